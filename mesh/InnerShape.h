@@ -1,0 +1,208 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Array.h"
+#include "core/String.h"
+#include "mesh/Geometry.h"
+#include "mesh/MirrorPlane.h"
+#include "mesh/ShapeCore.h"
+#include "mesh/Vertex.h"
+
+class Edge;
+class Face;
+class Shape;
+class TransformSet;
+
+// Bits of InnerShape::display.
+namespace DisplayFlags {
+enum : uint16_t {
+    FaceNormals = 0x1,     // face normals are drawn
+    Textured = 0x2,        // faces are drawn with their material textures
+    Seams = 0x4,           // texture seams are drawn
+    Wireframe = 0x8,       // wireframe over the shaded surface
+    QuadLevel = 0x10,      // subdivision level mesh of quads only (fast quad drawing)
+    Locked = 0x20,         // elements not offered to selection or sculpting
+    Symmetry = 0x40,       // edits keep mirror partners
+    ShadeModeMask = 0x780,          // current ShadeMode, bits 7 to 10
+    PreviousShadeModeMask = 0x7800, // previous ShadeMode, bits 11 to 14
+    ResetValue = 0xa,               // flat, textured, wireframe over shaded
+};
+}
+
+// Values of the ShadeMode field of the display word.
+namespace ShadeMode {
+enum : int { Flat = 0, Smooth = 1, Fast = 2, Ghosted = 3, Wireframe = 4 };
+}
+
+// One revision stamp of the UV-proxy synchronisation; flag 0 marks an open stamp.
+struct RevisionStamp {
+    int32_t revision = 0;
+    int32_t flag = 0;
+    bool operator==(const RevisionStamp& o) const { return revision == o.revision && flag == o.flag; }
+};
+
+// Process-wide counter of mark values that no element holds yet. It starts at
+// 100000000 and only grows; take values through takeVisitStamps.
+extern int32_t visitStamp;
+constexpr int32_t kFirstVisitStamp = 100000000;
+
+// Takes count consecutive fresh mark values and returns the first. Before the
+// counter would pass INT32_MAX it restarts at kFirstVisitStamp and sets
+// *restarted (when given): the caller must then clear the marks and keys of
+// the elements it walks that hold values of kFirstVisitStamp or more.
+// InnerShape::takeVisitStamps does that for a whole mesh.
+int32_t takeVisitStamps(int32_t count, bool* restarted = nullptr);
+
+// InnerShape is the mesh every edit works on: a ShapeCore with a local axis
+// frame, a symmetry plane, a revision counter with stamps, creased corner
+// normals, a name and a display word. Bare InnerShapes serve as subdivision
+// level meshes and temporary meshes; Shape derives from it and appends its own
+// virtual operations after freeVertexFaceLists.
+//
+// Element ownership: the elements in the three arrays belong to the mesh and
+// go back to their pools in release and the destructor. copyFrom makes two
+// meshes share the same element pointers; of two such meshes only one may
+// release them, the other must call clearElementArrays first (see copyFrom).
+class InnerShape : public ShapeCore {
+public:
+    Array<RevisionStamp> stamps;
+    Vertex axisOrigin;
+    Vertex axisX;
+    Vertex axisY;
+    Vertex axisZ;
+    MirrorPlane mirrorPlane;
+    int32_t revision = 0;
+    Array<Array<Point3D>> cornerNormals; // per face, one normal per outer corner
+    String name;
+    uint16_t display = DisplayFlags::ResetValue;
+
+    // Builds an empty mesh named "Generic" with display 0xa and world axes.
+    InnerShape();
+    // Deep copy: new vertices, edges and faces from the pools (crease kept,
+    // selection, seam and mirror links dropped), then rebuild and recompute.
+    InnerShape(const InnerShape& source);
+    InnerShape& operator=(const InnerShape&) = delete;
+    ~InnerShape() override;
+
+    // --- ShapeCore operations overridden here
+    void release() override;
+    // Takes over the source mesh's element pointers (shared afterwards, not
+    // copied), its name, display bits 0x2, 0x4 and the ShadeMode, and its axis
+    // frame; a source that is not a mesh only raises the revision.
+    void copyFrom(const Geometry* source) override;
+    void deleteVertices(const Array<Vertex*>& list) override;
+    void deleteEdges(const Array<Edge*>& list) override;
+    void deleteFaces(const Array<Face*>& list) override;
+    void rebuildTopology(bool releaseUnused) override;
+
+    // --- InnerShape's own virtual operations, in table order
+    virtual int shapeKind() const;
+    virtual bool isInnerShape() const;
+
+    virtual void drawFlat();
+    virtual void drawInColor(const uint8_t rgb[3]);
+    virtual void drawInColorRGBA(float r, float g, float b, float a);
+    virtual void drawSmooth();
+    virtual void drawSmoothWithNormals(const Array<Array<Point3D>>* normals);
+    virtual void drawImmediate();
+    virtual void drawEdges();
+    virtual void drawVertices();
+    virtual void drawFaceNormals();
+    // Highlights a vertex, edge or face of this mesh (and its mirror partner);
+    // returns false and draws nothing when the element is not found here.
+    virtual bool drawHighlight(Geometry* element, int index);
+    virtual void drawFaceInColor(int index, const uint8_t rgb[3]);
+    virtual void drawEdgeInColor(int index, const uint8_t rgb[3]);
+    virtual void drawVertexInColor(int index, const uint8_t rgb[3]);
+    virtual void drawObjectInColor(const uint8_t rgb[3]);
+    virtual void drawEdgesInColor(const uint8_t rgb[3]);
+
+    virtual int shadeMode() const;
+    virtual void setShadeMode(int mode);
+
+    // Editing operations; their bodies belong to the mesh editing layer.
+    virtual void splitFaceByLoop(const Array<Vertex*>& loop, Face* face);
+    virtual void sliceByQuad(Vertex* a, Vertex* b, Vertex* c, Vertex* d);
+    virtual void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points);
+    virtual void extrudeEdges(const Array<Edge*>& edges, Array<Edge*>& newCapEdges, int unused);
+    virtual void extrudeFacesTogether(const Array<Face*>& faces, TransformSet* set);
+    virtual void extrudeFacesSeparately(const Array<Face*>& faces, TransformSet* set);
+    virtual void breakVertices(const Array<Vertex*>& vertices);
+    virtual bool shell(TransformSet* set);
+    virtual bool bevelEdges(const Array<Edge*>& edges, TransformSet* set);
+    virtual bool bevelVertices(const Array<Vertex*>& vertices, TransformSet* set);
+    virtual void splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces);
+    virtual void appendPolygon(const Array<Vertex*>& vertices);
+    virtual void appendEdges(const Array<Vertex*>& vertices);
+    virtual void smoothVertices(const Array<Vertex*>& vertices, int iterations, float volumePreservation);
+    virtual void combineShapes(const Array<Shape*>& shapes);
+    virtual bool spinEdge(Edge* edge, bool spinMirror);
+    virtual bool bridgeFaces(Face* first, Face* second);
+    virtual bool bridgeEdges(const Array<Edge*>& edges);
+    virtual void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections);
+    virtual void cutVertices(const Array<Vertex*>& vertices);
+    virtual void mergeEdgesAndFaces(const Array<Edge*>& edges, const Array<Face*>& faces);
+
+    // Recomputes face and vertex normals (normals) and level-vertex positions
+    // from their stencils (positions); shadeMode -1 uses the current one.
+    virtual void recompute(bool normals, bool positions, int shadeMode);
+    virtual void recomputeChanged();
+    // As recompute for the vertices of the listed faces only.
+    virtual void recomputeForFaces(const Array<Face*>& faces, bool normals, bool positions, int shadeMode);
+    virtual void unifyNormals();
+    // Reverses each listed face of this mesh once.
+    virtual void reverseFaces(const Array<Face*>& faces);
+    virtual void clearChangedFlags();
+    virtual void setChangedFlags();
+    virtual void buildVertexFaceLists();
+    virtual void freeVertexFaceLists();
+
+    // --- Not virtual
+    void resetDefaults();
+    // Origin at the centre of the vertices' bounding box, axes on world X, Y, Z;
+    // does nothing on a mesh without vertices.
+    void resetAxis();
+    void stampRevision();
+    // Rebuilds cornerNormals: empty when no edge is creased, otherwise one
+    // normal per outer corner, shared by each smoothing fan around a vertex.
+    void buildCornerNormals();
+    // Orients faces to agree with their neighbours, spreading from the listed
+    // faces, then recomputes normals.
+    void unifyNormalsFrom(const Array<Face*>& start);
+
+    // Replaces every listed face of this mesh with more than three corners or
+    // with holes by triangles, then rebuilds the topology.
+    void triangulateFaces(const Array<Face*>& list);
+
+    // Mesh walks (bodies beside the free walks of MeshQueries.h).
+    Array<Edge*> boundaryEdges(const Array<Face*>& list);
+    void triangulateAll();
+    void filterOwnEdges(const Array<Edge*>& list, Array<Edge*>& out);
+    void collectEdgeRing(Edge* const* start, int32_t count, Array<Edge*>& out);
+    void collectEdgeLoop(const Array<Edge*>& start, Array<Edge*>& out);
+    void collectFaceLoop(const Array<Face*>& list, Array<Face*>& out);
+    void spreadMarksAlongEdges();
+    void spreadMarksAcrossFaces();
+
+    // Mirror partner lists (bodies in MirrorPartners.cpp).
+    void addMirrorFaces(Array<Face*>& list);
+    void addMirrorEdges(Array<Edge*>& list);
+    Edge* mirrorEdge(Edge* edge);
+    void collectFacesOfVertices(const Array<Vertex*>& list, Array<Face*>& out);
+
+    // Fast drawing of a level mesh whose faces are all quads.
+    void drawQuadsInColor(const uint8_t rgb[3]);
+    void drawQuadsFlat(bool coarse);
+    void drawQuadsSmooth(bool coarse);
+
+    // takeVisitStamps for a walk over this mesh: on a restart of the counter
+    // the marks and keys of this mesh's elements that hold stamp values are
+    // cleared, so no stale mark reads as visited.
+    int32_t takeVisitStamps(int32_t count);
+};
+
+// Appends to fan the faces around v that can be reached from start by
+// crossing edges at v that are not creased (start included).
+void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan);
+
