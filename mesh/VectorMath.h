@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Array.h"
+#include "mesh/Geometry.h"
+#include "mesh/Vertex.h"
+
+// Free functions on points, vertex lists and 4 x 4 matrices. A matrix is 16
+// doubles in OpenGL's column-major order: x' = m0 x + m4 y + m8 z + m12, and
+// likewise with m1, m5, m9, m13 and m2, m6, m10, m14. Angles are in degrees;
+// a positive angle turns clockwise seen from the tip of the axis.
+
+// Sorts the list in ascending (x, y, z) order; coincident vertices end up
+// next to each other.
+void sortVerticesByPosition(Array<Vertex*>& list);
+// Sorts list[first..last] (inclusive) by coordinate axis (0 x, 1 y, 2 z).
+void sortVerticesByAxis(Array<Vertex*>& list, int32_t first, int32_t last, int axis);
+
+// Rotation about (x, y, z), normalised, by angle degrees; a zero axis gives
+// a uniform scale by the cosine.
+void rotationMatrix(double* matrix, float x, float y, float z, float angle);
+// Scale by factor along the axis; a zero axis gives a uniform scale.
+void scaleAlongAxisMatrix(double* matrix, float x, float y, float z, float factor);
+// Scale by factor perpendicular to the axis; a zero axis gives a uniform scale.
+void scaleAcrossAxisMatrix(double* matrix, float x, float y, float z, float factor);
+// Inverts in place by the adjugate; a singular matrix is left holding the
+// unscaled adjugate.
+void invertMatrix4x4(double* matrix);
+
+// Turns every position about the axis through the origin; normals stay.
+void rotateVertices(const Array<Vertex*>& list, float x, float y, float z, float angle);
+// Moves every position by offset and clears each normal to (0, 0, 0).
+void translateVertices(const Array<Vertex*>& list, const Point3D& offset);
+// Turns every position about the origin so that direction from becomes
+// direction to; nothing when to is zero or the list is empty.
+void rotateVerticesToDirection(const Array<Vertex*>& list, const Point3D& from, const Point3D& to);
+// The axis and angle (degrees, negative in this rotation sense) with which
+// rotationMatrix turns from into to; axis (0, 0, 0) for parallel directions.
+void rotationBetween(const Point3D& from, const Point3D& to, Point3D& axis, float& angle);
+
+// Mean position of vertices[0..count-1].
+Point3D centroidOfVertices(Vertex* const* vertices, int32_t count);
+// Normal of a vertex selection: one vertex's normal; for two, a direction
+// perpendicular to them; for more, the summed cross products of consecutive
+// triples. Never points downward (y below 0 is negated) for two or more.
+Point3D averageVertexNormal(const Array<Vertex*>& list);
+
