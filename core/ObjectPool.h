@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/Array.h"
+#include "core/ElementFlags.h"
+
+// The free list of one pooled class T (every mesh element and shape).
+//
+// Elements are made and dropped in large numbers by every edit, subdivision
+// step and undo record, and they are identified by their addresses
+// everywhere (undo records, selections, element lists). So objects are never
+// freed: storage comes in blocks of 2000 objects from malloc, a released
+// object goes back on the free list, and the next allocate hands out the
+// object released last. A block's objects keep their addresses for the
+// whole run.
+//
+// The pool knows one thing of T: its 16-bit `flags` word, whose InUse bit it
+// sets while an object is handed out. allocate returns unconstructed
+// storage; the caller constructs T in place, and T's constructor keeps the
+// bits ElementFlags::KeptByConstructor of the storage, InUse among them:
+//
+//     Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(...);
+//
+// A pooled class needs a user-provided constructor for every form used this
+// way: "new (p) T()" with an implicit default constructor zero-fills the
+// storage first and so drops InUse.
+//
+// Each class has one process-wide pool, ObjectPool<T>::shared; it is
+// constant-initialised, so it can be used during static initialisation.
+template <class T>
+class ObjectPool
+{
+public:
+    static constexpr int32_t BlockSize = 2000;
+
+    // Storage for one T from the shared pool, InUse set, not constructed.
+    // Stops the program with a message when no memory can be had.
+    static T* allocate() { return shared.allocateObject(); }
+    // Puts an object back on the shared pool's free list; does nothing when
+    // its InUse bit is clear, so a second release puts nothing back.
+    static void release(T* object) { shared.releaseObject(object); }
+
+    static ObjectPool shared;
+
+    Array<T*> freeList;
+    std::mutex mutex;
+
+    constexpr ObjectPool() = default;
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+    // Frees the free list's own array only; pooled objects are never freed.
+    ~ObjectPool() { freeList.clear(); }
+
+    T* allocateObject();
+    void releaseObject(T* object);
+
+    // The flag word of an object, or of unconstructed storage for one (read
+    // without a member access, which needs a constructed object).
+    static uint16_t& flagWord(T* object);
+
+private:
+    // Every piece of storage starts with a header that links it to the one
+    // before, so that the storage stays reachable from the pool (for leak
+    // checkers) even after the free list is gone at exit.
+    static constexpr size_t HeaderSize = alignof(std::max_align_t);
+    static_assert(alignof(T) <= alignof(std::max_align_t), "pooled classes need at most malloc's alignment");
+
+    T* newStorage(size_t objects);
+
+    void* lastStorage = nullptr;
+};
+
+template <class T>
+ObjectPool<T> ObjectPool<T>::shared;
+
+template <class T>
+uint16_t& ObjectPool<T>::flagWord(T* object)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t offset = offsetof(T, flags);
+#pragma GCC diagnostic pop
+    return *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(object) + offset);
+}
+
+template <class T>
+T* ObjectPool<T>::newStorage(size_t objects)
+{
+    void* storage = std::malloc(HeaderSize + objects * sizeof(T));
+    if (!storage)
+        return nullptr;
+    *static_cast<void**>(storage) = lastStorage;
+    lastStorage = storage;
+    return reinterpret_cast<T*>(static_cast<char*>(storage) + HeaderSize);
+}
+
+template <class T>
+T* ObjectPool<T>::allocateObject()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (freeList.count == 0) {
+        T* block = newStorage(BlockSize);
+        if (block) {
+            for (int32_t i = 0; i < BlockSize; ++i) {
+                flagWord(block + i) = uint16_t(flagWord(block + i) & ~ElementFlags::InUse);
+                freeList.append(block + i);
+            }
+        } else {
+            T* single = newStorage(1);
+            if (!single) {
+                std::fprintf(stderr, "Zarn: out of memory: no storage left for a pooled object of %zu bytes\n",
+                             sizeof(T));
+                std::abort();
+            }
+            flagWord(single) = uint16_t(flagWord(single) | ElementFlags::InUse);
+            return single;
+        }
+    }
+    T* object = freeList.data[--freeList.count];
+    flagWord(object) = uint16_t(flagWord(object) | ElementFlags::InUse);
+    return object;
+}
+
+template <class T>
+void ObjectPool<T>::releaseObject(T* object)
+{
+    if (!object || !(flagWord(object) & ElementFlags::InUse))
+        return;
+    flagWord(object) = uint16_t(flagWord(object) & ~ElementFlags::InUse);
+    std::lock_guard<std::mutex> lock(mutex);
+    freeList.append(object);
+}

@@ -1,0 +1,113 @@
+#include "core/ObjectPool.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "tests/core/PoolProbe.h"
+
+namespace {
+
+template <class T>
+T* make()
+{
+    return new (ObjectPool<T>::allocate()) T();
+}
+
+} // namespace
+
+TEST(ObjectPool, FirstBlockHandsOutTheHighestAddress)
+{
+    using Probe = TaggedProbe<1>;
+    auto& pool = ObjectPool<Probe>::shared;
+    ASSERT_EQ(pool.freeList.count, 0);
+
+    Probe* first = make<Probe>();
+    EXPECT_EQ(pool.freeList.count, 1999);
+    EXPECT_TRUE(first->flags & ElementFlags::InUse);
+    // the free list holds the rest of the block in address order, just below
+    for (int i = 0; i < pool.freeList.count; ++i) {
+        ASSERT_EQ(pool.freeList[i], first - (1999 - i));
+        ASSERT_FALSE(ObjectPool<Probe>::flagWord(pool.freeList[i]) & ElementFlags::InUse);
+    }
+    // the next objects come down from the top
+    Probe* second = make<Probe>();
+    EXPECT_EQ(second, first - 1);
+
+    ObjectPool<Probe>::release(second);
+    ObjectPool<Probe>::release(first);
+    EXPECT_EQ(pool.freeList.count, 2000);
+    EXPECT_FALSE(first->flags & ElementFlags::InUse);
+}
+
+TEST(ObjectPool, ReuseIsLastInFirstOut)
+{
+    using Probe = TaggedProbe<2>;
+    Probe* a = make<Probe>();
+    Probe* b = make<Probe>();
+    Probe* c = make<Probe>();
+    ObjectPool<Probe>::release(a);
+    ObjectPool<Probe>::release(c);
+    EXPECT_EQ(make<Probe>(), c);
+    EXPECT_EQ(make<Probe>(), a);
+    EXPECT_TRUE(a->flags & ElementFlags::InUse);
+    ObjectPool<Probe>::release(b);
+    EXPECT_EQ(ObjectPool<Probe>::allocate(), b);
+}
+
+TEST(ObjectPool, ReleasePutsBackOnlyObjectsInUse)
+{
+    using Probe = TaggedProbe<3>;
+    auto& pool = ObjectPool<Probe>::shared;
+    Probe* p = make<Probe>();
+    const int before = pool.freeList.count;
+
+    ObjectPool<Probe>::release(p);
+    ObjectPool<Probe>::release(p);
+    EXPECT_EQ(pool.freeList.count, before + 1);
+    EXPECT_EQ(pool.freeList.indexOf(p), pool.freeList.count - 1);
+
+    // an object whose flag was cleared by other means is not put back
+    Probe* q = make<Probe>();
+    EXPECT_EQ(q, p);
+    q->flags = uint16_t(q->flags & ~ElementFlags::InUse);
+    ObjectPool<Probe>::release(q);
+    EXPECT_EQ(pool.freeList.count, before);
+    EXPECT_EQ(pool.freeList.indexOf(q), -1);
+
+    ObjectPool<Probe>::release(nullptr);
+    EXPECT_EQ(pool.freeList.count, before);
+}
+
+TEST(ObjectPool, SecondBlockAfterTwoThousand)
+{
+    using Probe = TaggedProbe<4>;
+    auto& pool = ObjectPool<Probe>::shared;
+    Probe* top = make<Probe>();
+    Probe* low = top;
+    for (int i = 1; i < ObjectPool<Probe>::BlockSize; ++i)
+        low = make<Probe>();
+    EXPECT_EQ(low, top - 1999);
+    EXPECT_EQ(pool.freeList.count, 0);
+
+    Probe* next = make<Probe>();
+    EXPECT_EQ(pool.freeList.count, 1999);
+    EXPECT_TRUE(next < low || next > top) << "the object comes from a new block";
+    EXPECT_TRUE(next->flags & ElementFlags::InUse);
+}
+
+TEST(ObjectPool, ConstructionKeepsInUseAndRecycledBits)
+{
+    using Probe = TaggedProbe<5>;
+    Probe* p = make<Probe>();
+    EXPECT_EQ(p->flags & ~(ElementFlags::TriangulationEdge | 0xC000), ElementFlags::InUse);
+
+    // a recycled object keeps the bits 0xC100 it had and drops the others
+    p->flags = 0xFFFF;
+    ObjectPool<Probe>::release(p);
+    EXPECT_EQ(ObjectPool<Probe>::flagWord(p), 0xFF7F);
+    Probe* again = make<Probe>();
+    ASSERT_EQ(again, p);
+    EXPECT_EQ(again->flags, ElementFlags::KeptByConstructor);
+    EXPECT_EQ(again->index, 0);
+}
