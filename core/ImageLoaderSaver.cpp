@@ -1,0 +1,5 @@
+#include "core/ImageLoaderSaver.h"
+
+ImageLoaderSaver* imageLoaderSaver = nullptr;
+
+ImageLoaderSaver::~ImageLoaderSaver() = default;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/String.h"
+
+// The core's one channel to image files. The interface layer supplies the
+// implementation and stores it in imageLoaderSaver at start-up; until then
+// loading and saving fail.
+//
+// Pixel buffers hold rows top row first (see core/Bitmap.h), 8 bits per
+// channel: format 0 RGB, 1 RGBA, anything else grey (one byte).
+class ImageLoaderSaver
+{
+public:
+    virtual ~ImageLoaderSaver();
+
+    // Reads an image file into a new RGBA buffer (array new; the caller owns
+    // and frees it), top row first: format 1, byteSize = width * height * 4.
+    // Returns false and stores nothing when the file cannot be read.
+    virtual bool loadImage(const String& path, unsigned char*& pixels, int& width, int& height,
+                           int& format, int& byteSize) = 0;
+    // Writes the buffer to a file whose type follows the path's extension,
+    // row 0 at the top. Returns whether the file was written.
+    virtual bool saveImage(const String& path, const unsigned char* pixels, int width, int height,
+                           int format, int byteSize) = 0;
+};
+
+// The implementation in use; null until the interface layer sets it.
+extern ImageLoaderSaver* imageLoaderSaver;
