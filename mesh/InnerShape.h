@@ -9,6 +9,7 @@
 #include "mesh/ShapeCore.h"
 #include "mesh/Vertex.h"
 
+class Bitmap;
 class Edge;
 class Face;
 class Shape;
@@ -53,6 +54,14 @@ constexpr int32_t kFirstVisitStamp = 100000000;
 // the elements it walks that hold values of kFirstVisitStamp or more.
 // InnerShape::takeVisitStamps does that for a whole mesh.
 int32_t takeVisitStamps(int32_t count, bool* restarted = nullptr);
+
+// Display options read by the mesh drawing; the option table binds its items
+// to these live values.
+extern float normalsLength;              // "Normals Length", 0.3
+extern float selectionHighlightColor[3]; // "Selection Highlighting", (1, 0, 0)
+extern float selectedVertexSize;         // "Selected Vertex Size", 4
+extern float selectedEdgeWidth;          // "Selected Edge Width", 2
+extern float faceAlpha;                  // "Face Alpha", 0.4
 
 // InnerShape is the mesh every edit works on: a ShapeCore with a local axis
 // frame, a symmetry plane, a revision counter with stamps, creased corner
@@ -184,6 +193,19 @@ public:
     void collectFaceLoop(const Array<Face*>& list, Array<Face*>& out);
     void spreadMarksAlongEdges();
     void spreadMarksAcrossFaces();
+
+    // Paints the vertex normals into image at the corners' texture coordinates,
+    // face after face (later faces over earlier ones); other pixels stay.
+    void renderNormalsToImage(Bitmap* image);
+
+    // Symmetry: mirror partners across the plane (null plane arguments: the
+    // stored mirrorPlane), restoring symmetric positions, mirroring the mesh.
+    void calculateSymmetry(const Point3D* planePoint, const Point3D* planeNormal, Edge* seamEdge, float tolerance);
+    void pairFacesByTopology(const Array<Face*>& list);
+    void pairVerticesByPosition(Vertex** list, int32_t count);
+    void matchMirrorFaces(const Array<Face*>& list, Array<Face*>& out);
+    void restoreSymmetry(const Array<Vertex*>& list, bool onLevel);
+    void mirrorGeometry(int axis, float tolerance);
 
     // Mirror partner lists (bodies in MirrorPartners.cpp).
     void addMirrorFaces(Array<Face*>& list);
