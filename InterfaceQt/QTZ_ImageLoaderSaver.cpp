@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QString>
 
@@ -18,8 +19,8 @@
 
 namespace {
 
-// Largest picture the TGA reader allocates (16384 x 16384 RGBA).
-constexpr int64_t maxTgaBytes = int64_t(1) << 30;
+// Largest picture either reader allocates (16384 x 16384 RGBA).
+constexpr int64_t maxImageBytes = int64_t(1) << 30;
 
 QString toQString(const String& path)
 {
@@ -190,7 +191,7 @@ bool readTga(const QString& path, unsigned char*& pixels, int& width, int& heigh
     }
     const int64_t count = int64_t(w) * ht;
     const int64_t bytes = count * 4;
-    if (count == 0 || bytes > maxTgaBytes)
+    if (count == 0 || bytes > maxImageBytes)
         return false;
 
     // ID field and colour map
@@ -227,12 +228,17 @@ bool readTga(const QString& path, unsigned char*& pixels, int& width, int& heigh
 bool readWithToolkit(const QString& path, unsigned char*& pixels, int& width, int& height, int& format,
                      int& byteSize)
 {
-    QImage loaded;
-    if (!loaded.load(path))
+    // the size a file claims is checked before its picture is allocated
+    QImageReader reader(path);
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && int64_t(claimed.width()) * claimed.height() * 4 > maxImageBytes)
+        return false;
+    const QImage loaded = reader.read();
+    if (loaded.isNull())
         return false;
     const QImage image = loaded.convertToFormat(QImage::Format_RGBA8888);
     const int64_t bytes = int64_t(image.width()) * image.height() * 4;
-    if (image.isNull() || bytes <= 0 || bytes > INT32_MAX)
+    if (image.isNull() || bytes <= 0 || bytes > maxImageBytes)
         return false;
     unsigned char* buffer = new (std::nothrow) unsigned char[size_t(bytes)];
     if (!buffer)

@@ -61,6 +61,29 @@ Bytes repeat(const Bytes& b, int n)
     return out;
 }
 
+void putLittle(Bytes& b, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A 24-bit BMP header for a width x height picture, followed by body.
+Bytes bmp(uint32_t width, uint32_t height, const Bytes& body)
+{
+    Bytes b{'B', 'M'};
+    putLittle(b, 54 + uint32_t(body.size()), 4);
+    putLittle(b, 0, 4);
+    putLittle(b, 54, 4);
+    putLittle(b, 40, 4);
+    putLittle(b, width, 4);
+    putLittle(b, height, 4);
+    putLittle(b, 1, 2);
+    putLittle(b, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        putLittle(b, 0, 4);
+    return b + body;
+}
+
 class ImageLoaderSaverTest : public ::testing::Test
 {
 protected:
@@ -201,6 +224,8 @@ TEST_F(ImageLoaderSaverTest, ReaderIsChosenByTheLastExtension)
         {"mixed case", write("y.TgA", tgaFile), true, {3, 2, 1, 255}},
         {"tga before png", pathOf("picture.tga.png"), true, {9, 8, 7, 200}},
         {"not a picture", write("z.png", {'n', 'o'}), false, {}},
+        {"small bmp", write("small.bmp", bmp(1, 1, {7, 8, 9, 0})), true, {9, 8, 7, 255}},
+        {"bmp too large to hold", write("huge.bmp", bmp(20000, 20000, {7, 8, 9, 0})), false, {}},
         {"missing file", pathOf("nothing.png"), false, {}},
         {"folder", pathOf("folder.tga"), false, {}},
     };
