@@ -1,0 +1,135 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "core/ElementFlags.h"
+#include "mesh/Face.h"
+#include "mesh/TessCallbacks.h"
+#include "mesh/Vertex.h"
+
+// Immediate-mode drawing of single faces. The caller has made its context
+// current, set material, colour and texture state, and installed the
+// tessellator callbacks that decide what each tessellated corner emits.
+
+namespace {
+
+void sendCorner(const FaceCorner& c)
+{
+    glTexCoord2f(c.u, c.v);
+    glVertex3f(c.vertex->x, c.vertex->y, c.vertex->z);
+}
+
+void feedContour(GLUtesselator* tess, Array<FaceCorner>& corners)
+{
+    gluTessBeginContour(tess);
+    for (int32_t i = 0; i < corners.count; ++i) {
+        const Vertex* v = corners[i].vertex;
+        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
+        gluTessVertex(tess, location, &corners[i]);
+    }
+    gluTessEndContour(tess);
+}
+
+// Contour and holes through the shared tessellator, each corner's FaceCorner
+// as vertex data.
+void tessellateForDrawing(Face& face)
+{
+    GLUtesselator* tess = createSharedTessellator();
+    if (!tess)
+        return;
+    gluTessBeginPolygon(tess, nullptr);
+    feedContour(tess, face.corners);
+    for (int32_t h = 0; h < face.holes.count; ++h)
+        feedContour(tess, face.holes[h].corners);
+    gluTessEndPolygon(tess);
+}
+
+bool drawnDirectly(const Face& face)
+{
+    const int32_t n = face.corners.count;
+    return n == 3 || (n == 4 && face.holes.count == 0 && !triangulateQuads);
+}
+
+} // namespace
+
+void Face::draw()
+{
+    if (flags & ElementFlags::Hidden)
+        return;
+    if (drawnDirectly(*this)) {
+        // holes of a triangle are not drawn
+        glBegin(corners.count == 4 ? GL_QUADS : GL_TRIANGLES);
+        glNormal3f(normal.x, normal.y, normal.z);
+        for (int32_t i = 0; i < corners.count; ++i)
+            sendCorner(corners[i]);
+        glEnd();
+        return;
+    }
+    glNormal3f(normal.x, normal.y, normal.z);
+    tessellateForDrawing(*this);
+}
+
+void Face::drawSmooth(const Array<Point3D>* cornerNormals)
+{
+    if (flags & ElementFlags::Hidden)
+        return;
+    const int32_t n = corners.count;
+    // a corner without its own normal in the list takes its vertex normal
+    auto cornerNormal = [&](int32_t i) -> const Point3D& {
+        if (cornerNormals && i < cornerNormals->count)
+            return (*cornerNormals)[i];
+        return corners[i].vertex->normal;
+    };
+    if (drawnDirectly(*this)) {
+        glBegin(n == 4 ? GL_QUADS : GL_TRIANGLES);
+        for (int32_t i = 0; i < n; ++i) {
+            const Point3D& nv = cornerNormal(i);
+            glTexCoord2f(corners[i].u, corners[i].v);
+            glNormal3f(nv.x, nv.y, nv.z);
+            glVertex3f(corners[i].vertex->x, corners[i].vertex->y, corners[i].vertex->z);
+        }
+        glEnd();
+        return;
+    }
+    if (!cornerNormals) {
+        tessellateForDrawing(*this);
+        return;
+    }
+    // outer contour only, each corner paired with its normal; the pairs live
+    // until the polygon ends
+    GLUtesselator* tess = createSharedTessellator();
+    if (!tess || n == 0)
+        return;
+    Array<Point3D> normals;
+    for (int32_t i = 0; i < n; ++i)
+        normals.append(cornerNormal(i));
+    CornerNormalPair* pairs = new CornerNormalPair[n];
+    for (int32_t i = 0; i < n; ++i) {
+        pairs[i].corner = &corners[i];
+        pairs[i].normal = &normals[i];
+    }
+    gluTessBeginPolygon(tess, nullptr);
+    gluTessBeginContour(tess);
+    for (int32_t i = 0; i < n; ++i) {
+        const Vertex* v = corners[i].vertex;
+        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
+        gluTessVertex(tess, location, &pairs[i]);
+    }
+    gluTessEndContour(tess);
+    gluTessEndPolygon(tess);
+    delete[] pairs;
+}
+
+void Face::drawInColor(const uint8_t rgb[3])
+{
+    if (flags & ElementFlags::Hidden)
+        return;
+    glColor3ub(rgb[0], rgb[1], rgb[2]);
+    if (corners.count == 3) {
+        glBegin(GL_POLYGON);
+        for (int32_t i = 0; i < 3; ++i)
+            glVertex3f(corners[i].vertex->x, corners[i].vertex->y, corners[i].vertex->z);
+        glEnd();
+        return;
+    }
+    draw();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <initializer_list>
+
+#include "core/Array.h"
+#include "mesh/ShapeCore.h"
+
+// Small named meshes for tests. Each builder adds to the mesh it is given
+// (any ShapeCore-derived class: InnerShape, Shape ...) through its virtual
+// add operations and ends with rebuildTopology(false), so edges, face lists,
+// Border flags and indices are complete. Faces face outwards (closed and
+// open solids) or towards +z (flat meshes); texture coordinates are 0.
+
+namespace zarn::test {
+
+// An Array holding the listed values in order.
+template <class T>
+Array<T> arrayOf(std::initializer_list<T> values)
+{
+    Array<T> a;
+    for (const T& v : values)
+        a.append(v);
+    return a;
+}
+
+// Axis-aligned cube [-half, half]^3: 8 vertices, 12 edges, 6 quads.
+// Vertex i sits at x = bit 0, y = bit 1, z = bit 2 of i (0 -> -half, 1 -> +half).
+void buildCube(ShapeCore& mesh, float half = 1.0f);
+
+// Flat grid of columns x rows unit quads in z = 0, from (0, 0) to
+// (columns, rows); vertex (i, j) is at index j * (columns + 1) + i.
+void buildGrid(ShapeCore& mesh, int columns, int rows);
+
+// buildCube without its top (+z) face: 8 vertices, 12 edges, 5 quads, a rim
+// of 4 border edges.
+void buildOpenBox(ShapeCore& mesh, float half = 1.0f);
+
+// Open cylinder of radius 1 around the z axis: `segments` quads around and
+// `rings` quads high (unit height each); ring r's vertex s is at index
+// r * segments + s, at angle 360 * s / segments degrees. Both ends are open.
+void buildTube(ShapeCore& mesh, int segments, int rings);
+
+// The square [0, 4]^2 in z = 0 with a square hole [1, 3]^2 (hole contour
+// clockwise seen from +z): one face, 8 vertices, 8 edges. Returns the face.
+Face* buildFaceWithHole(ShapeCore& mesh);
+
+// The same outline as one contour that runs in along a bridge from (0, 0) to
+// (1, 1), around the hole and back: 10 corners, 8 vertices, 9 edges; the
+// bridge edge lists the face twice. Returns the face.
+Face* buildKeyholeFace(ShapeCore& mesh);
+
+// A centre vertex (index 0, at the origin) with `valence` triangles around
+// it in z = 0; rim vertex k (index k + 1) on the unit circle.
+void buildFan(ShapeCore& mesh, int valence);
+
+} // namespace zarn::test
