@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "tests/core/PoolProbe.h"
@@ -110,4 +111,23 @@ TEST(ObjectPool, ConstructionKeepsInUseAndRecycledBits)
     ASSERT_EQ(again, p);
     EXPECT_EQ(again->flags, ElementFlags::KeptByConstructor);
     EXPECT_EQ(again->index, 0);
+}
+
+namespace {
+
+// Larger than any address space, so that no allocator can give storage.
+struct Unallocatable
+{
+    uint16_t flags;
+    char payload[size_t(1) << 47];
+};
+
+} // namespace
+
+TEST(ObjectPoolDeathTest, ExhaustedMemoryStopsWithAMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // the re-executed child lets the sanitizer's allocator answer null
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:detect_leaks=0", 1);
+    EXPECT_DEATH(ObjectPool<Unallocatable>::allocate(), "out of memory: no storage left for a pooled object");
 }
