@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qtbase5-dev libqt5opengl5-dev
+  qtbase5-dev libqt5opengl5-dev qt5-image-formats-plugins
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libfreetype-dev libftgl-dev lib3ds-dev libtiff-dev
   libeigen3-dev libassimp-dev
