@@ -1,0 +1,350 @@
+#include "mesh/InnerShape.h"
+
+#include <climits>
+#include <new>
+
+#include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+
+int32_t visitStamp = kFirstVisitStamp;
+
+namespace {
+
+// Releases every element still carrying InUse and empties the arrays. An
+// element whose InUse bit is clear has gone back to its pool already (a mesh
+// that shared it released it), so it is left alone rather than released twice.
+void releaseOwnedElements(ShapeCore& mesh)
+{
+    for (int i = 0; i < mesh.vertices.count; ++i)
+        if (mesh.vertices.data[i]->flags & ElementFlags::InUse)
+            mesh.vertices.data[i]->release();
+    for (int i = 0; i < mesh.faces.count; ++i)
+        if (mesh.faces.data[i]->flags & ElementFlags::InUse)
+            mesh.faces.data[i]->release();
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->flags & ElementFlags::InUse)
+            mesh.edges.data[i]->release();
+    mesh.clearElementArrays();
+}
+
+void setPosition(Vertex& v, float x, float y, float z)
+{
+    v.x = x;
+    v.y = y;
+    v.z = z;
+}
+
+void copyAxisVertex(Vertex& to, const Vertex& from)
+{
+    setPosition(to, from.x, from.y, from.z);
+    to.normal = from.normal;
+}
+
+// Frees the text's storage: the String is left without a buffer.
+void freeText(String& text)
+{
+    text.~String();
+    new (&text) String(static_cast<const char*>(nullptr));
+}
+
+void clearNormal(Vertex& v)
+{
+    v.normal = Point3D(0.0f, 0.0f, 0.0f);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+InnerShape::InnerShape()
+    : ShapeCore()
+{
+    display = DisplayFlags::ResetValue;
+    resetDefaults();
+}
+
+InnerShape::InnerShape(const InnerShape& s)
+    : ShapeCore()
+{
+    display = DisplayFlags::ResetValue;
+    resetDefaults();
+
+    name = s.name;
+    const uint16_t taken = DisplayFlags::ShadeModeMask | DisplayFlags::Wireframe;
+    display = static_cast<uint16_t>((display & ~taken) | (s.display & taken));
+    copyAxisVertex(axisOrigin, s.axisOrigin);
+    copyAxisVertex(axisX, s.axisX);
+    copyAxisVertex(axisY, s.axisY);
+    copyAxisVertex(axisZ, s.axisZ);
+    mirrorPlane = s.mirrorPlane;
+
+    // vertices: position and normal only
+    for (int i = 0; i < s.vertices.count; ++i) {
+        Vertex* sv = s.vertices.data[i];
+        sv->mark = i;
+        Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(*sv);
+        vertices.append(v);
+    }
+    // edges between the new vertices; of the flags only the crease
+    for (int j = 0; j < s.edges.count; ++j) {
+        Edge* se = s.edges.data[j];
+        se->mark = j;
+        Vertex* a = se->start ? vertices.data[se->start->mark] : nullptr;
+        Vertex* b = se->end ? vertices.data[se->end->mark] : nullptr;
+        Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+        e->flags = static_cast<uint16_t>((e->flags & 0xc080) | (se->flags & ElementFlags::Crease));
+        edges.append(e);
+    }
+    // faces as copies, with corners pointed at the new vertices and edges
+    for (int k = 0; k < s.faces.count; ++k) {
+        Face* f = new (ObjectPool<Face>::allocate()) Face(*s.faces.data[k]);
+        auto remap = [this](Face& contour) {
+            for (int c = 0; c < contour.corners.count; ++c) {
+                FaceCorner& corner = contour.corners.data[c];
+                corner.vertex = vertices.data[corner.vertex->mark];
+                corner.edge = corner.edge ? edges.data[corner.edge->mark] : nullptr;
+            }
+        };
+        remap(*f);
+        for (int h = 0; h < f->holes.count; ++h)
+            remap(f->holes.data[h]);
+        faces.append(f);
+    }
+
+    rebuildTopology(false);
+    recompute(true, false, -1);
+}
+
+InnerShape::~InnerShape()
+{
+    ++revision;
+    releaseOwnedElements(*this);
+    stamps.clear();
+    freeText(name);
+    cornerNormals.clear();
+}
+
+void InnerShape::release()
+{
+    ++revision;
+    releaseOwnedElements(*this);
+    stamps.clear();
+    cornerNormals.clear();
+    freeText(name);
+    ObjectPool<InnerShape>::release(this);
+}
+
+// The target lists the source's elements afterwards: both meshes hold the
+// same pointers and neither array is a copy of the elements. Ownership rule:
+// the elements belong to the mesh the scene (or the edit) works on; a mesh
+// filled by copyFrom to keep or exchange a state (undo snapshots, merge
+// records, temporaries) is a holder and must call clearElementArrays before
+// it is released or destroyed. release and the destructor also skip elements
+// whose InUse bit is already clear.
+void InnerShape::copyFrom(const Geometry* source)
+{
+    ++revision;
+    if (!source || source->kind() != 4)
+        return;
+    const InnerShape& s = *static_cast<const InnerShape*>(source);
+    vertices = s.vertices;
+    edges = s.edges;
+    faces = s.faces;
+    name = s.name;
+    const uint16_t taken = DisplayFlags::ShadeModeMask | DisplayFlags::Textured | DisplayFlags::Seams;
+    display = static_cast<uint16_t>((display & ~taken) | (s.display & taken));
+    copyAxisVertex(axisOrigin, s.axisOrigin);
+    copyAxisVertex(axisX, s.axisX);
+    copyAxisVertex(axisY, s.axisY);
+    copyAxisVertex(axisZ, s.axisZ);
+}
+
+// ---------------------------------------------------------------- counted topology changes
+
+void InnerShape::rebuildTopology(bool releaseUnused)
+{
+    ++revision;
+    ShapeCore::rebuildTopology(releaseUnused);
+}
+
+// ---------------------------------------------------------------- kind and display word
+
+int InnerShape::shapeKind() const
+{
+    return 0;
+}
+
+bool InnerShape::isInnerShape() const
+{
+    return true;
+}
+
+int InnerShape::shadeMode() const
+{
+    int bits = (display >> 7) & 0xf;
+    return bits >= 8 ? bits - 16 : bits;
+}
+
+void InnerShape::setShadeMode(int mode)
+{
+    const unsigned w = display;
+    display = static_cast<uint16_t>((w & 0x807f) | ((static_cast<unsigned>(mode) & 0xf) << 7) | ((w << 4) & 0x7800));
+}
+
+void InnerShape::resetDefaults()
+{
+    name = String("Generic");
+    display = static_cast<uint16_t>((display & 0xf800) | DisplayFlags::ResetValue);
+    flags = static_cast<uint16_t>(flags & ~(ElementFlags::Selected | ElementFlags::Hidden));
+    revision = 0;
+    setPosition(axisX, 1.0f, 0.0f, 0.0f);
+    setPosition(axisY, 0.0f, 1.0f, 0.0f);
+    setPosition(axisZ, 0.0f, 0.0f, 1.0f);
+    setPosition(axisOrigin, 0.0f, 0.0f, 0.0f);
+    clearNormal(axisX);
+    clearNormal(axisY);
+    clearNormal(axisZ);
+    clearNormal(axisOrigin);
+}
+
+void InnerShape::resetAxis()
+{
+    if (vertices.count == 0)
+        return;
+    const Vertex* first = vertices.data[0];
+    float minX = first->x, minY = first->y, minZ = first->z;
+    float maxX = minX, maxY = minY, maxZ = minZ;
+    for (int i = 0; i < vertices.count; ++i) {
+        const Vertex* v = vertices.data[i];
+        if (v->x < minX) minX = v->x;
+        if (v->y < minY) minY = v->y;
+        if (v->z < minZ) minZ = v->z;
+        if (v->x > maxX) maxX = v->x;
+        if (v->y > maxY) maxY = v->y;
+        if (v->z > maxZ) maxZ = v->z;
+    }
+    setPosition(axisOrigin, (minX + maxX) * 0.5f, (minY + maxY) * 0.5f, (minZ + maxZ) * 0.5f);
+    setPosition(axisX, 1.0f, 0.0f, 0.0f);
+    setPosition(axisY, 0.0f, 1.0f, 0.0f);
+    setPosition(axisZ, 0.0f, 0.0f, 1.0f);
+    clearNormal(axisX);
+    clearNormal(axisY);
+    clearNormal(axisZ);
+}
+
+void InnerShape::stampRevision()
+{
+    bool open = false;
+    for (int i = 0; i < stamps.count; ++i) {
+        if (stamps.data[i].flag == 0) {
+            stamps.data[i].revision = revision;
+            open = true;
+        }
+    }
+    if (!open) {
+        RevisionStamp stamp;
+        stamp.revision = revision;
+        stamp.flag = 0;
+        stamps.append(stamp);
+    }
+}
+
+int32_t takeVisitStamps(int32_t count, bool* restarted)
+{
+    if (count < 0)
+        count = 0;
+    const bool restart = visitStamp > INT32_MAX - count;
+    if (restart)
+        visitStamp = kFirstVisitStamp;
+    if (restarted)
+        *restarted = restart;
+    const int32_t first = visitStamp;
+    visitStamp += count;
+    return first;
+}
+
+int32_t InnerShape::takeVisitStamps(int32_t count)
+{
+    bool restarted = false;
+    const int32_t first = ::takeVisitStamps(count, &restarted);
+    if (restarted) {
+        // restart the range; marks and keys of this mesh that hold stamp
+        // values would otherwise read as visited
+        auto clear = [](auto& array) {
+            for (int i = 0; i < array.count; ++i) {
+                if (array.data[i]->mark >= kFirstVisitStamp)
+                    array.data[i]->mark = 0;
+                if (array.data[i]->key >= kFirstVisitStamp)
+                    array.data[i]->key = 0;
+            }
+        };
+        clear(vertices);
+        clear(edges);
+        clear(faces);
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- flags and per-vertex lists
+
+void InnerShape::recomputeChanged()
+{
+}
+
+void InnerShape::clearChangedFlags()
+{
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->flags = static_cast<uint16_t>(vertices.data[i]->flags & ~ElementFlags::Changed);
+}
+
+void InnerShape::setChangedFlags()
+{
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->flags = static_cast<uint16_t>(vertices.data[i]->flags | ElementFlags::Changed);
+}
+
+void InnerShape::unifyNormals()
+{
+    ++revision;
+    if (faces.count >= 2)
+        unifyNormalsFrom(faces);
+}
+
+// The orientation walk belongs to the mesh editing layer; until it is there
+// this keeps the contract's bookkeeping: the revision and the recompute.
+void InnerShape::unifyNormalsFrom(const Array<Face*>& start)
+{
+    (void)start;
+    ++revision;
+    if (faces.count < 2)
+        return;
+    recompute(true, false, -1);
+}
+
+// ---------------------------------------------------------------- editing slots
+// Each body comes with its edit; until then a slot changes nothing.
+
+void InnerShape::splitFaceByLoop(const Array<Vertex*>&, Face*) {}
+void InnerShape::sliceByQuad(Vertex*, Vertex*, Vertex*, Vertex*) {}
+void InnerShape::addPointsOnEdge(Edge*, const Array<Vertex*>&) {}
+void InnerShape::extrudeEdges(const Array<Edge*>&, Array<Edge*>&, int) {}
+void InnerShape::extrudeFacesTogether(const Array<Face*>&, TransformSet*) {}
+void InnerShape::extrudeFacesSeparately(const Array<Face*>&, TransformSet*) {}
+void InnerShape::breakVertices(const Array<Vertex*>&) {}
+bool InnerShape::shell(TransformSet*) { return false; }
+bool InnerShape::bevelEdges(const Array<Edge*>&, TransformSet*) { return false; }
+bool InnerShape::bevelVertices(const Array<Vertex*>&, TransformSet*) { return false; }
+void InnerShape::splitEdgeRing(const Array<Face*>&, TransformSet*, Array<Face*>*) {}
+void InnerShape::appendPolygon(const Array<Vertex*>&) {}
+void InnerShape::appendEdges(const Array<Vertex*>&) {}
+void InnerShape::smoothVertices(const Array<Vertex*>&, int, float) {}
+void InnerShape::combineShapes(const Array<Shape*>&) {}
+bool InnerShape::spinEdge(Edge*, bool) { return false; }
+bool InnerShape::bridgeFaces(Face*, Face*) { return false; }
+bool InnerShape::bridgeEdges(const Array<Edge*>&) { return false; }
+void InnerShape::cutEdges(const Array<Edge*>&, Array<Edge*>*, int) {}
+void InnerShape::cutVertices(const Array<Vertex*>&) {}
+void InnerShape::mergeEdgesAndFaces(const Array<Edge*>&, const Array<Face*>&) {}
+

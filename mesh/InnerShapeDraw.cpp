@@ -1,0 +1,489 @@
+// Immediate-mode drawing of a whole mesh: shaded surfaces, edges, vertices,
+// face normals, flat picking colours, the pre-selection highlight and the
+// fast quad drawing of level meshes. Every operation runs with the view's
+// OpenGL 2.1 compatibility context current.
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <type_traits>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Material.h"
+#include "mesh/TessCallbacks.h"
+#include "mesh/Vertex.h"
+
+float normalsLength = 0.3f;
+float selectionHighlightColor[3] = {1.0f, 0.0f, 0.0f};
+float selectedVertexSize = 4.0f;
+float selectedEdgeWidth = 2.0f;
+float faceAlpha = 0.4f;
+
+namespace {
+
+enum class Emit { Flat, Smooth, WithNormal };
+
+// Installs begin, end and the chosen vertex callback on the shared tessellator.
+void installCallbacks(Emit emit)
+{
+    GLUtesselator* tess = createSharedTessellator();
+    if (!tess)
+        return;
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
+    switch (emit) {
+    case Emit::Flat:
+        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
+        break;
+    case Emit::Smooth:
+        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexSmooth));
+        break;
+    case Emit::WithNormal:
+        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexWithNormal));
+        break;
+    }
+}
+
+void applyMaterial(const Material* m)
+{
+    if (!m)
+        return;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
+    glBindTexture(GL_TEXTURE_2D, m->textureId);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
+}
+
+// Applies the face's material unless the GL state holds it already; a face
+// without one gets the default material stored into it.
+void switchMaterial(Face* f)
+{
+    if (f->material == currentMaterial)
+        return;
+    if (!f->material)
+        f->material = defaultMaterial;
+    if (!f->material)
+        return;
+    applyMaterial(f->material);
+    currentMaterial = f->material;
+}
+
+bool hidden(const Geometry* g)
+{
+    return (g->flags & ElementFlags::Hidden) != 0;
+}
+
+void vertexAt(const Point3D& p)
+{
+    glVertex3f(p.x, p.y, p.z);
+}
+
+// The normal of the face across e as seen from f: the second face when f is
+// the first and there is one, else the first face (f itself on a border).
+const Point3D& neighbourNormal(const Face* f, const Edge* e)
+{
+    if (!e || e->faces.count == 0)
+        return f->normal;
+    if (e->faces[0] == f && e->faces.count >= 2)
+        return e->faces[1]->normal;
+    return e->faces[0]->normal;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- shaded surfaces
+
+void InnerShape::drawFlat()
+{
+    if (hidden(this))
+        return;
+    installCallbacks(Emit::Flat);
+    glShadeModel(GL_FLAT);
+    applyMaterial(currentMaterial);
+    const bool textured = display & DisplayFlags::Textured;
+    if (textured)
+        glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces[i];
+        if (hidden(f))
+            continue;
+        switchMaterial(f);
+        f->draw();
+    }
+    if (textured)
+        glDisable(GL_TEXTURE_2D);
+}
+
+void InnerShape::drawInColor(const uint8_t rgb[3])
+{
+    if (hidden(this))
+        return;
+    installCallbacks(Emit::Flat);
+    glShadeModel(GL_FLAT);
+    glColor3ubv(rgb);
+    for (int i = 0; i < faces.count; ++i)
+        faces[i]->draw();
+}
+
+void InnerShape::drawInColorRGBA(float r, float g, float b, float a)
+{
+    if (hidden(this))
+        return;
+    installCallbacks(Emit::Flat);
+    glShadeModel(GL_FLAT);
+    glColor4f(r, g, b, a);
+    for (int i = 0; i < faces.count; ++i)
+        faces[i]->draw();
+}
+
+void InnerShape::drawSmooth()
+{
+    InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr);
+}
+
+// Per-corner normals are used for a face only when its entry holds exactly
+// one normal per outer corner; a stale entry (the mesh changed since the
+// normals were built) falls back to the vertex normals for that face.
+void InnerShape::drawSmoothWithNormals(const Array<Array<Point3D>>* normals)
+{
+    if (faces.count == 0 || hidden(this))
+        return;
+    glShadeModel(GL_SMOOTH);
+    applyMaterial(currentMaterial);
+    const bool textured = display & DisplayFlags::Textured;
+    if (textured)
+        glEnable(GL_TEXTURE_2D);
+    if (normals && normals->count == faces.count) {
+        installCallbacks(Emit::WithNormal);
+        for (int i = 0; i < faces.count; ++i) {
+            Face* f = faces[i];
+            switchMaterial(f);
+            const Array<Point3D>& entry = normals->data[i];
+            if (entry.count == f->corners.count) {
+                f->drawSmooth(&entry);
+            } else {
+                installCallbacks(Emit::Smooth);
+                f->drawSmooth(nullptr);
+                installCallbacks(Emit::WithNormal);
+            }
+        }
+    } else {
+        installCallbacks(Emit::Smooth);
+        for (int i = 0; i < faces.count; ++i) {
+            switchMaterial(faces[i]);
+            faces[i]->drawSmooth(nullptr);
+        }
+    }
+    if (textured)
+        glDisable(GL_TEXTURE_2D);
+}
+
+void InnerShape::drawImmediate()
+{
+    if (faces.count == 0 || hidden(this))
+        return;
+    installCallbacks(Emit::Smooth);
+    glShadeModel(GL_SMOOTH);
+    applyMaterial(currentMaterial);
+    const bool textured = display & DisplayFlags::Textured;
+    if (textured)
+        glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces[i];
+        switchMaterial(f);
+        if (hidden(f))
+            continue;
+        const int n = f->corners.count;
+        const bool quad = n == 4 && f->holes.count == 0;
+        if (!quad && n != 3) {
+            // through the tessellator with the vertex normals
+            f->drawSmooth(nullptr);
+            continue;
+        }
+        glNormal3f(f->normal.x, f->normal.y, f->normal.z);
+        glBegin(quad ? GL_QUADS : GL_TRIANGLES);
+        for (int k = 0; k < n; ++k) {
+            const FaceCorner& c = f->corners[k];
+            const Point3D& a = neighbourNormal(f, c.edge);
+            const Point3D& b = neighbourNormal(f, f->corners[(k + n - 1) % n].edge);
+            glTexCoord2f(c.u, c.v);
+            glNormal3f(static_cast<float>(0.4 * a.x + 0.4 * b.x + 0.2 * f->normal.x),
+                       static_cast<float>(0.4 * a.y + 0.4 * b.y + 0.2 * f->normal.y),
+                       static_cast<float>(0.4 * a.z + 0.4 * b.z + 0.2 * f->normal.z));
+            vertexAt(*c.vertex);
+        }
+        glEnd();
+    }
+    if (textured)
+        glDisable(GL_TEXTURE_2D);
+}
+
+// ---------------------------------------------------------------- edges, vertices, normals
+
+void InnerShape::drawEdges()
+{
+    if (hidden(this) || edges.count == 0)
+        return;
+    glBegin(GL_LINES);
+    for (int i = 0; i < edges.count; ++i) {
+        const Edge* e = edges[i];
+        if (hidden(e))
+            continue;
+        vertexAt(*e->start);
+        vertexAt(*e->end);
+    }
+    glEnd();
+}
+
+void InnerShape::drawVertices()
+{
+    if (hidden(this) || vertices.count == 0)
+        return;
+    glBegin(GL_POINTS);
+    for (int i = 0; i < vertices.count; ++i)
+        if (!hidden(vertices[i]))
+            vertexAt(*vertices[i]);
+    glEnd();
+}
+
+void InnerShape::drawFaceNormals()
+{
+    if (hidden(this))
+        return;
+    const GLfloat colour[3] = {1.0f, 0.5f, 0.2f};
+    glColor3fv(colour);
+    for (int i = 0; i < faces.count; ++i) {
+        const Face* f = faces[i];
+        if (hidden(f))
+            continue;
+        const Point3D c = f->centroid();
+        glBegin(GL_LINES);
+        vertexAt(c);
+        vertexAt(c + f->normal * normalsLength);
+        glEnd();
+    }
+}
+
+// ---------------------------------------------------------------- highlight and picking
+
+bool InnerShape::drawHighlight(Geometry* element, int index)
+{
+    if (!element)
+        return false;
+    const int kind = element->kind();
+    if (kind != GeometryKind::VertexKind && kind != GeometryKind::EdgeKind && kind != GeometryKind::FaceKind)
+        return false;
+    if (kind == GeometryKind::FaceKind)
+        installCallbacks(Emit::Flat);
+
+    auto found = [index](const auto& array, const auto* element) {
+        if (index < 0)
+            return array.indexOf(const_cast<std::remove_const_t<std::remove_pointer_t<decltype(element)>>*>(element)) >= 0;
+        return index < array.count && array.data[index] == element;
+    };
+    const bool symmetric = display & DisplayFlags::Symmetry;
+
+    if (kind == GeometryKind::VertexKind) {
+        Vertex* v = static_cast<Vertex*>(element);
+        if (!found(vertices, v))
+            return false;
+        glPointSize(selectedVertexSize);
+        glColor3fv(selectionHighlightColor);
+        glBegin(GL_POINTS);
+        vertexAt(*v);
+        if (symmetric && v->mirror)
+            vertexAt(*v->mirror);
+        glEnd();
+        return true;
+    }
+    if (kind == GeometryKind::EdgeKind) {
+        Edge* e = static_cast<Edge*>(element);
+        if (!found(edges, e))
+            return false;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glLineWidth(selectedEdgeWidth);
+        glColor4f(selectionHighlightColor[0], selectionHighlightColor[1], selectionHighlightColor[2], 0.6f);
+        glBegin(GL_LINES);
+        vertexAt(*e->start);
+        vertexAt(*e->end);
+        if (symmetric && e->start->mirror && e->end->mirror) {
+            vertexAt(*e->start->mirror);
+            vertexAt(*e->end->mirror);
+        }
+        glEnd();
+        glDisable(GL_BLEND);
+        return true;
+    }
+    Face* f = static_cast<Face*>(element);
+    if (!found(faces, f))
+        return false;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(selectionHighlightColor[0], selectionHighlightColor[1], selectionHighlightColor[2], faceAlpha);
+    if (symmetric && f->mirror)
+        f->mirror->draw();
+    f->draw();
+    glDisable(GL_BLEND);
+    return true;
+}
+
+void InnerShape::drawFaceInColor(int index, const uint8_t rgb[3])
+{
+    Face* f = faces[index];
+    if (!hidden(f))
+        f->drawInColor(rgb);
+}
+
+void InnerShape::drawEdgeInColor(int index, const uint8_t rgb[3])
+{
+    const Edge* e = edges[index];
+    if (hidden(e))
+        return;
+    glColor3ubv(rgb);
+    glBegin(GL_LINES);
+    vertexAt(*e->start);
+    vertexAt(*e->end);
+    glEnd();
+}
+
+void InnerShape::drawVertexInColor(int index, const uint8_t rgb[3])
+{
+    const Vertex* v = vertices[index];
+    if (hidden(v))
+        return;
+    glColor3ubv(rgb);
+    glBegin(GL_POINTS);
+    vertexAt(*v);
+    glEnd();
+}
+
+void InnerShape::drawObjectInColor(const uint8_t rgb[3])
+{
+    drawInColor(rgb);
+}
+
+void InnerShape::drawEdgesInColor(const uint8_t rgb[3])
+{
+    if (hidden(this))
+        return;
+    glColor3ubv(rgb);
+    if (edges.count == 0)
+        return;
+    glBegin(GL_LINES);
+    for (int i = 0; i < edges.count; ++i) {
+        const Edge* e = edges[i];
+        if (hidden(e))
+            continue;
+        vertexAt(*e->start);
+        vertexAt(*e->end);
+    }
+    glEnd();
+}
+
+// ---------------------------------------------------------------- fast quads of level meshes
+// These read the first four corners of each face (corner 2 in the coarse
+// form); a face with fewer corners is passed over.
+
+void InnerShape::drawQuadsInColor(const uint8_t rgb[3])
+{
+    if (faces.count == 0 || hidden(this))
+        return;
+    glShadeModel(GL_FLAT);
+    glColor3ubv(rgb);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < faces.count; ++i) {
+        const Face* f = faces[i];
+        if (hidden(f) || f->corners.count < 4)
+            continue;
+        for (int k = 0; k < 4; ++k) {
+            const FaceCorner& c = f->corners[k];
+            glTexCoord2f(c.u, c.v);
+            vertexAt(*c.vertex);
+        }
+    }
+    glEnd();
+}
+
+namespace {
+
+// Shared body of the flat and smooth quad drawing.
+void drawQuads(InnerShape& shape, bool coarse, bool smooth)
+{
+    Array<Face*>& faces = shape.faces;
+    if (hidden(&shape) || (!coarse && faces.count == 0) || (coarse && faces.count < 4))
+        return;
+    glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
+    const bool textured = shape.display & DisplayFlags::Textured;
+    if (textured)
+        glEnable(GL_TEXTURE_2D);
+    applyMaterial(currentMaterial);
+    glBegin(GL_QUADS);
+
+    auto startFace = [](Face* f) {
+        if (f->material != currentMaterial) {
+            glEnd();
+            switchMaterial(f);
+            glBegin(GL_QUADS);
+        }
+        return !hidden(f);
+    };
+    auto corner = [smooth](const FaceCorner& c) {
+        glTexCoord2f(c.u, c.v);
+        if (smooth)
+            glNormal3f(c.vertex->normal.x, c.vertex->normal.y, c.vertex->normal.z);
+        vertexAt(*c.vertex);
+    };
+
+    if (!coarse) {
+        for (int i = 0; i < faces.count; ++i) {
+            Face* f = faces[i];
+            if (!startFace(f) || f->corners.count < 4)
+                continue;
+            if (!smooth)
+                glNormal3f(f->normal.x, f->normal.y, f->normal.z);
+            for (int k = 0; k < 4; ++k)
+                corner(f->corners[k]);
+        }
+    } else {
+        for (int i = 0; i < faces.count - 3; i += 4) {
+            Face* f = faces[i];
+            if (!startFace(f))
+                continue;
+            bool complete = true;
+            for (int j = 0; j < 4; ++j)
+                complete = complete && faces[i + j]->corners.count >= 3;
+            if (!complete)
+                continue;
+            if (!smooth)
+                glNormal3f(f->normal.x, f->normal.y, f->normal.z);
+            for (int j = 0; j < 4; ++j)
+                corner(faces[i + j]->corners[2]);
+        }
+    }
+    glEnd();
+    if (textured)
+        glDisable(GL_TEXTURE_2D);
+}
+
+} // namespace
+
+void InnerShape::drawQuadsFlat(bool coarse)
+{
+    drawQuads(*this, coarse, false);
+}
+
+void InnerShape::drawQuadsSmooth(bool coarse)
+{
+    if (!coarse && cornerNormals.count > 0) {
+        InnerShape::drawSmoothWithNormals(&cornerNormals);
+        return;
+    }
+    drawQuads(*this, coarse, true);
+}

@@ -1,0 +1,382 @@
+#include "mesh/InnerShape.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+
+namespace {
+
+bool needsVertexNormals(int mode)
+{
+    return mode == 1 || mode == 2 || mode == 3;
+}
+
+// Unit vector of a single-precision sum: the length in double precision from
+// the float sum of squares, each component divided in double precision.
+template <class V>
+void normaliseInPlace(V& n)
+{
+    const float squares = (n.x * n.x + n.y * n.y) + n.z * n.z;
+    const double length = std::sqrt(static_cast<double>(squares));
+    if (length == 0.0) {
+        n.x = n.y = n.z = 0.0f;
+        return;
+    }
+    n.x = static_cast<float>(n.x / length);
+    n.y = static_cast<float>(n.y / length);
+    n.z = static_cast<float>(n.z / length);
+}
+
+template <class V>
+void setZero(V& n)
+{
+    n.x = n.y = n.z = 0.0f;
+}
+
+template <class V>
+void addTo(V& n, const Point3D& p)
+{
+    n.x += p.x;
+    n.y += p.y;
+    n.z += p.z;
+}
+
+// Weighted sum of a level vertex's stencil sources; an entry with bit 0x1
+// expands its source's own stencil one level deep.
+Point3D stencilSum(const Vertex& v)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    for (int i = 0; i < v.stencil.count; ++i) {
+        const StencilEntry& e = v.stencil.data[i];
+        if (!(e.flags & 0x1)) {
+            x += e.source->x * e.weight;
+            y += e.source->y * e.weight;
+            z += e.source->z * e.weight;
+            continue;
+        }
+        const Vertex& s = *e.source;
+        for (int j = 0; j < s.stencil.count; ++j) {
+            const StencilEntry& e2 = s.stencil.data[j];
+            x += (e2.source->x * e2.weight) * e.weight;
+            y += (e2.source->y * e2.weight) * e.weight;
+            z += (e2.source->z * e2.weight) * e.weight;
+        }
+    }
+    return Point3D(x, y, z);
+}
+
+// Moves a level vertex to its stencil sum. A vertex without a stencil is an
+// ordinary mesh vertex and keeps its position (an empty sum would be the origin).
+bool placeFromStencil(Vertex& v)
+{
+    if (v.stencil.count == 0)
+        return false;
+    const Point3D p = stencilSum(v);
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    return true;
+}
+
+void addDisplacement(Vertex& v)
+{
+    if (!v.displacement || v.stencil.count == 0)
+        return;
+    v.x += v.displacement->x;
+    v.y += v.displacement->y;
+    v.z += v.displacement->z;
+}
+
+// Position of the first outer corner of f at v, or -1.
+int outerCornerOf(const Face& f, const Vertex* v)
+{
+    for (int k = 0; k < f.corners.count; ++k)
+        if (f.corners.data[k].vertex == v)
+            return k;
+    return -1;
+}
+
+bool contains(const Array<Face*>& list, const Face* f)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.data[i] == f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- recompute
+
+void InnerShape::recompute(bool normals, bool positions, int mode)
+{
+    if (mode == -1)
+        mode = shadeMode();
+    const bool smooth = needsVertexNormals(mode);
+    if (mode == 1)
+        buildCornerNormals();
+
+    if (positions) {
+        for (int i = 0; i < vertices.count; ++i) {
+            Vertex& v = *vertices.data[i];
+            placeFromStencil(v);
+            if (normals && smooth)
+                setZero(v.normal);
+        }
+        for (int i = 0; i < vertices.count; ++i)
+            addDisplacement(*vertices.data[i]);
+    } else {
+        if (!normals)
+            return;
+        for (int i = 0; i < vertices.count; ++i)
+            setZero(vertices.data[i]->normal);
+    }
+    if (!normals)
+        return;
+
+    if (!smooth) {
+        for (int i = 0; i < faces.count; ++i)
+            faces.data[i]->computeNormal();
+        return;
+    }
+    for (int i = 0; i < faces.count; ++i) {
+        Face& f = *faces.data[i];
+        f.computeNormal();
+        for (int k = 0; k < f.corners.count; ++k)
+            addTo(f.corners.data[k].vertex->normal, f.normal);
+    }
+    for (int i = 0; i < vertices.count; ++i)
+        normaliseInPlace(vertices.data[i]->normal);
+}
+
+void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool positions, int mode)
+{
+    if (mode == -1)
+        mode = shadeMode();
+    buildCornerNormals();
+    const int32_t s = takeVisitStamps(1);
+
+    if (positions) {
+        Array<Vertex*> moved;
+        for (int i = 0; i < list.count; ++i) {
+            Face& f = *list.data[i];
+            for (int k = 0; k < f.corners.count; ++k) {
+                Vertex* v = f.corners.data[k].vertex;
+                if (v->mark == s)
+                    continue;
+                v->mark = s;
+                placeFromStencil(*v);
+                moved.append(v);
+            }
+        }
+        for (int i = 0; i < moved.count; ++i)
+            addDisplacement(*moved.data[i]);
+    }
+    if (!normals)
+        return;
+    if (!needsVertexNormals(mode)) {
+        for (int i = 0; i < list.count; ++i)
+            list.data[i]->computeNormal();
+        return;
+    }
+
+    // the ring of faces across the listed faces' edges
+    const int32_t h = takeVisitStamps(2);
+    const int32_t o = h + 1;
+    Array<Face*> ring;
+    for (int i = 0; i < list.count; ++i) {
+        Face& f = *list.data[i];
+        f.computeNormal();
+        f.mark = h;
+        for (int k = 0; k < f.corners.count; ++k) {
+            const Edge* e = f.corners.data[k].edge;
+            if (!e || e->faces.count != 2)
+                continue;
+            Face* a = e->faces.data[0];
+            Face* b = e->faces.data[1];
+            if (a->mark == h) {
+                if (b->mark != h && b->mark != o) {
+                    b->mark = o;
+                    ring.append(b);
+                }
+            } else if (a->mark != o) {
+                ring.append(a);
+                a->mark = o;
+            }
+        }
+    }
+    // vertices of faces outside the list keep their normals
+    for (int i = 0; i < ring.count; ++i) {
+        Face& r = *ring.data[i];
+        if (r.mark != o)
+            continue;
+        for (int k = 0; k < r.corners.count; ++k)
+            r.corners.data[k].vertex->mark = o;
+    }
+    Array<Vertex*> summed;
+    for (int i = 0; i < list.count; ++i) {
+        Face& f = *list.data[i];
+        for (int k = 0; k < f.corners.count; ++k) {
+            Vertex* x = f.corners.data[k].vertex;
+            if (x->mark == o)
+                continue;
+            if (x->mark != h) {
+                setZero(x->normal);
+                x->mark = h;
+                summed.append(x);
+            }
+            addTo(x->normal, f.normal);
+        }
+    }
+    for (int i = 0; i < summed.count; ++i)
+        normaliseInPlace(summed.data[i]->normal);
+}
+
+// ---------------------------------------------------------------- creased corner normals
+
+void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan)
+{
+    // Depth-first walk with its own stack; each frame remembers which of its
+    // two edges (leaving, then arriving) it is scanning and how far.
+    struct Frame {
+        Face* face;
+        Edge* edge[2];
+        int which;
+        int next;
+    };
+    auto frameFor = [v](Face* f) {
+        Frame fr{f, {nullptr, nullptr}, 0, 0};
+        const int n = f->corners.count;
+        const int k = outerCornerOf(*f, v);
+        if (k >= 0) {
+            fr.edge[0] = f->corners.data[k].edge;
+            fr.edge[1] = f->corners.data[(n + k - 1) % n].edge;
+        }
+        return fr;
+    };
+
+    fan.append(start);
+    std::vector<Frame> stack;
+    stack.push_back(frameFor(start));
+    while (!stack.empty()) {
+        Frame& fr = stack.back();
+        if (fr.which >= 2) {
+            stack.pop_back();
+            continue;
+        }
+        const Edge* e = fr.edge[fr.which];
+        if (!e || (e->flags & ElementFlags::Crease) || fr.next >= e->faces.count) {
+            ++fr.which;
+            fr.next = 0;
+            continue;
+        }
+        Face* g = e->faces.data[fr.next++];
+        if (g == fr.face || contains(fan, g))
+            continue;
+        fan.append(g);
+        stack.push_back(frameFor(g));
+    }
+}
+
+void InnerShape::buildCornerNormals()
+{
+    cornerNormals.clear();
+    bool creased = false;
+    for (int i = 0; i < edges.count && !creased; ++i)
+        creased = (edges.data[i]->flags & ElementFlags::Crease) != 0;
+    if (!creased)
+        return;
+
+    numberElements();
+    std::vector<Array<Face*>> around(static_cast<size_t>(vertices.count));
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        f->computeNormal();
+        Array<Point3D> entry;
+        for (int k = 0; k < f->corners.count; ++k) {
+            entry.append(Point3D(0.0f, 0.0f, 0.0f));
+            const Vertex* cv = f->corners.data[k].vertex;
+            if (cv->index >= 0 && cv->index < vertices.count && vertices.data[cv->index] == cv)
+                around[static_cast<size_t>(cv->index)].append(f);
+        }
+        cornerNormals.append(entry);
+    }
+
+    // writes n into the corner normal of g at v, when g is one of this mesh's
+    // faces and holds v in its outer contour
+    auto store = [this](Face* g, const Vertex* v, const Point3D& n) {
+        const int k = outerCornerOf(*g, v);
+        if (k < 0 || g->index < 0 || g->index >= faces.count || faces.data[g->index] != g)
+            return;
+        Array<Point3D>& entry = cornerNormals.data[g->index];
+        if (k < entry.count)
+            entry.data[k] = n;
+    };
+
+    for (int i = 0; i < vertices.count; ++i) {
+        Vertex* v = vertices.data[i];
+        Array<Face*>& faceList = around[static_cast<size_t>(i)];
+        while (faceList.count > 0) {
+            Array<Face*> fan;
+            Face* f0 = faceList.data[0];
+            if (faceList.count == 1)
+                fan.append(f0);
+            else
+                collectSmoothingFan(v, f0, fan);
+
+            if (fan.count == 1) {
+                store(fan.data[0], v, fan.data[0]->normal);
+                faceList.removeValue(fan.data[0]);
+                continue;
+            }
+            for (int j = 0; j < faceList.count; ++j)
+                faceList.data[j]->mark = 0;
+            Point3D n(0.0f, 0.0f, 0.0f);
+            for (int j = 0; j < fan.count; ++j) {
+                addTo(n, fan.data[j]->normal);
+                fan.data[j]->mark = 1;
+            }
+            normaliseInPlace(n);
+            for (int j = 0; j < fan.count; ++j)
+                store(fan.data[j], v, n);
+            Array<Face*> rest;
+            for (int j = 0; j < faceList.count; ++j)
+                if (faceList.data[j]->mark == 0)
+                    rest.append(faceList.data[j]);
+            faceList = rest;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- orientation and per-vertex lists
+
+void InnerShape::reverseFaces(const Array<Face*>& list)
+{
+    ++revision;
+    setFaceMarks(0);
+    for (int i = 0; i < list.count; ++i)
+        list.data[i]->mark = 1;
+    for (int i = 0; i < faces.count; ++i)
+        if (faces.data[i]->mark == 1)
+            faces.data[i]->reverse();
+}
+
+void InnerShape::buildVertexFaceLists()
+{
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->faces.clear();
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        for (int k = 0; k < f->corners.count; ++k)
+            f->corners.data[k].vertex->faces.append(f);
+    }
+}
+
+void InnerShape::freeVertexFaceLists()
+{
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->faces.clear();
+}

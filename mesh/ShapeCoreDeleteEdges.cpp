@@ -1,0 +1,374 @@
+// Edge deletion: the faces on both sides of a deleted edge become one face,
+// spikes are cut out, a bridge between two loops of one contour turns the
+// inner loop into a hole, a border edge takes its face with it, and hole
+// edges fill, split or grow their hole.
+//
+//   merge:   +---+---+        +-------+
+//            | a | b |   ->   |   a   |      (a survives, b leaves)
+//            +---+---+        +-------+
+//
+//   bridge:  +-------+        +-------+
+//            | +-+   |        | +-+   |
+//            | | |---|   ->   | | |   |      (inner loop becomes a hole)
+//            | +-+   |        | +-+   |
+//            +-------+        +-------+
+//
+// Removed faces, edges and vertices only leave the arrays; nothing is released.
+
+#include "mesh/ShapeCore.h"
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+
+namespace {
+
+// Position of the first corner of the contour whose edge is e, or -1.
+int cornerOfEdge(const Face& contour, const Edge* e)
+{
+    for (int k = 0; k < contour.corners.count; ++k)
+        if (contour.corners.data[k].edge == e)
+            return k;
+    return -1;
+}
+
+const FaceCorner& cornerAt(const Face& contour, int k)
+{
+    const int n = contour.corners.count;
+    return contour.corners.data[((k % n) + n) % n];
+}
+
+// Replaces every entry `from` in the face lists of the contour's edges by `to`.
+void reassignFace(const Face& contour, Face* from, Face* to)
+{
+    for (int k = 0; k < contour.corners.count; ++k) {
+        Edge* e = contour.corners.data[k].edge;
+        if (!e)
+            continue;
+        for (int j = 0; j < e->faces.count; ++j)
+            if (e->faces.data[j] == from)
+                e->faces.data[j] = to;
+    }
+}
+
+// Appends the corners of `from` that follow its corner i (k - 1 corners),
+// running on from i when the contours meet the shared edge in opposite
+// directions, or backwards from i (each corner taking the edge to its new
+// successor) when they run it the same way.
+void appendCornersAfterEdge(Array<FaceCorner>& out, const Face& from, int i, bool sameDirection)
+{
+    const int k = from.corners.count;
+    if (!sameDirection) {
+        for (int j = 1; j < k; ++j)
+            out.append(cornerAt(from, i + j));
+        return;
+    }
+    for (int j = 0; j <= k - 2; ++j) {
+        FaceCorner c = cornerAt(from, i - j);
+        c.edge = cornerAt(from, i - j - 1).edge;
+        out.append(c);
+    }
+}
+
+void removeCorner(Array<FaceCorner>& corners, int b)
+{
+    for (int j = b; j + 1 < corners.count; ++j)
+        corners.data[j] = corners.data[j + 1];
+    --corners.count;
+}
+
+// Removes the first occurrence of f from the face lists of every corner edge
+// of the contour; edges left without faces go to `removed`.
+void detachContour(const Face& contour, Face* f, Array<Edge*>& removed)
+{
+    for (int k = 0; k < contour.corners.count; ++k) {
+        Edge* e = contour.corners.data[k].edge;
+        if (!e)
+            continue;
+        e->faces.removeValue(f);
+        if (e->faces.count == 0)
+            removed.append(e);
+    }
+}
+
+// Takes the listed elements out of the array, keeping the order of the rest:
+// a few by search and shift, many by one rebuild into an exact allocation.
+template <class T>
+void takeOut(Array<T*>& array, const Array<T*>& removed)
+{
+    if (removed.count == 0)
+        return;
+    if (removed.count <= 5) {
+        for (int i = 0; i < removed.count; ++i)
+            array.removeValue(removed.data[i]);
+        return;
+    }
+    for (int i = 0; i < array.count; ++i)
+        array.data[i]->mark = 1;
+    for (int i = 0; i < removed.count; ++i)
+        removed.data[i]->mark = 0;
+    Array<T*> kept;
+    for (int i = 0; i < array.count; ++i)
+        if (array.data[i]->mark != 0)
+            kept.append(array.data[i]);
+    array = kept;
+}
+
+struct EdgeDeletion {
+    ShapeCore& mesh;
+    Array<Edge*> removedEdges;
+    Array<Face*> removedFaces;
+    Array<Edge*> deferred;
+
+    // two different faces on both sides: f0 takes over f1
+    void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
+    {
+        const int p = f0->corners.count;
+        Array<FaceCorner> merged;
+        for (int j = 1; j < p; ++j)
+            merged.append(cornerAt(*f0, i0 + j));
+        const bool same = f1->corners.data[i1].vertex == f0->corners.data[i0].vertex;
+        appendCornersAfterEdge(merged, *f1, i1, same);
+        f0->corners = merged;
+        reassignFace(*f0, f1, f0);
+        for (int h = 0; h < f1->holes.count; ++h) {
+            f0->holes.append(f1->holes.data[h]);
+            reassignFace(f0->holes.data[f0->holes.count - 1], f1, f0);
+        }
+        removedEdges.append(e);
+        removedFaces.append(f1);
+    }
+
+    // the same face on both sides: a spike or a bridge between two loops
+    void cutWithinFace(Edge* e, Face* f, int a)
+    {
+        const int n = f->corners.count;
+        int b = -1;
+        for (int k = a + 1; k < n; ++k) {
+            if (f->corners.data[k].edge == e) {
+                b = k;
+                break;
+            }
+        }
+        if (b < 0)
+            return;
+        if (b == a + 1 || (a == 0 && b == n - 1)) {
+            removeCorner(f->corners, b);
+            removeCorner(f->corners, a);
+            removedEdges.append(e);
+            return;
+        }
+        Face inner;
+        Face outer;
+        for (int k = a + 1; k < b; ++k)
+            inner.corners.append(f->corners.data[k]);
+        for (int k = b + 1; k < a + n; ++k)
+            outer.corners.append(cornerAt(*f, k));
+        Face* keep = &inner;
+        Face* hole = &outer;
+        if (outer.containsPoint(*inner.corners.data[0].vertex)) {
+            keep = &outer;
+            hole = &inner;
+        }
+        hole->reverse();
+        f->corners = keep->corners;
+        Face newHole;
+        newHole.corners = hole->corners;
+        f->holes.append(newHole);
+        removedEdges.append(e);
+    }
+
+    void processDeferred(Edge* e)
+    {
+        Face* F = nullptr;
+        int iF = -1;
+        Face* G = nullptr;
+        int hole = -1;
+        int iH = -1;
+        for (int j = 0; j < e->faces.count; ++j) {
+            Face* g = e->faces.data[j];
+            const int k = cornerOfEdge(*g, e);
+            if (k >= 0) {
+                F = g;
+                iF = k;
+                continue;
+            }
+            for (int h = 0; h < g->holes.count; ++h) {
+                const int kh = cornerOfEdge(g->holes.data[h], e);
+                if (kh >= 0) {
+                    G = g;
+                    hole = h;
+                    iH = kh;
+                    break;
+                }
+            }
+        }
+        if (!F && !G)
+            return;
+        if (!G) {
+            removeFace(F);
+            removedEdges.append(e);
+            return;
+        }
+
+        Face& H = G->holes.data[hole];
+        bool allSingle = true;
+        for (int k = 0; k < H.corners.count && allSingle; ++k) {
+            const Edge* he = H.corners.data[k].edge;
+            allSingle = he && he->faces.count == 1;
+        }
+        if (allSingle) {
+            // fill the hole
+            for (int k = 0; k < H.corners.count; ++k)
+                removedEdges.append(H.corners.data[k].edge);
+            removeHole(G, hole);
+            return;
+        }
+        if (e->faces.count < 2)
+            return;
+        if (e->faces.data[0] == e->faces.data[1]) {
+            // split the hole at the edge's two corners
+            Array<FaceCorner> stay;
+            Array<FaceCorner> split;
+            bool between = false;
+            for (int k = 0; k < H.corners.count; ++k) {
+                const FaceCorner& c = H.corners.data[k];
+                if (c.edge == e) {
+                    between = !between;
+                    continue;
+                }
+                (between ? split : stay).append(c);
+            }
+            H.corners = stay;
+            Face newHole;
+            newHole.corners = split;
+            G->holes.append(newHole);
+            removedEdges.append(e);
+            return;
+        }
+        if (!F)
+            return;
+        // F lies inside the hole: the hole grows by F
+        Array<FaceCorner> grown;
+        const int m = H.corners.count;
+        for (int j = 1; j < m; ++j)
+            grown.append(cornerAt(H, iH + j));
+        const bool same = F->corners.data[iF].vertex == H.corners.data[iH].vertex;
+        appendCornersAfterEdge(grown, *F, iF, same);
+        H.corners = grown;
+        reassignFace(H, F, G);
+        // F's own holes lie inside the grown hole now: their edges forget F
+        for (int h = 0; h < F->holes.count; ++h)
+            detachContour(F->holes.data[h], F, removedEdges);
+        removedEdges.append(e);
+        removedFaces.append(F);
+    }
+
+    void removeFace(Face* f)
+    {
+        detachContour(*f, f, removedEdges);
+        for (int h = 0; h < f->holes.count; ++h)
+            detachContour(f->holes.data[h], f, removedEdges);
+        removedFaces.append(f);
+    }
+
+    static void removeHole(Face* g, int hole)
+    {
+        Array<Face> kept;
+        for (int h = 0; h < g->holes.count; ++h)
+            if (h != hole)
+                kept.append(g->holes.data[h]);
+        g->holes = kept;
+    }
+};
+
+} // namespace
+
+void ShapeCore::deleteEdges(const Array<Edge*>& input)
+{
+    // preparation: count each listed edge's places in the edge array
+    Array<Edge*> list(input);
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->mark = 0;
+    for (int i = 0; i < list.count; ++i)
+        list.data[i]->mark = 0;
+    for (int i = 0; i < edges.count; ++i) {
+        Edge* e = edges.data[i];
+        ++e->mark;
+        e->start->mark = 1;
+        e->end->mark = 1;
+    }
+    Array<Vertex*> isolated;
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertices.data[i]->mark == 0)
+            isolated.append(vertices.data[i]);
+
+    // choose each listed edge of this shape once
+    Array<Edge*> chosen;
+    for (int i = 0; i < list.count; ++i) {
+        Edge* e = list.data[i];
+        if (e->mark == 1 && e->faces.count <= 2)
+            chosen.append(e);
+        --e->mark;
+    }
+
+    // first pass: merges, spikes and bridges
+    EdgeDeletion del{*this, {}, {}, {}};
+    for (int i = 0; i < chosen.count; ++i) {
+        Edge* e = chosen.data[i];
+        const int n = e->faces.count;
+        if (n == 0) {
+            del.removedEdges.append(e);
+        } else if (n == 1) {
+            del.deferred.append(e);
+        } else if (n == 2) {
+            Face* f0 = e->faces.data[0];
+            Face* f1 = e->faces.data[1];
+            const int i0 = cornerOfEdge(*f0, e);
+            const int i1 = cornerOfEdge(*f1, e);
+            if (i0 < 0 || i1 < 0)
+                del.deferred.append(e);
+            else if (f0 != f1)
+                del.mergeFaces(e, f0, i0, f1, i1);
+            else
+                del.cutWithinFace(e, f0, i0);
+        }
+    }
+
+    // second pass: border faces and hole edges
+    for (int i = 0; i < del.deferred.count; ++i)
+        del.processDeferred(del.deferred.data[i]);
+
+    takeOut(faces, del.removedFaces);
+    takeOut(edges, del.removedEdges);
+
+    // prune vertices that lost their last edge
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->mark = 0;
+    for (int i = 0; i < isolated.count; ++i)
+        isolated.data[i]->mark = 1;
+    for (int i = 0; i < edges.count; ++i) {
+        edges.data[i]->start->mark = 1;
+        edges.data[i]->end->mark = 1;
+    }
+    Array<Vertex*> keptVertices;
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertices.data[i]->mark == 1)
+            keptVertices.append(vertices.data[i]);
+    vertices = Array<Vertex*>(keptVertices);
+
+    // drop holes left without corners
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        bool empty = false;
+        for (int h = 0; h < f->holes.count && !empty; ++h)
+            empty = f->holes.data[h].corners.count == 0;
+        if (!empty)
+            continue;
+        Array<Face> kept;
+        for (int h = 0; h < f->holes.count; ++h)
+            if (f->holes.data[h].corners.count > 0)
+                kept.append(f->holes.data[h]);
+        f->holes = kept;
+    }
+}

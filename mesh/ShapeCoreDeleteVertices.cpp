@@ -1,0 +1,193 @@
+// Vertex and face deletion. Deleting faces drops the edges and vertices that
+// no longer border a remaining face. Deleting vertices dissolves a vertex
+// between exactly two edges and hands the edges of any other vertex to the
+// edge deletion, so the faces around it merge into one:
+//
+//   dissolve:  a---v---b   ->   a-------b
+//
+// Removed elements only leave the arrays; nothing is released.
+
+#include "mesh/ShapeCore.h"
+
+#include <vector>
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+
+namespace {
+
+// The contour of f holding v (outer first, then the holes in order) and the
+// position of v's first corner in it; null when f does not hold v.
+Face* contourHolding(Face* f, const Vertex* v, int& position)
+{
+    auto find = [v](const Face& c) {
+        for (int k = 0; k < c.corners.count; ++k)
+            if (c.corners.data[k].vertex == v)
+                return k;
+        return -1;
+    };
+    position = find(*f);
+    if (position >= 0)
+        return f;
+    for (int h = 0; h < f->holes.count; ++h) {
+        position = find(f->holes.data[h]);
+        if (position >= 0)
+            return &f->holes.data[h];
+    }
+    return nullptr;
+}
+
+// Takes v's corner out of every face of e and lets e join v's neighbours.
+void dissolveVertex(Vertex* v, Edge* e, Edge* e2)
+{
+    const bool hadFaces = e->faces.count > 0;
+    for (int i = 0; i < e->faces.count; ++i) {
+        int b = -1;
+        Face* contour = contourHolding(e->faces.data[i], v, b);
+        if (!contour)
+            continue;
+        Array<FaceCorner>& corners = contour->corners;
+        const int m = corners.count;
+        const int p = (b - 1 + m) % m;
+        const int x = (b + 1) % m;
+        e->start = corners.data[p].vertex;
+        e->end = corners.data[x].vertex;
+        if (corners.data[b].edge == e)
+            corners.data[p].edge = e;
+        for (int j = b; j + 1 < corners.count; ++j)
+            corners.data[j] = corners.data[j + 1];
+        --corners.count;
+    }
+    if (!hadFaces) {
+        Vertex* other = e2->start != v ? e2->start : (e2->end != v ? e2->end : nullptr);
+        if (other) {
+            if (e->start == v)
+                e->start = other;
+            if (e->end == v)
+                e->end = other;
+        }
+    }
+}
+
+} // namespace
+
+void ShapeCore::deleteFaces(const Array<Face*>& input)
+{
+    Array<Face*> list(input);
+
+    // edges without faces before anything changes
+    Array<Edge*> wire;
+    for (int i = 0; i < edges.count; ++i)
+        if (edges.data[i]->faces.count == 0)
+            wire.append(edges.data[i]);
+
+    for (int i = 0; i < faces.count; ++i)
+        faces.data[i]->mark = -1;
+    for (int i = 0; i < list.count; ++i)
+        list.data[i]->mark = 1;
+    Array<Face*> keptFaces;
+    for (int i = 0; i < faces.count; ++i)
+        if (faces.data[i]->mark < 0)
+            keptFaces.append(faces.data[i]);
+    faces = keptFaces;
+
+    for (int i = 0; i < edges.count; ++i)
+        edges.data[i]->mark = -1;
+    for (int i = 0; i < wire.count; ++i)
+        wire.data[i]->mark = 1;
+    Array<Edge*> keptEdges;
+    for (int i = 0; i < edges.count; ++i) {
+        Edge* e = edges.data[i];
+        Array<Face*> remaining;
+        for (int j = 0; j < e->faces.count; ++j)
+            if (e->faces.data[j]->mark < 0)
+                remaining.append(e->faces.data[j]);
+        if (remaining.count != e->faces.count)
+            e->faces = remaining;
+        if (e->faces.count > 0 || e->mark > 0)
+            keptEdges.append(e);
+    }
+    edges = keptEdges;
+
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->mark = -1;
+    for (int i = 0; i < edges.count; ++i) {
+        edges.data[i]->start->mark = 1;
+        edges.data[i]->end->mark = 1;
+    }
+    Array<Vertex*> keptVertices;
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertices.data[i]->mark == 1)
+            keptVertices.append(vertices.data[i]);
+    vertices = keptVertices;
+}
+
+void ShapeCore::deleteVertices(const Array<Vertex*>& input)
+{
+    Array<Vertex*> list(input);
+
+    // phase 1: isolated vertices, dangling wire ends and dissolves
+    for (int i = 0; i < list.count; ++i) {
+        Vertex* v = list.data[i];
+        Array<Edge*> around;
+        for (int j = 0; j < edges.count; ++j)
+            if (edges.data[j]->start == v || edges.data[j]->end == v)
+                around.append(edges.data[j]);
+        if (around.count == 0) {
+            vertices.removeValue(v);
+        } else if (around.count == 1) {
+            if (around.data[0]->faces.count == 0) {
+                edges.removeValue(around.data[0]);
+                vertices.removeValue(v);
+            }
+        } else if (around.count == 2) {
+            dissolveVertex(v, around.data[0], around.data[1]);
+            vertices.removeValue(v);
+            edges.removeValue(around.data[1]);
+        }
+    }
+
+    // phase 2: faces reduced to two corners or fewer
+    Array<Face*> keptFaces;
+    for (int i = 0; i < faces.count; ++i)
+        if (faces.data[i]->corners.count > 2)
+            keptFaces.append(faces.data[i]);
+    if (keptFaces.count != faces.count)
+        faces = keptFaces;
+
+    // phase 3: merge the edges that now join the same vertices
+    rebuildTopology(false);
+
+    // phase 4: the listed vertices still here lose their edges
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->mark = 0;
+    for (int i = 0; i < list.count; ++i)
+        list.data[i]->mark = 1;
+    Array<Vertex*> remaining;
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertices.data[i]->mark == 1)
+            remaining.append(vertices.data[i]);
+    if (remaining.count == 0)
+        return;
+    for (int i = 0; i < remaining.count; ++i)
+        remaining.data[i]->mark = 2 + i;
+    std::vector<Array<Edge*>> edgesOf(static_cast<size_t>(remaining.count));
+    for (int j = 0; j < edges.count; ++j) {
+        Edge* e = edges.data[j];
+        if (e->start->mark >= 2)
+            edgesOf[static_cast<size_t>(e->start->mark - 2)].append(e);
+        if (e->end->mark >= 2 && e->end != e->start)
+            edgesOf[static_cast<size_t>(e->end->mark - 2)].append(e);
+    }
+    Array<Edge*> toDelete;
+    for (int i = 0; i < remaining.count; ++i) {
+        const Array<Edge*>& own = edgesOf[static_cast<size_t>(i)];
+        if (own.count == 0 || own.count == 2)
+            continue;
+        for (int j = 0; j < own.count; ++j)
+            toDelete.appendUnique(own.data[j]);
+    }
+    if (toDelete.count > 0)
+        deleteEdges(toDelete);
+}

@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
+#include "mesh/InnerShape.h"
+#include "tests/support/MeshFixtures.h"
+#include "tests/support/TopologyCheck.h"
+
+using zarn::test::arrayOf;
+using zarn::test::checkTopology;
+namespace TopologyCheck = zarn::test::TopologyCheck;
+
+namespace {
+
+// A mesh from the InnerShape pool, released at the end of the test.
+struct PooledShape {
+    InnerShape* shape = new (ObjectPool<InnerShape>::allocate()) InnerShape();
+    ~PooledShape() { shape->release(); }
+    InnerShape& operator*() { return *shape; }
+    InnerShape* operator->() { return shape; }
+};
+
+bool near(float a, float b)
+{
+    return std::fabs(a - b) < 1e-5f;
+}
+
+Vertex* vertexAt(ShapeCore& m, float x, float y, float z = 0.0f)
+{
+    for (int i = 0; i < m.vertices.count; ++i) {
+        Vertex* v = m.vertices[i];
+        if (near(v->x, x) && near(v->y, y) && near(v->z, z))
+            return v;
+    }
+    return nullptr;
+}
+
+Edge* edgeBetween(ShapeCore& m, const Vertex* a, const Vertex* b)
+{
+    for (int i = 0; i < m.edges.count; ++i) {
+        Edge* e = m.edges[i];
+        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
+            return e;
+    }
+    return nullptr;
+}
+
+// The corner vertices of a contour as "(x,y)" steps, starting at its first corner.
+std::string contour(const Face& f)
+{
+    std::string s;
+    for (int k = 0; k < f.corners.count; ++k) {
+        const Vertex* v = f.corners[k].vertex;
+        s += "(" + std::to_string(int(std::lround(v->x))) + "," + std::to_string(int(std::lround(v->y))) + ")";
+    }
+    return s;
+}
+
+// The same cycle in the same direction from any start.
+bool sameCycle(const Face& f, const std::vector<Vertex*>& cycle)
+{
+    const int n = f.corners.count;
+    if (n != int(cycle.size()))
+        return false;
+    for (int start = 0; start < n; ++start) {
+        bool all = true;
+        for (int k = 0; k < n && all; ++k)
+            all = f.corners[(start + k) % n].vertex == cycle[size_t(k)];
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+int facesOfEdgeCount(const Edge* e)
+{
+    return e->faces.count;
+}
+
+struct DeleteCase {
+    const char* name;
+    // Builds the mesh, performs the deletion, and checks what is specific to
+    // the case; the table runner checks counts and topology afterwards.
+    std::function<void(InnerShape&)> run;
+    int vertices;
+    int edges;
+    int faces;
+};
+
+void addFaceByIndices(InnerShape& s, std::initializer_list<int> indices)
+{
+    ASSERT_NE(s.addFace(arrayOf<int>(indices)), nullptr);
+}
+
+} // namespace
+
+TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
+{
+    const DeleteCase cases[] = {
+        {"two quads merge into a hexagon",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 2, 1);
+             Face* f0 = s.faces[0];
+             Face* f1 = s.faces[1];
+             Vertex* a = vertexAt(s, 1, 0);
+             Vertex* b = vertexAt(s, 1, 1);
+             Edge* e = edgeBetween(s, a, b);
+             ASSERT_EQ(e->faces[0], f0);
+             // the merged contour starts after the deleted edge's corner in f0
+             int i0 = 0;
+             while (f0->corners[i0].edge != e)
+                 ++i0;
+             Vertex* first = f0->corners[(i0 + 1) % 4].vertex;
+             s.deleteEdges(arrayOf<Edge*>({e}));
+             ASSERT_EQ(s.faces[0], f0);
+             EXPECT_EQ(f0->corners[0].vertex, first);
+             EXPECT_TRUE(sameCycle(*f0, {vertexAt(s, 0, 0), vertexAt(s, 1, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 1),
+                                         vertexAt(s, 1, 1), vertexAt(s, 0, 1)}))
+                 << contour(*f0);
+             // the removed face and edge stay allocated and unchanged
+             EXPECT_TRUE(f1->flags & ElementFlags::InUse);
+             EXPECT_EQ(f1->corners.count, 4);
+             EXPECT_TRUE(e->flags & ElementFlags::InUse);
+             EXPECT_EQ(s.edges.indexOf(e), -1);
+         },
+         6, 6, 1},
+        {"repeated and foreign edges are ignored",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 2, 1);
+             PooledShape other;
+             zarn::test::buildGrid(*other, 2, 1);
+             Edge* foreign = edgeBetween(*other, vertexAt(*other, 1, 0), vertexAt(*other, 1, 1));
+             Edge* e = edgeBetween(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1));
+             s.deleteEdges(arrayOf<Edge*>({e, foreign, e}));
+             EXPECT_EQ(s.faces[0]->corners.count, 6);
+             EXPECT_EQ(other->faces.count, 2);
+             EXPECT_EQ(foreign->faces.count, 2);
+             EXPECT_TRUE(checkTopology(*other));
+         },
+         6, 6, 1},
+        {"an edge with three faces is left alone",
+         [](InnerShape& s) {
+             // three quads hinged on the edge (0,0,0)-(0,1,0)
+             s.addVertex(0, 0, 0);
+             s.addVertex(0, 1, 0);
+             s.addVertex(1, 0, 0);
+             s.addVertex(1, 1, 0);
+             s.addVertex(-1, 0, 0);
+             s.addVertex(-1, 1, 0);
+             s.addVertex(0, 0, 1);
+             s.addVertex(0, 1, 1);
+             addFaceByIndices(s, {0, 2, 3, 1});
+             addFaceByIndices(s, {1, 5, 4, 0});
+             addFaceByIndices(s, {0, 1, 7, 6});
+             s.rebuildTopology(false);
+             Edge* hinge = edgeBetween(s, s.vertices[0], s.vertices[1]);
+             ASSERT_EQ(hinge->faces.count, 3);
+             s.deleteEdges(arrayOf<Edge*>({hinge}));
+             EXPECT_EQ(hinge->faces.count, 3);
+         },
+         8, 10, 3},
+        {"two faces sharing two consecutive edges leave a spike that is cut",
+         [](InnerShape& s) {
+             s.addVertex(0, 0, 0);
+             s.addVertex(2, 0, 0);
+             s.addVertex(1, 1, 0);
+             s.addVertex(0, 2, 0);
+             s.addVertex(2, 2, 0);
+             addFaceByIndices(s, {0, 1, 2, 3});
+             addFaceByIndices(s, {1, 4, 3, 2});
+             s.rebuildTopology(false);
+             Vertex* centre = s.vertices[2];
+             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, s.vertices[1], centre), edgeBetween(s, centre, s.vertices[3])}));
+             EXPECT_EQ(s.vertices.indexOf(centre), -1);
+             EXPECT_TRUE(sameCycle(*s.faces[0], {vertexAt(s, 0, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 2), vertexAt(s, 0, 2)}))
+                 << contour(*s.faces[0]);
+         },
+         4, 4, 1},
+        {"the bridge of a keyhole turns the inner loop into a hole",
+         [](InnerShape& s) {
+             Face* f = zarn::test::buildKeyholeFace(s);
+             Edge* bridge = edgeBetween(s, vertexAt(s, 0, 0), vertexAt(s, 1, 1));
+             ASSERT_EQ(bridge->faces.count, 2);
+             s.deleteEdges(arrayOf<Edge*>({bridge}));
+             ASSERT_EQ(f->holes.count, 1);
+             EXPECT_TRUE(sameCycle(*f, {vertexAt(s, 0, 0), vertexAt(s, 4, 0), vertexAt(s, 4, 4), vertexAt(s, 0, 4)}))
+                 << contour(*f);
+             EXPECT_EQ(f->holes[0].corners.count, 4) << contour(f->holes[0]);
+             for (int k = 0; k < 4; ++k) {
+                 const Vertex* v = f->holes[0].corners[k].vertex;
+                 EXPECT_TRUE((near(v->x, 1) || near(v->x, 3)) && (near(v->y, 1) || near(v->y, 3)));
+             }
+         },
+         8, 8, 1},
+        {"a keyhole whose contour starts on the inner loop",
+         [](InnerShape& s) {
+             const float points[8][2] = {{1, 1}, {1, 3}, {3, 3}, {3, 1}, {0, 0}, {4, 0}, {4, 4}, {0, 4}};
+             for (const auto& p : points)
+                 s.addVertex(p[0], p[1], 0);
+             addFaceByIndices(s, {0, 1, 2, 3, 0, 4, 5, 6, 7, 4});
+             s.rebuildTopology(false);
+             Face* f = s.faces[0];
+             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, s.vertices[0], s.vertices[4])}));
+             ASSERT_EQ(f->holes.count, 1);
+             EXPECT_TRUE(sameCycle(*f, {s.vertices[4], s.vertices[5], s.vertices[6], s.vertices[7]})) << contour(*f);
+             EXPECT_EQ(f->holes[0].corners.count, 4);
+         },
+         8, 8, 1},
+        {"a border edge takes its face and its other border edges",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 2, 1);
+             Face* right = s.faces[1];
+             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, vertexAt(s, 0, 0), vertexAt(s, 1, 0))}));
+             EXPECT_EQ(s.faces[0], right);
+             EXPECT_EQ(vertexAt(s, 0, 0), nullptr);
+             EXPECT_EQ(vertexAt(s, 0, 1), nullptr);
+             EXPECT_EQ(edgeBetween(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1))->faces.count, 1);
+         },
+         4, 4, 1},
+        {"a wire edge goes, an isolated vertex stays",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 1, 1);
+             Vertex* a = s.addVertex(5, 0, 0);
+             Vertex* b = s.addVertex(6, 0, 0);
+             Vertex* lone = s.addVertex(9, 9, 0);
+             Edge* wire = s.addEdge(a, b);
+             s.deleteEdges(arrayOf<Edge*>({wire}));
+             EXPECT_EQ(s.vertices.indexOf(a), -1);
+             EXPECT_EQ(s.vertices.indexOf(b), -1);
+             EXPECT_GE(s.vertices.indexOf(lone), 0);
+         },
+         5, 4, 1},
+        {"a hole whose edges have one face is filled",
+         [](InnerShape& s) {
+             Face* f = zarn::test::buildFaceWithHole(s);
+             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1))}));
+             EXPECT_EQ(f->holes.count, 0);
+             EXPECT_EQ(vertexAt(s, 1, 1), nullptr);
+         },
+         4, 4, 1},
+        {"a face inside a hole is absorbed into it",
+         [](InnerShape& s) {
+             Face* g = zarn::test::buildFaceWithHole(s);
+             Vertex* tip = s.addVertex(2, 1.5f, 0);
+             Face* inside = s.addFace(arrayOf<Vertex*>({vertexAt(s, 1, 1), vertexAt(s, 3, 1), tip}));
+             ASSERT_NE(inside, nullptr);
+             s.rebuildTopology(false);
+             Edge* shared = edgeBetween(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1));
+             ASSERT_EQ(shared->faces.count, 2);
+             s.deleteEdges(arrayOf<Edge*>({shared}));
+             EXPECT_EQ(s.faces[0], g);
+             ASSERT_EQ(g->holes.count, 1);
+             EXPECT_EQ(g->holes[0].corners.count, 5) << contour(g->holes[0]);
+             bool tipInHole = false;
+             for (int k = 0; k < g->holes[0].corners.count; ++k)
+                 tipInHole = tipInHole || g->holes[0].corners[k].vertex == tip;
+             EXPECT_TRUE(tipInHole);
+         },
+         9, 9, 1},
+        {"one face of a cube",
+         [](InnerShape& s) {
+             zarn::test::buildCube(s);
+             Face* gone = s.faces[0];
+             s.deleteFaces(arrayOf<Face*>({gone}));
+             EXPECT_EQ(s.faces.indexOf(gone), -1);
+             int border = 0;
+             for (int i = 0; i < s.edges.count; ++i)
+                 border += facesOfEdgeCount(s.edges[i]) == 1;
+             EXPECT_EQ(border, 4);
+         },
+         8, 12, 5},
+        {"all faces of a lone quad, a wire edge stays",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 1, 1);
+             Edge* wire = s.addEdge(s.addVertex(5, 0, 0), s.addVertex(6, 0, 0));
+             s.addVertex(9, 9, 0);
+             s.deleteFaces(arrayOf<Face*>({s.faces[0]}));
+             EXPECT_EQ(s.edges[0], wire);
+         },
+         2, 1, 0},
+        {"a corner vertex of a cube merges its three faces",
+         [](InnerShape& s) {
+             zarn::test::buildCube(s);
+             Vertex* corner = s.vertices[0];
+             s.deleteVertices(arrayOf<Vertex*>({corner, corner}));
+             EXPECT_EQ(s.vertices.indexOf(corner), -1);
+             int hexagons = 0;
+             for (int i = 0; i < s.faces.count; ++i)
+                 hexagons += s.faces[i]->corners.count == 6;
+             EXPECT_EQ(hexagons, 1);
+         },
+         7, 9, 4},
+        {"a vertex in the middle of a cube edge dissolves",
+         [](InnerShape& s) {
+             zarn::test::buildCube(s);
+             Vertex* a = s.vertices[0];
+             Vertex* b = s.vertices[1];
+             Edge* e = edgeBetween(s, a, b);
+             Vertex* mid = s.addVertex((a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2);
+             // put mid into both faces of the edge and let the rebuild make its edges
+             for (int i = 0; i < e->faces.count; ++i) {
+                 Face* f = e->faces[i];
+                 int k = 0;
+                 while (f->corners[k].edge != e)
+                     ++k;
+                 f->corners[k].edge = nullptr;
+                 FaceCorner c;
+                 c.vertex = mid;
+                 f->corners.insertAt(k + 1, c);
+             }
+             s.edges.removeValue(e);
+             s.rebuildTopology(false);
+             ASSERT_TRUE(checkTopology(s));
+             ASSERT_EQ(s.edges.count, 13);
+             s.deleteVertices(arrayOf<Vertex*>({mid}));
+             EXPECT_EQ(s.vertices.indexOf(mid), -1);
+             for (int i = 0; i < s.faces.count; ++i)
+                 EXPECT_EQ(s.faces[i]->corners.count, 4);
+             EXPECT_NE(edgeBetween(s, a, b), nullptr);
+         },
+         8, 12, 6},
+        {"the end vertex of a wire edge",
+         [](InnerShape& s) {
+             Vertex* a = s.addVertex(0, 0, 0);
+             Vertex* b = s.addVertex(1, 0, 0);
+             s.addEdge(a, b);
+             s.deleteVertices(arrayOf<Vertex*>({a}));
+             EXPECT_EQ(s.vertices[0], b);
+         },
+         1, 0, 0},
+        {"a vertex of a lone triangle",
+         [](InnerShape& s) {
+             s.addVertex(0, 0, 0);
+             s.addVertex(1, 0, 0);
+             s.addVertex(0, 1, 0);
+             addFaceByIndices(s, {0, 1, 2});
+             s.deleteVertices(arrayOf<Vertex*>({s.vertices[0]}));
+             EXPECT_EQ(s.edges[0]->faces.count, 0);
+         },
+         2, 1, 0},
+    };
+
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PooledShape s;
+        c.run(*s);
+        EXPECT_EQ(s->vertices.count, c.vertices);
+        EXPECT_EQ(s->edges.count, c.edges);
+        EXPECT_EQ(s->faces.count, c.faces);
+        EXPECT_TRUE(checkTopology(*s, TopologyCheck::Links | TopologyCheck::PoolFlags));
+        for (int i = 0; i < s->faces.count; ++i)
+            for (int h = 0; h < s->faces[i]->holes.count; ++h)
+                EXPECT_GT(s->faces[i]->holes[h].corners.count, 0);
+    }
+}
+
+// Deleting never releases: every element that leaves the arrays stays in use,
+// so an undo record taken before the edit can put it back.
+TEST(DeleteElements, RemovedElementsStayAllocated)
+{
+    PooledShape s;
+    zarn::test::buildCube(*s);
+    Array<Vertex*> vertices(s->vertices);
+    Array<Edge*> edges(s->edges);
+    Array<Face*> faces(s->faces);
+    s->deleteVertices(arrayOf<Vertex*>({s->vertices[0], s->vertices[7]}));
+    for (int i = 0; i < vertices.count; ++i)
+        EXPECT_TRUE(vertices[i]->flags & ElementFlags::InUse);
+    for (int i = 0; i < edges.count; ++i)
+        EXPECT_TRUE(edges[i]->flags & ElementFlags::InUse);
+    for (int i = 0; i < faces.count; ++i)
+        EXPECT_TRUE(faces[i]->flags & ElementFlags::InUse);
+    EXPECT_TRUE(checkTopology(*s, TopologyCheck::Links | TopologyCheck::PoolFlags));
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
+#include "mesh/InnerShape.h"
+#include "tests/support/MeshFixtures.h"
+
+using zarn::test::arrayOf;
+
+namespace {
+
+struct PooledShape {
+    InnerShape* shape = new (ObjectPool<InnerShape>::allocate()) InnerShape();
+    ~PooledShape() { shape->release(); }
+    InnerShape& operator*() { return *shape; }
+    InnerShape* operator->() { return shape; }
+};
+
+::testing::AssertionResult near(const Point3D& got, float x, float y, float z)
+{
+    if (std::fabs(got.x - x) < 1e-5f && std::fabs(got.y - y) < 1e-5f && std::fabs(got.z - z) < 1e-5f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") instead of (" << x
+                                         << ", " << y << ", " << z << ")";
+}
+
+::testing::AssertionResult near(const Point3D& got, const Point3D& want)
+{
+    return near(got, want.x, want.y, want.z);
+}
+
+Point3D sign(const Vertex& v)
+{
+    return Point3D(v.x > 0 ? 1.0f : -1.0f, v.y > 0 ? 1.0f : -1.0f, v.z > 0 ? 1.0f : -1.0f);
+}
+
+Edge* edgeBetween(ShapeCore& m, const Vertex* a, const Vertex* b)
+{
+    for (int i = 0; i < m.edges.count; ++i) {
+        Edge* e = m.edges[i];
+        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
+            return e;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Face normals always; vertex normals only for the smooth, fast and ghosted
+// modes, pointing away from the cube's centre.
+TEST(InnerShapeRecompute, CubeInEachShadeMode)
+{
+    const float d = 1.0f / std::sqrt(3.0f);
+    for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        PooledShape s;
+        zarn::test::buildCube(*s);
+        for (int i = 0; i < 8; ++i)
+            s->vertices[i]->normal = Point3D(5, 5, 5);
+        s->recompute(true, false, mode);
+        const bool smooth = mode >= 1 && mode <= 3;
+        for (int i = 0; i < 6; ++i) {
+            const Face& f = *s->faces[i];
+            const Point3D c = f.centroid();
+            EXPECT_TRUE(near(f.normal, c.x, c.y, c.z));
+        }
+        for (int i = 0; i < 8; ++i) {
+            const Vertex& v = *s->vertices[i];
+            const Point3D want = smooth ? sign(v) * d : Point3D();
+            EXPECT_TRUE(near(v.normal, want));
+        }
+        EXPECT_EQ(s->cornerNormals.count, 0);
+    }
+}
+
+// Mode -1 reads the shape's own mode; the current mode decides.
+TEST(InnerShapeRecompute, MinusOneUsesTheShapesMode)
+{
+    PooledShape s;
+    zarn::test::buildCube(*s);
+    s->setShadeMode(2);
+    s->recompute(true, false, -1);
+    EXPECT_NE(s->vertices[0]->normal.x, 0.0f);
+    s->setShadeMode(4);
+    s->recompute(true, false, -1);
+    EXPECT_EQ(s->vertices[0]->normal.x, 0.0f);
+}
+
+// Creased corner normals of a cube in smooth mode: one smoothing fan per
+// group of faces around a vertex that no two creased edges separate.
+TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
+{
+    const float d = 1.0f / std::sqrt(3.0f);
+    const float h = 1.0f / std::sqrt(2.0f);
+    struct CreaseCase {
+        const char* name;
+        std::vector<std::pair<int, int>> creased; // vertex index pairs
+        bool built;
+        // expected normal of face f's corner at vertex v
+        std::function<Point3D(const Face& f, const Vertex& v)> expected;
+    };
+    const CreaseCase cases[] = {
+        {"none", {}, false, nullptr},
+        {"one edge", {{0, 1}}, true, [d](const Face&, const Vertex& v) { return sign(v) * d; }},
+        {"two at a corner",
+         {{0, 1}, {0, 2}},
+         true,
+         [d, h](const Face& f, const Vertex& v) {
+             if (v.x < 0 && v.y < 0 && v.z < 0) {
+                 if (f.normal.z < -0.5f)
+                     return f.normal;
+                 return Point3D(-h, -h, 0);
+             }
+             return sign(v) * d;
+         }},
+        {"all", {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}},
+         true,
+         [](const Face& f, const Vertex&) { return f.normal; }},
+    };
+    for (const CreaseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PooledShape s;
+        zarn::test::buildCube(*s);
+        for (const auto& pair : c.creased) {
+            Edge* e = edgeBetween(*s, s->vertices[pair.first], s->vertices[pair.second]);
+            ASSERT_NE(e, nullptr);
+            e->flags |= ElementFlags::Crease;
+        }
+        s->recompute(true, false, 1);
+        if (!c.built) {
+            EXPECT_EQ(s->cornerNormals.count, 0);
+            continue;
+        }
+        ASSERT_EQ(s->cornerNormals.count, 6);
+        for (int i = 0; i < 6; ++i) {
+            const Face& f = *s->faces[i];
+            ASSERT_EQ(s->cornerNormals[i].count, 4);
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(i * 10 + k);
+                EXPECT_TRUE(near(s->cornerNormals[i][k], c.expected(f, *f.corners[k].vertex)));
+            }
+        }
+    }
+}
+
+// Over a block of a bumpy grid, recomputeForFaces gives the listed faces and
+// the vertices inside the block what a full recompute gives them; the
+// vertices on the block's border keep their normals. The visit stamp
+// advances by 3 (normals in a smooth mode) or 1.
+TEST(InnerShapeRecompute, ForFacesMatchesAFullRecomputeOnTheFacesItCovers)
+{
+    PooledShape s;
+    zarn::test::buildGrid(*s, 4, 4);
+    for (int i = 0; i < s->vertices.count; ++i)
+        s->vertices[i]->z = 0.1f * float((i * 7) % 5);
+    s->recompute(true, false, 1);
+    std::vector<Point3D> faceNormals, vertexNormals;
+    for (int i = 0; i < s->faces.count; ++i)
+        faceNormals.push_back(s->faces[i]->normal);
+    for (int i = 0; i < s->vertices.count; ++i)
+        vertexNormals.push_back(s->vertices[i]->normal);
+
+    const Point3D sentinel(7, 7, 7);
+    for (int i = 0; i < s->vertices.count; ++i)
+        s->vertices[i]->normal = sentinel;
+    for (int i = 0; i < s->faces.count; ++i)
+        s->faces[i]->normal = Point3D();
+    const int block[] = {5, 6, 9, 10}; // cells (1,1) (2,1) (1,2) (2,2)
+    Array<Face*> list;
+    for (int i : block)
+        list.append(s->faces[i]);
+
+    const int32_t before = visitStamp;
+    s->recomputeForFaces(list, true, false, 1);
+    EXPECT_EQ(visitStamp, before + 3);
+
+    for (int i : block)
+        EXPECT_TRUE(near(s->faces[i]->normal, faceNormals[size_t(i)]));
+    EXPECT_EQ(s->faces[0]->normal.z, 0.0f);
+    for (int j = 0; j <= 4; ++j) {
+        for (int i = 0; i <= 4; ++i) {
+            SCOPED_TRACE(j * 5 + i);
+            const Vertex& v = *s->vertices[j * 5 + i];
+            if (i == 2 && j == 2)
+                EXPECT_TRUE(near(v.normal, vertexNormals[12]));
+            else
+                EXPECT_TRUE(near(v.normal, sentinel));
+        }
+    }
+
+    const int32_t flat = visitStamp;
+    s->recomputeForFaces(list, true, false, 0);
+    EXPECT_EQ(visitStamp, flat + 1);
+    s->recomputeForFaces(Array<Face*>(), true, false, 1);
+    EXPECT_EQ(visitStamp, flat + 4);
+}
+
+// Level vertices move to their stencil sum plus displacement; vertices
+// without a stencil keep their positions.
+TEST(InnerShapeRecompute, StencilPositions)
+{
+    PooledShape s;
+    Vertex* a = s->addVertex(0, 0, 0);
+    Vertex* b = s->addVertex(2, 0, 0);
+    Vertex* c = s->addVertex(0, 0, 4);
+    Vertex* level = s->addVertex(9, 9, 9);
+    Vertex* expanded = s->addVertex(9, 9, 9);
+    Vertex* source = s->addVertex(0, 0, 0);
+
+    StencilEntry ea, eb;
+    ea.source = a;
+    ea.weight = 0.5f;
+    eb.source = b;
+    eb.weight = 0.5f;
+    level->stencil.append(ea);
+    level->stencil.append(eb);
+    level->setDisplacement(Point3D(0, 1, 0));
+
+    StencilEntry ec;
+    ec.source = c;
+    ec.weight = 1.0f;
+    source->stencil.append(ec);
+    StencilEntry ex;
+    ex.source = source;
+    ex.weight = 0.25f;
+    ex.flags = StencilEntry::Expand;
+    expanded->stencil.append(ex);
+
+    Face* f = s->addFace(arrayOf<Vertex*>({a, b, level}));
+    ASSERT_NE(f, nullptr);
+
+    struct Run {
+        const char* name;
+        std::function<void()> recompute;
+    };
+    const Run runs[] = {
+        {"whole mesh", [&] { s->recompute(false, true, 0); }},
+        {"faces", [&] { s->recomputeForFaces(arrayOf<Face*>({f}), false, true, 0); }},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        level->x = level->y = level->z = 9;
+        run.recompute();
+        EXPECT_TRUE(near(*level, 1, 1, 0));
+        EXPECT_TRUE(near(*a, 0, 0, 0));
+        EXPECT_TRUE(near(*b, 2, 0, 0));
+    }
+    s->recompute(false, true, 0);
+    EXPECT_TRUE(near(*expanded, 0, 0, 1));
+    EXPECT_TRUE(near(*c, 0, 0, 4));
+    EXPECT_TRUE(near(*source, 0, 0, 4));
+}
+
+// Positions with normals in a flat mode leave the vertex normals alone.
+TEST(InnerShapeRecompute, FlatModeWithPositionsKeepsVertexNormals)
+{
+    PooledShape s;
+    zarn::test::buildCube(*s);
+    s->vertices[3]->normal = Point3D(0, 0, 1);
+    s->recompute(true, true, 0);
+    EXPECT_TRUE(near(s->vertices[3]->normal, 0, 0, 1));
+    EXPECT_TRUE(near(*s->vertices[7], 1, 1, 1));
+}
+
+// Around the centre of a fan, creased spokes split the faces into fans; a
+// single creased spoke does not.
+TEST(InnerShapeRecompute, SmoothingFansAroundAVertex)
+{
+    struct FanCase {
+        std::vector<int> creasedSpokes; // rim indices
+        int fanOfFirstFace;
+    };
+    const FanCase cases[] = {{{}, 6}, {{1}, 6}, {{1, 4}, 3}, {{1, 2}, 1}};
+    for (const FanCase& c : cases) {
+        SCOPED_TRACE(c.fanOfFirstFace);
+        PooledShape s;
+        zarn::test::buildFan(*s, 6);
+        Vertex* centre = s->vertices[0];
+        for (int rim : c.creasedSpokes)
+            edgeBetween(*s, centre, s->vertices[rim])->flags |= ElementFlags::Crease;
+        Face* first = nullptr;
+        for (int i = 0; i < s->faces.count && !first; ++i) {
+            const Face* f = s->faces[i];
+            bool hasRim1 = false, hasRim2 = false;
+            for (int k = 0; k < 3; ++k) {
+                hasRim1 = hasRim1 || f->corners[k].vertex == s->vertices[1];
+                hasRim2 = hasRim2 || f->corners[k].vertex == s->vertices[2];
+            }
+            if (hasRim1 && hasRim2)
+                first = s->faces[i];
+        }
+        ASSERT_NE(first, nullptr);
+        Array<Face*> fan;
+        collectSmoothingFan(centre, first, fan);
+        EXPECT_EQ(fan.count, c.fanOfFirstFace);
+        EXPECT_EQ(fan[0], first);
+    }
+}
