@@ -1,0 +1,218 @@
+#include "shapes/Shape.h"
+
+#include <new>
+
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+
+namespace {
+
+// Frees a text's storage, leaving the String without a buffer.
+void freeText(String& text)
+{
+    text.~String();
+    new (&text) String(static_cast<const char*>(nullptr));
+}
+
+} // namespace
+
+int32_t maxSubdivisionLevel = 10;
+bool propagateDisplacementToBase = false;
+bool propagateDisplacementToLower = true;
+int32_t smoothShadeAtSubdivisionLevel = 1;
+
+Shape::Shape()
+{
+    subdivision.owner = this;
+    subdivision.base->mesh = this;
+    subdivision.clear();
+}
+
+Shape::Shape(const InnerShape& source) : InnerShape(source)
+{
+    subdivision.owner = this;
+    subdivision.base->mesh = this;
+    subdivision.clear();
+    numberElements();
+}
+
+Shape::Shape(const Shape& source) : Shape(static_cast<const InnerShape&>(source)) {}
+
+Shape::~Shape() { clear(); }
+
+void Shape::clear()
+{
+    revision += 2;
+    releaseElements();
+    stamps.clear();
+    cornerNormals.clear();
+    freeText(name);
+    subdivision.tearDown();
+    changedFaces.clear();
+    fastPositions.clear();
+    fastNormals.clear();
+    fastQuadIndices.clear();
+    if (mirroredInstance) {
+        // A ShapeInstance is a Shape; its Geometry part starts the object
+        // (single inheritance), so release reaches its own override.
+        reinterpret_cast<Geometry*>(mirroredInstance)->release();
+        mirroredInstance = nullptr;
+    }
+}
+
+void Shape::release()
+{
+    clear();
+    ObjectPool<Shape>::release(this);
+}
+
+void Shape::numberElements()
+{
+    ShapeCore::numberElements();
+    for (int L = 1; L < subdivision.levels.count; ++L)
+        if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
+            mesh->numberElements();
+}
+
+int Shape::shapeKind() const { return ShapeKind::Shape; }
+
+bool Shape::isInnerShape() const { return false; }
+
+int Shape::effectiveShadeMode() const
+{
+    const int mode = shadeMode();
+    if (mode == ShadeMode::Flat && smoothShadeAtSubdivisionLevel > 0 &&
+        subdivision.currentLevel >= smoothShadeAtSubdivisionLevel)
+        return ShadeMode::Smooth;
+    return mode;
+}
+
+void Shape::setShadeMode(int mode)
+{
+    InnerShape::setShadeMode(mode);
+    const int effective = effectiveShadeMode();
+    for (int L = 1; L < subdivision.levels.count; ++L)
+        if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
+            mesh->setShadeMode(effective);
+    recompute(true, false, -1);
+}
+
+InnerShape* Shape::currentLevelMesh() { return subdivision.levelMesh(subdivision.currentLevel); }
+
+void Shape::collectLevelMeshes(Array<InnerShape*>& list)
+{
+    subdivision.collectMeshes(list);
+    if (list.count == 0)
+        list.append(this);
+}
+
+bool Shape::levelMeshAt(int level, InnerShape*& mesh) const
+{
+    mesh = subdivision.levelMesh(level);
+    return mesh && mesh != this;
+}
+
+bool Shape::childFaceRun(int level, const Face* face, int& first, int& count) const
+{
+    if (level < 1 || level >= subdivision.levels.count)
+        return false;
+    const SubdivisionLevel* record = subdivision.levels.data[level];
+    const InnerShape* mesh = record->mesh;
+    const int at = face->index;
+    if (!mesh || at < 0 || at >= record->faceMap.count)
+        return false;
+    const FaceMapEntry& entry = record->faceMap.data[at];
+    if (entry.base != face || !entry.firstChild)
+        return false;
+    first = entry.firstChild->index;
+    count = entry.cornerCount << (2 * (level - 1));
+    if (count <= 0 || first < 0 || first + count > mesh->faces.count || mesh->faces.data[first] != entry.firstChild)
+        return false;
+    return true;
+}
+
+void Shape::childFacesOnLevel(const Array<Face*>& faces, Array<Face*>& out, int level)
+{
+    if (level < 0 || level >= subdivision.levels.count)
+        return;
+    const SubdivisionLevel* record = subdivision.levels.data[level];
+    const InnerShape* mesh = record->mesh;
+    for (int i = 0; i < faces.count; ++i) {
+        Face* face = faces.data[i];
+        const int a = face->index;
+        if (level > 0 && a >= 0 && a < record->faceMap.count) {
+            const FaceMapEntry& entry = record->faceMap.data[a];
+            if (!entry.firstChild)
+                continue;
+            const int first = entry.firstChild->index;
+            const double runLength = double(entry.cornerCount) * double(1LL << (2 * (level - 1)));
+            const int count = int(runLength);
+            for (int j = 0; j < count && first + j < mesh->faces.count; ++j)
+                if (first + j >= 0)
+                    out.append(mesh->faces.data[first + j]);
+        } else if (a >= 0 && a < mesh->faces.count) {
+            out.append(mesh->faces.data[a]);
+        }
+    }
+}
+
+void Shape::recompute(bool normals, bool positions, int shadeMode)
+{
+    const int s = shadeMode == -1 ? effectiveShadeMode() : shadeMode;
+    InnerShape::recompute(normals, false, s);
+    for (int L = 1; L <= subdivision.currentLevel; ++L) {
+        InnerShape* mesh;
+        if (levelMeshAt(L, mesh))
+            mesh->recompute(normals, positions, s);
+    }
+    rebuildFastDrawArrays();
+}
+
+void Shape::recomputeChanged() { recomputeChanged(true, true, -1); }
+
+void Shape::recomputeChanged(bool normals, bool positions, int shadeMode)
+{
+    recomputeForFaces(changedFaces, normals, positions, shadeMode);
+}
+
+void Shape::recomputeForFaces(const Array<Face*>& list, bool normals, bool positions, int shadeMode)
+{
+    const int s = shadeMode == -1 ? effectiveShadeMode() : shadeMode;
+    if (list.count == 0 || list.count == faces.count) {
+        recompute(normals, positions, s);
+        return;
+    }
+    InnerShape::recomputeForFaces(list, normals, false, s);
+    const int D = subdivision.currentLevel;
+    if (D > 0) {
+        Array<Face*> children;
+        for (int L = 1; L <= D; ++L) {
+            children.count = 0;
+            childFacesOnLevel(list, children, L);
+            InnerShape* mesh;
+            if (levelMeshAt(L, mesh))
+                mesh->recomputeForFaces(children, normals, positions, s);
+        }
+    }
+    rebuildFastDrawArrays();
+}
+
+void Shape::buildVertexFaceLists()
+{
+    InnerShape::buildVertexFaceLists();
+    for (int L = 1; L < subdivision.levels.count; ++L)
+        if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
+            mesh->buildVertexFaceLists();
+}
+
+void Shape::freeVertexFaceLists()
+{
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->faces.clear();
+    for (int L = 1; L < subdivision.levels.count; ++L)
+        if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
+            mesh->freeVertexFaceLists();
+}
+

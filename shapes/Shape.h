@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Array.h"
+#include "mesh/InnerShape.h"
+#include "mesh/MirrorPlane.h"
+#include "shapes/SubdivisionLevels.h"
+
+class ShapeInstance;
+class TransformSet;
+
+// Live values of the "Subdivision Settings" options (comID 214); the option
+// table binds its items to these variables.
+extern int32_t maxSubdivisionLevel;            // "Max Subdivision Level", 10, minimum 1
+extern bool propagateDisplacementToBase;       // "Propagate Displacement to Base", off
+extern bool propagateDisplacementToLower;      // "Propagate Displacement to Lower Subdivisions", on
+extern int32_t smoothShadeAtSubdivisionLevel;  // "Smooth Shade At SubD Level (0 to disable)", 1
+
+// What Shape::shapeKind and its subclasses answer.
+namespace ShapeKind {
+enum : int { Shape = 1, Instance = 2, Light = 3, TextureProxy = 4 };
+}
+
+// The scene object: an editable base mesh (level 0, this InnerShape) with the
+// Catmull-Clark levels built from it, an optional mirrored instance and the
+// state that drawing needs. Only the base is ever edited: every editing
+// operation of a Shape is the InnerShape operation followed by a refresh that
+// brings the levels back in step. Shapes come from ObjectPool<Shape> and go
+// back through release; primitives are Shapes built in the same pool.
+class Shape : public InnerShape {
+public:
+    SubdivisionLevels subdivision;
+    ShapeInstance* mirroredInstance = nullptr;
+    int32_t mirrorType = 0; // 0 X, 1 Y, 2 Z, 3 -X, 4 -Y, 5 -Z of the own frame
+    MirrorPlane instancePlane;
+    Array<Face*> changedFaces; // base faces around moved vertices
+    bool coarseDraw = false;
+    int32_t toggleLevel = 1;
+    Array<float> fastPositions;
+    Array<float> fastNormals;
+    Array<int32_t> fastQuadIndices;
+
+    // An empty shape at level 0 with only the base level record.
+    Shape();
+    // A deep copy of the source mesh at level 0 without levels.
+    explicit Shape(const InnerShape& source);
+    Shape(const Shape& source);
+    Shape& operator=(const Shape&) = delete;
+    ~Shape() override;
+
+    // Empties the shape: revision + 2, every element back to its pool, the
+    // levels torn down (base record included), the mirrored instance released.
+    // Axis frame, planes, display word and toggleLevel stay.
+    void clear();
+    // clear, then back to ObjectPool<Shape> when the shape came from it.
+    void release() override;
+
+    void numberElements() override;
+    int shapeKind() const override;
+    bool isInnerShape() const override;
+
+    // Stores the mode (previous mode kept), gives every level mesh the
+    // effective mode and recomputes normals.
+    void setShadeMode(int mode) override;
+    // The mode, except that a flat shape shows smooth from the level the
+    // smooth-shade option names (0 disables that).
+    int effectiveShadeMode() const;
+
+    // --- Edits: the InnerShape operation, then the refresh of the levels.
+    void deleteVertices(const Array<Vertex*>& list) override;
+    void deleteEdges(const Array<Edge*>& list) override;
+    void deleteFaces(const Array<Face*>& list) override;
+    void unifyNormals() override;
+    // Reversing more than half of the faces rebuilds every level; fewer take
+    // the ordinary refresh. Neither path recomputes.
+    void reverseFaces(const Array<Face*>& faces) override;
+
+    // --- Recompute: normals on the base, normals and positions on the levels
+    // up to the displayed one. shadeMode -1 is the effective mode.
+    void recompute(bool normals, bool positions, int shadeMode) override;
+    // The faces of changedFaces and their children (normals and positions).
+    void recomputeChanged() override;
+    void recomputeChanged(bool normals, bool positions, int shadeMode);
+    // The listed base faces and their children; an empty list or one holding
+    // as many faces as the base recomputes the whole shape.
+    void recomputeForFaces(const Array<Face*>& faces, bool normals, bool positions, int shadeMode) override;
+
+    void buildVertexFaceLists() override;
+    void freeVertexFaceLists() override;
+
+    // --- Levels
+    // The mesh of the displayed level (the shape itself at level 0).
+    virtual InnerShape* currentLevelMesh();
+    // Appends every level mesh, base first; a cleared shape appends itself.
+    void collectLevelMeshes(Array<InnerShape*>& list);
+    // Appends the children of each listed base face on a level (the face
+    // itself on level 0, or when it has no entry in the level's map).
+    void childFacesOnLevel(const Array<Face*>& faces, Array<Face*>& out, int level);
+
+    // One level up (building it when needed), below "Max Subdivision Level".
+    void subdivide();
+    // One level down; the levels above stay as a cache.
+    void unsubdivide();
+    // Steps up or down to the level, stopping at "Max Subdivision Level".
+    void setSubdivisionLevel(int level);
+
+    // --- Refresh steps
+    // After a topology edit: levels, hidden flags, fast arrays, texture
+    // coordinates, symmetry links (when symmetry is on).
+    void refreshAfterEdit();
+    // After the displayed level changed: the refresh without the level update,
+    // then the shade mode again (which recomputes).
+    void refreshLevels();
+    void propagateHiddenFlags();
+    void rebuildFastDrawArrays();
+    void fillPositionArray();
+    void fillNormalArray();
+    void propagateTexCoords();
+    void syncSymmetryToLevels();
+    // Lists in changedFaces the faces around vertices flagged Changed (mirror
+    // partners included when symmetry is on) and one more ring around them.
+    void collectChangedFaces();
+    // Turns texturing on or off on the shape and its levels.
+    void setTextureDisplay(bool on);
+
+private:
+    bool levelMeshAt(int level, InnerShape*& mesh) const;
+    // The run of children of a base face on a level; false when it has none.
+    bool childFaceRun(int level, const Face* face, int& first, int& count) const;
+};
+

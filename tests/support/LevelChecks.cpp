@@ -1,0 +1,181 @@
+#include "tests/support/LevelChecks.h"
+
+#include <cmath>
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+
+namespace {
+
+// Sum of a stencil's weights with face-point entries expanded one level.
+double expandedWeight(const Vertex* v)
+{
+    double sum = 0.0;
+    for (int i = 0; i < v->stencil.count; ++i) {
+        const StencilEntry& e = v->stencil.data[i];
+        if (e.flags & StencilEntry::Expand) {
+            double inner = 0.0;
+            for (int j = 0; j < e.source->stencil.count; ++j)
+                inner += e.source->stencil.data[j].weight;
+            sum += e.weight * inner;
+        } else {
+            sum += e.weight;
+        }
+    }
+    return sum;
+}
+
+::testing::AssertionResult checkMeshLinks(const InnerShape& mesh, int level)
+{
+    for (int i = 0; i < mesh.vertices.count; ++i)
+        if (mesh.vertices.data[i]->index != i)
+            return ::testing::AssertionFailure() << "level " << level << ": vertex " << i << " has index "
+                                                 << mesh.vertices.data[i]->index;
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->index != i)
+            return ::testing::AssertionFailure() << "level " << level << ": edge " << i << " has index "
+                                                 << mesh.edges.data[i]->index;
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces.data[i];
+        if (f->index != i)
+            return ::testing::AssertionFailure() << "level " << level << ": face " << i << " has index " << f->index;
+        const int n = f->corners.count;
+        for (int c = 0; c < n; ++c) {
+            const FaceCorner& corner = f->corners.data[c];
+            const Vertex* next = f->corners.data[(c + 1) % n].vertex;
+            const Edge* e = corner.edge;
+            if (!e || !((e->start == corner.vertex && e->end == next) || (e->end == corner.vertex && e->start == next)))
+                return ::testing::AssertionFailure()
+                       << "level " << level << ": face " << i << " corner " << c << " edge does not join its corners";
+            if (e->faces.indexOf(const_cast<Face*>(f)) < 0)
+                return ::testing::AssertionFailure()
+                       << "level " << level << ": face " << i << " missing from its corner " << c << " edge";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+namespace zarn::test {
+
+::testing::AssertionResult checkLevels(const Shape& shape)
+{
+    const SubdivisionLevels& levels = shape.subdivision;
+    if (levels.levels.count < 1 || levels.levels.data[0] != levels.base || levels.base->mesh != &shape)
+        return ::testing::AssertionFailure() << "record 0 is not the base record of this shape";
+    if (levels.currentLevel < 0 || levels.currentLevel >= levels.levels.count)
+        return ::testing::AssertionFailure() << "displayed level " << levels.currentLevel << " outside the list";
+
+    for (int L = 1; L < levels.levels.count; ++L) {
+        const SubdivisionLevel* record = levels.levels.data[L];
+        const InnerShape* mesh = record->mesh;
+        if (!mesh || mesh == &shape)
+            return ::testing::AssertionFailure() << "level " << L << " has no mesh of its own";
+        if (!(mesh->display & DisplayFlags::QuadLevel))
+            return ::testing::AssertionFailure() << "level " << L << " mesh lacks the level-mesh bit";
+        ::testing::AssertionResult links = checkMeshLinks(*mesh, L);
+        if (!links)
+            return links;
+
+        // faces
+        if (record->faceMap.count != shape.faces.count)
+            return ::testing::AssertionFailure() << "level " << L << ": " << record->faceMap.count
+                                                 << " face map entries for " << shape.faces.count << " faces";
+        int expectedFirst = 0;
+        for (int i = 0; i < shape.faces.count; ++i) {
+            const FaceMapEntry& entry = record->faceMap.data[i];
+            const Face* f = shape.faces.data[i];
+            if (entry.base != f)
+                return ::testing::AssertionFailure() << "level " << L << ": face map entry " << i
+                                                     << " names another face";
+            if (entry.cornerCount != f->corners.count)
+                return ::testing::AssertionFailure() << "level " << L << ": face " << i << " corner count "
+                                                     << entry.cornerCount << ", base has " << f->corners.count;
+            const int run = entry.cornerCount << (2 * (L - 1));
+            if (run == 0)
+                continue;
+            if (!entry.firstChild || entry.firstChild->index != expectedFirst ||
+                mesh->faces.data[expectedFirst] != entry.firstChild)
+                return ::testing::AssertionFailure() << "level " << L << ": children of face " << i
+                                                     << " do not start at " << expectedFirst;
+            for (int j = 0; j < run; ++j)
+                if (expectedFirst + j >= mesh->faces.count || mesh->faces.data[expectedFirst + j]->corners.count != 4)
+                    return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of face " << i
+                                                         << " is missing or not a quad";
+            expectedFirst += run;
+        }
+        if (expectedFirst != mesh->faces.count)
+            return ::testing::AssertionFailure() << "level " << L << ": " << mesh->faces.count << " faces, runs hold "
+                                                 << expectedFirst;
+
+        // vertices
+        if (record->vertexMap.count != shape.vertices.count)
+            return ::testing::AssertionFailure() << "level " << L << ": " << record->vertexMap.count
+                                                 << " vertex map entries for " << shape.vertices.count << " vertices";
+        for (int i = 0; i < shape.vertices.count; ++i) {
+            const VertexMapEntry& entry = record->vertexMap.data[i];
+            if (entry.base != shape.vertices.data[i])
+                return ::testing::AssertionFailure() << "level " << L << ": vertex map entry " << i
+                                                     << " names another vertex";
+            const Vertex* lv = entry.levelVertex;
+            if (!lv || lv->index < 0 || lv->index >= mesh->vertices.count || mesh->vertices.data[lv->index] != lv ||
+                !(lv->flags & kVertexPointFlag))
+                return ::testing::AssertionFailure() << "level " << L << ": vertex " << i
+                                                     << " has no vertex point on the level";
+        }
+
+        // edges
+        if (record->edgeMap.count != shape.edges.count)
+            return ::testing::AssertionFailure() << "level " << L << ": " << record->edgeMap.count
+                                                 << " edge map entries for " << shape.edges.count << " edges";
+        const int span = 1 << L;
+        for (int k = 0; k < shape.edges.count; ++k) {
+            const EdgeMapEntry& entry = record->edgeMap.data[k];
+            const Edge* e = shape.edges.data[k];
+            if (entry.base != e)
+                return ::testing::AssertionFailure() << "level " << L << ": edge map entry " << k
+                                                     << " names another edge";
+            const int first = k * span;
+            if (!entry.firstChild || entry.firstChild->index != first || first + span > mesh->edges.count)
+                return ::testing::AssertionFailure() << "level " << L << ": children of edge " << k
+                                                     << " do not start at " << first;
+            if (e->start->index < 0 || e->start->index >= shape.vertices.count || e->end->index < 0 ||
+                e->end->index >= shape.vertices.count)
+                return ::testing::AssertionFailure() << "base edge " << k << " ends are not numbered";
+            const Vertex* from = record->vertexMap.data[e->start->index].levelVertex;
+            const Vertex* to = record->vertexMap.data[e->end->index].levelVertex;
+            const Vertex* at = from;
+            for (int j = 0; j < span; ++j) {
+                const Edge* child = mesh->edges.data[first + j];
+                if (child->start != at)
+                    return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of edge " << k
+                                                         << " does not continue the chain";
+                at = child->end;
+            }
+            if (at != to)
+                return ::testing::AssertionFailure() << "level " << L << ": children of edge " << k
+                                                     << " do not end at its second vertex";
+        }
+
+        // stencils
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            const Vertex* v = mesh->vertices.data[i];
+            if (v->stencil.count == 0)
+                return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " has no stencil";
+            for (int j = 0; j < v->stencil.count; ++j)
+                if (!v->stencil.data[j].source)
+                    return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " entry " << j
+                                                         << " has no source";
+            const double sum = expandedWeight(v);
+            if (std::fabs(sum - 1.0) > 1e-5)
+                return ::testing::AssertionFailure() << "level " << L << ": weights of vertex " << i << " sum to "
+                                                     << sum;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace zarn::test
