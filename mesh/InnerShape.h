@@ -180,6 +180,19 @@ public:
     // faces, then recomputes normals.
     void unifyNormalsFrom(const Array<Face*>& start);
 
+    // Edits and shared edit steps outside the virtual table (mesh/edit/).
+    // Right-handed axis frame: Y along yDirection, Z as close to zHint as
+    // an orthogonal frame allows.
+    void setAxisFrame(const Point3D& origin, const Point3D& yDirection, const Point3D& zHint);
+    // Gives every corner of faces built as bare vertex loops its edge.
+    void buildEdgesFromFaces();
+    // Texture coordinates for the contour corners of new faces, continued
+    // from the faces around them.
+    void mapTexCoordsOfNewFaces(const Array<Face*>& newFaces);
+    // Closes the border loop through a border edge with one face of at most
+    // cornerLimit corners (0: no limit).
+    void fillHole(Edge* start, int cornerLimit);
+
     // Replaces every listed face of this mesh with more than three corners or
     // with holes by triangles, then rebuilds the topology.
     void triangulateFaces(const Array<Face*>& list);
