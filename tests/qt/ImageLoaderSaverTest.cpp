@@ -343,7 +343,10 @@ TEST_F(ImageLoaderSaverTest, TiffLoadsUprightWhenTheToolkitReadsIt)
 {
     if (!QImageReader::supportedImageFormats().contains("tiff"))
         GTEST_SKIP() << "the toolkit has no TIFF reader here";
-    const Bitmap picture = sample();
+    // opaque: the toolkit's TIFF reader premultiplies translucent pixels
+    Bitmap picture = sample();
+    for (uint32_t i = 3; i < picture.byteSize; i += 4)
+        picture.pixels[i] = 255;
     ASSERT_TRUE(loader_.saveImage(pathOf("r.tif"), picture.pixels, 3, 2, 1, int(picture.byteSize)));
     const Loaded l = load(pathOf("r.tif"));
     ASSERT_TRUE(l.ok);
