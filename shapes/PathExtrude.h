@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/Array.h"
+#include "mesh/Edge.h"
+#include "mesh/InnerShape.h"
+#include "shapes/Primitive.h"
+
+namespace zarn {
+
+// The primitive "Path Extrusion": sweeps the open outline of a profile mesh
+// along a path of edges. The path edges are walked into one chain P[0] ..
+// P[m-1] (closed when its last edge returns to P[0]); a ring of the profile's
+// border vertices is placed at every path vertex, turned at each bend into
+// the plane that halves it and stretched to fill the mitre. The sweep starts
+// at the path edge that crosses the profile's plane nearest its centre (s),
+// moving the profile's centre onto P[s]; ring k is scaled by f^(k - s), with
+// f^(m-1) = scale, and turned by |k - s| rotation / m degrees about the path.
+// Neighbouring rings are joined by quads, a closed path back to its start;
+// an open path with `capEnds` gets copies of the profile's faces at both ends
+// (the end copies reversed), or the outline when the profile has none.
+//
+// A profile without border edges, or an empty path, gives an empty shape.
+// Both inputs are read only, apart from the scratch marks of the profile's
+// vertices and of the path's vertices and edges.
+class PathExtrude : public Primitive {
+public:
+    PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale, float rotation);
+    ~PathExtrude() override = default;
+};
+
+} // namespace zarn

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "core/ObjectPool.h"
+#include "shapes/Light.h"
+#include "tests/support/gl/GLContext.h"
+
+using namespace zarn;
+
+namespace {
+
+::testing::AssertionResult near(const Point3D& p, float x, float y, float z, float eps = 1e-6f)
+{
+    if (std::fabs(p.x - x) <= eps && std::fabs(p.y - y) <= eps && std::fabs(p.z - z) <= eps)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", "
+                                         << y << ", " << z << ")";
+}
+
+std::vector<float> four(const float* v) { return {v[0], v[1], v[2], v[3]}; }
+
+// Pixels of the target that differ from the cleared background.
+int drawnPixels(const test::GLContext& gl)
+{
+    const std::vector<uint8_t> pixels = gl.readPixels();
+    int drawn = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        drawn += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0;
+    return drawn;
+}
+
+void clearTarget()
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// The vertices a draw call sends, through GL_FEEDBACK, mapped back to world
+// coordinates (the context's ortho box [-3, 3]^2 with depth [-100, 100]).
+std::vector<Point3D> feedbackVertices(const test::GLContext& gl, const std::function<void()>& draw)
+{
+    std::vector<GLfloat> buffer(1 << 16);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint n = glRenderMode(GL_RENDER);
+    std::vector<Point3D> out;
+    auto take = [&](GLint at) {
+        const float x = buffer[size_t(at)] / float(gl.width()) * 6.0f - 3.0f;
+        const float y = buffer[size_t(at + 1)] / float(gl.height()) * 6.0f - 3.0f;
+        const float z = (0.5f - buffer[size_t(at + 2)]) * 200.0f;
+        out.push_back(Point3D(x, y, z));
+    };
+    for (GLint i = 0; i < n;) {
+        const GLint token = GLint(buffer[size_t(i++)]);
+        if (token == GL_POINT_TOKEN) {
+            take(i);
+            i += 3;
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            take(i);
+            take(i + 3);
+            i += 6;
+        } else if (token == GL_POLYGON_TOKEN) {
+            const GLint count = GLint(buffer[size_t(i++)]);
+            for (GLint k = 0; k < count; ++k)
+                take(i + 3 * k);
+            i += 3 * count;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+        } else {
+            ++i; // bitmap and pixel tokens carry one vertex; never sent here
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A light from the initial options, and one made with a type, position and colour.
+TEST(Light, ConstructorDefaults)
+{
+    Light light;
+    EXPECT_EQ(light.lightType, LightType::Directional);
+    EXPECT_EQ(light.glPosition[3], 0.0f);
+    EXPECT_EQ(four(light.diffuse), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_EQ(four(light.ambient), (std::vector<float>{0.7f, 0.7f, 0.7f, 1.0f}));
+    EXPECT_EQ(four(light.specular), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(light.constantAttenuation, 0.0f);
+    EXPECT_FLOAT_EQ(light.linearAttenuation, 0.05f);
+    EXPECT_FLOAT_EQ(light.quadraticAttenuation, 0.01f);
+    EXPECT_FLOAT_EQ(light.spotCutoff, 45.0f);
+    EXPECT_FLOAT_EQ(light.spotExponent, 0.5f);
+    EXPECT_TRUE(near(light.axisOrigin, 0, 0, 0));
+    EXPECT_TRUE(near(light.target, 0, -2, 0));
+    ASSERT_EQ(light.vertices.count, 2);
+    EXPECT_EQ(light.vertices[0], &light.axisOrigin);
+    EXPECT_EQ(light.vertices[1], &light.target);
+    EXPECT_STREQ(light.name.text(), "Light");
+    EXPECT_EQ(light.shapeKind(), 3);
+    EXPECT_EQ(light.edges.count + light.faces.count, 0);
+
+    const float red[3] = {1, 0, 0};
+    Light point(LightType::Point, Point3D(1, 2, 3), red);
+    ASSERT_EQ(point.vertices.count, 1);
+    EXPECT_EQ(four(point.diffuse), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(four(point.ambient), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(four(point.specular), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_TRUE(near(point.target, 1, 0, 3));
+    EXPECT_EQ(point.glPosition[3], 1.0f);
+
+    Light spot(LightType::Spot, Point3D(0, 5, 0), nullptr);
+    EXPECT_EQ(spot.vertices.count, 2);
+    EXPECT_EQ(four(spot.diffuse), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_EQ(spot.glPosition[3], 1.0f);
+
+    // the options are read at construction
+    lightOptions.spotCutoff = 30.0f;
+    lightOptions.type = LightType::Point;
+    Light fromOptions;
+    EXPECT_FLOAT_EQ(fromOptions.spotCutoff, 30.0f);
+    EXPECT_EQ(fromOptions.lightType, LightType::Point);
+    EXPECT_EQ(fromOptions.vertices.count, 2);
+    lightOptions = LightOptions();
+}
+
+// Type switches rebuild the vertex list and put the target below the position;
+// a spot cutoff above 89.999 is reset to 45.
+TEST(Light, TypeSwitchesAndCutoffReset)
+{
+    struct Case {
+        const char* label;
+        void (Light::*change)();
+        float cutoffBefore;
+        int32_t type;
+        int vertices;
+        float w;
+        float cutoffAfter;
+    };
+    const Case cases[] = {
+        {"point", &Light::setPoint, 120.0f, LightType::Point, 1, 1.0f, 120.0f},
+        {"spot keeps 60", &Light::setSpot, 60.0f, LightType::Spot, 2, 1.0f, 60.0f},
+        {"spot resets 90", &Light::setSpot, 90.0f, LightType::Spot, 2, 1.0f, 45.0f},
+        {"spot keeps 89.999", &Light::setSpot, 89.999f, LightType::Spot, 2, 1.0f, 89.999f},
+        {"directional", &Light::setDirectional, 120.0f, LightType::Directional, 2, 0.0f, 120.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light light(LightType::Point, Point3D(1, 1, 1), nullptr);
+        light.target.x = 7; // moved by the user
+        light.axisOrigin.y = 4;
+        light.spotCutoff = c.cutoffBefore;
+        (light.*c.change)();
+        EXPECT_EQ(light.lightType, c.type);
+        ASSERT_EQ(light.vertices.count, c.vertices);
+        EXPECT_EQ(light.vertices[0], &light.axisOrigin);
+        EXPECT_EQ(light.glPosition[3], c.w);
+        EXPECT_FLOAT_EQ(light.spotCutoff, c.cutoffAfter);
+        if (c.vertices == 2) {
+            EXPECT_EQ(light.vertices[1], &light.target);
+            EXPECT_TRUE(near(light.target, 1, 2, 1));
+        }
+    }
+}
+
+// The copy takes the values and the axis frame, not the mesh.
+TEST(Light, CopyTakesValuesAndFrame)
+{
+    Light source(LightType::Spot, Point3D(1, 2, 3), nullptr);
+    source.spotCutoff = 20.0f;
+    source.target.z = 9.0f;
+    source.linearAttenuation = 0.5f;
+    Light copy(source);
+    EXPECT_EQ(copy.lightType, LightType::Spot);
+    EXPECT_FLOAT_EQ(copy.spotCutoff, 20.0f);
+    EXPECT_FLOAT_EQ(copy.linearAttenuation, 0.5f);
+    EXPECT_TRUE(near(copy.target, 1, 0, 9));
+    EXPECT_TRUE(near(copy.axisOrigin, 1, 2, 3));
+    EXPECT_TRUE(near(copy.axisX, 1, 0, 0));
+    EXPECT_TRUE(near(copy.axisY, 0, 1, 0));
+    EXPECT_TRUE(near(copy.axisZ, 0, 0, 1));
+    ASSERT_EQ(copy.vertices.count, 2);
+    EXPECT_EQ(copy.vertices[1], &copy.target);
+    EXPECT_STREQ(copy.name.text(), "Light");
+
+    Light point(LightType::Point, Point3D(0, 0, 0), nullptr);
+    EXPECT_EQ(Light(point).vertices.count, 1);
+}
+
+// Releasing puts the light back on its pool; its two vertices never reach the Vertex pool.
+TEST(Light, ReleaseKeepsVerticesOutOfVertexPool)
+{
+    Light* light = new (ObjectPool<Light>::allocate()) Light();
+    Vertex* position = &light->axisOrigin;
+    Vertex* target = &light->target;
+    EXPECT_FALSE(target->flags & 0x80);
+    light->release();
+    EXPECT_EQ(light->vertices.count, 0);
+    EXPECT_FALSE(light->flags & 0x80);
+    EXPECT_GE(ObjectPool<Light>::shared.freeList.indexOf(light), 0);
+    EXPECT_LT(ObjectPool<Vertex>::shared.freeList.indexOf(position), 0);
+    EXPECT_LT(ObjectPool<Vertex>::shared.freeList.indexOf(target), 0);
+    // releasing again puts it back once
+    const int before = ObjectPool<Light>::shared.freeList.count;
+    light->release();
+    EXPECT_EQ(ObjectPool<Light>::shared.freeList.count, before);
+}
+
+// Spot direction and GL position from the position and the target.
+TEST(Light, UpdateDirectionSetsDirectionAndPosition)
+{
+    test::GLContext gl(16, 16);
+    ASSERT_TRUE(gl.isValid());
+
+    struct Case {
+        const char* label;
+        void (Light::*type)();
+        Point3D position;
+        Point3D target;
+        Point3D spotDirection;
+        float glPosition[4];
+    };
+    const Case cases[] = {
+        {"spot", &Light::setSpot, {0, 0, 0}, {0, -2, 0}, {0, -1, 0}, {0, 0, 0, 1}},
+        {"directional", &Light::setDirectional, {0, 0, 0}, {0, -2, 0}, {0, 1, 0}, {0, 1, 0, 0}},
+        {"point", &Light::setPoint, {1, 2, 3}, {1, 0, 3}, {0, 1, 0}, {1, 2, 3, 1}},
+        {"slanted spot", &Light::setSpot, {3, 4, 0}, {0, 0, 0}, {-0.6f, -0.8f, 0}, {3, 4, 0, 1}},
+        {"target on the position", &Light::setDirectional, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light light(LightType::Point, Point3D(0, 0, 0), nullptr);
+        light.glLight = GL_LIGHT0;
+        (light.*c.type)();
+        light.axisOrigin.x = c.position.x;
+        light.axisOrigin.y = c.position.y;
+        light.axisOrigin.z = c.position.z;
+        light.target.x = c.target.x;
+        light.target.y = c.target.y;
+        light.target.z = c.target.z;
+        light.updateDirection();
+        EXPECT_TRUE(near(light.spotDirection, c.spotDirection.x, c.spotDirection.y, c.spotDirection.z));
+        EXPECT_EQ(four(light.glPosition), four(c.glPosition));
+    }
+
+    // a NaN cutoff of a spot light becomes 0
+    Light spot(LightType::Spot, Point3D(0, 0, 0), nullptr);
+    spot.glLight = GL_LIGHT0;
+    spot.spotCutoff = std::numeric_limits<float>::quiet_NaN();
+    spot.updateDirection();
+    EXPECT_EQ(spot.spotCutoff, 0.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// What OpenGL receives: a spot cutoff above 89.999 is stored back as 89.999;
+// other types get cutoff 180 and exponent 0 whatever they store.
+TEST(Light, ApplyToGLClampsTheSpotCutoff)
+{
+    test::GLContext gl(16, 16);
+    ASSERT_TRUE(gl.isValid());
+
+    struct Case {
+        const char* label;
+        int32_t type;
+        float cutoff;
+        float storedAfter;
+        float glCutoff;
+        float glExponent;
+    };
+    const Case cases[] = {
+        {"spot above the limit", LightType::Spot, 120.0f, 89.999f, 89.999f, 0.5f},
+        {"spot within", LightType::Spot, 30.0f, 30.0f, 30.0f, 0.5f},
+        {"point", LightType::Point, 30.0f, 30.0f, 180.0f, 0.0f},
+        {"directional", LightType::Directional, 120.0f, 120.0f, 180.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light light(c.type, Point3D(0, 0, 0), nullptr);
+        light.glLight = GL_LIGHT1;
+        light.spotCutoff = c.cutoff;
+        light.applyToGL();
+        EXPECT_FLOAT_EQ(light.spotCutoff, c.storedAfter);
+        GLfloat value = -1;
+        glGetLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &value);
+        EXPECT_NEAR(value, c.glCutoff, 1e-4);
+        glGetLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, &value);
+        EXPECT_NEAR(value, c.glExponent, 1e-6);
+        GLfloat diffuse[4];
+        glGetLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+        EXPECT_EQ(four(diffuse), four(light.diffuse));
+        glGetLightfv(GL_LIGHT1, GL_LINEAR_ATTENUATION, &value);
+        EXPECT_FLOAT_EQ(value, 0.05f);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Every glyph reaches the screen, also when its rotation axis would vanish
+// (directional along +-Y, spot along +-Z); with "Show Lights" off or a hidden
+// light nothing is drawn, also not into the pick colours.
+TEST(Light, GlyphsDrawForEveryTypeAndAim)
+{
+    test::GLContext gl(64, 64);
+    ASSERT_TRUE(gl.isValid());
+    gl.setOrtho(-3, 3, -3, 3);
+
+    struct Case {
+        const char* label;
+        void (Light::*type)();
+        Point3D target;
+    };
+    const Case cases[] = {
+        {"point", &Light::setPoint, {0, -2, 0}},
+        {"directional, target below", &Light::setDirectional, {0, -2, 0}},
+        {"directional, target above", &Light::setDirectional, {0, 2, 0}},
+        {"directional, slanted", &Light::setDirectional, {1, -2, 0.5f}},
+        {"spot along -Z", &Light::setSpot, {0, 0, -2}},
+        {"spot along +Z", &Light::setSpot, {0, 0, 2}},
+        {"spot downwards", &Light::setSpot, {0, -2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light light(LightType::Point, Point3D(0, 0, 0), nullptr);
+        (light.*c.type)();
+        light.target.x = c.target.x;
+        light.target.y = c.target.y;
+        light.target.z = c.target.z;
+
+        clearTarget();
+        light.drawObjectMode();
+        const int drawn = drawnPixels(gl);
+        EXPECT_GT(drawn, 20);
+        // the glyph alone, without the points, still draws lines
+        clearTarget();
+        glColor3ub(255, 255, 255);
+        Light::drawConeGlyph(0.5f, 1.0f);
+        EXPECT_GT(drawnPixels(gl), 0);
+
+        lightOptions.showLights = false;
+        clearTarget();
+        light.drawObjectMode();
+        light.drawVertexMode();
+        const uint8_t pick[3] = {1, 2, 3};
+        light.drawObjectInColor(pick);
+        EXPECT_EQ(drawnPixels(gl), 0);
+        lightOptions.showLights = true;
+
+        light.flags |= 0x2;
+        clearTarget();
+        light.drawObjectMode();
+        light.drawEdges();
+        EXPECT_EQ(drawnPixels(gl), 0);
+        light.flags &= ~0x2;
+
+        // the pick colour reaches the target (pick passes draw unlit)
+        clearTarget();
+        glDisable(GL_LIGHTING);
+        light.drawObjectInColor(pick);
+        const std::vector<uint8_t> pixels = gl.readPixels();
+        bool picked = false;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            picked = picked || (pixels[i] == 1 && pixels[i + 1] == 2 && pixels[i + 2] == 3);
+        EXPECT_TRUE(picked);
+    }
+    GLint mode[2];
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The directional prism stands on the position, pointing away from the
+// target; the spot cone opens from the position towards the target. This
+// holds also where the turn onto the direction has no axis of its own
+// (directional along +-Y, spot along +-Z).
+TEST(Light, GlyphsPointAlongTheirDirection)
+{
+    test::GLContext gl(64, 64);
+    ASSERT_TRUE(gl.isValid());
+    gl.setOrtho(-3, 3, -3, 3);
+
+    struct Case {
+        const char* label;
+        void (Light::*type)();
+        Point3D target;
+    };
+    const Case cases[] = {
+        {"directional, target below", &Light::setDirectional, {0, -2, 0}},
+        {"directional, target above", &Light::setDirectional, {0, 2, 0}},
+        {"directional, slanted", &Light::setDirectional, {1, -2, 0.5f}},
+        {"spot along -Z", &Light::setSpot, {0, 0, -2}},
+        {"spot along +Z", &Light::setSpot, {0, 0, 2}},
+        {"spot downwards", &Light::setSpot, {0, -2, 0}},
+        {"spot upwards", &Light::setSpot, {0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light light(LightType::Point, Point3D(0, 0, 0), nullptr);
+        (light.*c.type)();
+        light.target.x = c.target.x;
+        light.target.y = c.target.y;
+        light.target.z = c.target.z;
+        const std::vector<Point3D> points = feedbackVertices(gl, [&] { light.drawGlyph(); });
+        ASSERT_GT(points.size(), 10u);
+        const Point3D towardsTarget = normalized(c.target);
+        const bool spot = light.lightType == LightType::Spot;
+        const Point3D along = spot ? towardsTarget : -towardsTarget;
+        float reach = 0.0f;
+        for (const Point3D& p : points) {
+            const bool isTarget = length(p - c.target) < 0.05;
+            if (isTarget)
+                continue;
+            const float t = dot(p, along);
+            EXPECT_GE(t, -0.05f) << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+            reach = std::max(reach, t);
+        }
+        EXPECT_GT(reach, 0.3f);
+    }
+}
