@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
@@ -87,29 +88,53 @@ InnerShape::InnerShape(const InnerShape& s)
         Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(*sv);
         vertices.append(v);
     }
+    // The new element standing for a source element, found through the mark
+    // the loops above give it; null for an element the source does not hold.
+    auto newVertexFor = [this, &s](const Vertex* sv) -> Vertex* {
+        if (!sv || sv->mark < 0 || sv->mark >= s.vertices.count || s.vertices.data[sv->mark] != sv)
+            return nullptr;
+        return vertices.data[sv->mark];
+    };
+
     // edges between the new vertices; of the flags only the crease
+    std::vector<Edge*> newEdges(static_cast<size_t>(s.edges.count), nullptr);
     for (int j = 0; j < s.edges.count; ++j) {
         Edge* se = s.edges.data[j];
         se->mark = j;
-        Vertex* a = se->start ? vertices.data[se->start->mark] : nullptr;
-        Vertex* b = se->end ? vertices.data[se->end->mark] : nullptr;
+        Vertex* a = newVertexFor(se->start);
+        Vertex* b = newVertexFor(se->end);
+        if (!a || !b)
+            continue; // an edge that leaves the mesh is not copied
         Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
         e->flags = static_cast<uint16_t>((e->flags & 0xc080) | (se->flags & ElementFlags::Crease));
         edges.append(e);
+        newEdges[static_cast<size_t>(j)] = e;
     }
+    auto newEdgeFor = [&s, &newEdges](const Edge* se) -> Edge* {
+        if (!se || se->mark < 0 || se->mark >= s.edges.count || s.edges.data[se->mark] != se)
+            return nullptr;
+        return newEdges[static_cast<size_t>(se->mark)];
+    };
+
     // faces as copies, with corners pointed at the new vertices and edges
     for (int k = 0; k < s.faces.count; ++k) {
         Face* f = new (ObjectPool<Face>::allocate()) Face(*s.faces.data[k]);
-        auto remap = [this](Face& contour) {
+        bool complete = true;
+        auto remap = [&](Face& contour) {
             for (int c = 0; c < contour.corners.count; ++c) {
                 FaceCorner& corner = contour.corners.data[c];
-                corner.vertex = vertices.data[corner.vertex->mark];
-                corner.edge = corner.edge ? edges.data[corner.edge->mark] : nullptr;
+                corner.vertex = newVertexFor(corner.vertex);
+                corner.edge = newEdgeFor(corner.edge);
+                complete = complete && corner.vertex;
             }
         };
         remap(*f);
         for (int h = 0; h < f->holes.count; ++h)
             remap(f->holes.data[h]);
+        if (!complete) {
+            f->release(); // a corner outside the source mesh: the face is not copied
+            continue;
+        }
         faces.append(f);
     }
 
@@ -312,17 +337,6 @@ void InnerShape::unifyNormals()
         unifyNormalsFrom(faces);
 }
 
-// The orientation walk belongs to the mesh editing layer; until it is there
-// this keeps the contract's bookkeeping: the revision and the recompute.
-void InnerShape::unifyNormalsFrom(const Array<Face*>& start)
-{
-    (void)start;
-    ++revision;
-    if (faces.count < 2)
-        return;
-    recompute(true, false, -1);
-}
-
 // ---------------------------------------------------------------- editing slots
 // Each body comes with its edit; until then a slot changes nothing.
 
@@ -337,13 +351,9 @@ bool InnerShape::shell(TransformSet*) { return false; }
 bool InnerShape::bevelEdges(const Array<Edge*>&, TransformSet*) { return false; }
 bool InnerShape::bevelVertices(const Array<Vertex*>&, TransformSet*) { return false; }
 void InnerShape::splitEdgeRing(const Array<Face*>&, TransformSet*, Array<Face*>*) {}
-void InnerShape::appendPolygon(const Array<Vertex*>&) {}
-void InnerShape::appendEdges(const Array<Vertex*>&) {}
 void InnerShape::smoothVertices(const Array<Vertex*>&, int, float) {}
 void InnerShape::combineShapes(const Array<Shape*>&) {}
 bool InnerShape::spinEdge(Edge*, bool) { return false; }
-bool InnerShape::bridgeFaces(Face*, Face*) { return false; }
-bool InnerShape::bridgeEdges(const Array<Edge*>&) { return false; }
 void InnerShape::cutEdges(const Array<Edge*>&, Array<Edge*>*, int) {}
 void InnerShape::cutVertices(const Array<Vertex*>&) {}
 void InnerShape::mergeEdgesAndFaces(const Array<Edge*>&, const Array<Face*>&) {}
