@@ -178,6 +178,10 @@ TEST(MirrorGeometry, ContourCases)
         {"two runs", {{1, 0, 0}, {2, 0, 0}, {-1, 1, 0}, {2, 2, 0}, {1, 2, 0}, {-1, 3, 0}},
          {{0, 1, 2, 3, 4, 5}}, 0.0f, 8, 8, {4, 4}},
         {"an isolated kept corner yields no face", {{1, 0, 0}, {-1, 1, 0}, {-1, -1, 0}}, {{0, 1, 2}}, 0.0f, 2, 0, {}},
+        // kept, beyond, plane, plane, beyond: the run of two plane corners
+        // would make a two-corner face; their edge stays as a wire
+        {"a run of plane corners alone makes no face", {{1, 0, 0}, {-1, 0.5f, 0}, {0, 1, 0}, {0, 2, 0}, {-1, 2.5f, 0}},
+         {{0, 1, 2, 3, 4}}, 0.0f, 4, 1, {}},
         {"face in the plane stays once", {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}}, {{0, 1, 2, 3}}, 0.0f, 4, 4, {4}},
         {"face beyond the plane goes", {{-1, 0, 0}, {-2, 0, 0}, {-2, 1, 0}}, {{0, 1, 2}}, 0.0f, 0, 0, {}},
         {"tolerance 0 counts 5e-7 as on the plane", {{5e-7f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5e-7f, 1, 0}},
