@@ -239,6 +239,8 @@ TEST(Primitive, ConstructorsBuildTheDocumentedMeshes)
          {{3, 0, 1, 4}, {4, 1, 2, 5}}, {{0, 2, 0, 0}, {1, 1.5f, 1, 0}, {2, 1, 2, 0}}},
         {"cone upside down", [] { return make<Cone>(4, 2, false, 1.0f, 0.0f, 2.0f); }, "Cone", 9, 16, 9,
          {{2, 0, 1, 3}, {0, 2, 8}}, {{0, 0.5f, 1, 0}, {1, 1, 2, 0}, {8, 0, 0, 0}}},
+        {"cone counts 0 as 1, sections below 3 as 3", [] { return make<Cone>(0, 0, false, 0.0f, 1.0f, 1.0f); },
+         "Cone", 4, 6, 4, {{1, 0, 3}, {2, 1, 3}, {0, 2, 3}, {0, 1, 2}}, {{3, 0, 1, 0}}},
         {"cone with spokes", [] { return make<Cone>(4, 1, true, 1.0f, 2.0f, 1.0f); }, "Cone", 10, 20, 12,
          {{2, 0, 1, 3}, {3, 1, 8}, {0, 2, 9}}, {{8, 0, 1, 0}, {9, 0, 0, 0}}},
         {"polygon", [&] { return make<ZPolygon>(triangle, 1); }, "Polygon", 3, 3, 1, {{0, 1, 2}},
@@ -511,12 +513,64 @@ TEST(PrimitiveSweep, PathExtrudeMitresAClosedPath)
     }
 }
 
+// A profile of faces with an interior vertex, capped: both caps copy every
+// face (the end caps reversed), the interior copies follow the rings, start
+// copies first.
+TEST(PrimitiveSweep, PathExtrudeCapsWithProfileFaces)
+{
+    Built grid(make<Grid>(2, 2, 0, 2.0f, 2.0f, 0.0f)); // centre vertex 4 is interior
+    Outline path = Outline::chain({{0, -1, 0}, {0, 1, 0}}, false);
+    Built s(make<PathExtrude>(*grid, path.mesh->edges, true, 1.0f, 0.0f));
+    ASSERT_EQ(s->vertices.count, 2 * 8 + 2);
+    ASSERT_EQ(s->faces.count, 8 + 2 * 4);
+    EXPECT_TRUE(test::checkTopology(*s, kChecks));
+    EXPECT_TRUE(closedAndConsistent(*s));
+    const Vertex* startCentre = s->vertices[16];
+    const Vertex* endCentre = s->vertices[17];
+    EXPECT_TRUE(near(*startCentre, 0, -1, 0));
+    EXPECT_TRUE(near(*endCentre, 0, 1, 0));
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        const Face* source = grid->faces[f];
+        const Face* start = s->faces[8 + 2 * f];
+        const Face* end = s->faces[9 + 2 * f];
+        ASSERT_EQ(start->corners.count, 4);
+        ASSERT_EQ(end->corners.count, 4);
+        for (int i = 0; i < 4; ++i) {
+            // the start cap keeps the source's corner order one unit below it,
+            // the end cap runs the other way one unit above it
+            const Vertex* v = source->corners[i].vertex;
+            EXPECT_TRUE(near(*start->corners[i].vertex, v->x, -1, v->z));
+            const Vertex* w = end->corners[3 - i].vertex;
+            EXPECT_TRUE(near(*w, v->x, 1, v->z));
+        }
+    }
+}
+
+// When the crossing edge is the one that closes the path, the profile stays
+// where it is as an extra ring between the last ring and the first.
+TEST(PrimitiveSweep, PathExtrudeKeepsTheProfileWhenTheClosingEdgeCrosses)
+{
+    const std::vector<Point3D> profilePoints = {
+        {0, -0.25f, -2.25f}, {0, 0.25f, -2.25f}, {0, 0.25f, -1.75f}, {0, -0.25f, -1.75f}};
+    Outline profile = Outline::chain(profilePoints, true);
+    Outline path = Outline::chain({{2, 0, -2}, {2, 0, 2}, {-2, 0, 2}, {-2, 0, -2}}, true);
+    Built s(make<PathExtrude>(*profile.mesh, path.mesh->edges, false, 1.0f, 0.0f));
+    ASSERT_EQ(s->vertices.count, 20);
+    EXPECT_EQ(s->faces.count, 20);
+    EXPECT_TRUE(closedAndConsistent(*s));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(near(*s->vertices[16 + i], profilePoints[i].x, profilePoints[i].y, profilePoints[i].z)) << i;
+}
+
 // Lathe: rings about the axis, poles where an end lies on it, caps that close
 // the end circles.
 TEST(PrimitiveSweep, LatheRevolvesTheProfile)
 {
     Outline polyline = Outline::chain({{0, 1, 0}, {0.5f, 0.7f, 0}, {1, 0, 0}, {0.5f, -0.7f, 0}, {0, -1, 0}}, false);
     Outline segment = Outline::chain({{1, 0, 0}, {1, 2, 0}}, false);
+    std::vector<Vertex> storage;
+    Built squareFace(make<ZPolygon>(vertexList({{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}}, storage), 1));
     const Point3D origin(0, 0, 0);
     const Point3D up(0, 1, 0);
 
@@ -538,6 +592,7 @@ TEST(PrimitiveSweep, LatheRevolvesTheProfile)
         {"720 degrees as 360", segment.mesh, 12, 720.0f, false, 24, 12, 0, 0},
         {"sections 0 as 1", segment.mesh, 0, 90.0f, false, 4, 1, 0, 0},
         {"full turn of 2 sections as 3", segment.mesh, 2, 360.0f, false, 6, 3, 0, 0},
+        {"a face in the profile: only its edges count", squareFace.shape, 4, 360.0f, false, 16, 16, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
