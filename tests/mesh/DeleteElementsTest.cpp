@@ -263,6 +263,45 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_TRUE(tipInHole);
          },
          9, 9, 1},
+        {"a face with its own hole is absorbed, its hole's edges go",
+         [](InnerShape& s) {
+             Face* g = zarn::test::buildFaceWithHole(s);
+             Vertex* tip = s.addVertex(2, 2.5f, 0);
+             Face* inside = s.addFace(arrayOf<Vertex*>({vertexAt(s, 1, 1), vertexAt(s, 3, 1), tip}));
+             ASSERT_NE(inside, nullptr);
+             Vertex* h0 = s.addVertex(1.8f, 1.4f, 0);
+             Vertex* h1 = s.addVertex(2.0f, 1.8f, 0);
+             Vertex* h2 = s.addVertex(2.2f, 1.4f, 0);
+             inside->holes.append(Face(arrayOf<Vertex*>({h0, h1, h2})));
+             s.rebuildTopology(false);
+             ASSERT_TRUE(checkTopology(s));
+             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1))}));
+             ASSERT_EQ(g->holes.count, 1);
+             EXPECT_EQ(g->holes[0].corners.count, 5);
+             EXPECT_EQ(s.vertices.indexOf(h0), -1);
+         },
+         9, 9, 1},
+        {"a vertex of a three-cornered hole leaves a two-cornered hole",
+         [](InnerShape& s) {
+             const float points[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {2, 3}, {3, 1}};
+             for (const auto& p : points)
+                 s.addVertex(p[0], p[1], 0);
+             Face* f = s.addFace(arrayOf<int>({0, 1, 2, 3}));
+             f->holes.append(Face(arrayOf<Vertex*>({s.vertices[4], s.vertices[5], s.vertices[6]})));
+             s.rebuildTopology(false);
+             s.deleteVertices(arrayOf<Vertex*>({s.vertices[5]}));
+             ASSERT_EQ(f->holes.count, 1);
+             EXPECT_EQ(f->holes[0].corners.count, 2);
+         },
+         6, 5, 1},
+        {"an isolated vertex",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 1, 1);
+             Vertex* lone = s.addVertex(7, 7, 0);
+             s.deleteVertices(arrayOf<Vertex*>({lone}));
+             EXPECT_EQ(s.vertices.indexOf(lone), -1);
+         },
+         4, 4, 1},
         {"one face of a cube",
          [](InnerShape& s) {
              zarn::test::buildCube(s);
