@@ -113,8 +113,8 @@ Light::Light(const Light& source) : Shape(), target(0.0f, kTargetDrop, 0.0f)
     copy4(ambient, source.ambient);
     copy4(specular, source.specular);
     copy4(glPosition, source.glPosition);
-    glLight = source.glLight;
-    spotDirection = source.spotDirection;
+    glLight = kFirstGLLight;
+    spotDirection = Point3D(0.0f, 0.0f, 0.0f);
     setFrame(*this, source.axisOrigin, source.axisY, source.axisZ);
     listVertices(lightType != LightType::Point);
     name = source.name;

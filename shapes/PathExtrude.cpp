@@ -336,14 +336,16 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
         for (int32_t e = 0; e < borderEdges.count; ++e) {
             const int a = borderEdges[e]->start->mark;
             const int b = borderEdges[e]->end->mark;
-            appendQuad(ring(i + 1, b), ring(i, b), ring(i, a), ring(i + 1, a));
+            if (a != b)
+                appendQuad(ring(i + 1, b), ring(i, b), ring(i, a), ring(i + 1, a));
         }
     }
     if (closed) {
         for (int32_t e = 0; e < borderEdges.count; ++e) {
             const int a = borderEdges[e]->start->mark;
             const int b = borderEdges[e]->end->mark;
-            appendQuad(ring(0, b), ring(R - 1, b), ring(R - 1, a), ring(0, a));
+            if (a != b)
+                appendQuad(ring(0, b), ring(R - 1, b), ring(R - 1, a), ring(0, a));
         }
     }
 

@@ -104,7 +104,8 @@ StraightExtrude::StraightExtrude(const InnerShape& source, int sections, int axi
         for (int32_t e = 0; e < borderEdges.count; ++e) {
             const int a = borderEdges[e]->start->mark;
             const int b = borderEdges[e]->end->mark;
-            appendFace({previous[a], previous[b], ring[b], ring[a]});
+            if (a != b) // an edge from a vertex to itself has no wall
+                appendFace({previous[a], previous[b], ring[b], ring[a]});
         }
         previous = ring;
     }
