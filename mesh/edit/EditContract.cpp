@@ -1,0 +1,118 @@
+#include "mesh/edit/EditContract.h"
+
+#include <new>
+
+#include "core/ObjectPool.h"
+#include "mesh/MirrorPartners.h"
+
+bool symmetryOn(const InnerShape& mesh)
+{
+    return (mesh.display & DisplayFlags::Symmetry) != 0;
+}
+
+void recalculateSymmetry(InnerShape& mesh)
+{
+    if (symmetryOn(mesh))
+        mesh.calculateSymmetry(nullptr, nullptr, nullptr, kEditSymmetryTolerance);
+}
+
+void extendByMirrorPartners(InnerShape& mesh, Array<Vertex*>& vertices)
+{
+    if (symmetryOn(mesh))
+        addMirrorVertices(vertices);
+}
+
+void extendByMirrorPartners(InnerShape& mesh, Array<Edge*>& edges)
+{
+    if (symmetryOn(mesh))
+        mesh.addMirrorEdges(edges);
+}
+
+void extendByMirrorPartners(InnerShape& mesh, Array<Face*>& faces)
+{
+    if (symmetryOn(mesh))
+        mesh.addMirrorFaces(faces);
+}
+
+Point3D mirrorPosition(const InnerShape& mesh, const Point3D& p)
+{
+    return mesh.mirrorPlane.reflectPoint(p.x, p.y, p.z);
+}
+
+Vertex* newEditVertex(const Point3D& position)
+{
+    return new (ObjectPool<Vertex>::allocate()) Vertex(position.x, position.y, position.z);
+}
+
+Edge* newEditEdge(Vertex* a, Vertex* b)
+{
+    Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+    e->mark = 0;
+    return e;
+}
+
+Face* newEditFace()
+{
+    return new (ObjectPool<Face>::allocate()) Face();
+}
+
+void appendCorner(Face* face, Vertex* v, Edge* edge, float u, float v_, float w)
+{
+    FaceCorner corner;
+    corner.vertex = v;
+    corner.edge = edge;
+    corner.u = u;
+    corner.v = v_;
+    corner.w = w;
+    face->corners.append(corner);
+}
+
+void verticesOfFaces(const Array<Face*>& faces, Array<Vertex*>& out)
+{
+    Array<Vertex*> gathered;
+    for (int32_t i = 0; i < faces.count; ++i)
+        faces[i]->collectVertices(gathered);
+    for (int32_t i = 0; i < gathered.count; ++i)
+        gathered[i]->mark = 0;
+    for (int32_t i = 0; i < gathered.count; ++i) {
+        if (gathered[i]->mark == 0) {
+            out.append(gathered[i]);
+            gathered[i]->mark = 1;
+        }
+    }
+}
+
+void verticesOfEdges(const Array<Edge*>& edges, Array<Vertex*>& out)
+{
+    for (int32_t i = 0; i < edges.count; ++i) {
+        edges[i]->start->mark = 0;
+        edges[i]->end->mark = 0;
+    }
+    for (int32_t i = 0; i < edges.count; ++i) {
+        Vertex* ends[2] = {edges[i]->start, edges[i]->end};
+        for (Vertex* v : ends) {
+            if (v->mark == 0) {
+                out.append(v);
+                v->mark = 1;
+            }
+        }
+    }
+}
+
+int cornerWithEdge(const Face* loop, const Edge* e)
+{
+    for (int32_t i = 0; i < loop->corners.count; ++i) {
+        if (loop->corners[i].edge == e)
+            return i;
+    }
+    return -1;
+}
+
+int cornerAtVertex(const Face* loop, const Vertex* v)
+{
+    for (int32_t i = 0; i < loop->corners.count; ++i) {
+        if (loop->corners[i].vertex == v)
+            return i;
+    }
+    return -1;
+}
