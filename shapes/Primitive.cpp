@@ -1,7 +1,9 @@
 #include "shapes/Primitive.h"
 
+#include <functional>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"

@@ -44,8 +44,9 @@ void clearTarget()
 }
 
 // The vertices a draw call sends, through GL_FEEDBACK, mapped back to world
-// coordinates (the context's ortho box [-3, 3]^2 with depth [-100, 100]).
-std::vector<Point3D> feedbackVertices(const test::GLContext& gl, const std::function<void()>& draw)
+// coordinates (the context's ortho box [-half, half]^2 with depth [-100, 100]).
+std::vector<Point3D> feedbackVertices(const test::GLContext& gl, const std::function<void()>& draw,
+                                      float half = 3.0f)
 {
     std::vector<GLfloat> buffer(1 << 16);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
@@ -54,8 +55,8 @@ std::vector<Point3D> feedbackVertices(const test::GLContext& gl, const std::func
     const GLint n = glRenderMode(GL_RENDER);
     std::vector<Point3D> out;
     auto take = [&](GLint at) {
-        const float x = buffer[size_t(at)] / float(gl.width()) * 6.0f - 3.0f;
-        const float y = buffer[size_t(at + 1)] / float(gl.height()) * 6.0f - 3.0f;
+        const float x = buffer[size_t(at)] / float(gl.width()) * 2.0f * half - half;
+        const float y = buffer[size_t(at + 1)] / float(gl.height()) * 2.0f * half - half;
         const float z = (0.5f - buffer[size_t(at + 2)]) * 200.0f;
         out.push_back(Point3D(x, y, z));
     };
@@ -420,5 +421,57 @@ TEST(Light, GlyphsPointAlongTheirDirection)
             reach = std::max(reach, t);
         }
         EXPECT_GT(reach, 0.3f);
+    }
+}
+
+// Cone sizes: the unit cone scaled to the radius and height; the spot cone
+// reaches 0.8 of the way to the target at cos(cutoff), as wide as the
+// cutoff opens it, and a cutoff of 90 or more stays just below a right angle.
+TEST(Light, ConeSizesFollowRadiusHeightAndCutoff)
+{
+    test::GLContext gl(256, 256);
+    ASSERT_TRUE(gl.isValid());
+    gl.setOrtho(-12, 12, -12, 12);
+
+    const std::vector<Point3D> unit = feedbackVertices(gl, [] { Light::drawConeGlyph(6.0f, 2.0f); }, 12.0f);
+    ASSERT_FALSE(unit.empty());
+    float widest = 0, lowest = 100, highest = -100;
+    for (const Point3D& p : unit) {
+        widest = std::max(widest, std::sqrt(p.x * p.x + p.y * p.y));
+        lowest = std::min(lowest, p.z);
+        highest = std::max(highest, p.z);
+    }
+    EXPECT_NEAR(widest, 6.0f, 0.1f);
+    EXPECT_NEAR(lowest, 0.0f, 0.05f);
+    EXPECT_NEAR(highest, 2.0f, 0.05f);
+
+    struct Case {
+        const char* label;
+        float cutoff;
+        float height; // distance of the base circle from the light
+        float radius;
+    };
+    const Case cases[] = {
+        {"cutoff 45", 45.0f, 5.657f, 5.657f},
+        {"cutoff 30", 30.0f, 6.928f, 4.0f},
+        {"cutoff 90 stays below a right angle", 90.0f, 0.0f, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light light(LightType::Spot, Point3D(0, 0, 0), nullptr);
+        light.target.y = 0.0f;
+        light.target.z = -10.0f;
+        light.spotCutoff = c.cutoff;
+        const std::vector<Point3D> points = feedbackVertices(gl, [&] { light.drawGlyph(); }, 12.0f);
+        float reach = 0.0f;
+        float wide = 0.0f;
+        for (const Point3D& p : points) {
+            if (p.z < -9.9f)
+                continue; // the target
+            reach = std::max(reach, -p.z);
+            wide = std::max(wide, std::sqrt(p.x * p.x + p.y * p.y));
+        }
+        EXPECT_NEAR(reach, c.height, 0.05f);
+        EXPECT_NEAR(wide, c.radius, 0.1f);
     }
 }
