@@ -29,33 +29,6 @@ void setPosition(Vertex& v, const Point3D& p)
     v.z = p.z;
 }
 
-// The world axis least aligned with the unit direction y.
-Point3D leastAlignedAxis(const Point3D& y)
-{
-    const float ax = std::fabs(y.x), ay = std::fabs(y.y), az = std::fabs(y.z);
-    if (ax <= ay && ax <= az)
-        return Point3D(1.0f, 0.0f, 0.0f);
-    if (ay <= az)
-        return Point3D(0.0f, 1.0f, 0.0f);
-    return Point3D(0.0f, 0.0f, 1.0f);
-}
-
-// Axis frame from an origin, a Y direction and a second direction: X = Y x
-// second, Z = X x Y, all normalised; the world axis least aligned with Y
-// stands in for a second direction that is zero or parallel to Y.
-void setFrame(InnerShape& mesh, const Point3D& origin, const Point3D& first, const Point3D& second)
-{
-    const Point3D y = normalized(first);
-    Point3D x = normalized(cross(y, second));
-    if (x.x == 0.0f && x.y == 0.0f && x.z == 0.0f)
-        x = normalized(cross(y, leastAlignedAxis(y)));
-    const Point3D z = normalized(cross(x, y));
-    setPosition(mesh.axisOrigin, origin);
-    setPosition(mesh.axisX, x);
-    setPosition(mesh.axisY, y);
-    setPosition(mesh.axisZ, z);
-}
-
 } // namespace
 
 void Light::initialise(int32_t type, const Point3D& position)
@@ -115,7 +88,7 @@ Light::Light(const Light& source) : Shape(), target(0.0f, kTargetDrop, 0.0f)
     copy4(glPosition, source.glPosition);
     glLight = kFirstGLLight;
     spotDirection = Point3D(0.0f, 0.0f, 0.0f);
-    setFrame(*this, source.axisOrigin, source.axisY, source.axisZ);
+    setAxisFrame(source.axisOrigin, source.axisY, source.axisZ);
     listVertices(lightType != LightType::Point);
     name = source.name;
 }

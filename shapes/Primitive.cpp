@@ -1,77 +1,15 @@
 #include "shapes/Primitive.h"
 
-#include <functional>
 #include <new>
-#include <unordered_map>
-#include <utility>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
-#include "mesh/Edge.h"
 #include "mesh/VectorMath.h"
 #include "shapes/PlanarUVs.h"
 
 namespace zarn {
 
 static_assert(sizeof(Primitive) == sizeof(Shape), "a primitive must fit Shape pool storage");
-
-namespace {
-
-struct PairHash {
-    size_t operator()(const std::pair<const Vertex*, const Vertex*>& p) const
-    {
-        return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
-    }
-};
-
-using EdgeTable = std::unordered_map<std::pair<const Vertex*, const Vertex*>, Edge*, PairHash>;
-
-std::pair<const Vertex*, const Vertex*> unorderedKey(const Vertex* a, const Vertex* b)
-{
-    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
-}
-
-void linkContour(InnerShape& mesh, Face* face, Array<FaceCorner>& corners, EdgeTable& table)
-{
-    const int32_t n = corners.count;
-    for (int32_t i = 0; i < n; ++i) {
-        Vertex* a = corners[i].vertex;
-        Vertex* b = corners[(i + 1) % n].vertex;
-        const auto key = unorderedKey(a, b);
-        auto found = table.find(key);
-        Edge* edge;
-        if (found != table.end()) {
-            edge = found->second;
-        } else {
-            edge = new (ObjectPool<Edge>::allocate()) Edge(a, b);
-            mesh.edges.append(edge);
-            table.emplace(key, edge);
-        }
-        corners[i].edge = edge;
-        edge->addFace(face);
-    }
-}
-
-} // namespace
-
-void Primitive::buildCornerEdges()
-{
-    InnerShape& mesh = *this;
-    ++mesh.revision;
-    // the edges already present are found like new ones; a table keeps the
-    // search linear in the mesh size
-    EdgeTable table;
-    for (int32_t i = 0; i < mesh.edges.count; ++i) {
-        Edge* e = mesh.edges[i];
-        table.emplace(unorderedKey(e->start, e->end), e);
-    }
-    for (int32_t f = 0; f < mesh.faces.count; ++f) {
-        Face* face = mesh.faces[f];
-        linkContour(mesh, face, face->corners, table);
-        for (int32_t h = 0; h < face->holes.count; ++h)
-            linkContour(mesh, face, face->holes[h].corners, table);
-    }
-}
 
 Vertex* newLooseVertex(float x, float y, float z)
 {
@@ -125,7 +63,7 @@ Face* Primitive::appendFace(const Array<Vertex*>& corners)
 
 void Primitive::finishPrimitive()
 {
-    buildCornerEdges();
+    buildEdgesFromFaces();
     finishWithoutEdges();
 }
 

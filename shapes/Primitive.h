@@ -34,13 +34,6 @@ protected:
     Face* appendFace(std::initializer_list<Vertex*> corners);
     Face* appendFace(const Array<Vertex*>& corners);
 
-    // Gives every face corner, in face order (outer contour, then holes), the
-    // edge to the next corner's vertex: an existing edge between the two
-    // vertices in either direction, else a new one from the Edge pool running
-    // from the corner's vertex to the next; the face joins the edge's face
-    // list. Raises the revision by 1.
-    void buildCornerEdges();
-
     // The closing steps: edges from the faces, normals, axis frame at the
     // centre of the bounding box, planar texture coordinates.
     void finishPrimitive();

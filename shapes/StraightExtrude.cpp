@@ -144,7 +144,7 @@ StraightExtrude::StraightExtrude(const InnerShape& source, int sections, int axi
         appendFace(topCorners);
     }
 
-    buildCornerEdges();
+    buildEdgesFromFaces();
     if (flipped) {
         ++revision;
         reverseFaces(faces);
