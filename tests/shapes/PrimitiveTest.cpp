@@ -686,3 +686,33 @@ TEST(PrimitiveSweep, DegenerateInputsGiveValidMeshes)
         EXPECT_TRUE(noDegenerateFaces(*s));
     }
 }
+
+// A primitive is an ordinary shape: it subdivides like one.
+TEST(Primitive, SubdividesLikeAnyShape)
+{
+    struct Case {
+        const char* label;
+        std::function<Shape*()> build;
+        int vertices;
+        int edges;
+        int faces;
+    };
+    const std::vector<Case> cases = {
+        {"cube", [] { return make<Box>(1, 1, 1, 2.0f, 2.0f, 2.0f); }, 26, 48, 24},
+        // four side quads and two 4-cornered caps: the topology of a cube
+        {"capped cylinder", [] { return make<Cylinder>(4, 1, false, 1.0f, 1.0f); }, 26, 48, 24},
+        {"cone with an apex fan", [] { return make<Cone>(3, 1, false, 0.0f, 1.0f, 1.0f); }, 14, 24, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Built s(c.build());
+        s->subdivide();
+        ASSERT_EQ(s->subdivision.currentLevel, 1);
+        InnerShape* level = s->currentLevelMesh();
+        ASSERT_NE(level, s.shape);
+        EXPECT_EQ(level->vertices.count, c.vertices);
+        EXPECT_EQ(level->edges.count, c.edges);
+        EXPECT_EQ(level->faces.count, c.faces);
+        EXPECT_TRUE(test::checkTopology(*level, kChecks));
+    }
+}
