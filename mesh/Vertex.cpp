@@ -94,5 +94,8 @@ void Vertex::setDisplacement(const Point3D& d)
 
 void ProxyVertex::release()
 {
+    // the owned lists go too: constructing a recycled proxy vertex in place
+    // would otherwise lose them; source stays
+    freeOwnedData();
     ObjectPool<ProxyVertex>::release(this);
 }

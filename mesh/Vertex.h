@@ -66,7 +66,7 @@ public:
     // (0, 0, 0) when there are none or they cancel.
     void setNormalFromFaces();
 
-private:
+protected:
     void freeOwnedData();
 };
 
@@ -79,7 +79,8 @@ public:
     // A copy of the model vertex (position and normal) that points back to it.
     explicit ProxyVertex(Vertex* model) : Vertex(*model), source(model) {}
 
-    // Returns the object to ObjectPool<ProxyVertex>; nothing else changes.
+    // Frees the owned data as Vertex::release does, keeps source, and returns
+    // the object to ObjectPool<ProxyVertex>.
     void release() override;
     bool isProxy() const override { return true; }
 };

@@ -93,6 +93,24 @@ TEST(Element, ReleasingTwicePutsAnObjectBackOnce)
     p->release();
 }
 
+TEST(Element, ProxyVertexCopiesItsModelAndKeepsItThroughRelease)
+{
+    Vertex model(1, 2, 3);
+    model.normal = Point3D(0, 1, 0);
+    model.weight = 0.5f;
+    ProxyVertex* proxy = new (ObjectPool<ProxyVertex>::allocate()) ProxyVertex(&model);
+    EXPECT_EQ(proxy->source, &model);
+    EXPECT_EQ(proxy->y, 2.0f);
+    EXPECT_EQ(proxy->normal.y, 1.0f);
+    EXPECT_EQ(proxy->weight, 1.0f);
+    EXPECT_TRUE(proxy->flags & ElementFlags::InUse);
+    proxy->stencil.append({ &model, 1.0f, 0 });
+    proxy->release();
+    EXPECT_EQ(proxy->source, &model);
+    EXPECT_EQ(proxy->stencil.count, 0);
+    EXPECT_FALSE(proxy->flags & ElementFlags::InUse);
+}
+
 TEST(Element, ReleasedEdgeLosesTriangulationFlagAndLinks)
 {
     Vertex a(0, 0, 0);
