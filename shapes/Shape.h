@@ -71,7 +71,13 @@ public:
     void deleteVertices(const Array<Vertex*>& list) override;
     void deleteEdges(const Array<Edge*>& list) override;
     void deleteFaces(const Array<Face*>& list) override;
+    void appendPolygon(const Array<Vertex*>& vertices) override;
+    void appendEdges(const Array<Vertex*>& vertices) override;
+    bool bridgeFaces(Face* first, Face* second) override;
+    bool bridgeEdges(const Array<Edge*>& edges) override;
     void unifyNormals() override;
+    // Triangulates every face (InnerShape::triangulateAll), then refreshes.
+    void triangulate();
     // Reversing more than half of the faces rebuilds every level; fewer take
     // the ordinary refresh. Neither path recomputes.
     void reverseFaces(const Array<Face*>& faces) override;

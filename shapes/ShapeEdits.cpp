@@ -85,6 +85,42 @@ void Shape::deleteFaces(const Array<Face*>& list)
     recompute(true, false, -1);
 }
 
+void Shape::appendPolygon(const Array<Vertex*>& list)
+{
+    InnerShape::appendPolygon(list);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+}
+
+void Shape::appendEdges(const Array<Vertex*>& list)
+{
+    InnerShape::appendEdges(list);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+}
+
+bool Shape::bridgeFaces(Face* first, Face* second)
+{
+    const bool result = InnerShape::bridgeFaces(first, second);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+    return result;
+}
+
+bool Shape::bridgeEdges(const Array<Edge*>& list)
+{
+    const bool result = InnerShape::bridgeEdges(list);
+    refreshAfterEdit();
+    return result;
+}
+
+void Shape::triangulate()
+{
+    triangulateAll();
+    refreshAfterEdit();
+    recompute(true, false, -1);
+}
+
 void Shape::unifyNormals()
 {
     InnerShape::unifyNormals();

@@ -268,9 +268,9 @@ TEST(Shape, LevelStepping)
     EXPECT_TRUE(checkLevels(*cube));
 }
 
-// Each deletion at level 2 leaves the levels equal to a fresh build of the
+// Each edit at level 2 leaves the levels equal to a fresh build of the
 // edited base, with hidden flags following the base.
-TEST(Shape, DeletionsRefreshTheLevels)
+TEST(Shape, EditsRefreshTheLevels)
 {
     struct Case {
         const char* name;
@@ -295,15 +295,28 @@ TEST(Shape, DeletionsRefreshTheLevels)
              list.append(findEdge(s, 0, 1));
              s.deleteEdges(list);
          }},
+        {"append a polygon",
+         [](Shape& s) {
+             Array<Face*> list;
+             list.append(s.faces.data[0]);
+             s.deleteFaces(list);
+             Array<Vertex*> cycle;
+             for (int i : {0, 2, 3, 1})
+                 cycle.append(s.vertices.data[i]);
+             s.appendPolygon(cycle);
+         }},
+        {"bridge two faces",
+         [](Shape& s) { s.bridgeFaces(s.faces.data[0], s.faces.data[1]); }},
+        {"triangulate", [](Shape& s) { s.triangulate(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShapePtr cube = makeCube();
         cube->faces.data[3]->flags |= ElementFlags::Hidden;
         cube->setSubdivisionLevel(2);
-        const int facesBefore = cube->faces.count;
+        const int revision = cube->revision;
         c.edit(*cube);
-        ASSERT_LT(cube->faces.count, facesBefore);
+        ASSERT_GT(cube->revision, revision);
         EXPECT_EQ(cube->subdivision.currentLevel, 2);
         EXPECT_TRUE(checkLevels(*cube));
         expectHiddenFlagsFollowTheBase(*cube);
@@ -572,4 +585,28 @@ TEST(Shape, FastDrawArrays)
     cube->recompute(true, true, -1);
     const Vertex* corner = cube->subdivision.levelVertex(cube->vertices.data[7], 1);
     EXPECT_EQ(cube->fastPositions.data[3 * corner->index], corner->x);
+}
+
+TEST(Shape, VertexFaceListsReachEveryLevel)
+{
+    ShapePtr cube = makeCube();
+    cube->setSubdivisionLevel(2);
+    cube->unsubdivide();
+    cube->buildVertexFaceLists();
+    for (int L = 0; L <= 2; ++L) {
+        SCOPED_TRACE(L);
+        const InnerShape* mesh = cube->subdivision.levelMesh(L);
+        int listed = 0;
+        for (int i = 0; i < mesh->vertices.count; ++i)
+            listed += mesh->vertices.data[i]->faces.count;
+        EXPECT_EQ(listed, 4 * mesh->faces.count);
+    }
+    cube->freeVertexFaceLists();
+    for (int L = 0; L <= 2; ++L) {
+        const InnerShape* mesh = cube->subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            ASSERT_EQ(mesh->vertices.data[i]->faces.count, 0);
+            ASSERT_EQ(mesh->vertices.data[i]->faces.capacity, 0);
+        }
+    }
 }

@@ -445,3 +445,41 @@ TEST(SubdivisionLevels, FaceStencilsMatchTheFullBuild)
         }
     }
 }
+
+// The cache above the displayed level is trimmed down to its highest
+// displaced level before the levels follow an edit.
+TEST(SubdivisionLevels, UpdateAfterEditTrimsTheCache)
+{
+    struct Case {
+        const char* name;
+        int displacedLevel; // 0: none
+        int levelCount;
+        int displayed;
+    };
+    const Case cases[] = {
+        {"no displacement: the cache goes", 0, 2, 1},
+        {"a displaced level below the top is kept and shown", 3, 4, 3},
+        {"a displaced top level keeps everything", 4, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr cube = makeCube();
+        cube->setSubdivisionLevel(4);
+        if (c.displacedLevel > 0)
+            cube->subdivision.levelMesh(c.displacedLevel)->vertices.data[0]->setDisplacement(Point3D(0, 0.5f, 0));
+        cube->setSubdivisionLevel(1);
+        cube->subdivision.updateAfterEdit();
+        EXPECT_EQ(cube->subdivision.levelCount(), c.levelCount);
+        EXPECT_EQ(cube->subdivision.currentLevel, c.displayed);
+        EXPECT_TRUE(checkLevels(*cube));
+    }
+
+    // without levels only the base is numbered again
+    ShapePtr plain = makeCube();
+    plain->vertices.data[0]->index = 5;
+    plain->faces.data[2]->index = -1;
+    plain->subdivision.updateAfterEdit();
+    EXPECT_EQ(plain->vertices.data[0]->index, 0);
+    EXPECT_EQ(plain->faces.data[2]->index, 2);
+    EXPECT_EQ(plain->subdivision.levelCount(), 1);
+}
