@@ -199,6 +199,39 @@ TEST(PairVerticesByPosition, PairsMirrorImagesWithinReach)
     }
 }
 
+// Vertices are reflected to one side for the search; on a tilted plane a
+// second reflection would not give the exact start back, so none may drift.
+TEST(PairVerticesByPosition, LeavesPositionsExactlyAsTheyWere)
+{
+    InnerShape mesh;
+    mesh.mirrorPlane.point.x = 0.3f;
+    mesh.mirrorPlane.point.y = 0.1f;
+    mesh.mirrorPlane.point.z = 0.2f;
+    mesh.mirrorPlane.normal.x = 0.6f;
+    mesh.mirrorPlane.normal.y = 0.8f;
+    mesh.mirrorPlane.normal.z = 0.0f;
+    mesh.mirrorPlane.updateMatrix();
+    Array<Vertex*> list;
+    std::vector<Point3D> start;
+    for (int i = 0; i < 40; ++i) {
+        const Point3D p(0.37f * float(i % 7) - 1.1f, 0.53f * float(i % 5) - 0.9f, 0.29f * float(i % 3));
+        const Point3D r = mesh.mirrorPlane.reflectPoint(p.x, p.y, p.z);
+        list.append(mesh.addVertex(p.x, p.y, p.z));
+        list.append(mesh.addVertex(r.x, r.y, r.z));
+        start.push_back(p);
+        start.push_back(r);
+    }
+    testing::internal::CaptureStdout();
+    mesh.pairVerticesByPosition(list.data, list.count);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < list.count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i]->x, start[i].x);
+        EXPECT_EQ(list[i]->y, start[i].y);
+        EXPECT_EQ(list[i]->z, start[i].z);
+    }
+}
+
 TEST(MatchMirrorFaces, FindsFacesOverPartneredVertices)
 {
     InnerShape mesh;
