@@ -148,7 +148,11 @@ TEST(AddMirrorEdges, ListedWithItsPartnerBothAppearTwice)
     ASSERT_NE(m, e);
     Array<Edge*> list = arrayOf<Edge*>({e, m});
     mesh.addMirrorEdges(list);
-    EXPECT_EQ(asVector(list), (std::vector<Edge*>{e, m, m, e}));
+    // the appended pair comes in the sort order of two equal keys
+    ASSERT_EQ(list.count, 4);
+    EXPECT_EQ(list[0], e);
+    EXPECT_EQ(list[1], m);
+    EXPECT_TRUE((list[2] == m && list[3] == e) || (list[2] == e && list[3] == m));
 }
 
 // Wire edges have no faces to look through: the pair numbers find them.
