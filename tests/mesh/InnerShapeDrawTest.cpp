@@ -321,3 +321,51 @@ TEST_F(DrawTest, StaleCornerNormalsFallBackToVertexNormals)
     for (int i = 0; i < s->faces.count; ++i)
         EXPECT_EQ(pixelAt(gl, s->faces[i]->centroid()), 0xFFFFFFFFu);
 }
+
+// Blended corner normals: a quad whose neighbours lie in its plane (or that
+// has none) is lit like its flat face; beside a fold its corners lean towards
+// the neighbour and it comes out darker under a light straight above.
+TEST_F(DrawTest, ImmediateDrawingBlendsNeighbourNormals)
+{
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat above[4] = {0, 0, 1, 0};
+    const GLfloat white[4] = {1, 1, 1, 1};
+    const GLfloat none[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, above);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+
+    struct FoldCase {
+        const char* name;
+        float rightEdgeHeight; // z of the grid's right column
+        bool darker;
+    };
+    const FoldCase cases[] = {{"flat neighbour", 0.0f, false}, {"fold", 1.0f, true}};
+    for (const FoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PooledShape s;
+        zarn::test::buildGrid(*s, 2, 1);
+        s->vertices[2]->z = c.rightEdgeHeight;
+        s->vertices[5]->z = c.rightEdgeHeight;
+        s->recompute(true, false, 0);
+        const Point3D centre = s->faces[0]->centroid();
+
+        glClear(GL_COLOR_BUFFER_BIT);
+        s->drawFlat();
+        const uint32_t flat = pixelAt(gl, centre);
+        glClear(GL_COLOR_BUFFER_BIT);
+        s->drawImmediate();
+        const uint32_t blended = pixelAt(gl, centre);
+
+        const int flatRed = int(flat & 0xFF);
+        const int blendedRed = int(blended & 0xFF);
+        EXPECT_GT(flatRed, 150);
+        if (c.darker)
+            EXPECT_GT(flatRed - blendedRed, 5);
+        else
+            EXPECT_NEAR(blendedRed, flatRed, 1);
+    }
+    glDisable(GL_LIGHTING);
+}
