@@ -367,6 +367,18 @@ TEST(SubdivisionLevels, LevelVertexFallbacks)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.shape->subdivision.levelVertex(c.vertex, c.level), c.expected);
     }
+    // child edges: none for a foreign edge, on level 0 (no base map) or outside the list
+    int count = -1;
+    cube->subdivision.childEdges(other->edges.data[0], 1, count);
+    EXPECT_EQ(count, 0);
+    cube->subdivision.childEdges(cube->edges.data[0], 0, count);
+    EXPECT_EQ(count, 0);
+    cube->subdivision.childEdges(cube->edges.data[0], 3, count);
+    EXPECT_EQ(count, 0);
+    Edge** children = cube->subdivision.childEdges(cube->edges.data[3], 2, count);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(children, cube->subdivision.levelMesh(2)->edges.data + 12);
+
     Vertex* mapped = cube->subdivision.levelVertex(v, 2);
     EXPECT_EQ(cube->subdivision.levels.data[2]->vertexMap.data[5].levelVertex, mapped);
     EXPECT_EQ(cleared->subdivision.levelCount(), 0);
