@@ -34,7 +34,15 @@ public:
     int32_t index;
     uint16_t flags;
 
-    Geometry() : index(0) { flags = uint16_t(flags & ElementFlags::KeptByConstructor); }
+    // The flag word holds whatever the storage held (on pool storage, InUse);
+    // the empty asm tells the optimiser so instead of treating it as unset.
+    Geometry() : index(0)
+    {
+#if defined(__GNUC__)
+        asm("" : "+m"(flags));
+#endif
+        flags = uint16_t(flags & ElementFlags::KeptByConstructor);
+    }
     // A copy is a new object: it takes nothing of the source's Geometry part.
     Geometry(const Geometry&) : Geometry() {}
     // Assignment never carries key, index or flags.
