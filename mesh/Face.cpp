@@ -30,12 +30,6 @@ FaceCorner makeCorner(Vertex* v, float u, float tv)
     return c;
 }
 
-// Unit vector in the precision of the geometry conventions; zero stays zero.
-Point3D unit(const Point3D& p)
-{
-    return normalized(p);
-}
-
 // Position of the vertex at corner i.
 const Vertex& cornerVertex(const Array<FaceCorner>& corners, int32_t i)
 {
@@ -220,8 +214,8 @@ void Face::computeNormal()
             const Point3D& c = cornerVertex(corners, (i + 2) % n);
             const Point3D cb = c - b;
             const Point3D ab = a - b;
-            const Point3D cornerNormal = unit(cross(cb, ab));
-            const float weight = 1.0f + dot(unit(cb), unit(ab));
+            const Point3D cornerNormal = normalized(cross(cb, ab));
+            const float weight = 1.0f + dot(normalized(cb), normalized(ab));
             sum = sum + cornerNormal * weight;
         }
     }
@@ -259,7 +253,7 @@ float Face::area()
             continue;
         const Point3D a = *all[i0].vertex - *all[i1].vertex;
         const Point3D b = *all[i2].vertex - *all[i1].vertex;
-        const float cosine = std::max(-1.0f, std::min(1.0f, dot(unit(a), unit(b))));
+        const float cosine = std::max(-1.0f, std::min(1.0f, dot(normalized(a), normalized(b))));
         const float angle = std::acos(cosine);
         sum += float(length(a)) * float(length(b)) * 0.5f * std::sin(angle);
     }

@@ -87,12 +87,9 @@ void checkLinks(const ShapeCore& mesh, Report& report)
             for (int32_t i = 0; i < n; ++i) {
                 const FaceCorner& c = corners[i];
                 const Vertex* next = corners[(i + 1) % n].vertex;
-                std::ostream* where = nullptr;
                 auto at = [&]() -> std::ostream& {
-                    where = &report.add();
-                    *where << "face " << f << (h < 0 ? "" : " hole " + std::to_string(h)) << " corner " << i
-                           << ": ";
-                    return *where;
+                    return report.add() << "face " << f << (h < 0 ? "" : " hole " + std::to_string(h)) << " corner "
+                                        << i << ": ";
                 };
                 if (!vertexSet.count(c.vertex))
                     at() << "vertex not in the mesh";
@@ -123,9 +120,11 @@ void checkLinks(const ShapeCore& mesh, Report& report)
             ++listed[e->faces[k]];
         }
         const auto used = cornerUse.find(e);
-        const std::map<const Face*, int> expected = used == cornerUse.end() ? std::map<const Face*, int>() : used->second;
+        const std::map<const Face*, int> expected =
+            used == cornerUse.end() ? std::map<const Face*, int>() : used->second;
         if (listed != expected)
-            report.add() << "edge " << i << " lists " << e->faces.count << " face entries that do not match the corners that hold it";
+            report.add() << "edge " << i << " lists " << e->faces.count
+                         << " face entries that do not match the corners that hold it";
     }
 }
 
