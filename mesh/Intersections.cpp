@@ -147,11 +147,11 @@ float Edge::distanceToPoint(Point3D* closest, float px, float py, float pz) cons
     const float len = float(std::sqrt(double(lengthSquared)));
     const Point3D u = (lengthSquared == 0.0f) ? Point3D() : d * float(1.0 / double(len));
     const float s = dot(u, w);
-    if (s >= 0.0f && s <= len) {
-        const float divisor = (len == 0.0f) ? 1e-9f : len;
+    // a zero-length edge is a point: its distance is the one to its start
+    if (s >= 0.0f && s <= len && len > 0.0f) {
         if (closest)
             *closest = a + u * s;
-        return float(length(cross(d, w)) / divisor);
+        return float(length(cross(d, w)) / len);
     }
     const float toA = float(length(p - a));
     const float toB = float(length(p - b));

@@ -82,6 +82,11 @@ TEST(Intersection, DistanceToPointMatchesSampling)
         EXPECT_NEAR(e.distanceToPoint(&closest, row.p.x, row.p.y, row.p.z), row.distance, 1e-6);
         expectPoint(closest, row.closest, 1e-6);
     }
+    // an edge of length 0 is a point
+    Edge point(&b, &b);
+    Point3D closest;
+    EXPECT_NEAR(point.distanceToPoint(&closest, 2, 3, 4), 5.0f, 1e-6);
+    expectPoint(closest, b, 0);
 }
 
 TEST(Intersection, DistanceToEdgeMatchesSampling)
