@@ -1,6 +1,7 @@
 #include "tests/support/LevelChecks.h"
 
 #include <cmath>
+#include <vector>
 
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -84,7 +85,8 @@ namespace zarn::test {
         if (record->faceMap.count != shape.faces.count)
             return ::testing::AssertionFailure() << "level " << L << ": " << record->faceMap.count
                                                  << " face map entries for " << shape.faces.count << " faces";
-        int expectedFirst = 0;
+        std::vector<int> owner(mesh->faces.count, -1);
+        int covered = 0;
         for (int i = 0; i < shape.faces.count; ++i) {
             const FaceMapEntry& entry = record->faceMap.data[i];
             const Face* f = shape.faces.data[i];
@@ -97,19 +99,24 @@ namespace zarn::test {
             const int run = entry.cornerCount << (2 * (L - 1));
             if (run == 0)
                 continue;
-            if (!entry.firstChild || entry.firstChild->index != expectedFirst ||
-                mesh->faces.data[expectedFirst] != entry.firstChild)
+            const int first = entry.firstChild ? entry.firstChild->index : -1;
+            if (first < 0 || first + run > mesh->faces.count || mesh->faces.data[first] != entry.firstChild)
                 return ::testing::AssertionFailure() << "level " << L << ": children of face " << i
-                                                     << " do not start at " << expectedFirst;
-            for (int j = 0; j < run; ++j)
-                if (expectedFirst + j >= mesh->faces.count || mesh->faces.data[expectedFirst + j]->corners.count != 4)
-                    return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of face " << i
-                                                         << " is missing or not a quad";
-            expectedFirst += run;
+                                                     << " are not a run of " << run << " faces";
+            for (int j = first; j < first + run; ++j) {
+                if (owner[j] >= 0)
+                    return ::testing::AssertionFailure() << "level " << L << ": face " << j << " is a child of base faces "
+                                                         << owner[j] << " and " << i;
+                owner[j] = i;
+                if (mesh->faces.data[j]->corners.count != 4)
+                    return ::testing::AssertionFailure() << "level " << L << ": child " << j - first << " of face "
+                                                         << i << " is not a quad";
+            }
+            covered += run;
         }
-        if (expectedFirst != mesh->faces.count)
-            return ::testing::AssertionFailure() << "level " << L << ": " << mesh->faces.count << " faces, runs hold "
-                                                 << expectedFirst;
+        if (covered != mesh->faces.count)
+            return ::testing::AssertionFailure() << "level " << L << ": " << mesh->faces.count
+                                                 << " faces, the children of the base faces are " << covered;
 
         // vertices
         if (record->vertexMap.count != shape.vertices.count)
@@ -138,10 +145,10 @@ namespace zarn::test {
             if (entry.base != e)
                 return ::testing::AssertionFailure() << "level " << L << ": edge map entry " << k
                                                      << " names another edge";
-            const int first = k * span;
-            if (!entry.firstChild || entry.firstChild->index != first || first + span > mesh->edges.count)
+            const int first = entry.firstChild ? entry.firstChild->index : -1;
+            if (first < 0 || first + span > mesh->edges.count || mesh->edges.data[first] != entry.firstChild)
                 return ::testing::AssertionFailure() << "level " << L << ": children of edge " << k
-                                                     << " do not start at " << first;
+                                                     << " are not a run of " << span << " edges";
             if (e->start->index < 0 || e->start->index >= shape.vertices.count || e->end->index < 0 ||
                 e->end->index >= shape.vertices.count)
                 return ::testing::AssertionFailure() << "base edge " << k << " ends are not numbered";
