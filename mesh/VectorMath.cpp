@@ -1,5 +1,6 @@
 #include "mesh/VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -249,7 +250,9 @@ void rotationBetween(const Point3D& from, const Point3D& to, Point3D& axis, floa
 {
     const Point3D f = normalized(from);
     const Point3D u = normalized(to);
-    const float d = dot(f, u);
+    // rounding can push the dot product of (anti)parallel unit vectors just
+    // past 1 in size; clamp it so opposite directions give -180, not 0
+    const float d = std::max(-1.0f, std::min(1.0f, dot(f, u)));
     angle = float(-std::acos(double(d)) * kRadiansToDegrees);
     if (std::isnan(angle))
         angle = 0.0f;

@@ -81,6 +81,15 @@ TEST(VectorMath, RotationBetweenSendsFromOntoTo)
         rotateVerticesToDirection(list, from, to);
         expectPoint(v, normalized(to) * float(length(from)), 1e-4);
     }
+    // opposite directions too, whatever the rounding of their dot product
+    for (int i = 0; i < 200; ++i) {
+        const Point3D from = randomDirection(random);
+        Vertex v(from.x, from.y, from.z);
+        Array<Vertex*> list;
+        list.append(&v);
+        rotateVerticesToDirection(list, from, -from);
+        expectPoint(v, -from, 1e-5);
+    }
     Point3D axis;
     float angle = 1;
     rotationBetween(Point3D(1, 0, 0), Point3D(0, 1, 0), axis, angle);
