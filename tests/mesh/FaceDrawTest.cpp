@@ -236,6 +236,19 @@ TEST_F(FaceDraw, SmoothDrawingSendsCornerNormals)
             EXPECT_EQ(at(0.5f, 0.5f), z > 0 ? kWhite : kBlack);
         }
     }
+    // a list shorter than the corners: the vertex normals stand in for the rest
+    {
+        SCOPED_TRACE("short corner-normal list");
+        ShapeCore mesh;
+        Face* face = buildShape(mesh, shapes()[1]);
+        for (int32_t i = 0; i < mesh.vertices.count; ++i)
+            mesh.vertices[i]->normal = Point3D(0, 0, 1);
+        Array<Point3D> normals;
+        normals.append(Point3D(0, 0, 1));
+        clear();
+        face->drawSmooth(&normals);
+        EXPECT_EQ(at(3.5f, 0.5f), kWhite);
+    }
     // without corner normals the vertex normals count
     installCallbacks(reinterpret_cast<_GLUfuncptr>(&tessVertexSmooth));
     for (int shapeIndex : { 0, 1 }) {
