@@ -1,0 +1,205 @@
+#include "tests/support/EditChecks.h"
+
+#include <sstream>
+
+namespace zarn::test {
+
+namespace {
+
+// +1 when the loop runs e from its start to its end, -1 when the other
+// way, 0 when no loop of the face holds e.
+int directionIn(const Face* face, const Edge* e)
+{
+    for (int l = 0; l <= face->holes.count; ++l) {
+        const Face* loop = l == 0 ? face : &face->holes[l - 1];
+        for (int i = 0; i < loop->corners.count; ++i) {
+            if (loop->corners[i].edge == e)
+                return loop->corners[i].vertex == e->start ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int eulerCharacteristic(const ShapeCore& mesh)
+{
+    return mesh.vertices.count - mesh.edges.count + mesh.faces.count;
+}
+
+::testing::AssertionResult checkOrientation(const ShapeCore& mesh)
+{
+    std::ostringstream out;
+    int faults = 0;
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges[i];
+        if (e->faces.count != 2 || e->faces[0] == e->faces[1])
+            continue;
+        const int a = directionIn(e->faces[0], e);
+        const int b = directionIn(e->faces[1], e);
+        if (a == 0 || b == 0 || a == b) {
+            if (faults++ < 8)
+                out << " edge " << i << " runs the same way in faces " << e->faces[0]->index << " and "
+                    << e->faces[1]->index << ";";
+        }
+    }
+    if (faults == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults << " inconsistently oriented edge(s):" << out.str();
+}
+
+::testing::AssertionResult checkClosed(const ShapeCore& mesh)
+{
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        if (mesh.edges[i]->faces.count != 2)
+            return ::testing::AssertionFailure()
+                   << "edge " << i << " lists " << mesh.edges[i]->faces.count << " face(s)";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+double signedVolume(const ShapeCore& mesh)
+{
+    double sum = 0.0;
+    for (int f = 0; f < mesh.faces.count; ++f) {
+        const Face* face = mesh.faces[f];
+        const int n = face->corners.count;
+        if (n < 3)
+            continue;
+        const Point3D p0 = *face->corners[0].vertex;
+        for (int i = 1; i + 1 < n; ++i) {
+            const Point3D p1 = *face->corners[i].vertex;
+            const Point3D p2 = *face->corners[i + 1].vertex;
+            sum += double(dot(p0, cross(p1, p2)));
+        }
+    }
+    return sum / 6.0;
+}
+
+Point3D contourNormal(Face* face)
+{
+    face->computeNormal();
+    return face->normal;
+}
+
+Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
+{
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
+            return e;
+    }
+    return nullptr;
+}
+
+Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z)
+{
+    for (int i = 0; i < mesh.vertices.count; ++i) {
+        Vertex* v = mesh.vertices[i];
+        if (v->x == x && v->y == y && v->z == z)
+            return v;
+    }
+    return nullptr;
+}
+
+Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> corners)
+{
+    for (int f = 0; f < mesh.faces.count; ++f) {
+        Face* face = mesh.faces[f];
+        if (face->corners.count != int(corners.size()))
+            continue;
+        bool all = true;
+        for (const Vertex* v : corners) {
+            bool found = false;
+            for (int i = 0; i < face->corners.count && !found; ++i)
+                found = face->corners[i].vertex == v;
+            all = all && found;
+        }
+        if (all)
+            return face;
+    }
+    return nullptr;
+}
+
+MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
+{
+    for (int i = 0; i < mesh.vertices.count; ++i) {
+        const Vertex* v = mesh.vertices[i];
+        vertices.append(v);
+        positions.append(v->x);
+        positions.append(v->y);
+        positions.append(v->z);
+        flags.append(v->flags);
+    }
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges[i];
+        edges.append(e);
+        edgeLinks.append(e->start);
+        edgeLinks.append(e->end);
+        for (int k = 0; k < e->faces.count; ++k)
+            edgeLinks.append(e->faces[k]);
+        edgeFaceCounts.append(e->faces.count);
+        flags.append(e->flags);
+    }
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        faces.append(f);
+        flags.append(f->flags);
+        for (int l = 0; l <= f->holes.count; ++l) {
+            const Face* loop = l == 0 ? f : &f->holes[l - 1];
+            loopSizes.append(loop->corners.count);
+            for (int c = 0; c < loop->corners.count; ++c) {
+                const FaceCorner& fc = loop->corners[c];
+                corners.append(CornerRecord{fc.vertex, fc.edge, fc.u, fc.v, fc.w});
+            }
+        }
+    }
+}
+
+::testing::AssertionResult MeshSnapshot::matches(const ShapeCore& mesh) const
+{
+    const MeshSnapshot now(mesh);
+    auto sameList = [](const Array<const void*>& a, const Array<const void*>& b) {
+        if (a.count != b.count)
+            return false;
+        for (int i = 0; i < a.count; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    };
+    if (!sameList(vertices, now.vertices))
+        return ::testing::AssertionFailure() << "vertex array changed (" << vertices.count << " -> "
+                                             << now.vertices.count << ")";
+    if (!sameList(edges, now.edges))
+        return ::testing::AssertionFailure() << "edge array changed (" << edges.count << " -> " << now.edges.count
+                                             << ")";
+    if (!sameList(faces, now.faces))
+        return ::testing::AssertionFailure() << "face array changed (" << faces.count << " -> " << now.faces.count
+                                             << ")";
+    for (int i = 0; i < positions.count; ++i) {
+        if (positions[i] != now.positions[i])
+            return ::testing::AssertionFailure() << "vertex " << i / 3 << " moved";
+    }
+    if (!sameList(edgeLinks, now.edgeLinks))
+        return ::testing::AssertionFailure() << "edge ends or face lists changed";
+    if (loopSizes.count != now.loopSizes.count || corners.count != now.corners.count)
+        return ::testing::AssertionFailure() << "face loops changed";
+    for (int i = 0; i < loopSizes.count; ++i) {
+        if (loopSizes[i] != now.loopSizes[i])
+            return ::testing::AssertionFailure() << "face loop " << i << " changed size";
+    }
+    for (int i = 0; i < corners.count; ++i) {
+        const CornerRecord& a = corners[i];
+        const CornerRecord& b = now.corners[i];
+        if (a.vertex != b.vertex || a.edge != b.edge || a.u != b.u || a.v != b.v || a.w != b.w)
+            return ::testing::AssertionFailure() << "face corner " << i << " changed";
+    }
+    for (int i = 0; i < flags.count; ++i) {
+        if (flags[i] != now.flags[i])
+            return ::testing::AssertionFailure() << "element flags changed (element " << i << " in array order)";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace zarn::test

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <initializer_list>
+
+#include <gtest/gtest.h>
+
+#include "core/Array.h"
+#include "mesh/ShapeCore.h"
+
+// Checks shared by the tests of the mesh edits.
+
+namespace zarn::test {
+
+// V - E + F of the mesh's arrays (2 for a closed surface of genus 0 whose
+// faces have no holes).
+int eulerCharacteristic(const ShapeCore& mesh);
+
+// Every edge listed by exactly two distinct faces is run in opposite
+// directions by the loops (contour or hole) of those faces that hold it.
+::testing::AssertionResult checkOrientation(const ShapeCore& mesh);
+
+// Every edge lists exactly two faces.
+::testing::AssertionResult checkClosed(const ShapeCore& mesh);
+
+// Volume enclosed by the face contours (fans from each face's first
+// corner, holes ignored): positive when a closed mesh faces outwards.
+double signedVolume(const ShapeCore& mesh);
+
+// Unit normal of a face's contour, recomputed from its corners.
+Point3D contourNormal(Face* face);
+// The edge of the mesh joining a and b (either direction); null when none.
+Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b);
+// The first vertex of the mesh at exactly (x, y, z); null when none.
+Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z);
+// The first face of the mesh whose contour holds exactly the listed
+// vertices (in any order); null when none.
+Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> corners);
+
+// A copy of what a mesh is made of: the element pointers in array order,
+// vertex positions, edge ends and face lists, every corner of every loop
+// (vertex, edge, texture coordinates), and the flags of every element.
+class MeshSnapshot {
+public:
+    explicit MeshSnapshot(const ShapeCore& mesh);
+    // Whether the mesh is made of the same elements as when taken; the
+    // message names the first difference.
+    ::testing::AssertionResult matches(const ShapeCore& mesh) const;
+
+private:
+    struct CornerRecord {
+        const void* vertex;
+        const void* edge;
+        float u, v, w;
+    };
+    Array<const void*> vertices;
+    Array<const void*> edges;
+    Array<const void*> faces;
+    Array<float> positions;
+    Array<const void*> edgeLinks; // per edge: start, end, then its faces
+    Array<int> edgeFaceCounts;
+    Array<CornerRecord> corners; // per face: contour, then holes
+    Array<int> loopSizes;
+    Array<int> flags;
+};
+
+} // namespace zarn::test
