@@ -1,7 +1,5 @@
 #include "shapes/Box.h"
 
-namespace zarn {
-
 namespace {
 
 // The border of a side grid of (W + 1) x (H + 1) vertices, counter-clockwise
@@ -94,4 +92,3 @@ Box::Box(int widthSections, int heightSections, int depthSections, float width, 
     finishPrimitive();
 }
 
-} // namespace zarn

@@ -2,8 +2,6 @@
 
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The cube primitive "Cube": a closed box of quads centred on the Y axis and
 // standing on y = 0, each side divided into a grid. Section counts of 0 are
 // taken as 1. Vertex order: back side (z = -depth/2) row by row, the
@@ -16,4 +14,3 @@ public:
     ~Box() override = default;
 };
 
-} // namespace zarn

@@ -1,7 +1,5 @@
 #include "shapes/Cone.h"
 
-namespace zarn {
-
 Cone::Cone(int sections, int heightSections, bool spokes, float topRadius, float bottomRadius, float height)
     : Primitive("Cone")
 {
@@ -37,4 +35,3 @@ Cone::Cone(int sections, int heightSections, bool spokes, float topRadius, float
     finishPrimitive();
 }
 
-} // namespace zarn

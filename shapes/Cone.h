@@ -2,8 +2,6 @@
 
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The primitive "Cone": a frustum about the Y axis from the bottom radius at
 // y = 0 to the top radius at the height. An end of radius exactly 0 drops
 // out of the profile column and becomes the apex of a fan of triangles; with
@@ -16,4 +14,3 @@ public:
     ~Cone() override = default;
 };
 
-} // namespace zarn

@@ -1,7 +1,5 @@
 #include "shapes/Cylinder.h"
 
-namespace zarn {
-
 Cylinder::Cylinder(int sections, int heightSections, bool spokes, float radius, float height)
     : Primitive("Cylinder")
 {
@@ -24,4 +22,3 @@ Cylinder::Cylinder(int sections, int heightSections, bool spokes, float radius, 
     finishPrimitive();
 }
 
-} // namespace zarn

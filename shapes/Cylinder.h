@@ -2,8 +2,6 @@
 
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The primitive "Cylinder": a tube of `sections` columns of H + 1 vertices
 // about the Y axis, from y = 0 to the height, closed at both ends by one cap
 // polygon each, or by fans of triangles to a centre vertex with spokes
@@ -16,4 +14,3 @@ public:
     ~Cylinder() override = default;
 };
 
-} // namespace zarn

@@ -2,8 +2,6 @@
 
 #include "mesh/VectorMath.h"
 
-namespace zarn {
-
 Grid::Grid(int widthSections, int depthSections, int heightSections, float width, float depth, float height)
     : Primitive("Grid")
 {
@@ -78,4 +76,3 @@ Grid::Grid(int widthSections, int depthSections, int heightSections, float width
     finishPrimitive();
 }
 
-} // namespace zarn

@@ -2,8 +2,6 @@
 
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The plane primitive "Grid": a rectangle of quads in the XZ plane at y = 0
 // centred on the origin, facing +Y. With height sections it becomes one sheet
 // folded back and forth in layers h / H apart. Counts are used as given, 0
@@ -17,4 +15,3 @@ public:
     ~Grid() override = default;
 };
 
-} // namespace zarn

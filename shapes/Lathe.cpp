@@ -6,8 +6,6 @@
 #include "mesh/Edge.h"
 #include "mesh/VectorMath.h"
 
-namespace zarn {
-
 namespace {
 
 // Distance of p from the axis through a along u, |u| given.
@@ -138,4 +136,3 @@ Lathe::Lathe(const InnerShape& profile, int sections, float degrees, const Point
     finishPrimitive();
 }
 
-} // namespace zarn

@@ -3,8 +3,6 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The primitive "Lathe": revolves a profile mesh about the axis through A
 // towards B. Every profile vertex traces a circle of rings (clockwise seen
 // from B towards A), every profile edge a band of walls between neighbouring
@@ -25,4 +23,3 @@ public:
     ~Lathe() override = default;
 };
 
-} // namespace zarn

@@ -7,8 +7,6 @@
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 
-namespace zarn {
-
 LightOptions lightOptions;
 
 namespace {
@@ -167,4 +165,3 @@ void Light::updateDirection()
     applyToGL();
 }
 
-} // namespace zarn

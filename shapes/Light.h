@@ -6,8 +6,6 @@
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 
-namespace zarn {
-
 // Values of Light::lightType (the choices "Point", "Spot", "Directional").
 namespace LightType {
 enum : int32_t { Point = 0, Spot = 1, Directional = 2 };
@@ -112,4 +110,3 @@ private:
     void targetBelowPosition();
 };
 
-} // namespace zarn

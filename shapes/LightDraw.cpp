@@ -6,8 +6,6 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Light.h"
 
-namespace zarn {
-
 namespace {
 
 // Initial values of the display options the glyph reads ("Edge Width",
@@ -254,4 +252,3 @@ void Light::drawFaceMode() { drawObjectMode(); }
 void Light::drawFaceCentresMode() { drawObjectMode(); }
 void Light::drawMultiMode() { drawObjectMode(); }
 
-} // namespace zarn

@@ -7,8 +7,6 @@
 #include "mesh/VectorMath.h"
 #include "shapes/PlanarUVs.h"
 
-namespace zarn {
-
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -398,4 +396,3 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
     finishPrimitive();
 }
 
-} // namespace zarn

@@ -5,8 +5,6 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The primitive "Path Extrusion": sweeps the open outline of a profile mesh
 // along a path of edges. The path edges are walked into one chain P[0] ..
 // P[m-1] (closed when its last edge returns to P[0]); a ring of the profile's
@@ -28,4 +26,3 @@ public:
     ~PathExtrude() override = default;
 };
 
-} // namespace zarn

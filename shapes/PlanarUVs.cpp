@@ -4,8 +4,6 @@
 
 #include "mesh/Vertex.h"
 
-namespace zarn {
-
 float layoutSpacing = 0.01f;
 
 namespace {
@@ -68,4 +66,3 @@ void assignPlanarTexCoords(const Array<Face*>* faces)
     }
 }
 
-} // namespace zarn

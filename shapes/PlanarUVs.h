@@ -3,8 +3,6 @@
 #include "core/Array.h"
 #include "mesh/Face.h"
 
-namespace zarn {
-
 // Live value of the option "Layout Spacing" ("Recreate UVs Options"): the
 // margin, as a fraction of the laid-out size, that UV layouts keep free.
 extern float layoutSpacing;
@@ -20,4 +18,3 @@ extern float layoutSpacing;
 // generated shape needs it and the shapes layer lies below the UV layer.
 void assignPlanarTexCoords(const Array<Face*>* faces);
 
-} // namespace zarn

@@ -7,8 +7,6 @@
 #include "mesh/VectorMath.h"
 #include "shapes/PlanarUVs.h"
 
-namespace zarn {
-
 static_assert(sizeof(Primitive) == sizeof(Shape), "a primitive must fit Shape pool storage");
 
 Vertex* newLooseVertex(float x, float y, float z)
@@ -130,4 +128,3 @@ void Primitive::sweepColumnAboutY(const Array<Vertex*>& column0, int sections, b
         bottom->release();
 }
 
-} // namespace zarn

@@ -8,8 +8,6 @@
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 
-namespace zarn {
-
 // Base of the generated shapes (cube, grid, cylinder, cone, polygon,
 // extrusions, lathe). A primitive is exactly a Shape: it adds no fields and
 // lives in ObjectPool<Shape> storage, so after construction it behaves as a
@@ -55,4 +53,3 @@ protected:
 Vertex* newLooseVertex(float x, float y, float z);
 Vertex* newLooseVertexCopy(const Vertex* source);
 
-} // namespace zarn

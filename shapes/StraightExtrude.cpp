@@ -3,8 +3,6 @@
 #include "mesh/Edge.h"
 #include "shapes/PlanarUVs.h"
 
-namespace zarn {
-
 namespace {
 
 // Sum of the stored face normals, normalised; zero when they cancel.
@@ -155,4 +153,3 @@ StraightExtrude::StraightExtrude(const InnerShape& source, int sections, int axi
     assignPlanarTexCoords(&faces);
 }
 
-} // namespace zarn

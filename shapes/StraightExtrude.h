@@ -3,8 +3,6 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // Axis choices of StraightExtrude ("Axis" of the "Extrusion" options).
 namespace ExtrudeAxis {
 enum : int { WorldX = 0, WorldY = 1, WorldZ = 2, Normal = 3 };
@@ -25,4 +23,3 @@ public:
     ~StraightExtrude() override = default;
 };
 
-} // namespace zarn

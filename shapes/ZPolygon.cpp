@@ -5,8 +5,6 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 
-namespace zarn {
-
 namespace {
 
 Point3D lerp(const Vertex* a, const Vertex* b, float t)
@@ -58,4 +56,3 @@ ZPolygon::ZPolygon(const Array<Vertex*>& points, int subsegments)
     finishWithoutEdges();
 }
 
-} // namespace zarn

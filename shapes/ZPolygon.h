@@ -3,8 +3,6 @@
 #include "core/Array.h"
 #include "shapes/Primitive.h"
 
-namespace zarn {
-
 // The single polygon "Polygon" of the polygon and surface tools: one face
 // through the given points in order, every side divided into `subsegments`
 // segments (0 is taken as 1). Point j becomes vertex j * subsegments. The
@@ -16,4 +14,3 @@ public:
     ~ZPolygon() override = default;
 };
 
-} // namespace zarn

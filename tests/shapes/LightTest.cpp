@@ -13,7 +13,6 @@
 #include "shapes/Light.h"
 #include "tests/support/gl/GLContext.h"
 
-using namespace zarn;
 
 namespace {
 
@@ -28,7 +27,7 @@ namespace {
 std::vector<float> four(const float* v) { return {v[0], v[1], v[2], v[3]}; }
 
 // Pixels of the target that differ from the cleared background.
-int drawnPixels(const test::GLContext& gl)
+int drawnPixels(const zarn::test::GLContext& gl)
 {
     const std::vector<uint8_t> pixels = gl.readPixels();
     int drawn = 0;
@@ -45,7 +44,7 @@ void clearTarget()
 
 // The vertices a draw call sends, through GL_FEEDBACK, mapped back to world
 // coordinates (the context's ortho box [-half, half]^2 with depth [-100, 100]).
-std::vector<Point3D> feedbackVertices(const test::GLContext& gl, const std::function<void()>& draw,
+std::vector<Point3D> feedbackVertices(const zarn::test::GLContext& gl, const std::function<void()>& draw,
                                       float half = 3.0f)
 {
     std::vector<GLfloat> buffer(1 << 16);
@@ -217,7 +216,7 @@ TEST(Light, ReleaseKeepsVerticesOutOfVertexPool)
 // Spot direction and GL position from the position and the target.
 TEST(Light, UpdateDirectionSetsDirectionAndPosition)
 {
-    test::GLContext gl(16, 16);
+    zarn::test::GLContext gl(16, 16);
     ASSERT_TRUE(gl.isValid());
 
     struct Case {
@@ -264,7 +263,7 @@ TEST(Light, UpdateDirectionSetsDirectionAndPosition)
 // other types get cutoff 180 and exponent 0 whatever they store.
 TEST(Light, ApplyToGLClampsTheSpotCutoff)
 {
-    test::GLContext gl(16, 16);
+    zarn::test::GLContext gl(16, 16);
     ASSERT_TRUE(gl.isValid());
 
     struct Case {
@@ -307,7 +306,7 @@ TEST(Light, ApplyToGLClampsTheSpotCutoff)
 // light nothing is drawn, also not into the pick colours.
 TEST(Light, GlyphsDrawForEveryTypeAndAim)
 {
-    test::GLContext gl(64, 64);
+    zarn::test::GLContext gl(64, 64);
     ASSERT_TRUE(gl.isValid());
     gl.setOrtho(-3, 3, -3, 3);
 
@@ -381,7 +380,7 @@ TEST(Light, GlyphsDrawForEveryTypeAndAim)
 // (directional along +-Y, spot along +-Z).
 TEST(Light, GlyphsPointAlongTheirDirection)
 {
-    test::GLContext gl(64, 64);
+    zarn::test::GLContext gl(64, 64);
     ASSERT_TRUE(gl.isValid());
     gl.setOrtho(-3, 3, -3, 3);
 
@@ -429,7 +428,7 @@ TEST(Light, GlyphsPointAlongTheirDirection)
 // cutoff opens it, and a cutoff of 90 or more stays just below a right angle.
 TEST(Light, ConeSizesFollowRadiusHeightAndCutoff)
 {
-    test::GLContext gl(256, 256);
+    zarn::test::GLContext gl(256, 256);
     ASSERT_TRUE(gl.isValid());
     gl.setOrtho(-12, 12, -12, 12);
 

@@ -20,7 +20,6 @@
 #include "shapes/ZPolygon.h"
 #include "tests/support/TopologyCheck.h"
 
-using namespace zarn;
 
 namespace {
 
@@ -164,7 +163,7 @@ double signedVolume(const Shape& s)
     return ::testing::AssertionSuccess();
 }
 
-constexpr unsigned kChecks = test::TopologyCheck::Links | test::TopologyCheck::PoolFlags;
+constexpr unsigned kChecks = zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::PoolFlags;
 
 struct Position {
     int index;
@@ -263,7 +262,7 @@ TEST(Primitive, ConstructorsBuildTheDocumentedMeshes)
             EXPECT_EQ(cornerIndices(*s, s->faces[int(f)]), c.firstFaces[f]) << "face " << f;
         for (const Position& p : c.positions)
             EXPECT_TRUE(near(*s->vertices[p.index], p.x, p.y, p.z)) << "vertex " << p.index;
-        EXPECT_TRUE(test::checkTopology(*s, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         EXPECT_TRUE(noDegenerateFaces(*s));
         EXPECT_EQ(s->shadeMode(), 0);
         EXPECT_FALSE(s->flags & 0x1);
@@ -292,7 +291,7 @@ TEST(Primitive, ClosedSolidsFaceOutwards)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Built s(c.second());
-        EXPECT_TRUE(test::checkTopology(*s, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         EXPECT_TRUE(closedAndConsistent(*s));
         EXPECT_GT(signedVolume(*s), 1e-3);
     }
@@ -390,7 +389,7 @@ TEST(PrimitiveSweep, StraightExtrudeBuildsRingsWallsAndCaps)
         EXPECT_STREQ(s->name.text(), "Extrusion");
         EXPECT_EQ(s->vertices.count, c.vertices);
         ASSERT_EQ(s->faces.count, c.faces);
-        EXPECT_TRUE(test::checkTopology(*s, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         const int lastRing = s->vertices.count - 4;
         EXPECT_TRUE(near(*s->vertices[lastRing + 2], c.farCorner.x, c.farCorner.y, c.farCorner.z));
     }
@@ -442,7 +441,7 @@ TEST(PrimitiveSweep, PathExtrudeScalesAndTwistsRings)
         EXPECT_STREQ(s->name.text(), "Path Extrusion");
         ASSERT_EQ(s->vertices.count, 12);
         ASSERT_EQ(s->faces.count, c.faces);
-        EXPECT_TRUE(test::checkTopology(*s, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         for (int ring = 0; ring < 3; ++ring) {
             const float y = -1.0f + 2.0f * ring;
             // profile vertex 0 at angle 225 degrees in XZ, radius sqrt(0.5)
@@ -490,7 +489,7 @@ TEST(PrimitiveSweep, PathExtrudeMitresAClosedPath)
     Built s(make<PathExtrude>(*profile.mesh, path.mesh->edges, true, 1.0f, 0.0f));
     ASSERT_EQ(s->vertices.count, 16);
     EXPECT_EQ(s->faces.count, 16);
-    EXPECT_TRUE(test::checkTopology(*s, kChecks));
+    EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
     EXPECT_TRUE(closedAndConsistent(*s));
     // every ring lies in the bisector plane of its corner, stretched along it
     const Point3D corners[4] = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}};
@@ -523,7 +522,7 @@ TEST(PrimitiveSweep, PathExtrudeCapsWithProfileFaces)
     Built s(make<PathExtrude>(*grid, path.mesh->edges, true, 1.0f, 0.0f));
     ASSERT_EQ(s->vertices.count, 2 * 8 + 2);
     ASSERT_EQ(s->faces.count, 8 + 2 * 4);
-    EXPECT_TRUE(test::checkTopology(*s, kChecks));
+    EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
     EXPECT_TRUE(closedAndConsistent(*s));
     const Vertex* startCentre = s->vertices[16];
     const Vertex* endCentre = s->vertices[17];
@@ -607,7 +606,7 @@ TEST(PrimitiveSweep, LatheRevolvesTheProfile)
         if (c.capCorners) {
             EXPECT_EQ(s->faces[s->faces.count - 1]->corners.count, c.capCorners);
         }
-        EXPECT_TRUE(test::checkTopology(*s, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         EXPECT_TRUE(noDegenerateFaces(*s));
     }
 
@@ -682,7 +681,7 @@ TEST(PrimitiveSweep, DegenerateInputsGiveValidMeshes)
         Built s(c.build());
         EXPECT_EQ(s->vertices.count, c.vertices);
         EXPECT_EQ(s->faces.count, c.faces);
-        EXPECT_TRUE(test::checkTopology(*s, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         EXPECT_TRUE(noDegenerateFaces(*s));
     }
 }
@@ -713,6 +712,6 @@ TEST(Primitive, SubdividesLikeAnyShape)
         EXPECT_EQ(level->vertices.count, c.vertices);
         EXPECT_EQ(level->edges.count, c.edges);
         EXPECT_EQ(level->faces.count, c.faces);
-        EXPECT_TRUE(test::checkTopology(*level, kChecks));
+        EXPECT_TRUE(zarn::test::checkTopology(*level, kChecks));
     }
 }
