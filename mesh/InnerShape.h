@@ -193,6 +193,23 @@ public:
     // cornerLimit corners (0: no limit).
     void fillHole(Edge* start, int cornerLimit);
 
+    // Weld and merge (mesh/edit/Weld.cpp). Tolerance 0 collapses the list to
+    // its centroid; above 0 two vertices weld first onto second, more weld
+    // every pair closer than the tolerance. Degenerate faces are cleaned up.
+    void weldVertices(const Array<Vertex*>& list, float tolerance);
+    // Points every edge end and corner holding old to replacement.
+    void replaceVertexReferences(Vertex* old, Vertex* replacement);
+    // Faces from the closed cycles of the mesh's edges of 3 to maxCorners
+    // corners that no face occupies yet (mesh/edit/EdgeNetwork.cpp).
+    void facesFromEdgeNetwork(int maxCorners);
+    // Boolean of this mesh (A) with other (B), operation a BooleanOperation
+    // code: a new pooled mesh owned by the caller, or null (inputs untouched)
+    // when an edge of either has more than two faces (mesh/edit/Boolean.cpp).
+    InnerShape* booleanOperation(InnerShape* other, int operation);
+    // Moves the elements of source into this mesh (each once), releases
+    // source to its pool and rebuilds the adjacency.
+    void absorbShape(InnerShape* source);
+
     // Replaces every listed face of this mesh with more than three corners or
     // with holes by triangles, then rebuilds the topology.
     void triangulateFaces(const Array<Face*>& list);
