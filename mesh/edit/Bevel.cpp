@@ -118,12 +118,21 @@ private:
     Face* face_ = nullptr;
 };
 
-// Whether the walk around a vertex finds a next edge on every pass and
-// passes through every face at the vertex. A vertex it cannot cover (no edge
+// Whether the vertex has one fan of faces and the walk around it finds a
+// next edge on every pass and passes through every face at the vertex. A vertex it cannot cover (no edge
 // with a face, several fans meeting at one point) would keep corners that
 // name it after it has left the mesh.
 bool walkCoversFan(const std::vector<Edge*>& list)
 {
+    // one fan has at most two open edges, and no edge with more than two faces
+    int open = 0;
+    for (const Edge* e : list) {
+        if (e->faces.count > 2)
+            return false;
+        open += e->faces.count == 1;
+    }
+    if (open > 2)
+        return false;
     FanWalk walk(list);
     if (!walk.start())
         return false;
