@@ -226,6 +226,10 @@ TEST(ShapeCore, NumberingAndMarking)
 
 TEST(ShapeCore, ReleaseReturnsEveryElementToItsPool)
 {
+    {
+        ShapeCore warmUp; // the pools hold a block from here on
+        zarn::test::buildCube(warmUp);
+    }
     const int32_t vertexFree = ObjectPool<Vertex>::shared.freeList.count;
     const int32_t edgeFree = ObjectPool<Edge>::shared.freeList.count;
     const int32_t faceFree = ObjectPool<Face>::shared.freeList.count;
