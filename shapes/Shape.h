@@ -75,6 +75,21 @@ public:
     void appendEdges(const Array<Vertex*>& vertices) override;
     bool bridgeFaces(Face* first, Face* second) override;
     bool bridgeEdges(const Array<Edge*>& edges) override;
+    void extrudeEdges(const Array<Edge*>& edges, Array<Edge*>& newCapEdges, int unused) override;
+    void extrudeFacesTogether(const Array<Face*>& faces, TransformSet* set) override;
+    void extrudeFacesSeparately(const Array<Face*>& faces, TransformSet* set) override;
+    void breakVertices(const Array<Vertex*>& vertices) override;
+    bool shell(TransformSet* set) override;
+    bool bevelEdges(const Array<Edge*>& edges, TransformSet* set) override;
+    // Always true.
+    bool bevelVertices(const Array<Vertex*>& vertices, TransformSet* set) override;
+    // Records for each vertex of the listed elements of this shape the
+    // direction that moves the listed faces around it one unit along their
+    // normals (without faces: the vertex normal), and adds this shape to the
+    // set; nothing is recorded without a set. Vertices that touch no listed
+    // face get no direction when faces are listed.
+    void computeOffsetDirections(const Array<Face*>& faces, const Array<Edge*>& edges, Vertex* const* vertexList,
+                                 int32_t vertexCount, TransformSet* set);
     void unifyNormals() override;
     // Triangulates every face (InnerShape::triangulateAll), then refreshes.
     void triangulate();

@@ -129,6 +129,34 @@ void TransformSet::addVertexDirection(Vertex* vertex, const Point3D& direction)
     directions.append(direction);
 }
 
+void TransformSet::setTexCoordFaces(InnerShape* shape, const Array<Face*>& faces)
+{
+    int32_t at = 0;
+    while (at < texCoordFacesByShape.count && texCoordFacesByShape[at].shape != shape)
+        ++at;
+    if (at == texCoordFacesByShape.count) {
+        ShapeFaces entry;
+        entry.shape = shape;
+        texCoordFacesByShape.append(entry);
+    }
+    texCoordFacesByShape[at].faces = faces;
+    newFaces.clear();
+    for (int32_t i = 0; i < texCoordFacesByShape.count; ++i) {
+        const Array<Face*>& list = texCoordFacesByShape[i].faces;
+        for (int32_t k = 0; k < list.count; ++k)
+            newFaces.append(list[k]);
+    }
+}
+
+const Array<Face*>* TransformSet::texCoordFacesOf(const InnerShape* shape) const
+{
+    for (int32_t i = 0; i < texCoordFacesByShape.count; ++i) {
+        if (texCoordFacesByShape[i].shape == shape)
+            return &texCoordFacesByShape[i].faces;
+    }
+    return nullptr;
+}
+
 void TransformSet::buildFromVertices(const Array<Vertex*>& list, const Array<Shape*>& shapes, bool recomputeFrame)
 {
     clear();
@@ -188,6 +216,7 @@ void TransformSet::clear()
     secondDirections.clear();
     clearStartDirectionVertices();
     newFaces.clear();
+    texCoordFacesByShape.clear();
     reflectionPlane = nullptr;
     amount = 0.0f;
     hasSecondDirections = false;

@@ -8,6 +8,7 @@
 
 class Edge;
 class Face;
+class InnerShape;
 class MirrorPlane;
 class Shape;
 
@@ -46,6 +47,13 @@ public:
     Array<Face*> newFaces;            // their texture coordinates follow every move
     // The name the editing operations use for newFaces.
     Array<Face*>& texCoordFaces = newFaces;
+    // The same faces shape by shape, so that each affected shape maps its own
+    // faces again; newFaces holds all of them, shape after shape.
+    struct ShapeFaces {
+        InnerShape* shape = nullptr;
+        Array<Face*> faces;
+    };
+    Array<ShapeFaces> texCoordFacesByShape;
     float amount = 0.0f;
     bool hasSecondDirections = false;
     int32_t axisMode = AxisMode::Standard;
@@ -75,6 +83,11 @@ public:
     // Pads (with zero vectors) or cuts the directions to the vertex count,
     // then appends the vertex and its direction at the same index.
     void addVertexDirection(Vertex* vertex, const Point3D& direction);
+    // Replaces the shape's list of faces whose texture coordinates follow
+    // every move (newFaces is gathered again from all shapes' lists).
+    void setTexCoordFaces(InnerShape* shape, const Array<Face*>& faces);
+    // The shape's list; null when it has none.
+    const Array<Face*>* texCoordFacesOf(const InnerShape* shape) const;
     void buildFromVertices(const Array<Vertex*>& list, const Array<Shape*>& shapes, bool recomputeFrame);
     void buildFromEdges(const Array<Edge*>& edges, const Array<Vertex*>& list, const Array<Shape*>& shapes,
                         bool recomputeFrame);
