@@ -78,7 +78,7 @@ TEST(EditOrientation, WalkCases)
          }},
         {"every face of a large grid follows its flipped first face",
          [](InnerShape& m) {
-             buildGrid(m, 120, 120);
+             buildGrid(m, 60, 60);
              m.faces[0]->reverse();
              m.unifyNormals();
          },

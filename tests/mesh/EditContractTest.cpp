@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/edit/EditContract.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/MeshFixtures.h"
+
+using namespace zarn::test;
+
+namespace {
+
+void expectPoint(const Point3D& p, float x, float y, float z)
+{
+    EXPECT_NEAR(p.x, x, 1e-6f);
+    EXPECT_NEAR(p.y, y, 1e-6f);
+    EXPECT_NEAR(p.z, z, 1e-6f);
+}
+
+} // namespace
+
+TEST(EditContract, AxisFrame)
+{
+    struct Case {
+        const char* name;
+        Point3D y, hint;
+        Point3D expectX, expectY, expectZ;
+    };
+    const float r = float(1.0 / std::sqrt(2.0));
+    const Case cases[] = {
+        {"no hint: the least aligned world axis", {0, 0, 2}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {"hint equal to the direction falls back", {0, 3, 0}, {0, 3, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {"a hint is followed as far as orthogonality allows", {0, 1, 0}, {1, 0, 1}, {r, 0, -r}, {0, 1, 0}, {r, 0, r}},
+        {"a parallel hint leaves X and Z zero", {0, 1, 0}, {0, 2, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+        {"a zero direction gives zero axes", {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InnerShape mesh;
+        mesh.setAxisFrame(Point3D(1, 2, 3), c.y, c.hint);
+        expectPoint(mesh.axisOrigin, 1, 2, 3);
+        expectPoint(mesh.axisX, c.expectX.x, c.expectX.y, c.expectX.z);
+        expectPoint(mesh.axisY, c.expectY.x, c.expectY.y, c.expectY.z);
+        expectPoint(mesh.axisZ, c.expectZ.x, c.expectZ.y, c.expectZ.z);
+    }
+
+    // any direction and hint that are not parallel give a right-handed
+    // orthonormal frame with Y along the direction
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    for (int i = 0; i < 200; ++i) {
+        const Point3D y(coordinate(random), coordinate(random), coordinate(random));
+        const Point3D hint(coordinate(random), coordinate(random), coordinate(random));
+        InnerShape mesh;
+        mesh.setAxisFrame(Point3D(), y, hint);
+        const Point3D x = mesh.axisX, ay = mesh.axisY, z = mesh.axisZ;
+        const Point3D xy = cross(x, ay);
+        EXPECT_NEAR(xy.x, z.x, 1e-5f);
+        EXPECT_NEAR(xy.y, z.y, 1e-5f);
+        EXPECT_NEAR(xy.z, z.z, 1e-5f);
+        EXPECT_NEAR(dot(ay, y), length(y), 1e-5f);
+        EXPECT_GE(dot(z, hint), 0.0f);
+    }
+}
+
+TEST(EditContract, VerticesOfFacesAndEdges)
+{
+    InnerShape mesh;
+    buildGrid(mesh, 2, 1); // 0 1 2 / 3 4 5
+    Vertex* const* v = mesh.vertices.data;
+
+    Array<Vertex*> out;
+    out.append(v[4]); // vertices already listed are not compared with
+    verticesOfFaces(arrayOf<Face*>({mesh.faces[0], mesh.faces[1]}), out);
+    const Vertex* expectFaces[] = {v[4], v[0], v[1], v[4], v[3], v[2], v[5]};
+    ASSERT_EQ(out.count, 7);
+    for (int i = 0; i < out.count; ++i)
+        EXPECT_EQ(out[i], expectFaces[i]) << i;
+
+    out.clear();
+    verticesOfEdges(arrayOf<Edge*>({edgeJoining(mesh, v[1], v[4]), edgeJoining(mesh, v[4], v[5]),
+                                    edgeJoining(mesh, v[1], v[2])}),
+                    out);
+    ASSERT_EQ(out.count, 4);
+    EXPECT_TRUE(out[0] == v[1] || out[0] == v[4]);
+    EXPECT_EQ(out.indexOf(v[5]) >= 0 && out.indexOf(v[2]) >= 0, true);
+}
+
+TEST(EditContract, EditsRaiseTheRevisionEvenWhenTheyChangeNothing)
+{
+    InnerShape mesh;
+    buildGrid(mesh, 1, 1);
+    const MeshSnapshot before(mesh);
+    int revision = mesh.revision;
+    mesh.appendPolygon(Array<Vertex*>());
+    mesh.appendEdges(Array<Vertex*>());
+    mesh.bridgeEdges(Array<Edge*>());
+    mesh.fillHole(nullptr, 0);
+    EXPECT_EQ(mesh.revision, revision + 4);
+    EXPECT_TRUE(before.matches(mesh));
+}
