@@ -45,32 +45,45 @@ void buildTwoChains(InnerShape& mesh)
 TEST(EditBridge, FacingFacesOfTwoBoxesMakeOneClosedSurface)
 {
     // cubes [1, 2] x [-0.5, 0.5]^2 and its mirror image: a tunnel joins
-    // their faces at x = 1 and x = -1
-    InnerShape mesh;
-    buildSeparateHalves(mesh);
-    Face* right = faceAtX(mesh, 1.0f);
-    Face* left = faceAtX(mesh, -1.0f);
-    ASSERT_NE(right, nullptr);
-    ASSERT_NE(left, nullptr);
+    // their faces at x = 1 and x = -1; with symmetry on those two faces are
+    // each other's partners and every tunnel quad is its own mirror image
+    for (bool symmetry : {false, true}) {
+        SCOPED_TRACE(symmetry ? "symmetry on" : "symmetry off");
+        InnerShape mesh;
+        buildSeparateHalves(mesh);
+        if (symmetry) {
+            const Point3D origin;
+            const Point3D normal(1.0f, 0.0f, 0.0f);
+            mesh.calculateSymmetry(&origin, &normal, nullptr, 0.002f);
+            mesh.display |= DisplayFlags::Symmetry;
+        }
+        Face* right = faceAtX(mesh, 1.0f);
+        Face* left = faceAtX(mesh, -1.0f);
+        ASSERT_NE(right, nullptr);
+        ASSERT_NE(left, nullptr);
 
-    EXPECT_TRUE(mesh.bridgeFaces(right, left));
+        EXPECT_TRUE(mesh.bridgeFaces(right, left));
 
-    EXPECT_EQ(mesh.vertices.count, 16);
-    EXPECT_EQ(mesh.edges.count, 28);
-    EXPECT_EQ(mesh.faces.count, 14);
-    EXPECT_EQ(eulerCharacteristic(mesh), 2);
-    EXPECT_TRUE(checkTopology(mesh));
-    EXPECT_TRUE(checkClosed(mesh));
-    EXPECT_TRUE(checkOrientation(mesh));
-    // two unit cubes and the 2 x 1 x 1 tunnel, facing outwards
-    EXPECT_NEAR(signedVolume(mesh), 4.0, 1e-5);
-    // every tunnel quad joins a vertex at x = 1 to its partner at x = -1
-    for (int f = 10; f < 14; ++f) {
-        const Face* quad = mesh.faces[f];
-        int atRight = 0;
-        for (int i = 0; i < 4; ++i)
-            atRight += quad->corners[i].vertex->x == 1.0f ? 1 : 0;
-        EXPECT_EQ(atRight, 2);
+        EXPECT_EQ(mesh.vertices.count, 16);
+        EXPECT_EQ(mesh.edges.count, 28);
+        EXPECT_EQ(mesh.faces.count, 14);
+        EXPECT_EQ(eulerCharacteristic(mesh), 2);
+        EXPECT_TRUE(checkTopology(mesh));
+        EXPECT_TRUE(checkClosed(mesh));
+        EXPECT_TRUE(checkOrientation(mesh));
+        // two unit cubes and the 2 x 1 x 1 tunnel, facing outwards
+        EXPECT_NEAR(signedVolume(mesh), 4.0, 1e-5);
+        // every tunnel quad joins two vertices at x = 1 to their partners
+        for (int f = 10; f < 14; ++f) {
+            const Face* quad = mesh.faces[f];
+            int atRight = 0;
+            for (int i = 0; i < 4; ++i)
+                atRight += quad->corners[i].vertex->x == 1.0f ? 1 : 0;
+            EXPECT_EQ(atRight, 2);
+        }
+        if (symmetry) {
+            EXPECT_TRUE(checkMirrorPartners(mesh));
+        }
     }
 }
 

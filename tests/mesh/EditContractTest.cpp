@@ -102,3 +102,37 @@ TEST(EditContract, EditsRaiseTheRevisionEvenWhenTheyChangeNothing)
     EXPECT_EQ(mesh.revision, revision + 4);
     EXPECT_TRUE(before.matches(mesh));
 }
+
+TEST(EditContract, EditsNearTheEndOfTheStampRange)
+{
+    // the stamp restarts instead of overflowing; marks left from before the
+    // restart never read as visited
+    const int32_t saved = visitStamp;
+    InnerShape mesh;
+    buildGrid(mesh, 3, 3);
+    mesh.deleteFaces(arrayOf<Face*>({mesh.faces[4]}));
+    for (int i = 0; i < mesh.vertices.count; ++i)
+        mesh.vertices[i]->mark = mesh.vertices[i]->key = kFirstVisitStamp;
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        f->mark = kFirstVisitStamp;
+        for (int c = 0; c < f->corners.count; ++c) {
+            f->corners[c].u = 0.1f * f->corners[c].vertex->x + 0.3f;
+            f->corners[c].v = 0.2f * f->corners[c].vertex->y + 0.1f;
+        }
+    }
+    visitStamp = INT32_MAX;
+
+    mesh.fillHole(edgeJoining(mesh, vertexAt(mesh, 1, 1, 0), vertexAt(mesh, 2, 1, 0)), 0);
+
+    EXPECT_EQ(mesh.faces.count, 9);
+    EXPECT_GE(visitStamp, kFirstVisitStamp);
+    EXPECT_LT(visitStamp, kFirstVisitStamp + 10);
+    Face* plug = mesh.faces[8];
+    for (int i = 0; i < 4; ++i) {
+        // the plug copies its neighbours' coordinates at every corner
+        EXPECT_FLOAT_EQ(plug->corners[i].u, 0.1f * plug->corners[i].vertex->x + 0.3f);
+        EXPECT_FLOAT_EQ(plug->corners[i].v, 0.2f * plug->corners[i].vertex->y + 0.1f);
+    }
+    visitStamp = saved > visitStamp ? saved : visitStamp;
+}
