@@ -56,13 +56,13 @@ Face* newEditFace()
     return new (ObjectPool<Face>::allocate()) Face();
 }
 
-void appendCorner(Face* face, Vertex* v, Edge* edge, float u, float v_, float w)
+void appendCorner(Face* face, Vertex* vertex, Edge* edge, float u, float v, float w)
 {
     FaceCorner corner;
-    corner.vertex = v;
+    corner.vertex = vertex;
     corner.edge = edge;
     corner.u = u;
-    corner.v = v_;
+    corner.v = v;
     corner.w = w;
     face->corners.append(corner);
 }

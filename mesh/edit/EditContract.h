@@ -54,8 +54,8 @@ Vertex* newEditVertex(const Point3D& position);
 Edge* newEditEdge(Vertex* a, Vertex* b);
 Face* newEditFace();
 
-// Appends a contour corner at v whose edge leads to the next corner.
-void appendCorner(Face* face, Vertex* v, Edge* edge, float u = 0.0f, float v_ = 0.0f, float w = 0.0f);
+// Appends a contour corner at the vertex whose edge leads to the next corner.
+void appendCorner(Face* face, Vertex* vertex, Edge* edge, float u = 0.0f, float v = 0.0f, float w = 0.0f);
 
 // Appends to out, in first-seen order, each distinct corner vertex of the
 // listed faces (contour and holes) or end vertex of the listed edges (first
