@@ -88,10 +88,20 @@ TEST(EditOrientation, WalkCases)
          }},
         {"listed faces without a fixed neighbour keep their orientation",
          [](InnerShape& m) {
+             buildGrid(m, 1, 1); // an island that is not listed
+             buildGrid(m, 2, 1);
+             m.faces[2]->reverse();
+             m.unifyNormalsFrom(arrayOf<Face*>({m.faces[1], m.faces[2]}));
+         },
+         [](InnerShape& m) {
+             EXPECT_GT(contourNormal(m.faces[1]).z, 0.0f);
+             EXPECT_LT(contourNormal(m.faces[2]).z, 0.0f);
+         }},
+        {"when every face is listed the first one is the reference",
+         [](InnerShape& m) {
              buildGrid(m, 2, 1);
              m.faces[1]->reverse();
-             // both faces listed: the first becomes the reference
-             m.unifyNormalsFrom(arrayOf<Face*>({m.faces[1]}));
+             m.unifyNormalsFrom(arrayOf<Face*>({m.faces[1], m.faces[0]}));
          },
          [](InnerShape& m) {
              EXPECT_TRUE(checkOrientation(m));
