@@ -304,9 +304,12 @@ void InnerShape::facesFromEdgeNetwork(int maxCorners)
             if (dot(winding, axis) > 0.0f)
                 continue;
 
+            // the face runs the other way round, counter-clockwise about the
+            // normals, so that it faces the way the faces around it do
             Face* face = newEditFace();
-            for (const FaceCorner& c : cycle)
-                appendCorner(face, c.vertex, c.edge);
+            const size_t n = cycle.size();
+            for (size_t j = 0; j < n; ++j)
+                appendCorner(face, cycle[(n - j) % n].vertex, cycle[(n - j - 1) % n].edge);
             std::vector<Vertex*> set = sortedVertexSet(face);
             if (!occupied.insert(set).second) {
                 face->release();
