@@ -344,7 +344,6 @@ void InnerShape::splitFaceByLoop(const Array<Vertex*>&, Face*) {}
 void InnerShape::sliceByQuad(Vertex*, Vertex*, Vertex*, Vertex*) {}
 void InnerShape::addPointsOnEdge(Edge*, const Array<Vertex*>&) {}
 void InnerShape::splitEdgeRing(const Array<Face*>&, TransformSet*, Array<Face*>*) {}
-void InnerShape::combineShapes(const Array<Shape*>&) {}
 bool InnerShape::spinEdge(Edge*, bool) { return false; }
 void InnerShape::cutEdges(const Array<Edge*>&, Array<Edge*>*, int) {}
 void InnerShape::cutVertices(const Array<Vertex*>&) {}

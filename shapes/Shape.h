@@ -113,6 +113,50 @@ public:
     // --- Levels
     // The mesh of the displayed level (the shape itself at level 0).
     virtual InnerShape* currentLevelMesh();
+
+    // --- Drawing (ShapeDraw.cpp). Each mode draw shows the displayed level in
+    // the shape's shade mode with what the selection mode needs on top, then
+    // the mirrored instance; a hidden shape draws nothing. On return lighting
+    // is on, blending, polygon offset fill and stipple are off, and the depth
+    // function is GL_LEQUAL.
+    virtual void drawVertexMode();
+    virtual void drawEdgeMode();
+    virtual void drawFaceMode();
+    virtual void drawFaceCentresMode();
+    virtual void drawObjectMode();
+    virtual void drawMultiMode();
+    // Base edges of a selected shape in edge mode, coloured by class.
+    virtual void drawEdgeLines();
+    // The children of the base edges on the displayed level; nothing at level 0.
+    virtual void drawCageOnLevel();
+    // What GL_SELECT object picking draws for the shape.
+    virtual void drawWire();
+    // Smooth fill with the creased corner normals when there are any.
+    void drawSmooth() override;
+    // Highlights a base vertex, edge or face (index -1: searched) where it is
+    // shown; false when the element is not the shape's.
+    bool drawHighlight(Geometry* element, int index) override;
+    // Pick colours: a base element's children on the displayed level, the
+    // whole shape (and its mirrored instance), every edge.
+    void drawFaceInColor(int index, const uint8_t rgb[3]) override;
+    void drawEdgeInColor(int index, const uint8_t rgb[3]) override;
+    void drawVertexInColor(int index, const uint8_t rgb[3]) override;
+    void drawObjectInColor(const uint8_t rgb[3]) override;
+    void drawEdgesInColor(const uint8_t rgb[3]) override;
+    // The fast shade path: one indexed call over the fast arrays when they
+    // fit the displayed level mesh, else face by face.
+    void drawFast();
+    // Base vertices of a selected shape in vertex mode.
+    void drawVertexPoints();
+    // Unselected texture-seam edges, at level 0 only.
+    void drawTextureSeams();
+    // Whether the fast arrays hold the displayed level mesh now: fast mode,
+    // a level mesh displayed and arrays of its size.
+    bool fastArraysCurrent();
+
+    // Moves the meshes of the listed shapes into this one (instances as
+    // copies at their world positions), then refreshes the levels.
+    void combineShapes(const Array<Shape*>& shapes) override;
     // Appends every level mesh, base first; a cleared shape appends itself.
     void collectLevelMeshes(Array<InnerShape*>& list);
     // Appends the children of each listed base face on a level (the face

@@ -15,6 +15,14 @@ class Shape;
 // State of the command "Enable Manip Repositioning Toggle" (comID 121): while
 // it is off, computePivot leaves the pivot where the user put it. On at start.
 extern bool manipRepositioningEnabled;
+// State of "Manipulator Edit Mode Toggle" (comID 22): while it is on, the
+// moves place the manipulator only and updateDependents does nothing. Off.
+extern bool manipulatorEditMode;
+// State of "Live UV Unwrapping Toggle" (comID 262). Off at start.
+extern bool liveUVUnwrapping;
+// "Tolerance" of the "Instance Mirror" options (comID 124): how far from a
+// mirrored instance's plane a border vertex may start and still be kept on it.
+extern float instanceMirrorTolerance;
 
 // How computeAxes orients the frame after a selection change.
 namespace AxisMode {
@@ -104,6 +112,30 @@ public:
     // Prepares the partial recompute after a move: whole objects, or the faces
     // around the moved vertices of every affected shape.
     void markChangedFaces();
+
+    // --- Moves (TransformSetMoves.cpp). Every move is absolute from the start
+    // state (taken first when the vertex list changed since the last one), and
+    // each vertex follows it by its soft-selection weight; then
+    // updateDependents.
+    // Takes the start positions, displacements, direction vertices and frame.
+    void storeStartState();
+    // Each vertex along its direction (second directions for a negative
+    // amount when in use) by amount x weight.
+    void moveAlongDirections(float amount);
+    // The pivot to target, each vertex by weight x (target - start pivot).
+    void moveTo(const Point3D& target);
+    // The pivot to start pivot + offset, each vertex by weight x offset.
+    void translate(const Point3D& offset);
+    // Turns by angle degrees about the axis through centre (clockwise seen
+    // from the axis tip); the frame and direction vertices turn by the whole
+    // angle, displacements too. restart takes the start state first.
+    void rotate(const Point3D& centre, const Point3D& axis, bool restart, float angle);
+    // Scales about centre along the axis, or across it; instances among the
+    // selected objects scale too.
+    void scale(const Point3D& centre, const Point3D& axis, bool across, float factor);
+    // After a move: mirror partners, mirrored-instance seams, texture
+    // coordinates of new faces, the shapes' normals and levels, UV proxies.
+    void updateDependents();
 
     // --- Frame
     // Centre of the fully selected vertices, or of the selected objects'

@@ -1,0 +1,3 @@
+#include "shapes/TextureProxyLink.h"
+
+TextureProxyLink textureProxyLink;
