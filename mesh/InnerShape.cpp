@@ -340,11 +340,4 @@ void InnerShape::unifyNormals()
 // ---------------------------------------------------------------- editing slots
 // Each body comes with its edit; until then a slot changes nothing.
 
-void InnerShape::splitFaceByLoop(const Array<Vertex*>&, Face*) {}
-void InnerShape::sliceByQuad(Vertex*, Vertex*, Vertex*, Vertex*) {}
-void InnerShape::addPointsOnEdge(Edge*, const Array<Vertex*>&) {}
-void InnerShape::splitEdgeRing(const Array<Face*>&, TransformSet*, Array<Face*>*) {}
-bool InnerShape::spinEdge(Edge*, bool) { return false; }
-void InnerShape::cutEdges(const Array<Edge*>&, Array<Edge*>*, int) {}
-void InnerShape::cutVertices(const Array<Vertex*>&) {}
 

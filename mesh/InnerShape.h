@@ -210,9 +210,30 @@ public:
     // source to its pool and rebuilds the adjacency.
     void absorbShape(InnerShape* source);
 
-    // Replaces every listed face of this mesh with more than three corners or
-    // with holes by triangles, then rebuilds the topology.
+    // Replaces every listed face of this mesh by triangles with its material
+    // and texture coordinates (with symmetry on, the mirror face by their
+    // mirror images), then rebuilds the topology. A face that gives no
+    // triangle stays.
     void triangulateFaces(const Array<Face*>& list);
+
+    // Cuts face (null: the first face holding both ends) along the path of
+    // count vertices whose ends are corners of its contour or holes; with
+    // symmetry on also the mirror face along the mirror path. Returns the new
+    // face of the first cut that made one (a hole bridge: the face itself),
+    // null when nothing was cut.
+    Face* splitFace(Vertex* const* path, int count, Face* face);
+    // Inserts the points (vertices of no face) into the edge, nearest to its
+    // first end first, and into every face and hole contour that uses it.
+    void splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points);
+    // Cuts once through the ring of edges that runs through the listed faces.
+    void splitLoopFromFaces(const Array<Face*>& faces, Array<Edge*>* newEdges);
+    // Signs (+1/-1 in the marks) the ring edges reachable from edge so that
+    // opposite ring edges of a face point the same way in space. Ring edges
+    // not reached yet hold mark 0, other edges a non-zero mark.
+    void orientEdgeRing(Edge* edge);
+    // Removes corner pairs that run out along an edge and straight back; the
+    // tip vertices and those edges leave the arrays.
+    void removeFaceSpikes(Face* face);
 
     // Mesh walks (bodies beside the free walks of MeshQueries.h).
     Array<Edge*> boundaryEdges(const Array<Face*>& list);

@@ -90,6 +90,13 @@ public:
     // face get no direction when faces are listed.
     void computeOffsetDirections(const Array<Face*>& faces, const Array<Edge*>& edges, Vertex* const* vertexList,
                                  int32_t vertexCount, TransformSet* set);
+    void splitFaceByLoop(const Array<Vertex*>& loop, Face* face) override;
+    void sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3) override;
+    void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points) override;
+    void splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces) override;
+    bool spinEdge(Edge* edge, bool spinMirror) override;
+    void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections) override;
+    void cutVertices(const Array<Vertex*>& vertices) override;
     void unifyNormals() override;
     // Triangulates every face (InnerShape::triangulateAll), then refreshes.
     void triangulate();

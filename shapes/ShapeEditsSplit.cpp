@@ -1,0 +1,52 @@
+// Shape versions of the cutting edits and the spin: the InnerShape edit, then
+// the refresh of the levels.
+
+#include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
+
+void Shape::splitFaceByLoop(const Array<Vertex*>& loop, Face* face)
+{
+    InnerShape::splitFaceByLoop(loop, face);
+    refreshAfterEdit();
+}
+
+void Shape::sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3)
+{
+    InnerShape::sliceByQuad(q0, q1, q2, q3);
+    refreshAfterEdit();
+}
+
+void Shape::addPointsOnEdge(Edge* edge, const Array<Vertex*>& points)
+{
+    InnerShape::addPointsOnEdge(edge, points);
+    refreshAfterEdit();
+}
+
+void Shape::splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces)
+{
+    InnerShape::splitEdgeRing(faces, set, newFaces);
+    refreshAfterEdit();
+    if (set)
+        set->addShape(this);
+}
+
+bool Shape::spinEdge(Edge* edge, bool spinMirror)
+{
+    const bool result = InnerShape::spinEdge(edge, spinMirror);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+    return result;
+}
+
+void Shape::cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections)
+{
+    InnerShape::cutEdges(edges, newEdges, sections);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+}
+
+void Shape::cutVertices(const Array<Vertex*>& vertices)
+{
+    InnerShape::cutVertices(vertices);
+    refreshAfterEdit();
+}
