@@ -177,6 +177,34 @@ public:
     // Steps up or down to the level, stopping at "Max Subdivision Level".
     void setSubdivisionLevel(int level);
 
+    // --- Cage refinement, mirrored instance, breaking apart, normal maps
+    // Makes the displayed level mesh the new base exactly as displayed
+    // (displacement baked in) and drops every level; a face-less shape gets
+    // its edges and vertices in walking order. At level 0 only the revision
+    // rises.
+    void refineControlMesh();
+    // Creates the mirrored instance of the mirror type (0-5 as X, Y, Z, -X,
+    // -Y, -Z of the axis frame; other values reflect nothing) when on and
+    // none exists, removes it when off; anything else changes nothing.
+    void setMirroredInstance(bool on, int32_t type);
+    // Puts instancePlane through the axis origin, across the mirror type's axis.
+    void updateMirrorPlane();
+    // Moves the listed faces of this shape (with their mirror partners when
+    // symmetry is on) into a new pooled Shape at the same displayed level,
+    // keeping their displacement; null, with the mesh unchanged, when no
+    // listed face is this shape's.
+    virtual Shape* separateFaces(const Array<Face*>& faces);
+    // Cuts the mesh open along the listed edges of this shape: one border edge
+    // per face, vertices split where the cut branches or meets a border.
+    // Returns 0.
+    virtual int32_t breakEdges(const Array<Edge*>& edges);
+    // Fills image, laid out in the base mesh's texture coordinates, with the
+    // normals of the target meshes found by short rays along this shape's
+    // surface (world or tangent space); without targets, with the normals of
+    // this shape's highest level. The image keeps the size and format given.
+    void generateNormalMap(Bitmap& image, const Array<InnerShape*>& targets, bool tangentSpace, int32_t samples,
+                           float distance);
+
     // --- Refresh steps
     // After a topology edit: levels, hidden flags, fast arrays, texture
     // coordinates, symmetry links (when symmetry is on).

@@ -1,0 +1,570 @@
+// Breaking shapes apart: faces into a new shape, and cuts along edges.
+
+#include <initializer_list>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/MeshQueries.h"
+#include "mesh/Vertex.h"
+#include "shapes/BreakApart.h"
+#include "shapes/Shape.h"
+
+namespace {
+
+constexpr float kSymmetryTolerance = 2e-4f;
+
+bool displacementIsNonZero(const Vertex* v)
+{
+    return v->displacement && (v->displacement->x != 0.0f || v->displacement->y != 0.0f || v->displacement->z != 0.0f);
+}
+
+bool hasLevelDisplacement(const Shape& shape)
+{
+    for (int L = 1; L < shape.subdivision.levels.count; ++L) {
+        const InnerShape* mesh = shape.subdivision.levels.data[L]->mesh;
+        for (int i = 0; mesh && i < mesh->vertices.count; ++i)
+            if (displacementIsNonZero(mesh->vertices.data[i]))
+                return true;
+    }
+    return false;
+}
+
+// The level vertices under one base face on one level: the corner vertices of
+// its children in child and corner order (a vertex shared by two children
+// appears twice). False when the face has no children there.
+bool levelVerticesOfFace(Shape& shape, Face* face, int level, std::vector<Vertex*>& out)
+{
+    out.clear();
+    Array<Face*> one;
+    one.append(face);
+    Array<Face*> children;
+    shape.childFacesOnLevel(one, children, level);
+    if (children.count == 0 || (children.count == 1 && children.data[0] == face))
+        return false;
+    for (int c = 0; c < children.count; ++c) {
+        const Face* child = children.data[c];
+        for (int k = 0; k < child->corners.count; ++k)
+            out.push_back(child->corners.data[k].vertex);
+    }
+    return true;
+}
+
+// The displacement of the level vertices under every base face, kept by face
+// identity so that it can be given back after the levels were rebuilt, in
+// this shape or in another that took the face over.
+class FaceDisplacements {
+public:
+    void capture(Shape& shape)
+    {
+        levelCount_ = shape.subdivision.levels.count;
+        shape.numberElements();
+        std::vector<Vertex*> list;
+        for (int i = 0; i < shape.faces.count; ++i) {
+            Face* face = shape.faces.data[i];
+            Entry& entry = entries_[face];
+            entry.cornerCount = face->corners.count;
+            entry.levels.resize(size_t(levelCount_));
+            for (int L = 1; L < levelCount_; ++L) {
+                if (!levelVerticesOfFace(shape, face, L, list))
+                    continue;
+                for (const Vertex* v : list) {
+                    Value value;
+                    if (v->displacement) {
+                        value.present = true;
+                        value.x = v->displacement->x;
+                        value.y = v->displacement->y;
+                        value.z = v->displacement->z;
+                    }
+                    entry.levels[size_t(L)].push_back(value);
+                }
+            }
+        }
+    }
+
+    // Builds the missing levels up to the captured count (the displayed level
+    // stays), gives every captured face of the shape whose corner count is
+    // unchanged its displacement and recomputes every level.
+    void restore(Shape& shape) const
+    {
+        const int displayed = shape.subdivision.currentLevel;
+        bool built = false;
+        while (shape.subdivision.levels.count < levelCount_ && shape.subdivision.base) {
+            shape.subdivision.currentLevel = shape.subdivision.levels.count - 1;
+            shape.subdivision.subdivide();
+            built = true;
+        }
+        shape.subdivision.currentLevel = displayed;
+        if (built)
+            shape.refreshLevels();
+        shape.numberElements();
+
+        std::vector<Vertex*> list;
+        for (int i = 0; i < shape.faces.count; ++i) {
+            Face* face = shape.faces.data[i];
+            auto found = entries_.find(face);
+            if (found == entries_.end() || found->second.cornerCount != face->corners.count)
+                continue;
+            const Entry& entry = found->second;
+            for (int L = 1; L < levelCount_ && L < shape.subdivision.levels.count; ++L) {
+                const std::vector<Value>& values = entry.levels[size_t(L)];
+                if (!levelVerticesOfFace(shape, face, L, list) || list.size() != values.size())
+                    continue;
+                for (size_t k = 0; k < list.size(); ++k) {
+                    Vertex* v = list[k];
+                    if (!values[k].present || v->stencil.count == 0)
+                        continue;
+                    if (!v->displacement)
+                        v->displacement = new Displacement();
+                    v->displacement->x = values[k].x;
+                    v->displacement->y = values[k].y;
+                    v->displacement->z = values[k].z;
+                }
+            }
+        }
+
+        // positions level by level, the cached levels above the displayed one too
+        const int mode = shape.effectiveShadeMode();
+        for (int L = 1; L < shape.subdivision.levels.count; ++L)
+            if (InnerShape* mesh = shape.subdivision.levels.data[L]->mesh)
+                mesh->recompute(true, true, mode);
+        shape.recompute(true, true, -1);
+    }
+
+private:
+    struct Value {
+        bool present = false;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+    struct Entry {
+        int cornerCount = 0;
+        std::vector<std::vector<Value>> levels;
+    };
+    int levelCount_ = 0;
+    std::unordered_map<const Face*, Entry> entries_;
+};
+
+// A copy of a vertex for a new owner: position and normal only (the copy
+// constructor leaves weight 1, no displacement, partner, stencil or flags).
+Vertex* copyVertex(const Vertex* source)
+{
+    return new (ObjectPool<Vertex>::allocate()) Vertex(*source);
+}
+
+// Calls f on every corner of the face: outer contour, then each hole.
+template <class F>
+void forEachCorner(Face* face, F f)
+{
+    for (int k = 0; k < face->corners.count; ++k)
+        f(face->corners.data[k]);
+    for (int h = 0; h < face->holes.count; ++h) {
+        Face& hole = face->holes.data[h];
+        for (int k = 0; k < hole.corners.count; ++k)
+            f(hole.corners.data[k]);
+    }
+}
+
+void removeFace(Array<Face*>& list, const Face* face)
+{
+    int out = 0;
+    for (int i = 0; i < list.count; ++i)
+        if (list.data[i] != face)
+            list.data[out++] = list.data[i];
+    list.count = out;
+}
+
+// Replaces oldVertex by newVertex in the outer contour of start (corner
+// vertices and both ends of corner edges) and spreads across the corner
+// edges to every face that still changes; detached corners (no edge) and
+// open borders stop the spread. One revision step per face visited.
+void replaceVertexInFan(Shape& shape, Face* start, Vertex* oldVertex, Vertex* newVertex)
+{
+    Array<Face*> stack;
+    stack.append(start);
+    while (stack.count > 0) {
+        Face* face = stack.data[--stack.count];
+        shape.revision += 1;
+        bool changed = false;
+        for (int k = 0; k < face->corners.count; ++k) {
+            FaceCorner& corner = face->corners.data[k];
+            if (Edge* e = corner.edge) {
+                if (e->start == oldVertex) {
+                    e->start = newVertex;
+                    changed = true;
+                }
+                if (e->end == oldVertex) {
+                    e->end = newVertex;
+                    changed = true;
+                }
+            }
+            if (corner.vertex == oldVertex) {
+                corner.vertex = newVertex;
+                changed = true;
+            }
+        }
+        if (!changed)
+            continue;
+        for (int k = 0; k < face->corners.count; ++k) {
+            const Edge* e = face->corners.data[k].edge;
+            if (!e)
+                continue;
+            for (int i = 0; i < e->faces.count; ++i)
+                if (e->faces.data[i] != face)
+                    stack.append(e->faces.data[i]);
+        }
+    }
+}
+
+// Whether every face entry of the edge is matched by an outer-contour corner
+// holding it (the cut handles outer contours only; an edge of a hole contour
+// would be left half detached).
+bool onOuterContoursOnly(const Edge* edge)
+{
+    for (int i = 0; i < edge->faces.count; ++i) {
+        const Face* face = edge->faces.data[i];
+        int listed = 0;
+        for (int j = 0; j < edge->faces.count; ++j)
+            listed += edge->faces.data[j] == face ? 1 : 0;
+        int outer = 0;
+        for (int k = 0; k < face->corners.count; ++k)
+            outer += face->corners.data[k].edge == edge ? 1 : 0;
+        if (outer < listed)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- separateFaces
+
+Shape* Shape::separateFaces(const Array<Face*>& list)
+{
+    revision += 1;
+    Array<Face*> listed = list;
+
+    // displacement guard
+    FaceDisplacements snapshot;
+    const bool displaced = hasLevelDisplacement(*this);
+    if (displaced)
+        snapshot.capture(*this);
+
+    if (display & DisplayFlags::Symmetry)
+        addMirrorFaces(listed);
+
+    // part and rest, in face order
+    std::unordered_set<const Face*> wanted(listed.data, listed.data + listed.count);
+    Array<Face*> part;
+    Array<Face*> rest;
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        f->mark = wanted.count(f) ? 1 : 0;
+        (f->mark ? part : rest).append(f);
+    }
+    if (part.count == 0)
+        return nullptr;
+
+    // classify vertices and edges by the faces that use them
+    numberElements();
+    std::vector<char> vertexUse(size_t(vertices.count), 0); // bit 1 part, bit 2 rest
+    std::vector<char> edgeUse(size_t(edges.count), 0);
+    auto ownVertex = [this](const Vertex* v) {
+        return v && v->index >= 0 && v->index < vertices.count && vertices.data[v->index] == v;
+    };
+    auto ownEdge = [this](const Edge* e) {
+        return e && e->index >= 0 && e->index < edges.count && edges.data[e->index] == e;
+    };
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        const char bit = f->mark ? 1 : 2;
+        forEachCorner(f, [&](FaceCorner& c) {
+            if (ownVertex(c.vertex))
+                vertexUse[size_t(c.vertex->index)] |= bit;
+            if (ownEdge(c.edge))
+                edgeUse[size_t(c.edge->index)] |= bit;
+        });
+    }
+
+    // maps: moving elements map to themselves and leave their slots
+    std::vector<Vertex*> vertexMap(size_t(vertices.count), nullptr);
+    std::vector<Edge*> edgeMap(size_t(edges.count), nullptr);
+    std::vector<char> edgeCopied(size_t(edges.count), 0);
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertexUse[size_t(i)] == 1) {
+            vertexMap[size_t(i)] = vertices.data[i];
+            vertices.data[i] = nullptr;
+        }
+    for (int i = 0; i < edges.count; ++i)
+        if (edgeUse[size_t(i)] == 1) {
+            edgeMap[size_t(i)] = edges.data[i];
+            edges.data[i] = nullptr;
+        }
+
+    Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
+
+    // corners of the part: shared vertices and edges get copies
+    for (int i = 0; i < part.count; ++i) {
+        Face* f = part.data[i];
+        forEachCorner(f, [&](FaceCorner& c) {
+            if (c.vertex && c.vertex->index >= 0 && size_t(c.vertex->index) < vertexMap.size()) {
+                Vertex*& mapped = vertexMap[size_t(c.vertex->index)];
+                if (!mapped)
+                    mapped = copyVertex(c.vertex);
+                c.vertex = mapped;
+            }
+            if (c.edge && c.edge->index >= 0 && size_t(c.edge->index) < edgeMap.size()) {
+                const size_t e = size_t(c.edge->index);
+                if (!edgeMap[e]) {
+                    edgeMap[e] = new (ObjectPool<Edge>::allocate()) Edge(c.edge->start, c.edge->end);
+                    edgeCopied[e] = 1;
+                }
+                if (edgeCopied[e])
+                    edgeMap[e]->addFace(f);
+                c.edge = edgeMap[e];
+            }
+        });
+    }
+
+    // edge ends through the vertex map
+    auto mappedVertex = [&](Vertex* v) {
+        if (v && v->index >= 0 && size_t(v->index) < vertexMap.size() && vertexMap[size_t(v->index)])
+            return vertexMap[size_t(v->index)];
+        return v;
+    };
+    for (Edge* e : edgeMap)
+        if (e) {
+            e->start = mappedVertex(e->start);
+            e->end = mappedVertex(e->end);
+        }
+
+    // face lists: staying edges drop the part, moved edges drop the rest
+    for (int i = 0; i < edges.count; ++i) {
+        Edge* e = edges.data[i];
+        if (!e)
+            continue;
+        for (int j = 0; j < part.count; ++j)
+            removeFace(e->faces, part.data[j]);
+        if (e->faces.count <= 1)
+            e->flags |= ElementFlags::Border;
+    }
+    for (size_t i = 0; i < edgeMap.size(); ++i) {
+        Edge* e = edgeMap[i];
+        if (!e)
+            continue;
+        if (!edgeCopied[i])
+            for (int j = 0; j < rest.count; ++j)
+                removeFace(e->faces, rest.data[j]);
+        if (e->faces.count <= 1)
+            e->flags |= ElementFlags::Border;
+    }
+
+    // the new shape takes the part; the source keeps the rest, compacted
+    shape->faces = part;
+    for (Edge* e : edgeMap)
+        if (e)
+            shape->edges.append(e);
+    for (Vertex* v : vertexMap)
+        if (v)
+            shape->vertices.append(v);
+    faces = rest;
+    int out = 0;
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertices.data[i])
+            vertices.data[out++] = vertices.data[i];
+    vertices.count = out;
+    out = 0;
+    for (int i = 0; i < edges.count; ++i)
+        if (edges.data[i])
+            edges.data[out++] = edges.data[i];
+    edges.count = out;
+
+    // source refresh: same levels, same displayed level, own displacement kept
+    subdivision.rebuildFull();
+    propagateHiddenFlags();
+    rebuildFastDrawArrays();
+    propagateTexCoords();
+    if (display & DisplayFlags::Symmetry)
+        syncSymmetryToLevels();
+    if (displaced)
+        snapshot.restore(*this);
+    recompute(true, false, -1);
+
+    // the new shape: display word, levels, frame, displacement, symmetry
+    const uint16_t kept = DisplayFlags::ShadeModeMask | DisplayFlags::Wireframe;
+    shape->display = uint16_t((shape->display & ~kept) | (display & kept));
+    shape->numberElements();
+    shape->recompute(true, false, -1);
+    shape->setSubdivisionLevel(subdivision.currentLevel);
+    shape->resetAxis();
+    shape->setAxisFrame(shape->axisOrigin, axisY, axisZ);
+    if (displaced)
+        snapshot.restore(*shape);
+    if (display & DisplayFlags::Symmetry) {
+        shape->display |= DisplayFlags::Symmetry;
+        shape->mirrorPlane = mirrorPlane;
+        shape->calculateSymmetry(nullptr, nullptr, nullptr, kSymmetryTolerance);
+        shape->syncSymmetryToLevels();
+    }
+    return shape;
+}
+
+// ---------------------------------------------------------------- breakEdges
+
+int32_t Shape::breakEdges(const Array<Edge*>& list)
+{
+    revision += 1;
+    Array<Edge*> candidates = list;
+    if (display & DisplayFlags::Symmetry)
+        addMirrorEdges(candidates);
+
+    // this shape's edges, once each
+    numberElements();
+    Array<Edge*> cut;
+    std::unordered_set<const Edge*> isCut;
+    for (int i = 0; i < candidates.count; ++i) {
+        Edge* e = candidates.data[i];
+        if (!e || e->index < 0 || e->index >= edges.count || edges.data[e->index] != e || isCut.count(e))
+            continue;
+        if (!onOuterContoursOnly(e))
+            continue;
+        cut.append(e);
+        isCut.insert(e);
+    }
+
+    // detach
+    for (int i = 0; i < cut.count; ++i) {
+        Edge* e = cut.data[i];
+        for (int j = 0; j < e->faces.count; ++j) {
+            Face* f = e->faces.data[j];
+            for (int k = 0; k < f->corners.count; ++k)
+                if (f->corners.data[k].edge == e) {
+                    f->corners.data[k].edge = nullptr;
+                    break;
+                }
+        }
+    }
+
+    // which vertices split: two cut edges, or one cut edge and an open edge
+    std::vector<int> cutCount(size_t(vertices.count), 0);
+    std::vector<char> openEnd(size_t(vertices.count), 0);
+    auto vertexSlot = [this](const Vertex* v) {
+        return v && v->index >= 0 && v->index < vertices.count && vertices.data[v->index] == v ? v->index : -1;
+    };
+    for (int i = 0; i < cut.count; ++i)
+        for (const Vertex* v : {cut.data[i]->start, cut.data[i]->end}) {
+            const int s = vertexSlot(v);
+            if (s >= 0)
+                cutCount[size_t(s)] += 1;
+        }
+    for (int i = 0; i < edges.count; ++i) {
+        const Edge* e = edges.data[i];
+        if (e->faces.count > 1)
+            continue;
+        for (const Vertex* v : {e->start, e->end}) {
+            const int s = vertexSlot(v);
+            if (s >= 0)
+                openEnd[size_t(s)] = 1;
+        }
+    }
+    std::unordered_set<const Vertex*> splits;
+    for (int i = 0; i < vertices.count; ++i)
+        if (cutCount[size_t(i)] >= 2 || (cutCount[size_t(i)] == 1 && openEnd[size_t(i)]))
+            splits.insert(vertices.data[i]);
+
+    // rebuild the detached corners, one copy of a splitting vertex per fan
+    std::unordered_set<const Face*> visited;
+    std::unordered_set<const Vertex*> copies;
+    auto splitVertex = [&](Face* f, Vertex* v) {
+        if (!splits.count(v) || copies.count(v))
+            return v;
+        Vertex* copy = copyVertex(v);
+        vertices.append(copy);
+        copies.insert(copy);
+        replaceVertexInFan(*this, f, v, copy);
+        return copy;
+    };
+    for (int i = 0; i < cut.count; ++i) {
+        Edge* e = cut.data[i];
+        for (int j = 0; j < e->faces.count; ++j) {
+            Face* f = e->faces.data[j];
+            if (!visited.insert(f).second)
+                continue;
+            const int n = f->corners.count;
+            for (int k = 0; k < n; ++k) {
+                if (f->corners.data[k].edge)
+                    continue;
+                Edge* edge = new (ObjectPool<Edge>::allocate()) Edge();
+                edges.append(edge);
+                Vertex* a = splitVertex(f, f->corners.data[k].vertex);
+                Vertex* b = splitVertex(f, f->corners.data[(k + 1) % n].vertex);
+                edge->start = a;
+                edge->end = b;
+                edge->addFace(f);
+                edge->flags |= ElementFlags::Border;
+                f->corners.data[k].edge = edge;
+                f->corners.data[k].vertex = a;
+                f->corners.data[(k + 1) % n].vertex = b;
+            }
+        }
+    }
+
+    // remove the cut edges, and the split vertices that nothing uses any more
+    std::unordered_set<const Vertex*> used;
+    for (int i = 0; i < faces.count; ++i)
+        forEachCorner(faces.data[i], [&](FaceCorner& c) { used.insert(c.vertex); });
+    int out = 0;
+    for (int i = 0; i < edges.count; ++i) {
+        Edge* e = edges.data[i];
+        if (isCut.count(e))
+            continue;
+        used.insert(e->start);
+        used.insert(e->end);
+        edges.data[out++] = e;
+    }
+    edges.count = out;
+    out = 0;
+    for (int i = 0; i < vertices.count; ++i) {
+        Vertex* v = vertices.data[i];
+        if (splits.count(v) && !used.count(v))
+            continue;
+        vertices.data[out++] = v;
+    }
+    vertices.count = out;
+
+    // refresh
+    refreshAfterEdit();
+    if (display & DisplayFlags::Symmetry) {
+        calculateSymmetry(nullptr, nullptr, nullptr, kSymmetryTolerance);
+        syncSymmetryToLevels();
+    }
+    recompute(true, false, -1);
+    return 0;
+}
+
+// ---------------------------------------------------------------- Break with objects
+
+void breakIntoParts(Shape& shape, Array<Shape*>& parts)
+{
+    while (shape.faces.count > 0) {
+        Array<Array<Face*>> islands;
+        groupFacesIntoIslands(shape.faces, islands);
+        if (islands.count == 0)
+            break;
+        // the island of the first face
+        const Array<Face*>* first = &islands.data[0];
+        for (int i = 0; i < islands.count; ++i)
+            if (islands.data[i].indexOf(shape.faces.data[0]) >= 0)
+                first = &islands.data[i];
+        if (first->count == 0 || first->count == shape.faces.count)
+            break;
+        Shape* part = shape.separateFaces(*first);
+        if (!part)
+            break;
+        parts.append(part);
+    }
+}
