@@ -20,6 +20,9 @@
 
 namespace {
 
+// How far copies stand out while mirror partners are paired.
+constexpr float kPairingOffset = 0.01f;
+
 // A new vertex on top of v: its position and normal.
 Vertex* copyOfVertex(const Vertex* v)
 {
@@ -384,6 +387,8 @@ void InnerShape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* 
     }
 
     Array<Face*> sideFaces;
+    Array<Vertex*> allCopies;
+    Array<Point3D> copyNormals;
     std::vector<Vertex*> p, c;
     std::vector<Edge*> e, k, r;
     for (int32_t fi = 0; fi < extruded.count; ++fi) {
@@ -406,6 +411,8 @@ void InnerShape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* 
             vertices.append(copy);
             c.push_back(copy);
             recordMoveDirection(set, copy, f->normal);
+            allCopies.append(copy);
+            copyNormals.append(f->normal);
         }
         // cap edge and rail per corner
         for (int32_t i = 0; i < n; ++i) {
@@ -443,9 +450,20 @@ void InnerShape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* 
         }
     }
 
-    recalculateSymmetry(*this);
-    mapTexCoordsOfNewFaces(sideFaces);
+    // the edge face lists are kept above; the indices follow the arrays again
     numberElements();
+    // partners are paired with the copies a little out along their faces'
+    // normals: a vertex shared by several extruded faces has several copies
+    // on one spot, which no pairing by position can tell apart
+    if (symmetryOn(*this)) {
+        Array<Point3D> start;
+        for (int32_t i = 0; i < allCopies.count; ++i)
+            start.append(Point3D(*allCopies[i]));
+        moveAlongDirections(allCopies, start, copyNormals, kPairingOffset);
+        recalculateSymmetry(*this);
+        moveAlongDirections(allCopies, start, copyNormals, 0.0f);
+    }
+    mapTexCoordsOfNewFaces(sideFaces);
 }
 
 // ---------------------------------------------------------------- break vertices

@@ -13,6 +13,7 @@
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/RecordedMoves.h"
+#include "tests/support/SymmetryFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace zarn::test;
@@ -303,5 +304,70 @@ TEST(EditExtrude, BreakVertices)
         m->breakVertices(arrayOf<Vertex*>({v}));
         EXPECT_TRUE(before.matches(*m));
         EXPECT_GT(m->revision, revision);
+    }
+}
+
+// With symmetry on, every edit works on both sides: twice the elements of the
+// same edit with symmetry off, mirror partners that reflect each other after
+// a drag, and (shell) partners that stay on their own skin.
+TEST(EditExtrude, SymmetricEdits)
+{
+    struct Case {
+        const char* name;
+        std::function<void(InnerShape&, TransformSet*)> edit;
+    };
+    const Case cases[] = {
+        {"extrude an edge",
+         [](InnerShape& m, TransformSet*) {
+             Array<Edge*> caps;
+             m.extrudeEdges(arrayOf<Edge*>({edgeJoining(m, m.vertices[0], m.vertices[1])}), caps, 0);
+             EXPECT_EQ(caps.count, 1);
+         }},
+        {"extrude a region", [](InnerShape& m, TransformSet* set) { m.extrudeFacesTogether(facesAt(m, {0}), set); }},
+        {"extrude separately",
+         [](InnerShape& m, TransformSet* set) { m.extrudeFacesSeparately(facesAt(m, {0, 1}), set); }},
+        {"bevel an edge",
+         [](InnerShape& m, TransformSet* set) {
+             EXPECT_TRUE(m.bevelEdges(arrayOf<Edge*>({edgeJoining(m, m.vertices[0], m.vertices[1])}), set));
+         }},
+        {"bevel a vertex",
+         [](InnerShape& m, TransformSet* set) { EXPECT_TRUE(m.bevelVertices(arrayOf<Vertex*>({m.vertices[0]}), set)); }},
+        {"shell", [](InnerShape& m, TransformSet* set) { EXPECT_TRUE(m.shell(set)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int oneSide[3];
+        {
+            MeshPtr m = newMesh();
+            buildSeparateHalves(*m);
+            const int before[3] = {m->vertices.count, m->edges.count, m->faces.count};
+            RecordedMoves moves;
+            c.edit(*m, moves.handle());
+            oneSide[0] = m->vertices.count - before[0];
+            oneSide[1] = m->edges.count - before[1];
+            oneSide[2] = m->faces.count - before[2];
+        }
+        MeshPtr m = newMesh();
+        buildSeparateHalves(*m);
+        m->display |= DisplayFlags::Symmetry;
+        m->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
+        ASSERT_TRUE(checkMirrorPartners(*m));
+        const int before[3] = {m->vertices.count, m->edges.count, m->faces.count};
+        const bool whole = std::string(c.name) == "shell";
+        RecordedMoves moves;
+        c.edit(*m, moves.handle());
+        EXPECT_EQ(m->vertices.count - before[0], whole ? oneSide[0] : 2 * oneSide[0]);
+        EXPECT_EQ(m->edges.count - before[1], whole ? oneSide[1] : 2 * oneSide[1]);
+        EXPECT_EQ(m->faces.count - before[2], whole ? oneSide[2] : 2 * oneSide[2]);
+        EXPECT_TRUE(checkTopology(*m));
+        EXPECT_TRUE(checkMirrorPartners(*m));
+        if (whole) {
+            for (int i = before[0]; i < m->vertices.count; ++i) {
+                ASSERT_NE(m->vertices[i]->mirror, nullptr);
+                EXPECT_GE(m->vertices.indexOf(m->vertices[i]->mirror), before[0]);
+            }
+        }
+        moves.move(0.3f);
+        EXPECT_TRUE(checkMirrorPartners(*m));
     }
 }
