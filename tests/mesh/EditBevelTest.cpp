@@ -353,3 +353,30 @@ TEST(EditBevel, VertexBevel)
         EXPECT_EQ(moves.vertices.count, 0);
     }
 }
+
+// A bevelled vertex whose first edge has no face (and no border edge) is
+// still walked from an edge with faces: no corner keeps the removed vertex.
+TEST(EditBevel, WireEdgeFirstAtBevelledVertex)
+{
+    MeshPtr m = newMesh();
+    buildGrid(*m, 3, 3);
+    Vertex* tip = m->addVertex(1, 1, 1);
+    Edge* wire = new (ObjectPool<Edge>::allocate()) Edge(m->vertices[5], tip);
+    m->edges.insertAt(0, wire);
+    m->rebuildTopology(false);
+    m->recompute(true, false, -1);
+    Vertex* end = m->vertices[5];
+    const int f0 = m->faces.count;
+    RecordedMoves moves;
+    ASSERT_TRUE(m->bevelEdges(arrayOf<Edge*>({edgeOf(*m, 5, 6)}), moves.handle()));
+    EXPECT_TRUE(checkTopology(*m));
+    EXPECT_TRUE(checkOrientation(*m));
+    EXPECT_EQ(m->faces.count - f0, 3);
+    EXPECT_LT(m->vertices.indexOf(end), 0);
+    for (int i = 0; i < m->faces.count; ++i) {
+        for (int c = 0; c < m->faces[i]->corners.count; ++c)
+            EXPECT_NE(m->faces[i]->corners[c].vertex, end);
+    }
+    EXPECT_NE(wire->start, end);
+    EXPECT_GE(m->vertices.indexOf(wire->start), 0);
+}

@@ -35,6 +35,15 @@ Array<Face*> facesAt(InnerShape& m, std::initializer_list<int> indices)
     return list;
 }
 
+int cornerIndexOf(const Face* f, const Vertex* v)
+{
+    for (int c = 0; c < f->corners.count; ++c) {
+        if (f->corners[c].vertex == v)
+            return c;
+    }
+    return -1;
+}
+
 // The edge of a grid from vertex index a to b.
 Edge* gridEdge(InnerShape& m, int a, int b) { return edgeJoining(m, m.vertices[a], m.vertices[b]); }
 
@@ -287,6 +296,23 @@ TEST(EditExtrude, BreakVertices)
         }
         EXPECT_EQ(seen.count, 4);
         EXPECT_EQ(seen[0], centre); // the first face keeps it
+    }
+    {
+        SCOPED_TRACE("vertex of a face-less edge and two faces");
+        MeshPtr m = newMesh();
+        buildGrid(*m, 2, 1);
+        Vertex* v = m->vertices[1];
+        Vertex* tip = m->addVertex(1, -1, 0);
+        m->addEdge(v, tip);
+        m->rebuildTopology(false);
+        Edge* wire = edgeJoining(*m, v, tip);
+        const int v0 = m->vertices.count;
+        m->breakVertices(arrayOf<Vertex*>({v}));
+        EXPECT_EQ(m->vertices.count - v0, 2);
+        EXPECT_TRUE(wire->start == v || wire->end == v);
+        for (int i = 0; i < m->faces.count; ++i)
+            EXPECT_LT(cornerIndexOf(m->faces[i], v), 0);
+        EXPECT_TRUE(checkTopology(*m));
     }
     struct Unchanged {
         const char* name;
