@@ -124,21 +124,21 @@ void InnerShape::triangulateFaces(const Array<Face*>& list)
             todo.append(faces[i]);
     }
 
-    // stamps: s skips a face (a mirror face done with its partner), s + 1
-    // marks a replaced face, s + 2 (in the keys) a face of the array
-    const int32_t s = takeVisitStamps(3);
+    // stamps: s in the marks of replaced faces, s + 1 in the keys of the
+    // faces of the array
+    const int32_t s = takeVisitStamps(2);
+    const int32_t replaced = s;
     for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->key = s + 2;
+        faces[i]->key = s + 1;
     const bool symmetric = symmetryOn(*this);
 
     Array<Face*> made;
     for (int32_t i = 0; i < todo.count; ++i) {
         Face* f = todo[i];
+        // skipped: replaced as the mirror face of a face done before, or
+        // its own mirror face
         Face* m = symmetric ? f->mirror : nullptr;
-        const int32_t mirrorMark = m ? m->mark : 0;
-        if (m)
-            m->mark = s;
-        if (f->mark != 1)
+        if (f->mark != 1 || m == f)
             continue;
         ++revision;
 
@@ -146,21 +146,21 @@ void InnerShape::triangulateFaces(const Array<Face*>& list)
         makeTriangles(f, triangles);
         bool mirrored = false;
         if (triangles.count > 0) {
-            f->mark = s + 1;
+            f->mark = replaced;
             for (int32_t t = 0; t < triangles.count; ++t)
                 made.append(triangles[t]);
             // the mirror face becomes the mirror images, when all can be made
-            if (m && m != f && m->key == s + 2)
+            if (m && m->key == s + 1 && m->mark != replaced)
                 mirrored = mirrorTriangles(triangles, m, made);
         }
         // a mirror face not replaced here is done on its own when listed
-        if (m && m != f)
-            m->mark = mirrored ? s + 1 : mirrorMark;
+        if (mirrored)
+            m->mark = replaced;
     }
 
     Array<Face*> result;
     for (int32_t i = 0; i < faces.count; ++i) {
-        if (faces[i]->mark != s + 1)
+        if (faces[i]->mark != replaced)
             result.append(faces[i]);
     }
     for (int32_t i = 0; i < made.count; ++i)
