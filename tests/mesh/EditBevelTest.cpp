@@ -380,3 +380,50 @@ TEST(EditBevel, WireEdgeFirstAtBevelledVertex)
     EXPECT_NE(wire->start, end);
     EXPECT_GE(m->vertices.indexOf(wire->start), 0);
 }
+
+// Any set of two-faced edges of a grid or a closed box, and any set of
+// vertices, bevels into a valid, consistently oriented mesh of the same Euler
+// characteristic, with one recorded direction per new vertex.
+TEST(EditBevel, RandomSelections)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        for (bool box : {false, true}) {
+            SCOPED_TRACE(box ? "box" : "grid");
+            for (bool vertexBevel : {false, true}) {
+                MeshPtr m = newMesh();
+                if (box)
+                    buildCube(*m);
+                else
+                    buildGrid(*m, 4, 3);
+                m->recompute(true, false, -1);
+                const int euler = eulerCharacteristic(*m);
+                RecordedMoves moves;
+                if (vertexBevel) {
+                    Array<Vertex*> list;
+                    for (int i = 0; i < m->vertices.count; ++i) {
+                        if (random() % 3 == 0)
+                            list.append(m->vertices[i]);
+                    }
+                    EXPECT_TRUE(m->bevelVertices(list, moves.handle()));
+                } else {
+                    Array<Edge*> list;
+                    for (int i = 0; i < m->edges.count; ++i) {
+                        if (m->edges[i]->faces.count == 2 && random() % 3 == 0)
+                            list.append(m->edges[i]);
+                    }
+                    EXPECT_TRUE(m->bevelEdges(list, moves.handle()));
+                }
+                EXPECT_TRUE(checkTopology(*m));
+                EXPECT_TRUE(checkOrientation(*m));
+                EXPECT_EQ(eulerCharacteristic(*m), euler);
+                for (int i = 0; i < moves.vertices.count; ++i)
+                    EXPECT_GE(m->vertices.indexOf(moves.vertices[i]), 0);
+                moves.move(0.1f);
+                for (int i = 0; i < m->faces.count; ++i)
+                    EXPECT_GT(length(contourNormal(m->faces[i])), 0.5);
+            }
+        }
+    }
+}

@@ -177,6 +177,7 @@ TEST(EditExtrude, RegionFacesMoveParallel)
         {"flat region", [](InnerShape& m) { buildGrid(m, 2, 2); }, {0, 1, 2, 3}, 1.0f},
         {"90 degree fold", [](InnerShape& m) { buildCube(m); }, {0, 1}, std::sqrt(2.0f)},
         {"corner of three planes", [](InnerShape& m) { buildCube(m); }, {0, 1, 3}, std::sqrt(3.0f)},
+        {"whole closed cube: no walls", [](InnerShape& m) { buildCube(m); }, {0, 1, 2, 3, 4, 5}, std::sqrt(3.0f)},
     };
     const float a = 0.4f;
     for (const Case& c : cases) {
