@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -396,5 +397,55 @@ TEST(EditExtrude, SymmetricEdits)
         }
         moves.move(0.3f);
         EXPECT_TRUE(checkMirrorPartners(*m));
+    }
+}
+
+// Any selection of faces or of open edges extrudes into a valid, consistently
+// oriented mesh with the same Euler characteristic.
+TEST(EditExtrude, RandomSelections)
+{
+    const std::function<void(InnerShape&)> builds[] = {
+        [](InnerShape& m) { buildGrid(m, 4, 3); },
+        [](InnerShape& m) { buildCube(m); },
+        [](InnerShape& m) { buildTube(m, 6, 3); },
+    };
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE(b);
+            for (int kind = 0; kind < 3; ++kind) {
+                MeshPtr m = newMesh();
+                builds[b](*m);
+                m->recompute(true, false, -1);
+                const int euler = eulerCharacteristic(*m);
+                RecordedMoves moves;
+                if (kind < 2) {
+                    Array<Face*> list;
+                    for (int i = 0; i < m->faces.count; ++i) {
+                        if (random() % 2 == 0)
+                            list.append(m->faces[i]);
+                    }
+                    if (kind == 0)
+                        m->extrudeFacesTogether(list, moves.handle());
+                    else
+                        m->extrudeFacesSeparately(list, moves.handle());
+                } else {
+                    Array<Edge*> list;
+                    Array<Edge*> caps;
+                    // open edges: each quad can agree with its face (a quad on an
+                    // inner edge is a third face there)
+                    for (int i = 0; i < m->edges.count; ++i) {
+                        if (m->edges[i]->faces.count == 1 && random() % 2 == 0)
+                            list.append(m->edges[i]);
+                    }
+                    m->extrudeEdges(list, caps, 0);
+                    EXPECT_EQ(caps.count, list.count);
+                }
+                EXPECT_TRUE(checkTopology(*m));
+                EXPECT_TRUE(checkOrientation(*m));
+                EXPECT_EQ(eulerCharacteristic(*m), euler);
+            }
+        }
     }
 }
