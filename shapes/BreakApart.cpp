@@ -384,6 +384,7 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
     edges.count = out;
 
     // source refresh: same levels, same displayed level, own displacement kept
+    changedFaces.count = 0; // may name faces that moved
     subdivision.rebuildFull();
     propagateHiddenFlags();
     rebuildFastDrawArrays();
