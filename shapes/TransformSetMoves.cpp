@@ -35,28 +35,6 @@ Point3D transformPoint(const double* m, const Point3D& p)
                    float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
 }
 
-// The plane of the shape's mirrored instance: through its axis origin, normal
-// along the axis its mirror type names (X for any value outside 0 to 5).
-void placeInstancePlane(Shape* shape)
-{
-    const Point3D* normal = &shape->axisX;
-    switch (shape->mirrorType) {
-    case 1:
-    case 4:
-        normal = &shape->axisY;
-        break;
-    case 2:
-    case 5:
-        normal = &shape->axisZ;
-        break;
-    default:
-        break;
-    }
-    shape->instancePlane.point = static_cast<const Point3D&>(shape->axisOrigin);
-    shape->instancePlane.normal = *normal;
-    shape->instancePlane.updateMatrix();
-}
-
 double distance(const Point3D& a, const Point3D& b)
 {
     return length(a - b);
@@ -88,11 +66,23 @@ void TransformSet::storeStartState()
 
 namespace {
 
-// Takes the start state when the set was refilled since the last one.
+// Takes the start state when the set was refilled since the last one. The
+// start frame stays as the move found it on entry: the move has already
+// placed the frame from it, and a frame taken afterwards would count the
+// move twice when it is repeated.
 void ensureStartState(TransformSet& set)
 {
-    if (set.startPositions.count != set.vertices.count)
-        set.storeStartState();
+    if (set.startPositions.count == set.vertices.count)
+        return;
+    const Point3D pivot = set.startPivot;
+    const Point3D x = set.startAxisX;
+    const Point3D y = set.startAxisY;
+    const Point3D z = set.startAxisZ;
+    set.storeStartState();
+    set.startPivot = pivot;
+    set.startAxisX = x;
+    set.startAxisY = y;
+    set.startAxisZ = z;
 }
 
 } // namespace
@@ -264,7 +254,7 @@ void TransformSet::updateDependents()
         for (int k = 0; k < affectedShapes.count; ++k) {
             Shape* shape = affectedShapes.data[k];
             const int32_t s = ++partnerStamp;
-            placeInstancePlane(shape);
+            shape->updateMirrorPlane();
             bool border = false;
             for (int i = 0; i < shape->edges.count; ++i) {
                 Edge* e = shape->edges.data[i];
