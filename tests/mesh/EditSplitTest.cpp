@@ -185,6 +185,24 @@ TEST(EditSplitFace, ChordsOfAQuad)
     }
 }
 
+TEST(EditSplitFace, ClosedPathFromOneCornerCutsOffItsLoop)
+{
+    InnerShape mesh;
+    buildGrid(mesh, 1, 1);
+    Face* face = mesh.faces[0];
+    Vertex* c0 = face->corners[0].vertex;
+    Vertex* p = newVertex(0.5f, 0.2f, 0);
+    Vertex* q = newVertex(0.5f, 0.6f, 0);
+    Vertex* path[4] = {c0, p, q, c0};
+    Face* made = mesh.splitFace(path, 4, face);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(sameCycle(contour(made), {c0, q, p}));
+    EXPECT_EQ(face->corners.count, 7);
+    EXPECT_EQ(cornerAtVertex(face, c0), 0);
+    EXPECT_EQ(face->corners[3].vertex, c0);
+    EXPECT_TRUE(checkTopology(mesh, kLinks));
+}
+
 TEST(EditSplitFace, NullFaceIsLookedUpAndMissingFaceChangesNothing)
 {
     InnerShape mesh;
