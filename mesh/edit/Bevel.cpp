@@ -118,18 +118,31 @@ private:
     Face* face_ = nullptr;
 };
 
-// Whether the vertex has one fan of faces and the walk around it finds a
-// next edge on every pass and passes through every face at the vertex. A vertex it cannot cover (no edge
+// Whether the vertex has one fan of faces, each face holding it once, and the
+// walk around it finds a next edge on every pass and passes through every
+// face at the vertex. A vertex it cannot cover (no edge
 // with a face, several fans meeting at one point) would keep corners that
 // name it after it has left the mesh.
-bool walkCoversFan(const std::vector<Edge*>& list)
+bool walkCoversFan(const Vertex* v, const std::vector<Edge*>& list)
 {
-    // one fan has at most two open edges, and no edge with more than two faces
+    // one fan has at most two open edges, no edge with more than two faces,
+    // and no face that runs through the vertex twice
     int open = 0;
     for (const Edge* e : list) {
         if (e->faces.count > 2)
             return false;
         open += e->faces.count == 1;
+        for (int32_t k = 0; k < e->faces.count; ++k) {
+            Face* f = e->faces[k];
+            int uses = 0;
+            for (int l = 0; l < loopCount(f); ++l) {
+                const Face* loop = loopAt(f, l);
+                for (int32_t c = 0; c < loop->corners.count; ++c)
+                    uses += loop->corners[c].vertex == v;
+            }
+            if (uses > 1)
+                return false;
+        }
     }
     if (open > 2)
         return false;
@@ -334,7 +347,7 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     for (int32_t i = 0; i < vertices.count; ++i) {
         if (!bevelledVertex[size_t(i)])
             continue;
-        if (!walkCoversFan(incident[size_t(i)]))
+        if (!walkCoversFan(vertices[i], incident[size_t(i)]))
             return false;
         bv.push_back(vertices[i]);
     }
@@ -531,7 +544,7 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
         const int32_t p = -1 - v->mark;
         if (v->mark >= 0 || p >= vertices.count || vertices[p] != v)
             continue;
-        if (incident[size_t(p)].size() > 2 && walkCoversFan(incident[size_t(p)]))
+        if (incident[size_t(p)].size() > 2 && walkCoversFan(v, incident[size_t(p)]))
             v->mark = p;
     }
     std::vector<Vertex*> bevelList;

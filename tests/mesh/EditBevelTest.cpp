@@ -212,6 +212,7 @@ TEST(EditBevel, EdgeBevelRefusals)
         {"edge with three faces", buildThreeFaceEdge, 1, 4},
         {"edge touching an edge with three faces", buildThreeFaceEdge, 0, 1},
         {"fans meeting at one vertex", buildBowtie, 0, 1},
+        {"edge a face runs along twice", [](InnerShape& m) { buildKeyholeFace(m); }, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +341,7 @@ TEST(EditBevel, VertexBevel)
          },
          1},
         {"fans meeting at one vertex", buildBowtie, 0},
+        {"vertex a face runs through twice", [](InnerShape& m) { buildKeyholeFace(m); }, 4},
     };
     for (const Unchanged& c : cases) {
         SCOPED_TRACE(c.name);
