@@ -97,6 +97,17 @@ public:
     bool spinEdge(Edge* edge, bool spinMirror) override;
     void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections) override;
     void cutVertices(const Array<Vertex*>& vertices) override;
+    void mergeEdgesAndFaces(const Array<Edge*>& edges, const Array<Face*>& faces) override;
+    // Welds the listed vertices (InnerShape::weldVertices), then refreshes
+    // the levels and recomputes the normals.
+    void mergeVertices(const Array<Vertex*>& vertices, float tolerance);
+    // The Boolean command's shape step: the BooleanOperation of the first
+    // listed shape (B) with the second (A) at their displayed levels, as a
+    // new pooled shape with B's axis frame. Null, with message set to the
+    // text to show, when not exactly two shapes are listed or when an edge
+    // of either mesh has more than two faces. Adding the shape to the scene,
+    // undo and selection belong to the command.
+    static Shape* booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message);
     void unifyNormals() override;
     // Triangulates every face (InnerShape::triangulateAll), then refreshes.
     void triangulate();

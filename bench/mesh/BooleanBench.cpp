@@ -1,0 +1,236 @@
+// Union, difference and intersection of two overlapping spheres of about
+// 20000 triangles each, in Zarn and in CGAL's corefinement on the same
+// meshes. Each benchmark first checks that its result is closed and of the
+// volume the other library finds, then times.
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
+
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Vertex.h"
+#include "mesh/edit/Boolean.h"
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// A latitude-longitude sphere as positions and triangles (outward):
+// 2 * segments * (rings - 1) triangles.
+struct TriangleSoup {
+    std::vector<double> positions;
+    std::vector<int> triangles;
+};
+
+TriangleSoup sphere(double radius, double cx, double cy, double cz, int segments, int rings)
+{
+    TriangleSoup s;
+    const double pi = 3.14159265358979323846;
+    auto add = [&](double x, double y, double z) {
+        s.positions.push_back(cx + radius * x);
+        s.positions.push_back(cy + radius * y);
+        s.positions.push_back(cz + radius * z);
+    };
+    add(0, 0, 1); // north pole, 0
+    for (int r = 1; r < rings; ++r) {
+        const double theta = pi * r / rings;
+        for (int k = 0; k < segments; ++k) {
+            const double phi = 2 * pi * k / segments;
+            add(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+        }
+    }
+    add(0, 0, -1); // south pole
+    const int south = 1 + (rings - 1) * segments;
+    auto ring = [&](int r, int k) { return 1 + (r - 1) * segments + (k % segments); };
+    auto tri = [&](int a, int b, int c) {
+        s.triangles.push_back(a);
+        s.triangles.push_back(b);
+        s.triangles.push_back(c);
+    };
+    for (int k = 0; k < segments; ++k)
+        tri(0, ring(1, k), ring(1, k + 1));
+    for (int r = 1; r + 1 < rings; ++r)
+        for (int k = 0; k < segments; ++k) {
+            tri(ring(r, k), ring(r + 1, k), ring(r + 1, k + 1));
+            tri(ring(r, k), ring(r + 1, k + 1), ring(r, k + 1));
+        }
+    for (int k = 0; k < segments; ++k)
+        tri(south, ring(rings - 1, k + 1), ring(rings - 1, k));
+    return s;
+}
+
+// The spheres: radius 1, the second moved off-axis so that no vertex of one
+// lies on the other.
+const TriangleSoup& firstSphere()
+{
+    static const TriangleSoup s = sphere(1.0, 0.0, 0.0, 0.0, 100, 101);
+    return s;
+}
+
+const TriangleSoup& secondSphere()
+{
+    static const TriangleSoup s = sphere(1.0, 0.6137, 0.3121, 0.1733, 100, 101);
+    return s;
+}
+
+void buildZarn(InnerShape& mesh, const TriangleSoup& s)
+{
+    for (size_t i = 0; i + 2 < s.positions.size(); i += 3)
+        mesh.vertices.append(new (ObjectPool<Vertex>::allocate())
+                                 Vertex(float(s.positions[i]), float(s.positions[i + 1]), float(s.positions[i + 2])));
+    for (size_t t = 0; t + 2 < s.triangles.size(); t += 3)
+        mesh.faces.append(new (ObjectPool<Face>::allocate()) Face(mesh.vertices[s.triangles[t]],
+                                                                   mesh.vertices[s.triangles[t + 1]],
+                                                                   mesh.vertices[s.triangles[t + 2]]));
+    mesh.rebuildTopology(false);
+    mesh.recompute(true, false, -1);
+}
+
+void buildCgal(SurfaceMesh& mesh, const TriangleSoup& s)
+{
+    std::vector<SurfaceMesh::Vertex_index> v;
+    for (size_t i = 0; i + 2 < s.positions.size(); i += 3)
+        v.push_back(mesh.add_vertex(Kernel::Point_3(float(s.positions[i]), float(s.positions[i + 1]),
+                                                    float(s.positions[i + 2]))));
+    for (size_t t = 0; t + 2 < s.triangles.size(); t += 3)
+        mesh.add_face(v[size_t(s.triangles[t])], v[size_t(s.triangles[t + 1])], v[size_t(s.triangles[t + 2])]);
+}
+
+double zarnVolume(const InnerShape& mesh)
+{
+    double volume = 0.0;
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        for (int l = 0; l <= f->holes.count; ++l) {
+            const Face& loop = l == 0 ? *f : f->holes[l - 1];
+            const Vertex* o = loop.corners.count > 0 ? loop.corners[0].vertex : nullptr;
+            for (int k = 1; k + 1 < loop.corners.count; ++k) {
+                const Vertex* a = loop.corners[k].vertex;
+                const Vertex* b = loop.corners[k + 1].vertex;
+                volume += (o->x * (double(a->y) * b->z - double(a->z) * b->y) +
+                           o->y * (double(a->z) * b->x - double(a->x) * b->z) +
+                           o->z * (double(a->x) * b->y - double(a->y) * b->x)) /
+                          6.0;
+            }
+        }
+    }
+    return volume;
+}
+
+bool zarnClosed(const InnerShape& mesh)
+{
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges[i]->faces.count != 2)
+            return false;
+    return mesh.faces.count > 0;
+}
+
+bool cgalOperation(int op, SurfaceMesh& a, SurfaceMesh& b, SurfaceMesh& out)
+{
+    // Zarn's Subtract on A with B is B minus A
+    if (op == BooleanOperation::Combine)
+        return PMP::corefine_and_compute_union(a, b, out);
+    if (op == BooleanOperation::Intersect)
+        return PMP::corefine_and_compute_intersection(a, b, out);
+    return PMP::corefine_and_compute_difference(b, a, out);
+}
+
+// Runs both once and compares: closed results whose volumes agree within
+// 0.5 % (the crossing offset of Zarn moves its curve by a few thousandths).
+bool resultsAgree(int op, double& zarn, double& cgal)
+{
+    InnerShape a;
+    InnerShape b;
+    buildZarn(a, firstSphere());
+    buildZarn(b, secondSphere());
+    InnerShape* result = a.booleanOperation(&b, op);
+    if (!result) {
+        std::fprintf(stderr, "operation %d: Zarn gave no result\n", op);
+        return false;
+    }
+    zarn = zarnVolume(*result);
+    const bool closed = zarnClosed(*result);
+    result->release();
+
+    SurfaceMesh ca;
+    SurfaceMesh cb;
+    SurfaceMesh out;
+    buildCgal(ca, firstSphere());
+    buildCgal(cb, secondSphere());
+    if (!cgalOperation(op, ca, cb, out) || !CGAL::is_closed(out))
+        return false;
+    cgal = CGAL::to_double(PMP::volume(out));
+    const bool agree = closed && std::fabs(zarn - cgal) <= 0.005 * std::fabs(cgal);
+    if (!agree)
+        std::fprintf(stderr, "operation %d: Zarn volume %.6f%s, CGAL volume %.6f\n", op, zarn,
+                     closed ? "" : " (not closed)", cgal);
+    return agree;
+}
+
+void BM_ZarnBoolean(benchmark::State& state)
+{
+    const int op = int(state.range(0));
+    double zarn = 0.0;
+    double cgal = 0.0;
+    if (!resultsAgree(op, zarn, cgal)) {
+        state.SkipWithError("results disagree or are not closed");
+        return;
+    }
+    InnerShape a;
+    InnerShape b;
+    buildZarn(a, firstSphere());
+    buildZarn(b, secondSphere());
+    for (auto _ : state) {
+        InnerShape* result = a.booleanOperation(&b, op);
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result->release();
+        state.ResumeTiming();
+    }
+    state.counters["volume"] = zarn;
+    state.counters["triangles"] = double(firstSphere().triangles.size() / 3);
+}
+
+void BM_CgalBoolean(benchmark::State& state)
+{
+    const int op = int(state.range(0));
+    double zarn = 0.0;
+    double cgal = 0.0;
+    if (!resultsAgree(op, zarn, cgal)) {
+        state.SkipWithError("results disagree or are not closed");
+        return;
+    }
+    SurfaceMesh ca;
+    SurfaceMesh cb;
+    buildCgal(ca, firstSphere());
+    buildCgal(cb, secondSphere());
+    for (auto _ : state) {
+        // corefinement cuts its inputs, so every round starts from copies
+        state.PauseTiming();
+        SurfaceMesh a = ca;
+        SurfaceMesh b = cb;
+        SurfaceMesh out;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cgalOperation(op, a, b, out));
+    }
+    state.counters["volume"] = cgal;
+    state.counters["triangles"] = double(firstSphere().triangles.size() / 3);
+}
+
+// Arguments: 0 Subtract, 1 Combine, 2 Intersect.
+BENCHMARK(BM_ZarnBoolean)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalBoolean)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,201 @@
+// The Boolean operations: two working copies are triangulated, cut along
+// the curves where their surfaces cross, classified face by face as inside
+// or outside the other, and what the operation keeps is joined into one
+// mesh whose triangulation diagonals and straight vertices are dissolved.
+//
+//   Subtract (A on B): B outside A  +  A inside B, turned inside out
+//   Combine:           B outside A  +  A outside B
+//   Intersect:         B inside A   +  A inside B
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
+#include "mesh/edit/Boolean.h"
+
+const char* const kBooleanSelectTwoShapes = "You must select exactly two shapes in order to perform a boolean operation";
+const char* const kBooleanNonManifold =
+    "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)";
+
+namespace {
+
+bool hasManifoldEdges(const InnerShape& mesh)
+{
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges[i]->faces.count > 2)
+            return false;
+    return true;
+}
+
+// Unit vector from v to w, in single precision with the root in double;
+// zero for coincident points.
+Point3D unitTowards(const Vertex* v, const Vertex* w)
+{
+    return normalized(*w - *v);
+}
+
+// Vertices with two edges whose neighbours on a contour lie straight on
+// (or straight back along) one line.
+void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out)
+{
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+        mesh.vertices[i]->mark = i;
+        mesh.vertices[i]->key = 0;
+    }
+    const int32_t nv = mesh.vertices.count;
+    auto inMesh = [&](const Vertex* v) { return v->mark >= 0 && v->mark < nv && mesh.vertices[v->mark] == v; };
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if (inMesh(e->start))
+            ++e->start->key;
+        if (inMesh(e->end))
+            ++e->end->key;
+    }
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            Face* loop = l == 0 ? f : &f->holes[l - 1];
+            const int32_t n = loop->corners.count;
+            for (int32_t k = 0; k < n; ++k) {
+                Vertex* v = loop->corners[k].vertex;
+                if (!inMesh(v) || v->key != 2)
+                    continue;
+                const Point3D d1 = unitTowards(v, loop->corners[(k + 1) % n].vertex);
+                const Point3D d2 = unitTowards(v, loop->corners[(k + n - 1) % n].vertex);
+                const float c = dot(d1, d2);
+                if (double(c) > 0.999 || double(c) < -0.999)
+                    out.append(v);
+            }
+        }
+    }
+}
+
+// Moves the elements of source's array behind mesh's, each object once.
+template <class T>
+void absorbArray(Array<T*>& into, Array<T*>& from)
+{
+    for (int32_t i = 0; i < from.count; ++i)
+        into.append(from[i]);
+    for (int32_t i = 0; i < into.count; ++i)
+        into[i]->mark = 0;
+    Array<T*> once;
+    for (int32_t i = 0; i < into.count; ++i) {
+        if (into[i]->mark == 0) {
+            into[i]->mark = 1;
+            once.append(into[i]);
+        }
+    }
+    into = once;
+    from.clear();
+}
+
+} // namespace
+
+void InnerShape::absorbShape(InnerShape* source)
+{
+    ++revision;
+    absorbArray(vertices, source->vertices);
+    absorbArray(edges, source->edges);
+    absorbArray(faces, source->faces);
+    source->release();
+    rebuildTopology(false);
+}
+
+InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
+{
+    if (!other || operation < BooleanOperation::Subtract || operation > BooleanOperation::Intersect)
+        return nullptr;
+    if (!hasManifoldEdges(*this) || !hasManifoldEdges(*other))
+        return nullptr;
+
+    // working copies, B' moved by the crossing offset, both triangulated
+    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(*this);
+    InnerShape* b = new (ObjectPool<InnerShape>::allocate()) InnerShape(*other);
+    for (int32_t i = 0; i < b->vertices.count; ++i)
+        *b->vertices[i] = *b->vertices[i] + kBooleanCrossingOffset;
+    a->triangulateAll();
+    b->triangulateAll();
+    for (int32_t i = 0; i < a->faces.count; ++i)
+        a->faces[i]->computeNormal();
+    for (int32_t i = 0; i < b->faces.count; ++i)
+        b->faces[i]->computeNormal();
+
+    BooleanCrossings st;
+    st.a = a;
+    st.b = b;
+    st.edgeListsA.resize(size_t(a->edges.count));
+    st.edgeListsB.resize(size_t(b->edges.count));
+    st.faceListsA.resize(size_t(a->faces.count));
+    st.faceListsB.resize(size_t(b->faces.count));
+    a->numberElements();
+    b->numberElements();
+
+    findBooleanCrossings(st);
+    cutAlongCrossings(st);
+    classifyBooleanSides(st, operation);
+
+    // keep what the operation keeps
+    const int removedFromB = operation == BooleanOperation::Intersect ? BooleanSide::Outside : BooleanSide::Inside;
+    Array<Face*> removed;
+    for (int32_t i = 0; i < b->faces.count; ++i)
+        if (b->faces[i]->mark == removedFromB)
+            removed.append(b->faces[i]);
+    b->deleteFaces(removed);
+    removed.count = 0;
+    for (int32_t i = 0; i < a->faces.count; ++i) {
+        Face* f = a->faces[i];
+        if (operation == BooleanOperation::Subtract) {
+            if (f->mark == BooleanSide::Inside)
+                f->reverse();
+            else
+                removed.append(f);
+        } else if (f->mark == (operation == BooleanOperation::Combine ? BooleanSide::Inside : BooleanSide::Outside)) {
+            removed.append(f);
+        }
+    }
+    a->deleteFaces(removed);
+    b->absorbShape(a);
+
+    // a loop face goes when the face holding its ring as a hole stayed
+    b->setFaceMarks(BooleanSide::Outside);
+    for (int32_t i = 0; i < st.loopFaces.count; ++i)
+        st.loopFaces[i]->mark = BooleanSide::OnCurve;
+    removed.count = 0;
+    for (int32_t i = 0; i < b->faces.count; ++i) {
+        Face* f = b->faces[i];
+        for (int32_t h = 0; h < f->holes.count; ++h) {
+            const Face& hole = f->holes[h];
+            if (hole.corners.count == 0 || !hole.corners[0].edge)
+                continue;
+            const Edge* e = hole.corners[0].edge;
+            for (int32_t j = 0; j < e->faces.count; ++j) {
+                Face* g = e->faces[j];
+                if (g->mark == BooleanSide::OnCurve) {
+                    g->mark = BooleanSide::Outside; // collected once
+                    removed.append(g);
+                }
+            }
+        }
+    }
+    b->deleteFaces(removed);
+
+    // dissolve the triangulation diagonals and their pieces
+    Array<Edge*> diagonals;
+    for (int32_t i = 0; i < b->edges.count; ++i)
+        if (b->edges[i]->flags & ElementFlags::TriangulationEdge)
+            diagonals.append(b->edges[i]);
+    b->deleteEdges(diagonals);
+    b->rebuildTopology(false);
+    ++b->revision;
+
+    // drop the vertices left on straight runs
+    Array<Vertex*> straight;
+    collectStraightVertices(*b, straight);
+    if (straight.count > 0)
+        b->deleteVertices(straight);
+
+    b->recompute(true, false, -1);
+    return b;
+}

@@ -1,0 +1,58 @@
+// Shape versions of weld and merge: the mesh edit, then the refresh that
+// brings the subdivision levels in step, then the normals. The shape step
+// of the Boolean command.
+
+#include <new>
+
+#include "core/ObjectPool.h"
+#include "mesh/edit/Boolean.h"
+#include "shapes/Shape.h"
+
+void Shape::mergeEdgesAndFaces(const Array<Edge*>& edgeList, const Array<Face*>& faceList)
+{
+    InnerShape::mergeEdgesAndFaces(edgeList, faceList);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+}
+
+void Shape::mergeVertices(const Array<Vertex*>& list, float tolerance)
+{
+    weldVertices(list, tolerance);
+    refreshAfterEdit();
+    recompute(true, false, -1);
+}
+
+Shape* Shape::booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message)
+{
+    if (message)
+        *message = nullptr;
+    if (selected.count != 2) {
+        if (message)
+            *message = kBooleanSelectTwoShapes;
+        return nullptr;
+    }
+    InnerShape* a = selected[1]->currentLevelMesh();
+    InnerShape* b = selected[0]->currentLevelMesh();
+    InnerShape* result = a->booleanOperation(b, operation);
+    if (!result) {
+        if (message)
+            *message = kBooleanNonManifold;
+        return nullptr;
+    }
+
+    // the new shape takes over the result's elements and B's frame
+    Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
+    shape->vertices = result->vertices;
+    shape->edges = result->edges;
+    shape->faces = result->faces;
+    result->clearElementArrays();
+    const Point3D origin = result->axisOrigin;
+    const Point3D y = result->axisY;
+    const Point3D z = result->axisZ;
+    shape->setAxisFrame(origin, y, z);
+    result->release();
+    shape->numberElements();
+    shape->refreshAfterEdit();
+    shape->recompute(true, false, -1);
+    return shape;
+}
