@@ -381,3 +381,60 @@ TEST(TransformSetMoves, ShapesFollowTheMove)
     for (int i = 0; i < level->vertices.count; ++i)
         EXPECT_NEAR(level->vertices.data[i]->z, 0.0f, 1e-5f) << "level vertex " << i << " off the turned plane";
 }
+
+// Rotation and scaling carry displacement vectors (and the positions of
+// vertices without a stencil) by the whole angle or factor from their start;
+// direction vertices turn by the whole angle from their start copies.
+TEST(TransformSetMoves, DisplacementsAndDirectionsFollowTheWholeTransform)
+{
+    ShapePtr cube = makeCube();
+    cube->setSubdivisionLevel(1);
+    Vertex* levelVertex = cube->currentLevelMesh()->vertices.data[0];
+    ASSERT_GT(levelVertex->stencil.count, 0);
+    levelVertex->setDisplacement(Point3D(0.5f, 0, 0));
+    const Point3D surface = *levelVertex - Point3D(0.5f, 0, 0);
+    Vertex loose(1, 0, 0);
+    Vertex direction(1, 0, 0);
+    direction.normal = Point3D(0, 1, 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(TransformSet&)> move;
+        Point3D displacement; // of the level vertex
+        Point3D loosePosition;
+        Point3D directionPosition;
+    };
+    const Case cases[] = {
+        {"rotate", [](TransformSet& s) { s.rotate(Point3D(), Point3D(0, 1, 0), false, 90.0f); }, {0, 0, 0.5f},
+         {0, 0, 1}, {0, 0, 1}},
+        {"scale along X", [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), false, 3.0f); }, {1.5f, 0, 0},
+         {3, 0, 0}, {1, 0, 0}},
+        {"scale across X", [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), true, 3.0f); }, {0.5f, 0, 0},
+         {1, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformSet set;
+        set.addShape(cube.get());
+        set.selectedObjects.append(cube.get());
+        set.displacedVertices.append(levelVertex);
+        set.displacedVertices.append(&loose);
+        set.directionVertices.append(&direction);
+        set.storeStartState();
+        for (int round = 0; round < 2; ++round) {
+            c.move(set);
+            ASSERT_NE(levelVertex->displacement, nullptr);
+            expectNear(Point3D(levelVertex->displacement->x, levelVertex->displacement->y,
+                               levelVertex->displacement->z),
+                       c.displacement);
+            expectNear(*levelVertex, surface + c.displacement);
+            expectNear(loose, c.loosePosition);
+            expectNear(direction, c.directionPosition);
+            expectNear(direction.normal, Point3D(0, 1, 0));
+        }
+        // back to the start for the next case
+        levelVertex->setDisplacement(Point3D(0.5f, 0, 0));
+        loose = Point3D(1, 0, 0);
+        direction = Point3D(1, 0, 0);
+    }
+}
