@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
@@ -91,6 +93,82 @@ void absorbArray(Array<T*>& into, Array<T*>& from)
     from.clear();
 }
 
+// Step 4 of the operation: every face a triangle without holes, and exactly
+// the edges the triangulation adds carry TriangulationEdge. Faces that are
+// triangles already keep their place; the others go through
+// triangulateFaces, as triangulateAll would take them.
+void triangulateCopy(InnerShape& mesh)
+{
+    ++mesh.revision;
+    Array<Face*> polygons;
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        if (mesh.faces[i]->corners.count != 3 || mesh.faces[i]->holes.count > 0)
+            polygons.append(mesh.faces[i]);
+    std::unordered_set<uint64_t> joined;
+    auto pairKey = [](const Vertex* v, const Vertex* w) {
+        const uint64_t a = uint64_t(uint32_t(v->mark));
+        const uint64_t b = uint64_t(uint32_t(w->mark));
+        return a < b ? (a << 32) | b : (b << 32) | a;
+    };
+    if (polygons.count > 0) {
+        for (int32_t i = 0; i < mesh.vertices.count; ++i)
+            mesh.vertices[i]->mark = i;
+        joined.reserve(size_t(mesh.edges.count) * 2);
+        for (int32_t i = 0; i < mesh.edges.count; ++i)
+            joined.insert(pairKey(mesh.edges[i]->start, mesh.edges[i]->end));
+        mesh.triangulateFaces(polygons);
+        for (int32_t i = 0; i < mesh.vertices.count; ++i)
+            mesh.vertices[i]->mark = i;
+    }
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if (polygons.count > 0 && joined.count(pairKey(e->start, e->end)) == 0)
+            e->flags = uint16_t(e->flags | ElementFlags::TriangulationEdge);
+        else
+            e->flags = uint16_t(e->flags & ~ElementFlags::TriangulationEdge);
+    }
+}
+
+// The elements the working copies held on the way; those the result does
+// not hold are returned to their pools at the end.
+struct Scrap {
+    std::vector<Vertex*> vertices;
+    std::vector<Edge*> edges;
+    std::vector<Face*> faces;
+
+    void note(const InnerShape& mesh)
+    {
+        vertices.insert(vertices.end(), mesh.vertices.data, mesh.vertices.data + mesh.vertices.count);
+        edges.insert(edges.end(), mesh.edges.data, mesh.edges.data + mesh.edges.count);
+        faces.insert(faces.end(), mesh.faces.data, mesh.faces.data + mesh.faces.count);
+    }
+
+    template <class T>
+    static void releaseUnkept(std::vector<T*>& noted, const Array<T*>& kept)
+    {
+        for (T* x : noted)
+            x->mark = 0;
+        for (int32_t i = 0; i < kept.count; ++i)
+            kept[i]->mark = 1;
+        std::vector<T*> drop;
+        for (T* x : noted) {
+            if (x->mark == 0 && (x->flags & ElementFlags::InUse)) {
+                x->mark = 2;
+                drop.push_back(x);
+            }
+        }
+        for (T* x : drop)
+            x->release();
+    }
+
+    void releaseAllBut(const InnerShape& result)
+    {
+        releaseUnkept(faces, result.faces);
+        releaseUnkept(edges, result.edges);
+        releaseUnkept(vertices, result.vertices);
+    }
+};
+
 } // namespace
 
 void InnerShape::absorbShape(InnerShape* source)
@@ -115,8 +193,13 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     InnerShape* b = new (ObjectPool<InnerShape>::allocate()) InnerShape(*other);
     for (int32_t i = 0; i < b->vertices.count; ++i)
         *b->vertices[i] = *b->vertices[i] + kBooleanCrossingOffset;
-    a->triangulateAll();
-    b->triangulateAll();
+    Scrap scrap;
+    scrap.note(*a);
+    scrap.note(*b);
+    triangulateCopy(*a);
+    triangulateCopy(*b);
+    scrap.note(*a);
+    scrap.note(*b);
     for (int32_t i = 0; i < a->faces.count; ++i)
         a->faces[i]->computeNormal();
     for (int32_t i = 0; i < b->faces.count; ++i)
@@ -135,6 +218,8 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     findBooleanCrossings(st);
     cutAlongCrossings(st);
     classifyBooleanSides(st, operation);
+    scrap.note(*a);
+    scrap.note(*b);
 
     // keep what the operation keeps
     const int removedFromB = operation == BooleanOperation::Intersect ? BooleanSide::Outside : BooleanSide::Inside;
@@ -156,6 +241,7 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
         }
     }
     a->deleteFaces(removed);
+    scrap.note(*a);
     b->absorbShape(a);
 
     // a loop face goes when the face holding its ring as a hole stayed
@@ -182,6 +268,7 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     b->deleteFaces(removed);
 
     // dissolve the triangulation diagonals and their pieces
+    scrap.note(*b);
     Array<Edge*> diagonals;
     for (int32_t i = 0; i < b->edges.count; ++i)
         if (b->edges[i]->flags & ElementFlags::TriangulationEdge)
@@ -193,9 +280,12 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     // drop the vertices left on straight runs
     Array<Vertex*> straight;
     collectStraightVertices(*b, straight);
-    if (straight.count > 0)
+    if (straight.count > 0) {
+        scrap.note(*b);
         b->deleteVertices(straight);
+    }
 
     b->recompute(true, false, -1);
+    scrap.releaseAllBut(*b);
     return b;
 }
