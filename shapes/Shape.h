@@ -181,6 +181,24 @@ public:
     // itself on level 0, or when it has no entry in the level's map).
     void childFacesOnLevel(const Array<Face*>& faces, Array<Face*>& out, int level);
 
+    // --- Displacement across levels (LevelDisplacement.cpp)
+    // Whether some vertex of a level above the base has a non-zero displacement.
+    bool hasDisplacements();
+    // Appends, each once, the vertices of the face's children on a level,
+    // child by child and corner by corner; nothing on level 0 or without a run.
+    void collectLevelVerticesOfFace(Face* face, int level, Array<Vertex*>& out);
+    // Makes level n exist (within "Max Subdivision Level"); the displayed
+    // level comes back unchanged and nothing is baked.
+    void ensureLevels(int n);
+    // Bakes the top level down to the base when some level carries
+    // displacement and "Propagate Displacement to Base" is on.
+    void propagateDisplacementToBase();
+    // Copies the displacement under each source face (of the parallel source
+    // shape) to the parallel target face of this shape, level by level, where
+    // both faces have children of the same shape; the sources stay unchanged.
+    void copyFaceDisplacements(const Array<Face*>& sourceFaces, const Array<Shape*>& sourceShapes,
+                               const Array<Face*>& targetFaces);
+
     // One level up (building it when needed), below "Max Subdivision Level".
     void subdivide();
     // One level down; the levels above stay as a cache.

@@ -238,15 +238,6 @@ void SubdivisionLevels::subdivide()
     currentLevel = levels.count - 1;
 }
 
-void SubdivisionLevels::unsubdivide(bool propagate)
-{
-    (void)propagate;
-    if (!owner || currentLevel == 0)
-        return;
-    currentLevel -= 1;
-    owner->recompute(true, false, -1);
-}
-
 // Catmull-Clark refinement of M into a new all-quad mesh.
 //
 // Vertices: face points, edge points, vertex points (each in source order).
@@ -731,7 +722,8 @@ void SubdivisionLevels::updateAfterEdit()
         owner->numberElements();
         return;
     }
-    rebuildFull();
+    if (!partialRebuildEnabled || !rebuildPartially())
+        rebuildKeepingDisplacements();
 }
 
 void SubdivisionLevels::rebuildFull()

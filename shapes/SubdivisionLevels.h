@@ -51,6 +51,45 @@ struct SubdivisionLevel {
     ~SubdivisionLevel();
 };
 
+constexpr float kUntouchedDisplacement = 100000.0f;
+
+// Every displacement vector of a shape's levels filed by base face, taken
+// before an operation that rebuilds levels and applied again after it.
+struct DisplacementSnapshot {
+    // The displacement of the level vertices under one base face: the face, its
+    // corner vertices at capture, and one value per vertex that
+    // Shape::collectLevelVerticesOfFace lists, level 1 first. A value with x equal
+    // to kUntouchedDisplacement leaves its vertex alone on restore.
+    struct FaceDisplacements {
+        Face* face = nullptr;
+        Array<Vertex*> corners;
+        Array<Point3D> values;
+    };
+
+    Shape* shape = nullptr; // restored onto; null when nothing was captured
+    Array<FaceDisplacements> entries;
+    int32_t levelCount = 0; // levels above the base at capture
+
+    // Fills the (empty) snapshot from the shape; shape stays null when the
+    // shape has no level above the base.
+    void capture(Shape* source);
+    // Gives every face that still belongs to `shape`, with the same corner
+    // vertices as at capture, its displacement back (building missing levels
+    // within the maximum), then recomputes the shape.
+    void restore();
+};
+
+// Working lists of one partial rebuild, shared by its stages.
+struct LevelPatchLists {
+    Array<Face*> patch;    // changed faces in copy order, then new faces
+    Array<Face*> deleted;  // sources of copies no longer in the base
+    Array<Face*> affected; // patch, then unchanged faces touching it
+    Array<Edge*> seams;    // base edges between an unchanged and a patch face
+    Shape* patchShape = nullptr;
+    Array<Edge*> seamEdges;      // the patch's children of seam edges, all levels
+    Array<Vertex*> seamVertices; // both ends of each of them
+};
+
 // Vertex flag of a level mesh's vertex points (the vertices that continue a
 // vertex of the level below).
 constexpr uint16_t kVertexPointFlag = 0x200;
@@ -109,9 +148,9 @@ public:
     // not exist yet. Does nothing on a torn-down record.
     void subdivide();
     // Shows the level below (nothing at level 0) and recomputes the owner's
-    // normals; the levels above stay as a cache. propagate asks for the
-    // displacement of the level being left to be baked into the lower ones,
-    // which only matters once levels carry displacement.
+    // normals; the levels above stay as a cache. With propagate, and some
+    // displacement on the levels, the level being left is first baked down
+    // (to the base or to level 1, as the options say).
     void unsubdivide(bool propagate);
     // Builds the level mesh that refines source into record: stencils, element
     // order and map entries as described in SubdivisionLevels.cpp. The caller
@@ -134,14 +173,33 @@ public:
     // prepares the marks (and valences in the keys) of the vertices involved.
     void buildFaceStencils(Face* parent, Face** children);
 
-    // Brings the levels in step with an edited base mesh. For now this trims
-    // the level cache and rebuilds every remaining level from the base.
+    // Brings the levels in step with an edited base mesh: trims the level
+    // cache, then rebuilds the levels only under the faces the edit changed
+    // (a base edge without faces, or partialRebuildEnabled off, rebuilds
+    // everything keeping the displacement).
     void updateAfterEdit();
+    // Whether updateAfterEdit patches the levels (on) or rebuilds them whole.
+    static bool partialRebuildEnabled;
+    // Rebuilds every level from the base keeping the level count, the
+    // displayed level and the displacement of every face whose corners stayed.
+    void rebuildKeepingDisplacements();
+    // Carries the shape of level `top` (0 or out of range: the highest) down
+    // to `lowest` (0: level 1, or the base with "Propagate Displacement to
+    // Base" on): each continued vertex takes its descendant's position and the
+    // levels between get their displacement re-derived. Nothing while
+    // "Propagate Displacement to Lower Subdivisions" is off.
+    void bakeDown(int top, int lowest);
     // Rebuilds every level record from the base, keeping the level count and
     // the displayed level; the reference result for any incremental rebuild.
     void rebuildFull();
 
 private:
+    // The stages of the partial rebuild; rebuildPartially returns false when
+    // the caller must rebuild everything instead.
+    bool rebuildPartially();
+    void buildPatchLevels(LevelPatchLists& lists);
+    void refreshLevelMaps(LevelPatchLists& lists);
+    void disposePatch(LevelPatchLists& lists);
     void destroyLevelsAbove(int keep);
     void refillFaceCopies();
 };

@@ -479,7 +479,8 @@ TEST(SubdivisionLevels, UpdateAfterEditTrimsTheCache)
         cube->setSubdivisionLevel(4);
         if (c.displacedLevel > 0)
             cube->subdivision.levelMesh(c.displacedLevel)->vertices.data[0]->setDisplacement(Point3D(0, 0.5f, 0));
-        cube->setSubdivisionLevel(1);
+        cube->subdivision.currentLevel = 1; // shown without baking the displacement down
+        cube->recompute(true, true, -1);
         cube->subdivision.updateAfterEdit();
         EXPECT_EQ(cube->subdivision.levelCount(), c.levelCount);
         EXPECT_EQ(cube->subdivision.currentLevel, c.displayed);

@@ -1,0 +1,395 @@
+// Displacement across levels: snapshots filed by base face, the full rebuild
+// that keeps them, baking a level down and copying displacement between faces.
+
+#include <algorithm>
+#include <cassert>
+
+#include "core/ElementFlags.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+
+namespace {
+
+// Marks the vertices already collected by one collectLevelVerticesOfFace call.
+int32_t levelVertexStamp = 100000000;
+
+bool displacementIsNonZero(const Vertex* v)
+{
+    const Displacement* d = v->displacement;
+    // a NaN component compares unequal to 0 and so counts as non-zero
+    return d && (d->x != 0.0f || d->y != 0.0f || d->z != 0.0f);
+}
+
+bool meshHasDisplacement(const InnerShape* mesh)
+{
+    for (int i = 0; mesh && i < mesh->vertices.count; ++i)
+        if (displacementIsNonZero(mesh->vertices.data[i]))
+            return true;
+    return false;
+}
+
+// The stencil sum of a level vertex, accumulated as Vertex::setDisplacement
+// and the recompute do, so that an undisplaced vertex gives exactly zero.
+Point3D stencilSum(const Vertex* v)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    for (int i = 0; i < v->stencil.count; ++i) {
+        const StencilEntry& e = v->stencil.data[i];
+        if (!(e.flags & StencilEntry::Expand)) {
+            x += e.source->x * e.weight;
+            y += e.source->y * e.weight;
+            z += e.source->z * e.weight;
+            continue;
+        }
+        const Array<StencilEntry>& inner = e.source->stencil;
+        for (int k = 0; k < inner.count; ++k) {
+            const StencilEntry& e2 = inner.data[k];
+            x += e2.source->x * e2.weight * e.weight;
+            y += e2.source->y * e2.weight * e.weight;
+            z += e2.source->z * e2.weight * e.weight;
+        }
+    }
+    return Point3D(x, y, z);
+}
+
+// The face-map entry of a base face on a level: the one at its index, else
+// the first naming it.
+const FaceMapEntry* findFaceEntry(const SubdivisionLevel* record, const Face* face)
+{
+    const Array<FaceMapEntry>& map = record->faceMap;
+    const int at = face ? face->index : -1;
+    if (at >= 0 && at < map.count && map.data[at].base == face)
+        return &map.data[at];
+    for (int i = 0; i < map.count; ++i)
+        if (map.data[i].base == face)
+            return &map.data[i];
+    return nullptr;
+}
+
+// Appends, each once, the corner vertices of the entry's child run on level L.
+void collectRunVertices(const SubdivisionLevel* record, const FaceMapEntry* entry, int level, Array<Vertex*>& out)
+{
+    const InnerShape* mesh = record->mesh;
+    if (!entry || !entry->firstChild || !mesh) {
+        levelVertexStamp += 1;
+        return;
+    }
+    const int count = int(double(entry->cornerCount) * double(1LL << (2 * (level - 1))));
+    const int first = entry->firstChild->index;
+    const int stamp = levelVertexStamp;
+    levelVertexStamp += 1;
+    if (first < 0 || first >= mesh->faces.count || mesh->faces.data[first] != entry->firstChild) {
+        // a map entry must name a face of its own level mesh
+        assert(!"face map entry outside its level mesh");
+        return;
+    }
+    for (int j = first; j < first + count && j < mesh->faces.count; ++j) {
+        const Face* f = mesh->faces.data[j];
+        for (int c = 0; c < f->corners.count; ++c) {
+            Vertex* v = f->corners.data[c].vertex;
+            if (v->mark != stamp) {
+                out.append(v);
+                v->mark = stamp;
+            }
+        }
+    }
+}
+
+// The value a snapshot or a copy takes from a level vertex.
+Point3D displacementValue(const Vertex* v)
+{
+    if (v->stencil.count == 0)
+        return Point3D(v->x, v->y, v->z);
+    if (!v->displacement)
+        return Point3D(0.0f, 0.0f, 0.0f);
+    return Point3D(v->displacement->x, v->displacement->y, v->displacement->z);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- queries
+
+bool Shape::hasDisplacements()
+{
+    Array<InnerShape*> meshes;
+    collectLevelMeshes(meshes);
+    for (int i = 1; i < meshes.count; ++i)
+        if (meshHasDisplacement(meshes.data[i]))
+            return true;
+    return false;
+}
+
+void Shape::collectLevelVerticesOfFace(Face* face, int level, Array<Vertex*>& out)
+{
+    if (level < 1 || level >= subdivision.levels.count) {
+        levelVertexStamp += 1;
+        return;
+    }
+    const SubdivisionLevel* record = subdivision.levels.data[level];
+    collectRunVertices(record, findFaceEntry(record, face), level, out);
+}
+
+void Shape::ensureLevels(int n)
+{
+    if (subdivision.levelCount() > n)
+        return;
+    const int d = subdivision.currentLevel;
+    while (subdivision.currentLevel < n && subdivision.currentLevel < maxSubdivisionLevel) {
+        const int before = subdivision.currentLevel;
+        subdivision.subdivide();
+        if (subdivision.currentLevel == before)
+            break;
+        refreshLevels();
+    }
+    // back to the displayed level directly: stepping down would bake
+    if (subdivision.currentLevel != d) {
+        subdivision.currentLevel = d;
+        refreshLevels();
+    }
+}
+
+// ---------------------------------------------------------------- snapshots
+
+void DisplacementSnapshot::capture(Shape* source)
+{
+    entries.clear();
+    shape = nullptr;
+    levelCount = source ? source->subdivision.levelCount() - 1 : 0;
+    if (levelCount <= 0) {
+        levelCount = 0;
+        return;
+    }
+    shape = source;
+    SubdivisionLevels& levels = source->subdivision;
+
+    for (int L = 1; L <= levelCount; ++L) {
+        const InnerShape* mesh = levels.levels.data[L]->mesh;
+        for (int i = 0; mesh && i < mesh->vertices.count; ++i) {
+            Vertex* v = mesh->vertices.data[i];
+            v->key = displacementIsNonZero(v) ? 1 : 0;
+        }
+    }
+
+    const Array<Face*>& faces = source->faces;
+    delete[] entries.data;
+    entries.data = new DisplacementSnapshot::FaceDisplacements[faces.count + 1]();
+    entries.capacity = faces.count + 1;
+    entries.count = faces.count;
+    for (int i = 0; i < faces.count; ++i) {
+        DisplacementSnapshot::FaceDisplacements& entry = entries.data[i];
+        Face* f = faces.data[i];
+        entry.face = f;
+        for (int c = 0; c < f->corners.count; ++c)
+            entry.corners.append(f->corners.data[c].vertex);
+    }
+
+    // per level: the face keys lead to the map entries (the maps may still be
+    // in the order of an earlier base)
+    Array<Vertex*> collected;
+    for (int L = 1; L <= levelCount; ++L) {
+        const SubdivisionLevel* record = levels.levels.data[L];
+        for (int i = 0; i < faces.count; ++i)
+            faces.data[i]->key = -1;
+        for (int i = 0; i < record->faceMap.count; ++i)
+            if (Face* b = record->faceMap.data[i].base)
+                b->key = i;
+        for (int i = 0; i < faces.count; ++i) {
+            Face* f = faces.data[i];
+            const FaceMapEntry* entry = nullptr;
+            if (f->key >= 0 && f->key < record->faceMap.count && record->faceMap.data[f->key].base == f)
+                entry = &record->faceMap.data[f->key];
+            collected.count = 0;
+            collectRunVertices(record, entry, L, collected);
+            Array<Point3D>& values = entries.data[i].values;
+            for (int k = 0; k < collected.count; ++k) {
+                const Vertex* v = collected.data[k];
+                values.append(v->key == 1 ? displacementValue(v) : Point3D(kUntouchedDisplacement, 0.0f, 0.0f));
+            }
+        }
+    }
+}
+
+void DisplacementSnapshot::restore()
+{
+    if (!shape || levelCount <= 0)
+        return;
+    if (shape->subdivision.levelCount() < levelCount + 1)
+        shape->ensureLevels(levelCount);
+    const int m = levelCount;
+
+    for (int i = 0; i < entries.count; ++i)
+        if (entries.data[i].face)
+            entries.data[i].face->mark = -1;
+    shape->setFaceMarks(1);
+
+    Array<Vertex*> collected;
+    for (int i = 0; i < entries.count; ++i) {
+        const DisplacementSnapshot::FaceDisplacements& entry = entries.data[i];
+        Face* f = entry.face;
+        if (!f || f->mark != 1 || f->corners.count != entry.corners.count)
+            continue;
+        // a face whose storage was reused by another face has other corners
+        bool sameCorners = true;
+        for (int c = 0; c < f->corners.count && sameCorners; ++c)
+            sameCorners = f->corners.data[c].vertex == entry.corners.data[c];
+        if (!sameCorners)
+            continue;
+        int p = 0;
+        for (int L = 1; L <= m; ++L) {
+            collected.count = 0;
+            shape->collectLevelVerticesOfFace(f, L, collected);
+            int handled = 0;
+            for (int k = 0; k < collected.count && p + k < entry.values.count; ++k) {
+                const Point3D& value = entry.values.data[p + k];
+                if (value.x != kUntouchedDisplacement)
+                    collected.data[k]->setDisplacement(value);
+                handled += 1;
+            }
+            p += handled;
+        }
+    }
+    shape->recompute(true, true, -1);
+}
+
+// ---------------------------------------------------------------- rebuild, bake
+
+void SubdivisionLevels::rebuildKeepingDisplacements()
+{
+    if (!base || !owner)
+        return;
+    DisplacementSnapshot snapshot;
+    snapshot.capture(owner);
+    const int d = currentLevel;
+    const int c = levels.count;
+    destroyLevelsAbove(0);
+    currentLevel = 0;
+    owner->numberElements();
+    for (int i = 1; i < c; ++i)
+        subdivide();
+    snapshot.restore();
+    if (d >= 0 && d < levels.count)
+        currentLevel = d;
+    owner->numberElements();
+}
+
+void SubdivisionLevels::bakeDown(int top, int lowest)
+{
+    if (!propagateDisplacementToLower || !owner)
+        return;
+    const int stop = lowest != 0 ? lowest : (propagateDisplacementToBase ? 0 : 1);
+    const int highest = levels.count - 1;
+    const int t = (top <= 0 || top > highest) ? highest : top;
+    const int lo = std::min(stop, t);
+    const int hi = std::max(stop, t);
+    if (!propagateDisplacementToBase && lo == 0)
+        return;
+    if (lo < 0 || hi > highest)
+        return;
+
+    // copy down: each continued vertex takes its descendant's place
+    for (int j = hi; j > lo; --j) {
+        const InnerShape* mesh = levelMesh(j);
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            const Vertex* v = mesh->vertices.data[i];
+            if (!(v->flags & kVertexPointFlag))
+                continue;
+            for (int k = 0; k < v->stencil.count; ++k) {
+                const StencilEntry& e = v->stencil.data[k];
+                if ((e.flags & 0x3) != StencilKind::Parent)
+                    continue;
+                Vertex* parent = e.source;
+                parent->x = v->x;
+                parent->y = v->y;
+                parent->z = v->z;
+                parent->normal = v->normal;
+                break;
+            }
+        }
+    }
+
+    // re-derive: every vertex keeps its place through a new displacement
+    for (int i = std::max(lo, 1); i <= hi; ++i) {
+        const InnerShape* mesh = levelMesh(i);
+        for (int k = 0; k < mesh->vertices.count; ++k) {
+            Vertex* v = mesh->vertices.data[k];
+            if (v->stencil.count == 0)
+                continue;
+            const Point3D sum = stencilSum(v);
+            v->setDisplacement(Point3D(v->x - sum.x, v->y - sum.y, v->z - sum.z));
+        }
+    }
+}
+
+void SubdivisionLevels::unsubdivide(bool propagate)
+{
+    if (!owner || currentLevel == 0)
+        return;
+    if (propagate) {
+        bool displaced = false;
+        for (int L = 1; L < levels.count && !displaced; ++L)
+            displaced = meshHasDisplacement(levels.data[L]->mesh);
+        if (displaced) {
+            if (propagateDisplacementToBase)
+                bakeDown(currentLevel, 0);
+            else if (propagateDisplacementToLower)
+                bakeDown(currentLevel, 1);
+        }
+    }
+    currentLevel -= 1;
+    owner->recompute(true, false, -1);
+}
+
+void Shape::propagateDisplacementToBase()
+{
+    if (hasDisplacements() && ::propagateDisplacementToBase)
+        subdivision.bakeDown(subdivision.levelCount() - 1, 0);
+}
+
+void Shape::copyFaceDisplacements(const Array<Face*>& sourceFaces, const Array<Shape*>& sourceShapes,
+                                  const Array<Face*>& targetFaces)
+{
+    if (sourceFaces.count != sourceShapes.count || sourceFaces.count != targetFaces.count)
+        return;
+    // The sources are read as they are, never baked: a copy must not change
+    // its source. Displacement is copied level by level, so the target's
+    // surface follows the source's as long as their bases agree.
+    setFaceMarks(0);
+    for (int i = 0; i < faces.count; ++i)
+        faces.data[i]->mark = 1;
+    Array<Face*> targets(targetFaces);
+    Array<bool> isOwn;
+    for (int j = 0; j < targets.count; ++j)
+        isOwn.append(targets.data[j] && targets.data[j]->mark == 1);
+
+    Array<Vertex*> from;
+    Array<Vertex*> to;
+    bool changed = false;
+    for (int j = 0; j < targets.count; ++j) {
+        Face* source = sourceFaces.data[j];
+        Shape* sourceShape = sourceShapes.data[j];
+        Face* target = targets.data[j];
+        if (!isOwn.data[j] || !source || !sourceShape)
+            continue;
+        const int c = sourceShape->subdivision.levelCount();
+        if (subdivision.levelCount() < c)
+            ensureLevels(c - 1);
+        for (int l = 0; l < c; ++l) {
+            from.count = 0;
+            to.count = 0;
+            sourceShape->collectLevelVerticesOfFace(source, l, from);
+            collectLevelVerticesOfFace(target, l, to);
+            if (from.count == 0 || from.count != to.count)
+                continue;
+            for (int k = 0; k < from.count; ++k)
+                to.data[k]->setDisplacement(displacementValue(from.data[k]));
+            changed = true;
+        }
+    }
+    if (changed)
+        recompute(true, true, -1);
+}
