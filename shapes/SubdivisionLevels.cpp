@@ -151,13 +151,13 @@ void SubdivisionLevels::refillFaceCopies()
 {
     faceCopies.clear();
     const Array<Face*>& faces = owner->faces;
+    reserve(faceCopies, faces.count);
     for (int i = 0; i < faces.count; ++i) {
-        FaceCopy entry;
-        faceCopies.append(entry);
-        FaceCopy& copy = faceCopies.data[faceCopies.count - 1];
-        copy.source = faces.data[i];
-        copy.copy.copyFrom(faces.data[i]);
+        FaceCopy& entry = faceCopies.data[i];
+        entry.source = faces.data[i];
+        entry.copy.copyFrom(*faces.data[i]);
     }
+    faceCopies.count = faces.count;
 }
 
 void SubdivisionLevels::subdivide()

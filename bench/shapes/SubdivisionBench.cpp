@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -224,8 +225,22 @@ const QuadMesh& meshOfSize(int n)
     return found->second;
 }
 
+// Freed memory stays mapped, so that a peer that frees and allocates its
+// arrays every iteration reuses warm pages, as Zarn reuses its pools;
+// otherwise fresh page faults dominate the large meshes.
+void keepFreedMemoryMapped()
+{
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest threshold glibc accepts
+        mallopt(M_TRIM_THRESHOLD, -1);
+        return true;
+    }();
+    (void)done;
+}
+
 bool checked(int n)
 {
+    keepFreedMemoryMapped();
     static std::unordered_map<int, bool> results;
     auto found = results.find(n);
     if (found != results.end())
@@ -310,6 +325,7 @@ void BM_OsdBuild(benchmark::State& state)
         return;
     }
     const QuadMesh& mesh = meshOfSize(n);
+    osdBuild(mesh); // warm-up: the heap then holds the pages the builds reuse
     for (auto _ : state) {
         OsdResult result = osdBuild(mesh);
         benchmark::DoNotOptimize(result.positions.data());
