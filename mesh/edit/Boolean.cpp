@@ -136,6 +136,13 @@ struct Scrap {
     std::vector<Edge*> edges;
     std::vector<Face*> faces;
 
+    void reserve(size_t n)
+    {
+        vertices.reserve(n);
+        edges.reserve(n);
+        faces.reserve(n);
+    }
+
     void note(const InnerShape& mesh)
     {
         vertices.insert(vertices.end(), mesh.vertices.data, mesh.vertices.data + mesh.vertices.count);
@@ -194,6 +201,7 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     for (int32_t i = 0; i < b->vertices.count; ++i)
         *b->vertices[i] = *b->vertices[i] + kBooleanCrossingOffset;
     Scrap scrap;
+    scrap.reserve(size_t(a->faces.count + b->faces.count) * 8);
     scrap.note(*a);
     scrap.note(*b);
     triangulateCopy(*a);
@@ -273,7 +281,12 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     for (int32_t i = 0; i < b->edges.count; ++i)
         if (b->edges[i]->flags & ElementFlags::TriangulationEdge)
             diagonals.append(b->edges[i]);
-    b->deleteEdges(diagonals);
+    // an empty list would only raise the revision and recompute normals,
+    // which the end of the operation does anyway
+    if (diagonals.count > 0)
+        b->deleteEdges(diagonals);
+    else
+        ++b->revision;
     b->rebuildTopology(false);
     ++b->revision;
 

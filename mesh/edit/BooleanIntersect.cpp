@@ -79,8 +79,52 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
 {
     if (E.edges.count == 0 || F.faces.count == 0)
         return;
+    // only faces of F within reach of E's edges can be crossed: the tree
+    // holds the faces whose boxes meet E's box
+    Point3D lo = *E.vertices[0];
+    Point3D hi = lo;
+    for (int32_t i = 1; i < E.vertices.count; ++i) {
+        const Vertex* v = E.vertices[i];
+        lo = Point3D(std::min(lo.x, v->x), std::min(lo.y, v->y), std::min(lo.z, v->z));
+        hi = Point3D(std::max(hi.x, v->x), std::max(hi.y, v->y), std::max(hi.z, v->z));
+    }
+    const float pad = 1e-5f * (1.0f + std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
+                                                std::fabs(hi.y), std::fabs(hi.z)}));
+    lo = lo - Point3D(pad, pad, pad);
+    hi = hi + Point3D(pad, pad, pad);
+    Array<Face*> reachable;
+    Point3D treeLo;
+    Point3D treeHi;
+    for (int32_t i = 0; i < F.faces.count; ++i) {
+        Face* f = F.faces[i];
+        if (f->corners.count == 0)
+            continue;
+        Point3D fLo = *f->corners[0].vertex;
+        Point3D fHi = fLo;
+        for (int32_t k = 1; k < f->corners.count; ++k) {
+            const Vertex* v = f->corners[k].vertex;
+            fLo = Point3D(std::min(fLo.x, v->x), std::min(fLo.y, v->y), std::min(fLo.z, v->z));
+            fHi = Point3D(std::max(fHi.x, v->x), std::max(fHi.y, v->y), std::max(fHi.z, v->z));
+        }
+        if (fHi.x < lo.x || fLo.x > hi.x || fHi.y < lo.y || fLo.y > hi.y || fHi.z < lo.z || fLo.z > hi.z)
+            continue;
+        if (reachable.count == 0) {
+            treeLo = fLo;
+            treeHi = fHi;
+        }
+        treeLo = Point3D(std::min(treeLo.x, fLo.x), std::min(treeLo.y, fLo.y), std::min(treeLo.z, fLo.z));
+        treeHi = Point3D(std::max(treeHi.x, fHi.x), std::max(treeHi.y, fHi.y), std::max(treeHi.z, fHi.z));
+        reachable.append(f);
+    }
+    if (reachable.count == 0)
+        return;
     PickTree* root = new PickTree(10);
-    root->build(&F);
+    root->min = treeLo;
+    root->max = treeHi;
+    for (int32_t i = 0; i < reachable.count; ++i)
+        root->insert(reachable[i]);
+    root->prune();
+    root->fitBounds();
     Vertex* scratch = newEditVertex(Point3D());
     Array<PickTree*> nodes;
     Array<Face*> candidates;
