@@ -6,6 +6,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "shapes/ShapeInstance.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ void Shape::clear()
     fastNormals.clear();
     fastQuadIndices.clear();
     if (mirroredInstance) {
-        // A ShapeInstance is a Shape; its Geometry part starts the object
-        // (single inheritance), so release reaches its own override.
-        reinterpret_cast<Geometry*>(mirroredInstance)->release();
+        mirroredInstance->release();
         mirroredInstance = nullptr;
     }
 }
