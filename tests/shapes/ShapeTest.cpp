@@ -9,6 +9,7 @@
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
 #include "shapes/Shape.h"
+#include "shapes/ShapeInstance.h"
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/LevelChecks.h"
 
@@ -135,6 +136,8 @@ TEST(Shape, ClearTearsDownTheLevels)
     InnerShape* level1 = cube->subdivision.levelMesh(1);
     InnerShape* level2 = cube->subdivision.levelMesh(2);
     Vertex* baseVertex = cube->vertices.data[0];
+    ShapeInstance* instance = new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(cube.get(), false);
+    cube->mirroredInstance = instance;
     const int revision = cube->revision;
 
     cube->clear();
@@ -155,6 +158,8 @@ TEST(Shape, ClearTearsDownTheLevels)
     EXPECT_TRUE(inFreeList(level2));
     EXPECT_FALSE(level2->flags & ElementFlags::InUse);
     EXPECT_TRUE(inFreeList(baseVertex));
+    EXPECT_EQ(cube->mirroredInstance, nullptr);
+    EXPECT_TRUE(inFreeList(instance));
     EXPECT_EQ(cube->toggleLevel, 3);
     EXPECT_TRUE(cube->display & DisplayFlags::Symmetry);
 
