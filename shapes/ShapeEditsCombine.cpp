@@ -96,6 +96,24 @@ const bool copyInstalled = (combineInstanceCopy = &copyOfInstance, true);
 void Shape::combineShapes(const Array<Shape*>& shapes)
 {
     (void)copyInstalled;
+    // the sculpted displacement of the merged shapes, filed by their faces
+    Array<DisplacementSnapshot*> snapshots;
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        if (shapes.data[i]->shapeKind() != ShapeKind::Shape)
+            continue;
+        DisplacementSnapshot* snapshot = new DisplacementSnapshot();
+        snapshot->capture(shapes.data[i]);
+        snapshots.append(snapshot);
+    }
     InnerShape::combineShapes(shapes);
+    refreshAfterEdit();
+    for (int32_t i = 0; i < snapshots.count; ++i) {
+        DisplacementSnapshot* snapshot = snapshots.data[i];
+        if (snapshot->shape) {
+            snapshot->shape = this;
+            snapshot->restore();
+        }
+        delete snapshot;
+    }
     refreshAfterEdit();
 }

@@ -189,3 +189,66 @@ TEST(Combine, MirroredInstanceFacesOutwards)
         EXPECT_EQ(target->currentLevelMesh()->faces.count, 4 + 6 * 4);
     }
 }
+
+// The sculpted displacement of the listed shapes, this one among them, is
+// back under their faces on the combined shape, on every sculpted level.
+TEST(Combine, KeepsTheDisplacementOfSculptedShapes)
+{
+    ShapePtr target = makeCube();
+    ShapePtr other = makeCube(0.5f);
+    for (int i = 0; i < other->vertices.count; ++i)
+        other->vertices.data[i]->x += 5.0f;
+    other->recompute(true, false, -1);
+
+    struct Sculpt {
+        Shape* shape;
+        int level;
+        float scale;
+    };
+    struct Under {
+        Shape* owner;
+        Face* face;
+        int level;
+        std::vector<Point3D> values;
+    };
+    const Sculpt sculpts[] = {{target.get(), 1, 0.01f}, {other.get(), 2, -0.02f}};
+    std::vector<Under> expected;
+    for (const Sculpt& s : sculpts) {
+        s.shape->setSubdivisionLevel(s.level);
+        ASSERT_EQ(s.shape->subdivision.currentLevel, s.level);
+        for (int i = 0; i < s.shape->faces.count; ++i) {
+            Face* f = s.shape->faces.data[i];
+            Array<Vertex*> vertices;
+            s.shape->collectLevelVerticesOfFace(f, s.level, vertices);
+            for (int k = 0; k < vertices.count; ++k)
+                vertices.data[k]->setDisplacement(Point3D(s.scale * float(k + 1), s.scale * float(i), 0.0f));
+            expected.push_back({s.shape, f, s.level, {}});
+        }
+    }
+    // a level vertex shared by two faces keeps the value written last: read
+    // back what each face shows before combining
+    for (Under& u : expected) {
+        Array<Vertex*> vertices;
+        u.owner->collectLevelVerticesOfFace(u.face, u.level, vertices);
+        for (int k = 0; k < vertices.count; ++k) {
+            const Displacement& d = *vertices.data[k]->displacement;
+            u.values.push_back(Point3D(d.x, d.y, d.z));
+        }
+    }
+
+    target->combineShapes(listOf({target.get(), other.get()}));
+    ASSERT_EQ(target->faces.count, 12);
+    ASSERT_GE(target->subdivision.levelCount(), 3);
+    for (size_t n = 0; n < expected.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Under& u = expected[n];
+        Array<Vertex*> vertices;
+        target->collectLevelVerticesOfFace(u.face, u.level, vertices);
+        ASSERT_EQ(size_t(vertices.count), u.values.size());
+        for (int k = 0; k < vertices.count; ++k) {
+            ASSERT_NE(vertices.data[k]->displacement, nullptr);
+            const Displacement& d = *vertices.data[k]->displacement;
+            expectNear(Point3D(d.x, d.y, d.z), u.values[size_t(k)], 1e-6f);
+        }
+    }
+}
