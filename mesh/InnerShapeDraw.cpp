@@ -84,6 +84,20 @@ void vertexAt(const Point3D& p)
     glVertex3f(p.x, p.y, p.z);
 }
 
+// The edges not hidden, as lines.
+void drawShownEdges(const Array<Edge*>& edges)
+{
+    glBegin(GL_LINES);
+    for (int i = 0; i < edges.count; ++i) {
+        const Edge* e = edges[i];
+        if (hidden(e))
+            continue;
+        vertexAt(*e->start);
+        vertexAt(*e->end);
+    }
+    glEnd();
+}
+
 // The normal of the face across e as seen from f: the second face when f is
 // the first and there is one, else the first face (f itself on a border).
 const Point3D& neighbourNormal(const Face* f, const Edge* e)
@@ -230,15 +244,7 @@ void InnerShape::drawEdges()
 {
     if (hidden(this) || edges.count == 0)
         return;
-    glBegin(GL_LINES);
-    for (int i = 0; i < edges.count; ++i) {
-        const Edge* e = edges[i];
-        if (hidden(e))
-            continue;
-        vertexAt(*e->start);
-        vertexAt(*e->end);
-    }
-    glEnd();
+    drawShownEdges(edges);
 }
 
 void InnerShape::drawVertices()
@@ -376,15 +382,7 @@ void InnerShape::drawEdgesInColor(const uint8_t rgb[3])
     glColor3ubv(rgb);
     if (edges.count == 0)
         return;
-    glBegin(GL_LINES);
-    for (int i = 0; i < edges.count; ++i) {
-        const Edge* e = edges[i];
-        if (hidden(e))
-            continue;
-        vertexAt(*e->start);
-        vertexAt(*e->end);
-    }
-    glEnd();
+    drawShownEdges(edges);
 }
 
 // ---------------------------------------------------------------- fast quads of level meshes
