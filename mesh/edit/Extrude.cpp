@@ -80,6 +80,23 @@ void sideQuadCorners(Face* f, Edge* cap, Vertex* a, Vertex* b, Vertex* a2, Verte
     }
 }
 
+// The listed faces and, with symmetry on, their mirror partners, in the
+// mesh's face order; leaves those faces marked 1 and every other face 0.
+Array<Face*> listedFacesInOrder(InnerShape& mesh, const Array<Face*>& list)
+{
+    Array<Face*> work(list);
+    extendByMirrorPartners(mesh, work);
+    mesh.setFaceMarks(0);
+    for (int32_t i = 0; i < work.count; ++i)
+        work[i]->mark = 1;
+    Array<Face*> listed;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        if (mesh.faces[i]->mark == 1)
+            listed.append(mesh.faces[i]);
+    }
+    return listed;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- extrude edges
@@ -167,18 +184,8 @@ void InnerShape::extrudeEdges(const Array<Edge*>& list, Array<Edge*>& newCapEdge
 void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* set)
 {
     ++revision;
-    Array<Face*> work(list);
-    extendByMirrorPartners(*this, work);
-
     // the region
-    setFaceMarks(0);
-    for (int32_t i = 0; i < work.count; ++i)
-        work[i]->mark = 1;
-    Array<Face*> region;
-    for (int32_t i = 0; i < faces.count; ++i) {
-        if (faces[i]->mark == 1)
-            region.append(faces[i]);
-    }
+    Array<Face*> region = listedFacesInOrder(*this, list);
 
     // border edges: odd counts among the region's corners, in the order in
     // which each was last appended (an edge met again leaves the list)
@@ -375,16 +382,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 void InnerShape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* set)
 {
     ++revision;
-    Array<Face*> work(list);
-    extendByMirrorPartners(*this, work);
-    setFaceMarks(0);
-    for (int32_t i = 0; i < work.count; ++i)
-        work[i]->mark = 1;
-    Array<Face*> extruded;
-    for (int32_t i = 0; i < faces.count; ++i) {
-        if (faces[i]->mark == 1)
-            extruded.append(faces[i]);
-    }
+    Array<Face*> extruded = listedFacesInOrder(*this, list);
 
     Array<Face*> sideFaces;
     Array<Vertex*> allCopies;
