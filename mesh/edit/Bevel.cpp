@@ -278,6 +278,24 @@ struct OffsetState {
     }
 };
 
+// The faces with a contour corner at one of the new vertices, in the mesh's
+// face order; marks the new vertices 2.
+Array<Face*> facesAtNewVertices(ShapeCore& mesh, const Array<Vertex*>& nv)
+{
+    for (int32_t i = 0; i < nv.count; ++i)
+        nv[i]->mark = 2;
+    Array<Face*> touching;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        bool touches = false;
+        for (int32_t c = 0; c < f->corners.count && !touches; ++c)
+            touches = f->corners[c].vertex->mark == 2;
+        if (touches)
+            touching.append(f);
+    }
+    return touching;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- bevel edges
@@ -487,17 +505,7 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     }
     vertices = keptVertices;
     setVertexMarks(0);
-    for (int32_t i = 0; i < nv.count; ++i)
-        nv[i]->mark = 2;
-    Array<Face*> tf;
-    for (int32_t i = 0; i < faces.count; ++i) {
-        Face* f = faces[i];
-        bool touches = false;
-        for (int32_t c = 0; c < f->corners.count && !touches; ++c)
-            touches = f->corners[c].vertex->mark == 2;
-        if (touches)
-            tf.append(f);
-    }
+    Array<Face*> tf = facesAtNewVertices(*this, nv);
     Array<Edge*> keptEdges;
     for (int32_t i = 0; i < edges.count; ++i) {
         edges[i]->flags = uint16_t(edges[i]->flags & ~ElementFlags::Selected);
@@ -619,17 +627,7 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
             kept.append(vertices[i]);
     }
     vertices = kept;
-    for (int32_t i = 0; i < nv.count; ++i)
-        nv[i]->mark = 2;
-    Array<Face*> textureFaces;
-    for (int32_t i = 0; i < faces.count; ++i) {
-        Face* f = faces[i];
-        bool touches = false;
-        for (int32_t c = 0; c < f->corners.count && !touches; ++c)
-            touches = f->corners[c].vertex->mark == 2;
-        if (touches)
-            textureFaces.append(f);
-    }
+    Array<Face*> textureFaces = facesAtNewVertices(*this, nv);
 
     ShapeCore::rebuildTopology(false);
     mapTexCoordsOfNewFaces(textureFaces);
