@@ -16,28 +16,6 @@ namespace {
 
 constexpr unsigned kLinks = TopologyCheck::Links | TopologyCheck::PoolFlags;
 
-std::vector<Vertex*> contour(const Face* face)
-{
-    std::vector<Vertex*> out;
-    for (int i = 0; i < face->corners.count; ++i)
-        out.push_back(face->corners[i].vertex);
-    return out;
-}
-
-bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& expected)
-{
-    if (loop.size() != expected.size())
-        return false;
-    for (size_t start = 0; start < loop.size(); ++start) {
-        bool all = true;
-        for (size_t k = 0; k < loop.size() && all; ++k)
-            all = loop[(start + k) % loop.size()] == expected[k];
-        if (all)
-            return true;
-    }
-    return false;
-}
-
 // Texture coordinates by vertex: u = its index / 10, v = 1 - u.
 void paintByIndex(InnerShape& mesh)
 {

@@ -69,29 +69,6 @@ float signedAreaXY(const Face* face)
     return sum;
 }
 
-std::vector<Vertex*> contour(const Face* face)
-{
-    std::vector<Vertex*> out;
-    for (int i = 0; i < face->corners.count; ++i)
-        out.push_back(face->corners[i].vertex);
-    return out;
-}
-
-// Whether the loop's vertices are `expected` read cyclically from some start.
-bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& expected)
-{
-    if (loop.size() != expected.size())
-        return false;
-    for (size_t start = 0; start < loop.size(); ++start) {
-        bool all = true;
-        for (size_t k = 0; k < loop.size() && all; ++k)
-            all = loop[(start + k) % loop.size()] == expected[k];
-        if (all)
-            return true;
-    }
-    return false;
-}
-
 std::vector<Vertex*> vertexList(const ShapeCore& mesh)
 {
     return std::vector<Vertex*>(mesh.vertices.data, mesh.vertices.data + mesh.vertices.count);

@@ -18,6 +18,7 @@ using zarn::test::checkLevels;
 using zarn::test::checkOrientation;
 using zarn::test::checkTopology;
 using zarn::test::edgeJoining;
+using zarn::test::expectSamePositions;
 
 namespace {
 
@@ -83,16 +84,6 @@ const EditCase kEdits[] = {
      },
      true},
 };
-
-void expectSamePositions(InnerShape& a, InnerShape& b)
-{
-    ASSERT_EQ(a.vertices.count, b.vertices.count);
-    for (int i = 0; i < a.vertices.count; ++i) {
-        EXPECT_NEAR(a.vertices.data[i]->x, b.vertices.data[i]->x, 1e-5);
-        EXPECT_NEAR(a.vertices.data[i]->y, b.vertices.data[i]->y, 1e-5);
-        EXPECT_NEAR(a.vertices.data[i]->z, b.vertices.data[i]->z, 1e-5);
-    }
-}
 
 } // namespace
 

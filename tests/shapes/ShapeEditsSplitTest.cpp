@@ -19,6 +19,7 @@ using zarn::test::checkLevels;
 using zarn::test::checkOrientation;
 using zarn::test::checkTopology;
 using zarn::test::edgeJoining;
+using zarn::test::expectSamePositions;
 using zarn::test::vertexAt;
 
 namespace {
@@ -134,16 +135,6 @@ const EditCase kEdits[] = {
      7, false, false, false},
     {"triangulate", [] { return makeCube(); }, [](Shape& s, TransformSet*) { s.triangulate(); }, 12, false, true, true},
 };
-
-void expectSamePositions(InnerShape& a, InnerShape& b)
-{
-    ASSERT_EQ(a.vertices.count, b.vertices.count);
-    for (int i = 0; i < a.vertices.count; ++i) {
-        EXPECT_NEAR(a.vertices.data[i]->x, b.vertices.data[i]->x, 1e-5);
-        EXPECT_NEAR(a.vertices.data[i]->y, b.vertices.data[i]->y, 1e-5);
-        EXPECT_NEAR(a.vertices.data[i]->z, b.vertices.data[i]->z, 1e-5);
-    }
-}
 
 } // namespace
 

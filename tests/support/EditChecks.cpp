@@ -102,6 +102,38 @@ Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z)
     return nullptr;
 }
 
+std::vector<Vertex*> contour(const Face* face)
+{
+    std::vector<Vertex*> out;
+    for (int i = 0; i < face->corners.count; ++i)
+        out.push_back(face->corners[i].vertex);
+    return out;
+}
+
+bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& expected)
+{
+    if (loop.size() != expected.size())
+        return false;
+    for (size_t start = 0; start < loop.size(); ++start) {
+        bool all = true;
+        for (size_t k = 0; k < loop.size() && all; ++k)
+            all = loop[(start + k) % loop.size()] == expected[k];
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance)
+{
+    ASSERT_EQ(a.vertices.count, b.vertices.count);
+    for (int i = 0; i < a.vertices.count; ++i) {
+        EXPECT_NEAR(a.vertices.data[i]->x, b.vertices.data[i]->x, tolerance);
+        EXPECT_NEAR(a.vertices.data[i]->y, b.vertices.data[i]->y, tolerance);
+        EXPECT_NEAR(a.vertices.data[i]->z, b.vertices.data[i]->z, tolerance);
+    }
+}
+
 Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> corners)
 {
     for (int f = 0; f < mesh.faces.count; ++f) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,16 @@ Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z);
 // The first face of the mesh whose contour holds exactly the listed
 // vertices (in any order); null when none.
 Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> corners);
+
+// The vertices of a face's contour corners, in order.
+std::vector<Vertex*> contour(const Face* face);
+// Whether the loop holds the expected vertices in the same cyclic order,
+// read from some start.
+bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& expected);
+
+// The two meshes have as many vertices, each at its counterpart's position
+// within the tolerance on every axis.
+void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance = 1e-5);
 
 // A copy of what a mesh is made of: the element pointers in array order,
 // vertex positions, edge ends and face lists, every corner of every loop
