@@ -23,13 +23,6 @@ using namespace zarn::test;
 
 namespace {
 
-struct ReleaseMesh {
-    void operator()(InnerShape* m) const { m->release(); }
-};
-using MeshPtr = std::unique_ptr<InnerShape, ReleaseMesh>;
-
-MeshPtr newMesh() { return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape()); }
-
 Edge* edgeOf(InnerShape& m, int a, int b) { return edgeJoining(m, m.vertices[a], m.vertices[b]); }
 
 // Two fans of two triangles each that meet only at vertex 0; edge 0-1 and

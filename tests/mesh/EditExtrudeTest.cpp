@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectPool.h"
 #include "mesh/InnerShape.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
@@ -20,13 +19,6 @@
 using namespace zarn::test;
 
 namespace {
-
-struct ReleaseMesh {
-    void operator()(InnerShape* m) const { m->release(); }
-};
-using MeshPtr = std::unique_ptr<InnerShape, ReleaseMesh>;
-
-MeshPtr newMesh() { return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape()); }
 
 Array<Face*> facesAt(InnerShape& m, std::initializer_list<int> indices)
 {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectPool.h"
 #include "mesh/InnerShape.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
@@ -15,17 +14,6 @@
 #include "tests/support/TopologyCheck.h"
 
 using namespace zarn::test;
-
-namespace {
-
-struct ReleaseMesh {
-    void operator()(InnerShape* m) const { m->release(); }
-};
-using MeshPtr = std::unique_ptr<InnerShape, ReleaseMesh>;
-
-MeshPtr newMesh() { return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape()); }
-
-} // namespace
 
 // A quad becomes a closed box whose thickness follows the drag.
 TEST(EditShell, QuadBecomesBox)

@@ -1,6 +1,9 @@
 #include "tests/support/MeshFixtures.h"
 
 #include <cmath>
+#include <new>
+
+#include "core/ObjectPool.h"
 
 namespace zarn::test {
 
@@ -41,6 +44,11 @@ void addHoleOutlineVertices(ShapeCore& mesh)
 }
 
 } // namespace
+
+MeshPtr newMesh()
+{
+    return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape());
+}
 
 void buildCube(ShapeCore& mesh, float half)
 {

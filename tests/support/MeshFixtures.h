@@ -1,8 +1,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 
 #include "core/Array.h"
+#include "mesh/InnerShape.h"
 #include "mesh/ShapeCore.h"
 
 // Small named meshes for tests. Each builder adds to the mesh it is given
@@ -22,6 +24,13 @@ Array<T> arrayOf(std::initializer_list<T> values)
         a.append(v);
     return a;
 }
+
+// An InnerShape from its pool, released back to it when the pointer goes.
+struct ReleaseMesh {
+    void operator()(InnerShape* m) const { m->release(); }
+};
+using MeshPtr = std::unique_ptr<InnerShape, ReleaseMesh>;
+MeshPtr newMesh();
 
 // Axis-aligned cube [-half, half]^3: 8 vertices, 12 edges, 6 quads.
 // Vertex i sits at x = bit 0, y = bit 1, z = bit 2 of i (0 -> -half, 1 -> +half).
