@@ -90,13 +90,6 @@ public:
     // face get no direction when faces are listed.
     void computeOffsetDirections(const Array<Face*>& faces, const Array<Edge*>& edges, Vertex* const* vertexList,
                                  int32_t vertexCount, TransformSet* set);
-    void splitFaceByLoop(const Array<Vertex*>& loop, Face* face) override;
-    void sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3) override;
-    void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points) override;
-    void splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces) override;
-    bool spinEdge(Edge* edge, bool spinMirror) override;
-    void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections) override;
-    void cutVertices(const Array<Vertex*>& vertices) override;
     void mergeEdgesAndFaces(const Array<Edge*>& edges, const Array<Face*>& faces) override;
     // Welds the listed vertices (InnerShape::weldVertices), then refreshes
     // the levels and recomputes the normals.
@@ -108,11 +101,18 @@ public:
     // of either mesh has more than two faces. Adding the shape to the scene,
     // undo and selection belong to the command.
     static Shape* booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message);
+    void splitFaceByLoop(const Array<Vertex*>& loop, Face* face) override;
+    void sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3) override;
+    void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points) override;
+    void splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces) override;
+    bool spinEdge(Edge* edge, bool spinMirror) override;
+    void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections) override;
+    void cutVertices(const Array<Vertex*>& vertices) override;
     void unifyNormals() override;
     // Triangulates every face (InnerShape::triangulateAll), then refreshes.
     void triangulate();
-    // Reversing more than half of the faces rebuilds every level; fewer take
-    // the ordinary refresh. Neither path recomputes.
+    // Reversing more than half of the faces rebuilds every level keeping its
+    // displacement; fewer take the ordinary refresh. Neither path recomputes.
     void reverseFaces(const Array<Face*>& faces) override;
 
     // --- Recompute: normals on the base, normals and positions on the levels

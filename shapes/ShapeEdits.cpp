@@ -131,7 +131,7 @@ void Shape::reverseFaces(const Array<Face*>& list)
 {
     InnerShape::reverseFaces(list);
     if (list.count > faces.count / 2)
-        subdivision.rebuildFull();
+        subdivision.rebuildKeepingDisplacements();
     else
         refreshAfterEdit();
 }

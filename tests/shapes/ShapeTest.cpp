@@ -537,7 +537,8 @@ TEST(Shape, CollectChangedFacesAddsOneRing)
 }
 
 // More than half of the faces reversed rebuilds every level (cached levels
-// included); exactly half takes the ordinary refresh, which trims the cache.
+// included) keeping the displacement; exactly half takes the ordinary
+// refresh, which trims the cache.
 TEST(Shape, ReverseFacesThreshold)
 {
     struct Case {
@@ -550,11 +551,17 @@ TEST(Shape, ReverseFacesThreshold)
         ShapePtr cube = makeCube();
         cube->setSubdivisionLevel(2);
         cube->unsubdivide();
+        // the face point of face 5, which is not reversed, carries displacement
+        const Point3D lift(0, 0.3f, 0);
+        cube->subdivision.levelMesh(1)->vertices.data[5]->setDisplacement(lift);
         Array<Face*> list;
         for (int i = 0; i < c.reversed; ++i)
             list.append(cube->faces.data[i]);
         cube->reverseFaces(list);
         EXPECT_EQ(cube->subdivision.levelCount(), c.levelCount);
+        const Vertex* facePoint = cube->subdivision.levelMesh(1)->vertices.data[5];
+        ASSERT_NE(facePoint->displacement, nullptr);
+        EXPECT_FLOAT_EQ(facePoint->displacement->y, 0.3f);
         EXPECT_EQ(cube->subdivision.currentLevel, 1);
         EXPECT_TRUE(checkLevels(*cube));
         // the children follow their parent's new orientation
