@@ -18,17 +18,6 @@ void sendCorner(const FaceCorner& c)
     glVertex3f(c.vertex->x, c.vertex->y, c.vertex->z);
 }
 
-void feedContour(GLUtesselator* tess, Array<FaceCorner>& corners)
-{
-    gluTessBeginContour(tess);
-    for (int32_t i = 0; i < corners.count; ++i) {
-        const Vertex* v = corners[i].vertex;
-        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
-        gluTessVertex(tess, location, &corners[i]);
-    }
-    gluTessEndContour(tess);
-}
-
 // Contour and holes through the shared tessellator, each corner's FaceCorner
 // as vertex data.
 void tessellateForDrawing(Face& face)
@@ -37,9 +26,7 @@ void tessellateForDrawing(Face& face)
     if (!tess)
         return;
     gluTessBeginPolygon(tess, nullptr);
-    feedContour(tess, face.corners);
-    for (int32_t h = 0; h < face.holes.count; ++h)
-        feedContour(tess, face.holes[h].corners);
+    feedFaceLoops(tess, face);
     gluTessEndPolygon(tess);
 }
 

@@ -7,21 +7,6 @@
 // Triangulation of faces through the GLU tessellator. Only the record-only
 // callbacks are installed here, so this runs without a GL context.
 
-namespace {
-
-void feedContour(GLUtesselator* tess, Array<FaceCorner>& corners)
-{
-    gluTessBeginContour(tess);
-    for (int32_t i = 0; i < corners.count; ++i) {
-        const Vertex* v = corners[i].vertex;
-        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
-        gluTessVertex(tess, location, &corners[i]);
-    }
-    gluTessEndContour(tess);
-}
-
-} // namespace
-
 void Face::tessellate(Array<int32_t>& record)
 {
     GLUtesselator* tess = gluNewTess();
@@ -31,9 +16,7 @@ void Face::tessellate(Array<int32_t>& record)
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&tessVertexRecordOnly));
     gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&tessEndRecordOnly));
     gluTessBeginPolygon(tess, &record);
-    feedContour(tess, corners);
-    for (int32_t h = 0; h < holes.count; ++h)
-        feedContour(tess, holes[h].corners);
+    feedFaceLoops(tess, *this);
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
 }

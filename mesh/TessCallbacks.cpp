@@ -18,6 +18,28 @@ GLUtesselator* createSharedTessellator()
 
 namespace {
 
+void feedContour(GLUtesselator* tess, Array<FaceCorner>& corners)
+{
+    gluTessBeginContour(tess);
+    for (int32_t i = 0; i < corners.count; ++i) {
+        const Vertex* v = corners[i].vertex;
+        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
+        gluTessVertex(tess, location, &corners[i]);
+    }
+    gluTessEndContour(tess);
+}
+
+} // namespace
+
+void feedFaceLoops(GLUtesselator* tess, Face& face)
+{
+    feedContour(tess, face.corners);
+    for (int32_t h = 0; h < face.holes.count; ++h)
+        feedContour(tess, face.holes[h].corners);
+}
+
+namespace {
+
 int32_t primitiveCode(unsigned int type)
 {
     switch (type) {

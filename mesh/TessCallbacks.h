@@ -18,6 +18,7 @@
 
 class GLUtesselator;
 
+class Face;
 struct FaceCorner;
 class Point3D;
 
@@ -57,3 +58,6 @@ extern GLUtesselator* sharedTessellator;
 // calls return the same one. Null when GLU cannot make one.
 GLUtesselator* createSharedTessellator();
 
+// Feeds the face's contour, then each hole, to tess as contours with each
+// corner's FaceCorner as vertex data; the caller begins and ends the polygon.
+void feedFaceLoops(GLUtesselator* tess, Face& face);
