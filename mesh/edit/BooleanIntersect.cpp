@@ -73,6 +73,100 @@ void collectNodesOnSegment(PickTree* root, const Edge* e, Array<PickTree*>& node
     }
 }
 
+void growBox(Point3D& lo, Point3D& hi, const Point3D& p)
+{
+    lo = Point3D(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Point3D(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+}
+
+// The faces of F whose boxes meet the box of some edge of E, found through
+// a grid of cells over the common box of the two meshes in which the cells
+// touched by E's edge boxes are marked; and the box of those faces. An edge
+// and a face that cross have overlapping boxes, so they share a cell.
+void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*>& out, Point3D& outLo, Point3D& outHi)
+{
+    if (E.vertices.count == 0 || F.vertices.count == 0)
+        return;
+    Point3D eLo = *E.vertices[0];
+    Point3D eHi = eLo;
+    for (int32_t i = 1; i < E.vertices.count; ++i)
+        growBox(eLo, eHi, *E.vertices[i]);
+    Point3D fLo = *F.vertices[0];
+    Point3D fHi = fLo;
+    for (int32_t i = 1; i < F.vertices.count; ++i)
+        growBox(fLo, fHi, *F.vertices[i]);
+    const double lo[3] = {std::max(eLo.x, fLo.x), std::max(eLo.y, fLo.y), std::max(eLo.z, fLo.z)};
+    const double hi[3] = {std::min(eHi.x, fHi.x), std::min(eHi.y, fHi.y), std::min(eHi.z, fHi.z)};
+    double pad = 1e-5;
+    for (int k = 0; k < 3; ++k)
+        pad = std::max(pad, 1e-5 * (std::fabs(lo[k]) + std::fabs(hi[k])));
+    for (int k = 0; k < 3; ++k)
+        if (hi[k] + pad < lo[k] - pad)
+            return; // the boxes do not meet
+    constexpr int kCells = 48;
+    double origin[3];
+    double step[3];
+    for (int k = 0; k < 3; ++k) {
+        origin[k] = lo[k] - pad;
+        step[k] = std::max((hi[k] - lo[k] + 2 * pad) / kCells, 1e-12);
+    }
+    // cell range of a box, clamped to the grid; false when outside it
+    auto range = [&](const Point3D& bLo, const Point3D& bHi, int from[3], int to[3]) {
+        const double b0[3] = {bLo.x, bLo.y, bLo.z};
+        const double b1[3] = {bHi.x, bHi.y, bHi.z};
+        for (int k = 0; k < 3; ++k) {
+            const double a = (b0[k] - origin[k]) / step[k];
+            const double b = (b1[k] - origin[k]) / step[k];
+            if (b < 0.0 || a >= kCells)
+                return false;
+            from[k] = std::max(0, int(std::floor(a)));
+            to[k] = std::min(kCells - 1, int(std::floor(b)));
+        }
+        return true;
+    };
+    std::vector<uint8_t> marked(size_t(kCells) * kCells * kCells, 0);
+    auto cell = [](int x, int y, int z) { return (size_t(z) * kCells + size_t(y)) * kCells + size_t(x); };
+    int from[3];
+    int to[3];
+    for (int32_t i = 0; i < E.edges.count; ++i) {
+        const Edge* e = E.edges[i];
+        Point3D bLo = *e->start;
+        Point3D bHi = bLo;
+        growBox(bLo, bHi, *e->end);
+        if (!range(bLo, bHi, from, to))
+            continue;
+        for (int z = from[2]; z <= to[2]; ++z)
+            for (int y = from[1]; y <= to[1]; ++y)
+                for (int x = from[0]; x <= to[0]; ++x)
+                    marked[cell(x, y, z)] = 1;
+    }
+    for (int32_t i = 0; i < F.faces.count; ++i) {
+        Face* f = F.faces[i];
+        if (f->corners.count == 0)
+            continue;
+        Point3D bLo = *f->corners[0].vertex;
+        Point3D bHi = bLo;
+        for (int32_t k = 1; k < f->corners.count; ++k)
+            growBox(bLo, bHi, *f->corners[k].vertex);
+        if (!range(bLo, bHi, from, to))
+            continue;
+        bool reached = false;
+        for (int z = from[2]; z <= to[2] && !reached; ++z)
+            for (int y = from[1]; y <= to[1] && !reached; ++y)
+                for (int x = from[0]; x <= to[0] && !reached; ++x)
+                    reached = marked[cell(x, y, z)] != 0;
+        if (!reached)
+            continue;
+        if (out.count == 0) {
+            outLo = bLo;
+            outHi = bHi;
+        }
+        growBox(outLo, outHi, bLo);
+        growBox(outLo, outHi, bHi);
+        out.append(f);
+    }
+}
+
 // One phase of the crossing search: every edge of E against the faces of F.
 void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector<Array<Vertex*>>& edgeLists,
                  std::vector<Array<Vertex*>>& faceLists, bool& flag)
@@ -80,42 +174,12 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
     if (E.edges.count == 0 || F.faces.count == 0)
         return;
     // only faces of F within reach of E's edges can be crossed: the tree
-    // holds the faces whose boxes meet E's box
-    Point3D lo = *E.vertices[0];
-    Point3D hi = lo;
-    for (int32_t i = 1; i < E.vertices.count; ++i) {
-        const Vertex* v = E.vertices[i];
-        lo = Point3D(std::min(lo.x, v->x), std::min(lo.y, v->y), std::min(lo.z, v->z));
-        hi = Point3D(std::max(hi.x, v->x), std::max(hi.y, v->y), std::max(hi.z, v->z));
-    }
-    const float pad = 1e-5f * (1.0f + std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
-                                                std::fabs(hi.y), std::fabs(hi.z)}));
-    lo = lo - Point3D(pad, pad, pad);
-    hi = hi + Point3D(pad, pad, pad);
+    // holds the faces whose boxes share a cell of a coarse grid with the box
+    // of an edge of E
     Array<Face*> reachable;
     Point3D treeLo;
     Point3D treeHi;
-    for (int32_t i = 0; i < F.faces.count; ++i) {
-        Face* f = F.faces[i];
-        if (f->corners.count == 0)
-            continue;
-        Point3D fLo = *f->corners[0].vertex;
-        Point3D fHi = fLo;
-        for (int32_t k = 1; k < f->corners.count; ++k) {
-            const Vertex* v = f->corners[k].vertex;
-            fLo = Point3D(std::min(fLo.x, v->x), std::min(fLo.y, v->y), std::min(fLo.z, v->z));
-            fHi = Point3D(std::max(fHi.x, v->x), std::max(fHi.y, v->y), std::max(fHi.z, v->z));
-        }
-        if (fHi.x < lo.x || fLo.x > hi.x || fHi.y < lo.y || fLo.y > hi.y || fHi.z < lo.z || fLo.z > hi.z)
-            continue;
-        if (reachable.count == 0) {
-            treeLo = fLo;
-            treeHi = fHi;
-        }
-        treeLo = Point3D(std::min(treeLo.x, fLo.x), std::min(treeLo.y, fLo.y), std::min(treeLo.z, fLo.z));
-        treeHi = Point3D(std::max(treeHi.x, fHi.x), std::max(treeHi.y, fHi.y), std::max(treeHi.z, fHi.z));
-        reachable.append(f);
-    }
+    collectReachableFaces(E, F, reachable, treeLo, treeHi);
     if (reachable.count == 0)
         return;
     PickTree* root = new PickTree(10);
