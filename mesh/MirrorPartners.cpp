@@ -42,14 +42,8 @@ void addMirrorVertices(Array<Vertex*>& list)
     addPartners(list);
 }
 
-void InnerShape::addMirrorFaces(Array<Face*>& list)
+void markPairNumbers(Array<Vertex*>& vertices)
 {
-    addPartners(list);
-}
-
-void InnerShape::addMirrorEdges(Array<Edge*>& list)
-{
-    // pair numbers: two partners share the larger of their indices
     for (int32_t i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices[i];
         v->mark = i;
@@ -57,6 +51,16 @@ void InnerShape::addMirrorEdges(Array<Edge*>& list)
             v->mirror->mark = i;
         v->key = -1;
     }
+}
+
+void InnerShape::addMirrorFaces(Array<Face*>& list)
+{
+    addPartners(list);
+}
+
+void InnerShape::addMirrorEdges(Array<Edge*>& list)
+{
+    markPairNumbers(vertices);
     for (int32_t i = 0; i < edges.count; ++i) {
         edges[i]->key = -1;
         edges[i]->mark = -1;

@@ -11,6 +11,11 @@
 // of exactly its count (none when empty). Overwrites the vertices' marks.
 void addMirrorVertices(Array<Vertex*>& list);
 
+// Writes each vertex's pair number into its mark (two partners share the
+// larger of their indices; a vertex without one keeps its own) and sets
+// every key to -1.
+void markPairNumbers(Array<Vertex*>& vertices);
+
 // Position in `sorted` (ascending by key) of the first element whose key is
 // s, found by bisection; 0 when no element holds s, so that a scan from the
 // result stops at once. Used by the partner searches that turn elements into

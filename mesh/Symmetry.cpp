@@ -530,14 +530,7 @@ void InnerShape::pairVerticesByPosition(Vertex** list, int32_t count)
 
 void InnerShape::matchMirrorFaces(const Array<Face*>& list, Array<Face*>& out)
 {
-    // pair numbers: two partners share the larger of their indices
-    for (int32_t i = 0; i < vertices.count; ++i) {
-        Vertex* v = vertices[i];
-        v->mark = i;
-        if (v->mirror)
-            v->mirror->mark = i;
-        v->key = -1;
-    }
+    markPairNumbers(vertices);
     for (int32_t i = 0; i < faces.count; ++i)
         faces[i]->key = -1;
     out.clear();
