@@ -7,6 +7,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
+#include "mesh/Material.h"
 #include "mesh/Vertex.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
@@ -240,4 +241,31 @@ TEST(EditMerge, GroupsOfEdgesAndFacesCollapse)
         EXPECT_TRUE(checkClosed(mesh));
         EXPECT_TRUE(checkOrientation(mesh));
     }
+}
+
+TEST(EditWeld, SplitOffPartKeepsTheMaterial)
+{
+    // hexagon A B C D E F; welding D onto A's place gives the contour
+    // A B C A E F, which splits into the triangles A B C and A E F
+    InnerShape mesh;
+    const float xy[6][2] = {{0, 0}, {1, -1}, {2, -1}, {3, 0}, {2, 1}, {1, 1}};
+    for (const auto& p : xy)
+        mesh.addVertex(p[0], p[1], 0);
+    mesh.addFace(arrayOf<int>({0, 1, 2, 3, 4, 5}));
+    mesh.rebuildTopology(false);
+    Material paint;
+    mesh.faces[0]->material = &paint;
+    Vertex* a = mesh.vertices[0];
+    mesh.weldVertices(arrayOf<Vertex*>({mesh.vertices[3], a}), 0.0f);
+    expectAt(a, 1.5f, 0, 0);
+    ASSERT_EQ(mesh.faces.count, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mesh.faces[i]->corners.count, 3);
+        EXPECT_EQ(mesh.faces[i]->material, &paint);
+    }
+    EXPECT_NE(faceThrough(mesh, {a, mesh.vertices[1], mesh.vertices[2]}), nullptr);
+    EXPECT_NE(faceThrough(mesh, {a, mesh.vertices[3], mesh.vertices[4]}), nullptr);
+    EXPECT_TRUE(checkTopology(mesh));
+    mesh.faces[0]->material = nullptr;
+    mesh.faces[1]->material = nullptr;
 }
