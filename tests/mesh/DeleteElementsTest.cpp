@@ -13,18 +13,12 @@
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::arrayOf;
+using zarn::test::MeshPtr;
+using zarn::test::newMesh;
 using zarn::test::checkTopology;
 namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
-
-// A mesh from the InnerShape pool, released at the end of the test.
-struct PooledShape {
-    InnerShape* shape = new (ObjectPool<InnerShape>::allocate()) InnerShape();
-    ~PooledShape() { shape->release(); }
-    InnerShape& operator*() { return *shape; }
-    InnerShape* operator->() { return shape; }
-};
 
 bool near(float a, float b)
 {
@@ -133,7 +127,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
         {"repeated and foreign edges are ignored",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 2, 1);
-             PooledShape other;
+             MeshPtr other = newMesh();
              zarn::test::buildGrid(*other, 2, 1);
              Edge* foreign = edgeBetween(*other, vertexAt(*other, 1, 0), vertexAt(*other, 1, 1));
              Edge* e = edgeBetween(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1));
@@ -387,7 +381,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
 
     for (const DeleteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PooledShape s;
+        MeshPtr s = newMesh();
         c.run(*s);
         EXPECT_EQ(s->vertices.count, c.vertices);
         EXPECT_EQ(s->edges.count, c.edges);
@@ -403,7 +397,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
 // so an undo record taken before the edit can put it back.
 TEST(DeleteElements, RemovedElementsStayAllocated)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildCube(*s);
     Array<Vertex*> vertices(s->vertices);
     Array<Edge*> edges(s->edges);

@@ -20,16 +20,11 @@
 #include "tests/support/gl/GLContext.h"
 
 using zarn::test::arrayOf;
+using zarn::test::MeshPtr;
+using zarn::test::newMesh;
 using zarn::test::GLContext;
 
 namespace {
-
-struct PooledShape {
-    InnerShape* shape = new (ObjectPool<InnerShape>::allocate()) InnerShape();
-    ~PooledShape() { shape->release(); }
-    InnerShape& operator*() { return *shape; }
-    InnerShape* operator->() { return shape; }
-};
 
 uint32_t rgba(const uint8_t rgb[3])
 {
@@ -138,7 +133,7 @@ struct DrawTest : ::testing::Test {
 // Face picking: each face drawn in its own colour is read back at its centroid.
 TEST_F(DrawTest, PickingColourAtEachCentroidNamesTheFace)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     buildMixedFaces(*s);
     for (bool triangulate : {false, true}) {
         SCOPED_TRACE(triangulate);
@@ -165,7 +160,7 @@ TEST_F(DrawTest, PickingColourAtEachCentroidNamesTheFace)
 // Hidden faces, and every face of a hidden shape, leave the background.
 TEST_F(DrawTest, HiddenFacesLeaveTheBackground)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     buildMixedFaces(*s);
     const uint8_t white[3] = {255, 255, 255};
     s->faces[1]->flags |= ElementFlags::Hidden;
@@ -211,7 +206,7 @@ TEST_F(DrawTest, HiddenFacesLeaveTheBackground)
 // split along a fixed diagonal that crosses the dent.
 TEST_F(DrawTest, TriangulateQuadsChangesWhatIsSent)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     // corner 0 is the reflex corner of the dart
     const float points[][2] = {{1.0f, 0.7f}, {1.8f, 0.2f}, {1.0f, 1.8f}, {0.2f, 0.2f}};
     for (const auto& p : points)
@@ -245,7 +240,7 @@ TEST_F(DrawTest, QuadDrawingOfLevelMeshes)
     gl.setOrtho(-1, 5, -1, 5);
     for (const QuadCase& c : cases) {
         SCOPED_TRACE(c.columns * 10 + c.coarse);
-        PooledShape s;
+        MeshPtr s = newMesh();
         zarn::test::buildGrid(*s, c.columns, c.columns == 4 ? 2 : 1);
         s->recompute(true, false, 0);
         EXPECT_EQ(trianglesSent([&] { s->drawQuadsFlat(c.coarse); }).size(), c.triangles);
@@ -255,9 +250,9 @@ TEST_F(DrawTest, QuadDrawingOfLevelMeshes)
 
 TEST_F(DrawTest, HighlightFindsOnlyThisMeshsElements)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 2, 1);
-    PooledShape other;
+    MeshPtr other = newMesh();
     zarn::test::buildGrid(*other, 1, 1);
     Point3D point(1, 1, 1);
 
@@ -276,7 +271,7 @@ TEST_F(DrawTest, HighlightFindsOnlyThisMeshsElements)
         {"face at its index", s->faces[1], 1, true},
         {"face of another mesh", other->faces[0], -1, false},
         {"a point", &point, -1, false},
-        {"a mesh", other.shape, -1, false},
+        {"a mesh", other.get(), -1, false},
     };
     for (const HighlightCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +286,7 @@ TEST_F(DrawTest, HighlightFindsOnlyThisMeshsElements)
 
 TEST_F(DrawTest, FaceWithoutMaterialGetsTheDefault)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 1, 1);
     s->faces[0]->material = nullptr;
     s->drawFlat();
@@ -303,7 +298,7 @@ TEST_F(DrawTest, FaceWithoutMaterialGetsTheDefault)
 // end: a face whose entry does not match its corners uses vertex normals.
 TEST_F(DrawTest, StaleCornerNormalsFallBackToVertexNormals)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     buildMixedFaces(*s);
     s->recompute(true, false, 1);
     Array<Array<Point3D>> normals;
@@ -345,7 +340,7 @@ TEST_F(DrawTest, ImmediateDrawingBlendsNeighbourNormals)
     const FoldCase cases[] = {{"flat neighbour", 0.0f, false}, {"fold", 1.0f, true}};
     for (const FoldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PooledShape s;
+        MeshPtr s = newMesh();
         zarn::test::buildGrid(*s, 2, 1);
         s->vertices[2]->z = c.rightEdgeHeight;
         s->vertices[5]->z = c.rightEdgeHeight;

@@ -11,15 +11,10 @@
 #include "tests/support/MeshFixtures.h"
 
 using zarn::test::arrayOf;
+using zarn::test::MeshPtr;
+using zarn::test::newMesh;
 
 namespace {
-
-struct PooledShape {
-    InnerShape* shape = new (ObjectPool<InnerShape>::allocate()) InnerShape();
-    ~PooledShape() { shape->release(); }
-    InnerShape& operator*() { return *shape; }
-    InnerShape* operator->() { return shape; }
-};
 
 ::testing::AssertionResult near(const Point3D& got, float x, float y, float z)
 {
@@ -58,7 +53,7 @@ TEST(InnerShapeRecompute, CubeInEachShadeMode)
     const float d = 1.0f / std::sqrt(3.0f);
     for (int mode = 0; mode <= 4; ++mode) {
         SCOPED_TRACE(mode);
-        PooledShape s;
+        MeshPtr s = newMesh();
         zarn::test::buildCube(*s);
         for (int i = 0; i < 8; ++i)
             s->vertices[i]->normal = Point3D(5, 5, 5);
@@ -81,7 +76,7 @@ TEST(InnerShapeRecompute, CubeInEachShadeMode)
 // Mode -1 reads the shape's own mode; the current mode decides.
 TEST(InnerShapeRecompute, MinusOneUsesTheShapesMode)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildCube(*s);
     s->setShadeMode(2);
     s->recompute(true, false, -1);
@@ -124,7 +119,7 @@ TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
     };
     for (const CreaseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PooledShape s;
+        MeshPtr s = newMesh();
         zarn::test::buildCube(*s);
         for (const auto& pair : c.creased) {
             Edge* e = edgeBetween(*s, s->vertices[pair.first], s->vertices[pair.second]);
@@ -154,7 +149,7 @@ TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
 // advances by 3 (normals in a smooth mode) or 1.
 TEST(InnerShapeRecompute, ForFacesMatchesAFullRecomputeOnTheFacesItCovers)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 4, 4);
     for (int i = 0; i < s->vertices.count; ++i)
         s->vertices[i]->z = 0.1f * float((i * 7) % 5);
@@ -204,7 +199,7 @@ TEST(InnerShapeRecompute, ForFacesMatchesAFullRecomputeOnTheFacesItCovers)
 // without a stencil keep their positions.
 TEST(InnerShapeRecompute, StencilPositions)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     Vertex* a = s->addVertex(0, 0, 0);
     Vertex* b = s->addVertex(2, 0, 0);
     Vertex* c = s->addVertex(0, 0, 4);
@@ -259,7 +254,7 @@ TEST(InnerShapeRecompute, StencilPositions)
 // Positions with normals in a flat mode leave the vertex normals alone.
 TEST(InnerShapeRecompute, FlatModeWithPositionsKeepsVertexNormals)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildCube(*s);
     s->vertices[3]->normal = Point3D(0, 0, 1);
     s->recompute(true, true, 0);
@@ -278,7 +273,7 @@ TEST(InnerShapeRecompute, SmoothingFansAroundAVertex)
     const FanCase cases[] = {{{}, 6}, {{1}, 6}, {{1, 4}, 3}, {{1, 2}, 1}};
     for (const FanCase& c : cases) {
         SCOPED_TRACE(c.fanOfFirstFace);
-        PooledShape s;
+        MeshPtr s = newMesh();
         zarn::test::buildFan(*s, 6);
         Vertex* centre = s->vertices[0];
         for (int rim : c.creasedSpokes)

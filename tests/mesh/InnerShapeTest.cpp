@@ -13,6 +13,8 @@
 
 using zarn::test::arrayOf;
 using zarn::test::checkTopology;
+using zarn::test::MeshPtr;
+using zarn::test::newMesh;
 
 namespace {
 
@@ -21,18 +23,11 @@ InnerShape* newShape()
     return new (ObjectPool<InnerShape>::allocate()) InnerShape();
 }
 
-struct PooledShape {
-    InnerShape* shape = newShape();
-    ~PooledShape() { shape->release(); }
-    InnerShape& operator*() { return *shape; }
-    InnerShape* operator->() { return shape; }
-};
-
 } // namespace
 
 TEST(InnerShape, StartsWithDefaults)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     EXPECT_TRUE(s->name == String("Generic"));
     EXPECT_EQ(s->display, 0xa);
     EXPECT_EQ(s->shadeMode(), 0);
@@ -66,7 +61,7 @@ TEST(InnerShape, ShadeModePacking)
         {15, 0x178a, -1},
         {0, 0x780a, 0},
     };
-    PooledShape s;
+    MeshPtr s = newMesh();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.mode);
         s->setShadeMode(step.mode);
@@ -84,7 +79,7 @@ TEST(InnerShape, ShadeModePacking)
 
 TEST(InnerShape, StampRevisionOverwritesTheOpenStamp)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     s->revision = 3;
     s->stampRevision();
     ASSERT_EQ(s->stamps.count, 1);
@@ -98,7 +93,7 @@ TEST(InnerShape, StampRevisionOverwritesTheOpenStamp)
 
 TEST(InnerShape, ResetAxisCentresTheOriginOnTheBoundingBox)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     s->resetAxis();
     EXPECT_EQ(s->axisOrigin.x, 0.0f);
     s->addVertex(-1, 2, 0);
@@ -115,7 +110,7 @@ TEST(InnerShape, ResetAxisCentresTheOriginOnTheBoundingBox)
 // are kept, selection, seams and weights are not, and the revision is 1.
 TEST(InnerShape, CopyIsDeepAndKeepsOnlyCreases)
 {
-    PooledShape source;
+    MeshPtr source = newMesh();
     zarn::test::buildCube(*source);
     Edge* creased = source->edges[3];
     creased->flags |= ElementFlags::Crease;
@@ -183,7 +178,7 @@ TEST(InnerShape, CopyIsDeepAndKeepsOnlyCreases)
 
 TEST(InnerShape, CopyFromSharesElementsAndTakesNameDisplayAndAxes)
 {
-    PooledShape source;
+    MeshPtr source = newMesh();
     zarn::test::buildCube(*source);
     source->name = String("Source");
     source->display = uint16_t(source->display | DisplayFlags::Seams | DisplayFlags::FaceNormals);
@@ -195,7 +190,7 @@ TEST(InnerShape, CopyFromSharesElementsAndTakesNameDisplayAndAxes)
     InnerShape* holder = newShape();
     holder->display = uint16_t(holder->display | DisplayFlags::Symmetry);
     const int revision = holder->revision;
-    holder->copyFrom(source.shape);
+    holder->copyFrom(source.get());
     EXPECT_EQ(holder->revision, revision + 1);
     ASSERT_EQ(holder->vertices.count, 8);
     ASSERT_EQ(holder->faces.count, 6);
@@ -246,7 +241,7 @@ TEST(InnerShape, SharedElementsAreReleasedOnce)
 
 TEST(InnerShape, VisitStampsRestartBeforeTheyOverflow)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 1, 1);
     const int32_t a = s->takeVisitStamps(2);
     EXPECT_GE(a, kFirstVisitStamp);
@@ -267,7 +262,7 @@ TEST(InnerShape, VisitStampsRestartBeforeTheyOverflow)
 
 TEST(InnerShape, ReverseFacesReversesEachListedFaceOnce)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 2, 1);
     Face* f = s->faces[0];
     Vertex* first = f->corners[0].vertex;
@@ -283,7 +278,7 @@ TEST(InnerShape, ReverseFacesReversesEachListedFaceOnce)
 
 TEST(InnerShape, UnifyNormalsOnOneFaceChangesOnlyTheRevision)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 1, 1);
     Vertex* first = s->faces[0]->corners[0].vertex;
     const int revision = s->revision;
@@ -294,7 +289,7 @@ TEST(InnerShape, UnifyNormalsOnOneFaceChangesOnlyTheRevision)
 
 TEST(InnerShape, VertexFaceListsFollowTheFaceArray)
 {
-    PooledShape s;
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, 2, 2);
     s->buildVertexFaceLists();
     Vertex* centre = s->vertices[4];
