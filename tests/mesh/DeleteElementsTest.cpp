@@ -9,10 +9,12 @@
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "mesh/InnerShape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::arrayOf;
+using zarn::test::edgeJoining;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
 using zarn::test::checkTopology;
@@ -31,16 +33,6 @@ Vertex* vertexAt(ShapeCore& m, float x, float y, float z = 0.0f)
         Vertex* v = m.vertices[i];
         if (near(v->x, x) && near(v->y, y) && near(v->z, z))
             return v;
-    }
-    return nullptr;
-}
-
-Edge* edgeBetween(ShapeCore& m, const Vertex* a, const Vertex* b)
-{
-    for (int i = 0; i < m.edges.count; ++i) {
-        Edge* e = m.edges[i];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
     }
     return nullptr;
 }
@@ -104,7 +96,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              Face* f1 = s.faces[1];
              Vertex* a = vertexAt(s, 1, 0);
              Vertex* b = vertexAt(s, 1, 1);
-             Edge* e = edgeBetween(s, a, b);
+             Edge* e = edgeJoining(s, a, b);
              ASSERT_EQ(e->faces[0], f0);
              // the merged contour starts after the deleted edge's corner in f0
              int i0 = 0;
@@ -129,8 +121,8 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              zarn::test::buildGrid(s, 2, 1);
              MeshPtr other = newMesh();
              zarn::test::buildGrid(*other, 2, 1);
-             Edge* foreign = edgeBetween(*other, vertexAt(*other, 1, 0), vertexAt(*other, 1, 1));
-             Edge* e = edgeBetween(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1));
+             Edge* foreign = edgeJoining(*other, vertexAt(*other, 1, 0), vertexAt(*other, 1, 1));
+             Edge* e = edgeJoining(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1));
              s.deleteEdges(arrayOf<Edge*>({e, foreign, e}));
              EXPECT_EQ(s.faces[0]->corners.count, 6);
              EXPECT_EQ(other->faces.count, 2);
@@ -153,7 +145,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              addFaceByIndices(s, {1, 5, 4, 0});
              addFaceByIndices(s, {0, 1, 7, 6});
              s.rebuildTopology(false);
-             Edge* hinge = edgeBetween(s, s.vertices[0], s.vertices[1]);
+             Edge* hinge = edgeJoining(s, s.vertices[0], s.vertices[1]);
              ASSERT_EQ(hinge->faces.count, 3);
              s.deleteEdges(arrayOf<Edge*>({hinge}));
              EXPECT_EQ(hinge->faces.count, 3);
@@ -170,7 +162,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              addFaceByIndices(s, {1, 4, 3, 2});
              s.rebuildTopology(false);
              Vertex* centre = s.vertices[2];
-             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, s.vertices[1], centre), edgeBetween(s, centre, s.vertices[3])}));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, s.vertices[1], centre), edgeJoining(s, centre, s.vertices[3])}));
              EXPECT_EQ(s.vertices.indexOf(centre), -1);
              EXPECT_TRUE(sameCycle(*s.faces[0], {vertexAt(s, 0, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 2), vertexAt(s, 0, 2)}))
                  << contour(*s.faces[0]);
@@ -179,7 +171,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
         {"the bridge of a keyhole turns the inner loop into a hole",
          [](InnerShape& s) {
              Face* f = zarn::test::buildKeyholeFace(s);
-             Edge* bridge = edgeBetween(s, vertexAt(s, 0, 0), vertexAt(s, 1, 1));
+             Edge* bridge = edgeJoining(s, vertexAt(s, 0, 0), vertexAt(s, 1, 1));
              ASSERT_EQ(bridge->faces.count, 2);
              s.deleteEdges(arrayOf<Edge*>({bridge}));
              ASSERT_EQ(f->holes.count, 1);
@@ -200,7 +192,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              addFaceByIndices(s, {0, 1, 2, 3, 0, 4, 5, 6, 7, 4});
              s.rebuildTopology(false);
              Face* f = s.faces[0];
-             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, s.vertices[0], s.vertices[4])}));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, s.vertices[0], s.vertices[4])}));
              ASSERT_EQ(f->holes.count, 1);
              EXPECT_TRUE(sameCycle(*f, {s.vertices[4], s.vertices[5], s.vertices[6], s.vertices[7]})) << contour(*f);
              EXPECT_EQ(f->holes[0].corners.count, 4);
@@ -210,11 +202,11 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 2, 1);
              Face* right = s.faces[1];
-             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, vertexAt(s, 0, 0), vertexAt(s, 1, 0))}));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, vertexAt(s, 0, 0), vertexAt(s, 1, 0))}));
              EXPECT_EQ(s.faces[0], right);
              EXPECT_EQ(vertexAt(s, 0, 0), nullptr);
              EXPECT_EQ(vertexAt(s, 0, 1), nullptr);
-             EXPECT_EQ(edgeBetween(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1))->faces.count, 1);
+             EXPECT_EQ(edgeJoining(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1))->faces.count, 1);
          },
          4, 4, 1},
         {"a wire edge goes, an isolated vertex stays",
@@ -233,7 +225,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
         {"a hole whose edges have one face is filled",
          [](InnerShape& s) {
              Face* f = zarn::test::buildFaceWithHole(s);
-             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1))}));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1))}));
              EXPECT_EQ(f->holes.count, 0);
              EXPECT_EQ(vertexAt(s, 1, 1), nullptr);
          },
@@ -245,7 +237,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              Face* inside = s.addFace(arrayOf<Vertex*>({vertexAt(s, 1, 1), vertexAt(s, 3, 1), tip}));
              ASSERT_NE(inside, nullptr);
              s.rebuildTopology(false);
-             Edge* shared = edgeBetween(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1));
+             Edge* shared = edgeJoining(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1));
              ASSERT_EQ(shared->faces.count, 2);
              s.deleteEdges(arrayOf<Edge*>({shared}));
              EXPECT_EQ(s.faces[0], g);
@@ -269,7 +261,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              inside->holes.append(Face(arrayOf<Vertex*>({h0, h1, h2})));
              s.rebuildTopology(false);
              ASSERT_TRUE(checkTopology(s));
-             s.deleteEdges(arrayOf<Edge*>({edgeBetween(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1))}));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, vertexAt(s, 1, 1), vertexAt(s, 3, 1))}));
              ASSERT_EQ(g->holes.count, 1);
              EXPECT_EQ(g->holes[0].corners.count, 5);
              EXPECT_EQ(s.vertices.indexOf(h0), -1);
@@ -334,7 +326,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              zarn::test::buildCube(s);
              Vertex* a = s.vertices[0];
              Vertex* b = s.vertices[1];
-             Edge* e = edgeBetween(s, a, b);
+             Edge* e = edgeJoining(s, a, b);
              Vertex* mid = s.addVertex((a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2);
              // put mid into both faces of the edge and let the rebuild make its edges
              for (int i = 0; i < e->faces.count; ++i) {
@@ -355,7 +347,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(s.vertices.indexOf(mid), -1);
              for (int i = 0; i < s.faces.count; ++i)
                  EXPECT_EQ(s.faces[i]->corners.count, 4);
-             EXPECT_NE(edgeBetween(s, a, b), nullptr);
+             EXPECT_NE(edgeJoining(s, a, b), nullptr);
          },
          8, 12, 6},
         {"the end vertex of a wire edge",

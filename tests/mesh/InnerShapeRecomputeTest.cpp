@@ -8,9 +8,11 @@
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "mesh/InnerShape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 
 using zarn::test::arrayOf;
+using zarn::test::edgeJoining;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
 
@@ -32,16 +34,6 @@ namespace {
 Point3D sign(const Vertex& v)
 {
     return Point3D(v.x > 0 ? 1.0f : -1.0f, v.y > 0 ? 1.0f : -1.0f, v.z > 0 ? 1.0f : -1.0f);
-}
-
-Edge* edgeBetween(ShapeCore& m, const Vertex* a, const Vertex* b)
-{
-    for (int i = 0; i < m.edges.count; ++i) {
-        Edge* e = m.edges[i];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -122,7 +114,7 @@ TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
         MeshPtr s = newMesh();
         zarn::test::buildCube(*s);
         for (const auto& pair : c.creased) {
-            Edge* e = edgeBetween(*s, s->vertices[pair.first], s->vertices[pair.second]);
+            Edge* e = edgeJoining(*s, s->vertices[pair.first], s->vertices[pair.second]);
             ASSERT_NE(e, nullptr);
             e->flags |= ElementFlags::Crease;
         }
@@ -277,7 +269,7 @@ TEST(InnerShapeRecompute, SmoothingFansAroundAVertex)
         zarn::test::buildFan(*s, 6);
         Vertex* centre = s->vertices[0];
         for (int rim : c.creasedSpokes)
-            edgeBetween(*s, centre, s->vertices[rim])->flags |= ElementFlags::Crease;
+            edgeJoining(*s, centre, s->vertices[rim])->flags |= ElementFlags::Crease;
         Face* first = nullptr;
         for (int i = 0; i < s->faces.count && !first; ++i) {
             const Face* f = s->faces[i];

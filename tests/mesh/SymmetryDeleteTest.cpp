@@ -6,6 +6,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/SymmetryFixtures.h"
 #include "tests/support/TopologyCheck.h"
@@ -42,16 +43,6 @@ Face* faceWithCentroid(InnerShape& mesh, const Point3D& c)
     return nullptr;
 }
 
-Edge* edgeBetween(InnerShape& mesh, const Vertex* a, const Vertex* b)
-{
-    for (int i = 0; i < mesh.edges.count; ++i) {
-        const Edge* e = mesh.edges[i];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return mesh.edges[i];
-    }
-    return nullptr;
-}
-
 bool contains(const Array<Face*>& faces, const Face* f)
 {
     return faces.indexOf(const_cast<Face*>(f)) >= 0;
@@ -79,7 +70,7 @@ TEST(SymmetricDelete, RemovesBothHalvesAndKeepsPartners)
         EXPECT_FALSE(contains(m.faces, list[0]));
     };
     auto deleteTopFrontEdge = [](InnerShape& m) {
-        Array<Edge*> list = arrayOf<Edge*>({edgeBetween(m, barVertex(m, 1, 0, 1), barVertex(m, 2, 0, 1))});
+        Array<Edge*> list = arrayOf<Edge*>({edgeJoining(m, barVertex(m, 1, 0, 1), barVertex(m, 2, 0, 1))});
         Edge* listed = list[0];
         m.deleteEdges(list);
         ASSERT_EQ(list.count, 1);
