@@ -17,7 +17,8 @@
 #include "core/ObjectPool.h"
 #include "mesh/edit/Boolean.h"
 
-const char* const kBooleanSelectTwoShapes = "You must select exactly two shapes in order to perform a boolean operation";
+const char* const kBooleanSelectTwoShapes =
+    "You must select exactly two shapes in order to perform a boolean operation";
 const char* const kBooleanNonManifold =
     "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)";
 

@@ -44,7 +44,9 @@ void InnerShape::smoothVertices(const Array<Vertex*>& list, int iterations, floa
     const int32_t nv = vertices.count;
     for (int32_t i = 0; i < nv; ++i)
         vertices[i]->mark = i;
-    auto position = [&](const Vertex* v) { return v->mark >= 0 && v->mark < nv && vertices[v->mark] == v ? v->mark : -1; };
+    auto position = [&](const Vertex* v) {
+        return v->mark >= 0 && v->mark < nv && vertices[v->mark] == v ? v->mark : -1;
+    };
     std::vector<int32_t> start(size_t(nv) + 1, 0);
     for (int32_t i = 0; i < edges.count; ++i) {
         const int32_t a = position(edges[i]->start);

@@ -130,7 +130,8 @@ void weldWithinTolerance(InnerShape& mesh, const Array<Vertex*>& list, float tol
     // then every pair is compared.
     float extent = 0.0f;
     for (int32_t i = 0; i < n; ++i)
-        extent = std::max(extent, std::max(std::fabs(list[i]->x), std::max(std::fabs(list[i]->y), std::fabs(list[i]->z))));
+        extent =
+            std::max(extent, std::max(std::fabs(list[i]->x), std::max(std::fabs(list[i]->y), std::fabs(list[i]->z))));
     const bool useGrid = tolerance > 0.0f && double(extent) / tolerance < 1e12 && n > 32;
 
     std::vector<Vertex*> welded;    // welded-away vertices, in weld order

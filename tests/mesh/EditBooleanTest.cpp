@@ -104,7 +104,9 @@ void buildSphere(InnerShape& mesh, float radius, const Point3D& c, int segments,
     add(0, 0, -1);
     const int south = 1 + (rings - 1) * segments;
     auto at = [&](int r, int k) { return mesh.vertices[1 + (r - 1) * segments + (k % segments)]; };
-    auto tri = [&](Vertex* p, Vertex* q, Vertex* t) { mesh.faces.append(new (ObjectPool<Face>::allocate()) Face(p, q, t)); };
+    auto tri = [&](Vertex* p, Vertex* q, Vertex* t) {
+        mesh.faces.append(new (ObjectPool<Face>::allocate()) Face(p, q, t));
+    };
     for (int k = 0; k < segments; ++k) {
         tri(mesh.vertices[0], at(1, k), at(1, k + 1));
         tri(mesh.vertices[south], at(rings - 1, k + 1), at(rings - 1, k));
@@ -146,7 +148,8 @@ TEST(EditBoolean, OverlappingCubes)
             continue;
         // faces the curve does not touch come back whole: A's -x side in the
         // union, B's +x side in the union and the difference
-        const Point3D aLeft[4] = {{-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}};
+        const Point3D aLeft[4] = {
+            {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}};
         const Point3D bRight[4] = {{1, -0.1f, -0.2f}, {1, 0.9f, -0.2f}, {1, 0.9f, 0.8f}, {1, -0.1f, 0.8f}};
         if (c.op == BooleanOperation::Combine) {
             EXPECT_TRUE(hasQuadAt(*result, aLeft));
@@ -159,7 +162,8 @@ TEST(EditBoolean, OverlappingCubes)
         for (int i = 0; i < result->vertices.count; ++i) {
             int valence = 0;
             for (int j = 0; j < result->edges.count; ++j)
-                valence += (result->edges[j]->start == result->vertices[i]) + (result->edges[j]->end == result->vertices[i]);
+                valence +=
+                    (result->edges[j]->start == result->vertices[i]) + (result->edges[j]->end == result->vertices[i]);
             EXPECT_GE(valence, 3) << "vertex " << i;
         }
         result->release();
@@ -191,8 +195,9 @@ TEST(EditBoolean, NestedAndDisjointCubes)
             buildBoxAt(a, c.halfA, c.centreA);
             buildBoxAt(b, c.halfB, Point3D());
             InnerShape* result = a.booleanOperation(&b, op);
-            const double expected =
-                op == BooleanOperation::Subtract ? c.subtract : op == BooleanOperation::Combine ? c.combine : c.intersect;
+            const double expected = op == BooleanOperation::Subtract  ? c.subtract
+                                    : op == BooleanOperation::Combine ? c.combine
+                                                                      : c.intersect;
             expectSolid(result, expected);
             if (result)
                 result->release();
@@ -255,8 +260,8 @@ TEST(EditBoolean, EdgeWithThreeFacesGivesNull)
         SCOPED_TRACE(finFirst ? "on the first mesh" : "on the second mesh");
         const MeshSnapshot beforeFin(fin);
         const MeshSnapshot beforeCube(cube);
-        InnerShape* result =
-            finFirst ? fin.booleanOperation(&cube, BooleanOperation::Combine) : cube.booleanOperation(&fin, BooleanOperation::Combine);
+        InnerShape* result = finFirst ? fin.booleanOperation(&cube, BooleanOperation::Combine)
+                                      : cube.booleanOperation(&fin, BooleanOperation::Combine);
         EXPECT_EQ(result, nullptr);
         EXPECT_TRUE(beforeFin.matches(fin));
         EXPECT_TRUE(beforeCube.matches(cube));

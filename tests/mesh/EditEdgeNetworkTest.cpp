@@ -109,8 +109,9 @@ TEST(EditEdgeNetwork, GridCellsCoverTheirSquares)
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
             const int v = j * 3 + i;
-            EXPECT_NE(faceThrough(mesh, {mesh.vertices[v], mesh.vertices[v + 1], mesh.vertices[v + 4], mesh.vertices[v + 3]}),
-                      nullptr)
+            EXPECT_NE(
+                faceThrough(mesh, {mesh.vertices[v], mesh.vertices[v + 1], mesh.vertices[v + 4], mesh.vertices[v + 3]}),
+                nullptr)
                 << "cell " << i << ", " << j;
         }
     for (int i = 0; i < mesh.edges.count; ++i) {

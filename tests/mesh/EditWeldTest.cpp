@@ -181,7 +181,8 @@ TEST(EditWeld, SymmetricListsCollapseOnBothSides)
         int vertices; // left of 16
         bool onPlane;
     };
-    const Case cases[] = {{"one side's top face", false, 10, false}, {"two vertices and their partners", true, 13, true}};
+    const Case cases[] = {{"one side's top face", false, 10, false},
+                          {"two vertices and their partners", true, 13, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InnerShape mesh;
