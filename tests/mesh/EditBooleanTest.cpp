@@ -312,3 +312,26 @@ TEST(EditBoolean, OverlappingSpheresAddUp)
     EXPECT_NEAR(volumes[BooleanOperation::Subtract], vb - volumes[BooleanOperation::Intersect], 0.02);
     EXPECT_GT(volumes[BooleanOperation::Intersect], 0.5);
 }
+
+TEST(EditBoolean, CubesWithCoplanarFaces)
+{
+    // B = A moved by (0.5, 0, 0): four pairs of faces lie in one plane; the
+    // crossing offset keeps the contacts off the faces' planes
+    struct Case {
+        int op;
+        double volume;
+    };
+    const Case cases[] = {{BooleanOperation::Combine, 1.5}, {BooleanOperation::Intersect, 0.5},
+                          {BooleanOperation::Subtract, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(operationName(c.op));
+        InnerShape a;
+        InnerShape b;
+        buildBoxAt(a, 0.5f, Point3D());
+        buildBoxAt(b, 0.5f, Point3D(0.5f, 0.0f, 0.0f));
+        InnerShape* result = a.booleanOperation(&b, c.op);
+        expectSolid(result, c.volume);
+        if (result)
+            result->release();
+    }
+}
