@@ -1,5 +1,7 @@
+#include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +271,44 @@ TEST(EditWeld, SplitOffPartKeepsTheMaterial)
     EXPECT_TRUE(checkTopology(mesh));
     mesh.faces[0]->material = nullptr;
     mesh.faces[1]->material = nullptr;
+}
+
+TEST(EditWeld, ToleranceWeldOfManyVerticesMatchesThePairLoop)
+{
+    // for i in list order and j after it, an alive j within the tolerance of
+    // an alive i is welded onto i; checked against that loop on a cloud
+    // large enough for the weld's cell search
+    InnerShape mesh;
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 8) & 0xffff) / 65535.0f;
+    };
+    const int n = 300;
+    for (int i = 0; i < n; ++i)
+        mesh.addVertex(next(), next(), next() * 0.2f);
+    const float tolerance = 0.06f;
+    Array<Vertex*> list(mesh.vertices);
+
+    std::vector<bool> alive(n, true);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            if (!alive[i] || !alive[j])
+                continue;
+            const float dx = list[i]->x - list[j]->x;
+            const float dy = list[i]->y - list[j]->y;
+            const float dz = list[i]->z - list[j]->z;
+            if (float(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz)) <= tolerance)
+                alive[j] = false;
+        }
+    Array<Vertex*> expected;
+    for (int i = 0; i < n; ++i)
+        if (alive[i])
+            expected.append(list[i]);
+    ASSERT_LT(expected.count, n - 20); // the cloud is dense enough to weld
+
+    mesh.weldVertices(list, tolerance);
+    ASSERT_EQ(mesh.vertices.count, expected.count);
+    for (int i = 0; i < expected.count; ++i)
+        EXPECT_EQ(mesh.vertices[i], expected[i]) << i;
 }
