@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
@@ -20,11 +18,6 @@ using namespace zarn::test;
 namespace {
 
 constexpr unsigned kLinks = TopologyCheck::Links | TopologyCheck::PoolFlags;
-
-Vertex* newVertex(float x, float y, float z)
-{
-    return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z);
-}
 
 // Distinct texture coordinates on every corner: u, v from the position,
 // w from the loop.

@@ -2,16 +2,15 @@
 // levels kept in step at level 0 and level 2.
 
 #include <functional>
-#include <new>
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectPool.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/LevelChecks.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
@@ -20,14 +19,10 @@ using zarn::test::checkOrientation;
 using zarn::test::checkTopology;
 using zarn::test::edgeJoining;
 using zarn::test::expectSamePositions;
+using zarn::test::newVertex;
 using zarn::test::vertexAt;
 
 namespace {
-
-Vertex* newVertex(float x, float y, float z)
-{
-    return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z);
-}
 
 // The cube's edges parallel to x: a ring around its four side faces.
 Array<Edge*> ringAlongX(Shape& s)

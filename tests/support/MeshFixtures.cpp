@@ -50,6 +50,11 @@ MeshPtr newMesh()
     return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape());
 }
 
+Vertex* newVertex(float x, float y, float z)
+{
+    return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z);
+}
+
 void buildCube(ShapeCore& mesh, float half)
 {
     addCubeVertices(mesh, half);

@@ -31,6 +31,8 @@ struct ReleaseMesh {
 };
 using MeshPtr = std::unique_ptr<InnerShape, ReleaseMesh>;
 MeshPtr newMesh();
+// A vertex from its pool at (x, y, z), in no mesh yet.
+Vertex* newVertex(float x, float y, float z);
 
 // Axis-aligned cube [-half, half]^3: 8 vertices, 12 edges, 6 quads.
 // Vertex i sits at x = bit 0, y = bit 1, z = bit 2 of i (0 -> -half, 1 -> +half).
