@@ -82,6 +82,21 @@ std::vector<Point3D> feedbackVertices(const zarn::test::GLContext& gl, const std
     return out;
 }
 
+// A light type and a target for the light at the origin.
+struct AimCase {
+    const char* label;
+    void (Light::*type)();
+    Point3D target;
+};
+
+void aim(Light& light, const AimCase& c)
+{
+    (light.*c.type)();
+    light.target.x = c.target.x;
+    light.target.y = c.target.y;
+    light.target.z = c.target.z;
+}
+
 } // namespace
 
 // A light from the initial options, and one made with a type, position and colour.
@@ -310,12 +325,7 @@ TEST(Light, GlyphsDrawForEveryTypeAndAim)
     ASSERT_TRUE(gl.isValid());
     gl.setOrtho(-3, 3, -3, 3);
 
-    struct Case {
-        const char* label;
-        void (Light::*type)();
-        Point3D target;
-    };
-    const Case cases[] = {
+    const AimCase cases[] = {
         {"point", &Light::setPoint, {0, -2, 0}},
         {"directional, target below", &Light::setDirectional, {0, -2, 0}},
         {"directional, target above", &Light::setDirectional, {0, 2, 0}},
@@ -324,13 +334,10 @@ TEST(Light, GlyphsDrawForEveryTypeAndAim)
         {"spot along +Z", &Light::setSpot, {0, 0, 2}},
         {"spot downwards", &Light::setSpot, {0, -2, 0}},
     };
-    for (const Case& c : cases) {
+    for (const AimCase& c : cases) {
         SCOPED_TRACE(c.label);
         Light light(LightType::Point, Point3D(0, 0, 0), nullptr);
-        (light.*c.type)();
-        light.target.x = c.target.x;
-        light.target.y = c.target.y;
-        light.target.z = c.target.z;
+        aim(light, c);
 
         clearTarget();
         light.drawObjectMode();
@@ -384,12 +391,7 @@ TEST(Light, GlyphsPointAlongTheirDirection)
     ASSERT_TRUE(gl.isValid());
     gl.setOrtho(-3, 3, -3, 3);
 
-    struct Case {
-        const char* label;
-        void (Light::*type)();
-        Point3D target;
-    };
-    const Case cases[] = {
+    const AimCase cases[] = {
         {"directional, target below", &Light::setDirectional, {0, -2, 0}},
         {"directional, target above", &Light::setDirectional, {0, 2, 0}},
         {"directional, slanted", &Light::setDirectional, {1, -2, 0.5f}},
@@ -398,13 +400,10 @@ TEST(Light, GlyphsPointAlongTheirDirection)
         {"spot downwards", &Light::setSpot, {0, -2, 0}},
         {"spot upwards", &Light::setSpot, {0, 2, 0}},
     };
-    for (const Case& c : cases) {
+    for (const AimCase& c : cases) {
         SCOPED_TRACE(c.label);
         Light light(LightType::Point, Point3D(0, 0, 0), nullptr);
-        (light.*c.type)();
-        light.target.x = c.target.x;
-        light.target.y = c.target.y;
-        light.target.z = c.target.z;
+        aim(light, c);
         const std::vector<Point3D> points = feedbackVertices(gl, [&] { light.drawGlyph(); });
         ASSERT_GT(points.size(), 10u);
         const Point3D towardsTarget = normalized(c.target);
