@@ -34,7 +34,7 @@ std::multiset<T*> toMultiset(const Array<T*>& a)
 TEST(EdgeRing, AroundATubeClosesOnceWithEveryRungOnce)
 {
     const int n = 6;
-    ShapePtr s = tube(n, 3);
+    MeshPtr s = tube(n, 3);
     Edge* start = edgeBetween(*s, 1 * n + 0, 2 * n + 0);
     Array<Edge*> out;
     s->collectEdgeRing(&start, 1, out);
@@ -57,7 +57,7 @@ TEST(EdgeRing, StopsAtTheBorderAndBeforeFacesThatAreNotQuads)
     const Case cases[] = {{"open strip", 0}, {"triangle cap", 3}, {"pentagon cap", 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShapePtr s = grid(3, 1); // bottom 0..3, top 4..7
+        MeshPtr s = grid(3, 1); // bottom 0..3, top 4..7
         if (c.capCorners == 3) {
             s->addVertex(4.0f, 0.5f, 0.0f); // 8
             addFace(*s, {3, 8, 7});
@@ -78,7 +78,7 @@ TEST(EdgeRing, StopsAtTheBorderAndBeforeFacesThatAreNotQuads)
 
 TEST(EdgeRing, AQuadHoldingTwoStartEdgesIsNotCrossed)
 {
-    ShapePtr s = grid(3, 1);
+    MeshPtr s = grid(3, 1);
     Edge* starts[2] = {edgeBetween(*s, 1, 5), edgeBetween(*s, 1, 2)}; // two sides of the middle quad
     Array<Edge*> out;
     s->collectEdgeRing(starts, 2, out);
@@ -88,8 +88,8 @@ TEST(EdgeRing, AQuadHoldingTwoStartEdgesIsNotCrossed)
 
 TEST(EdgeRing, StartEdgesOfAnotherShapeAreNotCollected)
 {
-    ShapePtr s = grid(2, 1);
-    ShapePtr other = grid(1, 1);
+    MeshPtr s = grid(2, 1);
+    MeshPtr other = grid(1, 1);
     Edge* starts[2] = {other->edges[0], edgeBetween(*s, 0, 3)};
     Array<Edge*> out;
     s->collectEdgeRing(starts, 2, out);
@@ -102,7 +102,7 @@ TEST(EdgeRing, StartEdgesOfAnotherShapeAreNotCollected)
 TEST(EdgeLoop, OnAGridRunsBorderToBorderAlternatingFromTheStart)
 {
     const int nx = 4;
-    ShapePtr s = grid(nx, 4);
+    MeshPtr s = grid(nx, 4);
     auto at = [&](int i, int j) { return gridIndex(nx, i, j); };
     Edge* start = edgeBetween(*s, at(1, 2), at(2, 2));
     Array<Edge*> startList;
@@ -125,7 +125,7 @@ TEST(EdgeLoop, StopsAtAVertexOfValenceFive)
 {
     // the cell right of (2, 2) is split by a diagonal, giving (2, 2) valence 5
     const int nx = 4;
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     for (int j = 0; j <= 4; ++j)
         for (int i = 0; i <= nx; ++i)
             s->addVertex(float(i), float(j), 0.0f);
@@ -152,7 +152,7 @@ TEST(EdgeLoop, StopsAtAVertexOfValenceFive)
 TEST(EdgeLoop, AroundATubeEveryEdgeOnceAndRepeatedStartsAddNothing)
 {
     const int n = 8;
-    ShapePtr s = tube(n, 2);
+    MeshPtr s = tube(n, 2);
     Array<Edge*> starts;
     starts.append(edgeBetween(*s, n + 0, n + 1));
     starts.append(edgeBetween(*s, n + 4, n + 5)); // already on the first loop
@@ -166,7 +166,7 @@ TEST(EdgeLoop, AroundATubeEveryEdgeOnceAndRepeatedStartsAddNothing)
 
 TEST(NextLoopEdge, GoesStraightAcrossFourQuadsAndFindsNothingAtTheBorder)
 {
-    ShapePtr s = grid(2, 2);
+    MeshPtr s = grid(2, 2);
     auto at = [&](int i, int j) { return gridIndex(2, i, j); };
     Edge* e = edgeBetween(*s, at(0, 1), at(1, 1));
     EXPECT_EQ(nextLoopEdge(e, s->vertices[at(1, 1)]), edgeBetween(*s, at(1, 1), at(2, 1)));
@@ -185,7 +185,7 @@ TEST(FaceLoop, TwoAdjacentQuadsGiveTheWholeStripEachFaceOnce)
     const Case cases[] = {{"ring around a tube", true}, {"open strip", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShapePtr s = c.ring ? tube(6, 1) : grid(6, 1);
+        MeshPtr s = c.ring ? tube(6, 1) : grid(6, 1);
         Array<Face*> listed;
         listed.append(s->faces[2]);
         listed.append(s->faces[3]);
@@ -197,7 +197,7 @@ TEST(FaceLoop, TwoAdjacentQuadsGiveTheWholeStripEachFaceOnce)
 
 TEST(FaceLoop, StopsAtFacesThatAreNotQuads)
 {
-    ShapePtr s = grid(3, 1);
+    MeshPtr s = grid(3, 1);
     s->addVertex(4.0f, 0.5f, 0.0f);
     Face* cap = addFace(*s, {3, 8, 7});
     Array<Face*> listed;
@@ -212,7 +212,7 @@ TEST(FaceLoop, StopsAtFacesThatAreNotQuads)
 
 TEST(FaceLoop, OneFaceOrFacesSharingNoEdgeGiveNothing)
 {
-    ShapePtr s = tube(6, 1);
+    MeshPtr s = tube(6, 1);
     const std::vector<std::vector<int>> cases = {{2}, {0, 3}};
     for (const std::vector<int>& picks : cases) {
         SCOPED_TRACE(picks.size());
@@ -229,7 +229,7 @@ TEST(FaceLoop, OneFaceOrFacesSharingNoEdgeGiveNothing)
 
 TEST(Islands, FacesTouchingOnlyAtAVertexAreSeparate)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     const float pts[][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {2, 2}};
     for (const auto& p : pts)
         s->addVertex(p[0], p[1], 0.0f);
@@ -252,7 +252,7 @@ TEST(Islands, FacesTouchingOnlyAtAVertexAreSeparate)
 
 TEST(Islands, FacesJoinedOnlyThroughAnUnlistedFaceAreSeparate)
 {
-    ShapePtr s = grid(3, 1);
+    MeshPtr s = grid(3, 1);
     Array<Face*> list;
     list.append(s->faces[2]);
     list.append(s->faces[0]);
@@ -265,7 +265,7 @@ TEST(Islands, FacesJoinedOnlyThroughAnUnlistedFaceAreSeparate)
 
 TEST(Islands, BreadthFirstFromTheFirstListedFaceAndStampRisesByThree)
 {
-    ShapePtr s = grid(3, 3);
+    MeshPtr s = grid(3, 3);
     const int32_t before = visitStamp;
     Array<Array<Face*>> islands;
     groupFacesIntoIslands(Array<Face*>(), islands);
@@ -292,7 +292,7 @@ TEST(BoundaryEdges, TableOfFaceSets)
 {
     {
         SCOPED_TRACE("open box rim");
-        ShapePtr s = box(false);
+        MeshPtr s = box(false);
         Array<Edge*> rim = s->boundaryEdges(s->faces);
         std::vector<Edge*> expected; // the one-faced edges, in edge order
         for (int32_t i = 0; i < s->edges.count; ++i)
@@ -307,12 +307,12 @@ TEST(BoundaryEdges, TableOfFaceSets)
     }
     {
         SCOPED_TRACE("closed cube");
-        ShapePtr s = box(true);
+        MeshPtr s = box(true);
         EXPECT_EQ(s->boundaryEdges(s->faces).count, 0);
     }
     {
         SCOPED_TRACE("middle quad of a grid");
-        ShapePtr s = grid(3, 3);
+        MeshPtr s = grid(3, 3);
         Array<Face*> one;
         one.append(s->faces[4]);
         std::set<Edge*> expected;
@@ -324,7 +324,7 @@ TEST(BoundaryEdges, TableOfFaceSets)
     }
     {
         SCOPED_TRACE("empty list");
-        ShapePtr s = grid(2, 2);
+        MeshPtr s = grid(2, 2);
         EXPECT_EQ(s->boundaryEdges(Array<Face*>()).count, 0);
     }
 }
@@ -333,7 +333,7 @@ TEST(BoundaryEdges, TableOfFaceSets)
 
 TEST(TriangulateAll, FlagsExactlyTheNewDiagonalsAndASecondRunClearsThem)
 {
-    ShapePtr s = box(true);
+    MeshPtr s = box(true);
     s->edges[0]->flags |= ElementFlags::TriangulationEdge; // stale from an earlier run
     const int32_t revision = s->revision;
     s->triangulateAll();
@@ -368,7 +368,7 @@ TEST(TriangulateAll, FlagsExactlyTheNewDiagonalsAndASecondRunClearsThem)
 
 TEST(TriangulateFaces, KeepsTextureCoordinatesAndMaterialWithTheirVertices)
 {
-    ShapePtr s = grid(1, 1);
+    MeshPtr s = grid(1, 1);
     Face* quad = s->faces[0];
     const float uv[4][2] = {{0.1f, 0.2f}, {0.9f, 0.2f}, {0.9f, 0.8f}, {0.1f, 0.8f}};
     Vertex* cornerVertex[4];
@@ -397,8 +397,8 @@ TEST(TriangulateFaces, KeepsTextureCoordinatesAndMaterialWithTheirVertices)
 
 TEST(FilterOwnEdges, KeepsListOrderAndRepeatsAndSkipsOtherShapes)
 {
-    ShapePtr s = grid(1, 1);
-    ShapePtr other = grid(1, 1);
+    MeshPtr s = grid(1, 1);
+    MeshPtr other = grid(1, 1);
     Array<Edge*> list;
     list.append(s->edges[2]);
     list.append(other->edges[0]);
@@ -417,7 +417,7 @@ TEST(SpreadMarks, MarksExactlyThePieceHoldingTheMarkedVertex)
 {
     // piece A: two quads (0..5); piece B: a quad with a hole (6..9 outer,
     // 10..13 hole), reached only across its face; 14: a lone vertex
-    ShapePtr s = grid(2, 1);
+    MeshPtr s = grid(2, 1);
     const float outer[4][2] = {{5, 0}, {9, 0}, {9, 4}, {5, 4}};
     const float inner[4][2] = {{6, 1}, {6, 3}, {8, 3}, {8, 1}};
     for (const auto& p : outer)
@@ -472,7 +472,7 @@ TEST(SpreadMarks, MarksExactlyThePieceHoldingTheMarkedVertex)
 
 TEST(SpreadMarks, AVertexMarkedTwoEndsMarkedOneWhenReached)
 {
-    ShapePtr s = grid(2, 1);
+    MeshPtr s = grid(2, 1);
     s->setVertexMarks(0);
     s->vertices[5]->mark = 2;
     s->vertices[0]->mark = 1;

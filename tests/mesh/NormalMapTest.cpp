@@ -43,7 +43,7 @@ const float kFullUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 TEST(NormalMap, AFullUvQuadPaintsTheWholeImage)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     uvQuad(*s, kFullUv, Point3D(0, 0, 1));
     Bitmap image(8, 6, Bitmap::RGBA);
     s->renderNormalsToImage(&image);
@@ -67,7 +67,7 @@ TEST(NormalMap, ChannelEncodingTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.normal.x << " " << c.normal.y << " " << c.normal.z);
-        ShapePtr s = newShape();
+        MeshPtr s = newMesh();
         uvQuad(*s, kFullUv, c.normal);
         Bitmap image(4, 4, Bitmap::RGB);
         s->renderNormalsToImage(&image);
@@ -79,7 +79,7 @@ TEST(NormalMap, TheLaterFaceWinsAndUncoveredPixelsStay)
 {
     // two faces over the left half of the texture, nothing on the right half
     const float leftHalf[4][2] = {{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}};
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     uvQuad(*s, leftHalf, Point3D(1, 0, 0));
     uvQuad(*s, leftHalf, Point3D(0, 0, -1));
     Bitmap image(8, 8, Bitmap::RGBA);
@@ -94,7 +94,7 @@ TEST(NormalMap, TheLaterFaceWinsAndUncoveredPixelsStay)
 TEST(NormalMap, TextureVRunsUpTheImage)
 {
     // a triangle in the top-left corner of texture space: v near 1 is row 0
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     for (int i = 0; i < 3; ++i)
         s->addVertex(float(i), 0.0f, 0.0f)->normal = Point3D(0, 0, 1);
     Face* f = addFace(*s, {0, 1, 2});
@@ -112,7 +112,7 @@ TEST(NormalMap, TextureVRunsUpTheImage)
 
 TEST(NormalMap, AFaceWithAHoleLeavesTheHoleUnpainted)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     Face* f = uvQuad(*s, kFullUv, Point3D(0, 0, 1));
     const float hole[4][2] = {{0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}, {0.75f, 0.25f}};
     Face holeFace;
@@ -133,7 +133,7 @@ TEST(NormalMap, AFaceWithAHoleLeavesTheHoleUnpainted)
 
 TEST(NormalMap, AShapeWithoutFacesOrAnEmptyImageChangesNothing)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     Bitmap image(4, 4, Bitmap::RGB);
     std::memset(image.pixels, 9, image.byteSize);
     s->renderNormalsToImage(&image);

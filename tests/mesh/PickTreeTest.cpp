@@ -38,11 +38,11 @@ bool boxContains(const Point3D& lo, const Point3D& hi, const Point3D& p)
 
 // A soup of random triangles and planar quads inside [-5, 5]^3, each face
 // with its own vertices and random unit vertex normals.
-ShapePtr randomMesh(std::mt19937& rng, int faceCount)
+MeshPtr randomMesh(std::mt19937& rng, int faceCount)
 {
     std::uniform_real_distribution<float> pos(-5.0f, 5.0f);
     std::uniform_real_distribution<float> off(-1.5f, 1.5f);
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     for (int f = 0; f < faceCount; ++f) {
         const Point3D c(pos(rng), pos(rng), pos(rng));
         const Point3D a(off(rng), off(rng), off(rng));
@@ -108,7 +108,7 @@ TEST(PickTree, EachFaceSitsInExactlyOneLeafWhoseBoxEnclosesIt)
     std::mt19937 rng(7);
     for (int faceCount : {0, 1, 10, 11, 200, 1500}) {
         SCOPED_TRACE(faceCount);
-        ShapePtr s = randomMesh(rng, faceCount);
+        MeshPtr s = randomMesh(rng, faceCount);
         PickTree root(10);
         root.build(s.get());
         EXPECT_EQ(root.itemCount(), unsigned(faceCount));
@@ -143,7 +143,7 @@ TEST(PickTree, EachFaceSitsInExactlyOneLeafWhoseBoxEnclosesIt)
 
 TEST(PickTree, TenFacesStayInTheRootAndAnEleventhSplitsIt)
 {
-    ShapePtr s = grid(11, 1); // unit quads along x
+    MeshPtr s = grid(11, 1); // unit quads along x
     PickTree ten(10);
     for (int i = 0; i < 10; ++i)
         ten.insert(s->faces[i]);
@@ -199,7 +199,7 @@ TEST(PickTree, CollectNodesOnRayCoversEveryFaceTheRayCrosses)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> pos(-8.0f, 8.0f);
-    ShapePtr s = randomMesh(rng, 400);
+    MeshPtr s = randomMesh(rng, 400);
     PickTree root(10);
     root.build(s.get());
     int crossings = 0;
@@ -231,7 +231,7 @@ TEST(PickTree, IntersectSegmentEqualsBruteForceNearest)
     std::uniform_real_distribution<float> pos(-7.0f, 7.0f);
     for (int mesh = 0; mesh < 4; ++mesh) {
         SCOPED_TRACE(mesh);
-        ShapePtr s = randomMesh(rng, 150 + 100 * mesh);
+        MeshPtr s = randomMesh(rng, 150 + 100 * mesh);
         PickTree root(10);
         root.build(s.get());
         int hits = 0;
@@ -283,7 +283,7 @@ TEST(PickTree, IntersectSegmentEqualsBruteForceNearest)
 TEST(PickTree, IntersectSegmentDistanceRulesAndInterpolatedNormal)
 {
     // a quad at z = 0 with distinct corner normals and a second one below it
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     const float quad[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     const Point3D normals[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
     for (int i = 0; i < 4; ++i)
@@ -334,7 +334,7 @@ TEST(PickTree, IntersectSegmentDistanceRulesAndInterpolatedNormal)
 
 TEST(PickTree, AnEmptyTreeAnswersNothing)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     s->addVertex(1.0f, 2.0f, 3.0f);
     PickTree root(10);
     root.build(s.get());
@@ -354,8 +354,8 @@ TEST(PickTree, AnEmptyTreeAnswersNothing)
 
 TEST(PickTree, BuildsOverSeveralShapes)
 {
-    ShapePtr a = grid(4, 4);
-    ShapePtr b = box(true);
+    MeshPtr a = grid(4, 4);
+    MeshPtr b = box(true);
     Array<InnerShape*> shapes;
     shapes.append(a.get());
     shapes.append(b.get());

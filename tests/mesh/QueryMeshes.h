@@ -4,7 +4,6 @@
 // helpers to add faces, find edges and make temporary segments.
 
 #include <initializer_list>
-#include <memory>
 #include <new>
 
 #include "core/ObjectPool.h"
@@ -12,16 +11,13 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 
 namespace querytest {
 
-struct ReleaseShape {
-    void operator()(InnerShape* s) const { s->release(); }
-};
-using ShapePtr = std::unique_ptr<InnerShape, ReleaseShape>;
-
-inline ShapePtr newShape() { return ShapePtr(new (ObjectPool<InnerShape>::allocate()) InnerShape()); }
+using zarn::test::MeshPtr;
+using zarn::test::newMesh;
 
 inline Face* addFace(InnerShape& s, std::initializer_list<int> indices)
 {
@@ -34,20 +30,13 @@ inline Face* addFace(InnerShape& s, std::initializer_list<int> indices)
 // The edge joining the vertices at positions a and b, or null.
 inline Edge* edgeBetween(InnerShape& s, int a, int b)
 {
-    Vertex* va = s.vertices[a];
-    Vertex* vb = s.vertices[b];
-    for (int32_t i = 0; i < s.edges.count; ++i) {
-        Edge* e = s.edges[i];
-        if ((e->start == va && e->end == vb) || (e->start == vb && e->end == va))
-            return e;
-    }
-    return nullptr;
+    return zarn::test::edgeJoining(s, s.vertices[a], s.vertices[b]);
 }
 
 // The shared fixtures, each in a new shape.
-inline ShapePtr grid(int nx, int ny)
+inline MeshPtr grid(int nx, int ny)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     zarn::test::buildGrid(*s, nx, ny);
     return s;
 }
@@ -55,17 +44,17 @@ inline ShapePtr grid(int nx, int ny)
 inline int gridIndex(int nx, int i, int j) { return j * (nx + 1) + i; }
 
 // n quads around, `rows` quads along z; vertex (k, j) at index j * n + k.
-inline ShapePtr tube(int n, int rows)
+inline MeshPtr tube(int n, int rows)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     zarn::test::buildTube(*s, n, rows);
     return s;
 }
 
 // The cube [-0.5, 0.5]^3 with outward faces; the open box lacks the top face.
-inline ShapePtr box(bool withTop)
+inline MeshPtr box(bool withTop)
 {
-    ShapePtr s = newShape();
+    MeshPtr s = newMesh();
     if (withTop)
         zarn::test::buildCube(*s, 0.5f);
     else

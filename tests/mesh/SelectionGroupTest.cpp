@@ -36,7 +36,7 @@ TEST(SelectionGroup, NamesByKind)
 
 TEST(SelectionGroup, HoldsExactCopiesOfItsListsAndAddMemberAppends)
 {
-    ShapePtr s = grid(2, 1);
+    MeshPtr s = grid(2, 1);
     Array<Geometry*> members;
     members.append(s->faces[0]);
     members.append(s->faces[1]);
@@ -56,8 +56,8 @@ TEST(SelectionGroup, HoldsExactCopiesOfItsListsAndAddMemberAppends)
 
 TEST(SelectionGroup, SelectSkipsHiddenAndLockedAndSelectsTheListedShapes)
 {
-    ShapePtr s = grid(3, 1);
-    ShapePtr hiddenShape = grid(1, 1);
+    MeshPtr s = grid(3, 1);
+    MeshPtr hiddenShape = grid(1, 1);
     hiddenShape->flags |= ElementFlags::Hidden;
     s->faces[1]->flags |= ElementFlags::Hidden;
     s->faces[2]->flags |= ElementFlags::Locked;
@@ -83,8 +83,8 @@ TEST(SelectionGroup, SelectSkipsHiddenAndLockedAndSelectsTheListedShapes)
 
 TEST(SelectionGroup, SelectNeverTouchesAMemberThatWentBackToItsPool)
 {
-    ShapePtr s = grid(2, 1);
-    ShapePtr other = grid(1, 1);
+    MeshPtr s = grid(2, 1);
+    MeshPtr other = grid(1, 1);
     // a member released to its pool, and one that left the group's shapes
     Vertex* released = new (ObjectPool<Vertex>::allocate()) Vertex(0, 0, 0);
     released->release();
@@ -113,8 +113,8 @@ TEST(SelectionGroup, SelectNeverTouchesAMemberThatWentBackToItsPool)
 
 TEST(SelectionGroup, AnObjectGroupSelectsItsShapes)
 {
-    ShapePtr a = grid(1, 1);
-    ShapePtr b = grid(1, 1);
+    MeshPtr a = grid(1, 1);
+    MeshPtr b = grid(1, 1);
     b->flags |= ElementFlags::Locked;
     SelectionGroup group;
     group.kind = SelectionGroup::ObjectGroup;
