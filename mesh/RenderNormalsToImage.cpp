@@ -6,26 +6,14 @@
 #include "core/Bitmap.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
+#include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
 
 namespace {
 
-// Truncation toward zero; values beyond the int range (and NaN) give 0 or
-// the nearest representable bound, so no conversion is undefined.
-int truncToInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return 2147483520;
-    if (value <= -2147483520.0f)
-        return -2147483520;
-    return int(value);
-}
-
 // One channel of the colour of a normal component: c * 127 + 128, truncated,
 // low 8 bits.
-unsigned char channel(float c) { return static_cast<unsigned char>(truncToInt(c * 127.0f + 128.0f) & 0xFF); }
+unsigned char channel(float c) { return static_cast<unsigned char>(truncateToInt(c * 127.0f + 128.0f) & 0xFF); }
 
 } // namespace
 
@@ -68,8 +56,8 @@ void InnerShape::renderNormalsToImage(Bitmap* image)
                     break;
                 }
                 const FaceCorner* c = corners[at];
-                x[k] = truncToInt(c->u * w);
-                y[k] = truncToInt(h - c->v * h);
+                x[k] = truncateToInt(c->u * w);
+                y[k] = truncateToInt(h - c->v * h);
                 const Point3D& n = c->vertex->normal;
                 rgb[k][0] = channel(n.x);
                 rgb[k][1] = channel(n.y);

@@ -334,3 +334,14 @@ void Vertex::setNormalFromFaces()
         sum = sum + faces[i]->normal;
     normal = normalized(sum);
 }
+
+int truncateToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483520.0)
+        return 2147483520;
+    if (value <= -2147483520.0)
+        return -2147483520;
+    return int(value);
+}

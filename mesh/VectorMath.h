@@ -46,3 +46,6 @@ Point3D centroidOfVertices(Vertex* const* vertices, int32_t count);
 // triples. Never points downward (y below 0 is negated) for two or more.
 Point3D averageVertexNormal(const Array<Vertex*>& list);
 
+// Truncation toward zero that never converts NaN or an out-of-range value:
+// NaN gives 0, values beyond the int range the nearest representable bound.
+int truncateToInt(double value);

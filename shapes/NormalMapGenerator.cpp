@@ -10,6 +10,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/PickTree.h"
+#include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
 #include "shapes/NormalMapGenerator.h"
 #include "shapes/Shape.h"
@@ -26,25 +27,13 @@ void report(int percent)
         statusReporter->report(String(kRaycastText), percent);
 }
 
-// Truncation toward zero that never converts NaN or an out-of-range value.
-int toInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483520.0)
-        return 2147483520;
-    if (value <= -2147483520.0)
-        return -2147483520;
-    return int(value);
-}
-
 // One colour byte of a normal component: x * 127 + 128, truncated, with the
 // component held to [-1, 1] (NaN reads 0).
 unsigned char encode(float x)
 {
     double c = x == x ? double(x) : 0.0;
     c = c < -1.0 ? -1.0 : (c > 1.0 ? 1.0 : c);
-    return static_cast<unsigned char>(toInt(c * 127.0 + 128.0));
+    return static_cast<unsigned char>(truncateToInt(c * 127.0 + 128.0));
 }
 
 float decode(unsigned char byte) { return float((int(byte) - 128) / 127.0); }
@@ -116,8 +105,8 @@ void raycastTriangle(Bitmap& image, PickTree& tree, const FaceCorner& ca, const 
     // collect every (s, t) of the candidate steps first
     const double minU = std::fmin(ua, std::fmin(ub, uc)), maxU = std::fmax(ua, std::fmax(ub, uc));
     const double minV = std::fmin(va, std::fmin(vb, vc)), maxV = std::fmax(va, std::fmax(vb, vc));
-    const int x0 = toInt(minU * w), x1 = toInt(maxU * w);
-    const int y0 = toInt(minV * h), y1 = toInt(maxV * h);
+    const int x0 = truncateToInt(minU * w), x1 = truncateToInt(maxU * w);
+    const int y0 = truncateToInt(minV * h), y1 = truncateToInt(maxV * h);
     std::vector<std::pair<double, double>> pairs;
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y) {
@@ -134,8 +123,8 @@ void raycastTriangle(Bitmap& image, PickTree& tree, const FaceCorner& ca, const 
     const Vertex& C = *cc.vertex;
     for (const auto& st : pairs) {
         const double s = st.first, t = st.second;
-        int column = toInt((ub + s * du1 + t * du2) * w + 0.5);
-        int row = h - toInt((vb + s * dv1 + t * dv2) * h + 0.5);
+        int column = truncateToInt((ub + s * du1 + t * du2) * w + 0.5);
+        int row = h - truncateToInt((vb + s * dv1 + t * dv2) * h + 0.5);
         // the far edges of the layout (u = 1, v = 0) belong to the last texel
         if (column == w)
             column = w - 1;
@@ -282,8 +271,8 @@ void finishTangentSpace(Bitmap& image, Shape& source)
             unsigned char rgb[3][3];
             for (int k = 0; k < 3; ++k) {
                 const size_t at = size_t(triangles.data[t + k]);
-                x[k] = toInt(double(corners[at]->u) * w);
-                y[k] = toInt(h - double(corners[at]->v) * h);
+                x[k] = truncateToInt(double(corners[at]->u) * w);
+                y[k] = truncateToInt(h - double(corners[at]->v) * h);
                 const Point3D tangent = at < T.size() ? T[at] : Point3D();
                 rgb[k][0] = encode(tangent.x);
                 rgb[k][1] = encode(tangent.y);
@@ -323,8 +312,8 @@ void normalMapWorkingSize(int width, int height, int32_t samples, int& workWidth
     workHeight = height;
     if (width <= 0 || height <= 0 || double(width) * double(height) <= double(samples))
         return;
-    workWidth = toInt(std::sqrt(double(width) * double(samples) / double(height)));
-    workHeight = toInt(std::sqrt(double(height) * double(samples) / double(width)));
+    workWidth = truncateToInt(std::sqrt(double(width) * double(samples) / double(height)));
+    workHeight = truncateToInt(std::sqrt(double(height) * double(samples) / double(width)));
     if (workWidth < 1)
         workWidth = 1;
     if (workHeight < 1)
@@ -368,7 +357,7 @@ void Shape::generateNormalMap(Bitmap& image, const Array<InnerShape*>& targets, 
         Array<int32_t> triangles;
         const int n = faces.count;
         for (int i = 0; i < n && image.pixels; ++i) {
-            report(toInt(double(i) / double(n) * 98.0));
+            report(truncateToInt(double(i) / double(n) * 98.0));
             Face* f = faces.data[i];
             if (f->corners.count < 3)
                 continue;
