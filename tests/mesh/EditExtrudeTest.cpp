@@ -20,14 +20,6 @@ using namespace zarn::test;
 
 namespace {
 
-Array<Face*> facesAt(InnerShape& m, std::initializer_list<int> indices)
-{
-    Array<Face*> list;
-    for (int i : indices)
-        list.append(m.faces[i]);
-    return list;
-}
-
 int cornerIndexOf(const Face* f, const Vertex* v)
 {
     for (int c = 0; c < f->corners.count; ++c) {

@@ -8,18 +8,13 @@
 #include "mesh/Intersections.h"
 #include "mesh/ShapeCore.h"
 #include "mesh/Vertex.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 
 using zarn::test::arrayOf;
+using zarn::test::expectPoint;
 
 namespace {
-
-void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
-{
-    EXPECT_NEAR(p.x, q.x, tolerance);
-    EXPECT_NEAR(p.y, q.y, tolerance);
-    EXPECT_NEAR(p.z, q.z, tolerance);
-}
 
 Point3D randomPoint(std::mt19937& random, float range = 2.0f)
 {

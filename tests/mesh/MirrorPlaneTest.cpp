@@ -3,15 +3,11 @@
 #include <random>
 
 #include "mesh/MirrorPlane.h"
+#include "tests/support/EditChecks.h"
+
+using zarn::test::expectPoint;
 
 namespace {
-
-void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
-{
-    EXPECT_NEAR(p.x, q.x, tolerance);
-    EXPECT_NEAR(p.y, q.y, tolerance);
-    EXPECT_NEAR(p.z, q.z, tolerance);
-}
 
 TEST(MirrorPlane, DefaultIsThePlaneXEqualsZero)
 {

@@ -6,6 +6,9 @@
 
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
+#include "tests/support/EditChecks.h"
+
+using zarn::test::expectPoint;
 
 namespace {
 
@@ -14,13 +17,6 @@ Point3D map(const double* m, const Point3D& p)
     return Point3D(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
                    float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
                    float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
-}
-
-void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
-{
-    EXPECT_NEAR(p.x, q.x, tolerance);
-    EXPECT_NEAR(p.y, q.y, tolerance);
-    EXPECT_NEAR(p.z, q.z, tolerance);
 }
 
 Point3D randomDirection(std::mt19937& random)

@@ -15,12 +15,14 @@
 #include "shapes/BreakApart.h"
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
 using zarn::test::checkTopology;
+using zarn::test::facesAt;
 namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
@@ -30,14 +32,6 @@ ShapePtr bordered(ShapePtr shape)
 {
     shape->rebuildTopology(false);
     return shape;
-}
-
-Array<Face*> facesOf(Shape& s, std::initializer_list<int> indices)
-{
-    Array<Face*> list;
-    for (int i : indices)
-        list.append(s.faces.data[i]);
-    return list;
 }
 
 Edge* edgeBetween(Shape& s, int a, int b)
@@ -222,7 +216,7 @@ TEST(SeparateFaces, FacesOfOtherShapesGiveNothing)
     ShapePtr source = bordered(makeGrid(2, 1));
     ShapePtr other = makeCube();
     Face* first = source->faces.data[0];
-    Shape* part = source->separateFaces(facesOf(*other, {0, 1}));
+    Shape* part = source->separateFaces(facesAt(*other, {0, 1}));
     EXPECT_EQ(part, nullptr);
     EXPECT_EQ(source->faces.count, 2);
     EXPECT_EQ(source->vertices.count, 6);
@@ -240,7 +234,7 @@ TEST(SeparateFaces, NewShapeTakesDisplayWordFrameAndLevel)
     source->setAxisFrame(Point3D(5, 5, 5), Point3D(0, 0, 1), Point3D(1, 0, 0));
     source->setSubdivisionLevel(2);
 
-    ShapePtr part(source->separateFaces(facesOf(*source, {1})));
+    ShapePtr part(source->separateFaces(facesAt(*source, {1})));
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->shadeMode(), ShadeMode::Ghosted);
     EXPECT_EQ(part->display & DisplayFlags::Wireframe, 0);
@@ -274,7 +268,7 @@ TEST(SeparateFaces, SymmetryTakesMirrorFacesAndTheSourcePlane)
     Face* left = source->faces.data[0];
     Face* right = source->faces.data[3];
 
-    ShapePtr part(source->separateFaces(facesOf(*source, {0})));
+    ShapePtr part(source->separateFaces(facesAt(*source, {0})));
     ASSERT_NE(part, nullptr);
     ASSERT_EQ(part->faces.count, 2);
     EXPECT_EQ(part->faces.data[0], left);
@@ -305,7 +299,7 @@ TEST(SeparateFaces, SculptedLevelTwoKeepsBothSurfaces)
         const Array<Face*> all = source->faces;
         const auto before = childCornerPositions(*source, all, 2);
 
-        ShapePtr part(source->separateFaces(facesOf(*source, {6, 7, 8, 9, 10, 11})));
+        ShapePtr part(source->separateFaces(facesAt(*source, {6, 7, 8, 9, 10, 11})));
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(part->subdivision.currentLevel, 2);
         EXPECT_EQ(source->subdivision.currentLevel, 2);
@@ -345,7 +339,7 @@ TEST(SeparateFaces, SculptedLevelTwoKeepsBothSurfaces)
         Face* f0 = source->faces.data[0];
         Face* f1 = source->faces.data[1];
 
-        ShapePtr part(source->separateFaces(facesOf(*source, {0, 1})));
+        ShapePtr part(source->separateFaces(facesAt(*source, {0, 1})));
         ASSERT_NE(part, nullptr);
         std::vector<std::vector<Point3D>> after = {displacementsOf(*part, f0), displacementsOf(*part, f1),
                                                    displacementsOf(*source, source->faces.data[0]),

@@ -19,16 +19,9 @@ using zarn::test::checkOrientation;
 using zarn::test::checkTopology;
 using zarn::test::edgeJoining;
 using zarn::test::expectSamePositions;
+using zarn::test::facesAt;
 
 namespace {
-
-Array<Face*> facesOf(Shape& s, std::initializer_list<int> indices)
-{
-    Array<Face*> list;
-    for (int i : indices)
-        list.append(s.faces.data[i]);
-    return list;
-}
 
 struct EditCase {
     const char* name;
@@ -48,13 +41,13 @@ const EditCase kEdits[] = {
      false},
     {"extrude a region", [] { return makeCube(); },
      [](Shape& s, TransformSet* set) {
-         s.extrudeFacesTogether(facesOf(s, {0, 2}), set);
+         s.extrudeFacesTogether(facesAt(s, {0, 2}), set);
          return true;
      },
      true},
     {"extrude separately", [] { return makeCube(); },
      [](Shape& s, TransformSet* set) {
-         s.extrudeFacesSeparately(facesOf(s, {0, 2}), set);
+         s.extrudeFacesSeparately(facesAt(s, {0, 2}), set);
          return true;
      },
      true},
@@ -238,7 +231,7 @@ TEST(ShapeEditsExtrude, ComputeOffsetDirections)
     }
     // without a set nothing is recorded and nothing breaks
     ShapePtr cube = makeCube();
-    Array<Face*> faces = facesOf(*cube, {0});
+    Array<Face*> faces = facesAt(*cube, {0});
     Array<Edge*> edges;
     cube->computeOffsetDirections(faces, edges, nullptr, 0, nullptr);
 }

@@ -124,6 +124,13 @@ bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& exp
     return false;
 }
 
+void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
+{
+    EXPECT_NEAR(p.x, q.x, tolerance);
+    EXPECT_NEAR(p.y, q.y, tolerance);
+    EXPECT_NEAR(p.z, q.z, tolerance);
+}
+
 void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance)
 {
     ASSERT_EQ(a.vertices.count, b.vertices.count);
@@ -132,6 +139,14 @@ void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double toleranc
         EXPECT_NEAR(a.vertices.data[i]->y, b.vertices.data[i]->y, tolerance);
         EXPECT_NEAR(a.vertices.data[i]->z, b.vertices.data[i]->z, tolerance);
     }
+}
+
+Array<Face*> facesAt(const ShapeCore& mesh, std::initializer_list<int> indices)
+{
+    Array<Face*> list;
+    for (int i : indices)
+        list.append(mesh.faces[i]);
+    return list;
 }
 
 Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> corners)

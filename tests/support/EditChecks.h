@@ -8,7 +8,7 @@
 #include "core/Array.h"
 #include "mesh/ShapeCore.h"
 
-// Checks shared by the tests of the mesh edits.
+// Checks and lookups shared by the mesh and shape tests.
 
 namespace zarn::test {
 
@@ -33,6 +33,8 @@ Point3D contourNormal(Face* face);
 Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b);
 // The first vertex of the mesh at exactly (x, y, z); null when none.
 Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z);
+// The mesh's faces at the listed indices, in the listed order.
+Array<Face*> facesAt(const ShapeCore& mesh, std::initializer_list<int> indices);
 // The first face of the mesh whose contour holds exactly the listed
 // vertices (in any order); null when none.
 Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> corners);
@@ -42,6 +44,9 @@ std::vector<Vertex*> contour(const Face* face);
 // Whether the loop holds the expected vertices in the same cyclic order,
 // read from some start.
 bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& expected);
+
+// p and q agree within the tolerance on every axis.
+void expectPoint(const Point3D& p, const Point3D& q, double tolerance);
 
 // The two meshes have as many vertices, each at its counterpart's position
 // within the tolerance on every axis.
