@@ -75,20 +75,10 @@ std::vector<Shape> shapes()
 
 Face* buildShape(ShapeCore& mesh, const Shape& shape)
 {
-    Array<Vertex*> outer;
-    for (const auto& p : shape.outer)
-        outer.append(mesh.addVertex(p.first, p.second, 0));
-    Face* face = mesh.addFace(outer);
-    if (!shape.hole.empty()) {
-        Face hole;
-        for (const auto& p : shape.hole) {
-            FaceCorner c;
-            c.vertex = mesh.addVertex(p.first, p.second, 0);
-            hole.corners.append(c);
-        }
-        face->holes.append(hole);
-    }
-    mesh.rebuildTopology(false);
+    std::vector<zarn::test::FlatOutline> holes;
+    if (!shape.hole.empty())
+        holes.push_back(shape.hole);
+    Face* face = zarn::test::buildFlatFace(mesh, shape.outer, holes);
     face->computeNormal();
     return face;
 }

@@ -104,20 +104,7 @@ std::vector<Polygon> polygons()
 // the mesh too), with every vertex's mark set to its array position.
 Face* buildPolygon(ShapeCore& mesh, const Polygon& polygon)
 {
-    Array<Vertex*> outer;
-    for (const auto& p : polygon.outer)
-        outer.append(mesh.addVertex(p.first, p.second, 0));
-    Face* face = mesh.addFace(outer);
-    for (const auto& holePoints : polygon.holes) {
-        Face hole;
-        for (const auto& p : holePoints) {
-            FaceCorner c;
-            c.vertex = mesh.addVertex(p.first, p.second, 0);
-            hole.corners.append(c);
-        }
-        face->holes.append(hole);
-    }
-    mesh.rebuildTopology(false);
+    Face* face = zarn::test::buildFlatFace(mesh, polygon.outer, polygon.holes);
     mesh.numberVertexMarks();
     return face;
 }

@@ -127,6 +127,25 @@ Face* buildKeyholeFace(ShapeCore& mesh)
     return face;
 }
 
+Face* buildFlatFace(ShapeCore& mesh, const FlatOutline& outline, const std::vector<FlatOutline>& holes)
+{
+    Array<Vertex*> outer;
+    for (const auto& p : outline)
+        outer.append(mesh.addVertex(p.first, p.second, 0));
+    Face* face = mesh.addFace(outer);
+    for (const FlatOutline& holePoints : holes) {
+        Face hole;
+        for (const auto& p : holePoints) {
+            FaceCorner c;
+            c.vertex = mesh.addVertex(p.first, p.second, 0);
+            hole.corners.append(c);
+        }
+        face->holes.append(hole);
+    }
+    mesh.rebuildTopology(false);
+    return face;
+}
+
 void buildFan(ShapeCore& mesh, int valence)
 {
     const int base = mesh.vertices.count;

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/Array.h"
 #include "mesh/InnerShape.h"
@@ -59,6 +61,12 @@ Face* buildFaceWithHole(ShapeCore& mesh);
 // (1, 1), around the hole and back: 10 corners, 8 vertices, 9 edges; the
 // bridge edge lists the face twice. Returns the face.
 Face* buildKeyholeFace(ShapeCore& mesh);
+
+// One face in z = 0 through the outline's (x, y) points, with a hole per
+// listed loop (hole corners are vertices of the mesh too, added after the
+// outline's). Returns the face.
+using FlatOutline = std::vector<std::pair<float, float>>;
+Face* buildFlatFace(ShapeCore& mesh, const FlatOutline& outline, const std::vector<FlatOutline>& holes);
 
 // A centre vertex (index 0, at the origin) with `valence` triangles around
 // it in z = 0; rim vertex k (index k + 1) on the unit circle.
