@@ -19,14 +19,6 @@ namespace {
 const Point3D kOrigin;
 const Point3D kNormalX(1.0f, 0.0f, 0.0f);
 
-Array<Vertex*> verticesAt(InnerShape& mesh, std::initializer_list<int> indices)
-{
-    Array<Vertex*> list;
-    for (int i : indices)
-        list.append(mesh.vertices[i]);
-    return list;
-}
-
 // The cut bar paired on x = 0 with symmetry on.
 void buildSymmetricBar(InnerShape& mesh)
 {

@@ -5,11 +5,13 @@
 
 #include "core/ObjectPool.h"
 #include "mesh/ShapeCore.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::arrayOf;
 using zarn::test::checkTopology;
+using zarn::test::verticesAt;
 namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
@@ -17,14 +19,6 @@ namespace {
 // What add operations alone guarantee: links, one edge per pair, face lists
 // and pool flags (indices and Border come with rebuildTopology).
 constexpr unsigned kAddedLinks = TopologyCheck::Links | TopologyCheck::PoolFlags;
-
-Array<Vertex*> cycle(ShapeCore& mesh, std::initializer_list<int> indices)
-{
-    Array<Vertex*> list;
-    for (int i : indices)
-        list.append(mesh.vertices[i]);
-    return list;
-}
 
 TEST(ShapeCore, CubeFromIndexListsSharesEveryEdge)
 {
@@ -65,7 +59,7 @@ TEST(ShapeCore, SameCycleInAnyRotationOrDirectionIsTheSameFace)
     ShapeCore mesh;
     for (int i = 0; i < 4; ++i)
         mesh.addVertex(float(i), float(i * i), 0);
-    Face* first = mesh.addFace(cycle(mesh, { 0, 1, 2, 3 }));
+    Face* first = mesh.addFace(verticesAt(mesh, { 0, 1, 2, 3 }));
     ASSERT_NE(first, nullptr);
     const std::vector<std::vector<int>> again = {
         { 0, 1, 2, 3 }, { 2, 3, 0, 1 }, { 0, 3, 2, 1 }, { 1, 0, 3, 2 }, { 3, 0, 1, 2 },

@@ -141,6 +141,14 @@ void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double toleranc
     }
 }
 
+Array<Vertex*> verticesAt(const ShapeCore& mesh, std::initializer_list<int> indices)
+{
+    Array<Vertex*> list;
+    for (int i : indices)
+        list.append(mesh.vertices[i]);
+    return list;
+}
+
 Array<Face*> facesAt(const ShapeCore& mesh, std::initializer_list<int> indices)
 {
     Array<Face*> list;

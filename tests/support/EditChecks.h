@@ -33,7 +33,8 @@ Point3D contourNormal(Face* face);
 Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b);
 // The first vertex of the mesh at exactly (x, y, z); null when none.
 Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z);
-// The mesh's faces at the listed indices, in the listed order.
+// The mesh's vertices or faces at the listed indices, in the listed order.
+Array<Vertex*> verticesAt(const ShapeCore& mesh, std::initializer_list<int> indices);
 Array<Face*> facesAt(const ShapeCore& mesh, std::initializer_list<int> indices);
 // The first face of the mesh whose contour holds exactly the listed
 // vertices (in any order); null when none.
