@@ -11,6 +11,7 @@
 
 #include "core/ObjectPool.h"
 #include "shapes/Light.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/gl/GLContext.h"
 
 
@@ -18,10 +19,7 @@ namespace {
 
 ::testing::AssertionResult near(const Point3D& p, float x, float y, float z, float eps = 1e-6f)
 {
-    if (std::fabs(p.x - x) <= eps && std::fabs(p.y - y) <= eps && std::fabs(p.z - z) <= eps)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", "
-                                         << y << ", " << z << ")";
+    return zarn::test::pointNear(p, x, y, z, eps);
 }
 
 std::vector<float> four(const float* v) { return {v[0], v[1], v[2], v[3]}; }

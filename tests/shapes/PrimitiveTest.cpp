@@ -18,6 +18,7 @@
 #include "shapes/PlanarUVs.h"
 #include "shapes/StraightExtrude.h"
 #include "shapes/ZPolygon.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 
@@ -98,10 +99,7 @@ std::vector<int> cornerIndices(const Shape& s, const Face* f)
 
 ::testing::AssertionResult near(const Point3D& p, float x, float y, float z, float eps = 1e-5f)
 {
-    if (std::fabs(p.x - x) <= eps && std::fabs(p.y - y) <= eps && std::fabs(p.z - z) <= eps)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", "
-                                         << y << ", " << z << ")";
+    return zarn::test::pointNear(p, x, y, z, eps);
 }
 
 // Signed volume enclosed by the faces (positive when they face outwards).

@@ -1,5 +1,6 @@
 #include "tests/support/EditChecks.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace zarn::test {
@@ -129,6 +130,14 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
     EXPECT_NEAR(p.x, q.x, tolerance);
     EXPECT_NEAR(p.y, q.y, tolerance);
     EXPECT_NEAR(p.z, q.z, tolerance);
+}
+
+::testing::AssertionResult pointNear(const Point3D& p, float x, float y, float z, float eps)
+{
+    if (std::fabs(p.x - x) <= eps && std::fabs(p.y - y) <= eps && std::fabs(p.z - z) <= eps)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", "
+                                         << y << ", " << z << ")";
 }
 
 void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance)

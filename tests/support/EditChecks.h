@@ -48,6 +48,8 @@ bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& exp
 
 // p and q agree within the tolerance on every axis.
 void expectPoint(const Point3D& p, const Point3D& q, double tolerance);
+// Whether p lies within eps of (x, y, z) on every axis; the failure names both.
+::testing::AssertionResult pointNear(const Point3D& p, float x, float y, float z, float eps);
 
 // The two meshes have as many vertices, each at its counterpart's position
 // within the tolerance on every axis.
