@@ -243,6 +243,17 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
     for (int i = 0; i < B; ++i)
         W.append(appendVertexCopy(border[i]));
 
+    // the ring to carry on from: copies of W (centred on pk) turned by the
+    // bend and moved back onto pk
+    auto nextRing = [&](const Array<Vertex*>& ring, const Bend& bend, const Point3D& pk) {
+        Array<Vertex*> copies;
+        for (int i = 0; i < B; ++i)
+            copies.append(appendVertexCopy(ring[i]));
+        turn(copies, bend.md, bend.a);
+        translateVertices(copies, pk);
+        return copies;
+    };
+
     // backward sweep: rings at P[s], P[s-1], ..., P[0]
     for (int k = s; k >= 0; --k) {
         const Point3D pk = at(k);
@@ -254,12 +265,8 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
         translateVertices(W, -pk);
         translateVertices(startCopies, -pk);
         Array<Vertex*> C;
-        if (k >= 1) {
-            for (int i = 0; i < B; ++i)
-                C.append(appendVertexCopy(W[i]));
-            turn(C, bend.md, bend.a);
-            translateVertices(C, pk);
-        }
+        if (k >= 1)
+            C = nextRing(W, bend, pk);
         turnDegrees(W, float(k - s) * r, along);
         scalePositions(W, power(f, k - s));
         if (k >= 1) {
@@ -301,12 +308,8 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
         translateVertices(W, -pk);
         translateVertices(endCopies, -pk);
         Array<Vertex*> C;
-        if (k < m - 1) {
-            for (int i = 0; i < B; ++i)
-                C.append(appendVertexCopy(W[i]));
-            turn(C, bend.md, bend.a);
-            translateVertices(C, pk);
-        }
+        if (k < m - 1)
+            C = nextRing(W, bend, pk);
         turnDegrees(W, float(k - s) * r, along);
         scalePositions(W, power(f, k - s));
         scalePositions(endCopies, f);
