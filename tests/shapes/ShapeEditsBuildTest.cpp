@@ -31,15 +31,7 @@ Face* faceAtX(Shape& shape, float x)
 // The level mesh positions of two shapes agree.
 void expectSameLevel(Shape& a, Shape& b)
 {
-    InnerShape* la = a.currentLevelMesh();
-    InnerShape* lb = b.currentLevelMesh();
-    ASSERT_EQ(la->vertices.count, lb->vertices.count);
-    ASSERT_EQ(la->faces.count, lb->faces.count);
-    for (int i = 0; i < la->vertices.count; ++i) {
-        EXPECT_NEAR(la->vertices[i]->x, lb->vertices[i]->x, 1e-5f);
-        EXPECT_NEAR(la->vertices[i]->y, lb->vertices[i]->y, 1e-5f);
-        EXPECT_NEAR(la->vertices[i]->z, lb->vertices[i]->z, 1e-5f);
-    }
+    EXPECT_TRUE(zarn::test::sameLevelSurface(a, b, 1e-5f));
 }
 
 } // namespace

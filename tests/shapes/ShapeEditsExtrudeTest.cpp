@@ -113,7 +113,7 @@ TEST(ShapeEditsExtrude, EditsKeepTheLevels)
             TransformSet freshSet;
             c.edit(*fresh, &freshSet);
             fresh->setSubdivisionLevel(level);
-            expectSamePositions(*cube->currentLevelMesh(), *fresh->currentLevelMesh());
+            EXPECT_TRUE(zarn::test::sameLevelSurface(*cube, *fresh, 1e-5f));
         }
     }
 }

@@ -164,7 +164,7 @@ TEST(ShapeEditsSplit, EditsKeepTheLevels)
             TransformSet freshSet;
             c.edit(*fresh, &freshSet);
             fresh->setSubdivisionLevel(level);
-            expectSamePositions(*shape->currentLevelMesh(), *fresh->currentLevelMesh());
+            EXPECT_TRUE(zarn::test::sameLevelSurface(*shape, *fresh, 1e-5f));
         }
     }
 }

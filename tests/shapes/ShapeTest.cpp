@@ -330,8 +330,8 @@ TEST(Shape, EditsRefreshTheLevels)
         fresh->faces.data[3]->flags |= ElementFlags::Hidden;
         c.edit(*fresh);
         fresh->setSubdivisionLevel(2);
-        expectSamePositions(*cube->currentLevelMesh(), *fresh->currentLevelMesh());
-        expectSameNormals(*cube->currentLevelMesh(), *fresh->currentLevelMesh());
+        EXPECT_TRUE(zarn::test::sameLevelSurface(*cube, *fresh, 1e-5f, true));
+        expectSameNormals(*cube, *fresh);
     }
 }
 
@@ -559,17 +559,27 @@ TEST(Shape, ReverseFacesThreshold)
             list.append(cube->faces.data[i]);
         cube->reverseFaces(list);
         EXPECT_EQ(cube->subdivision.levelCount(), c.levelCount);
-        const Vertex* facePoint = cube->subdivision.levelMesh(1)->vertices.data[5];
+        // found through the maps: a partial rebuild keeps the element but not its place
+        Array<Face*> five;
+        five.append(cube->faces.data[5]);
+        Array<Face*> fiveChildren;
+        cube->childFacesOnLevel(five, fiveChildren, 1);
+        ASSERT_EQ(fiveChildren.count, 4);
+        const Vertex* facePoint = fiveChildren.data[0]->corners.data[0].vertex;
         ASSERT_NE(facePoint->displacement, nullptr);
         EXPECT_FLOAT_EQ(facePoint->displacement->y, 0.3f);
         EXPECT_EQ(cube->subdivision.currentLevel, 1);
         EXPECT_TRUE(checkLevels(*cube));
         // the children follow their parent's new orientation
-        const InnerShape* level = cube->subdivision.levelMesh(1);
         for (int i = 0; i < cube->faces.count; ++i) {
             cube->faces.data[i]->computeNormal();
             const Point3D n = cube->faces.data[i]->normal;
-            const Point3D m = level->faces.data[4 * i]->normal;
+            Array<Face*> one;
+            one.append(cube->faces.data[i]);
+            Array<Face*> children;
+            cube->childFacesOnLevel(one, children, 1);
+            ASSERT_EQ(children.count, 4);
+            const Point3D m = children.data[0]->normal;
             EXPECT_GT(dot(n, m), 0.5f) << "face " << i;
         }
     }

@@ -186,3 +186,85 @@ namespace zarn::test {
 }
 
 } // namespace zarn::test
+
+namespace {
+
+// The child run of base face i on a level; false when it has none.
+bool childRunOf(const Shape& shape, int level, int i, Face* const*& run, int& count)
+{
+    const SubdivisionLevel* record = shape.subdivision.levels.data[level];
+    const Face* face = shape.faces.data[i];
+    for (int k = 0; k < record->faceMap.count; ++k) {
+        const FaceMapEntry& entry = record->faceMap.data[(k + i) % record->faceMap.count];
+        if (entry.base != face || !entry.firstChild)
+            continue;
+        const int first = entry.firstChild->index;
+        count = entry.cornerCount << (2 * (level - 1));
+        if (first < 0 || first + count > record->mesh->faces.count)
+            return false;
+        run = record->mesh->faces.data + first;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace zarn::test {
+
+::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals)
+{
+    const int level = a.subdivision.currentLevel;
+    if (level != b.subdivision.currentLevel || a.faces.count != b.faces.count)
+        return ::testing::AssertionFailure() << "different levels or base face counts";
+    const InnerShape* ma = a.subdivision.levelMesh(level);
+    const InnerShape* mb = b.subdivision.levelMesh(level);
+    if (ma->vertices.count != mb->vertices.count || ma->faces.count != mb->faces.count ||
+        ma->edges.count != mb->edges.count)
+        return ::testing::AssertionFailure() << "level meshes of different sizes";
+    if (level == 0) {
+        for (int i = 0; i < ma->vertices.count; ++i) {
+            const Vertex* p = ma->vertices.data[i];
+            const Vertex* q = mb->vertices.data[i];
+            if (std::fabs(p->x - q->x) > tolerance || std::fabs(p->y - q->y) > tolerance ||
+                std::fabs(p->z - q->z) > tolerance)
+                return ::testing::AssertionFailure() << "base vertex " << i << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    for (int i = 0; i < a.faces.count; ++i) {
+        Face* const* ra = nullptr;
+        Face* const* rb = nullptr;
+        int na = 0;
+        int nb = 0;
+        const bool ha = childRunOf(a, level, i, ra, na);
+        const bool hb = childRunOf(b, level, i, rb, nb);
+        if (ha != hb || na != nb)
+            return ::testing::AssertionFailure() << "face " << i << ": different child runs";
+        for (int j = 0; ha && j < na; ++j) {
+            const Point3D& fa = ra[j]->normal;
+            const Point3D& fb = rb[j]->normal;
+            if (normals && (std::fabs(fa.x - fb.x) > tolerance || std::fabs(fa.y - fb.y) > tolerance ||
+                            std::fabs(fa.z - fb.z) > tolerance))
+                return ::testing::AssertionFailure() << "face " << i << ", child " << j << ": face normals differ";
+            for (int c = 0; c < ra[j]->corners.count && c < rb[j]->corners.count; ++c) {
+                const Vertex* p = ra[j]->corners.data[c].vertex;
+                const Vertex* q = rb[j]->corners.data[c].vertex;
+                if (std::fabs(p->x - q->x) > tolerance || std::fabs(p->y - q->y) > tolerance ||
+                    std::fabs(p->z - q->z) > tolerance)
+                    return ::testing::AssertionFailure() << "face " << i << ", child " << j << ", corner " << c
+                                                         << ": (" << p->x << ", " << p->y << ", " << p->z
+                                                         << ") against (" << q->x << ", " << q->y << ", " << q->z
+                                                         << ")";
+                if (normals && (std::fabs(p->normal.x - q->normal.x) > tolerance ||
+                                std::fabs(p->normal.y - q->normal.y) > tolerance ||
+                                std::fabs(p->normal.z - q->normal.z) > tolerance))
+                    return ::testing::AssertionFailure() << "face " << i << ", child " << j << ", corner " << c
+                                                         << ": normals differ";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace zarn::test

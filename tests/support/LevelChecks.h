@@ -19,4 +19,10 @@ namespace zarn::test {
 //   expanded, sum to 1 (within 1e-5).
 ::testing::AssertionResult checkLevels(const Shape& shape);
 
+// Compares the displayed level meshes of two shapes whose bases have the same
+// faces in the same order, child run by child run and corner by corner (the
+// element order of the level meshes may differ): vertex positions, and vertex
+// normals when asked, within the tolerance.
+::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals = false);
+
 } // namespace zarn::test

@@ -1,0 +1,452 @@
+// The last stage of the partial level rebuild: border flags of the levels,
+// the level maps rebuilt in base order, the stencils of the level vertices
+// under the affected faces (with the rules of the full level build), their
+// positions, and fresh face copies.
+
+#include <cassert>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+
+namespace {
+
+constexpr uint16_t kFlaggedBits = ElementFlags::Crease | ElementFlags::Border;
+
+// Vertex marks handed to the stencil rebuild.
+enum : int32_t { kRebuild = -1, kKeep = -2, kClaimed = -3 };
+
+// Separates the face passes of one stencil rebuild from every other.
+int32_t parentStamp = 57000000;
+
+bool isFlagged(const Geometry* g) { return (g->flags & kFlaggedBits) != 0; }
+
+// Border and crease flags of a source mesh as the full level build derives
+// them: an edge with at most one face is a border, and so are its vertices;
+// a vertex where two or more creased edges meet is a crease vertex.
+void classify(InnerShape* mesh)
+{
+    for (int i = 0; i < mesh->vertices.count; ++i) {
+        Vertex* v = mesh->vertices.data[i];
+        v->flags &= uint16_t(~kFlaggedBits);
+        v->key = 0;
+    }
+    for (int i = 0; i < mesh->edges.count; ++i) {
+        Edge* e = mesh->edges.data[i];
+        if (e->faces.count > 1) {
+            e->flags &= uint16_t(~ElementFlags::Border);
+        } else {
+            e->flags |= ElementFlags::Border;
+            e->start->flags |= ElementFlags::Border;
+            e->end->flags |= ElementFlags::Border;
+        }
+        if (e->flags & ElementFlags::Crease) {
+            e->start->key += 1;
+            e->end->key += 1;
+        }
+    }
+    for (int i = 0; i < mesh->vertices.count; ++i) {
+        Vertex* v = mesh->vertices.data[i];
+        if (v->key >= 2)
+            v->flags |= ElementFlags::Crease;
+    }
+}
+
+void addEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
+{
+    StencilEntry entry;
+    entry.source = source;
+    entry.weight = weight;
+    entry.flags = kind;
+    v->stencil.append(entry);
+}
+
+// The run of children of a base face on a level (record maps in base order).
+bool childRun(const SubdivisionLevel* record, const Face* face, int level, Face**& run, int& count)
+{
+    const int at = face->index;
+    if (at < 0 || at >= record->faceMap.count || !record->mesh)
+        return false;
+    const FaceMapEntry& entry = record->faceMap.data[at];
+    if (entry.base != face || !entry.firstChild)
+        return false;
+    const InnerShape* mesh = record->mesh;
+    const int first = entry.firstChild->index;
+    count = entry.cornerCount << (2 * (level - 1));
+    if (first < 0 || first + count > mesh->faces.count || mesh->faces.data[first] != entry.firstChild) {
+        assert(!"face map entry outside its level mesh");
+        return false;
+    }
+    run = mesh->faces.data + first;
+    return true;
+}
+
+// What one level vertex continues, found through the child faces of its
+// parents: a face, an edge or a vertex of the level below.
+struct StencilJob {
+    Vertex* target;
+    Face* face = nullptr;
+    Edge* edge = nullptr;
+    Vertex* vertex = nullptr;
+    std::vector<Vertex*> facePoints; // vertex point: one per face corner at it
+    std::vector<Edge*> edges;        // vertex point: its edges, each once
+};
+
+// Rebuilds, with the rules of SubdivisionLevels::buildLevel, the stencils of
+// the level vertices marked kRebuild under the listed parent faces (each with
+// its child run). Every face around such a vertex is among the parents.
+void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**>& runs)
+{
+    const int32_t stamp = ++parentStamp;
+    std::vector<Vertex*> facePoint(parents.size());
+    for (size_t i = 0; i < parents.size(); ++i) {
+        parents[i]->mark = stamp;
+        parents[i]->key = int32_t(i);
+        facePoint[i] = runs[i][0]->corners.data[0].vertex;
+    }
+
+    std::vector<StencilJob> jobs;
+    auto claim = [&jobs](Vertex* v) -> StencilJob* {
+        if (v->mark == kRebuild) {
+            v->mark = kClaimed;
+            v->key = int32_t(jobs.size());
+            jobs.emplace_back();
+            jobs.back().target = v;
+        }
+        return v->mark == kClaimed ? &jobs[size_t(v->key)] : nullptr;
+    };
+    auto addEdgeOnce = [](StencilJob* job, Edge* e) {
+        for (Edge* known : job->edges)
+            if (known == e)
+                return;
+        job->edges.push_back(e);
+    };
+
+    for (size_t i = 0; i < parents.size(); ++i) {
+        Face* g = parents[i];
+        Face** children = runs[i];
+        const int m = g->corners.count;
+        if (StencilJob* job = claim(facePoint[i]))
+            job->face = g;
+        for (int c = 0; c < m; ++c) {
+            const FaceCorner& here = g->corners.data[c];
+            const FaceCorner& next = g->corners.data[(c + 1) % m];
+            const Face* child = children[c];
+            if (StencilJob* job = claim(child->corners.data[1].vertex))
+                job->edge = here.edge;
+            if (StencilJob* job = claim(child->corners.data[3].vertex))
+                job->edge = next.edge;
+            if (StencilJob* job = claim(child->corners.data[2].vertex)) {
+                job->vertex = next.vertex;
+                job->facePoints.push_back(facePoint[i]);
+                addEdgeOnce(job, here.edge);
+                addEdgeOnce(job, next.edge);
+            }
+        }
+    }
+
+    auto facePointOf = [&](const Face* f) -> Vertex* {
+        if (f->mark != stamp) {
+            assert(!"a rebuilt edge point next to a face outside the ring");
+            return nullptr;
+        }
+        return facePoint[size_t(f->key)];
+    };
+
+    for (StencilJob& job : jobs) {
+        Vertex* t = job.target;
+        t->stencil.clear();
+        if (job.face) {
+            const Face* g = job.face;
+            const int m = g->corners.count;
+            const float w = float(1.0 / m);
+            for (int c = 0; c < m; ++c)
+                addEntry(t, g->corners.data[c].vertex, w, StencilKind::Source);
+        } else if (job.edge) {
+            const Edge* e = job.edge;
+            if (isFlagged(e) && isFlagged(e->start) && isFlagged(e->end)) {
+                addEntry(t, e->start, 0.5f, StencilKind::Source);
+                addEntry(t, e->end, 0.5f, StencilKind::Source);
+            } else {
+                addEntry(t, e->start, 0.25f, StencilKind::Source);
+                addEntry(t, e->end, 0.25f, StencilKind::Source);
+                for (int j = 0; j < e->faces.count; ++j)
+                    if (Vertex* fp = facePointOf(e->faces.data[j]))
+                        addEntry(t, fp, 0.25f, StencilKind::FacePoint);
+            }
+        } else if (job.vertex) {
+            Vertex* v = job.vertex;
+            // valence and flagged edges count edge ends, as the full build
+            // does (an edge from v to itself counts twice)
+            int n = 0;
+            int flaggedEdges = 0;
+            for (const Edge* e : job.edges) {
+                const int ends = (e->start == v ? 1 : 0) + (e->end == v ? 1 : 0);
+                n += ends;
+                flaggedEdges += isFlagged(e) ? ends : 0;
+            }
+            if (n < 2 || flaggedEdges >= 3) {
+                addEntry(t, v, 1.0f, StencilKind::Source);
+                continue;
+            }
+            const bool flagged = isFlagged(v);
+            const float neighbourWeight = 1.0f / float(n * n);
+            if (flagged)
+                addEntry(t, v, 0.75f, StencilKind::Parent);
+            else
+                addEntry(t, v, float(n - 2) / float(n), StencilKind::Parent);
+            if (!flagged)
+                for (Vertex* fp : job.facePoints)
+                    addEntry(t, fp, neighbourWeight, StencilKind::FacePoint);
+            for (const Edge* e : job.edges)
+                for (int end = 0; end < 2; ++end) {
+                    if ((end == 0 ? e->start : e->end) != v)
+                        continue;
+                    Vertex* other = end == 0 ? e->end : e->start;
+                    if (isFlagged(e))
+                        addEntry(t, other, flagged ? 0.125f : neighbourWeight, StencilKind::Source);
+                    else if (!flagged)
+                        addEntry(t, other, neighbourWeight, StencilKind::Source);
+                }
+        }
+    }
+    for (StencilJob& job : jobs)
+        job.target->mark = 0;
+}
+
+} // namespace
+
+void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
+{
+    Shape* shape = owner;
+    const int n = levels.count;
+
+    // border flags of the levels
+    for (int k = 1; k < n; ++k) {
+        InnerShape* mesh = levels.data[k]->mesh;
+        for (int i = 0; i < mesh->edges.count; ++i) {
+            Edge* e = mesh->edges.data[i];
+            e->flags &= uint16_t(~ElementFlags::Border);
+            e->start->flags &= uint16_t(~ElementFlags::Border);
+            e->end->flags &= uint16_t(~ElementFlags::Border);
+        }
+        for (int i = 0; i < mesh->edges.count; ++i) {
+            Edge* e = mesh->edges.data[i];
+            if (e->faces.count <= 1) {
+                e->flags |= ElementFlags::Border;
+                e->start->flags |= ElementFlags::Border;
+                e->end->flags |= ElementFlags::Border;
+            }
+        }
+    }
+
+    shape->numberElements();
+
+    // the maps in base order, from the live entries of every level
+    const Array<Face*>& faces = shape->faces;
+    const Array<Edge*>& edges = shape->edges;
+    const Array<Vertex*>& vertices = shape->vertices;
+    Array<FaceMapEntry> faceWork;
+    Array<EdgeMapEntry> edgeWork;
+    Array<VertexMapEntry> vertexWork;
+    for (int i = 0; i < faces.count; ++i)
+        faceWork.append(FaceMapEntry{faces.data[i], faces.data[i], faces.data[i]->corners.count});
+    for (int i = 0; i < edges.count; ++i)
+        edgeWork.append(EdgeMapEntry{edges.data[i], edges.data[i]});
+    for (int i = 0; i < vertices.count; ++i)
+        vertexWork.append(VertexMapEntry{vertices.data[i], vertices.data[i]});
+    bool complete = true;
+    for (int k = 0; k < n; ++k) {
+        SubdivisionLevel* record = levels.data[k];
+        InnerShape* mesh = record->mesh;
+
+        for (int i = 0; i < record->faceMap.count; ++i)
+            if (Face* child = record->faceMap.data[i].firstChild)
+                child->mark = -2;
+        mesh->setFaceMarks(-1);
+        for (int i = 0; i < record->faceMap.count; ++i) {
+            const FaceMapEntry& entry = record->faceMap.data[i];
+            const Face* b = entry.base;
+            // an entry of a face the edit removed names no working entry
+            if (!entry.firstChild || entry.firstChild->mark != -1 || !b || b->index < 0 || b->index >= faces.count ||
+                faces.data[b->index] != b)
+                continue;
+            faceWork.data[b->index].firstChild = entry.firstChild;
+            faceWork.data[b->index].cornerCount = entry.cornerCount;
+        }
+        record->faceMap = faceWork;
+
+        for (int i = 0; i < record->edgeMap.count; ++i)
+            if (Edge* child = record->edgeMap.data[i].firstChild)
+                child->mark = -2;
+        mesh->setEdgeMarks(-1);
+        for (int i = 0; i < record->edgeMap.count; ++i) {
+            const EdgeMapEntry& entry = record->edgeMap.data[i];
+            const Edge* b = entry.base;
+            if (!entry.firstChild || entry.firstChild->mark != -1 || !b || b->index < 0 || b->index >= edges.count ||
+                edges.data[b->index] != b)
+                continue;
+            edgeWork.data[b->index].firstChild = entry.firstChild;
+        }
+        record->edgeMap = edgeWork;
+
+        for (int i = 0; i < record->vertexMap.count; ++i)
+            if (Vertex* child = record->vertexMap.data[i].levelVertex)
+                child->mark = -2;
+        mesh->setVertexMarks(-1);
+        for (int i = 0; i < record->vertexMap.count; ++i) {
+            const VertexMapEntry& entry = record->vertexMap.data[i];
+            const Vertex* b = entry.base;
+            if (!entry.levelVertex || entry.levelVertex->mark != -1 || !b || b->index < 0 ||
+                b->index >= vertices.count || vertices.data[b->index] != b)
+                continue;
+            vertexWork.data[b->index].levelVertex = entry.levelVertex;
+        }
+        record->vertexMap = vertexWork;
+
+        // a base element without children of its own on this level keeps the
+        // entry of a lower level, which must never lead a lookup elsewhere:
+        // such entries are cleared and the levels rebuilt whole below
+        if (k >= 1) {
+            for (int i = 0; i < record->faceMap.count; ++i) {
+                FaceMapEntry& entry = record->faceMap.data[i];
+                const Face* child = entry.firstChild;
+                if (!child || child->index < 0 || child->index >= mesh->faces.count ||
+                    mesh->faces.data[child->index] != child) {
+                    entry.firstChild = nullptr;
+                    complete = complete && faces.data[i]->corners.count == 0;
+                }
+            }
+            for (int i = 0; i < record->edgeMap.count; ++i) {
+                EdgeMapEntry& entry = record->edgeMap.data[i];
+                const Edge* child = entry.firstChild;
+                if (!child || child->index < 0 || child->index >= mesh->edges.count ||
+                    mesh->edges.data[child->index] != child) {
+                    entry.firstChild = nullptr;
+                    complete = false;
+                }
+            }
+            for (int i = 0; i < record->vertexMap.count; ++i) {
+                VertexMapEntry& entry = record->vertexMap.data[i];
+                const Vertex* child = entry.levelVertex;
+                if (!child || child->index < 0 || child->index >= mesh->vertices.count ||
+                    mesh->vertices.data[child->index] != child) {
+                    entry.levelVertex = nullptr;
+                    complete = false;
+                }
+            }
+        }
+    }
+    if (!complete) {
+        // children the patch could not give (a new vertex without faces):
+        // rebuild everything instead of leaving entries that lead elsewhere
+        refillFaceCopies();
+        rebuildKeepingDisplacements();
+        return;
+    }
+
+    // the outer boundary of the affected ring
+    Array<Edge*> ring;
+    for (int i = 0; i < lists.affected.count; ++i) {
+        const Face* f = lists.affected.data[i];
+        for (int c = 0; c < f->corners.count; ++c)
+            ring.append(f->corners.data[c].edge);
+    }
+    for (int i = 0; i < ring.count; ++i)
+        ring.data[i]->mark = 0;
+    for (int i = 0; i < ring.count; ++i)
+        ring.data[i]->mark += 1;
+    Array<Edge*> boundary;
+    for (int i = 0; i < ring.count; ++i)
+        if (ring.data[i]->mark < ring.data[i]->faces.count)
+            boundary.append(ring.data[i]);
+
+    // level vertices to rebuild (under the ring) and to keep (its boundary)
+    for (int k = 1; k < n; ++k) {
+        const SubdivisionLevel* record = levels.data[k];
+        for (int i = 0; i < lists.affected.count; ++i) {
+            Face** run = nullptr;
+            int count = 0;
+            if (!childRun(record, lists.affected.data[i], k, run, count))
+                continue;
+            for (int j = 0; j < count; ++j)
+                for (int c = 0; c < run[j]->corners.count; ++c)
+                    run[j]->corners.data[c].vertex->mark = kRebuild;
+        }
+    }
+    // a corner of the ring whose faces outside it share no edge with it (two
+    // fans meeting at one vertex) is on the boundary as well
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->key = 0;
+    for (int i = 0; i < faces.count; ++i)
+        for (int c = 0; c < faces.data[i]->corners.count; ++c)
+            faces.data[i]->corners.data[c].vertex->key += 1;
+    for (int i = 0; i < lists.affected.count; ++i) {
+        const Face* f = lists.affected.data[i];
+        for (int c = 0; c < f->corners.count; ++c)
+            f->corners.data[c].vertex->key -= 1;
+    }
+    for (int i = 0; i < lists.affected.count; ++i) {
+        const Face* f = lists.affected.data[i];
+        for (int c = 0; c < f->corners.count; ++c) {
+            Vertex* v = f->corners.data[c].vertex;
+            if (v->key <= 0)
+                continue;
+            for (int k = 1; k < n; ++k)
+                if (Vertex* continued = levels.data[k]->vertexMap.data[v->index].levelVertex)
+                    continued->mark = kKeep;
+        }
+    }
+    for (int k = 1; k < n; ++k)
+        for (int i = 0; i < boundary.count; ++i) {
+            int count = 0;
+            Edge** children = childEdges(boundary.data[i], k, count);
+            for (int j = 0; j < count; ++j) {
+                children[j]->start->mark = kKeep;
+                children[j]->end->mark = kKeep;
+            }
+        }
+
+    // stencils, level by level, with the full build's rules on sources whose
+    // border and crease flags are derived again first
+    std::vector<Face*> parents;
+    std::vector<Face**> runs;
+    for (int k = 1; k < n; ++k) {
+        classify(levelMesh(k - 1));
+        parents.clear();
+        runs.clear();
+        const SubdivisionLevel* record = levels.data[k];
+        const SubdivisionLevel* below = levels.data[k - 1];
+        for (int i = 0; i < lists.affected.count; ++i) {
+            Face* f = lists.affected.data[i];
+            Face** run = nullptr;
+            int count = 0;
+            if (!childRun(record, f, k, run, count))
+                continue;
+            if (k == 1) {
+                parents.push_back(f);
+                runs.push_back(run);
+                continue;
+            }
+            Face** parentRun = nullptr;
+            int parentCount = 0;
+            if (!childRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
+                continue;
+            for (int j = 0; j < parentCount; ++j) {
+                parents.push_back(parentRun[j]);
+                runs.push_back(run + 4 * j);
+            }
+        }
+        rebuildStencils(parents, runs);
+    }
+
+    // positions and normals under the ring
+    shape->recomputeForFaces(lists.affected, true, true, -1);
+
+    refillFaceCopies();
+}

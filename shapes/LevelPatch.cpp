@@ -1,0 +1,231 @@
+// The patch stage of the partial level rebuild: the changed and new faces are
+// subdivided on a temporary shape that borrows the base elements, their
+// children are joined to the kept children along the seam edges, and the new
+// level elements and map entries move into the shape's levels.
+
+#include <new>
+#include <vector>
+
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+
+namespace {
+
+// Marks the vertices of a shape level while the patch looks for its own
+// duplicates of them.
+constexpr int32_t kInShapeLevel = -7;
+
+// The 2^level children of a base edge in a level record of `levels`, found
+// through the edge's key first (the position it had in the patch shape's
+// base), else through childEdges.
+Edge** patchChildEdges(const SubdivisionLevels& levels, Edge* edge, int level, int& count)
+{
+    count = 0;
+    const SubdivisionLevel* record = levels.levels.data[level];
+    const int at = edge->key;
+    if (at >= 0 && at < record->edgeMap.count && record->edgeMap.data[at].base == edge) {
+        Edge* first = record->edgeMap.data[at].firstChild;
+        const InnerShape* mesh = record->mesh;
+        const int n = 1 << level;
+        if (first && first->index >= 0 && first->index + n <= mesh->edges.count &&
+            mesh->edges.data[first->index] == first) {
+            count = n;
+            return mesh->edges.data + first->index;
+        }
+    }
+    return levels.childEdges(edge, level, count);
+}
+
+} // namespace
+
+void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
+{
+    const int n = levels.count;
+
+    // the patch shape borrows the patch faces with their corner vertices and
+    // edges; keys keep the duplicates out
+    Shape* patch = new (ObjectPool<Shape>::allocate()) Shape();
+    lists.patchShape = patch;
+    for (int i = 0; i < lists.patch.count; ++i) {
+        const Face* f = lists.patch.data[i];
+        for (int c = 0; c < f->corners.count; ++c) {
+            f->corners.data[c].vertex->key = 0;
+            f->corners.data[c].edge->key = 0;
+        }
+    }
+    for (int i = 0; i < lists.patch.count; ++i) {
+        Face* f = lists.patch.data[i];
+        patch->faces.append(f);
+        for (int c = 0; c < f->corners.count; ++c) {
+            Vertex* v = f->corners.data[c].vertex;
+            Edge* e = f->corners.data[c].edge;
+            if (v->key == 0) {
+                v->key = 1;
+                patch->vertices.append(v);
+            }
+            if (e->key == 0) {
+                e->key = 1;
+                patch->edges.append(e);
+            }
+        }
+    }
+    patch->display = owner->display;
+    for (int k = 1; k < n; ++k)
+        patch->subdivision.subdivide();
+    // from here the base edges of the patch carry their patch position as key
+
+    // the patch's children of the seam edges, collected before the stitching
+    SubdivisionLevels& patchLevels = patch->subdivision;
+    for (int k = 1; k < n; ++k)
+        for (int s = 0; s < lists.seams.count; ++s) {
+            int count = 0;
+            Edge** children = patchChildEdges(patchLevels, lists.seams.data[s], k, count);
+            for (int j = 0; j < count; ++j) {
+                lists.seamEdges.append(children[j]);
+                lists.seamVertices.append(children[j]->start);
+                lists.seamVertices.append(children[j]->end);
+            }
+        }
+
+    // stitch: the patch's children along the seams take the kept ones' place
+    for (int k = 1; k < n; ++k)
+        for (int s = 0; s < lists.seams.count; ++s) {
+            Edge* e = lists.seams.data[s];
+            int kept = 0;
+            Edge** old = childEdges(e, k, kept);
+            int made = 0;
+            Edge** fresh = patchChildEdges(patchLevels, e, k, made);
+            for (int j = 0; j < kept && j < made; ++j) {
+                Edge* o = old[j];
+                Edge* p = fresh[j];
+                Vertex* pStart = p->start;
+                Vertex* pEnd = p->end;
+                const bool startDiffers = pStart != o->start;
+                const bool endDiffers = pEnd != o->end;
+                for (int i = 0; i < p->faces.count; ++i) {
+                    Face* f = p->faces.data[i];
+                    o->addFace(f);
+                    f->replaceEdge(p, o);
+                    if (startDiffers)
+                        f->replaceVertexInFan(pStart, o->start);
+                    if (endDiffers)
+                        f->replaceVertexInFan(pEnd, o->end);
+                }
+                p->start = o->start;
+                p->end = o->end;
+            }
+        }
+
+    // A patch vertex whose kept faces share no seam edge with the patch (two
+    // fans meeting at the vertex) still has its level vertices in the shape:
+    // the patch uses those instead of its own.
+    std::vector<Vertex*> replacement;
+    for (int k = 1; k < n; ++k) {
+        const SubdivisionLevel* record = levels.data[k];
+        const SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
+        InnerShape* patchMesh = patchRecord->mesh;
+        record->mesh->setVertexMarks(kInShapeLevel);
+        replacement.clear();
+        for (int i = 0; i < patchMesh->vertices.count; ++i)
+            patchMesh->vertices.data[i]->key = -1;
+        for (int i = 0; i < record->vertexMap.count; ++i) {
+            const VertexMapEntry& entry = record->vertexMap.data[i];
+            const Vertex* b = entry.base;
+            if (!b || !entry.levelVertex || entry.levelVertex->mark != kInShapeLevel || b->key < 0 ||
+                b->key >= patch->vertices.count || patch->vertices.data[b->key] != b ||
+                b->key >= patchRecord->vertexMap.count)
+                continue;
+            Vertex* own = patchRecord->vertexMap.data[b->key].levelVertex;
+            if (!own || own == entry.levelVertex || own->mark == kInShapeLevel)
+                continue;
+            own->key = int(replacement.size());
+            replacement.push_back(entry.levelVertex);
+            lists.seamVertices.append(own);
+        }
+        if (replacement.empty())
+            continue;
+        auto replaced = [&replacement](Vertex* v) {
+            return v->mark != kInShapeLevel && v->key >= 0 ? replacement[size_t(v->key)] : v;
+        };
+        for (int i = 0; i < patchMesh->faces.count; ++i) {
+            Face* f = patchMesh->faces.data[i];
+            for (int c = 0; c < f->corners.count; ++c)
+                f->corners.data[c].vertex = replaced(f->corners.data[c].vertex);
+        }
+        for (int i = 0; i < patchMesh->edges.count; ++i) {
+            Edge* e = patchMesh->edges.data[i];
+            e->start = replaced(e->start);
+            e->end = replaced(e->end);
+        }
+    }
+
+    // merge the patch levels into the shape's
+    for (int k = 1; k < n; ++k) {
+        SubdivisionLevel* record = levels.data[k];
+        InnerShape* mesh = record->mesh;
+        SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
+        InnerShape* patchMesh = patchRecord->mesh;
+        patchMesh->setVertexMarks(0);
+        patchMesh->setEdgeMarks(0);
+        for (int i = 0; i < lists.seamVertices.count; ++i)
+            lists.seamVertices.data[i]->mark += 1;
+        for (int i = 0; i < lists.seamEdges.count; ++i)
+            lists.seamEdges.data[i]->mark += 1;
+        for (int i = 0; i < patchMesh->vertices.count; ++i)
+            if (patchMesh->vertices.data[i]->mark == 0)
+                mesh->vertices.append(patchMesh->vertices.data[i]);
+        for (int i = 0; i < patchMesh->edges.count; ++i)
+            if (patchMesh->edges.data[i]->mark == 0)
+                mesh->edges.append(patchMesh->edges.data[i]);
+        for (int i = 0; i < patchMesh->faces.count; ++i)
+            mesh->faces.append(patchMesh->faces.data[i]);
+        patchMesh->vertices.count = 0;
+        patchMesh->edges.count = 0;
+        patchMesh->faces.count = 0;
+        mesh->numberElements();
+        for (int i = 0; i < patchRecord->faceMap.count; ++i)
+            record->faceMap.append(patchRecord->faceMap.data[i]);
+        for (int i = 0; i < patchRecord->edgeMap.count; ++i)
+            record->edgeMap.append(patchRecord->edgeMap.data[i]);
+        for (int i = 0; i < patchRecord->vertexMap.count; ++i)
+            record->vertexMap.append(patchRecord->vertexMap.data[i]);
+    }
+
+    // the replaced duplicates go back to their pools, each once
+    for (int i = 0; i < lists.seamVertices.count; ++i)
+        lists.seamVertices.data[i]->mark = 0;
+    for (int i = 0; i < lists.seamEdges.count; ++i)
+        lists.seamEdges.data[i]->mark = 0;
+    for (int i = 0; i < lists.seamVertices.count; ++i) {
+        Vertex* v = lists.seamVertices.data[i];
+        if (v->mark == 0) {
+            v->mark = 1;
+            v->release();
+        }
+    }
+    for (int i = 0; i < lists.seamEdges.count; ++i) {
+        Edge* e = lists.seamEdges.data[i];
+        if (e->mark == 0) {
+            e->mark = 1;
+            e->release();
+        }
+    }
+}
+
+void SubdivisionLevels::disposePatch(LevelPatchLists& lists)
+{
+    Shape* patch = lists.patchShape;
+    if (!patch)
+        return;
+    // the base elements belong to the shape
+    patch->vertices.count = 0;
+    patch->edges.count = 0;
+    patch->faces.count = 0;
+    patch->release();
+    lists.patchShape = nullptr;
+}

@@ -1,0 +1,463 @@
+// The partial level rebuild after topology edits, checked against the full
+// rebuild of the same base: same level meshes, positions and stencils.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/LevelChecks.h"
+
+using namespace shapetest;
+using zarn::test::checkLevels;
+
+namespace {
+
+struct PartialSwitch {
+    bool was = SubdivisionLevels::partialRebuildEnabled;
+    explicit PartialSwitch(bool on) { SubdivisionLevels::partialRebuildEnabled = on; }
+    ~PartialSwitch() { SubdivisionLevels::partialRebuildEnabled = was; }
+};
+
+// One stencil entry with its source named by canonical number.
+using Term = std::tuple<int, int, float>; // kind, source, weight
+
+// The levels of a shape in a canonical vertex numbering: the corners of each
+// base face's child run, face by face, each vertex numbered at its first
+// appearance (base vertices by their index).
+struct LevelPicture {
+    std::vector<int> counts; // vertices, edges, faces per level
+    std::vector<std::vector<Point3D>> positions;
+    std::vector<std::vector<std::vector<Term>>> stencils;
+    std::vector<std::vector<uint16_t>> edgeFlags; // crease and border bits of child edges
+};
+
+LevelPicture picture(Shape& shape)
+{
+    LevelPicture out;
+    const int n = shape.subdivision.levelCount();
+    shape.subdivision.currentLevel = n - 1;
+    shape.recompute(true, true, -1);
+    shape.numberElements();
+    std::map<const Vertex*, int> below;
+    for (int i = 0; i < shape.vertices.count; ++i)
+        below[shape.vertices.data[i]] = i;
+    for (int L = 1; L < n; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        out.counts.push_back(mesh->vertices.count);
+        out.counts.push_back(mesh->edges.count);
+        out.counts.push_back(mesh->faces.count);
+        std::map<const Vertex*, int> here;
+        std::vector<const Vertex*> order;
+        Array<Face*> children;
+        for (int f = 0; f < shape.faces.count; ++f) {
+            children.count = 0;
+            Array<Face*> one;
+            one.append(shape.faces.data[f]);
+            shape.childFacesOnLevel(one, children, L);
+            for (int j = 0; j < children.count; ++j)
+                for (int c = 0; c < children.data[j]->corners.count; ++c) {
+                    const Vertex* v = children.data[j]->corners.data[c].vertex;
+                    if (here.emplace(v, int(order.size())).second)
+                        order.push_back(v);
+                }
+        }
+        std::vector<Point3D> positions;
+        std::vector<std::vector<Term>> stencils;
+        for (const Vertex* v : order) {
+            positions.push_back(Point3D(v->x, v->y, v->z));
+            std::vector<Term> terms;
+            for (int k = 0; k < v->stencil.count; ++k) {
+                const StencilEntry& e = v->stencil.data[k];
+                const int kind = e.flags & 3;
+                const auto& names = kind == StencilKind::FacePoint ? here : below;
+                auto found = names.find(e.source);
+                terms.emplace_back(kind, found == names.end() ? -1 : found->second, e.weight);
+            }
+            std::sort(terms.begin(), terms.end());
+            stencils.push_back(terms);
+        }
+        std::vector<uint16_t> flags;
+        for (int e = 0; e < shape.edges.count; ++e) {
+            int count = 0;
+            Edge** run = shape.subdivision.childEdges(shape.edges.data[e], L, count);
+            for (int j = 0; j < count; ++j)
+                flags.push_back(run[j]->flags & (ElementFlags::Crease | ElementFlags::Border));
+        }
+        out.positions.push_back(positions);
+        out.stencils.push_back(stencils);
+        out.edgeFlags.push_back(flags);
+        below = here;
+    }
+    return out;
+}
+
+void expectSamePicture(const LevelPicture& partial, const LevelPicture& full)
+{
+    ASSERT_EQ(partial.counts, full.counts);
+    ASSERT_EQ(partial.positions.size(), full.positions.size());
+    for (size_t L = 0; L < full.positions.size(); ++L) {
+        SCOPED_TRACE(testing::Message() << "level " << L + 1);
+        ASSERT_EQ(partial.positions[L].size(), full.positions[L].size());
+        EXPECT_EQ(partial.edgeFlags[L], full.edgeFlags[L]);
+        int wrong = 0;
+        for (size_t i = 0; i < full.positions[L].size() && wrong < 1; ++i) {
+            const Point3D& a = partial.positions[L][i];
+            const Point3D& b = full.positions[L][i];
+            const bool samePlace = std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
+            const std::vector<Term>& s = partial.stencils[L][i];
+            const std::vector<Term>& t = full.stencils[L][i];
+            bool sameStencil = s.size() == t.size();
+            for (size_t k = 0; sameStencil && k < s.size(); ++k)
+                sameStencil = std::get<0>(s[k]) == std::get<0>(t[k]) && std::get<1>(s[k]) == std::get<1>(t[k]) &&
+                              std::abs(std::get<2>(s[k]) - std::get<2>(t[k])) < 1e-6f;
+            if (!samePlace || !sameStencil) {
+                ++wrong;
+                ADD_FAILURE() << "vertex " << i << ": partial (" << a.x << ", " << a.y << ", " << a.z << ") "
+                              << s.size() << " terms, full (" << b.x << ", " << b.y << ", " << b.z << ") "
+                              << t.size() << " terms";
+            }
+        }
+    }
+}
+
+enum class Base { ClosedSphere, OpenGrid, OpenBox };
+enum class Edit { Extrude, Bevel, Split, Delete, Weld };
+
+ShapePtr makeBase(Base base)
+{
+    switch (base) {
+    case Base::ClosedSphere: {
+        ShapePtr s = newShape();
+        buildCubeSphere(*s, 3, 0.6f);
+        return s;
+    }
+    case Base::OpenGrid:
+        return makeGrid(4, 3);
+    case Base::OpenBox: {
+        ShapePtr s = newShape();
+        buildCubeSphere(*s, 2, 0.3f);
+        Array<Face*> top;
+        top.append(s->faces.data[s->faces.count - 1]);
+        top.append(s->faces.data[s->faces.count - 2]);
+        s->InnerShape::deleteFaces(top);
+        s->numberElements();
+        return s;
+    }
+    }
+    return nullptr;
+}
+
+Edge* randomEdge(Shape& s, std::mt19937& rng, bool inner)
+{
+    for (int tries = 0; tries < 200; ++tries) {
+        Edge* e = s.edges.data[std::uniform_int_distribution<int>(0, s.edges.count - 1)(rng)];
+        if (!inner || e->faces.count == 2)
+            return e;
+    }
+    return nullptr;
+}
+
+// Runs one edit through the shape's own wrapper (and so its refresh).
+void runEdit(Shape& s, Edit edit, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> anyFace(0, s.faces.count - 1);
+    switch (edit) {
+    case Edit::Extrude: {
+        Array<Face*> faces;
+        faces.append(s.faces.data[anyFace(rng)]);
+        s.extrudeFacesTogether(faces, nullptr);
+        break;
+    }
+    case Edit::Bevel: {
+        Array<Edge*> edges;
+        if (Edge* e = randomEdge(s, rng, true))
+            edges.append(e);
+        s.bevelEdges(edges, nullptr);
+        break;
+    }
+    case Edit::Split: {
+        Array<Edge*> edges;
+        edges.append(randomEdge(s, rng, false));
+        s.cutEdges(edges, nullptr, 2);
+        break;
+    }
+    case Edit::Delete: {
+        Array<Face*> faces;
+        for (int i = 0; i < 3; ++i)
+            faces.appendUnique(s.faces.data[anyFace(rng)]);
+        s.deleteFaces(faces);
+        break;
+    }
+    case Edit::Weld: {
+        Edge* e = randomEdge(s, rng, true);
+        Array<Vertex*> pair;
+        pair.append(e->start);
+        pair.append(e->end);
+        s.weldVertices(pair, 0.0f);
+        s.refreshAfterEdit();
+        break;
+    }
+    }
+}
+
+const char* editName(Edit e)
+{
+    const char* names[] = {"extrude", "bevel", "split", "delete", "weld"};
+    return names[int(e)];
+}
+
+} // namespace
+
+TEST(PartialRebuild, RandomEditsMatchTheFullRebuild)
+{
+    PartialSwitch on(true);
+    const Base bases[] = {Base::ClosedSphere, Base::OpenGrid, Base::OpenBox};
+    const Edit edits[] = {Edit::Extrude, Edit::Bevel, Edit::Split, Edit::Delete, Edit::Weld};
+    const char* roundsText = getenv("ZARN_ORACLE_ROUNDS");
+    const int rounds = roundsText ? std::max(1, atoi(roundsText)) : 1;
+    unsigned seed = 1;
+    for (int round = 0; round < rounds; ++round)
+    for (Base base : bases)
+        for (int level = 1; level <= 3; ++level)
+            for (bool creases : {false, true})
+                for (Edit edit : edits) {
+                    ++seed;
+                    SCOPED_TRACE(testing::Message() << "base " << int(base) << ", level " << level
+                                                    << (creases ? ", creased" : "") << ", " << editName(edit)
+                                                    << ", seed " << seed);
+                    std::mt19937 rng(seed);
+                    if (getenv("ZARN_ORACLE_SEED") && unsigned(atoi(getenv("ZARN_ORACLE_SEED"))) != seed)
+                        continue;
+                    ShapePtr s = makeBase(base);
+                    if (creases)
+                        for (int i = 0; i < s->edges.count; ++i)
+                            if (rng() % 4 == 0)
+                                s->edges.data[i]->flags |= ElementFlags::Crease;
+                    s->setSubdivisionLevel(level);
+                    runEdit(*s, edit, rng);
+                    const Edit second = edits[rng() % 5];
+                    SCOPED_TRACE(editName(second));
+                    runEdit(*s, second, rng);
+                    const testing::AssertionResult partialLevels = checkLevels(*s);
+                    const LevelPicture partial = picture(*s);
+                    s->subdivision.rebuildFull();
+                    // an edit may leave a degenerate base (an edge from a vertex to
+                    // itself) that no level build can give stencils summing to 1
+                    if (checkLevels(*s)) {
+                        EXPECT_TRUE(partialLevels);
+                    }
+                    const LevelPicture full = picture(*s);
+                    expectSamePicture(partial, full);
+                    if (HasFailure())
+                        return;
+                }
+}
+
+namespace {
+
+// The displacement vectors under a base face, level by level, in collection order.
+std::vector<Point3D> displacementUnder(Shape& s, Face* f)
+{
+    std::vector<Point3D> out;
+    for (int L = 1; L < s.subdivision.levelCount(); ++L) {
+        Array<Vertex*> vertices;
+        s.collectLevelVerticesOfFace(f, L, vertices);
+        for (int i = 0; i < vertices.count; ++i) {
+            const Displacement* d = vertices.data[i]->displacement;
+            out.push_back(d ? Point3D(d->x, d->y, d->z) : Point3D(0, 0, 0));
+        }
+    }
+    return out;
+}
+
+bool sharesVertex(const Face* a, const Face* b)
+{
+    for (int i = 0; i < a->corners.count; ++i)
+        for (int j = 0; j < b->corners.count; ++j)
+            if (a->corners.data[i].vertex == b->corners.data[j].vertex)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(PartialRebuild, DisplacementUnderUntouchedFacesIsKeptExactly)
+{
+    PartialSwitch on(true);
+    const Edit edits[] = {Edit::Extrude, Edit::Bevel, Edit::Split, Edit::Delete, Edit::Weld};
+    unsigned seed = 100;
+    for (Edit edit : edits) {
+        SCOPED_TRACE(editName(edit));
+        std::mt19937 rng(++seed);
+        ShapePtr s = newShape();
+        buildCubeSphere(*s, 3, 0.5f);
+        s->setSubdivisionLevel(2);
+        std::uniform_real_distribution<float> d(-0.05f, 0.05f);
+        for (int L = 1; L <= 2; ++L) {
+            InnerShape* mesh = s->subdivision.levelMesh(L);
+            for (int i = 0; i < mesh->vertices.count; ++i)
+                mesh->vertices.data[i]->setDisplacement(Point3D(d(rng), d(rng), d(rng)));
+        }
+        // every face before the edit, with what lies under it
+        std::vector<Face*> faces(s->faces.data, s->faces.data + s->faces.count);
+        std::vector<Array<Vertex*>> corners;
+        std::vector<std::vector<Point3D>> before;
+        for (Face* f : faces) {
+            Array<Vertex*> c;
+            for (int k = 0; k < f->corners.count; ++k)
+                c.append(f->corners.data[k].vertex);
+            corners.push_back(c);
+            before.push_back(displacementUnder(*s, f));
+        }
+        runEdit(*s, edit, rng);
+        ASSERT_TRUE(checkLevels(*s));
+        EXPECT_EQ(s->subdivision.levelCount(), 3);
+
+        // untouched: still in the base, same corners, and no corner shared
+        // with a face that is new or changed
+        s->numberElements();
+        std::vector<Face*> changed;
+        for (int i = 0; i < s->faces.count; ++i) {
+            Face* f = s->faces.data[i];
+            const auto at = std::find(faces.begin(), faces.end(), f);
+            bool same = at != faces.end();
+            if (same) {
+                const Array<Vertex*>& c = corners[size_t(at - faces.begin())];
+                same = c.count == f->corners.count;
+                for (int k = 0; same && k < c.count; ++k)
+                    same = c.data[k] == f->corners.data[k].vertex;
+            }
+            if (!same)
+                changed.push_back(f);
+        }
+        int kept = 0;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            Face* f = faces[i];
+            if (s->faces.indexOf(f) < 0 || std::find(changed.begin(), changed.end(), f) != changed.end())
+                continue;
+            bool near = false;
+            for (Face* c : changed)
+                near = near || sharesVertex(f, c);
+            if (near)
+                continue;
+            const std::vector<Point3D> after = displacementUnder(*s, f);
+            ASSERT_EQ(after.size(), before[i].size());
+            for (size_t k = 0; k < after.size(); ++k) {
+                EXPECT_EQ(after[k].x, before[i][k].x);
+                EXPECT_EQ(after[k].y, before[i][k].y);
+                EXPECT_EQ(after[k].z, before[i][k].z);
+            }
+            ++kept;
+        }
+        EXPECT_GT(kept, 20);
+    }
+}
+
+TEST(PartialRebuild, FillingAHoleJoinsTheRimOnEveryLevel)
+{
+    PartialSwitch on(true);
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        ShapePtr s = newShape();
+        buildCubeSphere(*s, 2, 0.3f);
+        // open the top: the four faces around the pole
+        Array<Face*> top;
+        for (int i = 0; i < s->faces.count; ++i)
+            if (s->faces.data[i]->centroid().y > 0.9f)
+                top.append(s->faces.data[i]);
+        ASSERT_EQ(top.count, 4);
+        s->InnerShape::deleteFaces(top);
+        s->numberElements();
+        s->setSubdivisionLevel(level);
+
+        // the rim in order, from the border edges
+        std::vector<Edge*> rimEdges;
+        for (int i = 0; i < s->edges.count; ++i)
+            if (s->edges.data[i]->faces.count == 1)
+                rimEdges.push_back(s->edges.data[i]);
+        ASSERT_EQ(rimEdges.size(), 8u);
+        Array<Vertex*> rim;
+        Vertex* at = rimEdges[0]->start;
+        Vertex* next = rimEdges[0]->end;
+        rim.append(at);
+        while (next != rim.data[0]) {
+            rim.append(next);
+            for (Edge* e : rimEdges)
+                if ((e->start == next || e->end == next) && e->start != at && e->end != at) {
+                    at = next;
+                    next = e->start == next ? e->end : e->start;
+                    break;
+                }
+            ASSERT_LE(rim.count, 8);
+        }
+        s->appendPolygon(rim);
+        ASSERT_EQ(s->faces.count, 21);
+        ASSERT_TRUE(checkLevels(*s));
+
+        for (int L = 1; L <= level; ++L) {
+            for (Edge* e : rimEdges) {
+                int count = 0;
+                Edge** children = s->subdivision.childEdges(e, L, count);
+                ASSERT_EQ(count, 1 << L);
+                for (int j = 0; j < count; ++j)
+                    EXPECT_EQ(children[j]->faces.count, 2);
+            }
+            // no level vertex sits twice at one place
+            InnerShape* mesh = s->subdivision.levelMesh(L);
+            std::map<std::tuple<float, float, float>, int> seen;
+            for (int i = 0; i < mesh->vertices.count; ++i) {
+                const Vertex* v = mesh->vertices.data[i];
+                EXPECT_EQ(seen[std::make_tuple(v->x, v->y, v->z)]++, 0) << "level " << L << " vertex " << i;
+            }
+        }
+        const LevelPicture partial = picture(*s);
+        s->subdivision.rebuildFull();
+        expectSamePicture(partial, picture(*s));
+    }
+}
+
+TEST(PartialRebuild, EditsWithoutChangesAndFacelessEdges)
+{
+    PartialSwitch on(true);
+    // no face changed: nothing is rebuilt, the same elements stay
+    ShapePtr s = newShape();
+    buildCubeSphere(*s, 2, 0.5f);
+    s->setSubdivisionLevel(2);
+    InnerShape* two = s->subdivision.levelMesh(2);
+    std::vector<Vertex*> vertices(two->vertices.data, two->vertices.data + two->vertices.count);
+    s->faces.data[3]->corners.data[0].u = 0.25f; // texture coordinates do not count
+    s->subdivision.updateAfterEdit();
+    EXPECT_TRUE(checkLevels(*s));
+    ASSERT_EQ(two, s->subdivision.levelMesh(2));
+    ASSERT_EQ(size_t(two->vertices.count), vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        EXPECT_EQ(two->vertices.data[i], vertices[i]);
+
+    // a base edge without faces: the whole rebuild, keeping displacement
+    two->vertices.data[5]->setDisplacement(Point3D(0.0f, 0.25f, 0.0f));
+    const Point3D moved(two->vertices.data[5]->x, two->vertices.data[5]->y, two->vertices.data[5]->z);
+    Array<Vertex*> wire;
+    wire.append(s->vertices.data[0]);
+    wire.append(s->addVertex(3.0f, 3.0f, 3.0f));
+    s->appendEdges(wire);
+    EXPECT_EQ(s->subdivision.levelCount(), 3);
+    EXPECT_TRUE(s->hasDisplacements());
+    bool found = false;
+    InnerShape* rebuilt = s->subdivision.levelMesh(2);
+    for (int i = 0; i < rebuilt->vertices.count; ++i) {
+        const Vertex* v = rebuilt->vertices.data[i];
+        found = found || (v->displacement && v->displacement->y == 0.25f && v->x == moved.x && v->y == moved.y && v->z == moved.z);
+    }
+    EXPECT_TRUE(found);
+}
