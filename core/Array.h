@@ -84,7 +84,8 @@ void Array<T>::copyFrom(const Array& other)
 template <class T>
 void Array<T>::grow()
 {
-    if (!data) {
+    if (!data || capacity <= 0) {
+        delete[] data;
         data = new T[2]();
         count = 0;
         capacity = 2;
