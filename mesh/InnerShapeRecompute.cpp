@@ -81,6 +81,70 @@ bool placeFromStencil(Vertex& v)
     return true;
 }
 
+// Starts loading the memory at p into the cache.
+inline void fetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Starts loading a vertex's position and its stencil header.
+inline void fetchVertex(const Vertex* v)
+{
+    fetch(&v->x);
+    fetch(&v->stencil);
+}
+
+// Starts loading the sources of v's stencil.
+inline void fetchSources(const Vertex& v)
+{
+    for (int i = 0; i < v.stencil.count; ++i)
+        fetchVertex(v.stencil.data[i].source);
+}
+
+// Starts loading the stencil blocks of v's expanded sources.
+inline void fetchExpandedBlocks(const Vertex& v)
+{
+    for (int i = 0; i < v.stencil.count; ++i) {
+        const StencilEntry& e = v.stencil.data[i];
+        if (e.flags & 0x1)
+            fetch(e.source->stencil.data);
+    }
+}
+
+// placeFromStencil over a whole vertex array (zeroing the normals too when
+// asked); returns whether a vertex it moved carries a displacement. The
+// sources lie scattered over the level below, so the loop loads ahead in
+// stages along the chain stencilSum follows: vertex objects, their stencil
+// blocks, the sources, then the blocks of expanded sources.
+bool placeAllFromStencils(Vertex* const* list, int count, bool zeroNormals)
+{
+    constexpr int kObjectsAhead = 32;
+    constexpr int kBlocksAhead = 16;
+    constexpr int kSourcesAhead = 8;
+    constexpr int kExpandedAhead = 3;
+    bool displaced = false;
+    for (int i = 0; i < count; ++i) {
+        if (i + kObjectsAhead < count)
+            fetchVertex(list[i + kObjectsAhead]);
+        if (i + kBlocksAhead < count)
+            fetch(list[i + kBlocksAhead]->stencil.data);
+        if (i + kSourcesAhead < count)
+            fetchSources(*list[i + kSourcesAhead]);
+        if (i + kExpandedAhead < count)
+            fetchExpandedBlocks(*list[i + kExpandedAhead]);
+        Vertex& v = *list[i];
+        if (placeFromStencil(v) && v.displacement)
+            displaced = true;
+        if (zeroNormals)
+            setZero(v.normal);
+    }
+    return displaced;
+}
+
 void addDisplacement(Vertex& v)
 {
     if (!v.displacement || v.stencil.count == 0)
@@ -120,14 +184,9 @@ void InnerShape::recompute(bool normals, bool positions, int mode)
         buildCornerNormals();
 
     if (positions) {
-        for (int i = 0; i < vertices.count; ++i) {
-            Vertex& v = *vertices.data[i];
-            placeFromStencil(v);
-            if (normals && smooth)
-                setZero(v.normal);
-        }
-        for (int i = 0; i < vertices.count; ++i)
-            addDisplacement(*vertices.data[i]);
+        if (placeAllFromStencils(vertices.data, vertices.count, normals && smooth))
+            for (int i = 0; i < vertices.count; ++i)
+                addDisplacement(*vertices.data[i]);
     } else {
         if (!normals)
             return;
