@@ -145,6 +145,34 @@ bool placeAllFromStencils(Vertex* const* list, int count, bool zeroNormals)
     return displaced;
 }
 
+// Starts loading the corner vertices of f (corner block already loading).
+inline void fetchCornerVertices(const Face& f)
+{
+    for (int k = 0; k < f.corners.count; ++k)
+        fetchVertex(f.corners.data[k].vertex);
+}
+
+// Face normals, each added to its corner vertices' normals; loads faces,
+// corner blocks and corner vertices ahead, as placeAllFromStencils does.
+void addFaceNormalsToCorners(Face* const* list, int count)
+{
+    constexpr int kObjectsAhead = 24;
+    constexpr int kBlocksAhead = 12;
+    constexpr int kCornersAhead = 5;
+    for (int i = 0; i < count; ++i) {
+        if (i + kObjectsAhead < count)
+            fetch(&list[i + kObjectsAhead]->corners);
+        if (i + kBlocksAhead < count)
+            fetch(list[i + kBlocksAhead]->corners.data);
+        if (i + kCornersAhead < count)
+            fetchCornerVertices(*list[i + kCornersAhead]);
+        Face& f = *list[i];
+        f.computeNormal();
+        for (int k = 0; k < f.corners.count; ++k)
+            addTo(f.corners.data[k].vertex->normal, f.normal);
+    }
+}
+
 void addDisplacement(Vertex& v)
 {
     if (!v.displacement || v.stencil.count == 0)
@@ -201,14 +229,12 @@ void InnerShape::recompute(bool normals, bool positions, int mode)
             faces.data[i]->computeNormal();
         return;
     }
-    for (int i = 0; i < faces.count; ++i) {
-        Face& f = *faces.data[i];
-        f.computeNormal();
-        for (int k = 0; k < f.corners.count; ++k)
-            addTo(f.corners.data[k].vertex->normal, f.normal);
-    }
-    for (int i = 0; i < vertices.count; ++i)
+    addFaceNormalsToCorners(faces.data, faces.count);
+    for (int i = 0; i < vertices.count; ++i) {
+        if (i + 16 < vertices.count)
+            fetch(&vertices.data[i + 16]->normal);
         normaliseInPlace(vertices.data[i]->normal);
+    }
 }
 
 void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool positions, int mode)
