@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ElementFlags.h"
+#include "core/Prefetch.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 
@@ -81,21 +82,11 @@ bool placeFromStencil(Vertex& v)
     return true;
 }
 
-// Starts loading the memory at p into the cache.
-inline void fetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 // Starts loading a vertex's position and its stencil header.
 inline void fetchVertex(const Vertex* v)
 {
-    fetch(&v->x);
-    fetch(&v->stencil);
+    prefetch(&v->x);
+    prefetch(&v->stencil);
 }
 
 // Starts loading the sources of v's stencil.
@@ -111,7 +102,7 @@ inline void fetchExpandedBlocks(const Vertex& v)
     for (int i = 0; i < v.stencil.count; ++i) {
         const StencilEntry& e = v.stencil.data[i];
         if (e.flags & 0x1)
-            fetch(e.source->stencil.data);
+            prefetch(e.source->stencil.data);
     }
 }
 
@@ -131,7 +122,7 @@ bool placeAllFromStencils(Vertex* const* list, int count, bool zeroNormals)
         if (i + kObjectsAhead < count)
             fetchVertex(list[i + kObjectsAhead]);
         if (i + kBlocksAhead < count)
-            fetch(list[i + kBlocksAhead]->stencil.data);
+            prefetch(list[i + kBlocksAhead]->stencil.data);
         if (i + kSourcesAhead < count)
             fetchSources(*list[i + kSourcesAhead]);
         if (i + kExpandedAhead < count)
@@ -161,9 +152,9 @@ void addFaceNormalsToCorners(Face* const* list, int count)
     constexpr int kCornersAhead = 5;
     for (int i = 0; i < count; ++i) {
         if (i + kObjectsAhead < count)
-            fetch(&list[i + kObjectsAhead]->corners);
+            prefetch(&list[i + kObjectsAhead]->corners);
         if (i + kBlocksAhead < count)
-            fetch(list[i + kBlocksAhead]->corners.data);
+            prefetch(list[i + kBlocksAhead]->corners.data);
         if (i + kCornersAhead < count)
             fetchCornerVertices(*list[i + kCornersAhead]);
         Face& f = *list[i];
@@ -232,7 +223,7 @@ void InnerShape::recompute(bool normals, bool positions, int mode)
     addFaceNormalsToCorners(faces.data, faces.count);
     for (int i = 0; i < vertices.count; ++i) {
         if (i + 16 < vertices.count)
-            fetch(&vertices.data[i + 16]->normal);
+            prefetch(&vertices.data[i + 16]->normal);
         normaliseInPlace(vertices.data[i]->normal);
     }
 }

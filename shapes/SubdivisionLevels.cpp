@@ -6,6 +6,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/InnerShape.h"
 #include "shapes/Shape.h"
 
@@ -28,6 +29,40 @@ void reserve(Array<T>& array, int32_t n)
 }
 
 bool isFlagged(const Geometry* g) { return (g->flags & kFlaggedBits) != 0; }
+
+// How far ahead the walks over source elements start loading them.
+constexpr int kAhead = 16;
+
+// Starts loading edge k's ends and the block of its face list; edge k + kAhead
+// itself, so that the next calls find it loaded.
+void prefetchEdge(Edge* const* edges, int k, int count)
+{
+    if (k + kAhead < count)
+        prefetch(edges[k + kAhead]);
+    if (k + kAhead / 2 < count) {
+        const Edge* e = edges[k + kAhead / 2];
+        prefetch(e->start);
+        prefetch(e->end);
+        prefetch(e->faces.data);
+    }
+}
+
+// Starts loading face i's corner block, face i + kAhead itself, and the corner
+// vertices and edges of face i + kAhead / 4.
+void prefetchFace(Face* const* faces, int i, int count)
+{
+    if (i + kAhead < count)
+        prefetch(&faces[i + kAhead]->corners);
+    if (i + kAhead / 2 < count)
+        prefetch(faces[i + kAhead / 2]->corners.data);
+    if (i + kAhead / 4 < count) {
+        const Face* f = faces[i + kAhead / 4];
+        for (int c = 0; c < f->corners.count; ++c) {
+            prefetch(f->corners.data[c].vertex);
+            prefetch(f->corners.data[c].edge);
+        }
+    }
+}
 
 Vertex* newLevelVertex(InnerShape* mesh)
 {
@@ -316,6 +351,12 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     // edge points
     std::vector<Vertex*> edgePoint(E, nullptr);
     for (int k = 0; k < E; ++k) {
+        prefetchEdge(se, k, E);
+        if (k + kAhead / 4 < E) {
+            const Edge* ahead = se[k + kAhead / 4];
+            for (int j = 0; j < ahead->faces.count; ++j)
+                prefetch(ahead->faces.data[j]);
+        }
         Edge* e = se[k];
         Vertex* a = e->start;
         Vertex* b = e->end;
@@ -361,6 +402,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
 
     // vertex points: face-point terms
     for (int i = 0; i < F; ++i) {
+        prefetchFace(sf, i, F);
         Vertex* fp = facePoint[i];
         if (!fp)
             continue;
@@ -377,6 +419,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     EdgeMapEntry* edgeMap = record->edgeMap.data;
     const int edgeMapCount = record->edgeMap.count;
     for (int k = 0; k < E; ++k) {
+        prefetchEdge(se, k, E);
         Edge* e = se[k];
         Vertex* a = e->start;
         Vertex* b = e->end;
@@ -432,6 +475,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     const int faceMapCount = record->faceMap.count;
     std::vector<Edge*> inner;
     for (int i = 0; i < F; ++i) {
+        prefetchFace(sf, i, F);
         Face* f = sf[i];
         const int n = f->corners.count;
         if (n == 0)

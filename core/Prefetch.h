@@ -1,0 +1,13 @@
+#pragma once
+
+// Starts loading the cache line holding p, without waiting for it. Walks over
+// scattered mesh elements call it a few elements ahead of use; it changes no
+// result and never faults, whatever p is.
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
