@@ -26,6 +26,13 @@ int32_t parentStamp = 57000000;
 
 bool isFlagged(const Geometry* g) { return (g->flags & kFlaggedBits) != 0; }
 
+// Whether a numbered array holds the element at its index.
+template <class T>
+bool inMesh(const Array<T*>& list, const T* element)
+{
+    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
+}
+
 // Border and crease flags of a source mesh as the full level build derives
 // them: an edge with at most one face is a border, and so are its vertices;
 // a vertex where two or more creased edges meet is a crease vertex.
@@ -265,45 +272,31 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
         SubdivisionLevel* record = levels.data[k];
         InnerShape* mesh = record->mesh;
 
-        for (int i = 0; i < record->faceMap.count; ++i)
-            if (Face* child = record->faceMap.data[i].firstChild)
-                child->mark = -2;
-        mesh->setFaceMarks(-1);
+        // an entry is live when its child is still in the level mesh (all
+        // meshes are numbered), and it counts only for a face still in the base
         for (int i = 0; i < record->faceMap.count; ++i) {
             const FaceMapEntry& entry = record->faceMap.data[i];
             const Face* b = entry.base;
-            // an entry of a face the edit removed names no working entry
-            if (!entry.firstChild || entry.firstChild->mark != -1 || !b || b->index < 0 || b->index >= faces.count ||
-                faces.data[b->index] != b)
+            if (!inMesh(mesh->faces, entry.firstChild) || !inMesh(faces, b))
                 continue;
             faceWork.data[b->index].firstChild = entry.firstChild;
             faceWork.data[b->index].cornerCount = entry.cornerCount;
         }
         record->faceMap = faceWork;
 
-        for (int i = 0; i < record->edgeMap.count; ++i)
-            if (Edge* child = record->edgeMap.data[i].firstChild)
-                child->mark = -2;
-        mesh->setEdgeMarks(-1);
         for (int i = 0; i < record->edgeMap.count; ++i) {
             const EdgeMapEntry& entry = record->edgeMap.data[i];
             const Edge* b = entry.base;
-            if (!entry.firstChild || entry.firstChild->mark != -1 || !b || b->index < 0 || b->index >= edges.count ||
-                edges.data[b->index] != b)
+            if (!inMesh(mesh->edges, entry.firstChild) || !inMesh(edges, b))
                 continue;
             edgeWork.data[b->index].firstChild = entry.firstChild;
         }
         record->edgeMap = edgeWork;
 
-        for (int i = 0; i < record->vertexMap.count; ++i)
-            if (Vertex* child = record->vertexMap.data[i].levelVertex)
-                child->mark = -2;
-        mesh->setVertexMarks(-1);
         for (int i = 0; i < record->vertexMap.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
             const Vertex* b = entry.base;
-            if (!entry.levelVertex || entry.levelVertex->mark != -1 || !b || b->index < 0 ||
-                b->index >= vertices.count || vertices.data[b->index] != b)
+            if (!inMesh(mesh->vertices, entry.levelVertex) || !inMesh(vertices, b))
                 continue;
             vertexWork.data[b->index].levelVertex = entry.levelVertex;
         }

@@ -20,6 +20,21 @@ namespace {
 // duplicates of them.
 constexpr int32_t kInShapeLevel = -7;
 
+// Makes room for `more` elements behind the array's count in one step.
+template <class T>
+void reserveMore(Array<T>& array, int32_t more)
+{
+    const int32_t n = array.count + more;
+    if (n <= array.capacity)
+        return;
+    T* block = new T[n]();
+    for (int32_t i = 0; i < array.count; ++i)
+        block[i] = array.data[i];
+    delete[] array.data;
+    array.data = block;
+    array.capacity = n;
+}
+
 // The 2^level children of a base edge in a level record of `levels`, found
 // through the edge's key first (the position it had in the patch shape's
 // base), else through childEdges.
@@ -176,6 +191,9 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             lists.seamVertices.data[i]->mark += 1;
         for (int i = 0; i < lists.seamEdges.count; ++i)
             lists.seamEdges.data[i]->mark += 1;
+        reserveMore(mesh->vertices, patchMesh->vertices.count);
+        reserveMore(mesh->edges, patchMesh->edges.count);
+        reserveMore(mesh->faces, patchMesh->faces.count);
         for (int i = 0; i < patchMesh->vertices.count; ++i)
             if (patchMesh->vertices.data[i]->mark == 0)
                 mesh->vertices.append(patchMesh->vertices.data[i]);
