@@ -41,6 +41,9 @@ public:
     // Storage for one T from the shared pool, InUse set, not constructed.
     // Stops the program with a message when no memory can be had.
     static T* allocate() { return shared.allocateObject(); }
+    // Storage for n objects under one lock: out[0..n) get exactly the objects
+    // n calls of allocate would hand out, in the same order.
+    static void allocate(T** out, int32_t n) { shared.allocateObjects(out, n); }
     // Puts an object back on the shared pool's free list; does nothing when
     // its InUse bit is clear, so a second release puts nothing back.
     static void release(T* object) { shared.releaseObject(object); }
@@ -57,6 +60,7 @@ public:
     ~ObjectPool() { freeList.clear(); }
 
     T* allocateObject();
+    void allocateObjects(T** out, int32_t n);
     void releaseObject(T* object);
 
     // The flag word of an object, or of unconstructed storage for one (read
@@ -71,6 +75,18 @@ private:
     static_assert(alignof(T) <= alignof(std::max_align_t), "pooled classes need at most malloc's alignment");
 
     T* newStorage(size_t objects);
+    // The flag word of fresh storage, which holds whatever malloc left; the
+    // empty asm tells the optimiser so, instead of treating it as unset.
+    static uint16_t& freshFlagWord(T* storage)
+    {
+        uint16_t& word = flagWord(storage);
+#if defined(__GNUC__)
+        asm("" : "+m"(word));
+#endif
+        return word;
+    }
+    // allocateObject with the mutex held.
+    T* takeObject();
 
     void* lastStorage = nullptr;
 };
@@ -103,11 +119,26 @@ template <class T>
 T* ObjectPool<T>::allocateObject()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    return takeObject();
+}
+
+template <class T>
+void ObjectPool<T>::allocateObjects(T** out, int32_t n)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = takeObject();
+}
+
+template <class T>
+T* ObjectPool<T>::takeObject()
+{
     if (freeList.count == 0) {
         T* block = newStorage(BlockSize);
         if (block) {
             for (int32_t i = 0; i < BlockSize; ++i) {
-                flagWord(block + i) = uint16_t(flagWord(block + i) & ~ElementFlags::InUse);
+                uint16_t& word = freshFlagWord(block + i);
+                word = uint16_t(word & ~ElementFlags::InUse);
                 freeList.append(block + i);
             }
         } else {
@@ -117,7 +148,8 @@ T* ObjectPool<T>::allocateObject()
                              sizeof(T));
                 std::abort();
             }
-            flagWord(single) = uint16_t(flagWord(single) | ElementFlags::InUse);
+            uint16_t& word = freshFlagWord(single);
+            word = uint16_t(word | ElementFlags::InUse);
             return single;
         }
     }

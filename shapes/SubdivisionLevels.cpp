@@ -64,16 +64,55 @@ void prefetchFace(Face* const* faces, int i, int count)
     }
 }
 
-Vertex* newLevelVertex(InnerShape* mesh)
+// Pool storage for a known number of objects, taken from the pool a chunk at
+// a time (one lock per chunk) and handed out in the pool's order, so the
+// objects are the ones single allocations would give. Asking for more than
+// announced falls back to single allocations.
+template <class T>
+class PooledStorage
 {
-    Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(0.0f, 0.0f, 0.0f);
+public:
+    explicit PooledStorage(int64_t total) : remaining(total) {}
+    PooledStorage(const PooledStorage&) = delete;
+    PooledStorage& operator=(const PooledStorage&) = delete;
+    // Gives back storage taken but not handed out.
+    ~PooledStorage()
+    {
+        for (int32_t i = taken - 1; i >= next; --i)
+            ObjectPool<T>::release(chunk[i]);
+    }
+
+    T* take()
+    {
+        if (next == taken) {
+            if (remaining <= 0)
+                return ObjectPool<T>::allocate();
+            taken = remaining < kChunk ? int32_t(remaining) : kChunk;
+            remaining -= taken;
+            next = 0;
+            ObjectPool<T>::allocate(chunk, taken);
+        }
+        return chunk[next++];
+    }
+
+private:
+    static constexpr int32_t kChunk = 256;
+    T* chunk[kChunk];
+    int64_t remaining;
+    int32_t taken = 0;
+    int32_t next = 0;
+};
+
+Vertex* newLevelVertex(InnerShape* mesh, PooledStorage<Vertex>& storage)
+{
+    Vertex* v = new (storage.take()) Vertex(0.0f, 0.0f, 0.0f);
     mesh->vertices.append(v);
     return v;
 }
 
-Edge* newLevelEdge(InnerShape* mesh, Vertex* a, Vertex* b)
+Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Vertex* b)
 {
-    Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+    Edge* e = new (storage.take()) Edge(a, b);
     mesh->edges.append(e);
     return e;
 }
@@ -299,6 +338,18 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     Face* const* sf = M->faces.data;
 
     reserve(mesh->vertices, F + E + V + 20);
+
+    // exact counts of the new elements, so their pool storage comes in chunks
+    int64_t facesWithCorners = 0;
+    int64_t cornerCount = 0;
+    for (int i = 0; i < F; ++i)
+        if (const int n = sf[i]->corners.count) {
+            facesWithCorners += 1;
+            cornerCount += n;
+        }
+    PooledStorage<Vertex> vertexStorage(facesWithCorners + E + V);
+    PooledStorage<Edge> edgeStorage(2 * int64_t(E) + cornerCount);
+    PooledStorage<Face> faceStorage(cornerCount);
     reserve(mesh->edges, 4 * F + 2 * E + 20);
     reserve(mesh->faces, 4 * F + 20);
 
@@ -337,7 +388,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         const int n = f->corners.count;
         if (n == 0)
             continue;
-        Vertex* fp = newLevelVertex(mesh);
+        Vertex* fp = newLevelVertex(mesh, vertexStorage);
         reserve(fp->stencil, n);
         const float w = float(1.0 / n);
         for (int c = 0; c < n; ++c)
@@ -362,7 +413,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         Vertex* b = e->end;
         valence[a->mark] += 1;
         valence[b->mark] += 1;
-        Vertex* ep = newLevelVertex(mesh);
+        Vertex* ep = newLevelVertex(mesh, vertexStorage);
         if (isFlagged(e) && isFlagged(a) && isFlagged(b)) {
             reserve(ep->stencil, 2);
             addEntry(ep, a, 0.5f, StencilKind::Source);
@@ -385,7 +436,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     const int vertexMapCount = record->vertexMap.count;
     for (int i = 0; i < V; ++i) {
         Vertex* v = sv[i];
-        Vertex* vp = newLevelVertex(mesh);
+        Vertex* vp = newLevelVertex(mesh, vertexStorage);
         vp->flags |= kVertexPointFlag;
         if (v->key >= 0 && v->key < vertexMapCount)
             vertexMap[v->key].levelVertex = vp;
@@ -436,8 +487,8 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
             if (!flaggedB)
                 addEntry(vertexPoint[ib], a, neighbourWeight[ib], StencilKind::Source);
         }
-        Edge* first = newLevelEdge(mesh, vertexPoint[ia], edgePoint[k]);
-        Edge* second = newLevelEdge(mesh, edgePoint[k], vertexPoint[ib]);
+        Edge* first = newLevelEdge(mesh, edgeStorage, vertexPoint[ia], edgePoint[k]);
+        Edge* second = newLevelEdge(mesh, edgeStorage, edgePoint[k], vertexPoint[ib]);
         if (e->faces.count == 0) {
             first->flags |= ElementFlags::Border;
             second->flags |= ElementFlags::Border;
@@ -484,7 +535,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         const FaceCorner* corners = f->corners.data;
         inner.resize(n);
         for (int c = 0; c < n; ++c)
-            inner[c] = newLevelEdge(mesh, fp, edgePoint[corners[c].edge->mark]);
+            inner[c] = newLevelEdge(mesh, edgeStorage, fp, edgePoint[corners[c].edge->mark]);
         Face* firstChild = nullptr;
         for (int c = 0; c < n; ++c) {
             const int c1 = (c + 1) % n;
@@ -496,7 +547,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
             Edge* halfIn = mesh->edges.data[cc.edge->start == cc.vertex ? 2 * kc + 1 : 2 * kc];
             Edge* halfOut = mesh->edges.data[cn.edge->start == v1 ? 2 * kn : 2 * kn + 1];
 
-            Face* child = new (ObjectPool<Face>::allocate()) Face();
+            Face* child = new (faceStorage.take()) Face();
             FaceCorner q[4];
             q[0].vertex = fp;
             q[0].edge = inner[c];

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "tests/core/PoolProbe.h"
 
@@ -130,4 +131,38 @@ TEST(ObjectPoolDeathTest, ExhaustedMemoryStopsWithAMessage)
     // the re-executed child lets the sanitizer's allocator answer null
     setenv("ASAN_OPTIONS", "allocator_may_return_null=1:detect_leaks=0", 1);
     EXPECT_DEATH(ObjectPool<Unallocatable>::allocate(), "out of memory: no storage left for a pooled object");
+}
+
+TEST(ObjectPool, BatchAllocationHandsOutWhatSingleAllocationsWould)
+{
+    using Probe = TaggedProbe<6>;
+    auto& pool = ObjectPool<Probe>::shared;
+    // a released object on top, then the rest of a block, then a new block
+    Probe* first = make<Probe>();
+    Probe* second = make<Probe>();
+    ObjectPool<Probe>::release(first);
+    const int32_t n = pool.freeList.count + 3;
+    std::vector<Probe*> expected;
+    for (int32_t i = pool.freeList.count - 1; i >= 0; --i)
+        expected.push_back(pool.freeList[i]);
+
+    std::vector<Probe*> batch(static_cast<size_t>(n));
+    ObjectPool<Probe>::allocate(batch.data(), n);
+    ASSERT_EQ(batch.front(), first);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(batch[i], expected[i]) << i;
+    // the last three come down from the top of a new block
+    EXPECT_EQ(pool.freeList.count, 1997);
+    EXPECT_EQ(batch[expected.size() + 1], batch[expected.size()] - 1);
+    for (Probe* p : batch) {
+        ASSERT_TRUE(ObjectPool<Probe>::flagWord(p) & ElementFlags::InUse);
+        ASSERT_NE(p, second);
+    }
+
+    Probe* constructed = new (batch.back()) Probe();
+    EXPECT_TRUE(constructed->flags & ElementFlags::InUse);
+    for (Probe* p : batch)
+        ObjectPool<Probe>::release(p);
+    ObjectPool<Probe>::release(second);
+    EXPECT_EQ(pool.freeList.count, 4000);
 }
