@@ -252,7 +252,8 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
         }
     }
 
-    shape->numberElements();
+    // the level meshes are numbered by the removal and the merge
+    shape->ShapeCore::numberElements();
 
     // the maps in base order, from the live entries of every level
     const Array<Face*>& faces = shape->faces;

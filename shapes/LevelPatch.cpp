@@ -16,9 +16,12 @@
 
 namespace {
 
-// Marks the vertices of a shape level while the patch looks for its own
-// duplicates of them.
-constexpr int32_t kInShapeLevel = -7;
+// Whether a numbered array holds the element at its index.
+template <class T>
+bool inList(const Array<T*>& list, const T* element)
+{
+    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
+}
 
 // Makes room for `more` elements behind the array's count in one step.
 template <class T>
@@ -144,19 +147,19 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         const SubdivisionLevel* record = levels.data[k];
         const SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
         InnerShape* patchMesh = patchRecord->mesh;
-        record->mesh->setVertexMarks(kInShapeLevel);
+        const InnerShape* mesh = record->mesh;
         replacement.clear();
         for (int i = 0; i < patchMesh->vertices.count; ++i)
             patchMesh->vertices.data[i]->key = -1;
         for (int i = 0; i < record->vertexMap.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
             const Vertex* b = entry.base;
-            if (!b || !entry.levelVertex || entry.levelVertex->mark != kInShapeLevel || b->key < 0 ||
+            if (!b || !inList(mesh->vertices, entry.levelVertex) || b->key < 0 ||
                 b->key >= patch->vertices.count || patch->vertices.data[b->key] != b ||
                 b->key >= patchRecord->vertexMap.count)
                 continue;
             Vertex* own = patchRecord->vertexMap.data[b->key].levelVertex;
-            if (!own || own == entry.levelVertex || own->mark == kInShapeLevel)
+            if (!own || own == entry.levelVertex || !inList(patchMesh->vertices, own))
                 continue;
             own->key = int(replacement.size());
             replacement.push_back(entry.levelVertex);
@@ -164,8 +167,8 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         }
         if (replacement.empty())
             continue;
-        auto replaced = [&replacement](Vertex* v) {
-            return v->mark != kInShapeLevel && v->key >= 0 ? replacement[size_t(v->key)] : v;
+        auto replaced = [&replacement, patchMesh](Vertex* v) {
+            return inList(patchMesh->vertices, v) && v->key >= 0 ? replacement[size_t(v->key)] : v;
         };
         for (int i = 0; i < patchMesh->faces.count; ++i) {
             Face* f = patchMesh->faces.data[i];
@@ -191,6 +194,9 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             lists.seamVertices.data[i]->mark += 1;
         for (int i = 0; i < lists.seamEdges.count; ++i)
             lists.seamEdges.data[i]->mark += 1;
+        const int oldVertices = mesh->vertices.count;
+        const int oldEdges = mesh->edges.count;
+        const int oldFaces = mesh->faces.count;
         reserveMore(mesh->vertices, patchMesh->vertices.count);
         reserveMore(mesh->edges, patchMesh->edges.count);
         reserveMore(mesh->faces, patchMesh->faces.count);
@@ -205,7 +211,13 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         patchMesh->vertices.count = 0;
         patchMesh->edges.count = 0;
         patchMesh->faces.count = 0;
-        mesh->numberElements();
+        // the kept elements are numbered already
+        for (int i = oldVertices; i < mesh->vertices.count; ++i)
+            mesh->vertices.data[i]->index = i;
+        for (int i = oldEdges; i < mesh->edges.count; ++i)
+            mesh->edges.data[i]->index = i;
+        for (int i = oldFaces; i < mesh->faces.count; ++i)
+            mesh->faces.data[i]->index = i;
         for (int i = 0; i < patchRecord->faceMap.count; ++i)
             record->faceMap.append(patchRecord->faceMap.data[i]);
         for (int i = 0; i < patchRecord->edgeMap.count; ++i)

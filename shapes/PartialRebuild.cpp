@@ -2,7 +2,10 @@
 // detection against the face copies, removal of the old children, then the
 // patch (LevelPatch.cpp) and the map and stencil refresh (LevelMaps.cpp).
 
+#include <algorithm>
 #include <cassert>
+#include <utility>
+#include <vector>
 
 #include "core/ElementFlags.h"
 #include "mesh/Edge.h"
@@ -27,8 +30,8 @@ void markOuterCorners(const Face& face, int32_t value)
         face.corners.data[c].vertex->mark = value;
 }
 
-// Marks with 1 the children on a level of the base face at copy position i.
-void markChildRun(const SubdivisionLevel* record, int level, int i)
+// Adds the run of children on a level of the base face at copy position i.
+void addChildRun(const SubdivisionLevel* record, int level, int i, std::vector<std::pair<int, int>>& runs)
 {
     if (i < 0 || i >= record->faceMap.count || !record->mesh)
         return;
@@ -42,8 +45,126 @@ void markChildRun(const SubdivisionLevel* record, int level, int i)
         assert(!"face map entry outside its level mesh");
         return;
     }
-    for (int j = first; j < first + count && j < mesh->faces.count; ++j)
-        mesh->faces.data[j]->mark = 1;
+    runs.emplace_back(first, std::min(count, mesh->faces.count - first));
+}
+
+// Keeps the elements of a numbered array whose flag is 0, in order, and
+// numbers them from the first one that moved.
+template <class T>
+void compact(Array<T*>& list, const std::vector<char>& gone)
+{
+    int w = 0;
+    int i = 0;
+    while (i < list.count && !gone[size_t(i)])
+        ++i;
+    w = i;
+    for (; i < list.count; ++i)
+        if (!gone[size_t(i)]) {
+            list.data[w] = list.data[i];
+            list.data[w]->index = w;
+            ++w;
+        }
+    list.count = w;
+}
+
+// Takes the listed child runs out of a numbered level mesh together with the
+// edges and vertices that no remaining face uses, drops the removed faces from
+// the face lists of the edges that stay and releases the removed elements; the
+// kept elements keep their order and the mesh stays numbered. Only the
+// neighbourhood of the runs is read, besides one pass over the arrays. A
+// level vertex used by remaining faces only through a vertex (two fans
+// meeting there) continues a base vertex: `keptCorner` (its key 1) tells it.
+void removeRuns(InnerShape* mesh, const SubdivisionLevel* record, const std::vector<std::pair<int, int>>& runs,
+                const InnerShape* base)
+{
+    if (runs.empty())
+        return;
+    std::vector<char> faceGone(size_t(mesh->faces.count), 0);
+    std::vector<char> edgeGone(size_t(mesh->edges.count), 0);
+    std::vector<char> vertexGone(size_t(mesh->vertices.count), 0);
+    std::vector<Face*> faces;
+    std::vector<Edge*> edges;
+    std::vector<Vertex*> vertices;
+    for (const auto& run : runs)
+        for (int i = run.first; i < run.first + run.second; ++i)
+            if (!faceGone[size_t(i)]) {
+                faceGone[size_t(i)] = 1;
+                faces.push_back(mesh->faces.data[i]);
+            }
+    // the mesh is numbered after every build and update; anything else found
+    // here is numbered again before the indices are used
+    bool numbered = true;
+    for (size_t i = 0; i < faces.size() && numbered; ++i)
+        for (int c = 0; c < faces[i]->corners.count && numbered; ++c) {
+            const Vertex* v = faces[i]->corners.data[c].vertex;
+            const Edge* e = faces[i]->corners.data[c].edge;
+            numbered = v->index >= 0 && v->index < mesh->vertices.count && mesh->vertices.data[v->index] == v &&
+                       (!e || (e->index >= 0 && e->index < mesh->edges.count && mesh->edges.data[e->index] == e));
+            for (int j = 0; e && numbered && j < e->faces.count; ++j) {
+                const Face* g = e->faces.data[j];
+                numbered = g->index >= 0 && g->index < mesh->faces.count && mesh->faces.data[g->index] == g;
+            }
+        }
+    if (!numbered)
+        mesh->numberElements();
+
+    // candidates: the corners of the removed faces
+    for (Face* f : faces)
+        for (int c = 0; c < f->corners.count; ++c) {
+            Edge* e = f->corners.data[c].edge;
+            Vertex* v = f->corners.data[c].vertex;
+            if (e && !edgeGone[size_t(e->index)]) {
+                edgeGone[size_t(e->index)] = 1;
+                edges.push_back(e);
+            }
+            if (!vertexGone[size_t(v->index)]) {
+                vertexGone[size_t(v->index)] = 1;
+                vertices.push_back(v);
+            }
+        }
+    // an edge stays while a remaining face lists it; its ends stay with it
+    for (Edge* e : edges) {
+        int w = 0;
+        for (int j = 0; j < e->faces.count; ++j) {
+            Face* f = e->faces.data[j];
+            if (!faceGone[size_t(f->index)])
+                e->faces.data[w++] = f;
+        }
+        if (w == 0)
+            continue;
+        e->faces.count = w;
+        edgeGone[size_t(e->index)] = 0;
+        vertexGone[size_t(e->start->index)] = 0;
+        vertexGone[size_t(e->end->index)] = 0;
+    }
+    for (int i = 0; i < record->vertexMap.count; ++i) {
+        const VertexMapEntry& entry = record->vertexMap.data[i];
+        const Vertex* b = entry.base;
+        Vertex* v = entry.levelVertex;
+        if (!b || !v || v->index < 0 || v->index >= mesh->vertices.count || mesh->vertices.data[v->index] != v)
+            continue;
+        if (vertexGone[size_t(v->index)] && b->index >= 0 && b->index < base->vertices.count &&
+            base->vertices.data[b->index] == b && b->key == 1)
+            vertexGone[size_t(v->index)] = 0;
+    }
+
+    std::vector<Vertex*> releasedVertices;
+    for (Vertex* v : vertices)
+        if (vertexGone[size_t(v->index)])
+            releasedVertices.push_back(v);
+    std::vector<Edge*> releasedEdges;
+    for (Edge* e : edges)
+        if (edgeGone[size_t(e->index)])
+            releasedEdges.push_back(e);
+    compact(mesh->faces, faceGone);
+    compact(mesh->edges, edgeGone);
+    compact(mesh->vertices, vertexGone);
+    for (Vertex* v : releasedVertices)
+        v->release();
+    for (Edge* e : releasedEdges)
+        e->release();
+    for (Face* f : faces)
+        f->release();
 }
 
 } // namespace
@@ -133,19 +254,29 @@ bool SubdivisionLevels::rebuildPartially()
             lists.seams.append(e);
     }
 
-    // the children of changed and deleted faces leave every level
+    // the children of changed and deleted faces leave every level; a base
+    // vertex with key 1 keeps its level vertices (a corner of a kept face)
+    shape->ShapeCore::numberElements();
+    shape->setVertexKeys(0);
+    for (int i = 0; i < shape->faces.count; ++i) {
+        const Face* f = shape->faces.data[i];
+        if (f->mark == kUnchanged)
+            for (int c = 0; c < f->corners.count; ++c)
+                f->corners.data[c].vertex->key = 1;
+    }
+    std::vector<std::pair<int, int>> runs;
     for (int k = 1; k < n; ++k) {
         SubdivisionLevel* record = levels.data[k];
         InnerShape* mesh = record->mesh;
         if (!mesh)
             continue;
-        mesh->setFaceMarks(0);
+        runs.clear();
         for (int i = 0; i < lists.patch.count; ++i)
             if (lists.patch.data[i]->mark == kChanged)
-                markChildRun(record, k, lists.patch.data[i]->key);
+                addChildRun(record, k, lists.patch.data[i]->key, runs);
         for (int i = 0; i < lists.deleted.count; ++i)
-            markChildRun(record, k, lists.deleted.data[i]->key);
-        removeMarkedFaces(mesh);
+            addChildRun(record, k, lists.deleted.data[i]->key, runs);
+        removeRuns(mesh, record, runs, shape);
     }
 
     buildPatchLevels(lists);
