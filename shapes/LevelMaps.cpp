@@ -233,25 +233,6 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
     Shape* shape = owner;
     const int n = levels.count;
 
-    // border flags of the levels
-    for (int k = 1; k < n; ++k) {
-        InnerShape* mesh = levels.data[k]->mesh;
-        for (int i = 0; i < mesh->edges.count; ++i) {
-            Edge* e = mesh->edges.data[i];
-            e->flags &= uint16_t(~ElementFlags::Border);
-            e->start->flags &= uint16_t(~ElementFlags::Border);
-            e->end->flags &= uint16_t(~ElementFlags::Border);
-        }
-        for (int i = 0; i < mesh->edges.count; ++i) {
-            Edge* e = mesh->edges.data[i];
-            if (e->faces.count <= 1) {
-                e->flags |= ElementFlags::Border;
-                e->start->flags |= ElementFlags::Border;
-                e->end->flags |= ElementFlags::Border;
-            }
-        }
-    }
-
     // the level meshes are numbered by the removal and the merge
     shape->ShapeCore::numberElements();
 
@@ -342,6 +323,30 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
         refillFaceCopies();
         rebuildKeepingDisplacements();
         return;
+    }
+
+    // border flags of the levels: only the children of the affected faces
+    // can have gained or lost a face (the source levels' vertex flags are
+    // derived again below, before the stencils read them)
+    for (int k = 1; k < n; ++k) {
+        const SubdivisionLevel* record = levels.data[k];
+        for (int i = 0; i < lists.affected.count; ++i) {
+            Face** run = nullptr;
+            int count = 0;
+            if (!childRun(record, lists.affected.data[i], k, run, count))
+                continue;
+            for (int j = 0; j < count; ++j)
+                for (int c = 0; c < run[j]->corners.count; ++c) {
+                    Edge* e = run[j]->corners.data[c].edge;
+                    if (e->faces.count > 1) {
+                        e->flags &= uint16_t(~ElementFlags::Border);
+                    } else {
+                        e->flags |= ElementFlags::Border;
+                        e->start->flags |= ElementFlags::Border;
+                        e->end->flags |= ElementFlags::Border;
+                    }
+                }
+        }
     }
 
     // the outer boundary of the affected ring

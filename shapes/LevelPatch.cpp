@@ -23,13 +23,14 @@ bool inList(const Array<T*>& list, const T* element)
     return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
 }
 
-// Makes room for `more` elements behind the array's count in one step.
+// Makes room for `more` elements behind the array's count in one step, with a
+// quarter more to spare so that the next updates append without copying.
 template <class T>
 void reserveMore(Array<T>& array, int32_t more)
 {
-    const int32_t n = array.count + more;
-    if (n <= array.capacity)
+    if (array.count + more <= array.capacity)
         return;
+    const int32_t n = array.count + more + array.count / 4;
     T* block = new T[n]();
     for (int32_t i = 0; i < array.count; ++i)
         block[i] = array.data[i];
