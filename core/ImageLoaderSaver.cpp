@@ -1,5 +1,3 @@
 #include "core/ImageLoaderSaver.h"
 
-ImageLoaderSaver* imageLoaderSaver = nullptr;
-
 ImageLoaderSaver::~ImageLoaderSaver() = default;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-LengthUnit* lengthUnit = new LengthUnit(1, 1.0);
-
 namespace {
 
 // Truncation toward zero, held inside the int range (NaN gives 0).

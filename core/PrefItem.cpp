@@ -1,7 +1,5 @@
 #include "core/PrefItem.h"
 
-PrefItem* nullPrefItem = new PrefItem(0, String(""));
-
 void (*PrefItem::releaseOwnedPoint)(Point3D*) = nullptr;
 
 PrefItem::PrefItem(int32_t held, const String& itemName) : name(itemName)

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-String emptyString("");
-
 namespace {
 
 bool isBlank(char c)
