@@ -1,0 +1,28 @@
+// The embedded interface pictures are registered before main.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+
+TEST(ImageResources, EveryNamedPathResolvesToAPicture)
+{
+    const char* const paths[] = {
+        ":/img/hiding.png",         ":/img/wire.png",        ":/img/addline.png",
+        ":/img/window_close_button.png", ":/img/locking.png", ":/img/shading.png",
+        ":/img/locked.png",         ":/img/flat.png",        ":/img/window_float_button.png",
+        ":/img/text_button_bg_down.png", ":/img/scroller_handle.png", ":/img/smooth.png",
+        ":/img/ghost.png",          ":/img/shown.png",       ":/img/addpoly.png",
+        ":/img/topology.png",       ":/img/cut.png",         ":/img/hidden.png",
+        ":/img/unlocked.png",       ":/img/text_button_bg_up.png", ":/img/dropdown_arrow.png",
+        ":/img/layer.png",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(QFile::exists(path));
+        const QImage image(path);
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), 16);
+        EXPECT_EQ(image.height(), 16);
+    }
+}
