@@ -33,37 +33,6 @@ bool inMesh(const Array<T*>& list, const T* element)
     return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
 }
 
-// Border and crease flags of a source mesh as the full level build derives
-// them: an edge with at most one face is a border, and so are its vertices;
-// a vertex where two or more creased edges meet is a crease vertex.
-void classify(InnerShape* mesh)
-{
-    for (int i = 0; i < mesh->vertices.count; ++i) {
-        Vertex* v = mesh->vertices.data[i];
-        v->flags &= uint16_t(~kFlaggedBits);
-        v->key = 0;
-    }
-    for (int i = 0; i < mesh->edges.count; ++i) {
-        Edge* e = mesh->edges.data[i];
-        if (e->faces.count > 1) {
-            e->flags &= uint16_t(~ElementFlags::Border);
-        } else {
-            e->flags |= ElementFlags::Border;
-            e->start->flags |= ElementFlags::Border;
-            e->end->flags |= ElementFlags::Border;
-        }
-        if (e->flags & ElementFlags::Crease) {
-            e->start->key += 1;
-            e->end->key += 1;
-        }
-    }
-    for (int i = 0; i < mesh->vertices.count; ++i) {
-        Vertex* v = mesh->vertices.data[i];
-        if (v->key >= 2)
-            v->flags |= ElementFlags::Crease;
-    }
-}
-
 void addEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
 {
     StencilEntry entry;
@@ -416,7 +385,8 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
     std::vector<Face*> parents;
     std::vector<Face**> runs;
     for (int k = 1; k < n; ++k) {
-        classify(levelMesh(k - 1));
+        InnerShape* source = levelMesh(k - 1);
+        classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key);
         parents.clear();
         runs.clear();
         const SubdivisionLevel* record = levels.data[k];

@@ -162,6 +162,35 @@ bool displacementIsNonZero(const Vertex* v)
 
 } // namespace
 
+void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
+                               int32_t Vertex::*counter)
+{
+    for (int i = 0; i < vertices.count; ++i) {
+        Vertex* v = vertices.data[i];
+        v->flags &= uint16_t(~kFlaggedBits);
+        v->*counter = 0;
+    }
+    for (int k = 0; k < edges.count; ++k) {
+        Edge* e = edges.data[k];
+        if (e->faces.count > 1) {
+            e->flags &= uint16_t(~ElementFlags::Border);
+        } else {
+            e->flags |= ElementFlags::Border;
+            e->start->flags |= ElementFlags::Border;
+            e->end->flags |= ElementFlags::Border;
+        }
+        if (e->flags & ElementFlags::Crease) {
+            e->start->*counter += 1;
+            e->end->*counter += 1;
+        }
+    }
+    for (int i = 0; i < vertices.count; ++i) {
+        Vertex* v = vertices.data[i];
+        if (v->*counter >= 2)
+            v->flags |= ElementFlags::Crease;
+    }
+}
+
 SubdivisionLevel::~SubdivisionLevel()
 {
     if (mesh)
@@ -354,30 +383,10 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     reserve(mesh->faces, 4 * F + 20);
 
     // classify the source: borders, crease vertices, vertex numbers
-    for (int i = 0; i < V; ++i) {
-        sv[i]->flags &= uint16_t(~kFlaggedBits);
-        sv[i]->mark = 0;
-    }
-    for (int k = 0; k < E; ++k) {
-        Edge* e = se[k];
-        if (e->faces.count > 1) {
-            e->flags &= uint16_t(~ElementFlags::Border);
-        } else {
-            e->flags |= ElementFlags::Border;
-            e->start->flags |= ElementFlags::Border;
-            e->end->flags |= ElementFlags::Border;
-        }
-        if (e->flags & ElementFlags::Crease) {
-            e->start->mark += 1;
-            e->end->mark += 1;
-        }
-    }
+    classifyBordersAndCreases(M->vertices, M->edges, &Vertex::mark);
     std::vector<int> valence(V, 0);
-    for (int i = 0; i < V; ++i) {
-        if (sv[i]->mark >= 2)
-            sv[i]->flags |= ElementFlags::Crease;
+    for (int i = 0; i < V; ++i)
         sv[i]->mark = i;
-    }
 
     // face points
     std::vector<Vertex*> facePoint(F, nullptr);

@@ -103,6 +103,13 @@ enum : int32_t {
 };
 }
 
+// Border and crease flags of a level's source mesh: an edge with at most one
+// face is a border, and so are its ends; a vertex where two or more creased
+// edges meet is a crease vertex. Each vertex's `counter` field is left
+// holding its number of creased edges.
+void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
+                               int32_t Vertex::*counter);
+
 // The Catmull-Clark levels of a Shape.
 //
 // Level 0 is the shape itself; level L is a separate all-quad mesh built from
