@@ -113,10 +113,9 @@ void addDisplayGroups(Array<PrefGroup*>& groups)
     g->addItem(alpha(&draw.edgeAlpha, "Edge Alpha")->withStep(0.01f));
     g->addItem(alpha(&faceAlpha, "Face Alpha")->withStep(0.01f));
     g->addItem(new PrefItem(&normalsLength, "Normals Length"));
-    // a half angle: 90 or more would turn the frustum inside out
     g->addItem((new PrefItem(&d.cameraFieldOfView, "Camera Field Of View"))
-                   ->withMinimum(1.0f)
-                   ->withMaximum(89.0f)
+                   ->withMinimum(minCameraFieldOfView)
+                   ->withMaximum(maxCameraFieldOfView)
                    ->withStep(0.5f));
     g->addItem((new PrefItem(&d.nearClipRatio, "Near Clipping Plane Ratio"))
                    ->withMinimum(0.000001f)

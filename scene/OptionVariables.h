@@ -92,9 +92,15 @@ struct ColorSettings {
 };
 extern ColorSettings colorSettings;
 
+// The range of a camera's field of view, a half angle in degrees: at 90 or
+// more the frustum turns inside out and framing distances go negative. The
+// option keeps to it; the projection and framing clamp to it as well.
+constexpr float minCameraFieldOfView = 1.0f;
+constexpr float maxCameraFieldOfView = 89.0f;
+
 // The "Display Settings" that the views, grids and picking read.
 struct DisplayOptions {
-    float cameraFieldOfView = 20.0f;      // "Camera Field Of View": half angle, 1 to 89
+    float cameraFieldOfView = 20.0f;      // "Camera Field Of View"
     float nearClipRatio = 0.001f;         // "Near Clipping Plane Ratio"
     float walkthroughSpeed = 1.0f;        // "Walkthrough Mode Speed"
     float workGridWidth = 10.0f;          // "Work Grid Width"

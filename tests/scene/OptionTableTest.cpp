@@ -328,6 +328,11 @@ TEST_F(OptionTableTest, SpotValues)
     EXPECT_STREQ(nudge->items[3]->label.text(), "Nudge U+");
 
     EXPECT_STREQ(app->getChoiceText(161, "Type").text(), "Surface");
+    const PrefItem* resolution = item(117, "Texture Resolution");
+    const char* sizes[] = {"128", "512", "1024", "2048"};
+    ASSERT_EQ(resolution->choices.count, 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(resolution->choices[i].text(), sizes[i]);
     EXPECT_STREQ(app->getChoiceText(117, "Texture Resolution").text(), "512");
     EXPECT_STREQ(item(114, "Default Texture Map")->text()->text(), "");
     EXPECT_EQ(item(114, "Default Texture Map")->type, PrefType::FilePath);
@@ -539,6 +544,12 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
     EXPECT_EQ(lightOptions.type, LightType::Directional);
     item(117, "Texture Resolution")->setClampedValue(9.0);
     EXPECT_EQ(textureSizeForIndex(textureResolutionIndex), 2048);
+    // an index written behind the option's back names no choice, and the
+    // texture size falls back to 512
+    textureResolutionIndex = 7;
+    EXPECT_EQ(item(117, "Texture Resolution")->choiceIndex(), -1);
+    EXPECT_TRUE(app->getChoiceText(117, "Texture Resolution").isEmpty());
+    EXPECT_EQ(textureSizeForIndex(textureResolutionIndex), 512);
 }
 
 TEST(FileTypes, ExportListAndDescriptions)
