@@ -139,7 +139,8 @@ public:
     String choiceText() const;
 
     // Limits as the option table sets them: each stores its value and sets
-    // its flag, and returns the item so that the calls chain.
+    // its flag (asLength sets IsLength, hidden clears Shown), and returns the
+    // item so that the calls chain.
     PrefItem* withMinimum(float v);
     PrefItem* withMaximum(float v);
     PrefItem* withStep(float v);

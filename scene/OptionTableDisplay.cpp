@@ -134,7 +134,8 @@ void addDisplayGroups(Array<PrefGroup*>& groups)
     g->addItem(new PrefItem(&textureResolutionIndex, choiceList({"128", "512", "1024", "2048"}), "Texture Resolution"));
     g->addItem(new PrefItem(3, choiceList({"Off", "1x", "2x", "4x", "8x"}), "Anti-aliasing (Must Restart)"));
     g->addItem((new PrefItem(&d.optimizedFaceDrawLimit, "Optimized Face Draw Limit"))->withStep(1000.0f));
-    g->addItem(new PrefItem(&d.rotateCameraAround, choiceList({"Selection", "Framed Selection"}), "Rotate Camera Around"));
+    g->addItem(
+        new PrefItem(&d.rotateCameraAround, choiceList({"Selection", "Framed Selection"}), "Rotate Camera Around"));
     g->addItem(new PrefItem(&d.backfaceCulling, "Backface Culling"));
     g->addItem(new PrefItem(&draw.showSubdivisionCages, "Show Subdivision Cages"));
     g->addItem(new PrefItem(&draw.showSelectionSubdivisionCages, "Show Selection Subdivision Cages"));

@@ -48,7 +48,8 @@ void addGeneralGroups(Array<PrefGroup*>& groups, const OptionTableOwners& owners
     g = appendGroup(groups, "General Settings", 113, 100074);
     g->addItem(new PrefItem(
         &generalOptions.openWindows,
-        choiceList({"Docked Left", "Docked Right", "Floating Left", "Floating Right", "Floating Center"}), "Open Windows"));
+        choiceList({"Docked Left", "Docked Right", "Floating Left", "Floating Right", "Floating Center"}),
+        "Open Windows"));
     g->addItem((new PrefItem(15, "Minutes To Autosave"))->withMinimum(0.0f)->withStep(5.0f));
     g->addItem((new PrefItem(&maxUndoLevels, "Undo Level"))->withMinimum(1.0f)->withStep(1.0f));
     g->addItem((new PrefItem(&generalOptions.selectionRadius, "Selection Radius"))->withMinimum(1.0f)->withStep(1.0f));

@@ -51,8 +51,9 @@ void addModelingToolGroups(Array<PrefGroup*>& groups)
 
     // a scale factor, not a length
     g = appendGroup(groups, "Local Scale", 264, 100057);
-    g->addItem(
-        (new PrefItem(&toolDefaults.localScaleAmount, "Default Amount"))->withRelativeStep(0.1f)->withMinimumMagnitude(0.001f));
+    g->addItem((new PrefItem(&toolDefaults.localScaleAmount, "Default Amount"))
+                   ->withRelativeStep(0.1f)
+                   ->withMinimumMagnitude(0.001f));
     g->addItem(new PrefItem(216, "Local Scale", "Local Scale"));
 
     g = appendGroup(groups, "Shell", 142, 100058);
