@@ -49,7 +49,8 @@ public:
     InputBindings* inputBindings = new InputBindings();
     // Every option group: the table's 61 in order, then the groups made on
     // demand in the order they were first asked for. The preference file is
-    // written in this order. Groups are never removed while the program runs.
+    // written in this order. Groups are never removed while the program runs;
+    // the manager frees them and the bindings record when it goes.
     Array<PrefGroup*> prefGroups;
 
     // Creates the option table with its defaults; called once, after the
