@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Bits of the 16-bit flag word that every mesh element and shape carries.
-// Bits 0x10, 0x200, 0x4000 and 0x8000 have no meaning.
+// Bits 0x10, 0x4000 and 0x8000 have no meaning.
 namespace ElementFlags {
 
 constexpr uint16_t Selected = 0x1;
@@ -20,6 +20,9 @@ constexpr uint16_t Subdivided = 0x40;
 constexpr uint16_t InUse = 0x80;
 // Edges made by triangulating faces.
 constexpr uint16_t TriangulationEdge = 0x100;
+// Level vertices: the vertex point of a parent vertex (the others are face
+// and edge points).
+constexpr uint16_t VertexPoint = 0x200;
 // Cannot be selected.
 constexpr uint16_t Locked = 0x400;
 // Edges: texture seam.

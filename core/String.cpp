@@ -172,6 +172,14 @@ String::~String()
     delete[] data;
 }
 
+void String::drop()
+{
+    delete[] data;
+    data = nullptr;
+    count = 0;
+    capacity = 0;
+}
+
 String& String::operator=(const char* text)
 {
     if (!text)

@@ -32,6 +32,8 @@ public:
     // The array's characters, ended at the first NUL among them.
     explicit String(const Array<char>& chars);
     ~String();
+    // Frees the buffer, leaving the String without one (count and capacity 0).
+    void drop();
 
     // A null pointer changes nothing; otherwise the text becomes a copy.
     String& operator=(const char* text);

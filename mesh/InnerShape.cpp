@@ -43,13 +43,6 @@ void copyAxisVertex(Vertex& to, const Vertex& from)
     to.normal = from.normal;
 }
 
-// Frees the text's storage: the String is left without a buffer.
-void freeText(String& text)
-{
-    text.~String();
-    new (&text) String(static_cast<const char*>(nullptr));
-}
-
 void clearNormal(Vertex& v)
 {
     v.normal = Point3D(0.0f, 0.0f, 0.0f);
@@ -147,7 +140,7 @@ InnerShape::~InnerShape()
     ++revision;
     releaseOwnedElements(*this);
     stamps.clear();
-    freeText(name);
+    name.drop();
     cornerNormals.clear();
 }
 
@@ -157,7 +150,7 @@ void InnerShape::release()
     releaseOwnedElements(*this);
     stamps.clear();
     cornerNormals.clear();
-    freeText(name);
+    name.drop();
     ObjectPool<InnerShape>::release(this);
 }
 

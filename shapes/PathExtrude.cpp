@@ -143,81 +143,80 @@ void walkPath(const Array<Edge*>& path, Array<Vertex*>& chain, Array<Edge*>& wal
         chain[j]->mark = j;
 }
 
-} // namespace
 
-PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale,
-                         float rotation)
-    : Primitive("Path Extrusion")
-{
-    // walk the path
+// The path walked into one chain, read cyclically.
+struct Chain {
     Array<Vertex*> P;
-    Array<Edge*> walked;
-    walkPath(path, P, walked);
-    const int m = P.count;
-    if (m < 2) {
-        finishPrimitive();
-        return;
-    }
-    const Edge* lastEdge = walked[walked.count - 1];
-    const bool closed = m >= 3 && (lastEdge->start == P[0] || lastEdge->end == P[0]);
-    auto at = [&](int k) { return Point3D(*P[((k % m) + m) % m]); };
+    bool closed = false;
 
-    // classify the profile: border edges, border vertices by first appearance, interior vertices
-    for (int32_t i = 0; i < profile.vertices.count; ++i)
-        profile.vertices[i]->mark = -1;
+    int count() const { return P.count; }
+    Point3D at(int k) const
+    {
+        const int m = P.count;
+        return Point3D(*P[((k % m) + m) % m]);
+    }
+};
+
+Chain walkChain(const Array<Edge*>& path)
+{
+    Chain chain;
+    Array<Edge*> walked;
+    walkPath(path, chain.P, walked);
+    const int m = chain.P.count;
+    if (m >= 3) {
+        const Edge* lastEdge = walked[walked.count - 1];
+        chain.closed = lastEdge->start == chain.P[0] || lastEdge->end == chain.P[0];
+    }
+    return chain;
+}
+
+// The profile's open outline: its border edges, its border vertices by first
+// appearance (mark = place in `border`) and its other vertices (mark =
+// -(place in `interior` + 1)).
+struct Outline {
     Array<Edge*> borderEdges;
     Array<Vertex*> border;
+    Array<Vertex*> interior;
+};
+
+Outline classifyProfile(const InnerShape& profile)
+{
+    Outline outline;
+    for (int32_t i = 0; i < profile.vertices.count; ++i)
+        profile.vertices[i]->mark = -1;
     for (int32_t i = 0; i < profile.edges.count; ++i) {
         Edge* e = profile.edges[i];
         if (e->faces.count > 1)
             continue;
-        borderEdges.append(e);
+        outline.borderEdges.append(e);
         Vertex* ends[2] = {e->start, e->end};
         for (Vertex* v : ends) {
             if (v->mark < 0) {
-                v->mark = border.count;
-                border.append(v);
+                v->mark = outline.border.count;
+                outline.border.append(v);
             }
         }
     }
-    if (borderEdges.count == 0) {
-        finishPrimitive();
-        return;
-    }
-    Array<Vertex*> interior;
     for (int32_t i = 0; i < profile.vertices.count; ++i) {
         Vertex* v = profile.vertices[i];
         if (v->mark < 0) {
-            v->mark = -(interior.count + 1);
-            interior.append(v);
+            v->mark = -(outline.interior.count + 1);
+            outline.interior.append(v);
         }
     }
-    const int B = border.count;
+    return outline;
+}
 
-    // interior copies for the caps at both ends
-    Array<Vertex*> startCopies;
-    Array<Vertex*> endCopies;
-    for (int32_t i = 0; i < interior.count; ++i) {
-        startCopies.append(newLooseVertexCopy(interior[i]));
-        endCopies.append(newLooseVertexCopy(interior[i]));
-    }
-
-    // profile centre and normal
-    Point3D centre;
-    for (int i = 0; i < B; ++i)
-        centre = centre + *border[i];
-    centre = centre * (1.0f / float(B));
-    Point3D normal;
-    if (B >= 2)
-        normal = normalized(cross(*border[0] - centre, *border[1] - centre));
-
-    // the start edge: crosses the profile plane, midpoint nearest the centre
-    const int segments = closed ? m : m - 1;
+// The path segment that crosses the profile's plane with its midpoint
+// nearest the profile's centre; 0 when none crosses.
+int startSegment(const Chain& chain, const Point3D& centre, const Point3D& normal)
+{
+    const int segments = chain.closed ? chain.count() : chain.count() - 1;
     int s = 0;
     double best = -1.0;
     for (int j = 0; j < segments; ++j) {
-        const Point3D p = at(j);
-        const Point3D q = at(j + 1);
+        const Point3D p = chain.at(j);
+        const Point3D q = chain.at(j + 1);
         const float sideP = dot(normalized(p - centre), normal);
         const float sideQ = dot(normalized(q - centre), normal);
         if (sideP * sideQ < 0.0f) {
@@ -228,54 +227,61 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
             }
         }
     }
+    return s;
+}
 
-    // per-step twist (degrees) and scale
-    const float r = rotation / float(m);
-    float f = m == 1 ? 1.0f : float(std::pow(double(scale), 1.0 / double(m - 1)));
-    if (f == 0.0f)
-        f = 0.001f;
+// What both sweeps share: the chain, the start segment s, the twist per step
+// r (degrees), the scale per step f, and the shape's vertex list that new
+// rings are appended to.
+struct Sweep {
+    const Chain& chain;
+    int s;
+    float r;
+    float f;
+    Array<Vertex*>& vertices;
 
-    // the forward set F waits; W is the working ring of the backward sweep
-    Array<Vertex*> forward;
-    for (int i = 0; i < B; ++i)
-        forward.append(appendVertexCopy(border[i]));
-    Array<Vertex*> W;
-    for (int i = 0; i < B; ++i)
-        W.append(appendVertexCopy(border[i]));
-
-    // the ring to carry on from: copies of W (centred on pk) turned by the
-    // bend and moved back onto pk
-    auto nextRing = [&](const Array<Vertex*>& ring, const Bend& bend, const Point3D& pk) {
+    // The ring to carry on from: copies of `ring` (centred on pk) turned by
+    // the bend and moved back onto pk.
+    Array<Vertex*> nextRing(const Array<Vertex*>& ring, const Bend& bend, const Point3D& pk) const
+    {
         Array<Vertex*> copies;
-        for (int i = 0; i < B; ++i)
-            copies.append(appendVertexCopy(ring[i]));
+        for (int32_t i = 0; i < ring.count; ++i) {
+            Vertex* v = newLooseVertexCopy(ring[i]);
+            vertices.append(v);
+            copies.append(v);
+        }
         turn(copies, bend.md, bend.a);
         translateVertices(copies, pk);
         return copies;
-    };
+    }
+};
 
-    // backward sweep: rings at P[s], P[s-1], ..., P[0]
-    for (int k = s; k >= 0; --k) {
-        const Point3D pk = at(k);
-        const Point3D along = pk - at(k + 1);
-        const Point3D offset = k == s ? pk - centre : along;
+// Backward sweep: places W at P[s], P[s-1], ..., P[0], each ring carrying the
+// next; the start cap's copies follow the ring at P[0].
+void sweepBackward(const Sweep& sweep, Array<Vertex*> W, const Array<Vertex*>& startCopies, const Point3D& centre)
+{
+    const Chain& chain = sweep.chain;
+    for (int k = sweep.s; k >= 0; --k) {
+        const Point3D pk = chain.at(k);
+        const Point3D along = pk - chain.at(k + 1);
+        const Point3D offset = k == sweep.s ? pk - centre : along;
         translateVertices(W, offset);
         translateVertices(startCopies, offset);
-        const Bend bend = bendBetween(normalized(at(k + 1) - pk), normalized(at(k - 1) - pk));
+        const Bend bend = bendBetween(normalized(chain.at(k + 1) - pk), normalized(chain.at(k - 1) - pk));
         translateVertices(W, -pk);
         translateVertices(startCopies, -pk);
         Array<Vertex*> C;
         if (k >= 1)
-            C = nextRing(W, bend, pk);
-        turnDegrees(W, float(k - s) * r, along);
-        scalePositions(W, power(f, k - s));
+            C = sweep.nextRing(W, bend, pk);
+        turnDegrees(W, float(k - sweep.s) * sweep.r, along);
+        scalePositions(W, power(sweep.f, k - sweep.s));
         if (k >= 1) {
-            turnDegrees(startCopies, -r, along);
-            scalePositions(startCopies, 1.0f / f);
+            turnDegrees(startCopies, -sweep.r, along);
+            scalePositions(startCopies, 1.0f / sweep.f);
             turn(startCopies, bend.md, bend.a);
             translateVertices(startCopies, pk);
         }
-        if (k >= 1 || closed)
+        if (k >= 1 || chain.closed)
             mitre(W, bend);
         translateVertices(W, pk);
         if (k >= 1)
@@ -283,42 +289,35 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
         else
             translateVertices(startCopies, pk);
     }
+}
 
-    // reorder into ring at P[0], ..., ring at P[s], then F
-    {
-        const int blocks = vertices.count / B;
-        Array<Vertex*> ordered;
-        for (int blk = blocks - 1; blk >= 1; --blk)
-            for (int i = 0; i < B; ++i)
-                ordered.append(vertices[blk * B + i]);
-        for (int i = 0; i < B; ++i)
-            ordered.append(vertices[i]);
-        vertices = ordered;
-    }
-
-    // forward sweep: rings at P[s+1], ..., P[m-1]
-    W = forward;
-    for (int k = s + 1; k <= m - 1; ++k) {
-        const Point3D pk = at(k);
-        const Point3D along = pk - at(k - 1);
-        const Point3D offset = k == s + 1 ? at(s + 1) - centre : along;
+// Forward sweep: places W (the waiting copies of the outline) at P[s+1], ...,
+// P[m-1]; the end cap's copies follow the ring at P[m-1].
+void sweepForward(const Sweep& sweep, Array<Vertex*> W, const Array<Vertex*>& endCopies, const Point3D& centre)
+{
+    const Chain& chain = sweep.chain;
+    const int m = chain.count();
+    for (int k = sweep.s + 1; k <= m - 1; ++k) {
+        const Point3D pk = chain.at(k);
+        const Point3D along = pk - chain.at(k - 1);
+        const Point3D offset = k == sweep.s + 1 ? chain.at(sweep.s + 1) - centre : along;
         translateVertices(W, offset);
         translateVertices(endCopies, offset);
-        const Bend bend = bendBetween(normalized(at(k - 1) - pk), normalized(at(k + 1) - pk));
+        const Bend bend = bendBetween(normalized(chain.at(k - 1) - pk), normalized(chain.at(k + 1) - pk));
         translateVertices(W, -pk);
         translateVertices(endCopies, -pk);
         Array<Vertex*> C;
         if (k < m - 1)
-            C = nextRing(W, bend, pk);
-        turnDegrees(W, float(k - s) * r, along);
-        scalePositions(W, power(f, k - s));
-        scalePositions(endCopies, f);
-        turnDegrees(endCopies, r, along);
+            C = sweep.nextRing(W, bend, pk);
+        turnDegrees(W, float(k - sweep.s) * sweep.r, along);
+        scalePositions(W, power(sweep.f, k - sweep.s));
+        scalePositions(endCopies, sweep.f);
+        turnDegrees(endCopies, sweep.r, along);
         if (k < m - 1) {
             turn(endCopies, bend.md, bend.a);
             translateVertices(endCopies, pk);
         }
-        if (k < m - 1 || closed)
+        if (k < m - 1 || chain.closed)
             mitre(W, bend);
         translateVertices(W, pk);
         if (k < m - 1)
@@ -326,69 +325,98 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
         else
             translateVertices(endCopies, pk);
     }
+}
 
-    // walls between neighbouring rings, and the closing band of a closed path
+// The vertex list holds the waiting forward ring, then the rings of the
+// backward sweep from P[s] down to P[0]; puts them in path order: the rings
+// at P[0], ..., P[s], then the forward ring.
+void ringsInPathOrder(Array<Vertex*>& vertices, int B)
+{
+    const int blocks = vertices.count / B;
+    Array<Vertex*> ordered;
+    for (int blk = blocks - 1; blk >= 1; --blk)
+        for (int i = 0; i < B; ++i)
+            ordered.append(vertices[blk * B + i]);
+    for (int i = 0; i < B; ++i)
+        ordered.append(vertices[i]);
+    vertices = ordered;
+}
+
+// Walls: a quad per outline edge between neighbouring rings, and the closing
+// band of a closed path.
+void joinRings(Array<Face*>& faces, const Array<Vertex*>& vertices, const Array<Edge*>& borderEdges, int B, bool closed)
+{
     const int R = vertices.count / B;
     auto ring = [&](int i, int place) { return vertices[i * B + place]; };
-    auto appendQuad = [&](Vertex* a, Vertex* b, Vertex* c, Vertex* d) {
-        faces.append(new (ObjectPool<Face>::allocate()) Face(a, b, c, d));
+    auto band = [&](int from, int to) {
+        for (int32_t e = 0; e < borderEdges.count; ++e) {
+            const int a = borderEdges[e]->start->mark;
+            const int b = borderEdges[e]->end->mark;
+            if (a != b)
+                faces.append(new (ObjectPool<Face>::allocate()) Face(ring(to, b), ring(from, b), ring(from, a), ring(to, a)));
+        }
     };
-    for (int i = 0; i + 1 < R; ++i) {
-        for (int32_t e = 0; e < borderEdges.count; ++e) {
-            const int a = borderEdges[e]->start->mark;
-            const int b = borderEdges[e]->end->mark;
-            if (a != b)
-                appendQuad(ring(i + 1, b), ring(i, b), ring(i, a), ring(i + 1, a));
-        }
+    for (int i = 0; i + 1 < R; ++i)
+        band(i, i + 1);
+    if (closed)
+        band(R - 1, 0);
+}
+
+} // namespace
+
+PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale,
+                         float rotation)
+    : Primitive("Path Extrusion")
+{
+    const Chain chain = walkChain(path);
+    const int m = chain.count();
+    if (m < 2) {
+        finishPrimitive();
+        return;
     }
-    if (closed) {
-        for (int32_t e = 0; e < borderEdges.count; ++e) {
-            const int a = borderEdges[e]->start->mark;
-            const int b = borderEdges[e]->end->mark;
-            if (a != b)
-                appendQuad(ring(0, b), ring(R - 1, b), ring(R - 1, a), ring(0, a));
-        }
+    const Outline outline = classifyProfile(profile);
+    if (outline.borderEdges.count == 0) {
+        finishPrimitive();
+        return;
+    }
+    const int B = outline.border.count;
+
+    // interior copies for the caps at both ends
+    Array<Vertex*> startCopies;
+    Array<Vertex*> endCopies;
+    for (int32_t i = 0; i < outline.interior.count; ++i) {
+        startCopies.append(newLooseVertexCopy(outline.interior[i]));
+        endCopies.append(newLooseVertexCopy(outline.interior[i]));
     }
 
-    // caps at both ends of an open path
-    bool copiesUsed = false;
-    if (capEnds && !closed) {
-        if (profile.faces.count == 0) {
-            if (B >= 3) {
-                Array<Vertex*> startCap;
-                for (int i = B - 1; i >= 0; --i)
-                    startCap.append(ring(0, i));
-                appendFace(startCap);
-                Array<Vertex*> endCap;
-                for (int i = 0; i < B; ++i)
-                    endCap.append(ring(R - 1, i));
-                appendFace(endCap);
-            }
-        } else {
-            copiesUsed = true;
-            for (int32_t i = 0; i < startCopies.count; ++i)
-                vertices.append(startCopies[i]);
-            for (int32_t i = 0; i < endCopies.count; ++i)
-                vertices.append(endCopies[i]);
-            for (int32_t fi = 0; fi < profile.faces.count; ++fi) {
-                const Face* face = profile.faces[fi];
-                Array<Vertex*> startCap;
-                Array<Vertex*> endCap;
-                for (int32_t c = 0; c < face->corners.count; ++c) {
-                    const int mark = face->corners[c].vertex->mark;
-                    if (mark >= 0) {
-                        startCap.append(ring(0, mark));
-                        endCap.append(ring(R - 1, mark));
-                    } else {
-                        startCap.append(startCopies[-mark - 1]);
-                        endCap.append(endCopies[-mark - 1]);
-                    }
-                }
-                appendFace(startCap);
-                appendFace(endCap)->reverse();
-            }
-        }
-    }
+    // profile centre and normal
+    Point3D centre;
+    for (int i = 0; i < B; ++i)
+        centre = centre + *outline.border[i];
+    centre = centre * (1.0f / float(B));
+    Point3D normal;
+    if (B >= 2)
+        normal = normalized(cross(*outline.border[0] - centre, *outline.border[1] - centre));
+
+    // per-step twist (degrees) and scale
+    float f = m == 1 ? 1.0f : float(std::pow(double(scale), 1.0 / double(m - 1)));
+    if (f == 0.0f)
+        f = 0.001f;
+    const Sweep sweep{chain, startSegment(chain, centre, normal), rotation / float(m), f, vertices};
+
+    // the forward ring waits while the backward sweep places the others
+    Array<Vertex*> forward;
+    for (int i = 0; i < B; ++i)
+        forward.append(appendVertexCopy(outline.border[i]));
+    Array<Vertex*> backward;
+    for (int i = 0; i < B; ++i)
+        backward.append(appendVertexCopy(outline.border[i]));
+    sweepBackward(sweep, backward, startCopies, centre);
+    ringsInPathOrder(vertices, B);
+    sweepForward(sweep, forward, endCopies, centre);
+
+    joinRings(faces, vertices, outline.borderEdges, B, chain.closed);
+    const bool copiesUsed = capEnds && !chain.closed && capProfileEnds(profile, startCopies, endCopies, B);
     if (!copiesUsed) {
         for (int32_t i = 0; i < startCopies.count; ++i)
             startCopies[i]->release();
@@ -399,3 +427,46 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
     finishPrimitive();
 }
 
+bool PathExtrude::capProfileEnds(const InnerShape& profile, const Array<Vertex*>& startCopies,
+                                 const Array<Vertex*>& endCopies, int B)
+{
+    const int R = vertices.count / B;
+    auto ring = [&](int i, int place) { return vertices[i * B + place]; };
+    if (profile.faces.count == 0) {
+        // the outline itself closes each end
+        if (B >= 3) {
+            Array<Vertex*> startCap;
+            for (int i = B - 1; i >= 0; --i)
+                startCap.append(ring(0, i));
+            appendFace(startCap);
+            Array<Vertex*> endCap;
+            for (int i = 0; i < B; ++i)
+                endCap.append(ring(R - 1, i));
+            appendFace(endCap);
+        }
+        return false;
+    }
+    // copies of the profile's faces, the end ones reversed
+    for (int32_t i = 0; i < startCopies.count; ++i)
+        vertices.append(startCopies[i]);
+    for (int32_t i = 0; i < endCopies.count; ++i)
+        vertices.append(endCopies[i]);
+    for (int32_t fi = 0; fi < profile.faces.count; ++fi) {
+        const Face* face = profile.faces[fi];
+        Array<Vertex*> startCap;
+        Array<Vertex*> endCap;
+        for (int32_t c = 0; c < face->corners.count; ++c) {
+            const int mark = face->corners[c].vertex->mark;
+            if (mark >= 0) {
+                startCap.append(ring(0, mark));
+                endCap.append(ring(R - 1, mark));
+            } else {
+                startCap.append(startCopies[-mark - 1]);
+                endCap.append(endCopies[-mark - 1]);
+            }
+        }
+        appendFace(startCap);
+        appendFace(endCap)->reverse();
+    }
+    return true;
+}

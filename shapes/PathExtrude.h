@@ -24,5 +24,13 @@ class PathExtrude : public Primitive {
 public:
     PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale, float rotation);
     ~PathExtrude() override = default;
+
+private:
+    // Closes both ends of an open sweep of B-vertex rings: with copies of the
+    // profile's faces, whose interior corners take the given copies (then
+    // appended to the shape; returns true), or, for a profile without faces,
+    // with the outline (returns false: the copies are not used).
+    bool capProfileEnds(const InnerShape& profile, const Array<Vertex*>& startCopies,
+                        const Array<Vertex*>& endCopies, int B);
 };
 

@@ -8,17 +8,6 @@
 #include "mesh/Vertex.h"
 #include "shapes/ShapeInstance.h"
 
-namespace {
-
-// Frees a text's storage, leaving the String without a buffer.
-void freeText(String& text)
-{
-    text.~String();
-    new (&text) String(static_cast<const char*>(nullptr));
-}
-
-} // namespace
-
 int32_t maxSubdivisionLevel = 10;
 bool propagateDisplacementToBase = false;
 bool propagateDisplacementToLower = true;
@@ -49,7 +38,7 @@ void Shape::clear()
     releaseElements();
     stamps.clear();
     cornerNormals.clear();
-    freeText(name);
+    name.drop();
     subdivision.tearDown();
     changedFaces.clear();
     fastPositions.clear();

@@ -89,11 +89,11 @@ bool Shape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
 
 bool Shape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
 {
-    InnerShape::bevelVertices(list, set);
+    const bool made = InnerShape::bevelVertices(list, set);
     refreshAfterEdit();
     collectChangedFaces();
     addTo(set, this);
-    return true;
+    return made;
 }
 
 // ---------------------------------------------------------------- offset directions

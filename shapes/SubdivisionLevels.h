@@ -92,7 +92,7 @@ struct LevelPatchLists {
 
 // Vertex flag of a level mesh's vertex points (the vertices that continue a
 // vertex of the level below).
-constexpr uint16_t kVertexPointFlag = 0x200;
+constexpr uint16_t kVertexPointFlag = ElementFlags::VertexPoint;
 
 // Kinds of a stencil entry (the two low bits of StencilEntry::flags).
 namespace StencilKind {

@@ -10,7 +10,7 @@
 #include "mesh/Face.h"
 #include "shapes/ShapeInstance.h"
 #include "tests/shapes/ShapeBuilders.h"
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;

@@ -16,7 +16,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;

@@ -10,7 +10,7 @@
 #include "shapes/TransformSet.h"
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;

@@ -11,7 +11,7 @@
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
 #include "tests/shapes/ShapeBuilders.h"
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;

@@ -8,7 +8,7 @@
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 #include "tests/shapes/ShapeBuilders.h"
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;

@@ -1,4 +1,4 @@
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 
 #include <cmath>
 #include <vector>

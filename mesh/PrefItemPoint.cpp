@@ -1,5 +1,5 @@
 // The point constructor of PrefItem: the only part of it that needs the
-// mesh layer's Point3D and its pool.
+// mesh layer's Point3D and its pool, so it lives with Point3D.
 #include <new>
 
 #include "core/ObjectPool.h"
