@@ -15,7 +15,7 @@
 #include "scene/UndoCommand.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/MeshFixtures.h"
-#include "tests/support/SceneDoubles.h"
+#include "tests/support/scene/SceneDoubles.h"
 
 using namespace zarn::test;
 

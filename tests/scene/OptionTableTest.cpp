@@ -28,7 +28,7 @@
 #include "shapes/Shape.h"
 #include "shapes/ShapeDrawOptions.h"
 #include "shapes/TransformSet.h"
-#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
 #include "tests/support/gl/GLContext.h"
 
 namespace {

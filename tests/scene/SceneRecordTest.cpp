@@ -16,7 +16,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
-#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
 
 TEST(SceneRecord, BuildsSixManagersInNotificationOrder)
 {

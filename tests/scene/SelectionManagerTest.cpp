@@ -12,7 +12,7 @@
 #include "scene/Tool.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/MeshFixtures.h"
-#include "tests/support/SceneDoubles.h"
+#include "tests/support/scene/SceneDoubles.h"
 
 using namespace zarn::test;
 

@@ -9,7 +9,7 @@
 #include "scene/Scene.h"
 #include "shapes/Shape.h"
 #include "shapes/TextureProxyLink.h"
-#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace zarn::test {
 
