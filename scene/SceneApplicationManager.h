@@ -10,39 +10,150 @@
 class PrefGroup;
 class PrefItem;
 class ZarnApplicationWindow;
+class ZarnWindow;
 
-// Settings, files, windows and the refresh cycle. So far the base behaviour
-// and the flags and calls the scene model uses.
-class SceneApplicationManager : public SceneManager
-{
+// The editor windows, one slot each, in this order; the main window fills a
+// slot when it creates the window and keeps the record.
+struct EditorWindowSet {
+    static constexpr int slotCount = 16;
+
+    ZarnWindow* toolProperties = nullptr; // "Tool Properties" option window
+    ZarnWindow* createProperties = nullptr; // "Create Properties" option window
+    ZarnWindow* brushEditor = nullptr;
+    ZarnWindow* materialEditor = nullptr;
+    ZarnWindow* sceneEditor = nullptr;
+    ZarnWindow* numericalEditor = nullptr;
+    ZarnWindow* sceneInfo = nullptr;
+    ZarnWindow* keyboardSettings = nullptr;
+    ZarnWindow* buttonSettings = nullptr;
+    ZarnWindow* mouseSettings = nullptr;
+    ZarnWindow* colorSettings = nullptr;
+    ZarnWindow* displaySettings = nullptr;
+    ZarnWindow* generalSettings = nullptr;
+    ZarnWindow* objectProperties = nullptr;
+    ZarnWindow* contextHelp = nullptr;
+    ZarnWindow* tutorials = nullptr;
+
+    // The window in slot i (0 to 15), in the order above; null otherwise.
+    ZarnWindow* slot(int i) const;
+};
+
+// True once the 3D view's graphics context has been made; set by the view,
+// never reset. Until then the refresh cycle does nothing and keeps the flags.
+extern bool glReady;
+
+// The folder a file dialog showed last, by the dialog's title.
+struct DirectoryMemory {
+    String title;
+    String folder;
+};
+
+// Settings, files, windows and the refresh cycle.
+//
+// The manager keeps its state from one run to the next in option groups: it
+// writes them at shut-down (and before the preference file is loaded or
+// saved) and reads them at start-up (and after loading). The window
+// rectangle lives in the bound "Window Options" items instead, which the
+// preference file reads before startUp and writes after shutDown.
+class SceneApplicationManager : public SceneManager {
 public:
+    ZarnApplicationWindow* appWindow; // not owned
+    EditorWindowSet* editorWindows = nullptr; // not owned; set by registerWindows
     Scene* sceneRecord;
-    ZarnApplicationWindow* window; // not owned
-    // The refresh lists of the editor windows redraw at the next paint when
-    // their flag is set.
-    bool shapeWindowsDirty = false;   // the shapes of the scene changed
+    // The refresh lists: each refreshes its open windows at the next paint
+    // while its flag is set. allWindows holds every registered window.
+    Array<ZarnWindow*> infoWindows;
+    Array<ZarnWindow*> numericWindows;
+    Array<ZarnWindow*> shapeWindows;
+    Array<ZarnWindow*> allWindows;
+    int64_t lastAutosaveTime; // calendar seconds
+    String currentPath; // the scene file; empty while untitled
+    bool shapeWindowsDirty = false; // the shapes of the scene changed
     bool numericWindowsDirty = false; // the selection or its values changed
-    bool infoWindowsDirty = false;    // counts and levels changed
+    bool infoWindowsDirty = false; // counts and levels changed
+    // Recent scene files, newest first, and the bookmark bytes of each at
+    // the same index.
+    Array<String> recentFiles;
+    Array<DirectoryMemory> directoryMemory;
+    Array<Array<unsigned char>> recentBookmarks;
+    // The folder of the program's own path.
+    String executableFolder;
 
-    SceneApplicationManager(Scene* scene, ZarnApplicationWindow* mainWindow);
+    SceneApplicationManager(Scene* scene, ZarnApplicationWindow* mainWindow, const String& programPath = String());
     ~SceneApplicationManager() override;
+
+    // Fits the stored window rectangle to the desktop and applies it (never
+    // maximised), reads the settings and restores the dock layout from
+    // "windowdata.dat" when that file holds any bytes.
+    void startUp() override;
+    // Writes the settings and keeps the window's rectangle unless it is
+    // maximised or minimised (the last normal one stays); asks for a redraw.
+    void shutDown() override;
+    // Shortcuts, button pages, open windows, recent files with their
+    // bookmarks, dialog folders, the default material and the units into
+    // their groups.
+    void writeSettings() override;
+    // The reverse of writeSettings, plus the interface colours. Lists are
+    // rebuilt, so reading twice gives the same state; windows are opened
+    // but never closed.
+    void readSettings() override;
+    // Refreshes the open windows of each refresh list whose flag is set and
+    // clears the three flags.
+    void draw3D() override;
+
+    // The default material from the "Default ..." items of "Color Settings";
+    // missing items leave their field. The material is named "Default".
+    void readDefaultMaterial();
+    // The default material into those items; missing items are skipped.
+    void writeDefaultMaterial();
+    // The length unit from "Units" and "Unit Scale" of "General Settings"
+    // (a missing item gives kind 0 or scale 0; a "Units" value outside 0 to
+    // 2 keeps the kind), then refreshes the open windows.
+    void readUnits();
+    // Keyboard shortcuts to and from "Keyboard Settings".
+    void writeKeyboardShortcuts();
+    void readKeyboardShortcuts();
+
+    // Takes the editor windows once: allWindows gets every filled slot in
+    // slot order; the refresh lists get the numerical editor (numeric), the
+    // scene info, object properties and scene editor (info), the scene and
+    // material editors (shape). Empty slots are left out of every list.
+    void registerWindows(EditorWindowSet* set);
+    // The protocol after every event. When any manager needs an update,
+    // every manager is updated (the display manager not while an active
+    // tool fills the view's pick buffer) and its update flag cleared, and a
+    // repaint is scheduled; otherwise a repaint is scheduled only when one
+    // asked for a redraw. Every redraw flag ends cleared. Does nothing before
+    // glReady.
+    void refreshViews();
+    // Updates the display manager, schedules a repaint and clears every
+    // redraw flag; does nothing before glReady.
+    void redrawViews();
 
     // The command bound to a mouse button and modifiers; -1 none.
     int mouseBindingCommand(int button, int modifiers) const;
-    // The protocol after every event: update pass, repaint, flags cleared.
-    void refreshViews();
     // The window title from the scene file, with "*" while unsaved.
     void updateWindowTitle();
+
+    // The text of a bookmark in the preference file: Z85 of its length,
+    // bytes and padding, with "|" and "_" for "<" and ">".
+    static String bookmarkText(const Array<unsigned char>& bytes);
+    // The bytes of such a text. A text without a valid length prefix is
+    // read as plain Z85; one that is not a whole number of 5-character
+    // groups gives no bytes.
+    static Array<unsigned char> bookmarkBytes(const String& text);
 
     // ---- Option table: the option groups and their lookups ------------------
     // (bodies in SceneApplicationManagerOptions.cpp)
 
     // The main window's placement, bound by "Window Options": the preference
     // file sets them before startUp and saves them after shutDown.
+    // A first start without a preference file begins at (0, 22), 1280 x 800,
+    // which startUp fits to the desktop.
     int32_t windowX = 0;
-    int32_t windowY = 0;
-    int32_t windowWidth = 0;
-    int32_t windowHeight = 0;
+    int32_t windowY = 22;
+    int32_t windowWidth = 1280;
+    int32_t windowHeight = 800;
     bool windowMaximized = false;
     // Mouse and keyboard bindings: a new record, all zero; "Mouse Settings"
     // binds its mouse entries.
