@@ -106,6 +106,15 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
+    // The rectangle startUp gave the main window, not maximised.
+    void expectWindowAt(int x, int y, int width, int height)
+    {
+        EXPECT_EQ(window.windowX, x);
+        EXPECT_EQ(window.windowY, y);
+        EXPECT_EQ(window.windowWidth, width);
+        EXPECT_EQ(window.windowHeight, height);
+        EXPECT_FALSE(window.maximized) << "the stored maximised state is never applied";
+    }
     void addText(int32_t comID, const char* name, const char* text)
     {
         app.prefGroup(comID)->addItem(new PrefItem(String(text), String(name), PrefType::Text));
@@ -140,11 +149,7 @@ TEST_F(ApplicationSettings, StartUpFitsTheWindowToTheDesktop)
         window.desktopHeight = r.desktopH;
         window.maximized = true;
         app.startUp();
-        EXPECT_EQ(window.windowX, r.ex);
-        EXPECT_EQ(window.windowY, r.ey);
-        EXPECT_EQ(window.windowWidth, r.ew);
-        EXPECT_EQ(window.windowHeight, r.eh);
-        EXPECT_FALSE(window.maximized) << "the stored maximised state is never applied";
+        expectWindowAt(r.ex, r.ey, r.ew, r.eh);
         // the clamped values stay for the next preference file
         EXPECT_EQ(app.windowX, r.ex);
         EXPECT_EQ(app.windowWidth, r.ew);
@@ -161,10 +166,7 @@ TEST_F(ApplicationSettings, FirstStartBeginsAtTheDefaultRectangle)
     window.desktopWidth = 1440;
     window.desktopHeight = 900;
     app.startUp();
-    EXPECT_EQ(window.windowX, 0);
-    EXPECT_EQ(window.windowY, 22);
-    EXPECT_EQ(window.windowWidth, 1280);
-    EXPECT_EQ(window.windowHeight, 800);
+    expectWindowAt(0, 22, 1280, 800);
 }
 
 TEST_F(ApplicationSettings, ShutDownKeepsTheNormalRectangleOfAMaximisedWindow)
@@ -201,12 +203,9 @@ TEST_F(ApplicationSettings, ShutDownKeepsTheNormalRectangleOfAMaximisedWindow)
     // the next start shows the normal rectangle, not maximised
     window.desktopWidth = 1920;
     window.desktopHeight = 1080;
+    window.maximized = true;
     app.startUp();
-    EXPECT_EQ(window.windowX, 200);
-    EXPECT_EQ(window.windowY, 100);
-    EXPECT_EQ(window.windowWidth, 900);
-    EXPECT_EQ(window.windowHeight, 700);
-    EXPECT_FALSE(window.maximized);
+    expectWindowAt(200, 100, 900, 700);
 }
 
 TEST_F(ApplicationSettings, StartUpRestoresTheDockLayoutOnlyFromBytes)
