@@ -1,6 +1,8 @@
 // The preference file reader on arbitrary bytes, into a small table of every
-// item kind. Checks that the fixed groups keep their items and kinds, and
-// that what was read survives a write and a second read unchanged.
+// item kind. Checks that the fixed groups keep their items and kinds, that
+// values stay within their limits, and that what was read survives a write
+// and a second read unchanged.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +47,7 @@ public:
         held->addItem(new PrefItem(rgb, String("Colour"), false));
         held->addItem(new PrefItem(Point3D(1.0f, 2.0f, 3.0f), String("Point")));
         held->addItem(new PrefItem(int32_t(42), String("Go"), String("Button")));
+        held->addItem((new PrefItem(int32_t(10), String("Level")))->withMinimum(1.0f)->withMaximum(100.0f));
         groups.append(held);
 
         PrefGroup* bound = new PrefGroup(String("Bound"), 113);
@@ -97,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the fixed groups keep their items, in kind and number
     static const uint8_t heldKinds[] = {PrefType::Int, PrefType::Bool, PrefType::Float, PrefType::Choice,
                                         PrefType::Text, PrefType::FilePath, PrefType::Colour, PrefType::Point,
-                                        PrefType::Command};
+                                        PrefType::Command, PrefType::Int};
     static const uint8_t boundKinds[] = {PrefType::IntRef, PrefType::BoolRef, PrefType::FloatRef,
                                          PrefType::ColourRef, PrefType::ChoiceRef};
-    if (table.groups[0]->items.count != 9 || table.groups[1]->items.count != 5)
+    if (table.groups[0]->items.count != 10 || table.groups[1]->items.count != 5)
         std::abort();
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (table.groups[0]->items[i]->type != heldKinds[i])
             std::abort();
     }
@@ -110,6 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (table.groups[1]->items[i]->type != boundKinds[i])
             std::abort();
     }
+
+    // values stay within the limits and finite
+    const int32_t level = table.groups[0]->items[9]->intValue();
+    if (level < 1 || level > 100 || !std::isfinite(table.groups[0]->items[2]->floatValue()) ||
+        !std::isfinite(boundFloat))
+        std::abort();
 
     // written, read into a fresh table and written again: the same bytes
     if (!writePreferenceFile(table.groups, String(first.c_str())))

@@ -79,7 +79,7 @@ void InputBindings::removeShortcuts(int32_t key, int32_t modifiers, int32_t comI
 }
 
 void InputBindings::assignShortcut(int32_t comID, int32_t key, int32_t modifiers,
-                                   const std::function<int(const String&)>& ask, String (*commandName)(int32_t))
+                                   const std::function<int(const String&)>& ask, const char* (*commandName)(int32_t))
 {
     const KeyShortcut added = {key, modifiers, comID};
     int32_t found = -1;
@@ -91,10 +91,10 @@ void InputBindings::assignShortcut(int32_t comID, int32_t key, int32_t modifiers
     // the same key again asks to remove it
     const bool removal = key == -1 || (found >= 0 && shortcuts[found].comID == comID);
     if (removal) {
-        if (ask(removeShortcutQuestion(commandName(comID))) == 1)
+        if (ask(removeShortcutQuestion(String(commandName(comID)))) == 1)
             removeShortcuts(-1, modifiers, comID);
     } else if (found < 0 || shortcuts[found].comID == -1
-               || ask(overwriteShortcutQuestion(commandName(shortcuts[found].comID))) == 1) {
+               || ask(overwriteShortcutQuestion(String(commandName(shortcuts[found].comID)))) == 1) {
         removeShortcuts(key, modifiers, comID);
         shortcuts.insertAt(0, added);
     }

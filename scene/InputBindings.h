@@ -12,13 +12,10 @@ class PrefGroup;
 // ModifierCode (Ctrl 1 + Alt 2 + Shift 4, so 0 to 7) and the command it runs.
 struct KeyShortcut
 {
-    int32_t key;
-    int32_t modifiers;
-    int32_t comID;
+    int32_t key = 0;
+    int32_t modifiers = 0;
+    int32_t comID = -1;
 };
-
-// Entries of the mouse table.
-constexpr int mouseBindingCount = 58;
 
 // What the user has bound to the mouse and the keyboard. mouseCommand holds
 // the comID of each mouse entry (-1 binds nothing): blocks by button, inside
@@ -27,12 +24,16 @@ constexpr int mouseBindingCount = 58;
 //   left 0-7, middle 8-15, right 16-23, the left+middle entries 24-27
 //   (offsets 0-3, stored but never looked up), wheel up 28-34 and wheel
 //   down 35-41 (offsets 0-6), X1 42-49, X2 50-57.
-// The shortcuts, most recently assigned first, never hold two entries with
-// the same key and modifiers, nor two for one command.
-class InputBindings
+// The 58 "Mouse Settings" items are bound to the entries in this order. A
+// new record is all zero: start-up sets the entries to -1 before the
+// preference file is read. The shortcuts, most recently assigned first,
+// never hold two entries with the same key and modifiers, nor two for one
+// command.
+struct InputBindings
 {
-public:
-    int32_t mouseCommand[mouseBindingCount] = {};
+    static constexpr int32_t mouseEntryCount = 58;
+
+    int32_t mouseCommand[mouseEntryCount] = {};
     Array<KeyShortcut> shortcuts;
 
     // The comID bound to a MouseButtonCode and ModifierCode: buttons 0-6 by
@@ -55,7 +56,7 @@ public:
     // first: ask gets the question and only the answer 1 (Yes) acts.
     // commandName gives the names the questions show.
     void assignShortcut(int32_t comID, int32_t key, int32_t modifiers, const std::function<int(const String&)>& ask,
-                        String (*commandName)(int32_t));
+                        const char* (*commandName)(int32_t));
 
     // Rebuilds the shortcuts from the text items "KeyCommand <comID>" =
     // "<key> <modifiers>" of the Keyboard Settings group; items with other

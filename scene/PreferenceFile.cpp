@@ -12,6 +12,7 @@
 #include "core/AtomicFile.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
+#include "scene/CommandNames.h"
 
 PrefGroupSource::~PrefGroupSource() = default;
 
@@ -42,10 +43,10 @@ private:
     locale_t previous_;
 };
 
-// The title written for a group.
+// The title written for a group: its command's name, not its own.
 String groupTitle(const PrefGroup* group)
 {
-    return group->name;
+    return String(commandName(group->comID));
 }
 
 // write
@@ -239,17 +240,11 @@ float toFloat(double d)
 }
 
 // The first three numbers of text, parted as tokens are; missing ones read 0.
-void readThree(const String& text, float out[3])
+void readThree(const String& text, double out[3])
 {
     String rest(text);
     for (int k = 0; k < 3; ++k)
-        out[k] = toFloat(readNumber(rest.takeToken().text()));
-}
-
-// Holds the item to its own limits.
-void applyLimits(PrefItem* item)
-{
-    (void)item;
+        out[k] = readNumber(rest.takeToken().text());
 }
 
 bool isNumberWord(const String& word)
@@ -277,64 +272,40 @@ PrefItem* newItem(const String& word, const String& name)
     return nullptr;
 }
 
-// Stores the value text into item when the type word fits it.
+// Stores the value text into item, through the item's limits, when the type
+// word fits the item.
 void storeValue(PrefItem* item, const String& word, const String& text)
 {
     const uint8_t held = item->heldType();
     if (isNumberWord(word)) {
         const double number = readNumber(text.text());
-        switch (held) {
-        case PrefType::Int:
-        case PrefType::Choice:
-            item->setIntValue(toInt32(number));
-            break;
-        case PrefType::Bool:
+        if (held == PrefType::Bool)
             item->setBoolValue(number != 0.0);
-            break;
-        case PrefType::Float:
-            item->setFloatValue(toFloat(number));
-            break;
-        default:
-            return;
-        }
+        else if (held == PrefType::Int || held == PrefType::Choice || held == PrefType::Float)
+            item->setClampedValue(number);
     } else if (word == String("string")) {
-        if (!item->text())
-            return;
-        *item->text() = text;
+        if (item->text())
+            *item->text() = text;
     } else if (word == String("color")) {
-        float* rgb = item->colour();
-        if (!rgb)
-            return;
+        double rgb[3];
         readThree(text, rgb);
+        item->setClampedColour(rgb[0], rgb[1], rgb[2]);
     } else if (word == String("point")) {
-        Point3D* p = item->point();
-        if (!p)
-            return;
-        float xyz[3];
-        readThree(text, xyz);
-        p->x = xyz[0];
-        p->y = xyz[1];
-        p->z = xyz[2];
-    } else {
-        return;
+        if (Point3D* p = item->point()) {
+            double xyz[3];
+            readThree(text, xyz);
+            p->x = toFloat(xyz[0]);
+            p->y = toFloat(xyz[1]);
+            p->z = toFloat(xyz[2]);
+        }
     }
-    applyLimits(item);
-}
-
-PrefItem* findItem(const PrefGroup* group, const String& name)
-{
-    for (int32_t i = 0; i < group->items.count; ++i) {
-        if (group->items[i]->name == name)
-            return group->items[i];
-    }
-    return nullptr;
 }
 
 void readItem(PrefGroup* group, const Element& e)
 {
     const String word = unescaped(e.value[1]);
     const String name = unescaped(e.value[2]);
-    PrefItem* item = findItem(group, name);
+    PrefItem* item = group->findItem(name.text());
     if (!item) {
         if (!group->createItemsOnRead)
             return;

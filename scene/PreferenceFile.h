@@ -46,9 +46,12 @@ public:
 // next ">", quotes notwithstanding); attributes are taken by position (type,
 // name, value), not by their names. An item is looked up by name in the
 // current group; a missing one is made only in a group that creates items on
-// reading. Every value goes through the item's limits:
-//   - numbers follow strtod (text that is no number reads 0); integers are
-//     truncated toward zero and held to 32 bits;
+// reading. Every value goes through the item's own limits:
+//   - numbers follow strtod (text that is no number reads 0) and reach int,
+//     choice and float items through PrefItem::setClampedValue (truncated,
+//     held to 32 bits, to a choice's list and to the item's minimum and
+//     maximum; floats finite; NaN keeps the value), colours through
+//     setClampedColour; points are held finite;
 //   - "int", "bool", "float" and "choice" are stored into any int, bool,
 //     float or choice item in that item's own form; "string" only into a
 //     text or file path item, "color" into a colour, "point" into a point;

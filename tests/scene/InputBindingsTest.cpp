@@ -13,11 +13,11 @@
 
 namespace {
 
-String fakeCommandName(int32_t comID)
+const char* fakeCommandName(int32_t comID)
 {
-    char name[32];
+    static char name[32];
     std::snprintf(name, sizeof name, "Cmd%i", comID);
-    return String(name);
+    return name;
 }
 
 std::vector<std::vector<int32_t>> listOf(const InputBindings& b)
@@ -40,7 +40,7 @@ TEST(InputBindings, MouseLookupByButtonAndModifiers)
     }
 
     // entry e holds command 5 * e (all between 0 and 285)
-    for (int e = 0; e < mouseBindingCount; ++e)
+    for (int e = 0; e < InputBindings::mouseEntryCount; ++e)
         b.mouseCommand[e] = 5 * e;
     struct Case
     {
@@ -81,24 +81,24 @@ TEST(InputBindings, AssignmentScript)
     {
         const char* name;
         int32_t comID, key, modifiers;
-        int answer;           // given to a question
+        int answer;           // given to a question: Yes 1, No 0, Cancel 2
         const char* question; // expected question, or null for none
         List after;
     } steps[] = {
         {"a new key replaces the command's old one, unasked", 10, 65, 1, 0, nullptr, {{65, 1, 10}, {67, 0, 30}}},
-        {"a key another command holds: No", 20, 65, 1, 2, "That shortcut is already assigned to Cmd10.  Overwrite?",
+        {"a key another command holds: No", 20, 65, 1, 0, "That shortcut is already assigned to Cmd10.  Overwrite?",
          {{65, 1, 10}, {67, 0, 30}}},
-        {"a key another command holds: Cancel", 20, 65, 1, 3, "That shortcut is already assigned to Cmd10.  Overwrite?",
+        {"a key another command holds: Cancel", 20, 65, 1, 2, "That shortcut is already assigned to Cmd10.  Overwrite?",
          {{65, 1, 10}, {67, 0, 30}}},
         {"a key another command holds: Yes", 20, 65, 1, 1, "That shortcut is already assigned to Cmd10.  Overwrite?",
          {{65, 1, 20}, {67, 0, 30}}},
-        {"the command's own key again: No", 20, 65, 1, 2, "Remove keyboard shortcut assigned to Cmd20?",
+        {"the command's own key again: No", 20, 65, 1, 0, "Remove keyboard shortcut assigned to Cmd20?",
          {{65, 1, 20}, {67, 0, 30}}},
         {"the command's own key again: Yes", 20, 65, 1, 1, "Remove keyboard shortcut assigned to Cmd20?",
          {{67, 0, 30}}},
         {"Delete for a command without a shortcut asks all the same", 40, -1, 0, 1,
          "Remove keyboard shortcut assigned to Cmd40?", {{67, 0, 30}}},
-        {"Delete: No", 30, -1, 0, 2, "Remove keyboard shortcut assigned to Cmd30?", {{67, 0, 30}}},
+        {"Delete: No", 30, -1, 0, 0, "Remove keyboard shortcut assigned to Cmd30?", {{67, 0, 30}}},
         {"Delete: Yes", 30, -1, 4, 1, "Remove keyboard shortcut assigned to Cmd30?", {}},
         {"a key held by no command is taken unasked", 50, 70, 0, 0, nullptr, {{70, 0, 50}}},
     };

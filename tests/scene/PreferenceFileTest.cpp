@@ -56,6 +56,7 @@ void readText(PrefTable& table, const ScratchFolder& root, const std::string& te
 
 } // namespace
 
+// Groups are titled by their command's name, not by their own.
 TEST(PreferenceFile, GoldenBytes)
 {
     ScratchFolder root;
@@ -66,7 +67,7 @@ TEST(PreferenceFile, GoldenBytes)
 
     EXPECT_EQ(written(table.groups, root),
               "<preffile>\n"
-              "<prefgrp name=\"Every Kind\" id=\"164\">\n"
+              "<prefgrp name=\"Cube Options\" id=\"164\">\n"
               "\t<item type=\"int\" name=\"Int\" val=\"-3\"></item>\n"
               "\t<item type=\"bool\" name=\"Bool\" val=\"1\"></item>\n"
               "\t<item type=\"float\" name=\"Float\" val=\"1.500000\"></item>\n"
@@ -76,7 +77,7 @@ TEST(PreferenceFile, GoldenBytes)
               "\t<item type=\"color\" name=\"Colour\" val=\"1.000000 0.500000 0.000000\"></item>\n"
               "\t<item type=\"point\" name=\"Point\" val=\"1.000000 -2.000000 0.250000\"></item>\n"
               "</prefgrp>\n"
-              "<prefgrp name=\"Buttons\" id=\"300\">\n"
+              "<prefgrp name=\"Surface Tool Options\" id=\"300\">\n"
               "</prefgrp>\n"
               "</preffile>\n");
 }
@@ -130,11 +131,13 @@ TEST(PreferenceFile, ReaderQuirks)
          [](PrefTable& t) { EXPECT_EQ(itemNamed(t.find(164), "Int")->intValue(), 7); }},
         {"numbers by strtod, truncated toward zero",
          "<prefgrp name=\"x\" id=\"164\">"
-         "<item type=\"int\" name=\"Int\" val=\"2.9\"><item type=\"choice\" name=\"Choice\" val=\"-2.9\">"
-         "<item type=\"bool\" name=\"Bool\" val=\"0.5\"><item type=\"float\" name=\"Float\" val=\" 1e-2x\">",
+         "<item type=\"int\" name=\"Int\" val=\"2.9\"><item type=\"choice\" name=\"Choice\" val=\"1.9\">"
+         "<item type=\"bool\" name=\"Bool\" val=\"0.5\"><item type=\"float\" name=\"Float\" val=\" 1e-2x\">"
+         "<prefgrp id=\"\" id=\"100010\"><item type=\"int\" name=\"N\" val=\"-2.9\">",
          [](PrefTable& t) {
              EXPECT_EQ(itemNamed(t.find(164), "Int")->intValue(), 2);
-             EXPECT_EQ(itemNamed(t.find(164), "Choice")->intValue(), -2);
+             EXPECT_EQ(itemNamed(t.find(164), "Choice")->intValue(), 1);
+             EXPECT_EQ(itemNamed(t.find(100010), "N")->intValue(), -2);
              EXPECT_TRUE(itemNamed(t.find(164), "Bool")->boolValue());
              EXPECT_FLOAT_EQ(itemNamed(t.find(164), "Float")->floatValue(), 0.01f);
          }},
@@ -243,17 +246,26 @@ TEST(PreferenceFile, HostileInput)
          "<prefgrp name=\"\" id=\"164\"><item type=\"string\" name=\"Text\" val=\"&foo; &#60; &amp &lt;&\">",
          [](PrefTable& t) { EXPECT_STREQ(itemNamed(t.find(164), "Text")->text()->text(), "&foo; &#60; &amp <&"); }},
         {"integers beyond 32 bits saturate",
-         "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"Int\" val=\"1099511627776\">"
-         "<item type=\"choice\" name=\"Choice\" val=\"-1e300\">",
+         "<prefgrp name=\"\" id=\"100010\"><item type=\"int\" name=\"A\" val=\"1099511627776\">"
+         "<item type=\"choice\" name=\"B\" val=\"-1e300\">",
          [](PrefTable& t) {
-             EXPECT_EQ(itemNamed(t.find(164), "Int")->intValue(), INT32_MAX);
-             EXPECT_EQ(itemNamed(t.find(164), "Choice")->intValue(), INT32_MIN);
+             EXPECT_EQ(itemNamed(t.find(100010), "A")->intValue(), INT32_MAX);
+             EXPECT_EQ(itemNamed(t.find(100010), "B")->intValue(), INT32_MIN);
          }},
-        {"floats beyond range and NaN",
+        {"values are held to the item's limits and a choice to its list",
+         "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"Level\" val=\"0\">"
+         "<item type=\"float\" name=\"Step\" val=\"1e9\"><item type=\"int\" name=\"Choice\" val=\"7\">",
+         [](PrefTable& t) {
+             EXPECT_EQ(itemNamed(t.find(164), "Level")->intValue(), 1);
+             EXPECT_EQ(itemNamed(t.find(164), "Step")->floatValue(), 10.0f);
+             EXPECT_EQ(itemNamed(t.find(164), "Choice")->intValue(), 2);
+         }},
+        {"floats beyond range and NaN, which keeps the value",
          "<prefgrp name=\"\" id=\"164\"><item type=\"float\" name=\"Float\" val=\"1e400\">"
-         "<item type=\"color\" name=\"Colour\" val=\"nan -1e99 inf\">",
+         "<item type=\"color\" name=\"Colour\" val=\"nan -1e99 inf\"><item type=\"int\" name=\"Int\" val=\"nan\">",
          [](PrefTable& t) {
              EXPECT_EQ(itemNamed(t.find(164), "Float")->floatValue(), FLT_MAX);
+             EXPECT_EQ(itemNamed(t.find(164), "Int")->intValue(), 7);
              const float* rgb = itemNamed(t.find(164), "Colour")->colour();
              EXPECT_EQ(rgb[0], 0.0f);
              EXPECT_EQ(rgb[1], -FLT_MAX);
@@ -294,12 +306,14 @@ TEST(PreferenceFile, HostileInput)
         ScratchFolder root;
         PrefTable table;
         addEveryKind(table, 164, 7, false, 1.0f, 0, "t", "/p", 0.0f, Point3D(0.0f, 0.0f, 0.0f));
+        table.find(164)->addItem((new PrefItem(int32_t(10), String("Level")))->withMinimum(1.0f)->withMaximum(100.0f));
+        table.find(164)->addItem((new PrefItem(0.5f, String("Step")))->withMinimum(0.0f)->withMaximum(10.0f));
         readText(table, root, c.file);
         c.check(table);
         // the table group keeps its items and their kinds
         const uint8_t kinds[] = {PrefType::Int, PrefType::Bool, PrefType::Float, PrefType::Choice, PrefType::Text,
                                  PrefType::FilePath, PrefType::Colour, PrefType::Point, PrefType::Command};
-        ASSERT_EQ(table.find(164)->items.count, 9);
+        ASSERT_EQ(table.find(164)->items.count, 11);
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(table.find(164)->items[i]->type, kinds[i]);
     }
