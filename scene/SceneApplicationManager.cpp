@@ -509,6 +509,9 @@ void SceneApplicationManager::redrawViews()
     clearRedrawFlags(managers);
 }
 
-int SceneApplicationManager::mouseBindingCommand(int, int) const { return -1; }
+int SceneApplicationManager::mouseBindingCommand(int button, int modifiers) const
+{
+    return inputBindings->mouseBindingCommand(button, modifiers);
+}
 
 void SceneApplicationManager::updateWindowTitle() { }

@@ -135,6 +135,7 @@ TEST(SceneRecord, PressChainStopsAtTheFirstHandler)
         SCOPED_TRACE(c.name);
         FakeApplicationWindow window;
         Scene scene(&window);
+        scene.applicationManager->inputBindings->clearMouseCommands();
         std::vector<std::string> log;
         RecordingTool first(log, "A", c.firstTakes, c.firstHandles);
         RecordingTool second(log, "B", false, c.secondHandles);
@@ -146,7 +147,7 @@ TEST(SceneRecord, PressChainStopsAtTheFirstHandler)
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(scene.mousePressPending, !c.handled);
         if (!c.handled)
-            EXPECT_EQ(scene.pendingMouseCommand, -1) << "no binding yet";
+            EXPECT_EQ(scene.pendingMouseCommand, -1) << "nothing bound";
         scene.toolManager->activeTools.clear();
     }
 }
