@@ -402,9 +402,6 @@ void SceneApplicationManager::readUnits()
 // Shortcuts are read and written by the input bindings' own reader and
 // writer, which take the "Keyboard Settings" group; until they are joined
 // here the group is left as the preference file gave it.
-void SceneApplicationManager::writeKeyboardShortcuts() { }
-
-void SceneApplicationManager::readKeyboardShortcuts() { }
 
 String SceneApplicationManager::bookmarkText(const Array<unsigned char>& bytes)
 {

@@ -214,9 +214,6 @@ public:
     // Gives comID the shortcut key + modifiers (key -1 removes), asking
     // through the message box where taking or removing a key needs it.
     void assignShortcut(int32_t comID, int32_t key, int32_t modifiers);
-    // The shortcut list from the Keyboard Settings group, and back.
-    void readKeyboardShortcuts();
-    void writeKeyboardShortcuts();
     // Replaces the shortcuts by those of a file; an empty path, a file that
     // cannot be opened or one without a "preffile" element changes nothing.
     void loadKeyboardSettings(const String& path);
@@ -236,9 +233,8 @@ public:
     // leaves it for the next start.
     void offerNewInterface();
 
-    // Stand-ins until the refresh cycle and the remembered dialog folders
-    // come: a repaint of the views, and the file dialogs as the window asks.
-    void redrawViews();
+    // Stand-ins until the remembered dialog folders come: the file dialogs
+    // as the window asks.
     String askOpenFileName(const String& title, const Array<String>& types, const String& startPath);
     String askSaveFileName(const String& title, const Array<String>& types, const String& startPath,
                            const String& defaultName);

@@ -69,8 +69,8 @@ bool SceneApplicationManager::writePreferenceFileReporting(const Array<PrefGroup
     String reason;
     if (::writePreferenceFile(groups, path, &reason))
         return true;
-    if (window)
-        window->messageBox(String("Could not write ") + path + ": " + reason, true);
+    if (appWindow)
+        appWindow->messageBox(String("Could not write ") + path + ": " + reason, true);
     return false;
 }
 
@@ -100,7 +100,7 @@ void SceneApplicationManager::assignShortcut(int32_t comID, int32_t key, int32_t
         comID, key, modifiers,
         [this](const String& question) {
             needsRedrawFlag = true;
-            return window ? window->messageBox(question, false) : 2;
+            return appWindow ? appWindow->messageBox(question, false) : 2;
         },
         commandName);
 }
@@ -149,42 +149,35 @@ void SceneApplicationManager::loadButtonSettings(const String& path)
     PrefGroup* group = prefGroup(buttonSettingsComID);
     group->deleteItems();
     readPreferenceFile(path, only(group));
-    if (window)
-        window->loadButtonPages(group, path.folderPath());
+    if (appWindow)
+        appWindow->loadButtonPages(group, path.folderPath());
     redrawViews();
 }
 
 void SceneApplicationManager::offerNewInterface()
 {
     PrefGroup* group = prefGroup(otherOptionsComID);
-    if (group->findItem(interfaceUpdatedName) || !window)
+    if (group->findItem(interfaceUpdatedName) || !appWindow)
         return;
-    const int answer = window->messageBox(
+    const int answer = appWindow->messageBox(
         String("Zarn has a new default interface. Would you like to update to this new interface?\n"), false);
     if (answer != 0 && answer != 1)
         return;
     if (answer == 1)
-        loadButtonSettings(window->userDataFolder() + "Button Settings/Default.zrp");
+        loadButtonSettings(appWindow->userDataFolder() + "Button Settings/Default.zrp");
     group->addItem(new PrefItem(true, String(interfaceUpdatedName)));
-}
-
-void SceneApplicationManager::redrawViews()
-{
-    needsRedrawFlag = true;
-    if (window)
-        window->updateView();
 }
 
 String SceneApplicationManager::askOpenFileName(const String& title, const Array<String>& types,
                                                 const String& startPath)
 {
-    return window ? window->getOpenFileName(title, startPath, types) : String();
+    return appWindow ? appWindow->getOpenFileName(title, startPath, types) : String();
 }
 
 String SceneApplicationManager::askSaveFileName(const String& title, const Array<String>& types,
                                                 const String& startPath, const String& defaultName)
 {
-    if (!window)
+    if (!appWindow)
         return String();
-    return window->getSaveFileName(title, defaultName.isEmpty() ? startPath : startPath + defaultName, types);
+    return appWindow->getSaveFileName(title, defaultName.isEmpty() ? startPath : startPath + defaultName, types);
 }

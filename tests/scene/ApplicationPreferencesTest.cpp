@@ -11,7 +11,7 @@
 #include "scene/PreferenceFile.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
-#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {

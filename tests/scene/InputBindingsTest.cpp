@@ -8,7 +8,7 @@
 
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
-#include "tests/support/PrefTable.h"
+#include "tests/support/scene/PrefTable.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "mesh/Geometry.h"
-#include "tests/support/PrefTable.h"
+#include "tests/support/scene/PrefTable.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
