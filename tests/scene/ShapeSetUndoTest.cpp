@@ -141,3 +141,14 @@ TEST(ShapeSetUndo, AnAddThatAddsNothingIsStillAStep)
     f.stack().redo();
     EXPECT_EQ(namesOf(f.objects().allShapes), "abcde");
 }
+
+TEST(ShapeSetUndo, ANewSceneReleasesEachShapeOnceWhetherInTheSceneOrHeld)
+{
+    FiveShapes f;
+    auto* record = new URdeleteShapes(&f.objects(), true);
+    f.objects().removeShapes(arrayOf<Shape*>({&f.shapes[0], &f.shapes[4]}), false);
+    f.stack().push(record);
+    f.objects().clearScene();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(f.shapes[i].releases, 1) << i;
+}
