@@ -161,20 +161,8 @@ URChangeGeometry::~URChangeGeometry()
     for (int32_t i = 0; i < savedStates.count; ++i)
         if (savedStates[i] != shapeCopy)
             savedStates[i]->release();
-    if (ownsRemoved) {
-        // each distinct element once, at its last listing
-        for (int32_t i = 0; i < removedElements.count; ++i)
-            removedElements[i]->key = 0;
-        for (int32_t i = 0; i < removedElements.count; ++i)
-            ++removedElements[i]->key;
-        for (int32_t i = 0; i < removedElements.count; ++i) {
-            Geometry* element = removedElements[i];
-            if (element->key > 1)
-                --element->key;
-            else
-                element->release();
-        }
-    }
+    if (ownsRemoved)
+        releaseEachOnce(removedElements);
     delete displacements;
 }
 

@@ -16,11 +16,13 @@
 #include "scene/UndoStack.h"
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/MeshValues.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
+using zarn::test::positionsOf;
 using zarn::test::checkLevels;
 using zarn::test::checkTopology;
 using zarn::test::MeshSnapshot;
@@ -39,17 +41,6 @@ std::vector<float> levelDisplacements(Shape& shape)
             out.push_back(d ? d->y : 0.0f);
             out.push_back(d ? d->z : 0.0f);
         }
-    }
-    return out;
-}
-
-std::vector<float> positionsOf(const ShapeCore& mesh)
-{
-    std::vector<float> out;
-    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
-        out.push_back(mesh.vertices[i]->x);
-        out.push_back(mesh.vertices[i]->y);
-        out.push_back(mesh.vertices[i]->z);
     }
     return out;
 }

@@ -11,25 +11,16 @@
 #include "shapes/Shape.h"
 #include "shapes/TextureProxyLink.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/MeshValues.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/SceneDoubles.h"
 
 using namespace shapetest;
+using zarn::test::positionsOf;
 using zarn::test::arrayOf;
 using zarn::test::CountedShape;
 
 namespace {
-
-std::vector<float> positionsOf(const ShapeCore& mesh)
-{
-    std::vector<float> out;
-    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
-        out.push_back(mesh.vertices[i]->x);
-        out.push_back(mesh.vertices[i]->y);
-        out.push_back(mesh.vertices[i]->z);
-    }
-    return out;
-}
 
 void shift(Vertex* v, float d)
 {
