@@ -136,7 +136,13 @@ TEST(GeometryUndo, KeepsOnlyWhatChanged)
     ShapePtr shape = makeCube();
     {
         URChangeGeometry record(shape.get(), true);
+        const Array<Face*> faceCopies = record.faceCopies;
+        const Array<Vertex*> vertexCopies = record.vertexCopies;
         record.commit();
+        for (int32_t i = 0; i < faceCopies.count; ++i)
+            EXPECT_EQ(faceCopies[i]->flags & ElementFlags::InUse, 0) << "unchanged copies go back to their pool";
+        for (int32_t i = 0; i < vertexCopies.count; ++i)
+            EXPECT_EQ(vertexCopies[i]->flags & ElementFlags::InUse, 0);
         EXPECT_EQ(record.changedElements.count, 1) << "the shape pair only";
         EXPECT_EQ(record.savedStates.count, 1);
         EXPECT_EQ(record.faceCopies.count + record.edgeCopies.count + record.vertexCopies.count, 0);
