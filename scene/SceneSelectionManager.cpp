@@ -1,0 +1,365 @@
+#include "scene/SceneSelectionManager.h"
+
+#include <type_traits>
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Tool.h"
+#include "shapes/Shape.h"
+#include "shapes/TextureProxyLink.h"
+#include "shapes/TransformSet.h"
+
+namespace {
+
+bool selectable(const Geometry* g) { return (g->flags & ElementFlags::NotSelectable) == 0; }
+
+bool selected(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 0; }
+
+void deselect(Geometry* g) { g->flags = uint16_t(g->flags & ~ElementFlags::Selected); }
+
+void select(Geometry* g)
+{
+    if (selectable(g))
+        g->flags = uint16_t(g->flags | ElementFlags::Selected);
+}
+
+// Keeps the order of selection: entries still selected keep their place,
+// newly selected candidates follow in candidate order, the rest leave. The
+// scratch key marks the entries already taken.
+template <class T>
+void orderedRebuild(Array<T*>& list, const Array<T*>& candidates)
+{
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->key = 0;
+    for (int32_t i = 0; i < candidates.count; ++i) {
+        if (selected(candidates[i])) {
+            list.append(candidates[i]);
+            candidates[i]->key = 1;
+        }
+    }
+    Array<T*> rebuilt;
+    for (int32_t i = 0; i < list.count; ++i) {
+        T* entry = list[i];
+        if (selected(entry) && entry->key == 1) {
+            rebuilt.append(entry);
+            entry->key = 0;
+        }
+    }
+    list = rebuilt;
+}
+
+template <class T>
+bool anyActiveTool(const Array<Tool*>& tools, T ask)
+{
+    for (int32_t i = 0; i < tools.count; ++i)
+        if (ask(tools[i]))
+            return true;
+    return false;
+}
+
+bool selectionRefused(const Array<Tool*>& tools)
+{
+    return manipulatorEditMode || anyActiveTool(tools, [](Tool* t) { return !t->allowsSelectionChange(); });
+}
+
+// The object fill of the TransformSet: every vertex of the selected shapes
+// moves, their frames and mirror planes turn with them.
+void fillObjectSet(TransformSet& set, const Array<Vertex*>& vertexList, const Array<Shape*>& shapes,
+                   bool recomputeFrame)
+{
+    set.clear();
+    set.vertices = vertexList;
+    set.affectedShapes = shapes;
+    set.selectedObjects = shapes;
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        Shape* shape = shapes[i];
+        set.directionVertices.append(&shape->axisX);
+        set.directionVertices.append(&shape->axisY);
+        set.directionVertices.append(&shape->axisZ);
+        const bool displaced = shape->hasDisplacements();
+        Array<InnerShape*> levels;
+        shape->collectLevelMeshes(levels);
+        for (int32_t l = 0; l < levels.count; ++l) {
+            InnerShape* level = levels[l];
+            if (displaced)
+                for (int32_t v = 0; v < level->vertices.count; ++v)
+                    set.displacedVertices.append(level->vertices[v]);
+            level->mirrorPlane.updateMatrix();
+            set.directionVertices.append(&level->mirrorPlane.normal);
+            if (level->shapeKind() != ShapeKind::Light) {
+                set.vertices.append(&level->axisOrigin);
+                set.auxiliaryVertices.append(&level->axisOrigin);
+            }
+            set.vertices.append(&level->mirrorPlane.point);
+            set.auxiliaryVertices.append(&level->mirrorPlane.point);
+        }
+    }
+    if (recomputeFrame) {
+        set.computePivot();
+        set.computeAxes();
+    }
+    set.markChangedFaces();
+}
+
+void appendFaceVertices(const Face* face, Array<Vertex*>& out)
+{
+    for (int32_t c = 0; c < face->corners.count; ++c)
+        out.append(face->corners[c].vertex);
+    for (int32_t h = 0; h < face->holes.count; ++h)
+        for (int32_t c = 0; c < face->holes[h].corners.count; ++c)
+            out.append(face->holes[h].corners[c].vertex);
+}
+
+} // namespace
+
+SceneSelectionManager::SceneSelectionManager(Scene* scene) : sceneRecord(scene) {}
+
+SceneSelectionManager::~SceneSelectionManager()
+{
+    for (int32_t i = 0; i < spaceSelections.count; ++i)
+        delete spaceSelections[i];
+}
+
+int32_t SceneSelectionManager::setSelectionMode(int32_t newMode)
+{
+    multiModeChosen = newMode == SelectionMode::Multi;
+    const Array<Tool*>& tools = sceneRecord->toolManager->activeTools;
+    if (!anyActiveTool(tools, [](Tool* t) { return t->allowsSelectionModeChange(); }))
+        return mode;
+    if (newMode == mode)
+        return mode;
+    const Array<Shape*> spaceShapes = sceneRecord->objectManager->shapesInSpace(true, true);
+    mode = newMode;
+    if (!selectionRefused(tools)) {
+        clearComponentSelection();
+        if (shapeList.count == 0) {
+            for (int32_t i = 0; i < spaceShapes.count; ++i) {
+                shapeList.append(spaceShapes[i]);
+                select(spaceShapes[i]);
+            }
+        }
+        if (spaceShapes.count == 0)
+            mode = SelectionMode::Object;
+        selectionChanged(true);
+    }
+    needsRedrawFlag = true;
+    return mode;
+}
+
+void SceneSelectionManager::clearSelection()
+{
+    clearComponentSelection();
+    if (mode == SelectionMode::Object) {
+        for (int32_t i = 0; i < shapeList.count; ++i)
+            deselect(shapeList[i]);
+        shapeList.clear();
+        holdingShapeList.clear();
+    }
+    selectionChanged(true);
+    needsRedrawFlag = true;
+}
+
+void SceneSelectionManager::clearComponentSelection()
+{
+    for (int32_t i = 0; i < vertexList.count; ++i)
+        deselect(vertexList[i]);
+    for (int32_t i = 0; i < edgeList.count; ++i)
+        deselect(edgeList[i]);
+    for (int32_t i = 0; i < faceList.count; ++i)
+        deselect(faceList[i]);
+    vertexList.clear();
+    edgeList.clear();
+    faceList.clear();
+    if (mode != SelectionMode::Object)
+        holdingShapeList.clear();
+}
+
+void SceneSelectionManager::selectionChanged(bool recomputeFrame)
+{
+    SceneToolManager& toolManager = *sceneRecord->toolManager;
+    const Array<Tool*>& tools = toolManager.activeTools;
+    if (selectionRefused(tools))
+        return;
+    syncUvProxySelection();
+
+    // scene shapes; locked shapes lose their selection
+    holdingShapeList.clear();
+    {
+        const Array<Shape*> spaceShapes = sceneRecord->objectManager->shapesInSpace(true, true);
+        for (int32_t i = 0; i < spaceShapes.count; ++i)
+            if (spaceShapes[i]->display & DisplayFlags::Locked)
+                deselect(spaceShapes[i]);
+
+        // shape list
+        if (mode == SelectionMode::Object) {
+            orderedRebuild(shapeList, spaceShapes);
+            for (int32_t i = 0; i < shapeList.count; ++i)
+                holdingShapeList.appendUnique(shapeList[i]);
+        } else {
+            shapeList.clear();
+            for (int32_t i = 0; i < spaceShapes.count; ++i)
+                if (selected(spaceShapes[i]))
+                    shapeList.append(spaceShapes[i]);
+        }
+    }
+
+    // component lists from the elements of the listed shapes
+    const bool multi = mode == SelectionMode::Multi;
+    auto rebuildKind = [&](auto& list, auto elementsOf) {
+        using Element = typename std::remove_reference<decltype(*list[0])>::type;
+        Array<Element*> candidates;
+        for (int32_t s = 0; s < shapeList.count; ++s) {
+            const Array<Element*>& elements = elementsOf(shapeList[s]);
+            bool holds = false;
+            for (int32_t i = 0; i < elements.count; ++i) {
+                candidates.append(elements[i]);
+                holds = holds || selected(elements[i]);
+            }
+            if (holds)
+                holdingShapeList.appendUnique(shapeList[s]);
+        }
+        orderedRebuild(list, candidates);
+    };
+    if (mode == SelectionMode::Vertex || multi)
+        rebuildKind(vertexList, [](Shape* s) -> const Array<Vertex*>& { return s->vertices; });
+    if (mode == SelectionMode::Edge || multi)
+        rebuildKind(edgeList, [](Shape* s) -> const Array<Edge*>& { return s->edges; });
+    if (mode == SelectionMode::Face || multi)
+        rebuildKind(faceList, [](Shape* s) -> const Array<Face*>& { return s->faces; });
+    if (multi) {
+        if (edgeList.count > 0)
+            mode = SelectionMode::Edge;
+        else if (faceList.count > 0)
+            mode = SelectionMode::Face;
+        else if (vertexList.count > 0)
+            mode = SelectionMode::Vertex;
+    }
+
+    // vertices derived from the selected edges, faces or shapes
+    if (mode != SelectionMode::Vertex) {
+        for (int32_t i = 0; i < vertexList.count; ++i)
+            deselect(vertexList[i]);
+        vertexList.clear();
+        if (mode == SelectionMode::Object) {
+            for (int32_t s = 0; s < shapeList.count; ++s)
+                for (int32_t i = 0; i < shapeList[s]->vertices.count; ++i)
+                    vertexList.append(shapeList[s]->vertices[i]);
+        }
+        if (mode == SelectionMode::Face || mode == SelectionMode::Multi)
+            for (int32_t i = 0; i < faceList.count; ++i)
+                appendFaceVertices(faceList[i], vertexList);
+        if (mode == SelectionMode::Edge || mode == SelectionMode::Multi) {
+            for (int32_t i = 0; i < edgeList.count; ++i) {
+                vertexList.append(edgeList[i]->start);
+                vertexList.append(edgeList[i]->end);
+            }
+        }
+    }
+
+    // each vertex once, at its last occurrence, with full weight
+    for (int32_t i = 0; i < vertexList.count; ++i)
+        vertexList[i]->mark = 0;
+    for (int32_t i = 0; i < vertexList.count; ++i)
+        ++vertexList[i]->mark;
+    {
+        Array<Vertex*> kept;
+        for (int32_t i = 0; i < vertexList.count; ++i) {
+            Vertex* vertex = vertexList[i];
+            if (vertex->mark > 1) {
+                --vertex->mark;
+                continue;
+            }
+            vertex->weight = 1.0f;
+            kept.append(vertex);
+        }
+        vertexList = kept;
+    }
+
+    const int32_t resolved = mode;
+    if (vertexList.count == 0 && mode != SelectionMode::Multi && multiModeChosen)
+        mode = SelectionMode::Multi;
+
+    // the TransformSet follows the selection
+    TransformSet& set = *toolManager.transformSet;
+    switch (resolved) {
+    case SelectionMode::Edge:
+        set.buildFromEdges(edgeList, vertexList, holdingShapeList, recomputeFrame);
+        break;
+    case SelectionMode::Face:
+        set.buildFromFaces(faceList, vertexList, holdingShapeList, recomputeFrame);
+        break;
+    case SelectionMode::Object:
+        fillObjectSet(set, vertexList, shapeList, recomputeFrame);
+        break;
+    default:
+        set.buildFromVertices(vertexList, holdingShapeList, recomputeFrame);
+        break;
+    }
+    for (int32_t i = 0; i < tools.count; ++i)
+        tools[i]->selectionChanged();
+    sceneRecord->applicationManager->numericWindowsDirty = true;
+}
+
+void SceneSelectionManager::selectAll()
+{
+    if (selectionRefused(sceneRecord->toolManager->activeTools))
+        return;
+    if (mode == SelectionMode::Object) {
+        const Array<Shape*> shapes = sceneRecord->objectManager->shapesInSpace(false, false);
+        for (int32_t i = 0; i < shapes.count; ++i)
+            select(shapes[i]);
+    } else {
+        for (int32_t s = 0; s < shapeList.count; ++s) {
+            Shape* shape = shapeList[s];
+            if (mode == SelectionMode::Face)
+                for (int32_t i = 0; i < shape->faces.count; ++i)
+                    select(shape->faces[i]);
+            else if (mode == SelectionMode::Edge)
+                for (int32_t i = 0; i < shape->edges.count; ++i)
+                    select(shape->edges[i]);
+            else if (mode == SelectionMode::Vertex)
+                for (int32_t i = 0; i < shape->vertices.count; ++i)
+                    select(shape->vertices[i]);
+        }
+    }
+    selectionChanged(true);
+    needsRedrawFlag = true;
+}
+
+void SceneSelectionManager::selectedModelShapes(Array<Shape*>& shapes) const
+{
+    if (sceneRecord->objectManager->space != 1) {
+        shapes = holdingShapeList;
+        return;
+    }
+    shapes.clear();
+    for (int32_t i = 0; i < holdingShapeList.count; ++i)
+        if (Shape* source = textureProxyLink.source(holdingShapeList[i]))
+            shapes.appendUnique(source);
+}
+
+void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const
+{
+    if (sceneRecord->objectManager->space != 1) {
+        faces = faceList;
+        return;
+    }
+    faces.clear();
+    for (int32_t i = 0; i < holdingShapeList.count; ++i) {
+        Shape* proxy = holdingShapeList[i];
+        for (int32_t f = 0; f < proxy->faces.count; ++f) {
+            Face* face = proxy->faces[f];
+            if (!selected(face))
+                continue;
+            if (Face* source = textureProxyLink.sourceFace(proxy, face))
+                faces.append(source);
+        }
+    }
+}
+
+void SceneSelectionManager::syncUvProxySelection() {}

@@ -1,0 +1,3 @@
+#include "scene/ZarnWindow.h"
+
+ZarnWindow::~ZarnWindow() = default;
