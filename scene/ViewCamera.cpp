@@ -12,7 +12,8 @@
 #include "scene/ViewOptions.h"
 #include "shapes/Shape.h"
 
-ViewOptions viewOptions;
+DisplayOptions displayOptions;
+ColorSettings colorSettings;
 
 namespace {
 
@@ -40,18 +41,18 @@ ConstructionPlane::ConstructionPlane(const Point3D& first, const Point3D& second
     : origin(uv ? Point3D(0.5f, 0.5f, 0.0f) : Point3D()), axis1(first), axis2(second), uvPlane(uv)
 {
     if (exactly(first, 0.0f, 1.0f, 0.0f))
-        axis1Colour = viewOptions.manipulatorY;
+        axis1Colour = colorSettings.manipulatorY;
     else if (exactly(first, 0.0f, 0.0f, 1.0f))
-        axis1Colour = viewOptions.manipulatorZ;
+        axis1Colour = colorSettings.manipulatorZ;
     else
-        axis1Colour = viewOptions.manipulatorX;
+        axis1Colour = colorSettings.manipulatorX;
 
     if (exactly(second, 1.0f, 0.0f, 0.0f))
-        axis2Colour = viewOptions.manipulatorX;
+        axis2Colour = colorSettings.manipulatorX;
     else if (exactly(second, 0.0f, 1.0f, 0.0f))
-        axis2Colour = viewOptions.manipulatorY;
+        axis2Colour = colorSettings.manipulatorY;
     else
-        axis2Colour = viewOptions.manipulatorZ;
+        axis2Colour = colorSettings.manipulatorZ;
 }
 
 ViewCamera::ViewCamera(const Vertex& eyeAt, const Vertex& targetAt, const Vertex& upDirection, int32_t kind,
@@ -85,7 +86,7 @@ void ViewCamera::fitClipPlanes(const Array<Point3D>& points)
     }
 
     // radius about the world origin that holds the eye, the grid and the points
-    const float margin = space == 1 ? viewOptions.uvGridWidth : viewOptions.workGridWidth;
+    const float margin = space == 1 ? displayOptions.uvGridWidth : displayOptions.workGridWidth;
     double r = length(eye) + margin;
     if (r < 0.0)
         r = 0.0;
@@ -93,7 +94,7 @@ void ViewCamera::fitClipPlanes(const Array<Point3D>& points)
         r = std::fmax(r, length(eye - points[i]));
 
     farPlane = float(2.0 * r);
-    nearPlane = farPlane * viewOptions.nearClippingPlaneRatio;
+    nearPlane = farPlane * displayOptions.nearClipRatio;
 }
 
 void ViewCamera::orbit(const Vertex& centre, const Vertex& axis, float angle)

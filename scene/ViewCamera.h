@@ -10,6 +10,10 @@
 class Material;
 class Shape;
 
+// The largest field of view (half angle, degrees) a projection uses: at 90
+// and beyond the frustum turns inside out.
+constexpr double maxCameraFieldOfView = 89.0;
+
 // How ViewCamera::applyProjection projects.
 namespace ProjectionKind {
 enum : int32_t { Orthographic = 0, Perspective = 1 };

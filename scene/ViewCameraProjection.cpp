@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "scene/ViewOptions.h"
 
 void ViewCamera::applyProjection(int width, int height)
 {

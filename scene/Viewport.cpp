@@ -42,8 +42,8 @@ void workGridLines(const ConstructionPlane& plane, const GridPen& pen)
     const Point3D& a2 = plane.axis2;
     const Point3D e1 = normalized(a1);
     const Point3D e2 = normalized(a2);
-    const float spacing = viewOptions.workGridSpacing;
-    const float half = viewOptions.workGridWidth / 2.0f;
+    const float spacing = displayOptions.workGridSpacing;
+    const float half = displayOptions.workGridWidth / 2.0f;
     const int n = spacing == 0.0f ? 0 : truncateToInt(half / spacing);
 
     // first axis: negative half in the grid colour, positive half in its own
@@ -104,8 +104,8 @@ void uvGridLinesOneWay(const ConstructionPlane& plane, const Point3D& along, con
 
 void uvGridLines(const ConstructionPlane& plane, const GridPen& pen)
 {
-    const float half = viewOptions.uvGridWidth / 2.0f;
-    float spacing = viewOptions.uvGridSpacing;
+    const float half = displayOptions.uvGridWidth / 2.0f;
+    float spacing = displayOptions.uvGridSpacing;
     if (!(spacing >= smallestUVSpacing))
         spacing = smallestUVSpacing;
 
@@ -155,9 +155,9 @@ void Viewport::drawGrid(bool show, GridLineSink& sink) const
         return;
     const ConstructionPlane& plane = *camera->constructionPlane;
     // a heavy step below the option's minimum counts as the minimum
-    const int32_t heavyStep = viewOptions.workGridHeavyStep < 1 ? 1 : viewOptions.workGridHeavyStep;
+    const int32_t heavyStep = displayOptions.workGridHeavyStep < 1 ? 1 : displayOptions.workGridHeavyStep;
     if (plane.uvPlane)
-        uvGridLines(plane, GridPen{sink, viewOptions.grid, viewOptions.uvGridAlpha, heavyStep});
+        uvGridLines(plane, GridPen{sink, colorSettings.grid, displayOptions.uvGridAlpha, heavyStep});
     else
-        workGridLines(plane, GridPen{sink, viewOptions.grid, viewOptions.workGridAlpha, heavyStep});
+        workGridLines(plane, GridPen{sink, colorSettings.grid, displayOptions.workGridAlpha, heavyStep});
 }

@@ -59,16 +59,16 @@ Array<Point3D> unitCubeCorners()
 TEST(ConstructionPlaneTest, AxisColoursFollowTheAxes)
 {
     const ConstructionPlane xz(X, Z, false);
-    EXPECT_EQ(xz.axis1Colour, viewOptions.manipulatorX);
-    EXPECT_EQ(xz.axis2Colour, viewOptions.manipulatorZ);
+    EXPECT_EQ(xz.axis1Colour, colorSettings.manipulatorX);
+    EXPECT_EQ(xz.axis2Colour, colorSettings.manipulatorZ);
     expectNear(xz.origin, Point3D());
 
     const ConstructionPlane zy(Z, Y, false);
-    EXPECT_EQ(zy.axis1Colour, viewOptions.manipulatorZ);
-    EXPECT_EQ(zy.axis2Colour, viewOptions.manipulatorY);
+    EXPECT_EQ(zy.axis1Colour, colorSettings.manipulatorZ);
+    EXPECT_EQ(zy.axis2Colour, colorSettings.manipulatorY);
 
     const ConstructionPlane uv(X, Y, true);
-    EXPECT_EQ(uv.axis2Colour, viewOptions.manipulatorY);
+    EXPECT_EQ(uv.axis2Colour, colorSettings.manipulatorY);
     expectNear(uv.origin, Point3D(0.5f, 0.5f, 0.0f));
 }
 

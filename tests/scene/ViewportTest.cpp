@@ -48,11 +48,11 @@ public:
 class GridOptionsGuard
 {
 public:
-    GridOptionsGuard() : saved_(viewOptions) {}
-    ~GridOptionsGuard() { viewOptions = saved_; }
+    GridOptionsGuard() : display_(displayOptions) {}
+    ~GridOptionsGuard() { displayOptions = display_; }
 
 private:
-    ViewOptions saved_;
+    DisplayOptions display_;
 };
 
 bool near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
@@ -133,9 +133,9 @@ TEST(ViewportGridTest, WorkGridLinesWidthsAndColours)
     const Case cases[] = {{"spacing 1", 1.0f, 5}, {"spacing 0", 0.0f, 0}, {"spacing 3", 3.0f, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        viewOptions.workGridWidth = 10.0f;
-        viewOptions.workGridSpacing = c.spacing;
-        viewOptions.workGridHeavyStep = 5;
+        displayOptions.workGridWidth = 10.0f;
+        displayOptions.workGridSpacing = c.spacing;
+        displayOptions.workGridHeavyStep = 5;
         LineRecorder recorder;
         viewport.drawGrid(true, recorder);
         ASSERT_EQ(recorder.lines.size(), size_t(4 + 4 * c.perSide));
@@ -155,18 +155,18 @@ TEST(ViewportGridTest, WorkGridLinesWidthsAndColours)
             const int k = int(std::lround(std::fabs(offset) / (c.spacing == 0 ? 1 : c.spacing)));
             EXPECT_FLOAT_EQ(line.width, axis || k % 5 == 0 ? 2.0f : 1.0f);
             if (!axis) {
-                EXPECT_EQ(line.rgb, viewOptions.grid);
+                EXPECT_EQ(line.rgb, colorSettings.grid);
             }
             (alongX ? zOffsets : xOffsets).push_back(offset);
         }
         EXPECT_EQ(zOffsets.size(), xOffsets.size());
 
         // the positive half of each axis shows the axis colour
-        EXPECT_EQ(recorder.lines[0].rgb, viewOptions.grid);
-        EXPECT_EQ(recorder.lines[1].rgb, viewOptions.manipulatorX);
+        EXPECT_EQ(recorder.lines[0].rgb, colorSettings.grid);
+        EXPECT_EQ(recorder.lines[1].rgb, colorSettings.manipulatorX);
         EXPECT_FLOAT_EQ(recorder.lines[1].from.x, 5.0f);
         const Line& secondAxis = recorder.lines[2 + 2 * size_t(c.perSide)];
-        EXPECT_EQ(secondAxis.rgb, viewOptions.manipulatorZ);
+        EXPECT_EQ(secondAxis.rgb, colorSettings.manipulatorZ);
         EXPECT_FLOAT_EQ(secondAxis.from.z, 5.0f);
         for (int k = 1; k <= c.perSide; ++k) {
             EXPECT_FLOAT_EQ(recorder.lines[1 + size_t(k)].from.z, float(k) * c.spacing);
@@ -182,8 +182,8 @@ TEST(ViewportGridTest, WorkGridLinesWidthsAndColours)
     viewport.drawGrid(true, hidden);
     EXPECT_TRUE(hidden.lines.empty());
     camera.constructionPlane = &plane;
-    viewOptions.workGridSpacing = 1.0f;
-    viewOptions.workGridHeavyStep = 0;
+    displayOptions.workGridSpacing = 1.0f;
+    displayOptions.workGridHeavyStep = 0;
     viewport.drawGrid(true, hidden);
     ASSERT_EQ(hidden.lines.size(), 4u + 4u * 5u);
     for (const Line& line : hidden.lines)
@@ -197,9 +197,9 @@ TEST(ViewportGridTest, UVGridCoversTheUnitSquare)
     ViewCamera camera(Vertex(0.5f, 0.5f, 200), Vertex(0.5f, 0.5f, 0), Vertex(0, 1, 0), ProjectionKind::Orthographic,
                       true, 1.0, 1.0, &plane, String("UV 2D"), ViewKind::UV2D);
     Viewport viewport(0, 100, 0, 100, &camera);
-    viewOptions.uvGridWidth = 1.0f;
-    viewOptions.uvGridSpacing = 0.25f;
-    viewOptions.workGridHeavyStep = 5;
+    displayOptions.uvGridWidth = 1.0f;
+    displayOptions.uvGridSpacing = 0.25f;
+    displayOptions.workGridHeavyStep = 5;
 
     LineRecorder recorder;
     viewport.drawGrid(true, recorder);
@@ -210,7 +210,7 @@ TEST(ViewportGridTest, UVGridCoversTheUnitSquare)
             SCOPED_TRACE(way * 10 + i);
             const Line& line = recorder.lines[size_t(way * 5 + i)];
             const float at = 0.25f * float(i);
-            EXPECT_EQ(line.rgb, viewOptions.grid);
+            EXPECT_EQ(line.rgb, colorSettings.grid);
             EXPECT_NEAR(line.alpha, 0.1f, 1e-6f);
             EXPECT_FLOAT_EQ(line.width, i == 0 ? 2.0f : 1.0f);
             // line 0 runs from the origin to the square's near edge
@@ -224,15 +224,15 @@ TEST(ViewportGridTest, UVGridCoversTheUnitSquare)
     }
     const Line& vAxis = recorder.lines[10];
     const Line& uAxis = recorder.lines[11];
-    EXPECT_EQ(vAxis.rgb, viewOptions.manipulatorY);
+    EXPECT_EQ(vAxis.rgb, colorSettings.manipulatorY);
     EXPECT_FLOAT_EQ(vAxis.width, 3.0f);
     EXPECT_FLOAT_EQ(vAxis.to.y, 1.0f);
-    EXPECT_EQ(uAxis.rgb, viewOptions.manipulatorX);
+    EXPECT_EQ(uAxis.rgb, colorSettings.manipulatorX);
     EXPECT_FLOAT_EQ(uAxis.width, 3.0f);
     EXPECT_FLOAT_EQ(uAxis.to.x, 1.0f);
 
     // a spacing of 0 from a hand-edited file still ends
-    viewOptions.uvGridSpacing = 0.0f;
+    displayOptions.uvGridSpacing = 0.0f;
     LineRecorder tiny;
     viewport.drawGrid(true, tiny);
     EXPECT_GT(tiny.lines.size(), 2000u);
