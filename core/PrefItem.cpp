@@ -1,5 +1,9 @@
 #include "core/PrefItem.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
 void (*PrefItem::releaseOwnedPoint)(Point3D*) = nullptr;
 
 PrefItem::PrefItem(int32_t held, const String& itemName) : name(itemName)
@@ -196,4 +200,131 @@ String PrefItem::choiceText() const
 {
     const int32_t index = choiceIndex();
     return index < 0 ? String() : String(choices[index]);
+}
+
+PrefItem* PrefItem::withMinimum(float v)
+{
+    minimum = v;
+    flags = uint8_t(flags | HasMinimum);
+    return this;
+}
+
+PrefItem* PrefItem::withMaximum(float v)
+{
+    maximum = v;
+    flags = uint8_t(flags | HasMaximum);
+    return this;
+}
+
+PrefItem* PrefItem::withStep(float v)
+{
+    step = v;
+    flags = uint8_t(flags | HasStep);
+    return this;
+}
+
+PrefItem* PrefItem::withRelativeStep(float v)
+{
+    relativeStep = v;
+    flags = uint8_t(flags | HasRelativeStep);
+    return this;
+}
+
+PrefItem* PrefItem::withMinimumMagnitude(float v)
+{
+    minimumMagnitude = v;
+    flags = uint8_t(flags | HasMinimumMagnitude);
+    return this;
+}
+
+PrefItem* PrefItem::asLength()
+{
+    flags = uint8_t(flags | IsLength);
+    return this;
+}
+
+PrefItem* PrefItem::hidden()
+{
+    flags = uint8_t(flags & ~Shown);
+    return this;
+}
+
+namespace {
+
+double finiteFloat(double v)
+{
+    if (v > double(FLT_MAX))
+        return double(FLT_MAX);
+    if (v < -double(FLT_MAX))
+        return -double(FLT_MAX);
+    return v;
+}
+
+double withinList(double v, int32_t count)
+{
+    if (count <= 0)
+        return v;
+    return v < 0.0 ? 0.0 : (v > double(count - 1) ? double(count - 1) : v);
+}
+
+} // namespace
+
+double PrefItem::clampedValue(double v) const
+{
+    const uint8_t kind = heldType();
+    const bool integral = kind == PrefType::Int || kind == PrefType::Choice || kind == PrefType::SubPage;
+    if (!integral && kind != PrefType::Float)
+        return v;
+    if (std::isnan(v))
+        return integral ? double(intValue()) : double(floatValue());
+
+    // the kind's own range
+    if (integral) {
+        v = std::trunc(v);
+        if (v > double(INT32_MAX))
+            v = double(INT32_MAX);
+        if (v < double(INT32_MIN))
+            v = double(INT32_MIN);
+        if (kind == PrefType::Choice)
+            v = withinList(v, choices.count);
+        else if (kind == PrefType::SubPage)
+            v = withinList(v, pageComIDs.count);
+    } else {
+        v = finiteFloat(v);
+    }
+
+    // the limits the table set
+    if ((flags & HasMinimum) && v < double(minimum))
+        v = integral ? std::ceil(double(minimum)) : double(minimum);
+    if ((flags & HasMaximum) && v > double(maximum))
+        v = integral ? std::floor(double(maximum)) : double(maximum);
+    return v;
+}
+
+bool PrefItem::setClampedValue(double v)
+{
+    switch (heldType()) {
+    case PrefType::Int:
+    case PrefType::Choice:
+    case PrefType::SubPage:
+        setIntValue(int32_t(clampedValue(v)));
+        return true;
+    case PrefType::Float:
+        setFloatValue(float(clampedValue(v)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PrefItem::setClampedColour(double red, double green, double blue)
+{
+    float* rgb = colour();
+    if (!rgb)
+        return false;
+    const double components[3] = {red, green, blue};
+    for (int k = 0; k < 3; ++k)
+        if (!std::isnan(components[k]))
+            rgb[k] = float(finiteFloat(components[k]));
+    return true;
 }

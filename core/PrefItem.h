@@ -27,7 +27,7 @@ enum : uint8_t {
     FilePath = 12, // String owned by the item
     Command = 14,  // comID run by a button
     Point = 16,    // Point3D from ObjectPool<Point3D>, owned by the item
-    SubPage = 18,  // index into subPages; assembled by the option table
+    SubPage = 18,  // index into pageComIDs; assembled by the option table
 };
 }
 
@@ -49,8 +49,8 @@ public:
     static constexpr uint8_t HasStep = 0x04;
     // One step multiplies the magnitude by 1 + relativeStep.
     static constexpr uint8_t HasRelativeStep = 0x08;
-    // Without it relative stepping stops at 0.1.
-    static constexpr uint8_t HasRelativeStepMinimum = 0x10;
+    // The smallest non-zero magnitude of relative stepping; 0.1 without it.
+    static constexpr uint8_t HasMinimumMagnitude = 0x10;
     // Shown and entered in the current LengthUnit.
     static constexpr uint8_t IsLength = 0x20;
     // Gets a row in its group's option dialog.
@@ -76,16 +76,16 @@ public:
     String name;
     String label;
     Array<String> choices;
-    Array<int32_t> subPages;
+    Array<int32_t> pageComIDs;
     uint8_t flags = Shown;
     float minimum = 0.0f;
     float maximum = 0.0f;
     float step = 0.0f;
     float relativeStep = 0.0f;
-    float relativeStepMinimum = 0.0f;
+    float minimumMagnitude = 0.0f;
 
     // Every constructor copies the name and leaves flags = Shown, the limits
-    // 0 and label, choices and subPages empty unless it sets them.
+    // 0 and label, choices and pageComIDs empty unless it sets them.
     PrefItem(int32_t held, const String& name);
     PrefItem(int32_t* variable, const String& name);
     PrefItem(bool held, const String& name);
@@ -137,6 +137,33 @@ public:
     // The name of the chosen choice; the empty text when the index is out
     // of range.
     String choiceText() const;
+
+    // Limits as the option table sets them: each stores its value and sets
+    // its flag (asLength sets IsLength, hidden clears Shown), and returns the
+    // item so that the calls chain.
+    PrefItem* withMinimum(float v);
+    PrefItem* withMaximum(float v);
+    PrefItem* withStep(float v);
+    PrefItem* withRelativeStep(float v);
+    PrefItem* withMinimumMagnitude(float v);
+    PrefItem* asLength();
+    PrefItem* hidden();
+
+    // The value the item takes for v, by its own rules: NaN keeps the
+    // current value; Int, Choice and SubPage values are truncated toward
+    // zero into the 32-bit range, a Choice or SubPage index into its list
+    // (when the list is not empty); Float values stay finite (an infinity
+    // becomes the largest float of its sign); then the minimum and maximum
+    // that the flags set apply. Other kinds give v back unchanged.
+    double clampedValue(double v) const;
+    // Stores clampedValue(v) in an Int, Choice, SubPage or Float item, held
+    // or bound; returns false and changes nothing for any other kind. The
+    // one way values from outside (a file, a typed field) reach an item.
+    bool setClampedValue(double v);
+    // Stores a colour in a Colour item, held or bound, each component kept
+    // finite the same way (NaN keeps that component); false and nothing
+    // changed for other kinds.
+    bool setClampedColour(double red, double green, double blue);
 
     // Returns a Point item's Point3D to its pool. Installed by the point
     // constructor, which lives with the layer that knows Point3D.

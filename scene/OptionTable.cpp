@@ -1,30 +1,28 @@
 #include "scene/OptionTable.h"
 
-#include <initializer_list>
-
-#include "core/PrefItem.h"
-#include "mesh/Face.h"
-#include "mesh/Material.h"
-
-namespace {
-
-PrefGroup* buildDisplaySettings()
+PrefGroup* appendGroup(Array<PrefGroup*>& groups, const char* title, int32_t comID, int32_t notification)
 {
-    PrefGroup* group = new PrefGroup(String("Display Settings"), displaySettingsComID);
-
-    Array<String> resolutions;
-    for (const char* size : {"128", "512", "1024", "2048"})
-        resolutions.append(String(size));
-    group->addItem(new PrefItem(&textureResolutionIndex, resolutions, String("Texture Resolution")));
-    group->addItem(new PrefItem(&triangulateQuads, String("Triangulate Quads")));
-
-    group->valueChangedComID = displaySettingsChangedComID;
+    PrefGroup* group = new PrefGroup(String(title), comID);
+    group->valueChangedComID = notification;
+    groups.append(group);
     return group;
 }
 
-}  // namespace
-
-void buildOptionTable(Array<PrefGroup*>& groups)
+Array<String> choiceList(std::initializer_list<const char*> texts)
 {
-    groups.append(buildDisplaySettings());
+    Array<String> list;
+    for (const char* text : texts)
+        list.append(String(text));
+    return list;
+}
+
+void buildOptionGroups(Array<PrefGroup*>& groups, const OptionTableOwners& owners)
+{
+    addModelingToolGroups(groups);
+    addPrimitiveGroups(groups);
+    addGeneralGroups(groups, owners);
+    addDisplayGroups(groups);
+    addInputAndMapGroups(groups, owners);
+    addFileFormatGroups(groups);
+    addSelectionAndUVGroups(groups, owners);
 }

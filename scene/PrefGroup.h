@@ -36,4 +36,8 @@ public:
     // Destroys every item with everything it owns and empties the list,
     // freeing its storage.
     void deleteItems();
+    // The first item whose name equals name exactly (same length, same
+    // bytes, case-sensitive; "" finds an unnamed item); null when none does
+    // or name is null.
+    PrefItem* findItem(const char* name) const;
 };

@@ -5,8 +5,6 @@ SceneApplicationManager::SceneApplicationManager(Scene* scene, ZarnApplicationWi
 {
 }
 
-SceneApplicationManager::~SceneApplicationManager() = default;
-
 int SceneApplicationManager::mouseBindingCommand(int, int) const { return -1; }
 
 void SceneApplicationManager::refreshViews() {}

@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+#include "core/Array.h"
+#include "core/String.h"
+#include "scene/InputBindings.h"
 #include "scene/SceneManager.h"
 
+class PrefGroup;
+class PrefItem;
 class ZarnApplicationWindow;
 
 // Settings, files, windows and the refresh cycle. So far the base behaviour
@@ -30,6 +35,47 @@ public:
     void updateWindowTitle();
 
     // ---- Option table: the option groups and their lookups ------------------
+    // (bodies in SceneApplicationManagerOptions.cpp)
+
+    // The main window's placement, bound by "Window Options": the preference
+    // file sets them before startUp and saves them after shutDown.
+    int32_t windowX = 0;
+    int32_t windowY = 0;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    bool windowMaximized = false;
+    // Mouse and keyboard bindings: a new record, all zero; "Mouse Settings"
+    // binds its mouse entries.
+    InputBindings* inputBindings = new InputBindings();
+    // Every option group: the table's 61 in order, then the groups made on
+    // demand in the order they were first asked for. The preference file is
+    // written in this order. Groups are never removed while the program runs.
+    Array<PrefGroup*> prefGroups;
+
+    // Creates the option table with its defaults; called once, after the
+    // Scene record and its managers exist and before the preference file is
+    // read.
+    void buildOptionTable();
+    // The group of comID; never null: a missing one is made empty, titled
+    // with the comID's command name, with createItemsOnRead set, and appended.
+    PrefGroup* prefGroup(int32_t comID);
+    // The value of item name (exact, case-sensitive, first match) of the
+    // group of comID, through the variable of a bound item. A missing item or
+    // one of another kind reads 0, 0.0, false or the empty text; the int
+    // lookup serves Int and Choice items (the index), the choice text is empty
+    // for an index outside the choices.
+    float getFloatOption(int32_t comID, const char* name);
+    int32_t getIntOption(int32_t comID, const char* name);
+    bool getBoolOption(int32_t comID, const char* name);
+    String getStringOption(int32_t comID, const char* name);
+    String getChoiceText(int32_t comID, const char* name);
+    // Item name of the "Soft Selection" group (161), which these never
+    // create; nullPrefItem when the group or the item is missing.
+    PrefItem* softSelectionItem(const char* name);
+    // Where the bool of that item lives (a bound item's variable), so that
+    // a write through it changes the option. For a missing item or one that
+    // is not a bool, a scratch flag that reads false and changes nothing.
+    bool* softSelectionFlag(const char* name);
 
     // ---- end of option table -------------------------------------------------
 };

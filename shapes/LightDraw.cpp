@@ -5,14 +5,10 @@
 #include "core/ElementFlags.h"
 #include "mesh/InnerShape.h"
 #include "shapes/Light.h"
+#include "shapes/ShapeDrawOptions.h"
 
 namespace {
 
-// Initial values of the display options the glyph reads ("Edge Width",
-// "Vertex Size", "Selected Shape Wireframe"); "Selected Edge Width" is live.
-constexpr float kEdgeWidth = 1.0f;
-constexpr float kVertexSize = 3.0f;
-constexpr float kSelectedWireframe[3] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f};
 constexpr GLubyte kLightColour[3] = {200, 190, 100};
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -145,10 +141,10 @@ void Light::drawGlyph()
     if (!lightOptions.showLights || (flags & ElementFlags::Hidden))
         return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glLineWidth((flags & ElementFlags::Selected) ? selectedEdgeWidth : kEdgeWidth);
+    glLineWidth((flags & ElementFlags::Selected) ? selectedEdgeWidth : shapeDrawOptions.edgeWidth);
     GLfloat previousPointSize = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &previousPointSize);
-    glPointSize(kVertexSize + 4.0f);
+    glPointSize(shapeDrawOptions.vertexSize + 4.0f);
 
     const Point3D P = axisOrigin;
     const Point3D T = target;
@@ -226,7 +222,7 @@ void Light::drawObjectMode()
         return;
     glDisable(GL_LIGHTING);
     if (flags & ElementFlags::Selected)
-        glColor3fv(kSelectedWireframe);
+        glColor3fv(shapeDrawOptions.selectedShapeWireframe);
     else
         glColor3ubv(kLightColour);
     drawGlyph();

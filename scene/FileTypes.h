@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/String.h"
+
+// A file-type list, as the file dialogs take it: an extension without its
+// dot followed by its description, repeated.
+
+// Appends the writable scene and model formats, in this order: "zrb",
+// "zra", "obj", "fbx", "dae", "dxf", "3ds", "fac", "rib", "stl", "pov",
+// each with its description. The list is not emptied first.
+void exportFileTypes(Array<String>& list);
+
+// The description of an extension ("Zarn File" for "zrb"); "Not Found" for
+// an extension it does not know. The comparison is exact and
+// case-sensitive.
+const char* fileTypeDescription(const String& extension);

@@ -1,0 +1,630 @@
+// The option table as the application manager builds it: the 61 groups in
+// order, the values other subsystems rely on, the lookup rules and the
+// bound items.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "core/PrefItem.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Material.h"
+#include "scene/CommandNames.h"
+#include "scene/FileTypes.h"
+#include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/UndoStack.h"
+#include "shapes/Light.h"
+#include "shapes/MirroredInstance.h"
+#include "shapes/NormalMapGenerator.h"
+#include "shapes/PlanarUVs.h"
+#include "shapes/Shape.h"
+#include "shapes/ShapeDrawOptions.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/gl/GLContext.h"
+
+namespace {
+
+// Every live variable the table binds, put back when a test ends.
+struct SavedOptionVariables {
+    ToolDefaults tools = toolDefaults;
+    EditOptions edits = editOptions;
+    GeneralOptions general = generalOptions;
+    ToolOptions toolSettings = toolOptions;
+    ColorSettings colours = colorSettings;
+    DisplayOptions display = displayOptions;
+    ViewToggles toggles = viewToggles;
+    SelectionOptions selection = selectionOptions;
+    DisplacementMapOptions displacement = displacementMapOptions;
+    UVOptions uv = uvOptions;
+    LightOptions lights = lightOptions;
+    ShapeDrawOptions draw = shapeDrawOptions;
+    NormalMapOptions normal = normalMapOptions;
+    int32_t undo = maxUndoLevels;
+    int32_t subdivision = maxSubdivisionLevel;
+    bool toBase = propagateDisplacementToBase;
+    bool toLower = propagateDisplacementToLower;
+    int32_t smoothShade = smoothShadeAtSubdivisionLevel;
+    int32_t mirrorAxis = instanceMirrorAxis;
+    float mirrorTolerance = instanceMirrorTolerance;
+    int textureIndex = textureResolutionIndex;
+    bool triangulate = triangulateQuads;
+    float spacing = layoutSpacing;
+    float selectedEdge = selectedEdgeWidth;
+    float selectedVertex = selectedVertexSize;
+    float faces = faceAlpha;
+    float normals = normalsLength;
+
+    ~SavedOptionVariables()
+    {
+        toolDefaults = tools;
+        editOptions = edits;
+        generalOptions = general;
+        toolOptions = toolSettings;
+        colorSettings = colours;
+        displayOptions = display;
+        viewToggles = toggles;
+        selectionOptions = selection;
+        displacementMapOptions = displacement;
+        uvOptions = uv;
+        lightOptions = lights;
+        shapeDrawOptions = draw;
+        normalMapOptions = normal;
+        maxUndoLevels = undo;
+        maxSubdivisionLevel = subdivision;
+        propagateDisplacementToBase = toBase;
+        propagateDisplacementToLower = toLower;
+        smoothShadeAtSubdivisionLevel = smoothShade;
+        instanceMirrorAxis = mirrorAxis;
+        instanceMirrorTolerance = mirrorTolerance;
+        textureResolutionIndex = textureIndex;
+        triangulateQuads = triangulate;
+        layoutSpacing = spacing;
+        selectedEdgeWidth = selectedEdge;
+        selectedVertexSize = selectedVertex;
+        faceAlpha = faces;
+        normalsLength = normals;
+    }
+};
+
+class OptionTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { app->buildOptionTable(); }
+
+    PrefGroup* group(int32_t comID)
+    {
+        for (int32_t i = 0; i < app->prefGroups.count; ++i)
+            if (app->prefGroups[i]->comID == comID)
+                return app->prefGroups[i];
+        return nullptr;
+    }
+    PrefItem* item(int32_t comID, const char* name)
+    {
+        PrefGroup* g = group(comID);
+        return g ? g->findItem(name) : nullptr;
+    }
+
+    SavedOptionVariables saved;
+    FakeApplicationWindow window;
+    Scene scene{&window};
+    SceneApplicationManager* app = scene.applicationManager;
+};
+
+TEST_F(OptionTableTest, SixtyOneGroupsInOrder)
+{
+    struct Row
+    {
+        int32_t comID;
+        const char* title;
+        int32_t notification;
+        int32_t items;
+    } rows[] = {
+        {161, "Soft Selection", 100052, 5},
+        {140, "Bevel", 100053, 2},
+        {139, "Slide", 100059, 2},
+        {218, "Extrude", 100054, 3},
+        {263, "Local Move", 100055, 2},
+        {141, "Inset Scale", 100056, 2},
+        {264, "Local Scale", 100057, 2},
+        {142, "Shell", 100058, 2},
+        {244, "Smooth", -1, 3},
+        {164, "Cube", 100051, 7},
+        {174, "Circle", 100060, 5},
+        {167, "Cone", 100061, 7},
+        {168, "Torus", 100062, 5},
+        {166, "Sphere", 100063, 4},
+        {175, "Arc", 100064, 6},
+        {176, "Grid", 100065, 7},
+        {169, "Lathe", -1, 6},
+        {170, "Extrusion", 100068, 4},
+        {171, "Path Extrusion", 100069, 4},
+        {165, "Cylinder", 100066, 6},
+        {273, "Save Incremental Options", -1, 2},
+        {189, "Flatten", -1, 2},
+        {177, "Mirror Geometry", -1, 4},
+        {124, "Instance Mirror", -1, 3},
+        {230, "Symmetry", -1, 3},
+        {74, "Merge", -1, 1},
+        {138, "Booleans", -1, 4},
+        {113, "General Settings", 100074, 7},
+        {214, "Subdivision Settings", -1, 5},
+        {172, "Edge Tool Options", -1, 2},
+        {173, "Polygon Tool Options", -1, 2},
+        {300, "Surface Tool Options", -1, 3},
+        {100107, "Window Options", -1, 5},
+        {194, "Light Options", 100072, 13},
+        {114, "Color Settings", 100070, 44},
+        {117, "Display Settings", 100071, 27},
+        {217, "Mouse Settings", -1, 58},
+        {240, "Topology Tool Options", -1, 6},
+        {147, "Manipulator Options", 100110, 3},
+        {305, "Snap Manipulator Tool Options", -1, 2},
+        {119, "Select Special Options", -1, 3},
+        {100131, "Display", -1, 4},
+        {49, "Cut Options", -1, 1},
+        {271, "Displacement Map Options", -1, 5},
+        {204, "Normal Map Options", -1, 11},
+        {100000, "Obj Options", -1, 7},
+        {100002, "Dxf Options", -1, 4},
+        {100001, "3ds Options", -1, 5},
+        {100147, "FBX/DAE Options", -1, 3},
+        {100003, "Fact Options", -1, 3},
+        {100005, "Rib Options", -1, 8},
+        {100004, "Stl Options", -1, 5},
+        {100006, "Pov Options", -1, 7},
+        {197, "File Format Settings", -1, 1},
+        {191, "Render External Options", -1, 4},
+        {100023, "Selection Style Options", -1, 1},
+        {125, "Area Selection Options", -1, 1},
+        {283, "Recreate UVs Planar Regions Options", -1, 2},
+        {284, "Recreate UVs Options", -1, 6},
+        {293, "Nudge UVs Options", -1, 9},
+        {296, "Export UVs To Image Options", -1, 5},
+    };
+    constexpr int32_t count = int32_t(sizeof rows / sizeof rows[0]);
+    static_assert(count == 61, "the table has 61 groups");
+    ASSERT_EQ(app->prefGroups.count, count);
+    int32_t hidden = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const PrefGroup* g = app->prefGroups[i];
+        SCOPED_TRACE(rows[i].title);
+        EXPECT_EQ(g->comID, rows[i].comID);
+        EXPECT_STREQ(g->name.text(), rows[i].title);
+        EXPECT_EQ(g->valueChangedComID, rows[i].notification);
+        EXPECT_EQ(g->items.count, rows[i].items);
+        EXPECT_FALSE(g->createItemsOnRead);
+        for (int32_t k = 0; k < g->items.count; ++k)
+            hidden += !(g->items[k]->flags & PrefItem::Shown);
+    }
+    EXPECT_EQ(hidden, 6) << "only the default material is kept out of the windows";
+}
+
+// Values that commands, tools, readers and windows depend on.
+TEST_F(OptionTableTest, SpotValues)
+{
+    constexpr uint8_t min = PrefItem::HasMinimum, max = PrefItem::HasMaximum, step = PrefItem::HasStep,
+                      rel = PrefItem::HasRelativeStep, mag = PrefItem::HasMinimumMagnitude, len = PrefItem::IsLength,
+                      shown = PrefItem::Shown;
+    struct Row
+    {
+        int32_t comID;
+        const char* name;
+        uint8_t type;
+        double value; // float or int value, or the bool
+        uint8_t flags;
+        float minimum;
+        float maximum;
+        float step;
+    } rows[] = {
+        {161, "Type", PrefType::Choice, 1, shown, 0, 0, 0},
+        {161, "Radius", PrefType::Float, 2, shown | min | rel | len, 0, 0, 0},
+        {161, "Radius From Sel", PrefType::Command, 274, shown, 0, 0, 0},
+        {140, "Default Amount", PrefType::FloatRef, 0.1f, shown | min | step | rel | mag | len, 0, 0, 0.01f},
+        {139, "Default Amount", PrefType::FloatRef, 0.2f, shown | min | max | step | len, -1, 1, 0.01f},
+        {218, "Keep Faces Together", PrefType::BoolRef, 1, shown, 0, 0, 0},
+        {263, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag | len, 0, 0, 0},
+        {264, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag, 0, 0, 0},
+        {164, "Width", PrefType::Float, 1, shown | min | step | len, 0, 0, 0.5f},
+        {164, "Create", PrefType::Command, 108, shown, 0, 0, 0},
+        {165, "Sections", PrefType::Int, 12, shown | min, 1, 0, 0},
+        {166, "Sections", PrefType::Int, 12, shown | min, 2, 0, 0},
+        {167, "Sections", PrefType::Int, 12, shown | min, 3, 0, 0},
+        {176, "Height Sections", PrefType::Int, 0, shown | min, 0, 0, 0},
+        {175, "Degrees", PrefType::Float, 360, shown | min | step, 0, 0, 2.5f},
+        {169, "Axis", PrefType::Choice, 1, shown, 0, 0, 0},
+        {169, "Create", PrefType::Command, 110, shown, 0, 0, 0},
+        {273, "Number Padding", PrefType::Int, 3, shown | min | max, 1, 10, 0},
+        {124, "Mirror From Axis", PrefType::ChoiceRef, 0, shown, 0, 0, 0},
+        {74, "Vertex Tolerance", PrefType::FloatRef, 0.01f, shown, 0, 0, 0},
+        {113, "Minutes To Autosave", PrefType::Int, 15, shown | min | step, 0, 0, 5},
+        {113, "Undo Level", PrefType::IntRef, 10, shown | min | step, 1, 0, 1},
+        {113, "Unit Scale", PrefType::Float, 1, shown, 0, 0, 0},
+        {214, "Optimized Face Draw Limit", PrefType::IntRef, 20000, shown | step, 0, 0, 1000},
+        {100107, "Window Maximized", PrefType::BoolRef, 0, shown, 0, 0, 0},
+        {194, "Spot Cutoff", PrefType::FloatRef, 45, shown | min | max | step, 0, 180, 0.5f},
+        {114, "Default Shininess", PrefType::Float, 1, 0, 0, 0, 0},
+        {117, "Camera Field Of View", PrefType::FloatRef, 20, shown | min | max | step, 1, 89, 0.5f},
+        {117, "Near Clipping Plane Ratio", PrefType::FloatRef, 0.001f, shown | min | max | step | mag, 0.000001f, 0.5f,
+         0.0005f},
+        {117, "Work Grid Width", PrefType::FloatRef, 10, shown | min | len, 0.001f, 0, 0},
+        {117, "UV Grid Width", PrefType::FloatRef, 1, shown | min, 1, 0, 0},
+        {117, "Work Grid Heavy Step", PrefType::IntRef, 5, shown | min | step, 1, 0, 1},
+        {117, "Anti-aliasing (Must Restart)", PrefType::Choice, 3, shown, 0, 0, 0},
+        {217, "LMB", PrefType::IntRef, 0, shown, 0, 0, 0},
+        {217, "DX2", PrefType::IntRef, 0, shown, 0, 0, 0},
+        {240, "Delete All Strokes", PrefType::Command, 100073, shown, 0, 0, 0},
+        {240, "Topology Tool", PrefType::Command, 239, shown, 0, 0, 0},
+        {119, "", PrefType::IntRef, 0, shown | min, 0, 0, 0},
+        {49, "Cut Sections", PrefType::Int, 0, shown | min, 1, 0, 0},
+        {204, "Raycast Samples", PrefType::IntRef, 1000000, shown | min | step, 1, 0, 1000},
+        {100004, "Import Vertex Merge Tolerance", PrefType::Float, 0.0001f, shown | min | step, 0, 0, 0.0001f},
+        {100005, "Render Width", PrefType::Int, 800, shown | min | step, 0, 0, 10},
+        {197, "File Format", PrefType::SubPage, 0, shown, 0, 0, 0},
+        {191, "Render Command", PrefType::FilePath, 0, shown, 0, 0, 0},
+        {191, "Command Line Options", PrefType::Text, 0, shown, 0, 0, 0},
+        {100023, "Selection Style", PrefType::IntRef, 1, shown, 0, 0, 0},
+        {284, "Layout Spacing", PrefType::FloatRef, 0.01f, shown | min | max | step, 0, 1, 0.005f},
+        {293, "Nudge Rotation Degrees", PrefType::FloatRef, 45, shown | step, 0, 0, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.comID << " \"" << r.name << "\"");
+        const PrefItem* it = item(r.comID, r.name);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->type, r.type);
+        EXPECT_EQ(it->flags, r.flags);
+        switch (it->heldType()) {
+        case PrefType::Float:
+            EXPECT_FLOAT_EQ(it->floatValue(), float(r.value));
+            break;
+        case PrefType::Bool:
+            EXPECT_EQ(it->boolValue(), r.value != 0);
+            break;
+        default:
+            EXPECT_EQ(it->intValue(), int32_t(r.value));
+        }
+        EXPECT_FLOAT_EQ(it->minimum, r.minimum);
+        EXPECT_FLOAT_EQ(it->maximum, r.maximum);
+        EXPECT_FLOAT_EQ(it->step, r.step);
+    }
+
+    // the file format pages, listed by command name, FBX/COLLADA first
+    const PrefItem* pages = item(197, "File Format");
+    const int32_t order[] = {100147, 100000, 100001, 100002, 100003, 100005, 100004, 100006};
+    const char* entries[] = {"Fbx/Dae Options", "Obj Options", "3ds Options", "Dxf Options",
+                             "Fact Options",    "Rib Options", "Stl Options", "Pov Options"};
+    ASSERT_EQ(pages->pageComIDs.count, 8);
+    EXPECT_EQ(pages->choices.count, 0);
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(pages->pageComIDs[i], order[i]);
+        EXPECT_STREQ(commandName(pages->pageComIDs[i]), entries[i]);
+        EXPECT_NE(group(order[i]), nullptr);
+    }
+
+    // Render External chooses among the export list's extensions
+    Array<String> types;
+    exportFileTypes(types);
+    const PrefItem* format = item(191, "File Format");
+    ASSERT_EQ(format->choices.count * 2, types.count);
+    for (int32_t i = 0; i < format->choices.count; ++i)
+        EXPECT_EQ(format->choices[i], types[2 * i]);
+    EXPECT_STREQ(app->getChoiceText(191, "File Format").text(), "zrb");
+    EXPECT_STREQ(format->choices[format->choices.count - 1].text(), "pov");
+
+    // the nudge buttons in window order, with their comIDs out of order
+    const PrefGroup* nudge = group(293);
+    const int32_t buttons[] = {287, 289, 288, 290, 291, 292};
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(nudge->items[3 + i]->intValue(), buttons[i]);
+    EXPECT_STREQ(nudge->items[3]->label.text(), "Nudge U+");
+
+    EXPECT_STREQ(app->getChoiceText(161, "Type").text(), "Surface");
+    const PrefItem* resolution = item(117, "Texture Resolution");
+    const char* sizes[] = {"128", "512", "1024", "2048"};
+    ASSERT_EQ(resolution->choices.count, 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(resolution->choices[i].text(), sizes[i]);
+    EXPECT_STREQ(app->getChoiceText(117, "Texture Resolution").text(), "512");
+    EXPECT_STREQ(item(114, "Default Texture Map")->text()->text(), "");
+    EXPECT_EQ(item(114, "Default Texture Map")->type, PrefType::FilePath);
+}
+
+TEST_F(OptionTableTest, LookupRules)
+{
+    const int32_t tableSize = app->prefGroups.count;
+
+    // exact names, first match, neutral values for what is missing
+    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius"), 2.0f);
+    EXPECT_FLOAT_EQ(app->getFloatOption(161, "radius"), 0.0f);
+    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius "), 0.0f);
+    EXPECT_FLOAT_EQ(app->getFloatOption(164, "Width"), 1.0f);
+    EXPECT_EQ(app->getIntOption(164, "Nope"), 0);
+    EXPECT_FALSE(app->getBoolOption(164, "Nope"));
+    EXPECT_TRUE(app->getStringOption(164, "Nope").isEmpty());
+    EXPECT_TRUE(app->getChoiceText(164, "Nope").isEmpty());
+    EXPECT_EQ(app->prefGroups.count, tableSize) << "a known group is never made again";
+
+    // a lookup of another kind reads the neutral value
+    EXPECT_EQ(app->getIntOption(164, "Width"), 0);
+    EXPECT_FLOAT_EQ(app->getFloatOption(164, "Height Sections"), 0.0f);
+    EXPECT_FALSE(app->getBoolOption(164, "Create"));
+    EXPECT_EQ(app->getIntOption(164, "Create"), 0);
+    // held and bound choices read as their index
+    EXPECT_EQ(app->getIntOption(169, "Axis"), 1);
+    instanceMirrorAxis = 2;
+    EXPECT_EQ(app->getIntOption(124, "Mirror From Axis"), 2);
+    EXPECT_STREQ(app->getChoiceText(124, "Mirror From Axis").text(), "Local Z");
+
+    // the empty name finds the unnamed item
+    selectionOptions.selectSpecialCount = 4;
+    EXPECT_EQ(app->getIntOption(119, ""), 4);
+
+    // a choice index outside its choices reads as no text
+    PrefItem* format = item(191, "File Format");
+    for (int32_t index : {11, -1, INT32_MAX}) {
+        format->setIntValue(index);
+        EXPECT_TRUE(app->getChoiceText(191, "File Format").isEmpty()) << index;
+    }
+    format->setIntValue(10);
+    EXPECT_STREQ(app->getChoiceText(191, "File Format").text(), "pov");
+
+    // texts are copies
+    item(191, "Render Command")->text()->operator=("/usr/bin/render");
+    String command = app->getStringOption(191, "Render Command");
+    command = "changed";
+    EXPECT_STREQ(app->getStringOption(191, "Render Command").text(), "/usr/bin/render");
+
+    // a missing group is made once, at the end, empty, and keeps what the
+    // reader adds; the first of two items of one name wins
+    EXPECT_EQ(app->getIntOption(9999, "X"), 0);
+    ASSERT_EQ(app->prefGroups.count, tableSize + 1);
+    PrefGroup* made = app->prefGroups[tableSize];
+    EXPECT_EQ(made->comID, 9999);
+    EXPECT_STREQ(made->name.text(), "");
+    EXPECT_TRUE(made->createItemsOnRead);
+    EXPECT_EQ(made->items.count, 0);
+    EXPECT_EQ(made->valueChangedComID, -1);
+    made->addItem(new PrefItem(1, "X"));
+    made->addItem(new PrefItem(2, "X"));
+    EXPECT_EQ(app->getIntOption(9999, "X"), 1);
+    EXPECT_EQ(app->prefGroup(9999), made);
+    EXPECT_EQ(app->prefGroups.count, tableSize + 1);
+    // a group made on demand is titled by its command name
+    EXPECT_STREQ(app->prefGroup(116)->name.text(), "Keyboard Settings");
+    EXPECT_EQ(app->prefGroups[tableSize + 1]->comID, 116);
+
+    // the soft-selection accessors write through to the option
+    bool* enabled = app->softSelectionFlag("Enabled");
+    EXPECT_FALSE(*enabled);
+    *enabled = true;
+    EXPECT_TRUE(app->getBoolOption(161, "Enabled"));
+    EXPECT_EQ(app->softSelectionItem("Radius"), item(161, "Radius"));
+    app->softSelectionItem("Radius")->setFloatValue(3.5f);
+    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius"), 3.5f);
+    EXPECT_EQ(app->softSelectionItem("Nope"), nullPrefItem);
+    EXPECT_EQ(app->softSelectionItem("enabled"), nullPrefItem);
+    // asking a non-bool for its flag gives a flag that changes nothing
+    bool* notAFlag = app->softSelectionFlag("Radius");
+    EXPECT_FALSE(*notAFlag);
+    *notAFlag = true;
+    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius"), 3.5f);
+    EXPECT_EQ(nullPrefItem->intValue(), 0);
+    EXPECT_FALSE(*app->softSelectionFlag("Nope"));
+}
+
+TEST(OptionLookup, SoftSelectionAccessorsNeverMakeTheGroup)
+{
+    FakeApplicationWindow window;
+    Scene scene(&window);
+    SceneApplicationManager* app = scene.applicationManager;
+    EXPECT_EQ(app->softSelectionItem("Enabled"), nullPrefItem);
+    EXPECT_FALSE(*app->softSelectionFlag("Enabled"));
+    EXPECT_EQ(app->prefGroups.count, 0);
+    for (int32_t entry = 0; entry < InputBindings::mouseEntryCount; ++entry)
+        EXPECT_EQ(app->inputBindings->mouseCommand[entry], 0);
+    EXPECT_EQ(app->inputBindings->shortcuts.count, 0);
+}
+
+// Bound items read their variable and write into it, with no copy between.
+TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
+{
+    struct Row
+    {
+        int32_t comID;
+        const char* name;
+        int32_t* i;
+        float* f;
+        bool* b;
+    } rows[] = {
+        {140, "Default Amount", nullptr, &toolDefaults.bevelAmount, nullptr},
+        {139, "Default Amount", nullptr, &toolDefaults.slideAmount, nullptr},
+        {244, "Iterations", &toolDefaults.smoothIterations, nullptr, nullptr},
+        {189, "Axis", &editOptions.flattenAxis, nullptr, nullptr},
+        {124, "Mirror From Axis", &instanceMirrorAxis, nullptr, nullptr},
+        {124, "Tolerance", nullptr, &instanceMirrorTolerance, nullptr},
+        {138, "Delete Originals", nullptr, nullptr, &editOptions.booleanDeleteOriginals},
+        {113, "Undo Level", &maxUndoLevels, nullptr, nullptr},
+        {214, "Max Subdivision Level", &maxSubdivisionLevel, nullptr, nullptr},
+        {214, "Propagate Displacement to Base", nullptr, nullptr, &propagateDisplacementToBase},
+        {214, "Propagate Displacement to Lower Subdivisions", nullptr, nullptr, &propagateDisplacementToLower},
+        {214, "Smooth Shade At SubD Level (0 to disable)", &smoothShadeAtSubdivisionLevel, nullptr, nullptr},
+        {100107, "Window X", &app->windowX, nullptr, nullptr},
+        {100107, "Window Height", &app->windowHeight, nullptr, nullptr},
+        {100107, "Window Maximized", nullptr, nullptr, &app->windowMaximized},
+        {194, "Type", &lightOptions.type, nullptr, nullptr},
+        {194, "Spot Cutoff", nullptr, &lightOptions.spotCutoff, nullptr},
+        {194, "Use Custom Lights", nullptr, nullptr, &lightOptions.useCustomLights},
+        {117, "Edge Width", nullptr, &shapeDrawOptions.edgeWidth, nullptr},
+        {117, "Selected Edge Width", nullptr, &selectedEdgeWidth, nullptr},
+        {117, "Face Alpha", nullptr, &faceAlpha, nullptr},
+        {117, "Normals Length", nullptr, &normalsLength, nullptr},
+        {117, "Camera Field Of View", nullptr, &displayOptions.cameraFieldOfView, nullptr},
+        {117, "Texture Resolution", &textureResolutionIndex, nullptr, nullptr},
+        {117, "Show Subdivision Cages", nullptr, nullptr, &shapeDrawOptions.showSubdivisionCages},
+        {117, "Triangulate Quads", nullptr, nullptr, &triangulateQuads},
+        {217, "LMB", &app->inputBindings->mouseCommand[0], nullptr, nullptr},
+        {217, "CtrlSU", &app->inputBindings->mouseCommand[31], nullptr, nullptr},
+        {217, "DX2", &app->inputBindings->mouseCommand[57], nullptr, nullptr},
+        {119, "", &selectionOptions.selectSpecialCount, nullptr, nullptr},
+        {100131, "Show Grids", nullptr, nullptr, &viewToggles.showGrids},
+        {204, "Width", &normalMapOptions.width, nullptr, nullptr},
+        {271, "Width", &displacementMapOptions.width, nullptr, nullptr},
+        {204, "Raycast Distance", nullptr, &normalMapOptions.raycastDistance, nullptr},
+        {271, "Raycast Distance", nullptr, &displacementMapOptions.raycastDistance, nullptr},
+        {100023, "Selection Style", &scene.selectionManager->selectionStyle, nullptr, nullptr},
+        {284, "Layout Spacing", nullptr, &layoutSpacing, nullptr},
+        {296, "Image Width", &uvOptions.imageWidth, nullptr, nullptr},
+    };
+    std::set<const void*> variables;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.comID << " \"" << r.name << "\"");
+        PrefItem* it = item(r.comID, r.name);
+        ASSERT_NE(it, nullptr);
+        EXPECT_TRUE(it->isBound());
+        if (r.i) {
+            variables.insert(r.i);
+            *r.i = 2;
+            EXPECT_EQ(app->getIntOption(r.comID, r.name), 2);
+            it->setIntValue(1);
+            EXPECT_EQ(*r.i, 1);
+        } else if (r.f) {
+            variables.insert(r.f);
+            *r.f = 0.75f;
+            EXPECT_FLOAT_EQ(app->getFloatOption(r.comID, r.name), 0.75f);
+            it->setFloatValue(0.5f);
+            EXPECT_FLOAT_EQ(*r.f, 0.5f);
+        } else {
+            variables.insert(r.b);
+            *r.b = !*r.b;
+            EXPECT_EQ(app->getBoolOption(r.comID, r.name), *r.b);
+            it->setBoolValue(!*r.b);
+            EXPECT_EQ(app->getBoolOption(r.comID, r.name), *r.b);
+        }
+    }
+    EXPECT_EQ(variables.size(), sizeof rows / sizeof rows[0]) << "every row a variable of its own";
+
+    // one variable behind "Optimized Face Draw Limit" in two groups
+    PrefItem* inSubdivision = item(214, "Optimized Face Draw Limit");
+    PrefItem* inDisplay = item(117, "Optimized Face Draw Limit");
+    EXPECT_EQ(inSubdivision->value.intVariable, &displayOptions.optimizedFaceDrawLimit);
+    inSubdivision->setClampedValue(45000.0);
+    EXPECT_EQ(inDisplay->intValue(), 45000);
+    EXPECT_EQ(app->getIntOption(117, "Optimized Face Draw Limit"), 45000);
+
+    // a bound colour edits red, green and blue and keeps the alpha
+    PrefItem* manipulatorX = item(114, "Manipulator X");
+    EXPECT_EQ(manipulatorX->colour(), colorSettings.manipulatorX);
+    manipulatorX->setClampedColour(0.1, 0.2, 0.3);
+    EXPECT_FLOAT_EQ(colorSettings.manipulatorX[2], 0.3f);
+    EXPECT_FLOAT_EQ(colorSettings.manipulatorX[3], 0.5f);
+    EXPECT_EQ(item(114, "Selected Shape Wireframe")->colour(), shapeDrawOptions.selectedShapeWireframe);
+    EXPECT_EQ(item(114, "Selection Highlighting")->colour(), selectionHighlightColor);
+
+    // the limits hold for values from outside
+    item(117, "Camera Field Of View")->setClampedValue(179.0);
+    EXPECT_FLOAT_EQ(displayOptions.cameraFieldOfView, 89.0f);
+    item(113, "Undo Level")->setClampedValue(0.0);
+    EXPECT_EQ(maxUndoLevels, 1);
+    item(117, "Work Grid Heavy Step")->setClampedValue(0.0);
+    EXPECT_EQ(displayOptions.workGridHeavyStep, 1);
+    item(166, "Sections")->setClampedValue(1.0);
+    EXPECT_EQ(app->getIntOption(166, "Sections"), 2);
+    item(139, "Default Amount")->setClampedValue(-7.0);
+    EXPECT_FLOAT_EQ(toolDefaults.slideAmount, -1.0f);
+    item(194, "Type")->setClampedValue(5.0);
+    EXPECT_EQ(lightOptions.type, LightType::Directional);
+    item(117, "Texture Resolution")->setClampedValue(9.0);
+    EXPECT_EQ(textureSizeForIndex(textureResolutionIndex), 2048);
+    // an index written behind the option's back names no choice, and the
+    // texture size falls back to 512
+    textureResolutionIndex = 7;
+    EXPECT_EQ(item(117, "Texture Resolution")->choiceIndex(), -1);
+    EXPECT_TRUE(app->getChoiceText(117, "Texture Resolution").isEmpty());
+    EXPECT_EQ(textureSizeForIndex(textureResolutionIndex), 512);
+}
+
+TEST(FileTypes, ExportListAndDescriptions)
+{
+    Array<String> list;
+    list.append(String("keep"));
+    exportFileTypes(list);
+    ASSERT_EQ(list.count, 23) << "appends to what is there";
+    EXPECT_STREQ(list[0].text(), "keep");
+    const char* expected[] = {"zrb", "Zarn File", "zra", "Zarn Ascii File", "obj", "Obj File",   "fbx",
+                              "Fbx File", "dae", "Collada File", "dxf", "Dxf File",  "3ds", "3ds File",
+                              "fac",  "Fact File", "rib", "Rib File", "stl", "Stl File", "pov", "Pov File"};
+    for (int32_t i = 0; i < 22; ++i)
+        EXPECT_STREQ(list[i + 1].text(), expected[i]) << i;
+
+    struct Case
+    {
+        const char* extension;
+        const char* description;
+    } cases[] = {{"zra", "Zarn Ascii File"}, {"dae", "Collada File"}, {"ZRB", "Not Found"},
+                 {"zrb ", "Not Found"},      {"", "Not Found"},       {"png", "Not Found"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(fileTypeDescription(String(c.extension)), c.description) << c.extension;
+    EXPECT_STREQ(fileTypeDescription(String(nullptr)), "Not Found");
+}
+
+// A light's glyph reads the display options at every draw: after "Edge
+// Width" and "Vertex Size" grow it covers more pixels, and a selected light
+// takes "Selected Shape Wireframe".
+TEST_F(OptionTableTest, LightGlyphFollowsTheDisplayOptions)
+{
+    zarn::test::GLContext gl(96, 96);
+    ASSERT_TRUE(gl.isValid());
+    gl.setOrtho(-2, 2, -2, 2);
+    glDisable(GL_LIGHTING);
+
+    Light light(LightType::Point, Point3D(0, 0, 0), nullptr);
+    auto draw = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        light.drawObjectMode();
+        const std::vector<uint8_t> pixels = gl.readPixels();
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            lit += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0;
+        return lit;
+    };
+    GLfloat widths[2] = {1, 1};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, widths);
+    if (widths[1] < 4.0f)
+        GTEST_SKIP() << "wide lines unsupported";
+
+    const int thin = draw();
+    ASSERT_GT(thin, 0);
+    ASSERT_TRUE(item(117, "Edge Width")->setClampedValue(4.0));
+    const int wide = draw();
+    EXPECT_GT(wide, thin + thin / 2);
+    GLfloat lineWidth = 0;
+    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    EXPECT_FLOAT_EQ(lineWidth, 4.0f);
+
+    item(117, "Vertex Size")->setClampedValue(10.0);
+    EXPECT_GT(draw(), wide);
+
+    // selected: drawn in the selected wireframe colour
+    light.flags |= ElementFlags::Selected;
+    item(114, "Selected Shape Wireframe")->setClampedColour(0.0, 1.0, 0.0);
+    draw();
+    const std::vector<uint8_t> pixels = gl.readPixels();
+    int green = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        green += pixels[i] == 0 && pixels[i + 1] == 255 && pixels[i + 2] == 0;
+    EXPECT_GT(green, 0);
+    glEnable(GL_LIGHTING);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+} // namespace
