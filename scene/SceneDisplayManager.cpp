@@ -11,7 +11,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/SelectionBuffer.h"
 #include "scene/ViewCamera.h"
-#include "scene/ViewOptions.h"
+#include "scene/OptionVariables.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Grid.h"

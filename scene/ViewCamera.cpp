@@ -9,11 +9,8 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/VectorMath.h"
-#include "scene/ViewOptions.h"
+#include "scene/OptionVariables.h"
 #include "shapes/Shape.h"
-
-DisplayOptions displayOptions;
-ColorSettings colorSettings;
 
 namespace {
 

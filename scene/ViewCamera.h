@@ -10,10 +10,6 @@
 class Material;
 class Shape;
 
-// The largest field of view (half angle, degrees) a projection uses: at 90
-// and beyond the frustum turns inside out.
-constexpr double maxCameraFieldOfView = 89.0;
-
 // How ViewCamera::applyProjection projects.
 namespace ProjectionKind {
 enum : int32_t { Orthographic = 0, Perspective = 1 };
@@ -98,7 +94,7 @@ public:
     // Multiplies the projection for a width x height viewport onto the
     // projection matrix and the look-at onto the model-view matrix; the
     // caller has loaded the identity into both. The field of view used is at
-    // most maxCameraFieldOfView. Nothing for a zero width or height.
+    // most maxCameraFieldOfView (89 degrees). Nothing for a zero width or height.
     void applyProjection(int width, int height);
     // Fits near and far to the points (scene corners and manipulator anchor);
     // an orthographic camera first moves its eye out along the view axis to

@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "scene/OptionVariables.h"
+
 
 void ViewCamera::applyProjection(int width, int height)
 {
@@ -19,7 +21,7 @@ void ViewCamera::applyProjection(int width, int height)
                 farPlane);
     } else if (projection == ProjectionKind::Perspective) {
         // a stored or typed angle of 90 or more would turn the frustum inside out
-        const double fov = fieldOfView > maxCameraFieldOfView ? maxCameraFieldOfView : fieldOfView;
+        const double fov = fieldOfView > double(maxCameraFieldOfView) ? double(maxCameraFieldOfView) : fieldOfView;
         const double t = std::tan(fov * 2.0 * M_PI / 360.0) * nearPlane;
         glFrustum(-t * aspect, aspect * t, -t, t, nearPlane, farPlane);
     }

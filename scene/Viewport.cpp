@@ -4,7 +4,7 @@
 
 #include "mesh/VectorMath.h"
 #include "scene/ViewCamera.h"
-#include "scene/ViewOptions.h"
+#include "scene/OptionVariables.h"
 
 float devicePixelRatio = 1.0f;
 unsigned char viewportSelectedColourBytes[3] = {250, 128, 27};

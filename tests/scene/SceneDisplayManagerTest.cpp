@@ -12,7 +12,7 @@
 #include "scene/SceneObjectManager.h"
 #include "scene/SelectionBuffer.h"
 #include "scene/ViewCamera.h"
-#include "scene/ViewOptions.h"
+#include "scene/OptionVariables.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Light.h"

@@ -10,7 +10,7 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "scene/ViewCamera.h"
-#include "scene/ViewOptions.h"
+#include "scene/OptionVariables.h"
 #include "shapes/Shape.h"
 #include "tests/support/gl/GLContext.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "scene/ViewCamera.h"
-#include "scene/ViewOptions.h"
+#include "scene/OptionVariables.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "tests/support/gl/GLContext.h"
