@@ -5,7 +5,10 @@ SceneApplicationManager::SceneApplicationManager(Scene* scene, ZarnApplicationWi
 {
 }
 
-int SceneApplicationManager::mouseBindingCommand(int, int) const { return -1; }
+int SceneApplicationManager::mouseBindingCommand(int button, int modifiers) const
+{
+    return inputBindings->mouseBindingCommand(button, modifiers);
+}
 
 void SceneApplicationManager::refreshViews() {}
 

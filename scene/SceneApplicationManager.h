@@ -49,7 +49,8 @@ public:
     InputBindings* inputBindings = new InputBindings();
     // Every option group: the table's 61 in order, then the groups made on
     // demand in the order they were first asked for. The preference file is
-    // written in this order. Groups are never removed while the program runs.
+    // written in this order. Groups are never removed while the program runs;
+    // the manager frees them and the bindings record when it goes.
     Array<PrefGroup*> prefGroups;
 
     // Creates the option table with its defaults; called once, after the
@@ -78,4 +79,52 @@ public:
     bool* softSelectionFlag(const char* name);
 
     // ---- end of option table -------------------------------------------------
+
+    // ---- Preference files and input bindings ---------------------------------
+    // (bodies in SceneApplicationManagerPreferences.cpp)
+
+    // Reads the preference file at path into the option table (see
+    // scene/PreferenceFile.h); an empty filter admits every group. Entering
+    // the Keyboard Settings group empties the shortcut list; afterwards mouse
+    // entries that name no bindable command are cleared and the views
+    // redrawn. False when the file cannot be opened: nothing changes then.
+    bool readPreferenceFile(const String& path, const Array<PrefGroup*>& filter);
+    // The Load button of an option window: asks for a file ("Load " and the
+    // command name of comID) and reads only that group from it; false when
+    // no file was chosen.
+    bool loadPrefGroupFile(int32_t comID);
+    // The Save button: asks for a file name ("Save " and the command name)
+    // and writes only that group; a failed write is shown with the system's
+    // reason. True when written.
+    bool savePrefGroupFile(int32_t comID);
+    // Writes groups to path, showing a failure with the system's reason.
+    bool writePreferenceFileReporting(const Array<PrefGroup*>& groups, const String& path);
+
+    // Gives comID the shortcut key + modifiers (key -1 removes), asking
+    // through the message box where taking or removing a key needs it.
+    void assignShortcut(int32_t comID, int32_t key, int32_t modifiers);
+    // The shortcut list from the Keyboard Settings group, and back.
+    void readKeyboardShortcuts();
+    void writeKeyboardShortcuts();
+    // Replaces the shortcuts by those of a file; an empty path, a file that
+    // cannot be opened or one without a "preffile" element changes nothing.
+    void loadKeyboardSettings(const String& path);
+    // The keyboard editor's Save: the shortcuts into their group, the group
+    // alone to path; a failed write is shown. True when written.
+    bool saveKeyboardSettings(const String& path);
+    // Sets the mouse entries a file names; the others keep their commands.
+    void loadMouseSettings(const String& path);
+    // Replaces the floating-button settings by those of a file and rebuilds
+    // the button pages; nothing when no file is at path.
+    void loadButtonSettings(const String& path);
+
+    // Stand-ins until the refresh cycle and the remembered dialog folders
+    // come: a repaint of the views, and the file dialogs as the window asks.
+    void redrawViews();
+    String askOpenFileName(const String& title, const Array<String>& types, const String& startPath);
+    String askSaveFileName(const String& title, const Array<String>& types, const String& startPath,
+                           const String& defaultName);
 };
+
+// Calls writeSettings on every manager of the scene, in list order.
+void writeAllManagerSettings(Scene* scene);

@@ -86,6 +86,23 @@ public:
     // Appends the group; the manager owns it from then on.
     void addSelectionGroup(SelectionGroup* group);
 
+    // --- Materials (SceneMaterials.cpp). The list does not own them; a face
+    // without a material of its own uses defaultMaterial, which stays out of
+    // the list.
+    // Appends each material, duplicates included (readers name their own).
+    void appendMaterials(const Array<Material*>& list);
+    // Appends the material; with assignName it takes the first name
+    // "Material<n>" (n from 1 to 999) that no listed material has, itself
+    // included, or "Material999" when all are taken.
+    void addMaterial(Material* material, bool assignName);
+    // Takes the material out of the list; every face of every shape that
+    // uses it gets the default material (on every level) and the material
+    // loses its texture. Nothing happens to the default material.
+    void removeMaterial(Material* material);
+    // Makes the material the default one: the old default joins the list
+    // unless listed, and the new one leaves it.
+    void setDefaultMaterial(Material* material);
+
     // Starts an empty scene: every shape released once, materials and
     // selection groups dropped, the clipboard emptied, object mode, both
     // undo stacks cleared and their counters at 0, reference images

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libosd-dev libcgal-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -58,7 +58,7 @@ void InnerShape::smoothVertices(const Array<Vertex*>& list, int iterations, floa
     }
     for (int32_t i = 0; i < nv; ++i)
         start[size_t(i) + 1] += start[size_t(i)];
-    std::vector<Edge*> incident(size_t(start[size_t(nv)]));
+    std::vector<Edge*> incident(static_cast<size_t>(start[size_t(nv)]));
     {
         std::vector<int32_t> fill(start.begin(), start.end() - 1);
         for (int32_t i = 0; i < edges.count; ++i) {

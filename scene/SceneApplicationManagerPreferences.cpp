@@ -1,0 +1,173 @@
+// The application manager's preference files and input bindings.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "scene/CommandNames.h"
+#include "scene/InputBindings.h"
+#include "scene/PrefGroup.h"
+#include "scene/PreferenceFile.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/ZarnWindow.h"
+
+namespace {
+
+constexpr int32_t buttonSettingsComID = 115;
+constexpr int32_t mouseSettingsComID = 217;
+
+// The reader's view of the manager's option table.
+class ManagerGroups : public PrefGroupSource
+{
+public:
+    explicit ManagerGroups(SceneApplicationManager* manager) : manager_(manager) {}
+    PrefGroup* prefGroup(int32_t comID) override { return manager_->prefGroup(comID); }
+    void keyboardGroupEntered(PrefGroup*) override { manager_->inputBindings->shortcuts.clear(); }
+
+private:
+    SceneApplicationManager* manager_;
+};
+
+// The file-type list of every preference file dialog.
+Array<String> preferenceFileTypes()
+{
+    Array<String> types;
+    types.append(String("zrp"));
+    types.append(String("Zarn Preferences"));
+    return types;
+}
+
+Array<PrefGroup*> only(PrefGroup* group)
+{
+    Array<PrefGroup*> list;
+    list.append(group);
+    return list;
+}
+
+} // namespace
+
+void writeAllManagerSettings(Scene* scene)
+{
+    scene->writeSettings();
+}
+
+bool SceneApplicationManager::readPreferenceFile(const String& path, const Array<PrefGroup*>& filter)
+{
+    ManagerGroups groups(this);
+    if (!::readPreferenceFile(path, filter, groups))
+        return false;
+    inputBindings->dropInvalidMouseCommands();
+    redrawViews();
+    return true;
+}
+
+bool SceneApplicationManager::writePreferenceFileReporting(const Array<PrefGroup*>& groups, const String& path)
+{
+    String reason;
+    if (::writePreferenceFile(groups, path, &reason))
+        return true;
+    if (window)
+        window->messageBox(String("Could not write ") + path + ": " + reason, true);
+    return false;
+}
+
+bool SceneApplicationManager::loadPrefGroupFile(int32_t comID)
+{
+    const String path =
+        askOpenFileName(String("Load ") + commandName(comID), preferenceFileTypes(), String(""));
+    PrefGroup* group = prefGroup(comID);
+    if (path.isEmpty())
+        return false;
+    readPreferenceFile(path, only(group));
+    return true;
+}
+
+bool SceneApplicationManager::savePrefGroupFile(int32_t comID)
+{
+    const String path =
+        askSaveFileName(String("Save ") + commandName(comID), preferenceFileTypes(), String(""), String(""));
+    if (path.isEmpty())
+        return false;
+    return writePreferenceFileReporting(only(prefGroup(comID)), path);
+}
+
+void SceneApplicationManager::assignShortcut(int32_t comID, int32_t key, int32_t modifiers)
+{
+    inputBindings->assignShortcut(
+        comID, key, modifiers,
+        [this](const String& question) {
+            needsRedrawFlag = true;
+            return window ? window->messageBox(question, false) : 2;
+        },
+        commandName);
+}
+
+void SceneApplicationManager::readKeyboardShortcuts()
+{
+    inputBindings->readShortcuts(*prefGroup(keyboardSettingsComID));
+}
+
+void SceneApplicationManager::writeKeyboardShortcuts()
+{
+    inputBindings->writeShortcuts(*prefGroup(keyboardSettingsComID));
+}
+
+void SceneApplicationManager::loadKeyboardSettings(const String& path)
+{
+    if (path.isEmpty() || !holdsPreferenceFile(path))
+        return;
+    PrefGroup* group = prefGroup(keyboardSettingsComID);
+    inputBindings->shortcuts.clear();
+    group->deleteItems();
+    readPreferenceFile(path, only(group));
+    readKeyboardShortcuts();
+}
+
+bool SceneApplicationManager::saveKeyboardSettings(const String& path)
+{
+    writeKeyboardShortcuts();
+    return writePreferenceFileReporting(only(prefGroup(keyboardSettingsComID)), path);
+}
+
+void SceneApplicationManager::loadMouseSettings(const String& path)
+{
+    if (path.isEmpty())
+        return;
+    readPreferenceFile(path, only(prefGroup(mouseSettingsComID)));
+}
+
+void SceneApplicationManager::loadButtonSettings(const String& path)
+{
+    std::printf("loading buttons from %s\n", path.text());
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path.text(), ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        return;
+    PrefGroup* group = prefGroup(buttonSettingsComID);
+    group->deleteItems();
+    readPreferenceFile(path, only(group));
+    if (window)
+        window->loadButtonPages(group, path.folderPath());
+    redrawViews();
+}
+
+void SceneApplicationManager::redrawViews()
+{
+    needsRedrawFlag = true;
+    if (window)
+        window->updateView();
+}
+
+String SceneApplicationManager::askOpenFileName(const String& title, const Array<String>& types,
+                                                const String& startPath)
+{
+    return window ? window->getOpenFileName(title, startPath, types) : String();
+}
+
+String SceneApplicationManager::askSaveFileName(const String& title, const Array<String>& types,
+                                                const String& startPath, const String& defaultName)
+{
+    if (!window)
+        return String();
+    return window->getSaveFileName(title, defaultName.isEmpty() ? startPath : startPath + defaultName, types);
+}

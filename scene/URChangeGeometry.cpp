@@ -1,0 +1,227 @@
+#include "scene/URChangeGeometry.h"
+
+#include <new>
+
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+
+namespace {
+
+Face* copyOf(const Face* face)
+{
+    Face* copy = new (ObjectPool<Face>::allocate()) Face();
+    copy->copyFrom(*face);
+    return copy;
+}
+
+Edge* copyOf(const Edge* edge)
+{
+    Edge* copy = new (ObjectPool<Edge>::allocate()) Edge();
+    copy->copyFrom(*edge);
+    return copy;
+}
+
+Vertex* copyOf(const Vertex* vertex)
+{
+    Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
+    copy->weight = 1.0f;
+    copy->copyFrom(*vertex);
+    return copy;
+}
+
+bool sameState(const Face& a, const Face& b) { return a.equals(b); }
+
+bool sameState(const Edge& a, const Edge& b)
+{
+    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count)
+        return false;
+    for (int32_t i = 0; i < a.faces.count; ++i)
+        if (a.faces[i] != b.faces[i])
+            return false;
+    return true;
+}
+
+// A NaN on either side compares unequal.
+bool sameState(const Vertex& a, const Vertex& b)
+{
+    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Sorts the before elements of one kind by what the edit did to them, using
+// the marks as scratch: copies of unchanged elements go back to their pools.
+template <class T>
+void sortOutKind(const Array<T*>& before, const Array<T*>& after, Array<T*>& copies, URChangeGeometry& record)
+{
+    const int32_t n = after.count;
+    for (int32_t i = 0; i < before.count; ++i)
+        before[i]->mark = -1;
+    for (int32_t i = 0; i < n; ++i)
+        after[i]->mark = i;
+    for (int32_t i = 0; i < before.count; ++i) {
+        T* element = before[i];
+        T* copy = copies[i];
+        if (element->mark == -1)
+            record.removedElements.append(element);
+        if (sameState(*copy, *element)) {
+            copy->release();
+        } else {
+            record.changedElements.append(element);
+            record.savedStates.append(copy);
+        }
+        element->mark = n + 2;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (after[i]->mark < n + 2)
+            record.addedElements.append(after[i]);
+    copies.clear();
+}
+
+// Exchanges the states of a live element and its saved copy through a
+// temporary of the same kind.
+template <class T>
+void exchange(Geometry* live, Geometry* saved)
+{
+    T temporary;
+    temporary.copyFrom(*static_cast<T*>(live));
+    static_cast<T*>(live)->copyFrom(*static_cast<T*>(saved));
+    static_cast<T*>(saved)->copyFrom(temporary);
+}
+
+void exchangeShapes(Geometry* live, Geometry* saved)
+{
+    Shape temporary;
+    temporary.copyFrom(live);
+    live->copyFrom(saved);
+    saved->copyFrom(&temporary);
+    temporary.clearElementArrays();
+}
+
+void releaseCopies(Array<Face*>& faces, Array<Edge*>& edges, Array<Vertex*>& vertices)
+{
+    for (int32_t i = 0; i < faces.count; ++i)
+        faces[i]->release();
+    for (int32_t i = 0; i < edges.count; ++i)
+        edges[i]->release();
+    for (int32_t i = 0; i < vertices.count; ++i)
+        vertices[i]->release();
+    faces.clear();
+    edges.clear();
+    vertices.clear();
+}
+
+} // namespace
+
+URChangeGeometry::URChangeGeometry(Shape* target, bool owns) : shape(target), ownsRemoved(owns)
+{
+    if (shape->hasDisplacements()) {
+        displacements = new DisplacementSnapshot;
+        displacements->capture(shape);
+    }
+    shapeCopy = new (ObjectPool<Shape>::allocate()) Shape();
+    shapeCopy->copyFrom(shape);
+    for (int32_t i = 0; i < shapeCopy->faces.count; ++i)
+        faceCopies.append(copyOf(shapeCopy->faces[i]));
+    for (int32_t i = 0; i < shapeCopy->edges.count; ++i) {
+        const Edge* edge = shapeCopy->edges[i];
+        edgeCopies.append(copyOf(edge));
+        if (edge->flags & ElementFlags::Seam)
+            seamEdgeIndices.append(i);
+    }
+    for (int32_t i = 0; i < shapeCopy->vertices.count; ++i)
+        vertexCopies.append(copyOf(shapeCopy->vertices[i]));
+}
+
+URChangeGeometry::~URChangeGeometry()
+{
+    shapeCopy->clearElementArrays();
+    shapeCopy->release();
+    releaseCopies(faceCopies, edgeCopies, vertexCopies);
+    for (int32_t i = 0; i < savedStates.count; ++i)
+        if (savedStates[i] != shapeCopy)
+            savedStates[i]->release();
+    if (ownsRemoved) {
+        // each distinct element once, at its last listing
+        for (int32_t i = 0; i < removedElements.count; ++i)
+            removedElements[i]->key = 0;
+        for (int32_t i = 0; i < removedElements.count; ++i)
+            ++removedElements[i]->key;
+        for (int32_t i = 0; i < removedElements.count; ++i) {
+            Geometry* element = removedElements[i];
+            if (element->key > 1)
+                --element->key;
+            else
+                element->release();
+        }
+    }
+    delete displacements;
+}
+
+bool URChangeGeometry::commit()
+{
+    sortOutKind(shapeCopy->faces, shape->faces, faceCopies, *this);
+    sortOutKind(shapeCopy->edges, shape->edges, edgeCopies, *this);
+    sortOutKind(shapeCopy->vertices, shape->vertices, vertexCopies, *this);
+    changedElements.append(shape);
+    savedStates.append(shapeCopy);
+    return true;
+}
+
+bool URChangeGeometry::undo()
+{
+    if (changedElements.count != savedStates.count)
+        return false;
+    DisplacementSnapshot* current = nullptr;
+    if (displacements) {
+        current = new DisplacementSnapshot;
+        current->capture(shape);
+    }
+    Array<int32_t> currentSeams;
+    for (int32_t i = 0; i < shape->edges.count; ++i)
+        if (shape->edges[i]->flags & ElementFlags::Seam)
+            currentSeams.append(i);
+
+    // exchange every recorded state with the live one
+    for (int32_t i = 0; i < changedElements.count; ++i) {
+        Geometry* live = changedElements[i];
+        switch (live->kind()) {
+        case GeometryKind::VertexKind: exchange<Vertex>(live, savedStates[i]); break;
+        case GeometryKind::EdgeKind: exchange<Edge>(live, savedStates[i]); break;
+        case GeometryKind::FaceKind: exchange<Face>(live, savedStates[i]); break;
+        default: exchangeShapes(live, savedStates[i]); break;
+        }
+    }
+
+    // the elements leaving the shape go unselected
+    Array<Geometry*> leaving = addedElements;
+    addedElements = removedElements;
+    removedElements = leaving;
+    for (int32_t i = 0; i < removedElements.count; ++i)
+        removedElements[i]->flags = uint16_t(removedElements[i]->flags & ~ElementFlags::Selected);
+
+    shape->numberElements();
+    shape->subdivision.rebuildKeepingDisplacements();
+    if (current) {
+        displacements->restore();
+        delete displacements;
+        displacements = current;
+    }
+
+    // seams of the state now in place
+    for (int32_t i = 0; i < shape->edges.count; ++i)
+        shape->edges[i]->flags = uint16_t(shape->edges[i]->flags & ~ElementFlags::Seam);
+    for (int32_t i = 0; i < seamEdgeIndices.count; ++i) {
+        const int32_t at = seamEdgeIndices[i];
+        if (at >= 0 && at < shape->edges.count)
+            shape->edges[at]->flags |= ElementFlags::Seam;
+    }
+    seamEdgeIndices = currentSeams;
+
+    shape->recompute(true, false, -1);
+    return true;
+}
+
+bool URChangeGeometry::redo() { return undo(); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Array.h"
+#include "scene/UndoCommand.h"
+
+class Shape;
+
+// The undo record of moving elements between shapes without copying them
+// (combining shapes into the first listed one). It keeps shallow copies of
+// every listed shape (element arrays, name, shading bits, axis frame) before
+// and after; the element objects keep their identity and are never owned.
+class URmergeShapes : public UndoCommand
+{
+public:
+    Array<Shape*> shapes;       // target first, then the sources; not owned
+    Array<Shape*> beforeCopies; // pooled, owned, sharing the elements
+    Array<Shape*> afterCopies;
+
+    explicit URmergeShapes(const Array<Shape*>& shapes);
+    // Releases the copies and none of their elements.
+    ~URmergeShapes() override;
+
+    bool commit() override;
+    // False, changing nothing, when the copies do not match the shape count.
+    bool undo() override;
+    bool redo() override;
+};

@@ -1,0 +1,133 @@
+#include "scene/URmovePoints.h"
+
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+#include "shapes/TextureProxyLink.h"
+
+namespace {
+
+bool isDisplacedLevelVertex(const Vertex* vertex) { return vertex->displacement && vertex->stencil.count > 0; }
+
+} // namespace
+
+URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shapeList, bool includeMirrors,
+                           bool withLevels)
+    : vertices(list), shapes(shapeList)
+{
+    // keys: the listed shape holding each vertex in its base mesh, else -1;
+    // marks: the position there
+    for (int32_t i = 0; i < vertices.count; ++i) {
+        vertices[i]->key = -1;
+        if (includeMirrors && vertices[i]->mirror)
+            vertices[i]->mirror->key = -1;
+    }
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        const Array<Vertex*>& base = shapes[s]->vertices;
+        for (int32_t j = 0; j < base.count; ++j) {
+            base[j]->key = s;
+            base[j]->mark = j;
+        }
+    }
+    auto save = [this](Vertex* vertex, int32_t index) {
+        auto* saved = new SavedPosition;
+        saved->owner = vertex->key != -1 ? shapes[vertex->key] : nullptr;
+        saved->vertex = vertex;
+        saved->index = index;
+        if (isDisplacedLevelVertex(vertex)) {
+            saved->x = vertex->displacement->x;
+            saved->y = vertex->displacement->y;
+            saved->z = vertex->displacement->z;
+        } else {
+            saved->x = vertex->x;
+            saved->y = vertex->y;
+            saved->z = vertex->z;
+        }
+        savedPositions.append(saved);
+    };
+    for (int32_t i = 0; i < vertices.count; ++i)
+        save(vertices[i], vertices[i]->mark);
+
+    if (includeMirrors) {
+        // the partners' places, before the marks turn into "listed" flags
+        Array<int32_t> partnerIndex;
+        for (int32_t i = 0; i < vertices.count; ++i)
+            partnerIndex.append(vertices[i]->mirror ? vertices[i]->mirror->mark : 0);
+        // a stale -1 on a partner must not pass it off as listed
+        for (int32_t i = 0; i < vertices.count; ++i)
+            if (vertices[i]->mirror)
+                vertices[i]->mirror->mark = 0;
+        for (int32_t i = 0; i < vertices.count; ++i)
+            vertices[i]->mark = -1;
+        for (int32_t i = 0; i < vertices.count; ++i) {
+            Vertex* partner = vertices[i]->mirror;
+            if (!partner || partner->mark == -1)
+                continue;
+            save(partner, partnerIndex[i]);
+            partner->mark = -1;
+        }
+    }
+
+    if (withLevels) {
+        for (int32_t s = 0; s < shapes.count; ++s) {
+            auto* snapshot = new DisplacementSnapshot;
+            snapshot->capture(shapes[s]);
+            levelSnapshots.append(snapshot);
+        }
+    }
+}
+
+URmovePoints::~URmovePoints()
+{
+    for (int32_t i = 0; i < savedPositions.count; ++i)
+        delete savedPositions[i];
+    for (int32_t i = 0; i < levelSnapshots.count; ++i)
+        delete levelSnapshots[i];
+}
+
+bool URmovePoints::commit() { return true; }
+
+bool URmovePoints::undo()
+{
+    for (int32_t i = 0; i < savedPositions.count; ++i) {
+        SavedPosition& saved = *savedPositions[i];
+        Vertex* vertex = saved.vertex;
+        if (saved.owner) {
+            const Array<Vertex*>& base = saved.owner->vertices;
+            vertex = saved.index >= 0 && saved.index < base.count ? base[saved.index] : nullptr;
+        }
+        if (!vertex)
+            continue;
+        const Point3D other(saved.x, saved.y, saved.z);
+        if (isDisplacedLevelVertex(vertex)) {
+            saved.x = vertex->displacement->x;
+            saved.y = vertex->displacement->y;
+            saved.z = vertex->displacement->z;
+            vertex->setDisplacement(other);
+        } else {
+            saved.x = vertex->x;
+            saved.y = vertex->y;
+            saved.z = vertex->z;
+            vertex->x = other.x;
+            vertex->y = other.y;
+            vertex->z = other.z;
+        }
+    }
+
+    for (int32_t s = 0; s < levelSnapshots.count; ++s) {
+        auto* current = new DisplacementSnapshot;
+        current->capture(shapes[s]);
+        levelSnapshots[s]->restore();
+        delete levelSnapshots[s];
+        levelSnapshots[s] = current;
+    }
+
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        shapes[s]->recompute(true, true, -1);
+        if (shapes[s]->shapeKind() == ShapeKind::TextureProxy)
+            textureProxyLink.write(shapes[s]);
+    }
+    return true;
+}
+
+bool URmovePoints::redo() { return undo(); }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Array.h"
+#include "scene/UndoCommand.h"
+
+class Shape;
+class Vertex;
+struct DisplacementSnapshot;
+
+// The undo record of a change of vertex positions that leaves the topology
+// alone. It saves each vertex's position when built (a displaced level
+// vertex: its displacement vector); undo and redo are one exchange of the
+// saved and the current values.
+class URmovePoints : public UndoCommand
+{
+public:
+    // One saved vertex. A vertex of a listed shape's base mesh is found again
+    // through its owner and index, so that undo reaches whatever vertex holds
+    // that place; any other vertex through its pointer.
+    struct SavedPosition {
+        Shape* owner;
+        Vertex* vertex;
+        int32_t index;
+        float x, y, z;
+    };
+
+    Array<Vertex*> vertices; // as given; used while building only
+    Array<Shape*> shapes;    // not owned
+    Array<DisplacementSnapshot*> levelSnapshots; // one per shape with withLevels
+    Array<SavedPosition*> savedPositions;        // owned
+
+    // includeMirrors: also the mirror partners that are not listed
+    // themselves, each once; withLevels: also the displacement of every
+    // shape's subdivision levels.
+    URmovePoints(const Array<Vertex*>& vertices, const Array<Shape*>& shapes, bool includeMirrors, bool withLevels);
+    ~URmovePoints() override;
+
+    bool commit() override;
+    // Exchanges, then recomputes every shape; a UV proxy writes its positions
+    // into its source's texture coordinates.
+    bool undo() override;
+    bool redo() override;
+};

@@ -1,0 +1,190 @@
+// The application manager's preference files and input bindings on the real
+// option table and a fake main window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/InputBindings.h"
+#include "scene/PrefGroup.h"
+#include "scene/PreferenceFile.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+class ApplicationPreferencesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app->buildOptionTable();
+        app->inputBindings->clearMouseCommands();
+    }
+
+    String path(const char* name) const { return String((root / name).c_str()); }
+    void write(const char* name, const std::string& text) const { writeWholeFile(root / name, text); }
+
+    ScratchFolder root;
+    FakeApplicationWindow window;
+    Scene scene{&window};
+    SceneApplicationManager* app = scene.applicationManager;
+};
+
+// The first line where two texts differ, both versions; "" when equal.
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    size_t start = 0;
+    while (start < a.size() && start < b.size()) {
+        const size_t endA = a.find('\n', start);
+        const size_t endB = b.find('\n', start);
+        const std::string lineA = a.substr(start, endA - start);
+        const std::string lineB = b.substr(start, endB - start);
+        if (lineA != lineB)
+            return lineA + " | " + lineB;
+        if (endA == std::string::npos)
+            break;
+        start = endA + 1;
+    }
+    return a.size() == b.size() ? "" : "lengths differ";
+}
+
+std::string keyboardFile(const char* items)
+{
+    return std::string("<preffile>\n<prefgrp name=\"Keyboard Settings\" id=\"116\">\n") + items +
+           "</prefgrp>\n</preffile>\n";
+}
+
+} // namespace
+
+TEST_F(ApplicationPreferencesTest, WholeTableSurvivesWriteAndRead)
+{
+    // the one default outside its own limits: reading holds it to 1
+    app->prefGroup(49)->findItem("Cut Sections")->setIntValue(1);
+    app->inputBindings->mouseCommand[0] = 9011;
+    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+    app->writeKeyboardShortcuts();
+    ASSERT_TRUE(writePreferenceFile(app->prefGroups, path("a.zrp")));
+
+    const int groups = app->prefGroups.count;
+    app->inputBindings->mouseCommand[0] = -1;
+    EXPECT_TRUE(app->readPreferenceFile(path("a.zrp"), Array<PrefGroup*>()));
+    app->readKeyboardShortcuts();
+    EXPECT_EQ(app->prefGroups.count, groups);
+    EXPECT_EQ(app->mouseBindingCommand(0, 0), 9011);
+    ASSERT_EQ(app->inputBindings->shortcuts.count, 1);
+    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
+
+    ASSERT_TRUE(writePreferenceFile(app->prefGroups, path("b.zrp")));
+    EXPECT_EQ(firstDifference(readWholeFile(root / "a.zrp"), readWholeFile(root / "b.zrp")), "");
+    EXPECT_NE(readWholeFile(root / "a.zrp").find("<prefgrp name=\"Mouse Settings\" id=\"217\">"), std::string::npos);
+}
+
+TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
+{
+    write("none-such.zrp", "");
+    write("noise.zrp", "<prefgrp id=\"116\"><item type=\"string\" name=\"KeyCommand 7\" val=\"66 0\">");
+    write("other.zrp", "<preffile>\n<prefgrp name=\"\" id=\"164\">\n</prefgrp>\n</preffile>\n");
+    write("keys.zrp", keyboardFile("\t<item type=\"string\" name=\"KeyCommand 9\" val=\"67 4\"></item>\n"));
+    struct Case
+    {
+        const char* file;
+        std::vector<int32_t> comIDs;
+    } cases[] = {
+        {"", {5}},
+        {"missing.zrp", {5}},
+        {"noise.zrp", {5}},
+        {"other.zrp", {}}, // a preference file without the group: no shortcuts, as loaded
+        {"keys.zrp", {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        app->inputBindings->shortcuts.clear();
+        app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+        app->writeKeyboardShortcuts();
+        app->loadKeyboardSettings(*c.file ? path(c.file) : String(""));
+        std::vector<int32_t> comIDs;
+        for (int32_t i = 0; i < app->inputBindings->shortcuts.count; ++i)
+            comIDs.push_back(app->inputBindings->shortcuts[i].comID);
+        EXPECT_EQ(comIDs, c.comIDs);
+    }
+}
+
+TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
+{
+    app->inputBindings->mouseCommand[28] = 9013; // SU
+    app->inputBindings->mouseCommand[16] = 9012; // RMB
+    write("mouse.zrp", "<preffile>\n<prefgrp name=\"Mouse Settings\" id=\"217\">\n"
+                       "\t<item type=\"int\" name=\"LMB\" val=\"9011\"></item>\n"
+                       "\t<item type=\"int\" name=\"RMB\" val=\"5000\"></item>\n"
+                       "\t<item type=\"float\" name=\"DLMB\" val=\"12.7\"></item>\n"
+                       "</prefgrp>\n<prefgrp name=\"\" id=\"113\">\n"
+                       "\t<item type=\"int\" name=\"Undo Level\" val=\"0\"></item>\n"
+                       "</prefgrp>\n</preffile>\n");
+    const int32_t undo = app->getIntOption(113, "Undo Level");
+    app->loadMouseSettings(path("mouse.zrp"));
+    EXPECT_EQ(app->mouseBindingCommand(0, 0), 9011);
+    EXPECT_EQ(app->mouseBindingCommand(2, 0), -1) << "5000 is no command";
+    EXPECT_EQ(app->mouseBindingCommand(7, 3), 12);
+    EXPECT_EQ(app->mouseBindingCommand(5, 0), 9013) << "a file without SU keeps the wheel-up binding";
+    EXPECT_EQ(app->getIntOption(113, "Undo Level"), undo) << "only the mouse group is read";
+}
+
+TEST_F(ApplicationPreferencesTest, AssigningAsksThroughTheWindow)
+{
+    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+    window.messageAnswers = {0};
+    app->needsRedrawFlag = false;
+    app->assignShortcut(9, 65, 1);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0], std::string("That shortcut is already assigned to ") +
+                                      app->prefGroup(5)->name.text() + ".  Overwrite?");
+    EXPECT_TRUE(app->needsRedrawFlag);
+    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
+}
+
+TEST_F(ApplicationPreferencesTest, GroupFilesThroughTheDialogs)
+{
+    // Save: cancelled, impossible, written
+    window.saveFileAnswer = "";
+    EXPECT_FALSE(app->savePrefGroupFile(164));
+    window.saveFileAnswer = (root / "none" / "cube.zrp").string();
+    EXPECT_FALSE(app->savePrefGroupFile(164));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].rfind("Could not write " + window.saveFileAnswer + ": ", 0), 0u)
+        << window.messages[0];
+    window.saveFileAnswer = (root / "cube.zrp").string();
+    EXPECT_TRUE(app->savePrefGroupFile(164));
+    EXPECT_EQ(window.fileDialogTitles.back(), "Save Cube Options");
+    const std::string saved = readWholeFile(root / "cube.zrp");
+    EXPECT_EQ(saved.rfind("<preffile>\n<prefgrp name=\"Cube Options\" id=\"164\">\n", 0), 0u);
+    EXPECT_EQ(saved.find("<prefgrp", 12), std::string::npos) << "the group alone";
+
+    // Load: cancelled, then a file naming two groups reads only this one
+    window.openFileAnswer = "";
+    EXPECT_FALSE(app->loadPrefGroupFile(164));
+    write("two.zrp", "<preffile><prefgrp name=\"\" id=\"164\"><item type=\"float\" name=\"Width\" val=\"2.5\">"
+                     "<prefgrp name=\"\" id=\"165\"><item type=\"float\" name=\"Height\" val=\"9\"></preffile>");
+    const float height = app->getFloatOption(165, "Height");
+    window.openFileAnswer = (root / "two.zrp").string();
+    EXPECT_TRUE(app->loadPrefGroupFile(164));
+    EXPECT_EQ(window.fileDialogTitles.back(), "Load Cube Options");
+    EXPECT_EQ(app->getFloatOption(164, "Width"), 2.5f);
+    EXPECT_EQ(app->getFloatOption(165, "Height"), height);
+}
+
+TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
+{
+    PrefGroup* buttons = app->prefGroup(115);
+    buttons->addItem(new PrefItem(int32_t(1), String("Page")));
+    app->loadButtonSettings(path("missing.zrp"));
+    app->loadButtonSettings(String(root.path().c_str()));
+    ASSERT_EQ(buttons->items.count, 1);
+
+    write("buttons.zrp", "<preffile><prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Other\" val=\"3\">");
+    app->loadButtonSettings(path("buttons.zrp"));
+    ASSERT_EQ(buttons->items.count, 1);
+    EXPECT_STREQ(buttons->items[0]->name.text(), "Other");
+}
