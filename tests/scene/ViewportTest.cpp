@@ -295,3 +295,41 @@ TEST(ViewportProjectionTest, ProjectAndUnprojectThroughTheCamera)
     EXPECT_EQ(view[2], 100);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+TEST(ViewportBorderTest, FrameRunsOnePixelInsideWithSoftenedCorners)
+{
+    GLContext context(100, 100);
+    if (!context.isValid())
+        GTEST_SKIP() << "no OpenGL context";
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    context.setOrtho(0, 100, 0, 100);
+
+    Viewport viewport(0, 100, 0, 100, nullptr);
+    viewport.layout(100, 100);
+    const unsigned char red[3] = {255, 0, 0};
+    viewport.drawBorder(red);
+
+    // RGBA bytes in memory order: red is 0xff, the window colour white
+    const uint32_t black = context.pixel(50, 50);
+    const uint32_t frame = context.pixel(1, 50);
+    EXPECT_NE(frame, black);
+    EXPECT_EQ(context.pixel(98, 50), frame);
+    EXPECT_EQ(context.pixel(50, 1), frame);
+    EXPECT_EQ(context.pixel(50, 98), frame);
+    EXPECT_EQ(context.pixel(0, 50), black);
+    EXPECT_EQ(context.pixel(99, 50), black);
+    EXPECT_EQ(context.pixel(2, 50), black);
+    // corners in the window colour, the pixel inside them in the frame's
+    const uint32_t corner = context.pixel(1, 1);
+    EXPECT_NE(corner, frame);
+    EXPECT_NE(corner, black);
+    EXPECT_EQ(context.pixel(98, 98), corner);
+    EXPECT_EQ(context.pixel(1, 98), corner);
+    EXPECT_EQ(context.pixel(98, 1), corner);
+    EXPECT_EQ(context.pixel(2, 2), frame);
+    EXPECT_EQ(context.pixel(97, 97), frame);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
