@@ -204,6 +204,8 @@ TEST_F(DisplaySettingsTest, StoredLightsReplaceTheDefaultLight)
          "\t<item type=\"float\" name=\"Linear 0\" val=\"9.000000\"></item>\n"
          "\t<item type=\"int\" name=\"NewLight 0\" val=\"1\"></item>\n",
          1, LightType::Spot, true},
+        {"a type from no light kind", "\t<item type=\"int\" name=\"NewLight 0\" val=\"7\"></item>\n", 1,
+         LightType::Directional, true},
         {"nothing but values", "\t<item type=\"float\" name=\"Linear 0\" val=\"9.000000\"></item>\n", 0, 0,
          true},
     };
