@@ -6,7 +6,6 @@
 
 #include <GL/gl.h>
 
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -342,31 +341,63 @@ TEST_F(OptionTableTest, LookupRules)
 {
     const int32_t tableSize = app->prefGroups.count;
 
-    // exact names, first match, neutral values for what is missing
-    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius"), 2.0f);
-    EXPECT_FLOAT_EQ(app->getFloatOption(161, "radius"), 0.0f);
-    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius "), 0.0f);
-    EXPECT_FLOAT_EQ(app->getFloatOption(164, "Width"), 1.0f);
-    EXPECT_EQ(app->getIntOption(164, "Nope"), 0);
-    EXPECT_FALSE(app->getBoolOption(164, "Nope"));
-    EXPECT_TRUE(app->getStringOption(164, "Nope").isEmpty());
-    EXPECT_TRUE(app->getChoiceText(164, "Nope").isEmpty());
-    EXPECT_EQ(app->prefGroups.count, tableSize) << "a known group is never made again";
-
-    // a lookup of another kind reads the neutral value
-    EXPECT_EQ(app->getIntOption(164, "Width"), 0);
-    EXPECT_FLOAT_EQ(app->getFloatOption(164, "Height Sections"), 0.0f);
-    EXPECT_FALSE(app->getBoolOption(164, "Create"));
-    EXPECT_EQ(app->getIntOption(164, "Create"), 0);
-    // held and bound choices read as their index
-    EXPECT_EQ(app->getIntOption(169, "Axis"), 1);
+    // Each lookup by (comID, name) with its expected result; a text result
+    // is compared for the two text lookups, a number for the others.
+    enum Lookup { FloatLookup, IntLookup, BoolLookup, StringLookup, ChoiceLookup };
     instanceMirrorAxis = 2;
-    EXPECT_EQ(app->getIntOption(124, "Mirror From Axis"), 2);
-    EXPECT_STREQ(app->getChoiceText(124, "Mirror From Axis").text(), "Local Z");
-
-    // the empty name finds the unnamed item
     selectionOptions.selectSpecialCount = 4;
-    EXPECT_EQ(app->getIntOption(119, ""), 4);
+    item(191, "Render Command")->text()->operator=("/usr/bin/render");
+    struct Row
+    {
+        const char* rule;
+        Lookup lookup;
+        int32_t comID;
+        const char* name;
+        double number;
+        const char* text;
+    } rows[] = {
+        {"exact name", FloatLookup, 161, "Radius", 2.0, nullptr},
+        {"case matters", FloatLookup, 161, "radius", 0.0, nullptr},
+        {"no trimming", FloatLookup, 161, "Radius ", 0.0, nullptr},
+        {"held float", FloatLookup, 164, "Width", 1.0, nullptr},
+        {"missing int", IntLookup, 164, "Nope", 0, nullptr},
+        {"missing bool", BoolLookup, 164, "Nope", 0, nullptr},
+        {"missing text", StringLookup, 164, "Nope", 0, ""},
+        {"missing choice", ChoiceLookup, 164, "Nope", 0, ""},
+        {"int of a float", IntLookup, 164, "Width", 0, nullptr},
+        {"float of an int", FloatLookup, 164, "Height Sections", 0.0, nullptr},
+        {"bool of a command", BoolLookup, 164, "Create", 0, nullptr},
+        {"int of a command", IntLookup, 164, "Create", 0, nullptr},
+        {"held choice as index", IntLookup, 169, "Axis", 1, nullptr},
+        {"bound choice as index", IntLookup, 124, "Mirror From Axis", 2, nullptr},
+        {"bound choice text", ChoiceLookup, 124, "Mirror From Axis", 0, "Local Z"},
+        {"held choice text", ChoiceLookup, 161, "Type", 0, "Surface"},
+        {"the empty name", IntLookup, 119, "", 4, nullptr},
+        {"held bool", BoolLookup, 177, "Enable Symmetry", 1, nullptr},
+        {"file path", StringLookup, 191, "Render Command", 0, "/usr/bin/render"},
+        {"text of a choice", StringLookup, 191, "File Format", 0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.rule);
+        switch (r.lookup) {
+        case FloatLookup:
+            EXPECT_FLOAT_EQ(app->getFloatOption(r.comID, r.name), float(r.number));
+            break;
+        case IntLookup:
+            EXPECT_EQ(app->getIntOption(r.comID, r.name), int32_t(r.number));
+            break;
+        case BoolLookup:
+            EXPECT_EQ(app->getBoolOption(r.comID, r.name), r.number != 0);
+            break;
+        case StringLookup:
+            EXPECT_STREQ(app->getStringOption(r.comID, r.name).text(), r.text);
+            break;
+        case ChoiceLookup:
+            EXPECT_STREQ(app->getChoiceText(r.comID, r.name).text(), r.text);
+            break;
+        }
+    }
+    EXPECT_EQ(app->prefGroups.count, tableSize) << "a known group is never made again";
 
     // a choice index outside its choices reads as no text
     PrefItem* format = item(191, "File Format");
@@ -378,7 +409,6 @@ TEST_F(OptionTableTest, LookupRules)
     EXPECT_STREQ(app->getChoiceText(191, "File Format").text(), "pov");
 
     // texts are copies
-    item(191, "Render Command")->text()->operator=("/usr/bin/render");
     String command = app->getStringOption(191, "Render Command");
     command = "changed";
     EXPECT_STREQ(app->getStringOption(191, "Render Command").text(), "/usr/bin/render");
