@@ -118,6 +118,13 @@ public:
     // the button pages; nothing when no file is at path.
     void loadButtonSettings(const String& path);
 
+    // Once the menus stand: unless "Other Options" holds "2.4 Interface
+    // Updated", asks whether to take the new default interface. Yes loads
+    // "Button Settings/Default.zrp" of the user data folder; Yes or No then
+    // adds that item (true), so the question is not asked again; Cancel
+    // leaves it for the next start.
+    void offerNewInterface();
+
     // Stand-ins until the refresh cycle and the remembered dialog folders
     // come: a repaint of the views, and the file dialogs as the window asks.
     void redrawViews();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/PrefItem.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/PrefGroup.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int32_t buttonSettingsComID = 115;
 constexpr int32_t mouseSettingsComID = 217;
+constexpr int32_t otherOptionsComID = 100149;
+const char* const interfaceUpdatedName = "2.4 Interface Updated";
 
 // The reader's view of the manager's option table.
 class ManagerGroups : public PrefGroupSource
@@ -149,6 +152,20 @@ void SceneApplicationManager::loadButtonSettings(const String& path)
     if (window)
         window->loadButtonPages(group, path.folderPath());
     redrawViews();
+}
+
+void SceneApplicationManager::offerNewInterface()
+{
+    PrefGroup* group = prefGroup(otherOptionsComID);
+    if (group->findItem(interfaceUpdatedName) || !window)
+        return;
+    const int answer = window->messageBox(
+        String("Zarn has a new default interface. Would you like to update to this new interface?\n"), false);
+    if (answer != 0 && answer != 1)
+        return;
+    if (answer == 1)
+        loadButtonSettings(window->userDataFolder() + "Button Settings/Default.zrp");
+    group->addItem(new PrefItem(true, String(interfaceUpdatedName)));
 }
 
 void SceneApplicationManager::redrawViews()

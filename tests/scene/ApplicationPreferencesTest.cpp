@@ -2,6 +2,7 @@
 // option table and a fake main window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,4 +188,45 @@ TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
     app->loadButtonSettings(path("buttons.zrp"));
     ASSERT_EQ(buttons->items.count, 1);
     EXPECT_STREQ(buttons->items[0]->name.text(), "Other");
+}
+
+TEST_F(ApplicationPreferencesTest, NewInterfaceQuestion)
+{
+    const std::string question =
+        "Zarn has a new default interface. Would you like to update to this new interface?\n";
+    std::filesystem::create_directories(root / "Button Settings");
+    write("Button Settings/Default.zrp",
+          "<preffile><prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Page\" val=\"2\">");
+    window.userData = root.path().string() + "/";
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool marked;
+        bool loaded;
+    } cases[] = {
+        {"Cancel asks again next time", 2, false, false},
+        {"No marks the question answered", 0, true, false},
+        {"Yes loads the default buttons", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->prefGroup(100149)->deleteItems();
+        app->prefGroup(115)->deleteItems();
+        window.messages.clear();
+        window.messageAnswers = {c.answer};
+        app->offerNewInterface();
+        EXPECT_EQ(window.messages, std::vector<std::string>{question});
+        const PrefItem* mark = app->prefGroup(100149)->findItem("2.4 Interface Updated");
+        EXPECT_EQ(mark != nullptr, c.marked);
+        if (mark)
+            EXPECT_TRUE(mark->boolValue());
+        EXPECT_EQ(app->getIntOption(115, "Page"), c.loaded ? 2 : 0);
+
+        window.messages.clear();
+        if (c.marked) {
+            app->offerNewInterface();
+            EXPECT_TRUE(window.messages.empty()) << "asked once";
+        }
+    }
 }
