@@ -18,7 +18,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Light.h"
-#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace {
 

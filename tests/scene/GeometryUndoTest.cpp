@@ -18,7 +18,7 @@
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/EditChecks.h"
-#include "tests/support/LevelChecks.h"
+#include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;

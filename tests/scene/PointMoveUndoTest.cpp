@@ -13,7 +13,7 @@
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/MeshFixtures.h"
-#include "tests/support/SceneDoubles.h"
+#include "tests/support/scene/SceneDoubles.h"
 
 using namespace shapetest;
 using zarn::test::positionsOf;

@@ -17,7 +17,7 @@
 #include "scene/ViewportLayout.h"
 #include "shapes/Light.h"
 #include "shapes/Shape.h"
-#include "tests/support/FakeApplicationWindow.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/MeshFixtures.h"
-#include "tests/support/SceneDoubles.h"
+#include "tests/support/scene/SceneDoubles.h"
 
 using namespace zarn::test;
 

@@ -11,7 +11,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/ShapeSetUndo.h"
 #include "tests/support/MeshFixtures.h"
-#include "tests/support/SceneDoubles.h"
+#include "tests/support/scene/SceneDoubles.h"
 
 using namespace zarn::test;
 
