@@ -74,11 +74,10 @@ bool Scene::mousePress(int x, int y, int button, int modifiers)
     mouseDragged = false;
 
     bool handled = displayManager->mousePress(x, y, button, modifiers, comID, false);
-    if (!handled && modifiers != ModifierCode::TabHeld) {
-        const Array<Tool*>& tools = toolManager->activeTools;
-        for (int32_t i = 0; i < tools.count && !handled; ++i)
-            handled = tools[i]->takesPressFirst() && tools[i]->mousePress(x, y, button, modifiers, comID, nullptr);
-    }
+    if (!handled && modifiers != ModifierCode::TabHeld)
+        handled = anyTool(toolManager->activeTools, [&](Tool* tool) {
+            return tool->takesPressFirst() && tool->mousePress(x, y, button, modifiers, comID, nullptr);
+        });
     if (comID >= firstNavigationComID && comID <= lastNavigationComID)
         handled = commandManager->mousePress(x, y, button, modifiers, comID, handled) || handled;
     handled = handled || toolManager->mousePress(x, y, button, modifiers, comID, handled);

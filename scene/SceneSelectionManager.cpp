@@ -7,6 +7,7 @@
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
+#include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
@@ -53,18 +54,9 @@ void orderedRebuild(Array<T*>& list, const Array<T*>& candidates)
     list = rebuilt;
 }
 
-template <class T>
-bool anyActiveTool(const Array<Tool*>& tools, T ask)
-{
-    for (int32_t i = 0; i < tools.count; ++i)
-        if (ask(tools[i]))
-            return true;
-    return false;
-}
-
 bool selectionRefused(const Array<Tool*>& tools)
 {
-    return manipulatorEditMode || anyActiveTool(tools, [](Tool* t) { return !t->allowsSelectionChange(); });
+    return manipulatorEditMode || anyTool(tools, [](Tool* t) { return !t->allowsSelectionChange(); });
 }
 
 // The object fill of the TransformSet: every vertex of the selected shapes
@@ -129,7 +121,7 @@ int32_t SceneSelectionManager::setSelectionMode(int32_t newMode)
 {
     multiModeChosen = newMode == SelectionMode::Multi;
     const Array<Tool*>& tools = sceneRecord->toolManager->activeTools;
-    if (!anyActiveTool(tools, [](Tool* t) { return t->allowsSelectionModeChange(); }))
+    if (!anyTool(tools, [](Tool* t) { return t->allowsSelectionModeChange(); }))
         return mode;
     if (newMode == mode)
         return mode;
@@ -147,6 +139,7 @@ int32_t SceneSelectionManager::setSelectionMode(int32_t newMode)
             mode = SelectionMode::Object;
         selectionChanged(true);
     }
+    sceneRecord->displayManager->update();
     needsRedrawFlag = true;
     return mode;
 }

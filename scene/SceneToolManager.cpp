@@ -85,18 +85,12 @@ void SceneToolManager::clearUpdate()
 
 bool SceneToolManager::needsRedraw()
 {
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->needsRedrawFlag)
-            return true;
-    return needsRedrawFlag;
+    return needsRedrawFlag || anyTool(activeTools, [](Tool* tool) { return tool->needsRedrawFlag; });
 }
 
 bool SceneToolManager::needsUpdate()
 {
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->needsUpdateFlag)
-            return true;
-    return needsUpdateFlag;
+    return needsUpdateFlag || anyTool(activeTools, [](Tool* tool) { return tool->needsUpdateFlag; });
 }
 
 bool SceneToolManager::mousePress(int x, int y, int button, int modifiers, int comID, bool handledSoFar)
@@ -119,35 +113,23 @@ bool SceneToolManager::mousePress(int x, int y, int button, int modifiers, int c
 
 bool SceneToolManager::mouseDrag(int x, int y)
 {
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->mouseDrag(x, y, nullptr))
-            return true;
-    return false;
+    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseDrag(x, y, nullptr); });
 }
 
 bool SceneToolManager::mouseHover(int x, int y)
 {
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->mouseHover(x, y, nullptr))
-            return true;
-    return false;
+    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseHover(x, y, nullptr); });
 }
 
 bool SceneToolManager::mouseRelease(int x, int y)
 {
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->mouseRelease(x, y, nullptr))
-            return true;
-    return false;
+    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseRelease(x, y, nullptr); });
 }
 
 bool SceneToolManager::returnKey()
 {
     // a tool without Return handling ends the tools, shortening the list
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->returnKey())
-            return true;
-    return false;
+    return anyTool(activeTools, [](Tool* tool) { return tool->returnKey(); });
 }
 
 bool SceneToolManager::escapeKey()
@@ -158,10 +140,7 @@ bool SceneToolManager::escapeKey()
 
 bool SceneToolManager::deleteKey()
 {
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        if (activeTools[i]->deleteKey())
-            return true;
-    return false;
+    return anyTool(activeTools, [](Tool* tool) { return tool->deleteKey(); });
 }
 
 void SceneToolManager::drawOverlay()

@@ -3,27 +3,36 @@
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
 
+namespace {
+
+// The shapes of `from`, in its order, that `in` does not list; the scratch
+// keys mark them and keep the marks.
+Array<Shape*> missingFrom(const Array<Shape*>& from, const Array<Shape*>& in)
+{
+    for (int32_t i = 0; i < from.count; ++i)
+        from[i]->key = 1;
+    for (int32_t i = 0; i < in.count; ++i)
+        in[i]->key = -1;
+    Array<Shape*> missing;
+    for (int32_t i = 0; i < from.count; ++i)
+        if (from[i]->key > 0)
+            missing.append(from[i]);
+    return missing;
+}
+
+} // namespace
+
 ShapeSetRecord::ShapeSetRecord(SceneObjectManager* manager, bool owns) : objectManager(manager), ownsElements(owns)
 {
 }
 
 ShapeSetRecord::~ShapeSetRecord()
 {
-    // each distinct held shape once, at its last listing
-    for (int32_t i = 0; i < held.count; ++i)
-        held[i]->key = 0;
-    for (int32_t i = 0; i < held.count; ++i)
-        ++held[i]->key;
-    for (int32_t i = 0; i < held.count; ++i) {
-        Shape* shape = held[i];
-        if (shape->key > 1) {
-            --shape->key;
-            continue;
-        }
-        if (!ownsElements)
-            shape->clearElementArrays();
-        shape->release();
-    }
+    // elements that passed to another shape stay where they are
+    if (!ownsElements)
+        for (int32_t i = 0; i < held.count; ++i)
+            held[i]->clearElementArrays();
+    releaseEachOnce(held);
 }
 
 void ShapeSetRecord::takeOut()
@@ -51,16 +60,7 @@ URaddShapes::URaddShapes(SceneObjectManager* manager, bool owns) : ShapeSetRecor
 
 bool URaddShapes::commit()
 {
-    const Array<Shape*> current = objectManager->collectShapes(true, true);
-    for (int32_t i = 0; i < current.count; ++i)
-        current[i]->key = 1;
-    for (int32_t i = 0; i < live.count; ++i)
-        live[i]->key = -1;
-    Array<Shape*> added;
-    for (int32_t i = 0; i < current.count; ++i)
-        if (current[i]->key > 0)
-            added.append(current[i]);
-    live = added;
+    live = missingFrom(objectManager->collectShapes(true, true), live);
     return true;
 }
 
@@ -83,16 +83,7 @@ URdeleteShapes::URdeleteShapes(SceneObjectManager* manager, bool owns) : ShapeSe
 
 bool URdeleteShapes::commit()
 {
-    const Array<Shape*> current = objectManager->collectShapes(true, true);
-    for (int32_t i = 0; i < held.count; ++i)
-        held[i]->key = -1;
-    for (int32_t i = 0; i < current.count; ++i)
-        current[i]->key = 1;
-    Array<Shape*> removed;
-    for (int32_t i = 0; i < held.count; ++i)
-        if (held[i]->key < 0)
-            removed.append(held[i]);
-    held = removed;
+    held = missingFrom(held, objectManager->collectShapes(true, true));
     return true;
 }
 

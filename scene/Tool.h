@@ -73,6 +73,17 @@ public:
     virtual void deactivate() {}
 };
 
+// Asks the tools in list order; true at the first that answers true. Serves
+// the first-wins walks (events) and the any-tool questions alike.
+template <class Ask>
+bool anyTool(const Array<Tool*>& tools, Ask ask)
+{
+    for (int32_t i = 0; i < tools.count; ++i)
+        if (ask(tools[i]))
+            return true;
+    return false;
+}
+
 // A tool or manipulator whose subsystem is not built yet: it exists under
 // its name and kind but refuses to start.
 class PendingTool : public Tool

@@ -18,10 +18,18 @@ Face* copyOf(const Face* face)
     return copy;
 }
 
+// Edge::copyFrom leaves the Border flag, which the edits keep on the base
+// mesh and the record restores with the rest of an edge's state.
+void copyEdgeState(Edge& to, const Edge& from)
+{
+    to.copyFrom(from);
+    to.flags = uint16_t((to.flags & ~ElementFlags::Border) | (from.flags & ElementFlags::Border));
+}
+
 Edge* copyOf(const Edge* edge)
 {
     Edge* copy = new (ObjectPool<Edge>::allocate()) Edge();
-    copy->copyFrom(*edge);
+    copyEdgeState(*copy, *edge);
     return copy;
 }
 
@@ -37,7 +45,8 @@ bool sameState(const Face& a, const Face& b) { return a.equals(b); }
 
 bool sameState(const Edge& a, const Edge& b)
 {
-    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count)
+    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count ||
+        (a.flags & ElementFlags::Border) != (b.flags & ElementFlags::Border))
         return false;
     for (int32_t i = 0; i < a.faces.count; ++i)
         if (a.faces[i] != b.faces[i])
@@ -89,6 +98,15 @@ void exchange(Geometry* live, Geometry* saved)
     temporary.copyFrom(*static_cast<T*>(live));
     static_cast<T*>(live)->copyFrom(*static_cast<T*>(saved));
     static_cast<T*>(saved)->copyFrom(temporary);
+}
+
+template <>
+void exchange<Edge>(Geometry* live, Geometry* saved)
+{
+    Edge temporary;
+    copyEdgeState(temporary, *static_cast<Edge*>(live));
+    copyEdgeState(*static_cast<Edge*>(live), *static_cast<Edge*>(saved));
+    copyEdgeState(*static_cast<Edge*>(saved), temporary);
 }
 
 void exchangeShapes(Geometry* live, Geometry* saved)
@@ -143,20 +161,8 @@ URChangeGeometry::~URChangeGeometry()
     for (int32_t i = 0; i < savedStates.count; ++i)
         if (savedStates[i] != shapeCopy)
             savedStates[i]->release();
-    if (ownsRemoved) {
-        // each distinct element once, at its last listing
-        for (int32_t i = 0; i < removedElements.count; ++i)
-            removedElements[i]->key = 0;
-        for (int32_t i = 0; i < removedElements.count; ++i)
-            ++removedElements[i]->key;
-        for (int32_t i = 0; i < removedElements.count; ++i) {
-            Geometry* element = removedElements[i];
-            if (element->key > 1)
-                --element->key;
-            else
-                element->release();
-        }
-    }
+    if (ownsRemoved)
+        releaseEachOnce(removedElements);
     delete displacements;
 }
 

@@ -9,6 +9,18 @@ namespace {
 
 bool isDisplacedLevelVertex(const Vertex* vertex) { return vertex->displacement && vertex->stencil.count > 0; }
 
+// A snapshot leaves the vertices that had no displacement when it was taken
+// as they are; zeroing every level first makes its restore exact.
+void clearLevelDisplacement(Shape* shape)
+{
+    for (int L = 1; L < shape->subdivision.levelCount(); ++L) {
+        InnerShape* mesh = shape->subdivision.levelMesh(L);
+        for (int32_t i = 0; mesh && i < mesh->vertices.count; ++i)
+            if (isDisplacedLevelVertex(mesh->vertices[i]))
+                mesh->vertices[i]->setDisplacement(Point3D());
+    }
+}
+
 } // namespace
 
 URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shapeList, bool includeMirrors,
@@ -117,6 +129,7 @@ bool URmovePoints::undo()
     for (int32_t s = 0; s < levelSnapshots.count; ++s) {
         auto* current = new DisplacementSnapshot;
         current->capture(shapes[s]);
+        clearLevelDisplacement(shapes[s]);
         levelSnapshots[s]->restore();
         delete levelSnapshots[s];
         levelSnapshots[s] = current;

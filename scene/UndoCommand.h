@@ -23,6 +23,23 @@ public:
     virtual bool redo() = 0;
 };
 
+// Releases each distinct object of the list once, however often it is
+// listed; the objects' scratch keys are used to count.
+template <class T>
+void releaseEachOnce(const Array<T*>& list)
+{
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->key = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        ++list[i]->key;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list[i]->key > 1)
+            --list[i]->key;
+        else
+            list[i]->release();
+    }
+}
+
 // A group of records that undoes as one step. It owns its children.
 class URcombinedCommands : public UndoCommand
 {

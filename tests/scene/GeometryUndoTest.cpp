@@ -1,0 +1,225 @@
+// The geometry snapshot record: every topology edit undoes and redoes to the
+// exact mesh, keeping element identity, seams and level displacement.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/URChangeGeometry.h"
+#include "scene/UndoStack.h"
+#include "shapes/Shape.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/MeshValues.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/LevelChecks.h"
+#include "tests/support/TopologyCheck.h"
+
+using namespace shapetest;
+using zarn::test::positionsOf;
+using zarn::test::checkLevels;
+using zarn::test::checkTopology;
+using zarn::test::MeshSnapshot;
+
+namespace {
+
+// The displacement vectors of every level vertex, level by level.
+std::vector<float> levelDisplacements(Shape& shape)
+{
+    std::vector<float> out;
+    for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            const Displacement* d = mesh->vertices[i]->displacement;
+            out.push_back(d ? d->x : 0.0f);
+            out.push_back(d ? d->y : 0.0f);
+            out.push_back(d ? d->z : 0.0f);
+        }
+    }
+    return out;
+}
+
+// A cube at level 2 whose level vertices carry a displacement.
+ShapePtr displacedCube()
+{
+    ShapePtr shape = makeCube();
+    shape->subdivision.subdivide();
+    shape->subdivision.subdivide();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> d(-0.05f, 0.05f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape->subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape->recompute(true, true, -1);
+    return shape;
+}
+
+Array<Face*> oneFace(Face* face)
+{
+    Array<Face*> list;
+    list.append(face);
+    return list;
+}
+
+Array<Edge*> oneEdge(Edge* edge)
+{
+    Array<Edge*> list;
+    list.append(edge);
+    return list;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(Shape&)> edit;
+    bool changesTopology;
+};
+
+const EditCase editCases[] = {
+    {"extrude a face", [](Shape& s) { s.extrudeFacesTogether(oneFace(s.faces[0]), nullptr); }, true},
+    {"delete a face", [](Shape& s) { s.deleteFaces(oneFace(s.faces[2])); }, true},
+    {"split an edge", [](Shape& s) { s.cutEdges(oneEdge(s.edges[3]), nullptr, 2); }, true},
+    {"change nothing", [](Shape&) {}, false},
+    {"mark a seam", [](Shape& s) { s.edges[1]->flags |= ElementFlags::Seam; }, false},
+    {"move a vertex", [](Shape& s) {
+         s.vertices[4]->x += 0.25f;
+         s.recompute(true, true, -1);
+     },
+     false},
+};
+
+} // namespace
+
+TEST(GeometryUndo, EveryEditRoundTripsExactly)
+{
+    for (const EditCase& c : editCases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = displacedCube();
+        shape->edges[5]->flags |= ElementFlags::Crease | ElementFlags::Seam;
+        shape->faces[1]->corners[0].u = 0.5f;
+        const MeshSnapshot before(*shape);
+        const std::vector<float> displacedBefore = levelDisplacements(*shape);
+
+        auto* record = new URChangeGeometry(shape.get(), true);
+        c.edit(*shape);
+        const MeshSnapshot after(*shape);
+        const std::vector<float> displacedAfter = levelDisplacements(*shape);
+        ASSERT_TRUE(record->commit());
+
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(record->undo());
+            EXPECT_TRUE(before.matches(*shape));
+            EXPECT_TRUE(checkTopology(*shape));
+            EXPECT_TRUE(checkLevels(*shape));
+            EXPECT_EQ(levelDisplacements(*shape), displacedBefore);
+            ASSERT_TRUE(record->redo());
+            EXPECT_TRUE(after.matches(*shape));
+            EXPECT_TRUE(checkLevels(*shape));
+            if (!c.changesTopology)
+                EXPECT_EQ(levelDisplacements(*shape), displacedAfter);
+        }
+        ASSERT_TRUE(record->undo());
+        EXPECT_TRUE(before.matches(*shape));
+        delete record;
+    }
+}
+
+TEST(GeometryUndo, KeepsOnlyWhatChanged)
+{
+    ShapePtr shape = makeCube();
+    {
+        URChangeGeometry record(shape.get(), true);
+        const Array<Face*> faceCopies = record.faceCopies;
+        const Array<Vertex*> vertexCopies = record.vertexCopies;
+        record.commit();
+        for (int32_t i = 0; i < faceCopies.count; ++i)
+            EXPECT_EQ(faceCopies[i]->flags & ElementFlags::InUse, 0) << "unchanged copies go back to their pool";
+        for (int32_t i = 0; i < vertexCopies.count; ++i)
+            EXPECT_EQ(vertexCopies[i]->flags & ElementFlags::InUse, 0);
+        EXPECT_EQ(record.changedElements.count, 1) << "the shape pair only";
+        EXPECT_EQ(record.savedStates.count, 1);
+        EXPECT_EQ(record.faceCopies.count + record.edgeCopies.count + record.vertexCopies.count, 0);
+    }
+    {
+        // the face deleted untouched comes back as the same object, uncopied
+        Face* deleted = shape->faces[2];
+        URChangeGeometry record(shape.get(), true);
+        shape->deleteFaces(oneFace(deleted));
+        record.commit();
+        ASSERT_EQ(record.removedElements.count, 1);
+        EXPECT_EQ(record.removedElements[0], deleted);
+        for (int32_t i = 0; i < record.changedElements.count; ++i)
+            EXPECT_NE(record.changedElements[i], deleted);
+        record.undo();
+        EXPECT_GE(shape->faces.indexOf(deleted), 0);
+    }
+}
+
+TEST(GeometryUndo, ElementsLeavingTheShapeAreDeselectedAndReleasedWithTheRecordWhenOwned)
+{
+    for (bool owns : {true, false}) {
+        SCOPED_TRACE(owns ? "owns removed" : "does not own removed");
+        ShapePtr shape = makeCube();
+        shape->faces[0]->flags |= ElementFlags::Selected;
+        auto* record = new URChangeGeometry(shape.get(), owns);
+        shape->extrudeFacesTogether(oneFace(shape->faces[0]), nullptr);
+        record->commit();
+        const Array<Geometry*> created = record->addedElements;
+        ASSERT_GT(created.count, 0);
+        for (int32_t i = 0; i < created.count; ++i)
+            created[i]->flags |= ElementFlags::Selected;
+        record->undo();
+        for (int32_t i = 0; i < created.count; ++i) {
+            EXPECT_EQ(created[i]->flags & ElementFlags::Selected, 0);
+            EXPECT_NE(created[i]->flags & ElementFlags::InUse, 0) << "kept while the record can redo";
+        }
+        delete record; // as the stack drops it from the redo list
+        for (int32_t i = 0; i < created.count; ++i)
+            EXPECT_EQ((created[i]->flags & ElementFlags::InUse) != 0, !owns);
+    }
+}
+
+TEST(GeometryUndo, RandomEditsUndoAllAndRedoAllExactly)
+{
+    const int32_t limit = maxUndoLevels;
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        ShapePtr shape = newShape();
+        buildCubeSphere(*shape, 2, 0.3f);
+        const MeshSnapshot start(*shape);
+        const int edits = 150;
+        maxUndoLevels = edits + 1;
+        UndoStack stack;
+        for (int n = 0; n < edits; ++n) {
+            auto* record = new URChangeGeometry(shape.get(), true);
+            auto anyFace = [&] { return shape->faces[int(random() % unsigned(shape->faces.count))]; };
+            auto anyEdge = [&] { return shape->edges[int(random() % unsigned(shape->edges.count))]; };
+            switch (shape->faces.count < 8 ? 0 : random() % 5) {
+            case 0: shape->extrudeFacesTogether(oneFace(anyFace()), nullptr); break;
+            case 1: shape->deleteFaces(oneFace(anyFace())); break;
+            case 2: shape->cutEdges(oneEdge(anyEdge()), nullptr, 1 + int(random() % 2)); break;
+            case 3: shape->spinEdge(anyEdge(), false); break;
+            default: anyEdge()->flags ^= ElementFlags::Seam; break;
+            }
+            stack.push(record);
+        }
+        const MeshSnapshot end(*shape);
+        for (int n = 0; n < edits; ++n)
+            stack.undo();
+        EXPECT_TRUE(start.matches(*shape));
+        for (int n = 0; n < edits; ++n)
+            stack.redo();
+        EXPECT_TRUE(end.matches(*shape));
+        // the edits themselves may leave a one-face edge without Border
+        EXPECT_TRUE(checkTopology(*shape, zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices));
+    }
+    maxUndoLevels = limit;
+}

@@ -1,0 +1,162 @@
+// The merge, texture-coordinate and face-orientation records.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/URchangeFaceNormals.h"
+#include "scene/URchangeTextures.h"
+#include "scene/URmergeShapes.h"
+#include "shapes/Shape.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/MeshFixtures.h"
+
+using namespace shapetest;
+using zarn::test::arrayOf;
+using zarn::test::MeshSnapshot;
+
+namespace {
+
+// Texture coordinates of every corner of every face of a level mesh.
+std::vector<float> levelCoordinates(Shape& shape, int level)
+{
+    std::vector<float> out;
+    const InnerShape* mesh = shape.subdivision.levelMesh(level);
+    for (int32_t f = 0; f < mesh->faces.count; ++f)
+        for (int32_t c = 0; c < mesh->faces[f]->corners.count; ++c) {
+            out.push_back(mesh->faces[f]->corners[c].u);
+            out.push_back(mesh->faces[f]->corners[c].v);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(MergeUndo, RestoresEachShapesOwnElementsAndReleasesNothing)
+{
+    ShapePtr target = makeCube();
+    ShapePtr source = makeCube(2.0f);
+    const MeshSnapshot targetBefore(*target), sourceBefore(*source);
+    Vertex* sourceVertex = source->vertices[0];
+
+    auto* record = new URmergeShapes(arrayOf<Shape*>({target.get(), source.get()}));
+    target->combineShapes(arrayOf<Shape*>({target.get(), source.get()}));
+    ASSERT_EQ(source->faces.count, 0);
+    const MeshSnapshot targetAfter(*target), sourceAfter(*source);
+    record->commit();
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(record->undo());
+        EXPECT_TRUE(targetBefore.matches(*target));
+        EXPECT_TRUE(sourceBefore.matches(*source));
+        ASSERT_TRUE(record->redo());
+        EXPECT_TRUE(targetAfter.matches(*target));
+        EXPECT_TRUE(sourceAfter.matches(*source));
+    }
+    record->undo();
+    delete record;
+    EXPECT_NE(sourceVertex->flags & ElementFlags::InUse, 0);
+    EXPECT_TRUE(sourceBefore.matches(*source));
+    EXPECT_TRUE(targetBefore.matches(*target));
+}
+
+TEST(TextureUndo, ASeamBetweenTwoFacesIsRecordedOnBoth)
+{
+    ShapePtr shape = makeCube();
+    Edge* shared = shape->edges[0];
+    ASSERT_EQ(shared->faces.count, 2);
+    URchangeTextures record(shape.get());
+    shared->flags |= ElementFlags::Seam;
+    record.commit();
+    ASSERT_EQ(record.faceStates.count, 2);
+    EXPECT_EQ(shared->faces.indexOf(record.faceStates[0].face) >= 0, true);
+    EXPECT_EQ(shared->faces.indexOf(record.faceStates[1].face) >= 0, true);
+    record.undo();
+    EXPECT_EQ(shared->flags & ElementFlags::Seam, 0);
+    record.redo();
+    EXPECT_NE(shared->flags & ElementFlags::Seam, 0);
+}
+
+TEST(TextureUndo, AnUnchangedRecordOnlyRaisesTheRevision)
+{
+    ShapePtr shape = makeCube();
+    URchangeTextures record(shape.get());
+    record.commit();
+    EXPECT_EQ(record.faceStates.count, 0);
+    const int32_t revision = shape->revision;
+    record.undo();
+    EXPECT_EQ(shape->revision, revision + 1);
+}
+
+TEST(TextureUndo, CoordinatesAlternateExactlyAndTheLevelsFollow)
+{
+    ShapePtr shape = makeCube();
+    shape->subdivision.subdivide();
+    const std::vector<float> levelBefore = levelCoordinates(*shape, 1);
+    URchangeTextures record(shape.get());
+    FaceCorner& corner = shape->faces[3]->corners[1];
+    const float u = corner.u, v = corner.v;
+    corner.u = 0.625f;
+    corner.v = -2.5f;
+    shape->propagateTexCoords();
+    const std::vector<float> levelAfter = levelCoordinates(*shape, 1);
+    ASSERT_NE(levelAfter, levelBefore);
+    record.commit();
+    EXPECT_EQ(record.faceStates.count, 1);
+
+    record.undo();
+    EXPECT_EQ(corner.u, u);
+    EXPECT_EQ(corner.v, v);
+    EXPECT_EQ(levelCoordinates(*shape, 1), levelBefore);
+    record.redo();
+    EXPECT_EQ(corner.u, 0.625f);
+    EXPECT_EQ(levelCoordinates(*shape, 1), levelAfter);
+    record.undo();
+    EXPECT_EQ(corner.v, v);
+}
+
+TEST(OrientationUndo, AConsistentMeshRecordsNoFace)
+{
+    ShapePtr shape = makeCube();
+    URchangeFaceNormals record(arrayOf<Shape*>({shape.get()}), true);
+    shape->unifyNormals();
+    record.commit();
+    EXPECT_EQ(record.faces.count, 0);
+    EXPECT_EQ(record.snapshots.count, 0);
+}
+
+TEST(OrientationUndo, ReversedFacesTurnBackAndForth)
+{
+    ShapePtr shape = makeCube();
+    shape->subdivision.subdivide();
+    const MeshSnapshot before(*shape);
+    {
+        // every face of the shape
+        URchangeFaceNormals record(arrayOf<Shape*>({shape.get()}), false);
+        const Array<Face*> all = shape->faces;
+        shape->reverseFaces(all);
+        const MeshSnapshot after(*shape);
+        record.commit();
+        record.undo();
+        EXPECT_TRUE(before.matches(*shape));
+        record.redo();
+        EXPECT_TRUE(after.matches(*shape));
+        record.undo();
+        EXPECT_TRUE(before.matches(*shape));
+    }
+    {
+        // listed faces: only the one that changed is kept
+        const Array<Face*> listed = arrayOf<Face*>({shape->faces[1], shape->faces[4]});
+        URchangeFaceNormals record(listed, arrayOf<Shape*>({shape.get()}));
+        shape->reverseFaces(arrayOf<Face*>({shape->faces[4]}));
+        record.commit();
+        ASSERT_EQ(record.faces.count, 1);
+        EXPECT_EQ(record.faces[0], shape->faces[4]);
+        record.undo();
+        EXPECT_TRUE(before.matches(*shape));
+    }
+}

@@ -1,0 +1,142 @@
+// The point-move record: positions found again through their shape and
+// place, mirror partners, level displacement and UV proxies.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "mesh/Vertex.h"
+#include "scene/URmovePoints.h"
+#include "shapes/Shape.h"
+#include "shapes/TextureProxyLink.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/MeshValues.h"
+#include "tests/support/MeshFixtures.h"
+#include "tests/support/SceneDoubles.h"
+
+using namespace shapetest;
+using zarn::test::positionsOf;
+using zarn::test::arrayOf;
+using zarn::test::CountedShape;
+
+namespace {
+
+void shift(Vertex* v, float d)
+{
+    v->x += d;
+    v->y -= d;
+}
+
+} // namespace
+
+TEST(PointMoveUndo, ListedAndUnlistedShapesRoundTrip)
+{
+    ShapePtr listed = makeCube();
+    ShapePtr unlisted = makeCube(2.0f);
+    const std::vector<float> listedBefore = positionsOf(*listed);
+    const std::vector<float> unlistedBefore = positionsOf(*unlisted);
+    const Array<Vertex*> moved = arrayOf<Vertex*>({listed->vertices[1], unlisted->vertices[6], listed->vertices[7]});
+
+    URmovePoints record(moved, arrayOf<Shape*>({listed.get()}), false, false);
+    ASSERT_EQ(record.savedPositions.count, 3);
+    EXPECT_EQ(record.savedPositions[0]->owner, listed.get());
+    EXPECT_EQ(record.savedPositions[0]->index, 1);
+    EXPECT_EQ(record.savedPositions[1]->owner, nullptr) << "its shape is not listed";
+    for (int32_t i = 0; i < moved.count; ++i)
+        shift(moved[i], 0.5f);
+    const std::vector<float> listedAfter = positionsOf(*listed);
+    const std::vector<float> unlistedAfter = positionsOf(*unlisted);
+    ASSERT_TRUE(record.commit());
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(record.undo());
+        EXPECT_EQ(positionsOf(*listed), listedBefore);
+        EXPECT_EQ(positionsOf(*unlisted), unlistedBefore);
+        ASSERT_TRUE(record.redo());
+        EXPECT_EQ(positionsOf(*listed), listedAfter);
+        EXPECT_EQ(positionsOf(*unlisted), unlistedAfter);
+    }
+}
+
+TEST(PointMoveUndo, MirrorPartnersAreSavedOnceEvenWithAStaleMark)
+{
+    ShapePtr shape = makeCube();
+    ShapePtr other = makeCube(2.0f); // holds c's partner and is not listed
+    Vertex* a = shape->vertices[0];
+    Vertex* b = shape->vertices[1];
+    Vertex* c = shape->vertices[2];
+    Vertex* d = other->vertices[3];
+    a->mirror = b;
+    b->mirror = a;
+    c->mirror = d;
+    d->mirror = c;
+    d->mark = -1; // left by an earlier operation
+    const std::vector<float> before = positionsOf(*shape);
+    const std::vector<float> otherBefore = positionsOf(*other);
+
+    URmovePoints record(arrayOf<Vertex*>({a, b, c}), arrayOf<Shape*>({shape.get()}), true, false);
+    EXPECT_EQ(record.savedPositions.count, 4) << "a, b, c and c's unlisted partner d";
+    for (Vertex* v : {a, b, c, d})
+        shift(v, 0.25f);
+    record.commit();
+    record.undo();
+    EXPECT_EQ(positionsOf(*shape), before);
+    EXPECT_EQ(positionsOf(*other), otherBefore);
+    for (Vertex* v : {a, b, c, d})
+        v->mirror = nullptr;
+}
+
+TEST(PointMoveUndo, LevelDisplacementComesBackWithLevels)
+{
+    ShapePtr shape = makeCube();
+    shape->subdivision.subdivide();
+    shape->subdivision.subdivide();
+    InnerShape* level2 = shape->subdivision.levelMesh(2);
+    const std::vector<float> before = positionsOf(*level2);
+
+    URmovePoints record(arrayOf<Vertex*>({shape->vertices[0]}), arrayOf<Shape*>({shape.get()}), false, true);
+    ASSERT_EQ(record.levelSnapshots.count, 1);
+    std::mt19937 random(3);
+    for (int32_t i = 0; i < level2->vertices.count; ++i)
+        level2->vertices[i]->setDisplacement(Point3D(0.01f * float(random() % 7), 0.0f, 0.02f));
+    shift(shape->vertices[0], 0.5f);
+    shape->recompute(true, true, -1);
+    const std::vector<float> after = positionsOf(*level2);
+    record.commit();
+
+    record.undo();
+    EXPECT_EQ(positionsOf(*shape->subdivision.levelMesh(2)), before);
+    record.redo();
+    const std::vector<float> redone = positionsOf(*shape->subdivision.levelMesh(2));
+    ASSERT_EQ(redone.size(), after.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_NEAR(redone[i], after[i], 1e-5f) << i;
+}
+
+TEST(PointMoveUndo, AProxyWritesItsCoordinatesAfterEveryExchange)
+{
+    static int writes = 0;
+    writes = 0;
+    TextureProxyLink saved = textureProxyLink;
+    textureProxyLink.writeTexCoords = [](Shape* proxy) {
+        ++writes;
+        EXPECT_EQ(proxy->shapeKind(), ShapeKind::TextureProxy);
+    };
+    {
+        CountedShape proxy(ShapeKind::TextureProxy);
+        zarn::test::buildGrid(proxy, 1, 1);
+        const std::vector<float> before = positionsOf(proxy);
+        ShapePtr other = makeCube();
+        URmovePoints record(arrayOf<Vertex*>({proxy.vertices[2]}), arrayOf<Shape*>({other.get(), &proxy}), false,
+                            false);
+        shift(proxy.vertices[2], 0.1f);
+        record.commit();
+        record.undo();
+        EXPECT_EQ(positionsOf(proxy), before);
+        EXPECT_EQ(writes, 1) << "only the proxy among the shapes";
+        record.redo();
+        EXPECT_EQ(writes, 2);
+    }
+    textureProxyLink = saved;
+}
