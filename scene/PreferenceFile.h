@@ -61,7 +61,8 @@ public:
 //     and "prefgrp", an item without a value and a group without an id
 //     (whose items then go nowhere) are ignored;
 //   - entering the Keyboard Settings group empties it and tells source.
-// Returns false when the file cannot be opened; nothing changes then.
+// Returns false when the file is not a regular file or cannot be opened;
+// nothing changes then.
 bool readPreferenceFile(const String& path, const Array<PrefGroup*>& filter, PrefGroupSource& source);
 
 // The number strtod reads at the start of text (0 when it is none),

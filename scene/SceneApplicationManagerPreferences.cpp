@@ -143,8 +143,7 @@ void SceneApplicationManager::loadButtonSettings(const String& path)
 {
     std::printf("loading buttons from %s\n", path.text());
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path.text(), ec);
-    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status))
+    if (!std::filesystem::is_regular_file(path.text(), ec))
         return;
     PrefGroup* group = prefGroup(buttonSettingsComID);
     group->deleteItems();

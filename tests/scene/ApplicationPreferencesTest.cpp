@@ -182,6 +182,7 @@ TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
     buttons->addItem(new PrefItem(int32_t(1), String("Page")));
     app->loadButtonSettings(path("missing.zrp"));
     app->loadButtonSettings(String(root.path().c_str()));
+    app->loadButtonSettings(String("/dev/zero"));
     ASSERT_EQ(buttons->items.count, 1);
 
     write("buttons.zrp", "<preffile><prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Other\" val=\"3\">");

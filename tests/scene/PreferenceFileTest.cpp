@@ -342,7 +342,9 @@ TEST(PreferenceFile, MissingFilesAndTheMarker)
 {
     ScratchFolder root;
     PrefTable table;
-    EXPECT_FALSE(readPreferenceFile(String((root / "none.zrp").c_str()), Array<PrefGroup*>(), table));
+    for (const std::string& path : {(root / "none.zrp").string(), root.path().string(), std::string("/dev/zero")})
+        EXPECT_FALSE(readPreferenceFile(String(path.c_str()), Array<PrefGroup*>(), table)) << path;
+    EXPECT_FALSE(holdsPreferenceFile(String("/dev/zero")));
     EXPECT_EQ(table.groups.count, 0);
 
     writeWholeFile(root / "a.zrp", "<preffile>\n</preffile>\n");
