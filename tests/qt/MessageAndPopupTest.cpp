@@ -156,11 +156,12 @@ TEST(StatusPopup, ASecondTextRestartsTheFiveSeconds)
     EXPECT_TRUE(popup->timer->isSingleShot());
     EXPECT_EQ(popup->timer->interval(), 5000);
 
-    QTest::qWait(300);
-    const int left = popup->timer->remainingTime();
-    EXPECT_LE(left, 4700);
+    // some of the five seconds pass, then a new text starts them again
+    for (int i = 0; i < 100 && popup->timer->remainingTime() > 4600; ++i)
+        QTest::qWait(20);
+    ASSERT_LE(popup->timer->remainingTime(), 4600);
     main.window->showStatusPopup(String("second"));
-    EXPECT_GT(popup->timer->remainingTime(), left);
+    EXPECT_GT(popup->timer->remainingTime(), 4600);
     EXPECT_EQ(popup->label->text(), QString("second"));
 
     // the timer's end hides the popup
