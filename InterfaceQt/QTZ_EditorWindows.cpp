@@ -4,39 +4,29 @@
 
 #include "InterfaceQt/QTZ_ColorStyle.h"
 
-QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Brush Editor")), scene(owner)
+QTZ_EditorWindow::QTZ_EditorWindow(QMainWindow* mainWindow, const String& title, Scene* owner)
+    : QTZ_Window(mainWindow, title), scene(owner)
 {
 }
 
-QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Material Editor")), scene(owner)
+QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Brush Editor"), s) { }
+
+QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Material Editor"), s) { }
+
+QTZ_SceneWindow::QTZ_SceneWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Scene Editor"), s) { }
+
+QTZ_ObjectPropertiesWindow::QTZ_ObjectPropertiesWindow(QMainWindow* m, Scene* s)
+    : QTZ_EditorWindow(m, String("Object Properties"), s)
 {
 }
 
-QTZ_SceneWindow::QTZ_SceneWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Scene Editor")), scene(owner)
-{
-}
+QTZ_SceneInfoWindow::QTZ_SceneInfoWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Scene Info"), s) { }
 
-QTZ_ObjectPropertiesWindow::QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Object Properties")), scene(owner)
-{
-}
-
-QTZ_SceneInfoWindow::QTZ_SceneInfoWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Scene Info")), scene(owner)
-{
-}
-
-QTZ_NumericalWindow::QTZ_NumericalWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Numerical Editor")), scene(owner)
-{
-}
+QTZ_NumericalWindow::QTZ_NumericalWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Numerical Editor"), s) { }
 
 QTZ_HelpWindow::QTZ_HelpWindow(QMainWindow* mainWindow, const String& title, Scene* owner, int helpMode,
                                const String& page)
-    : QTZ_Window(mainWindow, title), scene(owner), mode(helpMode), startPage(page)
+    : QTZ_EditorWindow(mainWindow, title, owner), mode(helpMode), startPage(page)
 {
 }
 
