@@ -53,9 +53,38 @@ QTZ_DynamicDialog::~QTZ_DynamicDialog()
 void QTZ_DynamicDialog::onOpen()
 {
     buildScaffold();
-    if (rows.count == 0 && group)
+    if (rowsGroup && !rowsStillInGroup()) {
+        buildFromGroup(rowsGroup);
+    } else if (rows.count == 0 && group) {
         buildFromGroup(group);
+    }
     QTZ_Window::onOpen();
+}
+
+namespace {
+
+bool listed(const Array<PrefItem*>& items, const PrefItem* item)
+{
+    for (int32_t i = 0; i < items.count; ++i)
+        if (items[i] == item)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool QTZ_DynamicDialog::rowsStillInGroup() const
+{
+    for (int32_t i = 0; i < groupRowItems.count; ++i)
+        if (!listed(rowsGroup->items, groupRowItems[i]))
+            return false;
+    return true;
+}
+
+bool QTZ_DynamicDialog::itemAlive(const PrefItem* item) const
+{
+    return listed(ownItems, item) || (rowsGroup && listed(rowsGroup->items, item))
+        || (pageGroup && listed(pageGroup->items, item));
 }
 
 void QTZ_DynamicDialog::buildScaffold()
@@ -89,14 +118,17 @@ void QTZ_DynamicDialog::buildScaffold()
 void QTZ_DynamicDialog::removeRows()
 {
     for (int32_t i = 0; i < rows.count; ++i) {
-        // a row may be removed from inside one of its own signals
-        rows[i]->hide();
+        // a row may be removed from inside one of its own signals; a field
+        // losing the focus here stores its text but runs nothing
         for (QObject* part : rows[i]->children())
             part->blockSignals(true);
+        rows[i]->hide();
         rows[i]->setParent(nullptr);
         rows[i]->deleteLater();
     }
     rows.clear();
+    groupRowItems.clear();
+    pageGroup = nullptr;
     for (int32_t i = 0; i < ownItems.count; ++i)
         delete ownItems[i];
     ownItems.clear();
@@ -110,12 +142,14 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
     buildScaffold();
     QWidget* row = rowsLayout->addRow();
     rows.append(row);
+    const ItemCheck alive = [this](const PrefItem* shown) { return itemAlive(shown); };
 
     switch (item->heldType()) {
     case PrefType::Int:
     case PrefType::Float: {
         addLabel(row, item);
         QTZ_NumberField* field = new QTZ_NumberField(item, nullptr);
+        field->isLive = alive;
         field->setObjectName(latin1(item->name));
         addPart(row, field);
         connect(field, &QTZ_NumberField::valueEdited, this, &QTZ_DynamicDialog::notifyChange);
@@ -128,6 +162,8 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
         box->setChecked(item->boolValue());
         addPart(row, box);
         connect(box, &QCheckBox::toggled, this, [this, item](bool on) {
+            if (!itemAlive(item))
+                return;
             item->setBoolValue(on);
             notifyChange();
         });
@@ -142,7 +178,7 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
         box->setCurrentIndex(item->choiceIndex());
         addPart(row, box);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, item](int index) {
-            if (item->setClampedValue(index))
+            if (itemAlive(item) && item->setClampedValue(index))
                 notifyChange();
         });
         break;
@@ -159,6 +195,8 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
         addPart(row, line);
         // the stored text from the line; a change runs the notification
         auto store = [this, item, line, isPath]() {
+            if (!itemAlive(item))
+                return;
             String* text = item->text();
             if (!text)
                 return;
@@ -174,7 +212,7 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
             browse->setObjectName(latin1(item->name) + QStringLiteral(" Browse"));
             addPart(row, browse);
             connect(browse, &QPushButton::clicked, this, [this, item, line, store]() {
-                if (!scene || !scene->window)
+                if (!scene || !scene->window || !itemAlive(item))
                     return;
                 const String* text = item->text();
                 const String path = scene->window->getOpenFileName(item->name, text ? text->folderPath() : String(""),
@@ -190,6 +228,7 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
     case PrefType::Colour: {
         addLabel(row, item);
         QTZ_ColourButton* button = new QTZ_ColourButton(item, nullptr);
+        button->isLive = alive;
         button->setObjectName(latin1(item->name));
         addPart(row, button);
         connect(button, &QTZ_ColourButton::colourEdited, this, &QTZ_DynamicDialog::notifyChange);
@@ -220,6 +259,8 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
         box->setCurrentIndex(index >= 0 && index < item->pageComIDs.count ? index : -1);
         addPart(row, box);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, item](int chosen) {
+            if (!itemAlive(item))
+                return;
             item->setClampedValue(chosen);
             rebuildRows();
         });
@@ -239,6 +280,7 @@ void QTZ_DynamicDialog::addPageRows(PrefItem* item)
     if (index < 0 || index >= item->pageComIDs.count || !scene || !scene->applicationManager)
         return;
     PrefGroup* page = scene->applicationManager->prefGroup(item->pageComIDs[index]);
+    pageGroup = page;
     for (int32_t i = 0; i < page->items.count; ++i)
         if (page->items[i]->flags & PrefItem::Shown)
             addItemRow(page->items[i], false);
@@ -296,9 +338,12 @@ void QTZ_DynamicDialog::buildFromGroup(PrefGroup* shown)
     setPrefGroup(shown);
     windowTitleText = shown->name;
     boundComID = shown->valueChangedComID;
-    for (int32_t i = 0; i < shown->items.count; ++i)
-        if (shown->items[i]->flags & PrefItem::Shown)
+    for (int32_t i = 0; i < shown->items.count; ++i) {
+        if (shown->items[i]->flags & PrefItem::Shown) {
+            groupRowItems.append(shown->items[i]);
             addItemRow(shown->items[i], true);
+        }
+    }
     refresh();
 }
 

@@ -29,6 +29,8 @@ public:
     bool withFileButtons;
     PrefGroup* rowsGroup = nullptr; // the group the rows show, when built from one
     Array<QWidget*> rows; // one widget per row, in order
+    Array<PrefItem*> groupRowItems; // the items of rowsGroup that have rows
+    PrefGroup* pageGroup = nullptr; // the group of the SubPage rows shown
     Array<PrefItem*> ownItems; // the items of the rows added one by one
     QTZ_RowsLayout* rowsLayout = nullptr;
     QPushButton* loadButton = nullptr;
@@ -38,7 +40,8 @@ public:
     ~QTZ_DynamicDialog() override;
 
     // Builds the scaffold on the first opening, and the rows of the bound
-    // group when there are none yet.
+    // group when there are none yet. Rows whose items have left their group
+    // since (the group was emptied) are built again.
     void onOpen() override;
 
     void addIntField(int* value, const String& label);
@@ -65,6 +68,10 @@ public:
 private:
     void buildScaffold();
     void removeRows();
+    bool rowsStillInGroup() const;
+    // Whether item still belongs to the rows' group, the page shown or the
+    // rows added one by one (addresses only: a removed item may be freed).
+    bool itemAlive(const PrefItem* item) const;
     void addItemRow(PrefItem* item, bool expandPages);
     void addPageRows(PrefItem* item);
     void rebuildRows();

@@ -170,8 +170,15 @@ void QTZ_NumberField::showValue()
     setText(QString::fromLatin1(valueText(item).text()));
 }
 
+bool QTZ_NumberField::usable() const
+{
+    return item && (!isLive || isLive(item));
+}
+
 bool QTZ_NumberField::applyText()
 {
+    if (!usable())
+        return false;
     double typed = 0.0;
     const double before = itemValue(item);
     if (readText(item, text(), typed))
@@ -182,6 +189,10 @@ bool QTZ_NumberField::applyText()
 
 void QTZ_NumberField::keyPressEvent(QKeyEvent* event)
 {
+    if (!usable()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -207,7 +218,8 @@ void QTZ_NumberField::keyPressEvent(QKeyEvent* event)
 void QTZ_NumberField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    emit focusLeft(applyText());
+    if (usable())
+        emit focusLeft(applyText());
 }
 
 // ---- colour button ------------------------------------------------------------
@@ -216,6 +228,8 @@ QTZ_ColourButton::QTZ_ColourButton(PrefItem* shownItem, QWidget* parent) : QPush
 {
     showColour();
     connect(this, &QPushButton::clicked, this, [this]() {
+        if (isLive && !isLive(item))
+            return;
         const float* rgb = item->colour();
         if (!rgb)
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +11,10 @@
 class PrefItem;
 class QFocusEvent;
 class QKeyEvent;
+
+// Whether a row's item still exists; the option window that owns the rows
+// answers, since a group may be emptied while its rows show.
+using ItemCheck = std::function<bool(const PrefItem*)>;
 
 // A layout of rows: Rows stacks rows 4 apart, each row's widgets 2 apart;
 // ScrollHolder carries one scroll area and is never smaller than 100 x 100.
@@ -53,6 +59,7 @@ class QTZ_NumberField : public QLineEdit
     Q_OBJECT
 public:
     PrefItem* item;
+    ItemCheck isLive; // empty: the item always exists
 
     QTZ_NumberField(PrefItem* item, QWidget* parent);
 
@@ -67,7 +74,7 @@ public:
     // Shows the item's current value.
     void showValue();
     // Stores the typed text; true when the item's value changed. A text
-    // that is no number shows the value again.
+    // that is no number shows the value again. Nothing once the item is gone.
     bool applyText();
 
 signals:
@@ -79,6 +86,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool usable() const;
 };
 
 // The button of a Colour option item, filled with the item's colour; a
@@ -88,6 +98,7 @@ class QTZ_ColourButton : public QPushButton
     Q_OBJECT
 public:
     PrefItem* item;
+    ItemCheck isLive; // empty: the item always exists
 
     QTZ_ColourButton(PrefItem* item, QWidget* parent);
 

@@ -303,6 +303,70 @@ TEST(OptionDialog, SubPageChoiceRebuildsTheRows)
     EXPECT_FALSE(f.scene->applicationManager->getBoolOption(100000, "Import UVs"));
 }
 
+TEST(OptionDialog, ReopenedAfterItsGroupWasEmptied)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DialogFixture f(253, false);
+    PrefGroup* group = f.dialog->group;
+    group->addItem(new PrefItem(2, String("Steps")));
+    group->addItem(new PrefItem(true, String("Keep")));
+    f.adapter->buildFromGroup(group);
+    EXPECT_EQ(f.dialog->rows.count, 2);
+    QLineEdit* steps = f.field<QLineEdit>("Steps");
+    steps->setFocus();
+    QTest::keyClicks(steps, "9");
+
+    // emptied while shown: the stale rows store nothing
+    group->deleteItems();
+    QTest::keyClick(steps, Qt::Key_Up);
+    QCheckBox* keep = f.field<QCheckBox>("Keep");
+    QTest::mouseClick(keep, Qt::LeftButton, Qt::NoModifier, QPoint(5, keep->height() / 2));
+    EXPECT_TRUE(f.fake.commands.empty());
+
+    // opened again without a rebuild: the rows go
+    f.adapter->close();
+    f.adapter->open();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.dialog->rows.count, 0);
+    EXPECT_FALSE(f.field<QLineEdit>("Steps"));
+    EXPECT_TRUE(f.adapter->isOpen());
+}
+
+TEST(OptionDialog, TextAndFilePathRows)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DialogFixture f(191, false);
+    QLineEdit* options = f.field<QLineEdit>("Command Line Options");
+    QLineEdit* command = f.field<QLineEdit>("Render Command");
+    QPushButton* browse = f.field<QPushButton>("Render Command Browse");
+    ASSERT_TRUE(options && command && browse);
+
+    f.type(options, "-q -o out");
+    EXPECT_EQ(*f.item("Command Line Options")->text(), String("-q -o out"));
+
+    // a cancelled browse keeps the path; a chosen one is stored and shown
+    f.fake.openFileAnswer = "";
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_TRUE(f.item("Render Command")->text()->isEmpty());
+    f.fake.openFileAnswer = "/opt/render/bin/renderer";
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(f.fake.fileDialogTitles.back(), "Render Command");
+    EXPECT_EQ(*f.item("Render Command")->text(), String("/opt/render/bin/renderer"));
+    EXPECT_EQ(command->text(), QString("/opt/render/bin/renderer"));
+
+    // typed over, then stored when the field is left
+    command->setFocus();
+    command->selectAll();
+    QTest::keyClicks(command, "/usr/bin/other");
+    options->setFocus();
+    EXPECT_EQ(*f.item("Render Command")->text(), String("/usr/bin/other"));
+
+    QTest::mouseClick(f.field<QPushButton>("Render"), Qt::LeftButton);
+    EXPECT_EQ(f.fake.commands.back().comID, 190);
+}
+
 TEST(OptionDialog, SaveThenLoadRoundTripsTheGroup)
 {
     if (!zarn::test::haveWidgetApplication())
