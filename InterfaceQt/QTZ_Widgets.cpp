@@ -167,7 +167,8 @@ double QTZ_NumberField::steppedValue(const PrefItem* item, double value, int dir
 
 void QTZ_NumberField::showValue()
 {
-    setText(QString::fromLatin1(valueText(item).text()));
+    shownText = QString::fromLatin1(valueText(item).text());
+    setText(shownText);
 }
 
 bool QTZ_NumberField::usable() const
@@ -178,6 +179,9 @@ bool QTZ_NumberField::usable() const
 bool QTZ_NumberField::applyText()
 {
     if (!usable())
+        return false;
+    // the shown text is rounded: reading it back would change the value
+    if (text() == shownText)
         return false;
     double typed = 0.0;
     const double before = itemValue(item);

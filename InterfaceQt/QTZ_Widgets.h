@@ -74,7 +74,8 @@ public:
     // Shows the item's current value.
     void showValue();
     // Stores the typed text; true when the item's value changed. A text
-    // that is no number shows the value again. Nothing once the item is gone.
+    // that is no number shows the value again. Nothing once the item is gone
+    // or while the field shows the value untouched.
     bool applyText();
 
 signals:
@@ -88,6 +89,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QString shownText; // what showValue wrote
+
     bool usable() const;
 };
 

@@ -183,6 +183,19 @@ TEST(OptionDialog, CubeNumberFieldsClampShowTheUnitAndCreateRunsItsCommand)
     f.type(width, "1' 6\"");
     EXPECT_NEAR(f.item("Width")->floatValue(), 1.5 * 0.3048, 1e-6);
 
+    // a value finer than the text shows keeps its digits when the field is
+    // passed through
+    f.item("Depth")->setFloatValue(1.23456f);
+    f.adapter->buildFromGroup(f.dialog->group);
+    width = f.field<QTZ_NumberField>("Width");
+    QTZ_NumberField* shown = f.field<QTZ_NumberField>("Depth");
+    shown->setFocus();
+    width->setFocus();
+    EXPECT_FLOAT_EQ(f.item("Depth")->floatValue(), 1.23456f);
+    shown->setFocus();
+    QTest::keyClick(shown, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(f.item("Depth")->floatValue(), 1.23456f);
+
     // the focus leaving a field runs the notification once, with or
     // without a typed value
     QTZ_NumberField* depth = f.field<QTZ_NumberField>("Depth");
