@@ -3,7 +3,8 @@
 #
 # A folder's layer decides what it may include; tests/ and bench/ folders take
 # the layer they mirror, and tests/support takes the mesh layer (its shapes
-# and scene parts live in tests/support/shapes and tests/support/scene).
+# and scene parts live in tests/support/shapes and tests/support/scene, the
+# widget harness in tests/support/qt).
 
 set(core_may core)
 set(mesh_may core mesh)
@@ -17,7 +18,7 @@ set(layers core mesh shapes scene platform sculpt io InterfaceQt)
 
 # folder (relative to ROOT) -> layer whose rule applies, most specific first
 set(folders
-  "tests/support/scene=scene" "tests/support/shapes=shapes" "tests/support=mesh"
+  "tests/support/qt=InterfaceQt" "tests/support/scene=scene" "tests/support/shapes=shapes" "tests/support=mesh"
   "tests/core=core" "tests/mesh=mesh" "tests/shapes=shapes" "tests/scene=scene"
   "tests/platform=platform" "tests/sculpt=sculpt" "tests/io=io" "tests/qt=InterfaceQt"
   "bench/core=core" "bench/mesh=mesh" "bench/shapes=shapes" "bench/scene=scene"
@@ -55,6 +56,8 @@ foreach(file IN LISTS files)
       set(target shapes)
     elseif(line MATCHES "\"tests/support/scene/")
       set(target scene)
+    elseif(line MATCHES "\"tests/support/qt/")
+      set(target InterfaceQt)
     endif()
     list(FIND layers "${target}" known)
     if(known EQUAL -1)

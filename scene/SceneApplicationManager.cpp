@@ -512,3 +512,10 @@ int SceneApplicationManager::mouseBindingCommand(int button, int modifiers) cons
 }
 
 void SceneApplicationManager::updateWindowTitle() { }
+
+String SceneApplicationManager::presetsFolderPath()
+{
+    if (!appWindow)
+        return String("");
+    return appWindow->userDataFolder() + "Preferences/" + "Presets/";
+}

@@ -134,6 +134,9 @@ public:
     int mouseBindingCommand(int button, int modifiers) const;
     // The window title from the scene file, with "*" while unsaved.
     void updateWindowTitle();
+    // The option presets folder: the user data folder + "Preferences/" +
+    // "Presets/"; "" without a main window.
+    String presetsFolderPath();
 
     // The text of a bookmark in the preference file: Z85 of its length,
     // bytes and padding, with "|" and "_" for "<" and ">".

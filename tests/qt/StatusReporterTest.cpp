@@ -11,24 +11,9 @@
 #include <QStatusBar>
 
 #include "InterfaceQt/QTZ_StatusReporter.h"
+#include "tests/support/qt/MainWindowFixture.h"
 
 namespace {
-
-// Widgets need the widget application; made before any test of this
-// program makes a plainer one.
-class WidgetApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            return;
-        static int argc = 1;
-        static char name[] = "qt_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-};
-::testing::Environment* const widgetApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 std::string part(const char* text, int percent)
 {

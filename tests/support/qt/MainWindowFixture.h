@@ -1,0 +1,70 @@
+#pragma once
+
+// A real main window for widget tests, shown under the test display: the
+// Scene on a fake core-side window that records the commands run and answers
+// the file dialogs, with the option table built.
+
+#include <memory>
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
+
+namespace zarn::test {
+
+// Widgets need the widget application; made once, before any test runs.
+class WidgetApplication : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
+        static int argc = 1;
+        static char name[] = "qt_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+};
+
+inline ::testing::Environment* const widgetApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+
+inline bool haveWidgetApplication()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+struct MainWindowFixture {
+    FakeApplicationWindow fake;
+    std::unique_ptr<Scene> scene{new Scene(&fake)};
+    std::unique_ptr<QTZ_ApplicationWindow> window;
+    bool exposed = false;
+    bool active = false;
+
+    // The main window at (x, y), width x height, shown and active.
+    explicit MainWindowFixture(int width = 900, int height = 700, int x = 100, int y = 80)
+    {
+        scene->applicationManager->buildOptionTable();
+        window.reset(new QTZ_ApplicationWindow(scene.get()));
+        window->move(x, y);
+        window->resize(width, height);
+        window->show();
+        window->activateWindow();
+        exposed = QTest::qWaitForWindowExposed(window.get());
+        active = QTest::qWaitForWindowActive(window.get());
+    }
+    ~MainWindowFixture()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace zarn::test
