@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/Face.h"
+#include "scene/PrefGroup.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneToolManager.h"
@@ -407,4 +408,80 @@ TEST(RecreateUVs, BringsUpTheUVViewsUnlessOneIsShown)
     display.setViewportLayout(2, true); // shows the UV 2D camera
     f.commands.runCommand(276, "", CommandPhase::Menu, 0, 0);
     EXPECT_EQ(display.currentLayoutIndex, 2);
+}
+
+namespace {
+
+// An option dialog that logs the groups it is built from.
+class LoggingDialog : public ZarnDialog
+{
+public:
+    bool shown = false;
+
+    void open() override { shown = true; }
+    void close() override { shown = false; }
+    bool isOpen() override { return shown; }
+    void addIntField(int*, const String&) override {}
+    void addFloatField(float*, const String&) override {}
+    void addCommandButton(int, const String&) override {}
+    void addBoolField(bool*, const String&) override {}
+    void addChoiceField(int*, const Array<String>&, const String&) override {}
+    void buildFromGroup(PrefGroup* group) override { logEvent("dialog " + std::to_string(group->comID)); }
+    void clear() override {}
+    void setPrefGroup(PrefGroup*) override {}
+};
+
+} // namespace
+
+TEST(ToolSwitching, TheNewToolAloneWithTheFirstPersistentOneAsDefault)
+{
+    DispatchFixture f;
+    LoggingTool a{"a"}, p{"p", true}, q{"q", true}, next{"next"};
+
+    // a tool that refuses to start changes nothing and keeps no record
+    next.starts = false;
+    f.activate({&a, &p, &q});
+    f.tools.needsRedrawFlag = false;
+    eventLog().clear();
+    EXPECT_FALSE(f.commands.switchToTool(&next, new LoggingRecord));
+    EXPECT_EQ(eventLog(), (Log{"next activate"}));
+    EXPECT_EQ(activeNames(f.tools), "a p q");
+    EXPECT_TRUE(f.tools.needsRedrawFlag);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
+
+    next.starts = true;
+    eventLog().clear();
+    EXPECT_TRUE(f.commands.switchToTool(&next, new LoggingRecord));
+    EXPECT_EQ(eventLog(), (Log{"next activate", "a deactivate", "p deactivate", "q deactivate"}));
+    EXPECT_EQ(activeNames(f.tools), "next");
+    EXPECT_EQ(f.tools.defaultTool, &p);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    EXPECT_EQ(f.window.titles, (Log{"Zarn - *"}));
+
+    // activating last: the old tools go first, the answer does not count
+    f.activate({&q, &a});
+    next.starts = false;
+    eventLog().clear();
+    f.commands.switchToToolActivatingLast(&next);
+    EXPECT_EQ(eventLog(), (Log{"q deactivate", "a deactivate", "next activate"}));
+    EXPECT_EQ(activeNames(f.tools), "next");
+    EXPECT_EQ(f.tools.defaultTool, &q);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    f.tools.defaultTool = f.tools.moveManipulator;
+}
+
+TEST(ToolSwitching, OptionsGoToTheToolDialogOnlyWhileItIsOpen)
+{
+    LoggingDialog dialog;
+    EditorWindowSet windows;
+    DispatchFixture f;
+    windows.toolProperties = &dialog;
+    f.scene->applicationManager->registerWindows(&windows);
+
+    f.commands.showOptionsInToolDialog(140);
+    EXPECT_EQ(eventLog(), Log{});
+    dialog.open();
+    f.commands.showOptionsInToolDialog(140);
+    EXPECT_EQ(eventLog(), (Log{"dialog 140"}));
+    f.scene->applicationManager->editorWindows = nullptr;
 }
