@@ -71,28 +71,29 @@ bool showsStatus(int32_t comID)
 
 // ---- The case table ----------------------------------------------------------
 
-CommandCase* CommandCaseTable::slot(int32_t comID)
+template <class Table>
+auto CommandCaseTable::slot(Table& table, int32_t comID) -> decltype(&table.main_[0])
 {
     if (comID >= 0 && comID < mainCount)
-        return &main_[comID];
+        return &table.main_[comID];
     if (comID >= firstMouseComID && comID <= lastMouseComID)
-        return &mouse_[comID - firstMouseComID];
+        return &table.mouse_[comID - firstMouseComID];
     if (comID >= firstDialogComID && comID <= lastDialogComID)
-        return &dialog_[comID - firstDialogComID];
+        return &table.dialog_[comID - firstDialogComID];
     if (comID >= firstCustomPrimitiveComID && comID <= lastCustomPrimitiveComID)
-        return &customPrimitive_;
+        return &table.customPrimitive_;
     return nullptr;
 }
 
 void CommandCaseTable::install(int32_t comID, CommandCase run)
 {
-    if (CommandCase* at = slot(comID))
+    if (CommandCase* at = slot(*this, comID))
         *at = run;
 }
 
 CommandCase CommandCaseTable::find(int32_t comID) const
 {
-    CommandCase* at = const_cast<CommandCaseTable*>(this)->slot(comID);
+    const CommandCase* at = slot(*this, comID);
     return at ? *at : nullptr;
 }
 

@@ -43,7 +43,9 @@ private:
     CommandCase dialog_[lastDialogComID - firstDialogComID + 1] = {};
     CommandCase customPrimitive_ = nullptr;
 
-    CommandCase* slot(int32_t comID);
+    // Where the case of comID lives in table; null outside the ranges.
+    template <class Table>
+    static auto slot(Table& table, int32_t comID) -> decltype(&table.main_[0]);
 };
 
 // The families of cases; installCommandCases installs every one of them.

@@ -485,3 +485,15 @@ TEST(ToolSwitching, OptionsGoToTheToolDialogOnlyWhileItIsOpen)
     EXPECT_EQ(eventLog(), (Log{"dialog 140"}));
     f.scene->applicationManager->editorWindows = nullptr;
 }
+
+TEST(CommandCases, RangesOfTheTable)
+{
+    CommandCaseTable table;
+    for (int comID : {0, 312, 9001, 9014, 100008, 100118, 200000, -1, 313, 9000, 100007, 100119, 300000})
+        table.install(comID, loggingCase);
+    // one case serves the whole custom-primitives menu
+    for (int comID : {0, 312, 9001, 9014, 100008, 100118, 200000, 254321, 299999})
+        EXPECT_EQ(table.find(comID), loggingCase) << comID;
+    for (int comID : {-1, 1, 313, 9000, 9015, 100007, 100119, 199999, 300000})
+        EXPECT_EQ(table.find(comID), nullptr) << comID;
+}
