@@ -13,6 +13,7 @@
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
+#include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
@@ -511,7 +512,14 @@ int SceneApplicationManager::mouseBindingCommand(int button, int modifiers) cons
     return inputBindings->mouseBindingCommand(button, modifiers);
 }
 
-void SceneApplicationManager::updateWindowTitle() { }
+void SceneApplicationManager::updateWindowTitle()
+{
+    String text = currentPath.fileName();
+    if (sceneRecord->commandManager->modelUndoStack.changeCount != 0)
+        text += "*";
+    if (appWindow)
+        appWindow->setTitle(text);
+}
 
 String SceneApplicationManager::presetsFolderPath()
 {

@@ -1,9 +1,166 @@
 #include "scene/SceneCommandManager.h"
 
-SceneCommandManager::SceneCommandManager(Scene* scene) : sceneRecord(scene) {}
+#include "core/ElementFlags.h"
+#include "mesh/Face.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "scene/ZarnWindow.h"
+#include "shapes/Shape.h"
+#include "shapes/TextureProxyLink.h"
+
+namespace {
+
+constexpr int32_t deleteComID = 10;
+
+// The selected flag of to becomes that of from; never set on an element
+// that cannot be selected.
+void copySelectedFlag(Geometry* to, const Geometry* from)
+{
+    if ((from->flags & ElementFlags::Selected) && !(to->flags & ElementFlags::NotSelectable))
+        to->flags |= ElementFlags::Selected;
+    else
+        to->flags &= uint16_t(~ElementFlags::Selected);
+}
+
+bool uvViewShown(const SceneDisplayManager& display)
+{
+    const ViewportLayout* layout = display.currentLayout;
+    for (int32_t i = 0; i < layout->viewports.count; ++i) {
+        const ViewCamera* camera = layout->viewports[i]->camera;
+        if (camera == display.uv2DCamera || camera == display.uv3DCamera)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SceneCommandManager::SceneCommandManager(Scene* scene) : sceneRecord(scene) { installCommandCases(cases); }
 
 SceneCommandManager::~SceneCommandManager() = default;
 
-void SceneCommandManager::clearClipboard() {}
+bool SceneCommandManager::mousePress(int x, int y, int, int, int comID, bool handledSoFar)
+{
+    if (!handledSoFar)
+        sceneRecord->applicationManager->appWindow->executeCommand(comID, "", CommandPhase::Press, x, y);
+    return true;
+}
 
-void SceneCommandManager::syncUVProxies(bool) {}
+bool SceneCommandManager::deleteKey()
+{
+    sceneRecord->applicationManager->appWindow->executeCommand(deleteComID, "", CommandPhase::Menu, 0, 0);
+    return true;
+}
+
+void SceneCommandManager::commandExecuted(int, int) { syncUVProxies(false); }
+
+void SceneCommandManager::clearClipboard()
+{
+    clipboardFaces.clear();
+    clipboardShapes.clear();
+    clipboardEdges.clear();
+    clipboardVertices.clear();
+}
+
+void SceneCommandManager::syncUVProxies(bool force)
+{
+    if (!force && !uvViewShown(*sceneRecord->displayManager))
+        return;
+    SceneObjectManager& objects = *sceneRecord->objectManager;
+    const Array<Shape*> visibleProxies = objects.shapesOfKind(ShapeKind::TextureProxy, false);
+    const Array<Shape*> proxies = objects.shapesOfKind(ShapeKind::TextureProxy, true);
+    const Array<Shape*> sources = objects.shapesOfKind(ShapeKind::Shape, true);
+
+    // which shapes have a proxy, hidden ones included; a proxy's source is
+    // only touched when it is still in the scene
+    for (int32_t i = 0; i < sources.count; ++i)
+        sources[i]->key = -1;
+    for (int32_t i = 0; i < proxies.count; ++i) {
+        Shape* source = textureProxyLink.source(proxies[i]);
+        if (source && sources.indexOf(source) >= 0)
+            source->key = 1;
+    }
+
+    // a proxy for every shape without one, keeping its texture coordinates
+    bool changed = false;
+    Array<Shape*> madeProxies;
+    for (int32_t i = 0; i < sources.count; ++i) {
+        if (sources[i]->key != -1)
+            continue;
+        Shape* proxy = textureProxyLink.make(sources[i], 0, nullptr);
+        if (!proxy)
+            continue;
+        sources[i]->stampRevision();
+        madeProxies.append(proxy);
+        changed = true;
+    }
+
+    // one visible proxy per source still in the scene; the rest go
+    Array<Shape*> keptProxies;
+    Array<Shape*> keptSources;
+    Array<Shape*> dropped;
+    for (int32_t i = 0; i < visibleProxies.count; ++i) {
+        Shape* source = textureProxyLink.source(visibleProxies[i]);
+        if (!source || sources.indexOf(source) < 0 || keptSources.indexOf(source) >= 0) {
+            dropped.append(visibleProxies[i]);
+            continue;
+        }
+        keptProxies.append(visibleProxies[i]);
+        keptSources.append(source);
+    }
+    for (int32_t i = 0; i < dropped.count; ++i) {
+        objects.uvShapes.removeValue(dropped[i]);
+        objects.allShapes.removeValue(dropped[i]);
+        dropped[i]->release();
+    }
+
+    // rebuild the proxies whose source moved on since its stamp
+    for (int32_t i = 0; i < keptProxies.count; ++i) {
+        Shape* source = keptSources[i];
+        const RevisionStamp* open = nullptr;
+        for (int32_t s = 0; s < source->stamps.count && !open; ++s)
+            if (source->stamps[s].flag == 0)
+                open = &source->stamps[s];
+        if (open && open->revision == source->revision)
+            continue;
+        textureProxyLink.rebuildFromSource(keptProxies[i], nullptr, true, false);
+        source->stampRevision();
+        changed = true;
+    }
+
+    if (madeProxies.count > 0)
+        objects.addShapes(madeProxies);
+    if (!changed)
+        return;
+
+    // the proxies show the selection of their sources
+    SceneSelectionManager& selection = *sceneRecord->selectionManager;
+    for (int32_t i = 0; i < objects.uvShapes.count; ++i) {
+        Shape* proxy = objects.uvShapes[i];
+        const Shape* source = textureProxyLink.source(proxy);
+        if (!source)
+            continue;
+        copySelectedFlag(proxy, source);
+        switch (selection.mode) {
+        case SelectionMode::Vertex:
+            textureProxyLink.copyVertexSelectionFromSource(proxy);
+            break;
+        case SelectionMode::Edge:
+            textureProxyLink.copyCornerSelectionFromSource(proxy);
+            break;
+        case SelectionMode::Face:
+            for (int32_t f = 0; f < proxy->faces.count; ++f)
+                if (const Face* sourceFace = textureProxyLink.sourceFace(proxy, proxy->faces[f]))
+                    copySelectedFlag(proxy->faces[f], sourceFace);
+            break;
+        default:
+            break;
+        }
+    }
+    selection.selectionChanged(true);
+}

@@ -2,27 +2,103 @@
 
 #include <cstdint>
 
+#include "core/Array.h"
+#include "scene/CommandDispatcher.h"
 #include "scene/SceneManager.h"
 #include "scene/UndoStack.h"
 
-// The command dispatcher and the two undo stacks: the model stack for every
-// change of the scene, the selection stack for selection records only. So
-// far the stacks and the base behaviour.
+class Edge;
+class Face;
+class Shape;
+class Tool;
+class UndoCommand;
+class Vertex;
+
+// The command manager: the dispatcher through which every command runs, the
+// two undo stacks (the model stack for every change of the scene, the
+// selection stack for selection records only), the copy clipboard and the
+// command that Repeat runs. After every command it keeps the UV proxies of
+// the scene in step with their sources.
 class SceneCommandManager : public SceneManager
 {
 public:
     Scene* sceneRecord;
+    // Copied by Copy in the selection mode of each list; pointers into the
+    // scene, never owned.
+    Array<Face*> clipboardFaces;
+    Array<Shape*> clipboardShapes;
+    Array<Edge*> clipboardEdges;
+    Array<Vertex*> clipboardVertices;
     UndoStack modelUndoStack;
     UndoStack selectionUndoStack;
-    // The last command from 0 to 310 that ran (not undo, redo, 150, 181).
-    int32_t lastComID = -1;
+    // The last command from 0 to 310 that reached the dispatcher (not 68
+    // Undo, 69 Redo, 150 No Function or 181 Repeat); No Function until then,
+    // so Repeat does nothing.
+    int32_t lastComID = noFunctionComID;
+    // The cases of the dispatcher; every family is installed at
+    // construction.
+    CommandCaseTable cases;
 
     explicit SceneCommandManager(Scene* scene);
     ~SceneCommandManager() override;
 
+    // --- SceneManager
+    // Unless handledSoFar, runs comID through the window in phase Press at
+    // (x, y). Always handled.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, bool handledSoFar) override;
+    // Runs Delete (10) through the window in phase Menu. Always handled.
+    bool deleteKey() override;
+    // The UV proxies follow the command: syncUVProxies (false).
+    void commandExecuted(int comID, int phase) override;
+
+    // --- The dispatcher (CommandDispatcher.cpp)
+    // Runs the frame (status text and lastComID, UV views for the recreate
+    // commands, the active tools, the UV-space refusals, the hold and release
+    // tables), then in phases Menu and Press the case of comID. The caller
+    // notifies every manager and refreshes afterwards (the window's
+    // executeCommand does both). True on every path.
+    bool executeCommand(int comID, const char* text, int phase, int x, int y);
+    // executeCommand with its after-contract: every manager of the Scene is
+    // told of the command in list order, then the refresh cycle runs. For
+    // the callers of the dispatcher (the window's executeCommand, the menus,
+    // the floating buttons, key releases and mouse chords).
+    bool runCommand(int comID, const char* text, int phase, int x, int y);
+
+    // --- Conventions the command cases share (CommandDispatcher.cpp)
+    // A grouped model edit: open, one record per shape (each built before
+    // its shape changes, pushed after), close; the whole edit undoes in one
+    // step.
+    void openModelGroup();
+    void closeModelGroup();
+    // Pushes the record on the model stack; when the stack held no unsaved
+    // change before, the window title gains its mark.
+    void pushModelRecord(UndoCommand* record);
+    // Makes tool the only active tool once it activates: startRecord (a
+    // URinitTool, may be null) is pushed, the first persistent active tool
+    // becomes the default tool and every active tool is deactivated. When the
+    // tool refuses, startRecord is destroyed and only a redraw is asked.
+    // Returns whether the tool started.
+    bool switchToTool(Tool* tool, UndoCommand* startRecord);
+    // The same, activating the tool last and ignoring its answer; no record.
+    void switchToToolActivatingLast(Tool* tool);
+    // Shows the option group of optionComID in the Tool Properties dialog,
+    // only while that dialog is open.
+    void showOptionsInToolDialog(int optionComID);
+
     // Empties the copy clipboard.
     void clearClipboard();
-    // Keeps one UV proxy per shape in step with its source; unless forced,
-    // only while a UV view is shown.
+    // Keeps exactly one UV proxy per shape of the scene, rebuilt when its
+    // source's revision moved, and mirrors the selection of the sources onto
+    // the proxies after any change. Unless forced, does nothing while no
+    // viewport shows a UV camera. Without installed proxy operations no proxy
+    // is made.
     void syncUVProxies(bool force);
+
+private:
+    // The frame's setup of the UV views for the recreate-UV commands.
+    void showUVViews();
+    // The tables of phases Repeat, Release and HoldRelease.
+    void runRepeatTable(int comID);
+    void runReleaseTable(int comID);
+    void runHoldReleaseTable(const CommandCall& call);
 };

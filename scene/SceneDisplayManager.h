@@ -117,6 +117,10 @@ public:
     // the other space, the scene and its selection switch with it. An index
     // outside 0 to 5 changes no layout.
     void setViewportLayout(int index, bool direct);
+    // Starts a mouse navigation (NavigationState Orbit, Zoom or Pan) at
+    // (x, y): with "Rotate Camera Around" on Selection the orbit centre moves
+    // to the tool manager's pivot first.
+    void beginNavigation(int32_t state, int x, int y);
     // Puts the camera into the active viewport, switching space with it as
     // the layout switch does (the view commands).
     void showCameraInActiveViewport(ViewCamera* camera);

@@ -160,11 +160,13 @@ TEST(SceneRecord, EveryManagerAnswersInputWithNotHandledByDefault)
     for (int32_t i = 0; i < scene.managers.count; ++i) {
         SceneManager* manager = scene.managers[i];
         SCOPED_TRACE(i);
-        EXPECT_FALSE(manager->mousePress(1, 1, 0, 0, -1, false));
+        // the command manager takes every press and Delete to run a command
+        const bool runsCommands = manager == scene.commandManager;
+        EXPECT_EQ(manager->mousePress(1, 1, 0, 0, -1, false), runsCommands);
         EXPECT_FALSE(manager->mouseDrag(1, 1));
         EXPECT_FALSE(manager->mouseHover(1, 1));
         EXPECT_FALSE(manager->mouseRelease(1, 1));
-        EXPECT_FALSE(manager->deleteKey());
+        EXPECT_EQ(manager->deleteKey(), runsCommands);
         EXPECT_FALSE(manager->needsRedraw());
         manager->needsRedrawFlag = true;
         EXPECT_TRUE(manager->needsRedraw());

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+class SceneCommandManager;
+
+// One run of a command as the dispatcher hands it to a case.
+struct CommandCall {
+    int32_t comID;
+    const char* text; // never null
+    int32_t phase;
+    int32_t x; // pointer position for mouse bindings and releases, else 0
+    int32_t y;
+};
+
+// The case of one comID, run by the dispatcher in phases Menu and Press.
+using CommandCase = void (*)(SceneCommandManager& commands, const CommandCall& call);
+
+// The dispatcher's cases by comID: the main table 0 to 312, the mouse
+// bindings 9001 to 9014, the dialogs and notifications 100008 to 100118, and
+// one case for the whole custom-primitives menu 200000 to 299999. Each
+// command family installs its own cases; a comID without a case does nothing.
+class CommandCaseTable
+{
+public:
+    static constexpr int32_t mainCount = 313;
+    static constexpr int32_t firstMouseComID = 9001;
+    static constexpr int32_t lastMouseComID = 9014;
+    static constexpr int32_t firstDialogComID = 100008;
+    static constexpr int32_t lastDialogComID = 100118;
+    static constexpr int32_t firstCustomPrimitiveComID = 200000;
+    static constexpr int32_t lastCustomPrimitiveComID = 299999;
+
+    // Sets the case of comID (any id of the custom-primitives range sets the
+    // one case of that range); ids outside the ranges are ignored.
+    void install(int32_t comID, CommandCase run);
+    // The case of comID; null when it has none.
+    CommandCase find(int32_t comID) const;
+
+private:
+    CommandCase main_[mainCount] = {};
+    CommandCase mouse_[lastMouseComID - firstMouseComID + 1] = {};
+    CommandCase dialog_[lastDialogComID - firstDialogComID + 1] = {};
+    CommandCase customPrimitive_ = nullptr;
+
+    // Where the case of comID lives in table; null outside the ranges.
+    template <class Table>
+    static auto slot(Table& table, int32_t comID) -> decltype(&table.main_[0]);
+};
+
+// The families of cases; installCommandCases installs every one of them.
+// Undo, Redo, Undo Selection, Redo Selection and Repeat (CommandsUndo.cpp).
+void installUndoCommands(CommandCaseTable& table);
+// Context Menu and the camera-navigation bindings 9011 to 9014
+// (CommandsMouseBindings.cpp).
+void installMouseBindingCommands(CommandCaseTable& table);
+void installCommandCases(CommandCaseTable& table);

@@ -1,0 +1,51 @@
+#include "scene/CommandDispatcher.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/ZarnWindow.h"
+
+namespace {
+
+constexpr int32_t zoomViewComID = 9012;
+
+void contextMenuCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.sceneRecord->applicationManager->appWindow->showContextMenu();
+}
+
+void panViewCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    commands.sceneRecord->displayManager->beginNavigation(NavigationState::Pan, call.x, call.y);
+}
+
+void zoomViewCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    commands.sceneRecord->displayManager->beginNavigation(NavigationState::Zoom, call.x, call.y);
+}
+
+void rotateViewCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    commands.sceneRecord->displayManager->beginNavigation(NavigationState::Orbit, call.x, call.y);
+}
+
+// The hover style: navigation follows the pointer without a button held,
+// starting with a zoom where the pointer was last seen.
+void hoverNavigationCase(SceneCommandManager& commands, const CommandCall&)
+{
+    SceneDisplayManager& display = *commands.sceneRecord->displayManager;
+    display.hoverNavigation = true;
+    commands.sceneRecord->applicationManager->appWindow->executeCommand(zoomViewComID, "", CommandPhase::Press,
+                                                                        display.pointerX, display.pointerY);
+}
+
+} // namespace
+
+void installMouseBindingCommands(CommandCaseTable& table)
+{
+    table.install(9002, contextMenuCase);
+    table.install(9011, panViewCase);
+    table.install(zoomViewComID, zoomViewCase);
+    table.install(9013, rotateViewCase);
+    table.install(9014, hoverNavigationCase);
+}

@@ -1,0 +1,61 @@
+#include "scene/CommandDispatcher.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Tool.h"
+#include "scene/ZarnWindow.h"
+
+namespace {
+
+// Both request flags, a refresh at once, and the flags again for the
+// refresh after the dispatch.
+void refreshTwice(SceneCommandManager& commands)
+{
+    commands.needsRedrawFlag = true;
+    commands.needsUpdateFlag = true;
+    commands.sceneRecord->applicationManager->refreshViews();
+    commands.needsRedrawFlag = true;
+    commands.needsUpdateFlag = true;
+}
+
+void undoCase(SceneCommandManager& commands, const CommandCall&)
+{
+    Scene& scene = *commands.sceneRecord;
+    if (!anyTool(scene.toolManager->activeTools, [](Tool* tool) { return tool->undo(); })) {
+        commands.modelUndoStack.undo();
+        scene.selectionManager->selectionChanged(true);
+    }
+    refreshTwice(commands);
+}
+
+void redoCase(SceneCommandManager& commands, const CommandCall&)
+{
+    Scene& scene = *commands.sceneRecord;
+    if (!anyTool(scene.toolManager->activeTools, [](Tool* tool) { return tool->redo(); }))
+        commands.modelUndoStack.redo();
+    scene.selectionManager->selectionChanged(true);
+    refreshTwice(commands);
+}
+
+void undoSelectionCase(SceneCommandManager& commands, const CommandCall&) { commands.selectionUndoStack.undo(); }
+
+void redoSelectionCase(SceneCommandManager& commands, const CommandCall&) { commands.selectionUndoStack.redo(); }
+
+void repeatCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.sceneRecord->applicationManager->appWindow->executeCommand(commands.lastComID, "", CommandPhase::Menu,
+                                                                        0, 0);
+}
+
+} // namespace
+
+void installUndoCommands(CommandCaseTable& table)
+{
+    table.install(68, undoCase);
+    table.install(69, redoCase);
+    table.install(181, repeatCase);
+    table.install(233, undoSelectionCase);
+    table.install(234, redoSelectionCase);
+}

@@ -1,0 +1,335 @@
+// The command manager as a manager: UV proxy synchronisation against fake
+// proxy operations, the mouse-bound and Delete commands, and the mouse-binding
+// cases that start camera navigation.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "shapes/TransformSet.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/scene/CommandDoubles.h"
+#include "tests/support/scene/SceneDoubles.h"
+
+using namespace zarn::test;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Proxy operations that log what the synchronisation asks: a made proxy is
+// a CountedShape of kind 4 kept here; faces link through faceLinks.
+struct FakeProxyOps {
+    static FakeProxyOps* current;
+    TextureProxyLink saved = textureProxyLink;
+    std::vector<std::unique_ptr<CountedShape>> made;
+    std::map<const Face*, Face*> faceLinks;
+
+    FakeProxyOps()
+    {
+        current = this;
+        textureProxyLink.sourceShape = [](const Shape* proxy) -> Shape* {
+            const auto* counted = dynamic_cast<const CountedShape*>(proxy);
+            return counted ? counted->proxySource : nullptr;
+        };
+        textureProxyLink.makeProxy = [](Shape* source, int method, const Array<Face*>* faces) -> Shape* {
+            logEvent("make " + std::string(source->name.text()) + " " + std::to_string(method) +
+                     (faces ? " listed" : ""));
+            current->made.emplace_back(new CountedShape(ShapeKind::TextureProxy, source));
+            return current->made.back().get();
+        };
+        textureProxyLink.rebuildProxy = [](Shape* proxy, const Array<Face*>* faces, bool split, bool weld) {
+            logEvent("rebuild " + std::string(textureProxyLink.source(proxy)->name.text()) + (faces ? " listed" : "") +
+                     (split ? " split" : "") + (weld ? " weld" : ""));
+        };
+        textureProxyLink.copyVertexSelection = [](Shape*) { logEvent("vertex selection"); };
+        textureProxyLink.copyCornerSelection = [](Shape*) { logEvent("corner selection"); };
+        textureProxyLink.linkedSourceFace = [](const Shape*, const Face* face) -> Face* {
+            auto found = current->faceLinks.find(face);
+            return found == current->faceLinks.end() ? nullptr : found->second;
+        };
+    }
+    ~FakeProxyOps()
+    {
+        textureProxyLink = saved;
+        current = nullptr;
+    }
+};
+FakeProxyOps* FakeProxyOps::current = nullptr;
+
+std::unique_ptr<CountedShape> namedShape(const char* name, int kind = ShapeKind::Shape, Shape* source = nullptr)
+{
+    std::unique_ptr<CountedShape> shape(new CountedShape(kind, source));
+    shape->name = String(name);
+    return shape;
+}
+
+void addQuad(Shape& shape)
+{
+    shapetest::MeshBuilder b(shape);
+    b.vertex(0, 0, 0);
+    b.vertex(1, 0, 0);
+    b.vertex(1, 1, 0);
+    b.vertex(0, 1, 0);
+    b.face({0, 1, 2, 3});
+    b.finish();
+}
+
+Array<Shape*> listOf(std::initializer_list<Shape*> shapes)
+{
+    Array<Shape*> list;
+    for (Shape* s : shapes)
+        list.append(s);
+    return list;
+}
+
+class ProxySync : public ::testing::Test {
+protected:
+    FakeProxyOps ops;
+    std::unique_ptr<CountedShape> box = namedShape("box");
+    DispatchFixture f;
+    SceneObjectManager& objects = *f.scene->objectManager;
+    SceneDisplayManager& display = *f.scene->displayManager;
+
+    void showUVView() { display.setViewportLayout(2, true); }
+    bool inScene(Shape* shape) const
+    {
+        return objects.allShapes.indexOf(shape) >= 0 && objects.uvShapes.indexOf(shape) >= 0;
+    }
+};
+
+} // namespace
+
+TEST(ProxySyncWithoutOperations, MakesNoProxy)
+{
+    SceneFixture f;
+    std::unique_ptr<CountedShape> box = namedShape("box");
+    f.scene->objectManager->addShapes(listOf({box.get()}));
+    f.scene->commandManager->syncUVProxies(true);
+    EXPECT_EQ(f.scene->objectManager->uvShapes.count, 0);
+    EXPECT_EQ(f.scene->objectManager->allShapes.count, 1);
+}
+
+TEST_F(ProxySync, OnlyWhileAUVViewIsShownUnlessForced)
+{
+    objects.addShapes(listOf({box.get()}));
+    f.commands.commandExecuted(14, CommandPhase::Menu);
+    EXPECT_EQ(eventLog(), Log{});
+    EXPECT_EQ(objects.uvShapes.count, 0);
+
+    showUVView();
+    f.commands.commandExecuted(14, CommandPhase::Menu);
+    ASSERT_EQ(ops.made.size(), 1u);
+    Shape* proxy = ops.made[0].get();
+    EXPECT_TRUE(inScene(proxy));
+    EXPECT_EQ(textureProxyLink.source(proxy), box.get());
+    ASSERT_EQ(box->stamps.count, 1);
+    EXPECT_EQ(box->stamps[0].revision, box->revision);
+
+    // nothing moved: nothing to do; an edit rebuilds the proxy once
+    eventLog().clear();
+    f.commands.syncUVProxies(false);
+    EXPECT_EQ(eventLog(), Log{});
+    box->revision += 2;
+    f.commands.syncUVProxies(false);
+    f.commands.syncUVProxies(false);
+    EXPECT_EQ(eventLog(), (Log{"rebuild box split"}));
+
+    // forced, a new shape gets its proxy with only model views shown
+    display.setViewportLayout(0, true);
+    display.currentLayout->viewports[0]->camera = display.perspectiveCamera;
+    std::unique_ptr<CountedShape> ball = namedShape("ball");
+    objects.addShapes(listOf({ball.get()}));
+    eventLog().clear();
+    f.commands.syncUVProxies(false);
+    EXPECT_EQ(eventLog(), Log{});
+    f.commands.syncUVProxies(true);
+    EXPECT_EQ(eventLog(), (Log{"make ball 0"}));
+    EXPECT_EQ(ops.made.size(), 2u);
+}
+
+TEST_F(ProxySync, DropsDuplicateAndOrphanProxiesAndKeepsHiddenOnes)
+{
+    std::unique_ptr<CountedShape> cone = namedShape("cone");
+    std::unique_ptr<CountedShape> gone = namedShape("gone"); // not in the scene
+    std::unique_ptr<CountedShape> first = namedShape("first", ShapeKind::TextureProxy, box.get());
+    std::unique_ptr<CountedShape> second = namedShape("second", ShapeKind::TextureProxy, box.get());
+    std::unique_ptr<CountedShape> orphan = namedShape("orphan", ShapeKind::TextureProxy, gone.get());
+    std::unique_ptr<CountedShape> sourceless = namedShape("sourceless", ShapeKind::TextureProxy);
+    std::unique_ptr<CountedShape> hidden = namedShape("hidden", ShapeKind::TextureProxy, cone.get());
+    hidden->flags |= ElementFlags::Hidden;
+    box->flags |= ElementFlags::Selected;
+    objects.addShapes(listOf({box.get(), cone.get(), first.get(), second.get(), orphan.get(), sourceless.get(),
+                              hidden.get()}));
+    box->stampRevision();
+    cone->stampRevision();
+
+    f.commands.syncUVProxies(true);
+
+    EXPECT_TRUE(inScene(first.get()));
+    EXPECT_EQ(first->releases, 0);
+    for (CountedShape* dropped : {second.get(), orphan.get(), sourceless.get()}) {
+        SCOPED_TRACE(dropped->name.text());
+        EXPECT_EQ(dropped->releases, 1);
+        EXPECT_LT(objects.allShapes.indexOf(dropped), 0);
+        EXPECT_LT(objects.uvShapes.indexOf(dropped), 0);
+    }
+    EXPECT_TRUE(inScene(hidden.get()));
+    EXPECT_EQ(hidden->releases, 0);
+    // no new proxy, no rebuild, and dropping alone copies no selection
+    EXPECT_EQ(eventLog(), Log{});
+    EXPECT_FALSE(first->flags & ElementFlags::Selected);
+}
+
+TEST_F(ProxySync, AChangeCopiesTheSelectionByMode)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        uint16_t proxyFlags;
+        Log log;
+        bool proxySelected;
+        bool faceSelected;
+    };
+    const Row rows[] = {
+        {"vertex mode", SelectionMode::Vertex, 0, {"rebuild box split", "vertex selection"}, true, false},
+        {"edge mode", SelectionMode::Edge, 0, {"rebuild box split", "corner selection"}, true, false},
+        {"face mode", SelectionMode::Face, 0, {"rebuild box split"}, true, true},
+        {"multi mode", SelectionMode::Multi, 0, {"rebuild box split"}, true, false},
+        {"object mode", SelectionMode::Object, 0, {"rebuild box split"}, true, false},
+        {"a locked proxy in face mode", SelectionMode::Face, ElementFlags::Locked, {"rebuild box split"}, false,
+         true},
+    };
+    std::unique_ptr<CountedShape> proxy = namedShape("proxy", ShapeKind::TextureProxy, box.get());
+    addQuad(*box);
+    addQuad(*proxy);
+    ops.faceLinks[proxy->faces[0]] = box->faces[0];
+    objects.addShapes(listOf({box.get(), proxy.get()}));
+    box->stampRevision();
+
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        f.scene->selectionManager->mode = r.mode;
+        box->flags |= ElementFlags::Selected;
+        box->faces[0]->flags |= ElementFlags::Selected;
+        proxy->flags = r.proxyFlags;
+        proxy->faces[0]->flags &= uint16_t(~ElementFlags::Selected);
+        ++box->revision;
+        eventLog().clear();
+
+        f.commands.syncUVProxies(true);
+
+        EXPECT_EQ(eventLog(), r.log);
+        EXPECT_EQ(bool(proxy->flags & ElementFlags::Selected), r.proxySelected);
+        EXPECT_EQ(bool(proxy->faces[0]->flags & ElementFlags::Selected), r.faceSelected);
+    }
+
+    // a deselected source clears its proxy's flag
+    box->flags &= uint16_t(~ElementFlags::Selected);
+    proxy->flags = ElementFlags::Selected;
+    ++box->revision;
+    f.commands.syncUVProxies(true);
+    EXPECT_FALSE(proxy->flags & ElementFlags::Selected);
+}
+
+TEST(CommandManagerInput, PressAndDeleteRunTheirCommandsThroughTheWindow)
+{
+    SceneFixture f;
+    SceneCommandManager& commands = *f.scene->commandManager;
+    EXPECT_TRUE(commands.mousePress(3, 4, MouseButtonCode::Left, ModifierCode::None, 14, true));
+    EXPECT_TRUE(f.window.commands.empty());
+    EXPECT_TRUE(commands.mousePress(3, 4, MouseButtonCode::Left, ModifierCode::None, 14, false));
+    EXPECT_TRUE(commands.deleteKey());
+    ASSERT_EQ(f.window.commands.size(), 2u);
+    const FakeApplicationWindow::Command& press = f.window.commands[0];
+    EXPECT_EQ(press.comID, 14);
+    EXPECT_EQ(press.phase, CommandPhase::Press);
+    EXPECT_EQ(press.x, 3);
+    EXPECT_EQ(press.y, 4);
+    const FakeApplicationWindow::Command& del = f.window.commands[1];
+    EXPECT_EQ(del.comID, 10);
+    EXPECT_EQ(del.phase, CommandPhase::Menu);
+    EXPECT_EQ(del.x, 0);
+    EXPECT_EQ(del.y, 0);
+}
+
+namespace {
+
+// The pivot of the tool manager's TransformSet at (1, 2, 3), and the
+// "Rotate Camera Around" option, restored at the end.
+class Navigation : public ::testing::Test, public DispatchFixture {
+protected:
+    int32_t savedAround = displayOptions.rotateCameraAround;
+    SceneDisplayManager& display = *scene->displayManager;
+
+    void SetUp() override
+    {
+        Vertex& pivot = *tools.transformSet->pivot;
+        pivot.x = 1.0f;
+        pivot.y = 2.0f;
+        pivot.z = 3.0f;
+    }
+    void TearDown() override { displayOptions.rotateCameraAround = savedAround; }
+};
+
+} // namespace
+
+TEST_F(Navigation, BindingsStartNavigationAtThePointer)
+{
+    struct Row {
+        int comID;
+        int around; // 0 selection, 1 framed selection
+        int state;
+        bool centreAtPivot;
+    };
+    const Row rows[] = {
+        {9011, 0, NavigationState::Pan, true},
+        {9012, 0, NavigationState::Zoom, true},
+        {9013, 0, NavigationState::Orbit, true},
+        {9013, 1, NavigationState::Orbit, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.comID) + " around " + std::to_string(r.around));
+        displayOptions.rotateCameraAround = r.around;
+        display.orbitCentre = Point3D(9.0f, 9.0f, 9.0f);
+        display.navigationState = NavigationState::Idle;
+        commands.runCommand(r.comID, "", CommandPhase::Press, 30, 40);
+        EXPECT_EQ(display.navigationState, r.state);
+        EXPECT_EQ(display.previousPointerX, 30);
+        EXPECT_EQ(display.previousPointerY, 40);
+        const Point3D centre = r.centreAtPivot ? Point3D(1.0f, 2.0f, 3.0f) : Point3D(9.0f, 9.0f, 9.0f);
+        EXPECT_EQ(display.orbitCentre.x, centre.x);
+        EXPECT_EQ(display.orbitCentre.y, centre.y);
+        EXPECT_EQ(display.orbitCentre.z, centre.z);
+    }
+}
+
+TEST_F(Navigation, HoverStyleZoomsAtTheStoredPointerAndContextMenuOpens)
+{
+    display.pointerX = 11;
+    display.pointerY = 12;
+    commands.runCommand(9014, "", CommandPhase::Press, 0, 0);
+    EXPECT_TRUE(display.hoverNavigation);
+    ASSERT_EQ(window.commands.size(), 1u);
+    EXPECT_EQ(window.commands[0].comID, 9012);
+    EXPECT_EQ(window.commands[0].phase, CommandPhase::Press);
+    EXPECT_EQ(window.commands[0].x, 11);
+    EXPECT_EQ(window.commands[0].y, 12);
+    EXPECT_EQ(display.navigationState, NavigationState::Zoom);
+    EXPECT_EQ(display.previousPointerX, 11);
+
+    commands.runCommand(9002, "", CommandPhase::Press, 3, 4);
+    EXPECT_EQ(window.contextMenus, 1);
+}
