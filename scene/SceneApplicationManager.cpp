@@ -511,4 +511,3 @@ int SceneApplicationManager::mouseBindingCommand(int button, int modifiers) cons
     return inputBindings->mouseBindingCommand(button, modifiers);
 }
 
-void SceneApplicationManager::updateWindowTitle() { }
