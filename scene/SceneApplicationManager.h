@@ -308,6 +308,13 @@ private:
     void showStatus(const String& text);
     // Empties the status bar and pops up "Could not <what> <path>: <reason>".
     void reportFileFailure(const char* what, const String& path, const String& reason);
+    // The path last chosen in a file dialog of that title; empty when none.
+    String rememberedPath(const String& title) const;
+    // A chosen path replaces every record of the title; without one, a
+    // record holding firstRecord is added. An empty choice changes nothing.
+    void rememberPath(const String& title, const String& chosen, const String& firstRecord);
+    // The open dialog over the readable scene formats; empty when cancelled.
+    String askSceneFile(const char* title);
     // Brings the UV proxies in step and writes through the path's bookmark.
     bool writeSceneFile(const String& path, bool selectedOnly, String& reason);
 };

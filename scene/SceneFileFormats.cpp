@@ -67,16 +67,29 @@ void setReason(String* reason, const String& text)
         *reason = text;
 }
 
-// Why a path cannot be handled for lack of a format: nothing to choose by,
-// a format Zarn does not have, or one whose library is not there yet.
-String missingFormatReason(const std::string& extension, bool known, const char* role)
+// The reader or writer of the path's extension; null with the reason when
+// there is nothing to choose by, the format is not one Zarn has, or its
+// library has not registered it yet.
+template <typename Handler, size_t N>
+const Handler* findHandler(const std::map<std::string, Handler>& table, const char* const (&formats)[N],
+                           const String& path, const char* role, String* reason)
 {
-    if (extension.empty())
-        return String("The file name has no extension");
+    const std::string extension = lowerExtension(path);
+    if (extension.empty()) {
+        setReason(reason, String("The file name has no extension"));
+        return nullptr;
+    }
     const String dotted = String(".") + extension.c_str();
-    if (!known)
-        return String("Zarn has no ") + role + " for " + dotted + " files";
-    return String("No ") + role + " for " + dotted + " files yet";
+    if (!isListed(extension, formats)) {
+        setReason(reason, String("Zarn has no ") + role + " for " + dotted + " files");
+        return nullptr;
+    }
+    const auto found = table.find(extension);
+    if (found == table.end()) {
+        setReason(reason, String("No ") + role + " for " + dotted + " files yet");
+        return nullptr;
+    }
+    return &found->second;
 }
 
 void releaseShapes(Array<Shape*>& shapes)
@@ -145,16 +158,12 @@ void registerSceneWriter(const char* extension, SceneWriter writer)
 
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
-    const std::string extension = lowerExtension(path);
-    const auto found = writers().find(extension);
-    const bool known = isListed(extension, kWritableExtensions);
-    if (!known || found == writers().end()) {
-        setReason(reason, missingFormatReason(extension, known, "writer"));
+    const SceneWriter* found = findHandler(writers(), kWritableExtensions, path, "writer", reason);
+    if (!found)
         return false;
-    }
 
     // the writer's own reason comes first; the system's when it gave none
-    const SceneWriter writer = found->second;
+    const SceneWriter writer = *found;
     String writerReason;
     String systemReason;
     const bool written = writeFileAtomically(
@@ -166,14 +175,10 @@ bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* rea
 
 bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, String* reason)
 {
-    const std::string extension = lowerExtension(path);
-    const auto found = readers().find(extension);
-    const bool known = isListed(extension, kReadableExtensions);
-    if (!known || found == readers().end()) {
-        setReason(reason, missingFormatReason(extension, known, "reader"));
+    const SceneReader* found = findHandler(readers(), kReadableExtensions, path, "reader", reason);
+    if (!found)
         return false;
-    }
-    const SceneReader reader = found->second;
+    const SceneReader reader = *found;
     String readerReason;
     if (!reader(path, scene, contents, readerReason)) {
         setReason(reason, readerReason.isEmpty() ? String("The file could not be read") : readerReason);

@@ -15,20 +15,22 @@
 #include "scene/SceneToolManager.h"
 #include "scene/ZarnWindow.h"
 
+String SceneApplicationManager::askSceneFile(const char* title)
+{
+    Array<String> types;
+    openFileTypes(types);
+    return askOpenFileName(String(title), types, String(""));
+}
+
 bool SceneApplicationManager::openScene(const String& path, bool addToRecent)
 {
     needsRedrawFlag = true;
     needsUpdateFlag = true;
     if (!askSaveChanges())
         return false;
-    String chosen = path;
-    if (chosen.isEmpty()) {
-        Array<String> types;
-        openFileTypes(types);
-        chosen = askOpenFileName(String("Open Scene"), types, String(""));
-        if (chosen.isEmpty())
-            return false;
-    }
+    const String chosen = path.isEmpty() ? askSceneFile("Open Scene") : path;
+    if (chosen.isEmpty())
+        return false;
 
     // read beside the scene, which stays as it was until the read succeeded
     showStatus(String("Loading ") + chosen + ", please wait...");
@@ -76,27 +78,13 @@ bool SceneApplicationManager::askSaveChanges()
 String SceneApplicationManager::askOpenFileName(const String& title, const Array<String>& types,
                                                 const String& startPath)
 {
-    String start = startPath;
-    if (start.isEmpty())
-        for (int32_t i = 0; i < directoryMemory.count; ++i)
-            if (directoryMemory[i].title == title)
-                start = directoryMemory[i].folder.folderPath();
+    const String start = startPath.isEmpty() ? rememberedPath(title).folderPath() : startPath;
     needsRedrawFlag = true;
     if (!appWindow)
         return String();
 
     const String chosen = appWindow->getOpenFileName(title, start, types);
-    if (!chosen.isEmpty()) {
-        bool remembered = false;
-        for (int32_t i = 0; i < directoryMemory.count; ++i) {
-            if (directoryMemory[i].title == title) {
-                directoryMemory[i].folder = chosen;
-                remembered = true;
-            }
-        }
-        if (!remembered)
-            directoryMemory.append(DirectoryMemory{title, chosen.folderPath()});
-    }
+    rememberPath(title, chosen, chosen.folderPath());
     return chosen;
 }
 
@@ -114,14 +102,9 @@ bool SceneApplicationManager::revertToAutosaved()
 
 bool SceneApplicationManager::loadIntoScene(const String& path)
 {
-    String chosen = path;
-    if (chosen.isEmpty()) {
-        Array<String> types;
-        openFileTypes(types);
-        chosen = askOpenFileName(String("Load Into Scene"), types, String(""));
-        if (chosen.isEmpty())
-            return false;
-    }
+    const String chosen = path.isEmpty() ? askSceneFile("Load Into Scene") : path;
+    if (chosen.isEmpty())
+        return false;
     UndoStack& undo = sceneRecord->commandManager->modelUndoStack;
     const bool wasSaved = undo.changeCount == 0;
     String reason;

@@ -102,11 +102,7 @@ bool SceneApplicationManager::saveCurrentScene()
 String SceneApplicationManager::askSaveFileName(const String& title, const Array<String>& types,
                                                 const String& startPath, const String& defaultName)
 {
-    String start = startPath;
-    if (start.isEmpty())
-        for (int32_t i = 0; i < directoryMemory.count; ++i)
-            if (directoryMemory[i].title == title)
-                start = directoryMemory[i].folder;
+    String start = startPath.isEmpty() ? rememberedPath(title) : startPath;
     if (!defaultName.isEmpty())
         start = start.folderPath() + defaultName;
     needsRedrawFlag = true;
@@ -114,18 +110,32 @@ String SceneApplicationManager::askSaveFileName(const String& title, const Array
         return String();
 
     const String chosen = appWindow->getSaveFileName(title, start, types);
-    if (!chosen.isEmpty()) {
-        bool remembered = false;
-        for (int32_t i = 0; i < directoryMemory.count; ++i) {
-            if (directoryMemory[i].title == title) {
-                directoryMemory[i].folder = chosen;
-                remembered = true;
-            }
-        }
-        if (!remembered)
-            directoryMemory.append(DirectoryMemory{title, chosen});
-    }
+    rememberPath(title, chosen, chosen);
     return chosen;
+}
+
+String SceneApplicationManager::rememberedPath(const String& title) const
+{
+    String path;
+    for (int32_t i = 0; i < directoryMemory.count; ++i)
+        if (directoryMemory[i].title == title)
+            path = directoryMemory[i].folder;
+    return path;
+}
+
+void SceneApplicationManager::rememberPath(const String& title, const String& chosen, const String& firstRecord)
+{
+    if (chosen.isEmpty())
+        return;
+    bool remembered = false;
+    for (int32_t i = 0; i < directoryMemory.count; ++i) {
+        if (directoryMemory[i].title == title) {
+            directoryMemory[i].folder = chosen;
+            remembered = true;
+        }
+    }
+    if (!remembered)
+        directoryMemory.append(DirectoryMemory{title, firstRecord});
 }
 
 void SceneApplicationManager::setCurrentFile(const String& path)
