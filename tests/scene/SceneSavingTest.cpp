@@ -309,3 +309,52 @@ TEST_F(SceneSaving, TitleMarksUnsavedChanges)
 }
 
 } // namespace
+
+namespace {
+
+std::string movedTo;
+int accessesBegun = 0;
+int accessesEnded = 0;
+
+// A recent file reached through its bookmark: the write goes where the
+// bookmark resolves, the bookkeeping keeps the path the user chose.
+TEST_F(SceneSaving, WritesGoThroughTheRecentFilesBookmark)
+{
+    movedTo = path("moved.zrb");
+    accessesBegun = accessesEnded = 0;
+    bookmarkHooks.resolve = [](const Array<unsigned char>&, String& resolved, bool& stale) {
+        resolved = movedTo.c_str();
+        stale = false;
+        return true;
+    };
+    bookmarkHooks.beginAccess = [](const String&) { return ++accessesBegun > 0; };
+    bookmarkHooks.endAccess = [](const String& handle) {
+        EXPECT_EQ(std::string(handle.text()), movedTo);
+        ++accessesEnded;
+    };
+    const std::string chosen = path("chosen.zrb");
+    app->addRecentFile(String(chosen.c_str()));
+
+    ASSERT_TRUE(app->saveScene(String(chosen.c_str()), true, true, false, false, String("Scene")));
+    EXPECT_EQ(readWholeFile(movedTo), "ZARNTEST 0\n");
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    EXPECT_EQ(app->currentPath.text(), chosen);
+    EXPECT_EQ(recentFiles(), Strings{chosen});
+    EXPECT_EQ(accessesBegun, 1);
+    EXPECT_EQ(accessesEnded, 1);
+
+    // a bookmark that does not resolve, or whose access is refused: the
+    // plain path is written
+    const std::string plain = path("plain.zrb");
+    app->addRecentFile(String(plain.c_str()));
+    bookmarkHooks.beginAccess = [](const String&) { return false; };
+    ASSERT_TRUE(app->saveScene(String(plain.c_str()), true, true, false, false, String("Scene")));
+    EXPECT_TRUE(std::filesystem::exists(plain));
+    bookmarkHooks.resolve = [](const Array<unsigned char>&, String&, bool&) { return false; };
+    std::filesystem::remove(plain);
+    ASSERT_TRUE(app->saveScene(String(plain.c_str()), true, true, false, false, String("Scene")));
+    EXPECT_TRUE(std::filesystem::exists(plain));
+    EXPECT_EQ(accessesEnded, 1);
+}
+
+} // namespace
