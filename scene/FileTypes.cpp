@@ -1,5 +1,7 @@
 #include "scene/FileTypes.h"
 
+#include <cstddef>
+
 namespace {
 
 struct FileType {
@@ -18,14 +20,33 @@ const FileType kDescriptions[] = {
 // "Render External Options" depends on.
 const char* const kExportExtensions[] = {"zrb", "zra", "obj", "fbx", "dae", "dxf", "3ds", "fac", "rib", "stl", "pov"};
 
-} // namespace
+const char* const kOpenExtensions[] = {"zrb", "zra", "obj", "fbx", "dae", "dxf", "3ds", "fac", "stl"};
 
-void exportFileTypes(Array<String>& list)
+const FileType kImageTypes[] = {
+    {"png", "PNG File"}, {"jpg", "Jpeg File"}, {"bmp", "Bmp File"}, {"tif", "Tiff File"}, {"gif", "Gif File"},
+};
+
+template <size_t N>
+void appendDescribed(Array<String>& list, const char* const (&extensions)[N])
 {
-    for (const char* extension : kExportExtensions) {
+    for (const char* extension : extensions) {
         const String text(extension);
         list.append(text);
         list.append(String(fileTypeDescription(text)));
+    }
+}
+
+} // namespace
+
+void exportFileTypes(Array<String>& list) { appendDescribed(list, kExportExtensions); }
+
+void openFileTypes(Array<String>& list) { appendDescribed(list, kOpenExtensions); }
+
+void imageFileTypes(Array<String>& list)
+{
+    for (const FileType& type : kImageTypes) {
+        list.append(String(type.extension));
+        list.append(String(type.description));
     }
 }
 

@@ -11,6 +11,14 @@
 // each with its description. The list is not emptied first.
 void exportFileTypes(Array<String>& list);
 
+// Appends the readable formats, in this order: "zrb", "zra", "obj", "fbx",
+// "dae", "dxf", "3ds", "fac", "stl", each with its description.
+void openFileTypes(Array<String>& list);
+
+// Appends the image formats: "png" "PNG File", "jpg" "Jpeg File", "bmp"
+// "Bmp File", "tif" "Tiff File", "gif" "Gif File".
+void imageFileTypes(Array<String>& list);
+
 // The description of an extension ("Zarn File" for "zrb"); "Not Found" for
 // an extension it does not know. The comparison is exact and
 // case-sensitive.

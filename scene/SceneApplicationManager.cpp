@@ -512,15 +512,6 @@ int SceneApplicationManager::mouseBindingCommand(int button, int modifiers) cons
     return inputBindings->mouseBindingCommand(button, modifiers);
 }
 
-void SceneApplicationManager::updateWindowTitle()
-{
-    String text = currentPath.fileName();
-    if (sceneRecord->commandManager->modelUndoStack.changeCount != 0)
-        text += "*";
-    if (appWindow)
-        appWindow->setTitle(text);
-}
-
 String SceneApplicationManager::presetsFolderPath()
 {
     if (!appWindow)

@@ -132,8 +132,6 @@ public:
 
     // The command bound to a mouse button and modifiers; -1 none.
     int mouseBindingCommand(int button, int modifiers) const;
-    // The window title from the scene file, with "*" while unsaved.
-    void updateWindowTitle();
     // The option presets folder: the user data folder + "Preferences/" +
     // "Presets/"; "" without a main window.
     String presetsFolderPath();
@@ -236,11 +234,92 @@ public:
     // leaves it for the next start.
     void offerNewInterface();
 
-    // Stand-ins until the remembered dialog folders come: the file dialogs
-    // as the window asks.
-    String askOpenFileName(const String& title, const Array<String>& types, const String& startPath);
+    // ---- Scene files: saving, opening, autosave ------------------------------
+    // (bodies in SceneSaving.cpp, SceneOpening.cpp and Autosave.cpp)
+
+    // The calendar clock in whole seconds; null reads the system's.
+    int64_t (*calendarClock)() = nullptr;
+
+    // Writes the scene (or the selected shapes) to path, asking with the
+    // "Save Scene" dialog (from currentPath and defaultName), or with
+    // asExport the "Export Scene" dialog, when path is empty. After a
+    // successful write: with makeCurrent the scene counts as saved and path
+    // becomes the current file; with addToRecent path heads the recent
+    // files. False when the dialog was cancelled (nothing shown) or the write
+    // failed: then the file on disk, the current file, the change count, the
+    // title and the recent files stay as they were and the status popup
+    // names the path and the reason.
+    bool saveScene(const String& path, bool addToRecent, bool makeCurrent, bool selectedOnly, bool asExport,
+                   const String& defaultName);
+    // Saves to the current file without a dialog or status text; an untitled
+    // scene, or a failed write (shown first), goes through the "Save Scene"
+    // dialog instead. True when the scene was written.
+    bool saveCurrentScene();
+    // The save dialog. Without startPath it starts at the path last chosen
+    // in a dialog of that title; a defaultName replaces the file name. The
+    // chosen path is remembered under the title. Empty when cancelled.
     String askSaveFileName(const String& title, const Array<String>& types, const String& startPath,
                            const String& defaultName);
+    // The open dialog: without startPath it starts in the folder of the path
+    // last chosen under that title, and remembers the chosen one.
+    String askOpenFileName(const String& title, const Array<String>& types, const String& startPath);
+    // currentPath := path, then the title.
+    void setCurrentFile(const String& path);
+    // The window title from the scene file, with "*" while unsaved.
+    void updateWindowTitle();
+    // Puts path at the front of the recent files. A path already listed
+    // moves there with its old bookmark (every copy of it goes); a new one
+    // gets a bookmark, and is not entered when none can be made.
+    void addRecentFile(const String& path);
+    // Access to a recent file through its bookmark for one read or write:
+    // accessPath is where the file is now (path itself when it is no recent
+    // file or its bookmark does not resolve). The handle goes to
+    // endFileAccess; it is empty when no access was begun.
+    String beginFileAccess(const String& path, String& accessPath);
+    void endFileAccess(const String& handle);
+
+    // Replaces the scene by the file's contents, asking about unsaved
+    // changes first and for a file when path is empty. The file is read
+    // beside the scene; only a whole read replaces it: then path is the
+    // current file, the scene counts as saved, everything visible is framed
+    // and nothing selected, and with addToRecent path heads the recent
+    // files. False, with the scene, title and change count untouched, when
+    // the user cancels or the read fails (the reason is shown).
+    bool openScene(const String& path, bool addToRecent);
+    // With unsaved changes, asks "Save current file?": Yes saves (false when
+    // that save did not happen), No drops the changes, Cancel returns false.
+    bool askSaveChanges();
+    // Opens the newest autosave, when there is one, as an untitled scene.
+    bool revertToAutosaved();
+    // Reads the file (asked for when path is empty) and adds its shapes to
+    // the scene in one undo step; the current file and the recent files
+    // stay. False, with nothing changed and the reason shown, when the read
+    // fails.
+    bool loadIntoScene(const String& path);
+
+    // Autosave: once more than "Minutes To Autosave" (General Settings) have
+    // passed since the last one, the scene is written to the staging file
+    // "Autosaves/saving.zrb"; only then do save0 to save8 move up one
+    // number (save9 goes) and the new file becomes save0. A failure keeps
+    // every autosave and shows "Autosave failed: " with the reason. The
+    // current file, title, change count and recent files stay. 0 minutes
+    // switches it off.
+    void commandExecuted(int comID, int phase) override;
+
+private:
+    int64_t calendarSeconds() const;
+    void showStatus(const String& text);
+    // Empties the status bar and pops up "Could not <what> <path>: <reason>".
+    void reportFileFailure(const char* what, const String& path, const String& reason);
+    // The path last chosen in a file dialog of that title; empty when none.
+    String rememberedPath(const String& title) const;
+    // A chosen path replaces every record of the title; without one, a
+    // record holding firstRecord is added. An empty choice changes nothing.
+    void rememberPath(const String& title, const String& chosen, const String& firstRecord);
+    // The open dialog over the readable scene formats; empty when cancelled.
+    String askSceneFile(const char* title);
+    // Brings the UV proxies in step and writes through the path's bookmark.
+    bool writeSceneFile(const String& path, bool selectedOnly, String& reason);
 };
 
 // Calls writeSettings on every manager of the scene, in list order.

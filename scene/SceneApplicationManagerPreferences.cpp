@@ -166,17 +166,3 @@ void SceneApplicationManager::offerNewInterface()
         loadButtonSettings(appWindow->userDataFolder() + "Button Settings/Default.zrp");
     group->addItem(new PrefItem(true, String(interfaceUpdatedName)));
 }
-
-String SceneApplicationManager::askOpenFileName(const String& title, const Array<String>& types,
-                                                const String& startPath)
-{
-    return appWindow ? appWindow->getOpenFileName(title, startPath, types) : String();
-}
-
-String SceneApplicationManager::askSaveFileName(const String& title, const Array<String>& types,
-                                                const String& startPath, const String& defaultName)
-{
-    if (!appWindow)
-        return String();
-    return appWindow->getSaveFileName(title, defaultName.isEmpty() ? startPath : startPath + defaultName, types);
-}

@@ -131,6 +131,8 @@ public:
 
     // Fits the near and far planes of the cameras to the scene's bounds.
     void fitClipPlanes();
+    // Frames the selection in the views.
+    void frameSelection();
     // Releases every camera's reference-image plane and material.
     void releaseReferenceImages();
 

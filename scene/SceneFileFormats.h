@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include "core/Array.h"
+#include "core/String.h"
+
+class Material;
+class Scene;
+class SelectionGroup;
+class Shape;
+
+// The shapes, materials and selection groups of one file, held apart from
+// the live scene until the whole read has succeeded. Whatever is still here
+// when the record goes is released: a failed read leaves nothing behind.
+struct SceneContents {
+    Array<Shape*> shapes; // owned
+    Array<Material*> materials; // owned
+    Array<SelectionGroup*> selectionGroups; // owned
+
+    SceneContents() = default;
+    SceneContents(const SceneContents&) = delete;
+    SceneContents& operator=(const SceneContents&) = delete;
+    ~SceneContents();
+
+    // Moves everything into the scene's object manager (shapes at the end of
+    // its lists, nothing selected); the record is empty afterwards.
+    void joinInto(Scene& scene);
+};
+
+// Readers and writers of the file formats, registered by extension (lower
+// case, without the dot) by the format libraries at start-up.
+//
+// A reader fills contents from the file at path; the live scene is there for
+// its options only and must not change. It returns false with a reason the
+// user can read ("Not a Zarn file"), and any shapes it made before failing
+// may stay in contents: they are released with it.
+//
+// A writer writes the scene, or its selected shapes when selectedOnly is set,
+// into file, which becomes path only when the writer returns true (the
+// target stays untouched otherwise). It leaves out faces of fewer than three
+// corners and never changes the scene.
+using SceneReader = std::function<bool(const String& path, Scene& scene, SceneContents& contents, String& reason)>;
+using SceneWriter = std::function<bool(std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
+                                       String& reason)>;
+
+// Replaces the reader or writer of an extension; an empty function removes it.
+void registerSceneReader(const char* extension, SceneReader reader);
+void registerSceneWriter(const char* extension, SceneWriter writer);
+
+// Writes the scene (or its selected shapes) to path through the writer of
+// the path's extension (compared ignoring case), atomically. Returns false
+// with the reason when the extension is not a writable format, no writer is
+// registered for it yet ("No writer for .zrb files yet"), the writer refuses
+// or the file cannot be written; the scene is never changed.
+bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason = nullptr);
+
+// Reads path with the reader of its extension into contents, then takes the
+// faces of fewer than three corners out of the shapes read. Returns false
+// with the reason when there is no reader for the extension or the read
+// fails; the live scene is untouched either way.
+bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, String* reason = nullptr);
+
+// readSceneFile, then the shapes read join the live scene in one undo step.
+// False with the reason, and nothing changed, when the read fails.
+bool importFile(const String& path, Scene& scene, String* reason = nullptr);
+
+// Removes every face of fewer than three corners from the shapes: each goes
+// out of its shape's face list (the rest keep their order) and out of the
+// face lists of its edges, which become borders when one face or none is
+// left, and back to its pool. Each shape's revision rises by one, removed
+// face or not, and its levels are rebuilt and its elements renumbered.
+void removeDegenerateFaces(const Array<Shape*>& shapes);
