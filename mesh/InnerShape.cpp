@@ -62,6 +62,7 @@ void clearNormal(Vertex& v)
 InnerShape::InnerShape()
     : ShapeCore()
 {
+    changeCounter = &revision;
     display = DisplayFlags::ResetValue;
     resetDefaults();
 }
@@ -69,6 +70,7 @@ InnerShape::InnerShape()
 InnerShape::InnerShape(const InnerShape& s)
     : ShapeCore()
 {
+    changeCounter = &revision;
     display = DisplayFlags::ResetValue;
     resetDefaults();
 
