@@ -261,60 +261,48 @@ void ShapeCoreLookup::drop()
     walked = 0;
 }
 
-Edge* ShapeCoreLookup::findEdge(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
+template <class T, class KeyNow, class Matches, class KeyOf>
+T* ShapeCoreLookup::find(const ShapeCore& mesh, const Array<T*>& array, Table& table, KeyNow keyNow, Matches matches,
+                         KeyOf keyOf)
 {
     if (ready(mesh)) {
-        const uint32_t key = edgeKey(a, b);
-        const Search found = search(edgeTable, key, [&](int32_t position) {
-            const Edge* e = mesh.edges[position];
-            if (joins(e, a, b))
+        const uint32_t key = keyNow();
+        const Search found = search(table, key, [&](int32_t position) {
+            const T* element = array[position];
+            if (matches(element))
                 return 1;
-            return edgeKey(e->start, e->end) == key ? 0 : -1;
+            return keyOf(element) == key ? 0 : -1;
         });
         if (!found.stale) {
             if (found.position >= 0)
-                return mesh.edges[found.position];
-            edgeTable.pendingKey = key;
-            edgeTable.pendingSlot = found.empty;
-            edgeTable.pendingPosition = mesh.edges.count;
+                return array[found.position];
+            table.pendingKey = key;
+            table.pendingSlot = found.empty;
+            table.pendingPosition = array.count;
             return nullptr;
         }
         drop();
     }
-    walked += mesh.edges.count;
-    for (int32_t i = 0; i < mesh.edges.count; ++i) {
-        if (joins(mesh.edges[i], a, b))
-            return mesh.edges[i];
+    walked += array.count;
+    for (int32_t i = 0; i < array.count; ++i) {
+        if (matches(array[i]))
+            return array[i];
     }
     return nullptr;
 }
 
+Edge* ShapeCoreLookup::findEdge(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
+{
+    return find(
+        mesh, mesh.edges, edgeTable, [a, b] { return edgeKey(a, b); },
+        [a, b](const Edge* e) { return joins(e, a, b); }, [](const Edge* e) { return edgeKey(e->start, e->end); });
+}
+
 Face* ShapeCoreLookup::findFace(const ShapeCore& mesh, const Array<Vertex*>& list)
 {
-    if (ready(mesh)) {
-        const uint32_t key = listKey(list);
-        const Search found = search(faceTable, key, [&](int32_t position) {
-            const Face* f = mesh.faces[position];
-            if (sameCycle(f, list))
-                return 1;
-            return faceKey(f) == key ? 0 : -1;
-        });
-        if (!found.stale) {
-            if (found.position >= 0)
-                return mesh.faces[found.position];
-            faceTable.pendingKey = key;
-            faceTable.pendingSlot = found.empty;
-            faceTable.pendingPosition = mesh.faces.count;
-            return nullptr;
-        }
-        drop();
-    }
-    walked += mesh.faces.count;
-    for (int32_t i = 0; i < mesh.faces.count; ++i) {
-        if (sameCycle(mesh.faces[i], list))
-            return mesh.faces[i];
-    }
-    return nullptr;
+    return find(
+        mesh, mesh.faces, faceTable, [&list] { return listKey(list); },
+        [&list](const Face* f) { return sameCycle(f, list); }, [](const Face* f) { return faceKey(f); });
 }
 
 void ShapeCoreLookup::edgeAppended(const ShapeCore& mesh)

@@ -107,6 +107,10 @@ private:
     // elements walked since the tables were dropped
     int64_t walked = 0;
 
+    // The first element of array that matches, through table (keyNow() the
+    // key sought, keyOf(element) an element's) or by a walk.
+    template <class T, class KeyNow, class Matches, class KeyOf>
+    T* find(const ShapeCore& mesh, const Array<T*>& array, Table& table, KeyNow keyNow, Matches matches, KeyOf keyOf);
     // Whether the tables can answer: made, and the arrays unchanged since;
     // drops them and makes new ones as the walks so far pay for.
     bool ready(const ShapeCore& mesh);

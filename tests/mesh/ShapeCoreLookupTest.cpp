@@ -37,6 +37,16 @@ std::vector<int> cycleOf(const ShapeCore& mesh, const Face* face, int turn, bool
     return out;
 }
 
+// The elements at the listed positions of an array.
+template <class T>
+Array<T*> elementsAt(const Array<T*>& array, const std::vector<int>& positions)
+{
+    Array<T*> out;
+    for (int p : positions)
+        out.append(array[p]);
+    return out;
+}
+
 // Runs `steps` random operations on `mesh` and on `twin` (its plain-walk
 // twin) and stops at the first difference in a result or in the arrays.
 template <class Base>
@@ -143,36 +153,22 @@ void compareSequence(Base& mesh, ScanMesh<Base>& twin, unsigned seed, int steps,
             continue;
         } else if (roll < 84 && mesh.faces.count > 0) {
             what = "delete faces";
-            const int f = below(mesh.faces.count);
-            const int g = below(mesh.faces.count);
-            Array<Face*> a;
-            Array<Face*> b;
-            a.append(mesh.faces[f]);
-            b.append(twin.faces[f]);
-            if (g != f) {
-                a.append(mesh.faces[g]);
-                b.append(twin.faces[g]);
-            }
-            mesh.deleteFaces(a);
-            twin.deleteFaces(b);
+            std::vector<int> listed = { below(mesh.faces.count) };
+            const int other = below(mesh.faces.count);
+            if (other != listed[0])
+                listed.push_back(other);
+            mesh.deleteFaces(elementsAt(mesh.faces, listed));
+            twin.deleteFaces(elementsAt(twin.faces, listed));
         } else if (roll < 90 && mesh.edges.count > 0) {
             what = "delete an edge";
-            const int e = below(mesh.edges.count);
-            Array<Edge*> a;
-            Array<Edge*> b;
-            a.append(mesh.edges[e]);
-            b.append(twin.edges[e]);
-            mesh.deleteEdges(a);
-            twin.deleteEdges(b);
+            const std::vector<int> listed = { below(mesh.edges.count) };
+            mesh.deleteEdges(elementsAt(mesh.edges, listed));
+            twin.deleteEdges(elementsAt(twin.edges, listed));
         } else if (roll < 96 && mesh.vertices.count > 12) {
             what = "delete a vertex";
-            const int v = below(mesh.vertices.count);
-            Array<Vertex*> a;
-            Array<Vertex*> b;
-            a.append(mesh.vertices[v]);
-            b.append(twin.vertices[v]);
-            mesh.deleteVertices(a);
-            twin.deleteVertices(b);
+            const std::vector<int> listed = { below(mesh.vertices.count) };
+            mesh.deleteVertices(elementsAt(mesh.vertices, listed));
+            twin.deleteVertices(elementsAt(twin.vertices, listed));
         } else if (roll >= 96) {
             what = "rebuild the topology";
             mesh.rebuildTopology(false);
