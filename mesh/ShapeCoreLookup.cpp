@@ -18,21 +18,16 @@ uint64_t mix(uint64_t x)
     return x;
 }
 
-// A key has 32 bits: the high 16 choose a window of slots by the memory
-// region of the element's lowest-addressed vertex, the low 16 come from the
-// element's own hash and place it within the window. Vertices made one after
-// another lie side by side in their pool, so a build that follows its vertex
-// order keeps its searches within a few windows that stay in the cache.
 constexpr int kRegionBits = 10;
-constexpr int kOwnBits = 16;
 
-uint32_t keyOf(uint64_t lowest, uint64_t hash)
+using Key = ShapeCoreLookup::Key;
+
+Key keyOf(uint64_t lowest, uint64_t hash)
 {
-    const uint32_t window = uint32_t(mix(lowest >> kRegionBits) >> (64 - (32 - kOwnBits)));
-    return (window << kOwnBits) | uint32_t(hash & ((1u << kOwnBits) - 1));
+    return Key{ (lowest >> kRegionBits) + 1, uint32_t(hash >> 32) };
 }
 
-uint32_t edgeKey(const Vertex* a, const Vertex* b)
+Key edgeKey(const Vertex* a, const Vertex* b)
 {
     const uint64_t p = uint64_t(uintptr_t(a));
     const uint64_t q = uint64_t(uintptr_t(b));
@@ -44,7 +39,7 @@ uint32_t edgeKey(const Vertex* a, const Vertex* b)
 // Key of the multiset of n vertices, vertexAt(k) for k < n: the same for
 // every rotation and either direction of a cycle.
 template <class VertexAt>
-uint32_t cycleKey(int32_t n, VertexAt vertexAt)
+Key cycleKey(int32_t n, VertexAt vertexAt)
 {
     uint64_t sum = uint64_t(n) * 0xd6e8feb86659fd93ULL;
     uint64_t lowest = ~uint64_t(0);
@@ -56,13 +51,13 @@ uint32_t cycleKey(int32_t n, VertexAt vertexAt)
     return keyOf(lowest, mix(sum));
 }
 
-uint32_t faceKey(const Face* face)
+Key faceKey(const Face* face)
 {
     const FaceCorner* corners = face->corners.data;
     return cycleKey(face->corners.count, [corners](int32_t k) { return corners[k].vertex; });
 }
 
-uint32_t listKey(const Array<Vertex*>& list)
+Key listKey(const Array<Vertex*>& list)
 {
     Vertex* const* vertices = list.data;
     return cycleKey(list.count, [vertices](int32_t k) { return vertices[k]; });
@@ -99,110 +94,122 @@ bool sameCycle(const Face* face, const Array<Vertex*>& list)
 }
 
 // Outcome of a table search: the lowest matching position, or -1; stale
-// when a candidate's element no longer has the key it is filed under; the
-// empty slot that ended a search without a match.
+// when a candidate's element is no longer filed where it was found.
 struct Search {
     int32_t position = -1;
     bool stale = false;
-    size_t empty = 0;
 };
 
-// Visits the slots filed under key from its home slot, in the order they
-// were filed (that of their positions), up to the first match or empty slot;
-// check(position) returns 1 for a match, 0 for none, -1 for an element that
-// has changed since it was filed.
+// Visits the positions filed under key in the order they were filed (that
+// of the array) up to the first match; check(position) returns 1 for a
+// match, 0 for none, -1 for an element that has changed since it was filed.
 template <class Check>
-Search search(const ShapeCoreLookup::Table& table, uint32_t key, Check check)
+Search search(const ShapeCoreLookup::Table& table, const Key& key, Check check)
 {
     Search found;
-    for (size_t i = table.home(key);; i = table.next(i)) {
-        const ShapeCoreLookup::Slot& slot = table.slots[i];
-        if (slot.position < 0) {
-            found.empty = i;
-            return found;
-        }
-        if (slot.key != key)
-            continue;
-        const int verdict = check(slot.position);
-        if (verdict < 0)
-            found.stale = true;
-        if (verdict != 0) {
-            found.position = slot.position;
-            return found;
+    const ShapeCoreLookup::Region* region = table.find(key.region);
+    if (!region)
+        return found;
+    for (int32_t b = region->head; b >= 0; b = table.blocks[size_t(b)].next) {
+        const ShapeCoreLookup::Block& block = table.blocks[size_t(b)];
+        for (int32_t i = 0; i < block.count; ++i) {
+            if (block.entries[i].hash != key.hash)
+                continue;
+            const int verdict = check(block.entries[i].position);
+            if (verdict < 0)
+                found.stale = true;
+            if (verdict != 0) {
+                found.position = block.entries[i].position;
+                return found;
+            }
         }
     }
+    return found;
+}
+
+size_t slotOf(uint64_t region, size_t size)
+{
+    return size_t(mix(region)) & (size - 1);
 }
 
 } // namespace
 
-void ShapeCoreLookup::Table::resize(size_t size)
-{
-    slots.assign(size, Slot{ 0, -1 });
-    filled = 0;
-    pendingPosition = -1;
-    withinMask = 63;
-    // 2^16 windows cover the table
-    while (withinMask < 0xffff && (size_t(withinMask) + 1) << (32 - kOwnBits) < size)
-        withinMask = withinMask * 2 + 1;
-}
-
-size_t ShapeCoreLookup::Table::home(uint32_t key) const
-{
-    // the window's start spread over the whole table, then the place in a
-    // window of 64 slots, or wider where 2^16 windows would not cover it
-    const size_t start = size_t((uint64_t(key >> kOwnBits) * slots.size()) >> (32 - kOwnBits));
-    const size_t at = start + (key & withinMask);
-    return at < slots.size() ? at : at % slots.size();
-}
-
 void ShapeCoreLookup::Table::reset(int32_t elements)
 {
-    resize(std::max<size_t>(64, size_t(elements) * 2));
-}
-
-void ShapeCoreLookup::Table::insert(uint32_t key, int32_t position)
-{
-    if (size_t(filled + 1) * 4 > slots.size() * 3) {
-        // filed again in the order of their positions, which are 0 to
-        // filled - 1, so that searches keep meeting them in that order
-        std::vector<uint32_t> keys(size_t(filled), 0);
-        for (const Slot& s : slots) {
-            if (s.position >= 0)
-                keys[size_t(s.position)] = s.key;
-        }
-        resize(slots.size() * 2);
-        for (size_t p = 0; p < keys.size(); ++p)
-            place(keys[p], int32_t(p), home(keys[p]));
-    }
-    place(key, position, home(key));
-}
-
-bool ShapeCoreLookup::Table::filePending(int32_t position)
-{
-    if (position != pendingPosition || pendingSlot >= slots.size())
-        return false;
+    // a region holds some 8 vertices and so some 16 to 24 edges or faces
+    size_t size = 16;
+    while (size < size_t(elements) / 8)
+        size *= 2;
+    regions.assign(size, Region{ 0, -1, -1 });
+    regionCount = 0;
+    blocks.clear();
+    blocks.reserve(size_t(elements) / 6 + 16);
     pendingPosition = -1;
-    if (size_t(filled + 1) * 4 > slots.size() * 3)
-        insert(pendingKey, position);
-    else
-        place(pendingKey, position, pendingSlot);
-    return true;
-}
-
-void ShapeCoreLookup::Table::place(uint32_t key, int32_t position, size_t from)
-{
-    size_t i = from;
-    while (slots[i].position >= 0)
-        i = next(i);
-    slots[i] = Slot{ key, position };
-    ++filled;
 }
 
 void ShapeCoreLookup::Table::free()
 {
-    std::vector<Slot>().swap(slots);
-    filled = 0;
+    std::vector<Region>().swap(regions);
+    std::vector<Block>().swap(blocks);
+    regionCount = 0;
     pendingPosition = -1;
+}
+
+const ShapeCoreLookup::Region* ShapeCoreLookup::Table::find(uint64_t region) const
+{
+    const size_t mask = regions.size() - 1;
+    for (size_t i = slotOf(region, regions.size());; i = (i + 1) & mask) {
+        if (regions[i].id == region)
+            return &regions[i];
+        if (regions[i].id == 0)
+            return nullptr;
+    }
+}
+
+ShapeCoreLookup::Region& ShapeCoreLookup::Table::regionFor(uint64_t region)
+{
+    if (size_t(regionCount + 1) * 2 > regions.size()) {
+        std::vector<Region> old;
+        old.swap(regions);
+        regions.assign(old.size() * 2, Region{ 0, -1, -1 });
+        const size_t mask = regions.size() - 1;
+        for (const Region& r : old) {
+            if (r.id == 0)
+                continue;
+            size_t i = slotOf(r.id, regions.size());
+            while (regions[i].id != 0)
+                i = (i + 1) & mask;
+            regions[i] = r;
+        }
+    }
+    const size_t mask = regions.size() - 1;
+    size_t i = slotOf(region, regions.size());
+    while (regions[i].id != 0 && regions[i].id != region)
+        i = (i + 1) & mask;
+    if (regions[i].id == 0) {
+        regions[i] = Region{ region, -1, -1 };
+        ++regionCount;
+    }
+    return regions[i];
+}
+
+void ShapeCoreLookup::Table::insert(const Key& key, int32_t position)
+{
+    Region& region = regionFor(key.region);
+    if (region.tail < 0 || blocks[size_t(region.tail)].count == 7) {
+        const int32_t fresh = int32_t(blocks.size());
+        Block block;
+        block.count = 0;
+        block.next = -1;
+        blocks.push_back(block);
+        if (region.tail < 0)
+            region.head = fresh;
+        else
+            blocks[size_t(region.tail)].next = fresh;
+        region.tail = fresh;
+    }
+    Block& tail = blocks[size_t(region.tail)];
+    tail.entries[tail.count++] = Entry{ key.hash, position };
 }
 
 ShapeCoreLookup::Stamp ShapeCoreLookup::stampOf(const ShapeCore& mesh)
@@ -243,10 +250,10 @@ void ShapeCoreLookup::make(const ShapeCore& mesh)
     // a mesh being built has its vertices first: room for the edges and
     // faces of a triangle mesh on them spares the tables their growth
     const int64_t vertexCount = mesh.vertices.count;
-    edgeTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.edges.count, 3 * vertexCount), INT32_MAX / 4)));
+    edgeTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.edges.count, 3 * vertexCount), INT32_MAX / 2)));
     for (int32_t i = 0; i < mesh.edges.count; ++i)
         edgeTable.insert(edgeKey(mesh.edges[i]->start, mesh.edges[i]->end), i);
-    faceTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.faces.count, 2 * vertexCount), INT32_MAX / 4)));
+    faceTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.faces.count, 2 * vertexCount), INT32_MAX / 2)));
     for (int32_t i = 0; i < mesh.faces.count; ++i)
         faceTable.insert(faceKey(mesh.faces[i]), i);
     made = true;
@@ -266,7 +273,7 @@ T* ShapeCoreLookup::find(const ShapeCore& mesh, const Array<T*>& array, Table& t
                          KeyOf keyOf)
 {
     if (ready(mesh)) {
-        const uint32_t key = keyNow();
+        const Key key = keyNow();
         const Search found = search(table, key, [&](int32_t position) {
             const T* element = array[position];
             if (matches(element))
@@ -277,7 +284,6 @@ T* ShapeCoreLookup::find(const ShapeCore& mesh, const Array<T*>& array, Table& t
             if (found.position >= 0)
                 return array[found.position];
             table.pendingKey = key;
-            table.pendingSlot = found.empty;
             table.pendingPosition = array.count;
             return nullptr;
         }
@@ -310,8 +316,11 @@ void ShapeCoreLookup::edgeAppended(const ShapeCore& mesh)
     if (!made)
         return;
     const int32_t last = mesh.edges.count - 1;
-    if (!edgeTable.filePending(last))
+    if (edgeTable.pendingPosition == last)
+        edgeTable.insert(edgeTable.pendingKey, last);
+    else
         edgeTable.insert(edgeKey(mesh.edges[last]->start, mesh.edges[last]->end), last);
+    edgeTable.pendingPosition = -1;
     stamp.edgeBlock = mesh.edges.data;
     stamp.edgeCount = mesh.edges.count;
     stamp.lastEdge = mesh.edges[last];
@@ -322,8 +331,11 @@ void ShapeCoreLookup::faceAppended(const ShapeCore& mesh)
     if (!made)
         return;
     const int32_t last = mesh.faces.count - 1;
-    if (!faceTable.filePending(last))
+    if (faceTable.pendingPosition == last)
+        faceTable.insert(faceTable.pendingKey, last);
+    else
         faceTable.insert(faceKey(mesh.faces[last]), last);
+    faceTable.pendingPosition = -1;
     stamp.faceBlock = mesh.faces.data;
     stamp.faceCount = mesh.faces.count;
     stamp.lastFace = mesh.faces[last];

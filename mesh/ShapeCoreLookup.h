@@ -16,11 +16,15 @@ class Vertex;
 // gives (the first match in array order), in time independent of the mesh
 // size: building a mesh face by face then costs time in proportion to it.
 //
-// Two open-addressing tables hold array positions under a 32-bit key: the
-// edges under their unordered vertex pair, the faces under the multiset of
-// their outer contour's vertices (a cycle in either direction and from any
-// start has the same one). A candidate is confirmed on the element itself;
-// positions are filed in array order, so the first match is the lowest.
+// Two tables hold array positions: the edges under their unordered vertex
+// pair, the faces under the multiset of their outer contour's vertices (a
+// cycle in either direction and from any start has the same one). Both are
+// filed by the memory region of the element's lowest-addressed vertex:
+// vertices made one after another lie side by side in their pool, so a
+// build that follows its vertex order keeps to a few regions at a time, and
+// their entries, stored in the order they were filed, stay in the cache. A
+// candidate is confirmed on the element itself; positions are filed in
+// array order, so the first match is the lowest.
 //
 // The tables describe the arrays as the last add operation left them. Edits
 // also append, remove and rewrite elements directly, so each use first
@@ -30,13 +34,13 @@ class Vertex;
 // They are made again only once those walks have cost about as much as
 // making them, so mixing edits and adds costs at most a small factor over
 // the walks, while a mesh that is only built pays for its tables once. A
-// candidate whose element no longer hashes to its slot also drops them.
+// candidate whose element is no longer filed where it is found also drops
+// them.
 //
 // Memory: nothing until a mesh has been searched (subdivision levels never
-// are); then 8 bytes per slot at a load of up to 1/2 (3/4 before growing),
-// at least 16 bytes per edge and face: room for the edges and faces of a
-// triangle mesh on the vertices present when the tables are made, so that a
-// build does not regrow them. They stay until dropped or the mesh is emptied.
+// are); then about 10 bytes per edge and face (8-byte entries in 64-byte
+// blocks, most of them full) and 16 to 32 bytes per 1 KB region of vertex
+// memory, until the tables are dropped or the mesh is emptied.
 class ShapeCoreLookup {
 public:
     // Room for the vertex list of ShapeCore::addFace by indices, kept from
@@ -54,38 +58,57 @@ public:
     // Frees the tables; the walks take over until they pay for new ones.
     void drop();
 
-    struct Slot {
-        uint32_t key;
-        int32_t position; // -1: empty
+    // Where an element is filed: the memory region of its lowest-addressed
+    // vertex, and a hash of the element's vertices told apart within it.
+    struct Key {
+        uint64_t region;
+        uint32_t hash;
+        bool operator==(const Key& o) const { return region == o.region && hash == o.hash; }
+        bool operator!=(const Key& o) const { return !(*this == o); }
     };
 
-    // Open addressing with linear probing; holds the positions 0 to
-    // filled - 1 of one array, filed in that order.
+    struct Entry {
+        uint32_t hash;
+        int32_t position;
+    };
+
+    // Up to 7 entries of one region, one cache line; blocks of a region
+    // are chained in the order they were filled.
+    struct Block {
+        Entry entries[7];
+        int32_t count;
+        int32_t next; // -1: last
+    };
+
+    struct Region {
+        uint64_t id; // region + 1; 0: free slot
+        int32_t head;
+        int32_t tail;
+    };
+
+    // The positions 0 to filled - 1 of one array by region: an open-addressing
+    // directory of regions, each a chain of blocks from one growing store.
+    // A region's chain holds its positions in the order they were filed,
+    // the order of the array.
     struct Table {
-        std::vector<Slot> slots; // empty when not made
-        int32_t filled = 0;
-        uint32_t withinMask = 63; // of a key: the place within its window
-        // The last search that found nothing: its key, the empty slot it
-        // ended at, and the position the element made for it will take.
-        uint32_t pendingKey = 0;
-        size_t pendingSlot = 0;
+        std::vector<Region> regions; // power-of-two size; empty when not made
+        int32_t regionCount = 0;
+        std::vector<Block> blocks;
+        // The last search that found nothing and the position that the
+        // element made for it will take.
+        Key pendingKey = { 0, 0 };
         int32_t pendingPosition = -1;
 
-        // Empty, with room for `elements` at a load of 1/2.
+        // Empty, with room for `elements` positions.
         void reset(int32_t elements);
-        // Files the next position under key, doubling the slots beyond a
-        // load of 3/4.
-        void insert(uint32_t key, int32_t position);
+        // Files the next position under key.
+        void insert(const Key& key, int32_t position);
         void free();
-        size_t home(uint32_t key) const;
-        size_t next(size_t i) const { return i + 1 < slots.size() ? i + 1 : 0; }
-        // Files position under the pending search's key when it is the one
-        // that search expected; false, nothing filed, otherwise.
-        bool filePending(int32_t position);
+        // The region's directory entry, or null.
+        const Region* find(uint64_t region) const;
 
     private:
-        void resize(size_t size);
-        void place(uint32_t key, int32_t position, size_t from);
+        Region& regionFor(uint64_t region);
     };
 
 private:
