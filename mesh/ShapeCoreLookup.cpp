@@ -142,6 +142,7 @@ void ShapeCoreLookup::Table::reset(int32_t elements)
         size *= 2;
     regions.assign(size, Region{ 0, -1, -1 });
     regionCount = 0;
+    lastRegion = 0;
     blocks.clear();
     blocks.reserve(size_t(elements) / 6 + 16);
     pendingPosition = -1;
@@ -152,15 +153,22 @@ void ShapeCoreLookup::Table::free()
     std::vector<Region>().swap(regions);
     std::vector<Block>().swap(blocks);
     regionCount = 0;
+    lastRegion = 0;
     pendingPosition = -1;
 }
 
 const ShapeCoreLookup::Region* ShapeCoreLookup::Table::find(uint64_t region) const
 {
+    // the searches of one face mostly stay in one region
+    if (region == lastRegion)
+        return &regions[lastSlot];
     const size_t mask = regions.size() - 1;
     for (size_t i = slotOf(region, regions.size());; i = (i + 1) & mask) {
-        if (regions[i].id == region)
+        if (regions[i].id == region) {
+            lastRegion = region;
+            lastSlot = i;
             return &regions[i];
+        }
         if (regions[i].id == 0)
             return nullptr;
     }
@@ -168,6 +176,8 @@ const ShapeCoreLookup::Region* ShapeCoreLookup::Table::find(uint64_t region) con
 
 ShapeCoreLookup::Region& ShapeCoreLookup::Table::regionFor(uint64_t region)
 {
+    if (region == lastRegion)
+        return regions[lastSlot];
     if (size_t(regionCount + 1) * 2 > regions.size()) {
         std::vector<Region> old;
         old.swap(regions);
@@ -190,6 +200,8 @@ ShapeCoreLookup::Region& ShapeCoreLookup::Table::regionFor(uint64_t region)
         regions[i] = Region{ region, -1, -1 };
         ++regionCount;
     }
+    lastRegion = region;
+    lastSlot = i;
     return regions[i];
 }
 

@@ -94,6 +94,9 @@ public:
         std::vector<Region> regions; // power-of-two size; empty when not made
         int32_t regionCount = 0;
         std::vector<Block> blocks;
+        // the region found last and its directory slot (0: none)
+        mutable uint64_t lastRegion = 0;
+        mutable size_t lastSlot = 0;
         // The last search that found nothing and the position that the
         // element made for it will take.
         Key pendingKey = { 0, 0 };
