@@ -1,7 +1,6 @@
 #include "mesh/ShapeCoreLookup.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "mesh/ShapeCore.h"

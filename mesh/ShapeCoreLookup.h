@@ -38,9 +38,9 @@ class Vertex;
 // them.
 //
 // Memory: nothing until a mesh has been searched (subdivision levels never
-// are); then about 10 bytes per edge and face (8-byte entries in 64-byte
-// blocks, most of them full) and 16 to 32 bytes per 1 KB region of vertex
-// memory, until the tables are dropped or the mesh is emptied.
+// are); then some 14 bytes per edge and face (8-byte entries in 64-byte
+// blocks, most of them full, and a directory of 16-byte slots, 2 to 4 per
+// region), until the tables are dropped or the mesh is emptied.
 class ShapeCoreLookup {
 public:
     // Room for the vertex list of ShapeCore::addFace by indices, kept from
