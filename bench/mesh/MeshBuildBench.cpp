@@ -3,7 +3,8 @@
 // TopologyRefinerFactory::Create on the same faces (its full base-level
 // topology: edges, face and vertex adjacency). Welded sphere and torus of
 // about 200k and 1M triangles; the mesh's teardown is not timed. Each pair
-// first checks that both find the same edge count.
+// first checks that both find the same elements and every edge between two
+// faces.
 
 #include <cmath>
 #include <cstdio>
@@ -120,8 +121,11 @@ bool sameTopology(int which)
     MeshPtr mesh = buildZarn(m);
     std::unique_ptr<Far::TopologyRefiner> refiner = buildOsd(m, perFace);
     const Far::TopologyLevel& base = refiner->GetLevel(0);
-    const bool same = mesh->faces.count == base.GetNumFaces() && mesh->edges.count == base.GetNumEdges() &&
-                      mesh->vertices.count == base.GetNumVertices();
+    bool same = mesh->faces.count == base.GetNumFaces() && mesh->edges.count == base.GetNumEdges() &&
+                mesh->vertices.count == base.GetNumVertices();
+    // welded and closed: every edge between exactly two faces
+    for (int i = 0; same && i < mesh->edges.count; ++i)
+        same = mesh->edges[i]->faces.count == 2 && base.GetEdgeFaces(i).size() == 2;
     if (!same)
         std::fprintf(stderr, "%s: Zarn %d faces %d edges, OpenSubdiv %d faces %d edges\n", nameOf(which),
                      mesh->faces.count, mesh->edges.count, base.GetNumFaces(), base.GetNumEdges());
