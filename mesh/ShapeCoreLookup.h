@@ -35,7 +35,10 @@ class Vertex;
 // making them, so mixing edits and adds costs at most a small factor over
 // the walks, while a mesh that is only built pays for its tables once. A
 // candidate whose element is no longer filed where it is found also drops
-// them.
+// them. What no stamp shows is an element rewritten in place (an edge's
+// ends, a face's corners) with the arrays unchanged: every InnerShape edit
+// advances the revision first, which covers it; code that does so on a bare
+// ShapeCore and adds again afterwards must empty or rebuild the mesh first.
 //
 // Memory: nothing until a mesh has been searched (subdivision levels never
 // are); then some 14 bytes per edge and face (8-byte entries in 64-byte
