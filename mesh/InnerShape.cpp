@@ -55,6 +55,7 @@ void clearNormal(Vertex& v)
 InnerShape::InnerShape()
     : ShapeCore()
 {
+    changeCounter = &revision;
     display = DisplayFlags::ResetValue;
     resetDefaults();
 }
@@ -62,6 +63,7 @@ InnerShape::InnerShape()
 InnerShape::InnerShape(const InnerShape& s)
     : ShapeCore()
 {
+    changeCounter = &revision;
     display = DisplayFlags::ResetValue;
     resetDefaults();
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/ObjectPool.h"
+#include "mesh/ShapeCoreLookup.h"
 
 ShapeCore::~ShapeCore()
 {
@@ -36,16 +37,30 @@ Edge* ShapeCore::addEdge(int i, int j)
     return insertEdge(vertices[i], vertices[j]);
 }
 
+namespace {
+
+// Whether v is in vertices: at its own index when that is current, else
+// found by a walk.
+bool holdsVertex(const Array<Vertex*>& vertices, Vertex* v)
+{
+    if (v && v->index >= 0 && v->index < vertices.count && vertices[v->index] == v)
+        return true;
+    return vertices.indexOf(v) >= 0;
+}
+
+} // namespace
+
 Edge* ShapeCore::addEdge(Vertex* a, Vertex* b)
 {
-    if (vertices.indexOf(a) < 0 || vertices.indexOf(b) < 0)
+    if (!holdsVertex(vertices, a) || !holdsVertex(vertices, b))
         return nullptr;
     return insertEdge(a, b);
 }
 
 Face* ShapeCore::addFace(const Array<int>& indices)
 {
-    Array<Vertex*> list;
+    Array<Vertex*>& list = lookupTables().vertexList;
+    list.count = 0;
     for (int32_t k = 0; k < indices.count; ++k) {
         const int i = indices[k];
         if (i < 0 || i >= vertices.count)
@@ -62,7 +77,7 @@ Face* ShapeCore::addFace(const Array<Vertex*>& list)
     if (vertices.count == 0)
         return nullptr;
     for (int32_t k = 0; k < list.count; ++k) {
-        if (vertices.indexOf(list[k]) < 0)
+        if (!holdsVertex(vertices, list[k]))
             return nullptr;
     }
     const Array<Vertex*> copy(list);
@@ -71,6 +86,7 @@ Face* ShapeCore::addFace(const Array<Vertex*>& list)
 
 void ShapeCore::clearElementArrays()
 {
+    dropLookupTables();
     vertices.clear();
     edges.clear();
     faces.clear();
@@ -158,44 +174,14 @@ void ShapeCore::numberVertexKeys()
         vertices[i]->key = i;
 }
 
-namespace {
-
-// Whether the outer contour of face runs through list as a cycle, in either
-// direction, starting at the first corner that holds list[0].
-bool sameCycle(const Face* face, const Array<Vertex*>& list)
-{
-    const int32_t n = list.count;
-    const Array<FaceCorner>& corners = face->corners;
-    if (corners.count != n)
-        return false;
-    int32_t j = 0;
-    while (j < n && corners[j].vertex != list[0])
-        ++j;
-    if (j == n)
-        return false;
-    bool forward = true;
-    for (int32_t k = 1; k < n && forward; ++k)
-        forward = corners[(j + k) % n].vertex == list[k];
-    if (forward)
-        return true;
-    for (int32_t k = 1; k < n; ++k) {
-        if (corners[(j - k + n) % n].vertex != list[k])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 Face* ShapeCore::insertFace(const Array<Vertex*>& list)
 {
     const int32_t n = list.count;
     if (n < 3)
         return nullptr;
-    for (int32_t f = 0; f < faces.count; ++f) {
-        if (sameCycle(faces[f], list))
-            return faces[f];
-    }
+    ShapeCoreLookup& tables = lookupTables();
+    if (Face* found = tables.findFace(*this, list))
+        return found;
     Face* face = new (ObjectPool<Face>::allocate()) Face();
     for (int32_t i = 0; i < n; ++i) {
         Edge* e = insertEdge(list[i], list[(i + 1) % n]);
@@ -206,23 +192,24 @@ Face* ShapeCore::insertFace(const Array<Vertex*>& list)
         e->addFace(face);
     }
     faces.append(face);
+    tables.faceAppended(*this);
     return face;
 }
 
 Edge* ShapeCore::insertEdge(Vertex* a, Vertex* b)
 {
-    for (int32_t i = 0; i < edges.count; ++i) {
-        Edge* e = edges[i];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
+    ShapeCoreLookup& tables = lookupTables();
+    if (Edge* found = tables.findEdge(*this, a, b))
+        return found;
     Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
     edges.append(e);
+    tables.edgeAppended(*this);
     return e;
 }
 
 void ShapeCore::releaseElements()
 {
+    dropLookupTables();
     for (int32_t i = 0; i < vertices.count; ++i)
         vertices[i]->release();
     for (int32_t i = 0; i < faces.count; ++i)
@@ -232,4 +219,17 @@ void ShapeCore::releaseElements()
     vertices.clear();
     edges.clear();
     faces.clear();
+}
+
+ShapeCoreLookup& ShapeCore::lookupTables()
+{
+    if (!lookup)
+        lookup = new ShapeCoreLookup();
+    return *lookup;
+}
+
+void ShapeCore::dropLookupTables()
+{
+    delete lookup;
+    lookup = nullptr;
 }

@@ -8,6 +8,8 @@
 #include "mesh/Geometry.h"
 #include "mesh/Vertex.h"
 
+class ShapeCoreLookup;
+
 // A mesh: the vertex, edge and face arrays with their adjacency. Every corner
 // of a face (outer contour and holes) holds its vertex and the edge to the
 // next corner; an edge lists its face once per corner that holds it. There is
@@ -20,6 +22,9 @@
 //
 // The operations that add elements look for an existing one first, so a mesh
 // built face by face from vertex lists has each edge once and no face twice.
+// They find it through lookup tables (ShapeCoreLookup) with the answer of a
+// walk over the arrays, so a build costs time in proportion to the mesh;
+// a vertex given by pointer is found at its own index when that is current.
 // Operations that call others do so through the virtual table, so the
 // overrides of derived meshes run for inner calls too.
 class ShapeCore : public Geometry {
@@ -91,5 +96,22 @@ public:
     Edge* insertEdge(Vertex* a, Vertex* b);
     // Releases every vertex, face and edge and frees the three arrays.
     void releaseElements();
+
+protected:
+    // The derived mesh's change counter (InnerShape's revision), or null:
+    // the lookup tables are dropped whenever it has moved since the last add.
+    const int32_t* changeCounter = nullptr;
+
+private:
+    friend class ShapeCoreLookup;
+
+    // Made by the first search; never for a mesh that nothing searches.
+    ShapeCoreLookup* lookup = nullptr;
+
+    ShapeCoreLookup& lookupTables();
+    // Frees the lookup tables, after a change their stamps may not show and
+    // whenever the mesh is emptied: a released mesh is constructed again in
+    // place, so nothing may stay behind.
+    void dropLookupTables();
 };
 

@@ -60,6 +60,7 @@ private:
 
 void ShapeCore::rebuildTopology(bool releaseUnused)
 {
+    dropLookupTables();
     for (int32_t i = 0; i < vertices.count; ++i)
         vertices[i]->mark = i;
     PairTable pairs(vertices);
