@@ -21,6 +21,8 @@ const char* const kBooleanSelectTwoShapes =
     "You must select exactly two shapes in order to perform a boolean operation";
 const char* const kBooleanNonManifold =
     "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)";
+const char* const kBooleanOpenResult =
+    "Could not perform the boolean operation (the result would not be a closed surface)";
 
 namespace {
 
@@ -30,6 +32,90 @@ bool hasManifoldEdges(const InnerShape& mesh)
         if (mesh.edges[i]->faces.count > 2)
             return false;
     return true;
+}
+
+bool hasClosedEdges(const InnerShape& mesh)
+{
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges[i]->faces.count != 2)
+            return false;
+    return true;
+}
+
+// Every edge has two faces whose loops run it once each way.
+bool isClosedAndOriented(InnerShape& mesh)
+{
+    if (!hasClosedEdges(mesh))
+        return false;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        mesh.edges[i]->mark = 0;
+        mesh.edges[i]->key = 0;
+    }
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            const Face* loop = l == 0 ? f : &f->holes[l - 1];
+            const int32_t n = loop->corners.count;
+            for (int32_t k = 0; k < n; ++k) {
+                Edge* e = loop->corners[k].edge;
+                if (!e)
+                    return false;
+                const Vertex* from = loop->corners[k].vertex;
+                const Vertex* to = loop->corners[(k + 1) % n].vertex;
+                if (e->start == from && e->end == to)
+                    ++e->mark;
+                else if (e->start == to && e->end == from)
+                    ++e->key;
+                else
+                    return false;
+            }
+        }
+    }
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges[i]->mark != 1 || mesh.edges[i]->key != 1)
+            return false;
+    return true;
+}
+
+// Whether the loop runs e from start to end (1), from end to start (-1) or
+// does not hold it (0).
+int directionInLoop(const Face& loop, const Edge* e)
+{
+    const int32_t n = loop.corners.count;
+    for (int32_t k = 0; k < n; ++k) {
+        if (loop.corners[k].edge != e)
+            continue;
+        return loop.corners[k].vertex == e->start && loop.corners[(k + 1) % n].vertex == e->end ? 1 : -1;
+    }
+    return 0;
+}
+
+// Turns every hole that runs its edges the same way as the outer contour of
+// the face beyond them, so that the hole runs against its own face's
+// contour. Merging the faces on both sides of the triangulation diagonals
+// can leave a hole turned the wrong way.
+void orientHolesAgainstNeighbours(InnerShape& mesh)
+{
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        for (int32_t h = 0; h < f->holes.count; ++h) {
+            Face& hole = f->holes[h];
+            for (int32_t k = 0; k < hole.corners.count; ++k) {
+                const Edge* e = hole.corners[k].edge;
+                if (!e || e->faces.count != 2)
+                    continue;
+                const Face* other = e->faces[0] == f ? e->faces[1] : e->faces[0];
+                if (other == f)
+                    continue;
+                const int theirs = directionInLoop(*other, e);
+                if (theirs == 0)
+                    continue;
+                if (theirs == directionInLoop(hole, e))
+                    hole.reverse();
+                break;
+            }
+        }
+    }
 }
 
 // Unit vector from v to w, in single precision with the root in double;
@@ -191,16 +277,25 @@ void InnerShape::absorbShape(InnerShape* source)
 
 InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
 {
+    return booleanOperationOf(*this, other, operation, nullptr);
+}
+
+InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operation, const char** message)
+{
+    if (message)
+        *message = nullptr;
     if (!other || operation < BooleanOperation::Subtract || operation > BooleanOperation::Intersect)
         return nullptr;
-    if (!hasManifoldEdges(*this) || !hasManifoldEdges(*other))
+    if (!hasManifoldEdges(self) || !hasManifoldEdges(*other)) {
+        if (message)
+            *message = kBooleanNonManifold;
         return nullptr;
+    }
+    const bool closedInputs = hasClosedEdges(self) && hasClosedEdges(*other);
 
-    // working copies, B' moved by the crossing offset, both triangulated
-    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(*this);
+    // working copies, both triangulated
+    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(self);
     InnerShape* b = new (ObjectPool<InnerShape>::allocate()) InnerShape(*other);
-    for (int32_t i = 0; i < b->vertices.count; ++i)
-        *b->vertices[i] = *b->vertices[i] + kBooleanCrossingOffset;
     Scrap scrap;
     scrap.reserve(size_t(a->faces.count + b->faces.count) * 8);
     scrap.note(*a);
@@ -209,10 +304,6 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     triangulateCopy(*b);
     scrap.note(*a);
     scrap.note(*b);
-    for (int32_t i = 0; i < a->faces.count; ++i)
-        a->faces[i]->computeNormal();
-    for (int32_t i = 0; i < b->faces.count; ++i)
-        b->faces[i]->computeNormal();
 
     BooleanCrossings st;
     st.a = a;
@@ -224,9 +315,12 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     a->numberElements();
     b->numberElements();
 
+    // topology is decided with B' perturbed, the result's geometry is not
+    perturbSecondCopy(st, operation);
     findBooleanCrossings(st);
     cutAlongCrossings(st);
     classifyBooleanSides(st, operation);
+    restoreUnperturbedGeometry(st);
     scrap.note(*a);
     scrap.note(*b);
 
@@ -289,6 +383,7 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     else
         ++b->revision;
     b->rebuildTopology(false);
+    orientHolesAgainstNeighbours(*b);
     ++b->revision;
 
     // drop the vertices left on straight runs
@@ -299,6 +394,21 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
         b->deleteVertices(straight);
     }
 
+    scrap.note(*b);
+    // nothing left is an empty mesh; a broken surface is no result
+    const bool empty = b->faces.count == 0;
+    if (empty || (closedInputs && !isClosedAndOriented(*b))) {
+        b->vertices.clear();
+        b->edges.clear();
+        b->faces.clear();
+        if (!empty) {
+            scrap.releaseAllBut(*b);
+            b->release();
+            if (message)
+                *message = kBooleanOpenResult;
+            return nullptr;
+        }
+    }
     b->recompute(true, false, -1);
     scrap.releaseAllBut(*b);
     return b;

@@ -13,11 +13,10 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "mesh/ExactPredicates.h"
 #include "mesh/PickTree.h"
 #include "mesh/edit/Boolean.h"
 #include "mesh/edit/EditContract.h"
-
-const Point3D kBooleanCrossingOffset(0.001f, 0.002f, 0.003f);
 
 namespace {
 
@@ -167,9 +166,68 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
     }
 }
 
-// One phase of the crossing search: every edge of E against the faces of F.
+void toDouble(const Point3D& p, double out[3])
+{
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+// Sign of orient3d(p, q, u, v) for the line p-q against the triangle side
+// u-v; a line through the side counts as passing on the side that the order
+// of the two vertices' indices picks, the opposite for v-u, so that of the
+// two triangles on an edge exactly one is crossed.
+int sideOfLine(const double p[3], const double q[3], const Vertex* u, const Vertex* v)
+{
+    double du[3];
+    double dv[3];
+    toDouble(*u, du);
+    toDouble(*v, dv);
+    const double o = orient3d(p, q, du, dv);
+    if (o > 0.0)
+        return 1;
+    if (o < 0.0)
+        return -1;
+    return u->index < v->index ? 1 : -1;
+}
+
+// Unperturbed position of a vertex of E or F: B's from the noted list, A's
+// where it stands.
+Point3D unperturbed(const Vertex* v, const std::vector<std::pair<Vertex*, Point3D>>* original)
+{
+    if (original && v->index >= 0 && size_t(v->index) < original->size() && (*original)[size_t(v->index)].first == v)
+        return (*original)[size_t(v->index)].second;
+    return *v;
+}
+
+// Where the unperturbed edge p-q meets the unperturbed plane of a, b, c, as
+// a parameter along p-q; `fallback` (the perturbed parameter) when the edge
+// runs in or along that plane. Kept on the edge.
+double unperturbedParameter(const Point3D& p, const Point3D& q, const Point3D& a, const Point3D& b, const Point3D& c,
+                            double fallback)
+{
+    const double ab[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const double ac[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    const double n[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    const double dp = n[0] * (double(p.x) - a.x) + n[1] * (double(p.y) - a.y) + n[2] * (double(p.z) - a.z);
+    const double dq = n[0] * (double(q.x) - a.x) + n[1] * (double(q.y) - a.y) + n[2] * (double(q.z) - a.z);
+    const double pq[3] = {double(q.x) - p.x, double(q.y) - p.y, double(q.z) - p.z};
+    const double scale = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) *
+                         std::sqrt(pq[0] * pq[0] + pq[1] * pq[1] + pq[2] * pq[2]);
+    const double denominator = dp - dq;
+    double t = fallback;
+    if (std::fabs(denominator) > 1e-9 * scale)
+        t = dp / denominator;
+    return std::min(1.0, std::max(0.0, t));
+}
+
+// One phase of the crossing search: every edge of E against the faces of F,
+// in the perturbed geometry; `originalE` and `originalF` give the
+// unperturbed positions of B's vertices when E or F is B'.
 void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector<Array<Vertex*>>& edgeLists,
-                 std::vector<Array<Vertex*>>& faceLists, bool& flag)
+                 std::vector<Array<Vertex*>>& faceLists, bool& flag,
+                 const std::vector<std::pair<Vertex*, Point3D>>* originalE,
+                 const std::vector<std::pair<Vertex*, Point3D>>* originalF)
 {
     if (E.edges.count == 0 || F.faces.count == 0)
         return;
@@ -189,7 +247,6 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
         root->insert(reachable[i]);
     root->prune();
     root->fitBounds();
-    Vertex* scratch = newEditVertex(Point3D());
     Array<PickTree*> nodes;
     Array<Face*> candidates;
     std::vector<PickTree*> stack;
@@ -197,21 +254,43 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
         Edge* e = E.edges[i];
         nodes.count = 0;
         collectNodesOnSegment(root, e, nodes, stack);
+        double p[3];
+        double q[3];
+        toDouble(*e->start, p);
+        toDouble(*e->end, q);
         for (int32_t n = 0; n < nodes.count; ++n) {
             candidates.count = 0;
             nodes[n]->appendFaces(candidates);
             for (int32_t j = 0; j < candidates.count; ++j) {
                 Face* t = candidates[j];
-                if (t->corners.count == 0)
+                if (t->corners.count < 3)
                     continue;
-                const Point3D& c = *t->corners[0].vertex;
-                const float d0 = dot(t->normal, *e->start - c);
-                const float d1 = dot(t->normal, *e->end - c);
-                if (d0 * d1 > 0.0f)
+                const Vertex* ta = t->corners[0].vertex;
+                const Vertex* tb = t->corners[1].vertex;
+                const Vertex* tc = t->corners[2].vertex;
+                double a[3];
+                double b[3];
+                double c[3];
+                toDouble(*ta, a);
+                toDouble(*tb, b);
+                toDouble(*tc, c);
+                // ends on opposite sides of the plane; an end in the plane
+                // counts as in front
+                const double dp = orient3d(a, b, c, p);
+                const double dq = orient3d(a, b, c, q);
+                const bool pInFront = dp >= 0.0;
+                const bool qInFront = dq >= 0.0;
+                if (pInFront == qInFront)
                     continue;
-                if (!t->intersectEdge(e, scratch))
+                // the line passes inside the triangle
+                const int s0 = sideOfLine(p, q, ta, tb);
+                if (sideOfLine(p, q, tb, tc) != s0 || sideOfLine(p, q, tc, ta) != s0)
                     continue;
-                Vertex* v = newEditVertex(*scratch);
+
+                const double along = dp / (dp - dq);
+                const Point3D at(float(p[0] + along * (q[0] - p[0])), float(p[1] + along * (q[1] - p[1])),
+                                 float(p[2] + along * (q[2] - p[2])));
+                Vertex* v = newEditVertex(at);
                 v->flags = uint16_t(v->flags | kBorderMark);
                 const int32_t index = st.crossings.count;
                 st.crossings.append(v);
@@ -219,6 +298,16 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
                 record.crossed = t;
                 record.firstFace = e->faces.count > 0 ? e->faces[0] : nullptr;
                 record.secondFace = e->faces.count > 1 ? e->faces[1] : nullptr;
+                record.edgeStart = e->start;
+                record.edgeEnd = e->end;
+                record.along = along;
+                record.endInFront = qInFront;
+                const Point3D p0 = unperturbed(e->start, originalE);
+                const Point3D q0 = unperturbed(e->end, originalE);
+                const double s = unperturbedParameter(p0, q0, unperturbed(ta, originalF), unperturbed(tb, originalF),
+                                                      unperturbed(tc, originalF), along);
+                record.exact = Point3D(float(p0.x + s * (double(q0.x) - p0.x)), float(p0.y + s * (double(q0.y) - p0.y)),
+                                       float(p0.z + s * (double(q0.z) - p0.z)));
                 st.records.push_back(record);
                 st.crossingIndex[v] = index;
                 edgeLists[size_t(i)].append(v);
@@ -228,14 +317,7 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
             }
         }
     }
-    scratch->release();
     delete root;
-}
-
-void moveAll(InnerShape& mesh, const Point3D& by)
-{
-    for (int32_t i = 0; i < mesh.vertices.count; ++i)
-        *mesh.vertices[i] = *mesh.vertices[i] + by;
 }
 
 // Removes the element at position i, keeping the order of the rest.
@@ -330,6 +412,19 @@ void cutPass(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& f
     X.faces = done;
 }
 
+// Newell's normal of the closed polygon through the points, not unit.
+void newellNormal(Vertex* const* points, int32_t count, double n[3])
+{
+    n[0] = n[1] = n[2] = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Vertex* u = points[i];
+        const Vertex* w = points[(i + 1) % count];
+        n[0] += (double(u->y) - w->y) * (double(u->z) + w->z);
+        n[1] += (double(u->z) - w->z) * (double(u->x) + w->x);
+        n[2] += (double(u->x) - w->x) * (double(u->y) + w->y);
+    }
+}
+
 // Closes the rings of crossing vertices left inside single faces of X: the
 // ring becomes a hole of its host face and a loop face filling it.
 void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& faceLists)
@@ -373,10 +468,14 @@ void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& 
 
             // the hole runs against its host and the loop face with it, so
             // that both keep the orientation of the surface they cut
-            Point3D winding;
-            for (int32_t i = 0; i < ring.count; ++i)
-                winding = winding + cross(*ring[i], *ring[(i + 1) % ring.count]);
-            if (dot(winding, host->normal) > 0.0f) {
+            double winding[3];
+            double hostNormal[3];
+            newellNormal(ring.data, ring.count, winding);
+            Array<Vertex*> hostContour;
+            for (int32_t i = 0; i < host->corners.count; ++i)
+                hostContour.append(host->corners[i].vertex);
+            newellNormal(hostContour.data, hostContour.count, hostNormal);
+            if (winding[0] * hostNormal[0] + winding[1] * hostNormal[1] + winding[2] * hostNormal[2] > 0.0) {
                 for (int32_t i = 1, j = ring.count - 1; i < j; ++i, --j)
                     std::swap(ring[i], ring[j]);
             }
@@ -405,20 +504,99 @@ void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& 
 
 } // namespace
 
+void perturbSecondCopy(BooleanCrossings& st, int operation)
+{
+    InnerShape& a = *st.a;
+    InnerShape& b = *st.b;
+    st.originalB.clear();
+    st.originalB.reserve(size_t(b.vertices.count));
+    for (int32_t i = 0; i < b.vertices.count; ++i)
+        st.originalB.emplace_back(b.vertices[i], Point3D(*b.vertices[i]));
+    if (b.vertices.count == 0)
+        return;
+
+    // the amount: small against the scene, large against the float spacing
+    // of its coordinates
+    Point3D lo = *b.vertices[0];
+    Point3D hi = lo;
+    for (int32_t i = 0; i < a.vertices.count; ++i)
+        growBox(lo, hi, *a.vertices[i]);
+    for (int32_t i = 0; i < b.vertices.count; ++i)
+        growBox(lo, hi, *b.vertices[i]);
+    const double size = std::sqrt(double(hi.x - lo.x) * (hi.x - lo.x) + double(hi.y - lo.y) * (hi.y - lo.y) +
+                                  double(hi.z - lo.z) * (hi.z - lo.z));
+    const double reach = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
+                                   std::fabs(hi.y), std::fabs(hi.z)});
+    const double amount = std::max(1e-4 * size, 64.0 * reach * 1.2e-7);
+    if (amount == 0.0)
+        return;
+    const double grow = operation == BooleanOperation::Combine ? amount : -amount;
+    // a shift well below the normal move, along no axis or diagonal
+    const double shift = amount / (8.0 * std::sqrt(14.0));
+
+    // vertex normals weighted by the corner angles, so that they do not
+    // depend on the triangulation
+    b.numberElements();
+    std::vector<double> normals(size_t(b.vertices.count) * 3, 0.0);
+    for (int32_t i = 0; i < b.faces.count; ++i) {
+        const Face* f = b.faces[i];
+        const int32_t n = f->corners.count;
+        if (n < 3)
+            continue;
+        for (int32_t k = 0; k < n; ++k) {
+            const Vertex* v = f->corners[k].vertex;
+            const Vertex* next = f->corners[(k + 1) % n].vertex;
+            const Vertex* prev = f->corners[(k + n - 1) % n].vertex;
+            const double u[3] = {double(next->x) - v->x, double(next->y) - v->y, double(next->z) - v->z};
+            const double w[3] = {double(prev->x) - v->x, double(prev->y) - v->y, double(prev->z) - v->z};
+            const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            const double cl = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            const double d = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+            if (cl == 0.0 || v->index < 0 || v->index >= b.vertices.count)
+                continue;
+            const double angle = std::atan2(cl, d);
+            for (int k2 = 0; k2 < 3; ++k2)
+                normals[size_t(v->index) * 3 + size_t(k2)] += angle * c[k2] / cl;
+        }
+    }
+    for (int32_t i = 0; i < b.vertices.count; ++i) {
+        const double* n = &normals[size_t(i) * 3];
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double m = len > 0.0 ? grow / len : 0.0;
+        Vertex* v = b.vertices[i];
+        v->x = float(v->x + m * n[0] + shift);
+        v->y = float(v->y + m * n[1] + 2.0 * shift);
+        v->z = float(v->z + m * n[2] + 3.0 * shift);
+    }
+}
+
+void restoreUnperturbedGeometry(BooleanCrossings& st)
+{
+    for (const auto& [v, p] : st.originalB) {
+        v->x = p.x;
+        v->y = p.y;
+        v->z = p.z;
+    }
+    for (int32_t i = 0; i < st.crossings.count; ++i) {
+        const Point3D& p = st.records[size_t(i)].exact;
+        st.crossings[i]->x = p.x;
+        st.crossings[i]->y = p.y;
+        st.crossings[i]->z = p.z;
+    }
+}
+
 void findBooleanCrossings(BooleanCrossings& st)
 {
     InnerShape& a = *st.a;
     InnerShape& b = *st.b;
-    searchPhase(st, b, a, st.edgeListsB, st.faceListsA, st.bIntoA);
-    searchPhase(st, a, b, st.edgeListsA, st.faceListsB, st.aIntoB);
+    searchPhase(st, b, a, st.edgeListsB, st.faceListsA, st.bIntoA, &st.originalB, nullptr);
+    searchPhase(st, a, b, st.edgeListsA, st.faceListsB, st.aIntoB, nullptr, &st.originalB);
 
     // a copy that no crossing reached lies wholly on one side of the other
     if (!st.bIntoA && b.vertices.count > 0)
         st.sideOfB = insideByRayParity(*b.vertices[0], a) ? BooleanSide::Inside : BooleanSide::Outside;
     if (!st.aIntoB && a.vertices.count > 0)
         st.sideOfA = insideByRayParity(*a.vertices[0], b) ? BooleanSide::Inside : BooleanSide::Outside;
-
-    moveAll(b, -kBooleanCrossingOffset);
 }
 
 void cutAlongCrossings(BooleanCrossings& st)
