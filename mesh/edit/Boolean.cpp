@@ -7,10 +7,15 @@
 //   Combine:           B outside A  +  A outside B
 //   Intersect:         B inside A   +  A inside B
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <new>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -116,6 +121,207 @@ void orientHolesAgainstNeighbours(InnerShape& mesh)
             }
         }
     }
+}
+
+// Length below which an edge of the result is taken as a point: where the
+// two surfaces touch or coincide, the cuts of the perturbed copies leave
+// edges and faces that shrink to nothing once the geometry is restored.
+double collapseTolerance(const InnerShape& mesh)
+{
+    if (mesh.vertices.count == 0)
+        return 0.0;
+    Point3D lo = *mesh.vertices[0];
+    Point3D hi = lo;
+    for (int32_t i = 1; i < mesh.vertices.count; ++i) {
+        const Vertex* v = mesh.vertices[i];
+        lo = Point3D(std::min(lo.x, v->x), std::min(lo.y, v->y), std::min(lo.z, v->z));
+        hi = Point3D(std::max(hi.x, v->x), std::max(hi.y, v->y), std::max(hi.z, v->z));
+    }
+    return 1e-6 * std::max({double(hi.x) - lo.x, double(hi.y) - lo.y, double(hi.z) - lo.z});
+}
+
+bool isSamePoint(const Vertex* v, const Vertex* w, double tolerance)
+{
+    return std::fabs(double(v->x) - w->x) <= tolerance && std::fabs(double(v->y) - w->y) <= tolerance &&
+           std::fabs(double(v->z) - w->z) <= tolerance;
+}
+
+// Calls visit(v, w) for every two corners of one face (contour and holes)
+// whose distinct vertices stand at the same point, within the tolerance.
+template <class Visit>
+void forEachCoincidentPair(const InnerShape& mesh, double tolerance, Visit visit)
+{
+    std::vector<Vertex*> corners;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        corners.clear();
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            const Face& loop = l == 0 ? *f : f->holes[l - 1];
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                corners.push_back(loop.corners[k].vertex);
+        }
+        for (size_t j = 0; j < corners.size(); ++j)
+            for (size_t k = j + 1; k < corners.size(); ++k)
+                if (corners[j] != corners[k] && isSamePoint(corners[j], corners[k], tolerance))
+                    visit(corners[j], corners[k]);
+    }
+}
+
+bool hasCoincidentCorners(const InnerShape& mesh)
+{
+    bool found = false;
+    forEachCoincidentPair(mesh, collapseTolerance(mesh), [&](Vertex*, Vertex*) { found = true; });
+    return found;
+}
+
+// Merges the vertices of a face that stand at one point, within the
+// tolerance, into the earliest of them, drops the corners, spikes and loops that this folds away, and
+// removes the faces whose edges then cancel within the face (a face that
+// lay flat on a curve). Edges are rebuilt from the corners; the crease flag
+// stays with the vertex pairs that had it. True when anything changed.
+bool collapseCoincidentCorners(InnerShape& mesh)
+{
+    const double tolerance = collapseTolerance(mesh);
+    mesh.numberElements();
+    std::vector<int32_t> parent(size_t(mesh.vertices.count));
+    for (int32_t i = 0; i < mesh.vertices.count; ++i)
+        parent[size_t(i)] = i;
+    auto find = [&](int32_t i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    bool changed = false;
+    forEachCoincidentPair(mesh, tolerance, [&](Vertex* v, Vertex* w) {
+        const int32_t a = find(v->index);
+        const int32_t b = find(w->index);
+        if (a != b) {
+            parent[size_t(std::max(a, b))] = std::min(a, b);
+            changed = true;
+        }
+    });
+    if (!changed)
+        return false;
+    auto representative = [&](const Vertex* v) { return mesh.vertices[find(v->index)]; };
+
+    // crease flags by the vertex pairs they end up on
+    using VertexPair = std::pair<const Vertex*, const Vertex*>;
+    auto pairKey = [](const Vertex* v, const Vertex* w) {
+        return std::less<const Vertex*>()(v, w) ? VertexPair(v, w) : VertexPair(w, v);
+    };
+    std::set<VertexPair> creased;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges[i];
+        if (e->flags & ElementFlags::Crease)
+            creased.insert(pairKey(representative(e->start), representative(e->end)));
+    }
+
+    // a loop folded onto representatives, without repeated corners and spikes
+    auto fold = [&](Face& loop) {
+        Array<FaceCorner> out;
+        for (int32_t k = 0; k < loop.corners.count; ++k) {
+            FaceCorner c = loop.corners[k];
+            c.vertex = representative(c.vertex);
+            c.edge = nullptr;
+            if (out.count > 0 && out[out.count - 1].vertex == c.vertex)
+                continue;
+            // a spike a-b-a folds back to a
+            if (out.count > 1 && out[out.count - 2].vertex == c.vertex) {
+                --out.count;
+                continue;
+            }
+            out.append(c);
+        }
+        bool folding = true;
+        while (folding && out.count > 0) {
+            folding = false;
+            const int32_t n = out.count;
+            if (n > 1 && out[n - 1].vertex == out[0].vertex) {
+                --out.count;
+                folding = true;
+            } else if (n > 2 && out[n - 2].vertex == out[0].vertex) {
+                out.count -= 2;
+                folding = true;
+            } else if (n > 2 && out[n - 1].vertex == out[1].vertex) {
+                for (int32_t k = 0; k + 1 < n; ++k)
+                    out[k] = out[k + 1];
+                out.count -= 2;
+                folding = true;
+            }
+        }
+        loop.corners = out;
+    };
+
+    Array<Face*> keptFaces;
+    Array<Face*> droppedFaces;
+    std::map<VertexPair, int32_t> balance;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        fold(*f);
+        Array<Face> holes;
+        for (int32_t h = 0; h < f->holes.count; ++h) {
+            fold(f->holes[h]);
+            if (f->holes[h].corners.count >= 3)
+                holes.append(f->holes[h]);
+        }
+        f->holes = holes;
+        if (f->corners.count < 3) {
+            droppedFaces.append(f);
+            continue;
+        }
+        // a face whose directed edges cancel lies flat on a curve
+        balance.clear();
+        bool flat = true;
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            const Face& loop = l == 0 ? *f : f->holes[l - 1];
+            const int32_t n = loop.corners.count;
+            for (int32_t k = 0; k < n; ++k) {
+                const Vertex* u = loop.corners[k].vertex;
+                const Vertex* w = loop.corners[(k + 1) % n].vertex;
+                balance[pairKey(u, w)] += std::less<const Vertex*>()(u, w) ? 1 : -1;
+            }
+        }
+        for (const auto& entry : balance)
+            flat = flat && entry.second == 0;
+        if (flat)
+            droppedFaces.append(f);
+        else
+            keptFaces.append(f);
+    }
+
+    // what the kept faces use, in array order
+    mesh.faces = keptFaces;
+    mesh.setVertexKeys(0);
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            const Face& loop = l == 0 ? *f : f->holes[l - 1];
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                loop.corners[k].vertex->key = 1;
+        }
+    }
+    Array<Vertex*> used;
+    Array<Vertex*> unused;
+    for (int32_t i = 0; i < mesh.vertices.count; ++i)
+        (mesh.vertices[i]->key == 1 ? used : unused).append(mesh.vertices[i]);
+    mesh.vertices = used;
+    const Array<Edge*> oldEdges = mesh.edges;
+    mesh.edges.clear();
+    mesh.rebuildTopology(false);
+    // every corner got a new edge: the old ones, the dropped faces and the
+    // vertices no face uses go back to their pools
+    for (int32_t i = 0; i < oldEdges.count; ++i)
+        oldEdges[i]->release();
+    for (int32_t i = 0; i < droppedFaces.count; ++i)
+        droppedFaces[i]->release();
+    for (int32_t i = 0; i < unused.count; ++i)
+        unused[i]->release();
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if (creased.count(pairKey(e->start, e->end)))
+            e->flags = uint16_t(e->flags | ElementFlags::Crease);
+    }
+    return true;
 }
 
 // Unit vector from v to w, in single precision with the root in double;
@@ -263,6 +469,17 @@ struct Scrap {
     }
 };
 
+// Step 11: the vertices left on straight runs are dissolved.
+void dropStraightVertices(InnerShape& mesh, Scrap& scrap)
+{
+    Array<Vertex*> straight;
+    collectStraightVertices(mesh, straight);
+    if (straight.count > 0) {
+        scrap.note(mesh);
+        mesh.deleteVertices(straight);
+    }
+}
+
 } // namespace
 
 void InnerShape::absorbShape(InnerShape* source)
@@ -386,12 +603,31 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     orientHolesAgainstNeighbours(*b);
     ++b->revision;
 
-    // drop the vertices left on straight runs
-    Array<Vertex*> straight;
-    collectStraightVertices(*b, straight);
-    if (straight.count > 0) {
-        scrap.note(*b);
-        b->deleteVertices(straight);
+    dropStraightVertices(*b, scrap);
+
+    // where the surfaces touched, corners and faces of no extent are folded
+    // away, on a copy that replaces the result only when it stays sound
+    if (closedInputs && hasCoincidentCorners(*b)) {
+        InnerShape* folded = new (ObjectPool<InnerShape>::allocate()) InnerShape(*b);
+        for (int32_t i = 0; i < b->vertices.count && i < folded->vertices.count; ++i)
+            folded->vertices[i]->flags =
+                uint16_t(folded->vertices[i]->flags | (b->vertices[i]->flags & ElementFlags::Changed));
+        Scrap foldScrap;
+        foldScrap.note(*folded);
+        const bool changed = collapseCoincidentCorners(*folded);
+        if (changed)
+            dropStraightVertices(*folded, foldScrap);
+        if (changed && isClosedAndOriented(*folded)) {
+            scrap.note(*b);
+            b->clearElementArrays();
+            b->release();
+            foldScrap.releaseAllBut(*folded);
+            b = folded;
+        } else {
+            folded->release();
+            InnerShape none;
+            foldScrap.releaseAllBut(none);
+        }
     }
 
     scrap.note(*b);

@@ -542,6 +542,13 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
                 EXPECT_TRUE(checkClosed(*result));
                 EXPECT_TRUE(checkOrientation(*result));
                 EXPECT_NEAR(enclosedVolume(*result), expected, 5e-4 * expected);
+                // no sliver: no edge and no face shrunk to nothing
+                for (int i = 0; i < result->edges.count; ++i) {
+                    const Point3D d = *result->edges[i]->end - *result->edges[i]->start;
+                    EXPECT_GT(std::sqrt(dot(d, d)), 1e-5f) << "edge " << i;
+                }
+                for (int i = 0; i < result->faces.count; ++i)
+                    EXPECT_GT(result->faces[i]->area(), 1e-6f) << "face " << i;
             }
             result->release();
         }
