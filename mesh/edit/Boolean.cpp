@@ -2,6 +2,10 @@
 // the curves where their surfaces cross, classified face by face as inside
 // or outside the other, and what the operation keeps is joined into one
 // mesh whose triangulation diagonals and straight vertices are dissolved.
+// Cuts and sides are decided with the second copy slightly perturbed, so
+// that surfaces that touch or coincide meet in general position; the result
+// stands on the unperturbed geometry, with what shrank to nothing folded
+// away.
 //
 //   Subtract (A on B): B outside A  +  A inside B, turned inside out
 //   Combine:           B outside A  +  A outside B
@@ -128,15 +132,10 @@ void orientHolesAgainstNeighbours(InnerShape& mesh)
 // edges and faces that shrink to nothing once the geometry is restored.
 double collapseTolerance(const InnerShape& mesh)
 {
-    if (mesh.vertices.count == 0)
+    Point3D lo;
+    Point3D hi;
+    if (!vertexBox(mesh, lo, hi))
         return 0.0;
-    Point3D lo = *mesh.vertices[0];
-    Point3D hi = lo;
-    for (int32_t i = 1; i < mesh.vertices.count; ++i) {
-        const Vertex* v = mesh.vertices[i];
-        lo = Point3D(std::min(lo.x, v->x), std::min(lo.y, v->y), std::min(lo.z, v->z));
-        hi = Point3D(std::max(hi.x, v->x), std::max(hi.y, v->y), std::max(hi.z, v->z));
-    }
     return 1e-6 * std::max({double(hi.x) - lo.x, double(hi.y) - lo.y, double(hi.z) - lo.z});
 }
 

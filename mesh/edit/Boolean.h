@@ -75,9 +75,8 @@ struct BooleanCrossings {
     }
 };
 
-// Moves every vertex of B' a little off its place so that no face of B'
-// lies in a face plane of A' and no edge of one meets an edge of the other:
-// along the vertex normal, outward for Combine and inward for Subtract and
+// Moves every vertex of B' a little off its place, so that faces and edges
+// of B' that lay on the surface of A' leave it: along the vertex normal, outward for Combine and inward for Subtract and
 // Intersect, so that the coinciding parts of the two surfaces fall on the
 // side the operation keeps or drops as one, plus a small fixed shift that
 // breaks symmetric contacts. Notes the unperturbed positions.
@@ -107,6 +106,10 @@ void classifyCrossingEdges(InnerShape& mesh, const BooleanCrossings& state, cons
 // triangles a ray from p passes through, each decided by exact orientation
 // tests; a ray that grazes an edge or a vertex is tried in another direction.
 bool insideByRayParity(const Point3D& p, InnerShape& mesh);
+
+// The box around the mesh's vertices; false (lo and hi untouched) when it
+// has none.
+bool vertexBox(const InnerShape& mesh, Point3D& lo, Point3D& hi);
 
 // The Boolean operation of InnerShape::booleanOperation (A is a, B other)
 // with the reason for a null result: message becomes kBooleanNonManifold

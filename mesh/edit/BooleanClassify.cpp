@@ -113,16 +113,11 @@ bool insideByRayParity(const Point3D& p, InnerShape& mesh)
     static const double directions[][3] = {{0.5424, 0.6130, 0.5744},   {-0.3187, 0.8311, -0.4558},
                                            {0.7071, -0.1729, 0.6856},  {-0.6229, -0.5341, 0.5716},
                                            {0.1111, -0.9203, -0.3752}, {-0.8016, 0.2478, -0.5441}};
-    if (mesh.vertices.count == 0)
-        return false;
     // the ray ends well beyond the mesh's box
-    Point3D lo = *mesh.vertices[0];
-    Point3D hi = lo;
-    for (int32_t i = 1; i < mesh.vertices.count; ++i) {
-        const Vertex* v = mesh.vertices[i];
-        lo = Point3D(std::min(lo.x, v->x), std::min(lo.y, v->y), std::min(lo.z, v->z));
-        hi = Point3D(std::max(hi.x, v->x), std::max(hi.y, v->y), std::max(hi.z, v->z));
-    }
+    Point3D lo;
+    Point3D hi;
+    if (!vertexBox(mesh, lo, hi))
+        return false;
     double reach = 1.0;
     for (const double value : {lo.x - p.x, lo.y - p.y, lo.z - p.z, hi.x - p.x, hi.y - p.y, hi.z - p.z})
         reach += std::fabs(value);

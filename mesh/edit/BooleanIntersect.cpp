@@ -84,16 +84,12 @@ void growBox(Point3D& lo, Point3D& hi, const Point3D& p)
 // and a face that cross have overlapping boxes, so they share a cell.
 void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*>& out, Point3D& outLo, Point3D& outHi)
 {
-    if (E.vertices.count == 0 || F.vertices.count == 0)
+    Point3D eLo;
+    Point3D eHi;
+    Point3D fLo;
+    Point3D fHi;
+    if (!vertexBox(E, eLo, eHi) || !vertexBox(F, fLo, fHi))
         return;
-    Point3D eLo = *E.vertices[0];
-    Point3D eHi = eLo;
-    for (int32_t i = 1; i < E.vertices.count; ++i)
-        growBox(eLo, eHi, *E.vertices[i]);
-    Point3D fLo = *F.vertices[0];
-    Point3D fHi = fLo;
-    for (int32_t i = 1; i < F.vertices.count; ++i)
-        growBox(fLo, fHi, *F.vertices[i]);
     const double lo[3] = {std::max(eLo.x, fLo.x), std::max(eLo.y, fLo.y), std::max(eLo.z, fLo.z)};
     const double hi[3] = {std::min(eHi.x, fHi.x), std::min(eHi.y, fHi.y), std::min(eHi.z, fHi.z)};
     double pad = 1e-5;
@@ -504,6 +500,17 @@ void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& 
 
 } // namespace
 
+bool vertexBox(const InnerShape& mesh, Point3D& lo, Point3D& hi)
+{
+    if (mesh.vertices.count == 0)
+        return false;
+    lo = *mesh.vertices[0];
+    hi = lo;
+    for (int32_t i = 1; i < mesh.vertices.count; ++i)
+        growBox(lo, hi, *mesh.vertices[i]);
+    return true;
+}
+
 void perturbSecondCopy(BooleanCrossings& st, int operation)
 {
     InnerShape& a = *st.a;
@@ -517,12 +524,15 @@ void perturbSecondCopy(BooleanCrossings& st, int operation)
 
     // the amount: small against the scene, large against the float spacing
     // of its coordinates
-    Point3D lo = *b.vertices[0];
-    Point3D hi = lo;
-    for (int32_t i = 0; i < a.vertices.count; ++i)
-        growBox(lo, hi, *a.vertices[i]);
-    for (int32_t i = 0; i < b.vertices.count; ++i)
-        growBox(lo, hi, *b.vertices[i]);
+    Point3D lo;
+    Point3D hi;
+    vertexBox(b, lo, hi);
+    Point3D aLo;
+    Point3D aHi;
+    if (vertexBox(a, aLo, aHi)) {
+        growBox(lo, hi, aLo);
+        growBox(lo, hi, aHi);
+    }
     const double size = std::sqrt(double(hi.x - lo.x) * (hi.x - lo.x) + double(hi.y - lo.y) * (hi.y - lo.y) +
                                   double(hi.z - lo.z) * (hi.z - lo.z));
     const double reach = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),

@@ -53,9 +53,8 @@ const char* operationName(int op)
 void expectSolid(InnerShape* result, double volume)
 {
     ASSERT_NE(result, nullptr);
-    // crossing points are found with the second mesh moved by the crossing
-    // offset, (0.001, 0.002, 0.003), and keep those positions
-    EXPECT_NEAR(enclosedVolume(*result), volume, 3e-3);
+    // crossing points lie on both input surfaces, so volumes come out exact
+    EXPECT_NEAR(enclosedVolume(*result), volume, 5e-4 * std::max(volume, 1.0));
     EXPECT_TRUE(checkTopology(*result));
     if (volume == 0.0) {
         EXPECT_EQ(result->faces.count, 0);
@@ -317,8 +316,8 @@ TEST(EditBoolean, OverlappingSpheresAddUp)
 
 TEST(EditBoolean, CubesWithCoplanarFaces)
 {
-    // B = A moved by (0.5, 0, 0): four pairs of faces lie in one plane; the
-    // crossing offset keeps the contacts off the faces' planes
+    // B = A moved by (0.5, 0, 0): four pairs of faces lie in one plane, and
+    // the coinciding parts count once
     struct Case {
         int op;
         double volume;
@@ -457,6 +456,20 @@ double distanceToSurface(const Point3D& p, const InnerShape& mesh)
     return best;
 }
 
+// Calls check(op, a, b) for each operation on meshes fresh from the specs.
+template <class Check>
+void forEachOperation(const char* name, const SolidSpec& first, const SolidSpec& second, Check check)
+{
+    for (int op : {BooleanOperation::Subtract, BooleanOperation::Combine, BooleanOperation::Intersect}) {
+        SCOPED_TRACE(::testing::Message() << name << ", " << operationName(op));
+        InnerShape a;
+        InnerShape b;
+        buildSolid(a, first);
+        buildSolid(b, second);
+        check(op, a, b);
+    }
+}
+
 bool isInputVertex(const Point3D& p, const InnerShape& mesh)
 {
     for (int i = 0; i < mesh.vertices.count; ++i) {
@@ -505,12 +518,7 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
         {"sphere against a cube", {Solid::Sphere, Point3D(), Point3D()}, box(0, 0, 0, 2, 2, 2), 8.0, 8.0, 0.0},
     };
     for (const Case& c : cases) {
-        for (int op : {BooleanOperation::Subtract, BooleanOperation::Combine, BooleanOperation::Intersect}) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", " << operationName(op));
-            InnerShape a;
-            InnerShape b;
-            buildSolid(a, c.a);
-            buildSolid(b, c.b);
+        forEachOperation(c.name, c.a, c.b, [&](int op, InnerShape& a, InnerShape& b) {
             const double va = enclosedVolume(a);
             double expected = op == BooleanOperation::Subtract  ? c.subtract
                               : op == BooleanOperation::Combine ? c.combine
@@ -528,10 +536,7 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
             InnerShape* result = a.booleanOperation(&b, op);
             EXPECT_TRUE(beforeA.matches(a));
             EXPECT_TRUE(beforeB.matches(b));
-            if (!result) {
-                ADD_FAILURE() << "no result";
-                continue;
-            }
+            ASSERT_NE(result, nullptr);
             EXPECT_TRUE(checkTopology(*result));
             if (expected == 0.0) {
                 // an empty result holds nothing at all
@@ -551,7 +556,7 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
                     EXPECT_GT(result->faces[i]->area(), 1e-6f) << "face " << i;
             }
             result->release();
-        }
+        });
     }
 }
 
@@ -574,17 +579,9 @@ TEST(EditBoolean, CrossingPointsLieOnBothSurfaces)
          box(0.4f, 0.3f, 0.2f, 2.5f, 2.5f, 2.5f), 4.0},
     };
     for (const Case& c : cases) {
-        for (int op : {BooleanOperation::Subtract, BooleanOperation::Combine, BooleanOperation::Intersect}) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", " << operationName(op));
-            InnerShape a;
-            InnerShape b;
-            buildSolid(a, c.a);
-            buildSolid(b, c.b);
+        forEachOperation(c.name, c.a, c.b, [&](int op, InnerShape& a, InnerShape& b) {
             InnerShape* result = a.booleanOperation(&b, op);
-            if (!result) {
-                ADD_FAILURE() << "no result";
-                continue;
-            }
+            ASSERT_NE(result, nullptr);
             int crossings = 0;
             for (int i = 0; i < result->vertices.count; ++i) {
                 const Vertex* v = result->vertices[i];
@@ -596,6 +593,6 @@ TEST(EditBoolean, CrossingPointsLieOnBothSurfaces)
             }
             EXPECT_GT(crossings, 0);
             result->release();
-        }
+        });
     }
 }
