@@ -540,6 +540,15 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     scrap.note(*a);
     scrap.note(*b);
 
+    // a loop face lies on the other side of the curve from its host; in A'
+    // of Subtract the part of a face inside B is the cap that the
+    // difference needs, turned inside out with the rest of that side
+    if (operation == BooleanOperation::Subtract) {
+        for (int32_t i = 0; i < st.loopFaces.count; ++i)
+            if (st.loopInA[size_t(i)] && st.loopHosts[i]->mark == BooleanSide::Outside)
+                st.loopFaces[i]->mark = BooleanSide::Inside;
+    }
+
     // keep what the operation keeps
     const int removedFromB = operation == BooleanOperation::Intersect ? BooleanSide::Outside : BooleanSide::Inside;
     Array<Face*> removed;

@@ -63,6 +63,10 @@ struct BooleanCrossings {
     int sideOfA = BooleanSide::Outside;
     int sideOfB = BooleanSide::Outside;
     Array<Face*> loopFaces;
+    // per loop face: the face that holds its ring as a hole, and whether
+    // both belong to A'
+    Array<Face*> loopHosts;
+    std::vector<bool> loopInA;
     Array<Edge*> intersectionEdgesA, intersectionEdgesB;
     // B's vertices with their unperturbed positions
     std::vector<std::pair<Vertex*, Point3D>> originalB;

@@ -83,8 +83,8 @@ void floodSides(InnerShape& mesh)
 
 // Segment o-f against triangle (a, b, c) by exact orientation tests: 1 when
 // it passes through the inside, 0 when it misses, -1 when it touches the
-// triangle's plane at an end or meets a side or corner, so that another
-// direction must be tried.
+// triangle at an end, runs in its plane or meets a side or corner, so that
+// another direction must be tried.
 int segmentHitsTriangle(const double o[3], const double f[3], const Point3D& pa, const Point3D& pb, const Point3D& pc)
 {
     const double a[3] = {pa.x, pa.y, pa.z};
@@ -92,15 +92,15 @@ int segmentHitsTriangle(const double o[3], const double f[3], const Point3D& pa,
     const double c[3] = {pc.x, pc.y, pc.z};
     const double so = orient3d(a, b, c, o);
     const double sf = orient3d(a, b, c, f);
-    if (so == 0.0 || sf == 0.0)
+    if (so == 0.0 && sf == 0.0)
         return -1;
-    if ((so > 0.0) == (sf > 0.0))
+    if (so != 0.0 && sf != 0.0 && (so > 0.0) == (sf > 0.0))
         return 0;
     const double s0 = orient3d(o, f, a, b);
     const double s1 = orient3d(o, f, b, c);
     const double s2 = orient3d(o, f, c, a);
     if ((s0 > 0.0 && s1 > 0.0 && s2 > 0.0) || (s0 < 0.0 && s1 < 0.0 && s2 < 0.0))
-        return 1;
+        return so == 0.0 || sf == 0.0 ? -1 : 1;
     if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0))
         return -1;
     return 0;

@@ -494,6 +494,8 @@ void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& 
             loop->computeNormal();
             X.faces.append(loop);
             st.loopFaces.append(loop);
+            st.loopHosts.append(host);
+            st.loopInA.push_back(&X == st.a);
         }
     }
 }

@@ -503,6 +503,10 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
         {"a face partly touching a face", unit, box(1, 0.5f, 0.5f, 2, 1.5f, 1.5f), 1.0, 2.0, 0.0},
         {"piercing one face inside its edges", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.5f, 0.5f, 2.5f, 1.5f, 1.5f), 0.5,
          8.5, 0.5},
+        // inside one triangle of A's face: B minus A is capped by the disc
+        // cut out of that face
+        {"piercing one triangle of a face", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.2f, 0.7f, 2.5f, 0.6f, 1.1f), 0.08,
+         8.08, 0.08},
         {"crossing in general position", unit, box(0.5f, 0.4f, 0.3f, 1.5f, 1.4f, 1.3f), 0.79, 1.79, 0.21},
         {"sharing one full face", unit, box(1, 0, 0, 2, 1, 1), 1.0, 2.0, 0.0},
         {"sitting on a larger box", box(0, 0, 0, 2, 2, 1), box(0.5f, 0.5f, 1, 1.5f, 1.5f, 2), 1.0, 5.0, 0.0},
