@@ -25,6 +25,7 @@
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "mesh/edit/Boolean.h"
+#include "mesh/edit/EditContract.h"
 
 const char* const kBooleanSelectTwoShapes =
     "You must select exactly two shapes in order to perform a boolean operation";
@@ -173,156 +174,6 @@ bool hasCoincidentCorners(const InnerShape& mesh)
     return found;
 }
 
-// Merges the vertices of a face that stand at one point, within the
-// tolerance, into the earliest of them, drops the corners, spikes and loops that this folds away, and
-// removes the faces whose edges then cancel within the face (a face that
-// lay flat on a curve). Edges are rebuilt from the corners; the crease flag
-// stays with the vertex pairs that had it. True when anything changed.
-bool collapseCoincidentCorners(InnerShape& mesh)
-{
-    const double tolerance = collapseTolerance(mesh);
-    mesh.numberElements();
-    std::vector<int32_t> parent(size_t(mesh.vertices.count));
-    for (int32_t i = 0; i < mesh.vertices.count; ++i)
-        parent[size_t(i)] = i;
-    auto find = [&](int32_t i) {
-        while (parent[size_t(i)] != i)
-            i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
-        return i;
-    };
-    bool changed = false;
-    forEachCoincidentPair(mesh, tolerance, [&](Vertex* v, Vertex* w) {
-        const int32_t a = find(v->index);
-        const int32_t b = find(w->index);
-        if (a != b) {
-            parent[size_t(std::max(a, b))] = std::min(a, b);
-            changed = true;
-        }
-    });
-    if (!changed)
-        return false;
-    auto representative = [&](const Vertex* v) { return mesh.vertices[find(v->index)]; };
-
-    // crease flags by the vertex pairs they end up on
-    using VertexPair = std::pair<const Vertex*, const Vertex*>;
-    auto pairKey = [](const Vertex* v, const Vertex* w) {
-        return std::less<const Vertex*>()(v, w) ? VertexPair(v, w) : VertexPair(w, v);
-    };
-    std::set<VertexPair> creased;
-    for (int32_t i = 0; i < mesh.edges.count; ++i) {
-        const Edge* e = mesh.edges[i];
-        if (e->flags & ElementFlags::Crease)
-            creased.insert(pairKey(representative(e->start), representative(e->end)));
-    }
-
-    // a loop folded onto representatives, without repeated corners and spikes
-    auto fold = [&](Face& loop) {
-        Array<FaceCorner> out;
-        for (int32_t k = 0; k < loop.corners.count; ++k) {
-            FaceCorner c = loop.corners[k];
-            c.vertex = representative(c.vertex);
-            c.edge = nullptr;
-            if (out.count > 0 && out[out.count - 1].vertex == c.vertex)
-                continue;
-            // a spike a-b-a folds back to a
-            if (out.count > 1 && out[out.count - 2].vertex == c.vertex) {
-                --out.count;
-                continue;
-            }
-            out.append(c);
-        }
-        bool folding = true;
-        while (folding && out.count > 0) {
-            folding = false;
-            const int32_t n = out.count;
-            if (n > 1 && out[n - 1].vertex == out[0].vertex) {
-                --out.count;
-                folding = true;
-            } else if (n > 2 && out[n - 2].vertex == out[0].vertex) {
-                out.count -= 2;
-                folding = true;
-            } else if (n > 2 && out[n - 1].vertex == out[1].vertex) {
-                for (int32_t k = 0; k + 1 < n; ++k)
-                    out[k] = out[k + 1];
-                out.count -= 2;
-                folding = true;
-            }
-        }
-        loop.corners = out;
-    };
-
-    Array<Face*> keptFaces;
-    Array<Face*> droppedFaces;
-    std::map<VertexPair, int32_t> balance;
-    for (int32_t i = 0; i < mesh.faces.count; ++i) {
-        Face* f = mesh.faces[i];
-        fold(*f);
-        Array<Face> holes;
-        for (int32_t h = 0; h < f->holes.count; ++h) {
-            fold(f->holes[h]);
-            if (f->holes[h].corners.count >= 3)
-                holes.append(f->holes[h]);
-        }
-        f->holes = holes;
-        if (f->corners.count < 3) {
-            droppedFaces.append(f);
-            continue;
-        }
-        // a face whose directed edges cancel lies flat on a curve
-        balance.clear();
-        bool flat = true;
-        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
-            const Face& loop = l == 0 ? *f : f->holes[l - 1];
-            const int32_t n = loop.corners.count;
-            for (int32_t k = 0; k < n; ++k) {
-                const Vertex* u = loop.corners[k].vertex;
-                const Vertex* w = loop.corners[(k + 1) % n].vertex;
-                balance[pairKey(u, w)] += std::less<const Vertex*>()(u, w) ? 1 : -1;
-            }
-        }
-        for (const auto& entry : balance)
-            flat = flat && entry.second == 0;
-        if (flat)
-            droppedFaces.append(f);
-        else
-            keptFaces.append(f);
-    }
-
-    // what the kept faces use, in array order
-    mesh.faces = keptFaces;
-    mesh.setVertexKeys(0);
-    for (int32_t i = 0; i < mesh.faces.count; ++i) {
-        const Face* f = mesh.faces[i];
-        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
-            const Face& loop = l == 0 ? *f : f->holes[l - 1];
-            for (int32_t k = 0; k < loop.corners.count; ++k)
-                loop.corners[k].vertex->key = 1;
-        }
-    }
-    Array<Vertex*> used;
-    Array<Vertex*> unused;
-    for (int32_t i = 0; i < mesh.vertices.count; ++i)
-        (mesh.vertices[i]->key == 1 ? used : unused).append(mesh.vertices[i]);
-    mesh.vertices = used;
-    const Array<Edge*> oldEdges = mesh.edges;
-    mesh.edges.clear();
-    mesh.rebuildTopology(false);
-    // every corner got a new edge: the old ones, the dropped faces and the
-    // vertices no face uses go back to their pools
-    for (int32_t i = 0; i < oldEdges.count; ++i)
-        oldEdges[i]->release();
-    for (int32_t i = 0; i < droppedFaces.count; ++i)
-        droppedFaces[i]->release();
-    for (int32_t i = 0; i < unused.count; ++i)
-        unused[i]->release();
-    for (int32_t i = 0; i < mesh.edges.count; ++i) {
-        Edge* e = mesh.edges[i];
-        if (creased.count(pairKey(e->start, e->end)))
-            e->flags = uint16_t(e->flags | ElementFlags::Crease);
-    }
-    return true;
-}
-
 // Unit vector from v to w, in single precision with the root in double;
 // zero for coincident points.
 Point3D unitTowards(const Vertex* v, const Vertex* w)
@@ -467,6 +318,307 @@ struct Scrap {
         releaseUnkept(vertices, result.vertices);
     }
 };
+
+// Folds away what shrank to nothing where the surfaces touched: the
+// vertices of a face that stand at one point (within the tolerance) become
+// the earliest of them, repeated corners and spikes leave the loops, and a
+// face whose edges then cancel within itself (it lay flat on a curve) goes.
+// Done only when every vertex pair that this touches stays run once each
+// way, so that a closed, oriented surface stays one; only the faces around
+// the merged vertices are looked at and changed. True when it was done.
+bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap)
+{
+    const double tolerance = collapseTolerance(mesh);
+    mesh.numberElements();
+    std::unordered_map<Vertex*, Vertex*> parent;
+    auto find = [&](Vertex* v) {
+        auto it = parent.find(v);
+        while (it != parent.end() && it->second != v) {
+            v = it->second;
+            it = parent.find(v);
+        }
+        return v;
+    };
+    forEachCoincidentPair(mesh, tolerance, [&](Vertex* v, Vertex* w) {
+        parent.emplace(v, v);
+        parent.emplace(w, w);
+        Vertex* a = find(v);
+        Vertex* b = find(w);
+        if (a != b)
+            (a->index < b->index ? parent[b] : parent[a]) = a->index < b->index ? a : b;
+    });
+    if (parent.empty())
+        return false;
+    auto representative = [&](Vertex* v) { return parent.count(v) ? find(v) : v; };
+    auto isMerged = [&](Vertex* v) { return parent.count(v) && find(v) != v; };
+    auto isGrouped = [&](const Vertex* v) { return parent.count(const_cast<Vertex*>(v)) != 0; };
+
+    // the faces with a merged corner change; those with a grouped corner or
+    // across an edge of a changing face share the vertex pairs that change
+    auto eachLoop = [](Face* f, auto visit) {
+        visit(static_cast<Face&>(*f));
+        for (int32_t h = 0; h < f->holes.count; ++h)
+            visit(f->holes[h]);
+    };
+    std::vector<Face*> changing;
+    std::unordered_set<Face*> near;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        bool merged = false;
+        bool grouped = false;
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k) {
+                merged = merged || isMerged(loop.corners[k].vertex);
+                grouped = grouped || isGrouped(loop.corners[k].vertex);
+            }
+        });
+        if (merged)
+            changing.push_back(f);
+        else if (grouped)
+            near.insert(f);
+    }
+    std::unordered_set<Face*> changingSet(changing.begin(), changing.end());
+    for (Face* f : changing)
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                if (const Edge* e = loop.corners[k].edge)
+                    for (int32_t j = 0; j < e->faces.count; ++j)
+                        if (!changingSet.count(e->faces[j]))
+                            near.insert(e->faces[j]);
+        });
+
+    // a loop folded onto representatives, without repeated corners and spikes
+    auto fold = [&](const Face& loop) {
+        Array<FaceCorner> out;
+        for (int32_t k = 0; k < loop.corners.count; ++k) {
+            FaceCorner c = loop.corners[k];
+            c.vertex = representative(c.vertex);
+            c.edge = nullptr;
+            if (out.count > 0 && out[out.count - 1].vertex == c.vertex)
+                continue;
+            if (out.count > 1 && out[out.count - 2].vertex == c.vertex) {
+                --out.count; // a spike a-b-a folds back to a
+                continue;
+            }
+            out.append(c);
+        }
+        bool folding = true;
+        while (folding && out.count > 0) {
+            folding = false;
+            const int32_t n = out.count;
+            if (n > 1 && out[n - 1].vertex == out[0].vertex) {
+                --out.count;
+                folding = true;
+            } else if (n > 2 && out[n - 2].vertex == out[0].vertex) {
+                out.count -= 2;
+                folding = true;
+            } else if (n > 2 && out[n - 1].vertex == out[1].vertex) {
+                for (int32_t k = 0; k + 1 < n; ++k)
+                    out[k] = out[k + 1];
+                out.count -= 2;
+                folding = true;
+            }
+        }
+        return out;
+    };
+
+    using VertexPair = std::pair<Vertex*, Vertex*>;
+    struct PairHash {
+        size_t operator()(const VertexPair& p) const
+        {
+            return std::hash<const void*>()(p.first) * 31u + std::hash<const void*>()(p.second);
+        }
+    };
+    auto unordered = [](Vertex* v, Vertex* w) {
+        return std::less<Vertex*>()(v, w) ? VertexPair(v, w) : VertexPair(w, v);
+    };
+    // per pair: runs from the lower to the higher address and back, and
+    // whether the fold touches the pair (only those are checked: a pair of a
+    // near face away from the merged vertices is as it was)
+    struct Runs {
+        int32_t up = 0;
+        int32_t down = 0;
+        bool touched = false;
+    };
+    std::unordered_map<VertexPair, Runs, PairHash> runs;
+    enum class Use { Touch, Run, RunAndTouch };
+    auto count = [&](const Array<FaceCorner>& corners, Use use) {
+        const int32_t n = corners.count;
+        for (int32_t k = 0; k < n; ++k) {
+            Vertex* u = corners[k].vertex;
+            Vertex* w = corners[(k + 1) % n].vertex;
+            Runs& r = runs[unordered(u, w)];
+            if (use != Use::Run || isGrouped(u) || isGrouped(w))
+                r.touched = true;
+            if (use != Use::Touch)
+                (std::less<Vertex*>()(u, w) ? r.up : r.down) += 1;
+        }
+    };
+
+    // the folded loops; a face that keeps no contour, or whose edges cancel,
+    // goes
+    struct Folded {
+        Face* face;
+        Array<FaceCorner> contour;
+        Array<Array<FaceCorner>> holes;
+        bool kept;
+    };
+    std::vector<Folded> folded;
+    folded.reserve(changing.size());
+    std::unordered_map<VertexPair, int32_t, PairHash> balance;
+    for (Face* f : changing) {
+        Folded entry{f, fold(*f), {}, true};
+        for (int32_t h = 0; h < f->holes.count; ++h) {
+            Array<FaceCorner> hole = fold(f->holes[h]);
+            if (hole.count >= 3)
+                entry.holes.append(hole);
+        }
+        entry.kept = entry.contour.count >= 3;
+        if (entry.kept) {
+            balance.clear();
+            auto add = [&](const Array<FaceCorner>& corners) {
+                for (int32_t k = 0; k < corners.count; ++k) {
+                    Vertex* u = corners[k].vertex;
+                    Vertex* w = corners[(k + 1) % corners.count].vertex;
+                    balance[unordered(u, w)] += std::less<Vertex*>()(u, w) ? 1 : -1;
+                }
+            };
+            add(entry.contour);
+            for (int32_t h = 0; h < entry.holes.count; ++h)
+                add(entry.holes[h]);
+            bool flat = true;
+            for (const auto& b : balance)
+                flat = flat && b.second == 0;
+            entry.kept = !flat;
+        }
+        // the pairs the face ran before, as they end up, must stay matched
+        eachLoop(f, [&](Face& loop) {
+            Array<FaceCorner> mapped = loop.corners;
+            for (int32_t k = 0; k < mapped.count; ++k)
+                mapped[k].vertex = representative(mapped[k].vertex);
+            count(mapped, Use::Touch);
+        });
+        if (entry.kept) {
+            count(entry.contour, Use::RunAndTouch);
+            for (int32_t h = 0; h < entry.holes.count; ++h)
+                count(entry.holes[h], Use::RunAndTouch);
+        }
+        folded.push_back(std::move(entry));
+    }
+    for (Face* f : near)
+        eachLoop(f, [&](Face& loop) { count(loop.corners, Use::Run); });
+    for (const auto& r : runs)
+        if (r.second.touched && r.first.first != r.first.second && (r.second.up != 1 || r.second.down != 1))
+            return false;
+
+    // apply: new loops, edges per pair from those the loops keep, stale
+    // edges (a merged end, or no face left) and dropped faces out
+    std::unordered_map<VertexPair, Edge*, PairHash> edgeOf;
+    std::unordered_set<Edge*> touched;
+    // the face lists that change: edges with a grouped end, edges of the
+    // changing faces and new edges
+    for (Face* f : near)
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                if (Edge* e = loop.corners[k].edge) {
+                    edgeOf.emplace(unordered(e->start, e->end), e);
+                    if (isGrouped(e->start) || isGrouped(e->end))
+                        touched.insert(e);
+                }
+        });
+    std::set<VertexPair> creased;
+    for (const Folded& entry : folded)
+        eachLoop(entry.face, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k) {
+                Edge* e = loop.corners[k].edge;
+                if (!e)
+                    continue;
+                touched.insert(e);
+                if (e->flags & ElementFlags::Crease)
+                    creased.insert(unordered(representative(e->start), representative(e->end)));
+                if (!isMerged(e->start) && !isMerged(e->end))
+                    edgeOf.emplace(unordered(e->start, e->end), e);
+            }
+        });
+    scrap.note(mesh);
+    auto link = [&](Array<FaceCorner>& corners) {
+        const int32_t n = corners.count;
+        for (int32_t k = 0; k < n; ++k) {
+            Vertex* u = corners[k].vertex;
+            Vertex* w = corners[(k + 1) % n].vertex;
+            Edge*& e = edgeOf[unordered(u, w)];
+            if (!e) {
+                e = newEditEdge(u, w);
+                if (creased.count(unordered(u, w)))
+                    e->flags = uint16_t(e->flags | ElementFlags::Crease);
+                mesh.edges.append(e);
+                touched.insert(e);
+            }
+            corners[k].edge = e;
+        }
+    };
+    for (Folded& entry : folded) {
+        if (!entry.kept)
+            continue;
+        Face* f = entry.face;
+        f->corners = entry.contour;
+        Array<Face> holes;
+        for (int32_t h = 0; h < entry.holes.count; ++h) {
+            Face hole;
+            hole.corners = entry.holes[h];
+            holes.append(hole);
+        }
+        f->holes = holes;
+        link(f->corners);
+        for (int32_t h = 0; h < f->holes.count; ++h)
+            link(f->holes[h].corners);
+    }
+    for (Edge* e : touched)
+        e->faces.clear();
+    auto refill = [&](Face* f) {
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                if (Edge* e = loop.corners[k].edge; e && touched.count(e))
+                    e->addFace(f);
+        });
+    };
+    for (Face* f : near)
+        refill(f);
+    for (const Folded& entry : folded)
+        if (entry.kept)
+            refill(entry.face);
+
+    mesh.setFaceMarks(0);
+    for (const Folded& entry : folded)
+        if (!entry.kept)
+            entry.face->mark = 1;
+    Array<Face*> faces;
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        if (mesh.faces[i]->mark == 0)
+            faces.append(mesh.faces[i]);
+    mesh.faces = faces;
+    Array<Edge*> edges;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if (!touched.count(e) || (e->faces.count > 0 && !isMerged(e->start) && !isMerged(e->end)))
+            edges.append(e);
+    }
+    mesh.edges = edges;
+    mesh.setVertexKeys(0);
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        eachLoop(mesh.faces[i], [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                loop.corners[k].vertex->key = 1;
+        });
+    Array<Vertex*> vertices;
+    for (int32_t i = 0; i < mesh.vertices.count; ++i)
+        if (mesh.vertices[i]->key == 1)
+            vertices.append(mesh.vertices[i]);
+    mesh.vertices = vertices;
+    mesh.numberElements();
+    ++mesh.revision;
+    return true;
+}
 
 // Step 11: the vertices left on straight runs are dissolved.
 void dropStraightVertices(InnerShape& mesh, Scrap& scrap)
@@ -614,29 +766,9 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     dropStraightVertices(*b, scrap);
 
     // where the surfaces touched, corners and faces of no extent are folded
-    // away, on a copy that replaces the result only when it stays sound
-    if (closedInputs && hasCoincidentCorners(*b)) {
-        InnerShape* folded = new (ObjectPool<InnerShape>::allocate()) InnerShape(*b);
-        for (int32_t i = 0; i < b->vertices.count && i < folded->vertices.count; ++i)
-            folded->vertices[i]->flags =
-                uint16_t(folded->vertices[i]->flags | (b->vertices[i]->flags & ElementFlags::Changed));
-        Scrap foldScrap;
-        foldScrap.note(*folded);
-        const bool changed = collapseCoincidentCorners(*folded);
-        if (changed)
-            dropStraightVertices(*folded, foldScrap);
-        if (changed && isClosedAndOriented(*folded)) {
-            scrap.note(*b);
-            b->clearElementArrays();
-            b->release();
-            foldScrap.releaseAllBut(*folded);
-            b = folded;
-        } else {
-            folded->release();
-            InnerShape none;
-            foldScrap.releaseAllBut(none);
-        }
-    }
+    // away
+    if (closedInputs && foldCoincidentCorners(*b, scrap))
+        dropStraightVertices(*b, scrap);
 
     scrap.note(*b);
     // nothing left is an empty mesh; a broken surface is no result
