@@ -1,18 +1,11 @@
-// Adaptive orientation test after the method of floating-point expansions:
-// a double evaluation decides when its error bound allows, the exact sum of
-// products decides the rest.
+// The exact side of the orientation test: floating-point expansions, sums
+// of non-overlapping doubles, formed with error-free sums and products.
 
 #include "mesh/ExactPredicates.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
-
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon() / 2.0; // 2^-53
-// Bound on the rounding error of the double evaluation, relative to the
-// permanent (the same sum of products taken in absolute values).
-constexpr double kOrient3dBound = (7.0 + 56.0 * kEpsilon) * kEpsilon;
 
 // a + b = x + y exactly, |y| no larger than half an ulp of x.
 inline void twoSum(double a, double b, double& x, double& y)
@@ -123,6 +116,8 @@ Expansion negated(Expansion e)
     return e;
 }
 
+} // namespace
+
 double orient3dExact(const double* a, const double* b, const double* c, const double* d)
 {
     Expansion u[3];
@@ -143,32 +138,4 @@ double orient3dExact(const double* a, const double* b, const double* c, const do
         add(det, multiply(cross, w[k]));
     }
     return det.sign();
-}
-
-} // namespace
-
-double orient3d(const double* a, const double* b, const double* c, const double* d)
-{
-    const double ux = b[0] - a[0];
-    const double uy = b[1] - a[1];
-    const double uz = b[2] - a[2];
-    const double vx = c[0] - a[0];
-    const double vy = c[1] - a[1];
-    const double vz = c[2] - a[2];
-    const double wx = d[0] - a[0];
-    const double wy = d[1] - a[1];
-    const double wz = d[2] - a[2];
-    const double uyvz = uy * vz;
-    const double uzvy = uz * vy;
-    const double uzvx = uz * vx;
-    const double uxvz = ux * vz;
-    const double uxvy = ux * vy;
-    const double uyvx = uy * vx;
-    const double det = wx * (uyvz - uzvy) + wy * (uzvx - uxvz) + wz * (uxvy - uyvx);
-    const double permanent = std::fabs(wx) * (std::fabs(uyvz) + std::fabs(uzvy)) +
-                             std::fabs(wy) * (std::fabs(uzvx) + std::fabs(uxvz)) +
-                             std::fabs(wz) * (std::fabs(uxvy) + std::fabs(uyvx));
-    if (std::fabs(det) > kOrient3dBound * permanent)
-        return det;
-    return orient3dExact(a, b, c, d);
 }

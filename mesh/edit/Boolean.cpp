@@ -128,9 +128,10 @@ void orientHolesAgainstNeighbours(InnerShape& mesh)
     }
 }
 
-// Length below which an edge of the result is taken as a point: where the
-// two surfaces touch or coincide, the cuts of the perturbed copies leave
-// edges and faces that shrink to nothing once the geometry is restored.
+// Distance within which two corners of one face of the result stand at one
+// point: where the two surfaces touch or coincide, the cuts of the
+// perturbed copies leave edges and faces that shrink to nothing once the
+// geometry is restored.
 double collapseTolerance(const InnerShape& mesh)
 {
     Point3D lo;
@@ -152,8 +153,19 @@ template <class Visit>
 void forEachCoincidentPair(const InnerShape& mesh, double tolerance, Visit visit)
 {
     std::vector<Vertex*> corners;
+    auto near = [tolerance](float a, float b) { return std::fabs(double(a) - b) <= tolerance; };
     for (int32_t i = 0; i < mesh.faces.count; ++i) {
         const Face* f = mesh.faces[i];
+        if (f->holes.count == 0 && f->corners.count == 3) {
+            Vertex* p[3] = {f->corners[0].vertex, f->corners[1].vertex, f->corners[2].vertex};
+            for (int j = 0; j < 3; ++j) {
+                Vertex* v = p[j];
+                Vertex* w = p[(j + 1) % 3];
+                if (near(v->x, w->x) && v != w && isSamePoint(v, w, tolerance))
+                    visit(v, w);
+            }
+            continue;
+        }
         corners.clear();
         for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
             const Face& loop = l == 0 ? *f : f->holes[l - 1];
@@ -162,16 +174,10 @@ void forEachCoincidentPair(const InnerShape& mesh, double tolerance, Visit visit
         }
         for (size_t j = 0; j < corners.size(); ++j)
             for (size_t k = j + 1; k < corners.size(); ++k)
-                if (corners[j] != corners[k] && isSamePoint(corners[j], corners[k], tolerance))
+                if (near(corners[j]->x, corners[k]->x) && corners[j] != corners[k] &&
+                    isSamePoint(corners[j], corners[k], tolerance))
                     visit(corners[j], corners[k]);
     }
-}
-
-bool hasCoincidentCorners(const InnerShape& mesh)
-{
-    bool found = false;
-    forEachCoincidentPair(mesh, collapseTolerance(mesh), [&](Vertex*, Vertex*) { found = true; });
-    return found;
 }
 
 // Unit vector from v to w, in single precision with the root in double;
@@ -183,7 +189,7 @@ Point3D unitTowards(const Vertex* v, const Vertex* w)
 
 // Vertices with two edges whose neighbours on a contour lie straight on
 // (or straight back along) one line.
-void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out)
+void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out, const std::vector<Face*>* only = nullptr)
 {
     for (int32_t i = 0; i < mesh.vertices.count; ++i) {
         mesh.vertices[i]->mark = i;
@@ -198,8 +204,9 @@ void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out)
         if (inMesh(e->end))
             ++e->end->key;
     }
-    for (int32_t i = 0; i < mesh.faces.count; ++i) {
-        Face* f = mesh.faces[i];
+    const int32_t count = only ? int32_t(only->size()) : mesh.faces.count;
+    for (int32_t i = 0; i < count; ++i) {
+        Face* f = only ? (*only)[size_t(i)] : mesh.faces[i];
         for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
             Face* loop = l == 0 ? f : &f->holes[l - 1];
             const int32_t n = loop->corners.count;
@@ -326,32 +333,48 @@ struct Scrap {
 // Done only when every vertex pair that this touches stays run once each
 // way, so that a closed, oriented surface stays one; only the faces around
 // the merged vertices are looked at and changed. True when it was done.
-bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap)
+bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& changed)
 {
     const double tolerance = collapseTolerance(mesh);
     mesh.numberElements();
-    std::unordered_map<Vertex*, Vertex*> parent;
-    auto find = [&](Vertex* v) {
-        auto it = parent.find(v);
-        while (it != parent.end() && it->second != v) {
-            v = it->second;
-            it = parent.find(v);
-        }
-        return v;
+    // per vertex index: -1 when in no group, else the parent in its group
+    std::vector<int32_t> parent;
+    auto root = [&](int32_t i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)];
+        return i;
+    };
+    auto indexOf = [&](const Vertex* v) {
+        return v->index >= 0 && v->index < mesh.vertices.count && mesh.vertices[v->index] == v ? v->index : -1;
     };
     forEachCoincidentPair(mesh, tolerance, [&](Vertex* v, Vertex* w) {
-        parent.emplace(v, v);
-        parent.emplace(w, w);
-        Vertex* a = find(v);
-        Vertex* b = find(w);
+        const int32_t i = indexOf(v);
+        const int32_t j = indexOf(w);
+        if (i < 0 || j < 0)
+            return;
+        if (parent.empty())
+            parent.assign(size_t(mesh.vertices.count), -1);
+        for (const int32_t k : {i, j})
+            if (parent[size_t(k)] < 0)
+                parent[size_t(k)] = k;
+        const int32_t a = root(i);
+        const int32_t b = root(j);
         if (a != b)
-            (a->index < b->index ? parent[b] : parent[a]) = a->index < b->index ? a : b;
+            parent[size_t(std::max(a, b))] = std::min(a, b);
     });
     if (parent.empty())
         return false;
-    auto representative = [&](Vertex* v) { return parent.count(v) ? find(v) : v; };
-    auto isMerged = [&](Vertex* v) { return parent.count(v) && find(v) != v; };
-    auto isGrouped = [&](const Vertex* v) { return parent.count(const_cast<Vertex*>(v)) != 0; };
+    // per vertex index: the group's first vertex, or -1 outside any group
+    std::vector<int32_t> first(parent.size(), -1);
+    for (size_t i = 0; i < parent.size(); ++i)
+        if (parent[i] >= 0)
+            first[i] = root(int32_t(i));
+    auto isGrouped = [&](const Vertex* v) {
+        const int32_t i = indexOf(v);
+        return i >= 0 && first[size_t(i)] >= 0;
+    };
+    auto representative = [&](Vertex* v) { return isGrouped(v) ? mesh.vertices[first[size_t(v->index)]] : v; };
+    auto isMerged = [&](const Vertex* v) { return isGrouped(v) && first[size_t(v->index)] != v->index; };
 
     // the faces with a merged corner change; those with a grouped corner or
     // across an edge of a changing face share the vertex pairs that change
@@ -360,31 +383,39 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap)
         for (int32_t h = 0; h < f->holes.count; ++h)
             visit(f->holes[h]);
     };
+    // face marks: 1 changing, 2 near, 0 neither
     std::vector<Face*> changing;
-    std::unordered_set<Face*> near;
+    std::vector<Face*> near;
+    mesh.setFaceMarks(0);
     for (int32_t i = 0; i < mesh.faces.count; ++i) {
         Face* f = mesh.faces[i];
         bool merged = false;
         bool grouped = false;
         eachLoop(f, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k) {
+                if (!isGrouped(loop.corners[k].vertex))
+                    continue;
+                grouped = true;
                 merged = merged || isMerged(loop.corners[k].vertex);
-                grouped = grouped || isGrouped(loop.corners[k].vertex);
             }
         });
-        if (merged)
+        if (merged) {
+            f->mark = 1;
             changing.push_back(f);
-        else if (grouped)
-            near.insert(f);
+        } else if (grouped) {
+            f->mark = 2;
+            near.push_back(f);
+        }
     }
-    std::unordered_set<Face*> changingSet(changing.begin(), changing.end());
     for (Face* f : changing)
         eachLoop(f, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k)
                 if (const Edge* e = loop.corners[k].edge)
                     for (int32_t j = 0; j < e->faces.count; ++j)
-                        if (!changingSet.count(e->faces[j]))
-                            near.insert(e->faces[j]);
+                        if (e->faces[j]->mark == 0) {
+                            e->faces[j]->mark = 2;
+                            near.push_back(e->faces[j]);
+                        }
         });
 
     // a loop folded onto representatives, without repeated corners and spikes
@@ -540,7 +571,6 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap)
                     edgeOf.emplace(unordered(e->start, e->end), e);
             }
         });
-    scrap.note(mesh);
     auto link = [&](Array<FaceCorner>& corners) {
         const int32_t n = corners.count;
         for (int32_t k = 0; k < n; ++k) {
@@ -588,20 +618,31 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap)
         if (entry.kept)
             refill(entry.face);
 
-    mesh.setFaceMarks(0);
-    for (const Folded& entry : folded)
-        if (!entry.kept)
-            entry.face->mark = 1;
+    // what the surface no longer uses goes to the scrap
+    changed.clear();
+    for (const Folded& entry : folded) {
+        entry.face->mark = entry.kept ? 1 : 3;
+        if (entry.kept)
+            changed.push_back(entry.face);
+    }
     Array<Face*> faces;
-    for (int32_t i = 0; i < mesh.faces.count; ++i)
-        if (mesh.faces[i]->mark == 0)
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        if (mesh.faces[i]->mark == 3)
+            scrap.faces.push_back(mesh.faces[i]);
+        else
             faces.append(mesh.faces[i]);
+    }
     mesh.faces = faces;
+    mesh.setEdgeMarks(0);
+    for (Edge* e : touched)
+        e->mark = e->faces.count == 0 || isMerged(e->start) || isMerged(e->end) ? 1 : 0;
     Array<Edge*> edges;
     for (int32_t i = 0; i < mesh.edges.count; ++i) {
         Edge* e = mesh.edges[i];
-        if (!touched.count(e) || (e->faces.count > 0 && !isMerged(e->start) && !isMerged(e->end)))
+        if (e->mark == 0)
             edges.append(e);
+        else
+            scrap.edges.push_back(e);
     }
     mesh.edges = edges;
     mesh.setVertexKeys(0);
@@ -611,20 +652,24 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap)
                 loop.corners[k].vertex->key = 1;
         });
     Array<Vertex*> vertices;
-    for (int32_t i = 0; i < mesh.vertices.count; ++i)
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
         if (mesh.vertices[i]->key == 1)
             vertices.append(mesh.vertices[i]);
+        else
+            scrap.vertices.push_back(mesh.vertices[i]);
+    }
     mesh.vertices = vertices;
     mesh.numberElements();
     ++mesh.revision;
     return true;
 }
 
-// Step 11: the vertices left on straight runs are dissolved.
-void dropStraightVertices(InnerShape& mesh, Scrap& scrap)
+// Step 11: the vertices left on straight runs are dissolved; those of the
+// listed faces only, when faces are listed.
+void dropStraightVertices(InnerShape& mesh, Scrap& scrap, const std::vector<Face*>* only = nullptr)
 {
     Array<Vertex*> straight;
-    collectStraightVertices(mesh, straight);
+    collectStraightVertices(mesh, straight, only);
     if (straight.count > 0) {
         scrap.note(mesh);
         mesh.deleteVertices(straight);
@@ -670,8 +715,6 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     scrap.note(*b);
     triangulateCopy(*a);
     triangulateCopy(*b);
-    scrap.note(*a);
-    scrap.note(*b);
 
     BooleanCrossings st;
     st.a = a;
@@ -689,6 +732,7 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     cutAlongCrossings(st);
     classifyBooleanSides(st, operation);
     restoreUnperturbedGeometry(st);
+    // from here on elements only go: what both copies hold now is noted
     scrap.note(*a);
     scrap.note(*b);
 
@@ -721,7 +765,6 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
         }
     }
     a->deleteFaces(removed);
-    scrap.note(*a);
     b->absorbShape(a);
 
     // a loop face goes when the face holding its ring as a hole stayed
@@ -748,7 +791,6 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     b->deleteFaces(removed);
 
     // dissolve the triangulation diagonals and their pieces
-    scrap.note(*b);
     Array<Edge*> diagonals;
     for (int32_t i = 0; i < b->edges.count; ++i)
         if (b->edges[i]->flags & ElementFlags::TriangulationEdge)
@@ -767,13 +809,14 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
 
     // where the surfaces touched, corners and faces of no extent are folded
     // away
-    if (closedInputs && foldCoincidentCorners(*b, scrap))
-        dropStraightVertices(*b, scrap);
+    std::vector<Face*> folded;
+    if (closedInputs && foldCoincidentCorners(*b, scrap, folded))
+        dropStraightVertices(*b, scrap, &folded);
 
-    scrap.note(*b);
     // nothing left is an empty mesh; a broken surface is no result
     const bool empty = b->faces.count == 0;
     if (empty || (closedInputs && !isClosedAndOriented(*b))) {
+        scrap.note(*b);
         b->vertices.clear();
         b->edges.clear();
         b->faces.clear();

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -22,27 +24,50 @@ namespace {
 
 constexpr uint16_t kBorderMark = ElementFlags::Changed;
 
-// Whether the segment a-b meets the node's box (slightly widened).
-bool segmentMeetsBox(const Point3D& a, const Point3D& b, const PickTree* node)
+// A segment with what the box tests need formed once: start, direction,
+// its inverse, and the segment's own box.
+struct Segment {
+    double from[3];
+    double d[3];
+    double inv[3];
+    double lo[3];
+    double hi[3];
+
+    Segment(const Point3D& a, const Point3D& b)
+    {
+        const double pa[3] = {a.x, a.y, a.z};
+        const double pb[3] = {b.x, b.y, b.z};
+        for (int k = 0; k < 3; ++k) {
+            from[k] = pa[k];
+            d[k] = pb[k] - pa[k];
+            inv[k] = d[k] != 0.0 ? 1.0 / d[k] : 0.0;
+            lo[k] = std::min(pa[k], pb[k]);
+            hi[k] = std::max(pa[k], pb[k]);
+        }
+    }
+};
+
+// Whether the segment meets the node's box (slightly widened).
+bool segmentMeetsBox(const Segment& s, const PickTree* node)
 {
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double from[3] = {a.x, a.y, a.z};
-    const double to[3] = {b.x, b.y, b.z};
     const double lo[3] = {node->min.x, node->min.y, node->min.z};
     const double hi[3] = {node->max.x, node->max.y, node->max.z};
+    double l[3];
+    double h[3];
     for (int k = 0; k < 3; ++k) {
         const double pad = 1e-6 * (1.0 + std::fabs(lo[k]) + std::fabs(hi[k]));
-        const double l = lo[k] - pad;
-        const double h = hi[k] + pad;
-        const double d = to[k] - from[k];
-        if (d == 0.0) {
-            if (from[k] < l || from[k] > h)
-                return false;
-            continue;
-        }
-        double ta = (l - from[k]) / d;
-        double tb = (h - from[k]) / d;
+        l[k] = lo[k] - pad;
+        h[k] = hi[k] + pad;
+        if (s.hi[k] < l[k] || s.lo[k] > h[k])
+            return false; // the boxes miss
+    }
+    double t0 = 0.0;
+    double t1 = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        if (s.d[k] == 0.0)
+            continue; // within the slab: the box test above
+        double ta = (l[k] - s.from[k]) * s.inv[k];
+        double tb = (h[k] - s.from[k]) * s.inv[k];
         if (ta > tb)
             std::swap(ta, tb);
         t0 = std::max(t0, ta);
@@ -58,12 +83,13 @@ bool segmentMeetsBox(const Point3D& a, const Point3D& b, const PickTree* node)
 // missed box ends the descent.
 void collectNodesOnSegment(PickTree* root, const Edge* e, Array<PickTree*>& nodes, std::vector<PickTree*>& stack)
 {
+    const Segment segment(*e->start, *e->end);
     stack.clear();
     stack.push_back(root);
     while (!stack.empty()) {
         PickTree* node = stack.back();
         stack.pop_back();
-        if (!segmentMeetsBox(*e->start, *e->end, node))
+        if (!segmentMeetsBox(segment, node))
             continue;
         if (node->items.count > 0)
             nodes.append(node);
@@ -246,6 +272,52 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
     Array<PickTree*> nodes;
     Array<Face*> candidates;
     std::vector<PickTree*> stack;
+    // per triangle of F, formed when first met: its first corner, the
+    // normal as orient3d rounds it and the products' absolute values, so
+    // that the side of a point takes one dot product and the same error
+    // bound as orient3d
+    std::unique_ptr<double[]> planes(new double[size_t(F.faces.count) * 9]);
+    std::vector<uint8_t> planeReady(size_t(F.faces.count), 0);
+    auto side = [&](const Face* t, const double* d) {
+        double* plane = &planes[size_t(t->index) * 9];
+        if (!planeReady[size_t(t->index)]) {
+            const Vertex* a = t->corners[0].vertex;
+            const Vertex* b = t->corners[1].vertex;
+            const Vertex* c = t->corners[2].vertex;
+            const double ux = double(b->x) - a->x;
+            const double uy = double(b->y) - a->y;
+            const double uz = double(b->z) - a->z;
+            const double vx = double(c->x) - a->x;
+            const double vy = double(c->y) - a->y;
+            const double vz = double(c->z) - a->z;
+            const double terms[6] = {uy * vz, uz * vy, uz * vx, ux * vz, ux * vy, uy * vx};
+            const double values[9] = {a->x,
+                                      a->y,
+                                      a->z,
+                                      terms[0] - terms[1],
+                                      terms[2] - terms[3],
+                                      terms[4] - terms[5],
+                                      std::fabs(terms[0]) + std::fabs(terms[1]),
+                                      std::fabs(terms[2]) + std::fabs(terms[3]),
+                                      std::fabs(terms[4]) + std::fabs(terms[5])};
+            std::copy(values, values + 9, plane);
+            planeReady[size_t(t->index)] = 1;
+        }
+        const double wx = d[0] - plane[0];
+        const double wy = d[1] - plane[1];
+        const double wz = d[2] - plane[2];
+        const double det = wx * plane[3] + wy * plane[4] + wz * plane[5];
+        const double permanent = std::fabs(wx) * plane[6] + std::fabs(wy) * plane[7] + std::fabs(wz) * plane[8];
+        if (std::fabs(det) > kOrient3dErrorBound * permanent)
+            return det;
+        double a[3];
+        double b[3];
+        double c[3];
+        toDouble(*t->corners[0].vertex, a);
+        toDouble(*t->corners[1].vertex, b);
+        toDouble(*t->corners[2].vertex, c);
+        return orient3dExact(a, b, c, d);
+    };
     for (int32_t i = 0; i < E.edges.count; ++i) {
         Edge* e = E.edges[i];
         nodes.count = 0;
@@ -264,16 +336,12 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
                 const Vertex* ta = t->corners[0].vertex;
                 const Vertex* tb = t->corners[1].vertex;
                 const Vertex* tc = t->corners[2].vertex;
-                double a[3];
-                double b[3];
-                double c[3];
-                toDouble(*ta, a);
-                toDouble(*tb, b);
-                toDouble(*tc, c);
+                if (t->index < 0 || t->index >= F.faces.count || F.faces[t->index] != t)
+                    continue;
                 // ends on opposite sides of the plane; an end in the plane
                 // counts as in front
-                const double dp = orient3d(a, b, c, p);
-                const double dq = orient3d(a, b, c, q);
+                const double dp = side(t, p);
+                const double dq = side(t, q);
                 const bool pInFront = dp >= 0.0;
                 const bool qInFront = dq >= 0.0;
                 if (pInFront == qInFront)
@@ -539,36 +607,63 @@ void perturbSecondCopy(BooleanCrossings& st, int operation)
                                   double(hi.z - lo.z) * (hi.z - lo.z));
     const double reach = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
                                    std::fabs(hi.y), std::fabs(hi.z)});
-    const double amount = std::max(1e-4 * size, 64.0 * reach * 1.2e-7);
+    const double floatSpacing = reach * std::numeric_limits<float>::epsilon();
+    const double amount = std::max(1e-5 * size, 256.0 * floatSpacing);
     if (amount == 0.0)
         return;
     const double grow = operation == BooleanOperation::Combine ? amount : -amount;
-    // a shift well below the normal move, along no axis or diagonal
+    // a shift well below the normal move, along no axis or diagonal, and
+    // still some float spacings long
     const double shift = amount / (8.0 * std::sqrt(14.0));
 
-    // vertex normals weighted by the corner angles, so that they do not
-    // depend on the triangulation
-    b.numberElements();
+    // vertex normals weighted by the corner angles, so that they hardly
+    // depend on the triangulation (the vertices are numbered)
     std::vector<double> normals(size_t(b.vertices.count) * 3, 0.0);
+    // a pseudo-angle of a corner from its sine and cosine times the same
+    // length: exact at 0, 45, 90 and 180 degrees and monotone between, so
+    // that the split corners of a triangulated polygon add up to nearly the
+    // corner they split
+    auto pseudoAngle = [](double sine, double cosine) {
+        return cosine >= 0.0 ? sine / (sine + cosine) : 2.0 - sine / (sine - cosine);
+    };
+    auto addCorner = [&](const Vertex* v, const double* unit, double weight) {
+        if (v->index < 0 || v->index >= b.vertices.count)
+            return;
+        double* n = &normals[size_t(v->index) * 3];
+        n[0] += weight * unit[0];
+        n[1] += weight * unit[1];
+        n[2] += weight * unit[2];
+    };
     for (int32_t i = 0; i < b.faces.count; ++i) {
         const Face* f = b.faces[i];
         const int32_t n = f->corners.count;
         if (n < 3)
             continue;
-        for (int32_t k = 0; k < n; ++k) {
-            const Vertex* v = f->corners[k].vertex;
-            const Vertex* next = f->corners[(k + 1) % n].vertex;
-            const Vertex* prev = f->corners[(k + n - 1) % n].vertex;
-            const double u[3] = {double(next->x) - v->x, double(next->y) - v->y, double(next->z) - v->z};
-            const double w[3] = {double(prev->x) - v->x, double(prev->y) - v->y, double(prev->z) - v->z};
+        // one normal for all corners of a triangle
+        for (int32_t k = 0; k < n; k += n == 3 ? 3 : 1) {
+            const Vertex* p0 = f->corners[k].vertex;
+            const Vertex* p1 = f->corners[k + 1 < n ? k + 1 : 0].vertex;
+            const Vertex* p2 = f->corners[k > 0 ? k - 1 : n - 1].vertex;
+            const double u[3] = {double(p1->x) - p0->x, double(p1->y) - p0->y, double(p1->z) - p0->z};
+            const double w[3] = {double(p2->x) - p0->x, double(p2->y) - p0->y, double(p2->z) - p0->z};
             const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
             const double cl = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-            const double d = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
-            if (cl == 0.0 || v->index < 0 || v->index >= b.vertices.count)
+            if (cl == 0.0)
                 continue;
-            const double angle = std::atan2(cl, d);
-            for (int k2 = 0; k2 < 3; ++k2)
-                normals[size_t(v->index) * 3 + size_t(k2)] += angle * c[k2] / cl;
+            const double unit[3] = {c[0] / cl, c[1] / cl, c[2] / cl};
+            if (n != 3) {
+                addCorner(p0, unit, pseudoAngle(cl, u[0] * w[0] + u[1] * w[1] + u[2] * w[2]));
+                continue;
+            }
+            // the triangle's three corners: at p0 between u and w, at p1
+            // between p2 - p1 and -u, at p2 between -w and p1 - p2
+            const double e[3] = {w[0] - u[0], w[1] - u[1], w[2] - u[2]}; // p2 - p1
+            const double d0 = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+            const double d1 = -(e[0] * u[0] + e[1] * u[1] + e[2] * u[2]);
+            const double d2 = e[0] * w[0] + e[1] * w[1] + e[2] * w[2];
+            addCorner(p0, unit, pseudoAngle(cl, d0));
+            addCorner(p1, unit, pseudoAngle(cl, d1));
+            addCorner(p2, unit, pseudoAngle(cl, d2));
         }
     }
     for (int32_t i = 0; i < b.vertices.count; ++i) {
