@@ -199,12 +199,9 @@ void toDouble(const Point3D& p, double out[3])
 // u-v; a line through the side counts as passing on the side that the order
 // of the two vertices' indices picks, the opposite for v-u, so that of the
 // two triangles on an edge exactly one is crossed.
-int sideOfLine(const double p[3], const double q[3], const Vertex* u, const Vertex* v)
+inline int sideOfLine(const double p[3], const double q[3], const double* du, const double* dv, const Vertex* u,
+                      const Vertex* v)
 {
-    double du[3];
-    double dv[3];
-    toDouble(*u, du);
-    toDouble(*v, dv);
     const double o = orient3d(p, q, du, dv);
     if (o > 0.0)
         return 1;
@@ -347,8 +344,14 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
                 if (pInFront == qInFront)
                     continue;
                 // the line passes inside the triangle
-                const int s0 = sideOfLine(p, q, ta, tb);
-                if (sideOfLine(p, q, tb, tc) != s0 || sideOfLine(p, q, tc, ta) != s0)
+                double a[3];
+                double b[3];
+                double c[3];
+                toDouble(*ta, a);
+                toDouble(*tb, b);
+                toDouble(*tc, c);
+                const int s0 = sideOfLine(p, q, a, b, ta, tb);
+                if (sideOfLine(p, q, b, c, tb, tc) != s0 || sideOfLine(p, q, c, a, tc, ta) != s0)
                     continue;
 
                 const double along = dp / (dp - dq);
