@@ -335,7 +335,10 @@ struct Scrap {
 // the merged vertices are looked at and changed. True when it was done.
 bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& changed)
 {
-    const double tolerance = collapseTolerance(mesh);
+    std::vector<std::pair<Vertex*, Vertex*>> pairs;
+    forEachCoincidentPair(mesh, collapseTolerance(mesh), [&](Vertex* v, Vertex* w) { pairs.emplace_back(v, w); });
+    if (pairs.empty())
+        return false;
     mesh.numberElements();
     // per vertex index: -1 when in no group, else the parent in its group
     std::vector<int32_t> parent;
@@ -347,11 +350,11 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
     auto indexOf = [&](const Vertex* v) {
         return v->index >= 0 && v->index < mesh.vertices.count && mesh.vertices[v->index] == v ? v->index : -1;
     };
-    forEachCoincidentPair(mesh, tolerance, [&](Vertex* v, Vertex* w) {
+    for (const auto& [v, w] : pairs) {
         const int32_t i = indexOf(v);
         const int32_t j = indexOf(w);
         if (i < 0 || j < 0)
-            return;
+            continue;
         if (parent.empty())
             parent.assign(size_t(mesh.vertices.count), -1);
         for (const int32_t k : {i, j})
@@ -361,7 +364,7 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
         const int32_t b = root(j);
         if (a != b)
             parent[size_t(std::max(a, b))] = std::min(a, b);
-    });
+    }
     if (parent.empty())
         return false;
     // per vertex index: the group's first vertex, or -1 outside any group
