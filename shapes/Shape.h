@@ -97,8 +97,9 @@ public:
     // The Boolean command's shape step: the BooleanOperation of the first
     // listed shape (B) with the second (A) at their displayed levels, as a
     // new pooled shape with B's axis frame. Null, with message set to the
-    // text to show, when not exactly two shapes are listed or when an edge
-    // of either mesh has more than two faces. Adding the shape to the scene,
+    // text to show, when not exactly two shapes are listed, when an edge of
+    // either mesh has more than two faces, or when two closed meshes would
+    // give a surface that is not closed. Adding the shape to the scene,
     // undo and selection belong to the command.
     static Shape* booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message);
     void splitFaceByLoop(const Array<Vertex*>& loop, Face* face) override;

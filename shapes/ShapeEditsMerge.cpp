@@ -33,10 +33,11 @@ Shape* Shape::booleanOfShapes(const Array<Shape*>& selected, int operation, cons
     }
     InnerShape* a = selected[1]->currentLevelMesh();
     InnerShape* b = selected[0]->currentLevelMesh();
-    InnerShape* result = a->booleanOperation(b, operation);
+    const char* reason = nullptr;
+    InnerShape* result = booleanOperationOf(*a, b, operation, &reason);
     if (!result) {
         if (message)
-            *message = kBooleanNonManifold;
+            *message = reason ? reason : kBooleanNonManifold;
         return nullptr;
     }
 

@@ -105,7 +105,7 @@ bool cgalOperation(int op, SurfaceMesh& a, SurfaceMesh& b, SurfaceMesh& out)
 }
 
 // Runs both once and compares: closed results whose volumes agree within
-// 0.5 % (the crossing offset of Zarn moves its curve by a few thousandths).
+// 0.05 %.
 bool resultsAgree(int op, double& zarn, double& cgal)
 {
     InnerShape a;
@@ -129,7 +129,7 @@ bool resultsAgree(int op, double& zarn, double& cgal)
     if (!cgalOperation(op, ca, cb, out) || !CGAL::is_closed(out))
         return false;
     cgal = CGAL::to_double(PMP::volume(out));
-    const bool agree = closed && std::fabs(zarn - cgal) <= 0.005 * std::fabs(cgal);
+    const bool agree = closed && std::fabs(zarn - cgal) <= 0.0005 * std::fabs(cgal);
     if (!agree)
         std::fprintf(stderr, "operation %d: Zarn volume %.6f%s, CGAL volume %.6f\n", op, zarn,
                      closed ? "" : " (not closed)", cgal);

@@ -2,25 +2,37 @@
 // the curves where their surfaces cross, classified face by face as inside
 // or outside the other, and what the operation keeps is joined into one
 // mesh whose triangulation diagonals and straight vertices are dissolved.
+// Cuts and sides are decided with the second copy slightly perturbed, so
+// that surfaces that touch or coincide meet in general position; the result
+// stands on the unperturbed geometry, with what shrank to nothing folded
+// away.
 //
 //   Subtract (A on B): B outside A  +  A inside B, turned inside out
 //   Combine:           B outside A  +  A outside B
 //   Intersect:         B inside A   +  A inside B
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <new>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "mesh/edit/Boolean.h"
+#include "mesh/edit/EditContract.h"
 
 const char* const kBooleanSelectTwoShapes =
     "You must select exactly two shapes in order to perform a boolean operation";
 const char* const kBooleanNonManifold =
     "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)";
+const char* const kBooleanOpenResult =
+    "Could not perform the boolean operation (the result would not be a closed surface)";
 
 namespace {
 
@@ -32,6 +44,142 @@ bool hasManifoldEdges(const InnerShape& mesh)
     return true;
 }
 
+bool hasClosedEdges(const InnerShape& mesh)
+{
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges[i]->faces.count != 2)
+            return false;
+    return true;
+}
+
+// Every edge has two faces whose loops run it once each way.
+bool isClosedAndOriented(InnerShape& mesh)
+{
+    if (!hasClosedEdges(mesh))
+        return false;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        mesh.edges[i]->mark = 0;
+        mesh.edges[i]->key = 0;
+    }
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            const Face* loop = l == 0 ? f : &f->holes[l - 1];
+            const int32_t n = loop->corners.count;
+            for (int32_t k = 0; k < n; ++k) {
+                Edge* e = loop->corners[k].edge;
+                if (!e)
+                    return false;
+                const Vertex* from = loop->corners[k].vertex;
+                const Vertex* to = loop->corners[(k + 1) % n].vertex;
+                if (e->start == from && e->end == to)
+                    ++e->mark;
+                else if (e->start == to && e->end == from)
+                    ++e->key;
+                else
+                    return false;
+            }
+        }
+    }
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges[i]->mark != 1 || mesh.edges[i]->key != 1)
+            return false;
+    return true;
+}
+
+// Whether the loop runs e from start to end (1), from end to start (-1) or
+// does not hold it (0).
+int directionInLoop(const Face& loop, const Edge* e)
+{
+    const int32_t n = loop.corners.count;
+    for (int32_t k = 0; k < n; ++k) {
+        if (loop.corners[k].edge != e)
+            continue;
+        return loop.corners[k].vertex == e->start && loop.corners[(k + 1) % n].vertex == e->end ? 1 : -1;
+    }
+    return 0;
+}
+
+// Turns every hole that runs its edges the same way as the outer contour of
+// the face beyond them, so that the hole runs against its own face's
+// contour. Merging the faces on both sides of the triangulation diagonals
+// can leave a hole turned the wrong way.
+void orientHolesAgainstNeighbours(InnerShape& mesh)
+{
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        for (int32_t h = 0; h < f->holes.count; ++h) {
+            Face& hole = f->holes[h];
+            for (int32_t k = 0; k < hole.corners.count; ++k) {
+                const Edge* e = hole.corners[k].edge;
+                if (!e || e->faces.count != 2)
+                    continue;
+                const Face* other = e->faces[0] == f ? e->faces[1] : e->faces[0];
+                if (other == f)
+                    continue;
+                const int theirs = directionInLoop(*other, e);
+                if (theirs == 0)
+                    continue;
+                if (theirs == directionInLoop(hole, e))
+                    hole.reverse();
+                break;
+            }
+        }
+    }
+}
+
+// Distance within which two corners of one face of the result stand at one
+// point: where the two surfaces touch or coincide, the cuts of the
+// perturbed copies leave edges and faces that shrink to nothing once the
+// geometry is restored.
+double collapseTolerance(const InnerShape& mesh)
+{
+    Point3D lo;
+    Point3D hi;
+    if (!vertexBox(mesh, lo, hi))
+        return 0.0;
+    return 1e-6 * std::max({double(hi.x) - lo.x, double(hi.y) - lo.y, double(hi.z) - lo.z});
+}
+
+bool isSamePoint(const Vertex* v, const Vertex* w, double tolerance)
+{
+    return std::fabs(double(v->x) - w->x) <= tolerance && std::fabs(double(v->y) - w->y) <= tolerance &&
+           std::fabs(double(v->z) - w->z) <= tolerance;
+}
+
+// Calls visit(v, w) for every two corners of one face (contour and holes)
+// whose distinct vertices stand at the same point, within the tolerance.
+template <class Visit>
+void forEachCoincidentPair(const InnerShape& mesh, double tolerance, Visit visit)
+{
+    std::vector<Vertex*> corners;
+    auto near = [tolerance](float a, float b) { return std::fabs(double(a) - b) <= tolerance; };
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        if (f->holes.count == 0 && f->corners.count == 3) {
+            Vertex* p[3] = {f->corners[0].vertex, f->corners[1].vertex, f->corners[2].vertex};
+            for (int j = 0; j < 3; ++j) {
+                Vertex* v = p[j];
+                Vertex* w = p[(j + 1) % 3];
+                if (near(v->x, w->x) && v != w && isSamePoint(v, w, tolerance))
+                    visit(v, w);
+            }
+            continue;
+        }
+        corners.clear();
+        for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
+            const Face& loop = l == 0 ? *f : f->holes[l - 1];
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                corners.push_back(loop.corners[k].vertex);
+        }
+        for (size_t j = 0; j < corners.size(); ++j)
+            for (size_t k = j + 1; k < corners.size(); ++k)
+                if (near(corners[j]->x, corners[k]->x) && corners[j] != corners[k] &&
+                    isSamePoint(corners[j], corners[k], tolerance))
+                    visit(corners[j], corners[k]);
+    }
+}
+
 // Unit vector from v to w, in single precision with the root in double;
 // zero for coincident points.
 Point3D unitTowards(const Vertex* v, const Vertex* w)
@@ -41,7 +189,7 @@ Point3D unitTowards(const Vertex* v, const Vertex* w)
 
 // Vertices with two edges whose neighbours on a contour lie straight on
 // (or straight back along) one line.
-void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out)
+void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out, const std::vector<Face*>* only = nullptr)
 {
     for (int32_t i = 0; i < mesh.vertices.count; ++i) {
         mesh.vertices[i]->mark = i;
@@ -56,8 +204,9 @@ void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out)
         if (inMesh(e->end))
             ++e->end->key;
     }
-    for (int32_t i = 0; i < mesh.faces.count; ++i) {
-        Face* f = mesh.faces[i];
+    const int32_t count = only ? int32_t(only->size()) : mesh.faces.count;
+    for (int32_t i = 0; i < count; ++i) {
+        Face* f = only ? (*only)[size_t(i)] : mesh.faces[i];
         for (int32_t l = 0; l < 1 + f->holes.count; ++l) {
             Face* loop = l == 0 ? f : &f->holes[l - 1];
             const int32_t n = loop->corners.count;
@@ -177,6 +326,359 @@ struct Scrap {
     }
 };
 
+// Folds away what shrank to nothing where the surfaces touched: the
+// vertices of a face that stand at one point (within the tolerance) become
+// the earliest of them, repeated corners and spikes leave the loops, and a
+// face whose edges then cancel within itself (it lay flat on a curve) goes.
+// Done only when every vertex pair that this touches stays run once each
+// way, so that a closed, oriented surface stays one; only the faces around
+// the merged vertices are looked at and changed. True when it was done.
+bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& changed)
+{
+    std::vector<std::pair<Vertex*, Vertex*>> pairs;
+    forEachCoincidentPair(mesh, collapseTolerance(mesh), [&](Vertex* v, Vertex* w) { pairs.emplace_back(v, w); });
+    if (pairs.empty())
+        return false;
+    mesh.numberElements();
+    // per vertex index: -1 when in no group, else the parent in its group
+    std::vector<int32_t> parent;
+    auto root = [&](int32_t i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)];
+        return i;
+    };
+    auto indexOf = [&](const Vertex* v) {
+        return v->index >= 0 && v->index < mesh.vertices.count && mesh.vertices[v->index] == v ? v->index : -1;
+    };
+    for (const auto& [v, w] : pairs) {
+        const int32_t i = indexOf(v);
+        const int32_t j = indexOf(w);
+        if (i < 0 || j < 0)
+            continue;
+        if (parent.empty())
+            parent.assign(size_t(mesh.vertices.count), -1);
+        for (const int32_t k : {i, j})
+            if (parent[size_t(k)] < 0)
+                parent[size_t(k)] = k;
+        const int32_t a = root(i);
+        const int32_t b = root(j);
+        if (a != b)
+            parent[size_t(std::max(a, b))] = std::min(a, b);
+    }
+    if (parent.empty())
+        return false;
+    // per vertex index: the group's first vertex, or -1 outside any group
+    std::vector<int32_t> first(parent.size(), -1);
+    for (size_t i = 0; i < parent.size(); ++i)
+        if (parent[i] >= 0)
+            first[i] = root(int32_t(i));
+    auto isGrouped = [&](const Vertex* v) {
+        const int32_t i = indexOf(v);
+        return i >= 0 && first[size_t(i)] >= 0;
+    };
+    auto representative = [&](Vertex* v) { return isGrouped(v) ? mesh.vertices[first[size_t(v->index)]] : v; };
+    auto isMerged = [&](const Vertex* v) { return isGrouped(v) && first[size_t(v->index)] != v->index; };
+
+    // the faces with a merged corner change; those with a grouped corner or
+    // across an edge of a changing face share the vertex pairs that change
+    auto eachLoop = [](Face* f, auto visit) {
+        visit(static_cast<Face&>(*f));
+        for (int32_t h = 0; h < f->holes.count; ++h)
+            visit(f->holes[h]);
+    };
+    // face marks: 1 changing, 2 near, 0 neither
+    std::vector<Face*> changing;
+    std::vector<Face*> near;
+    mesh.setFaceMarks(0);
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        bool merged = false;
+        bool grouped = false;
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k) {
+                if (!isGrouped(loop.corners[k].vertex))
+                    continue;
+                grouped = true;
+                merged = merged || isMerged(loop.corners[k].vertex);
+            }
+        });
+        if (merged) {
+            f->mark = 1;
+            changing.push_back(f);
+        } else if (grouped) {
+            f->mark = 2;
+            near.push_back(f);
+        }
+    }
+    for (Face* f : changing)
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                if (const Edge* e = loop.corners[k].edge)
+                    for (int32_t j = 0; j < e->faces.count; ++j)
+                        if (e->faces[j]->mark == 0) {
+                            e->faces[j]->mark = 2;
+                            near.push_back(e->faces[j]);
+                        }
+        });
+
+    // a loop folded onto representatives, without repeated corners and spikes
+    auto fold = [&](const Face& loop) {
+        Array<FaceCorner> out;
+        for (int32_t k = 0; k < loop.corners.count; ++k) {
+            FaceCorner c = loop.corners[k];
+            c.vertex = representative(c.vertex);
+            c.edge = nullptr;
+            if (out.count > 0 && out[out.count - 1].vertex == c.vertex)
+                continue;
+            if (out.count > 1 && out[out.count - 2].vertex == c.vertex) {
+                --out.count; // a spike a-b-a folds back to a
+                continue;
+            }
+            out.append(c);
+        }
+        bool folding = true;
+        while (folding && out.count > 0) {
+            folding = false;
+            const int32_t n = out.count;
+            if (n > 1 && out[n - 1].vertex == out[0].vertex) {
+                --out.count;
+                folding = true;
+            } else if (n > 2 && out[n - 2].vertex == out[0].vertex) {
+                out.count -= 2;
+                folding = true;
+            } else if (n > 2 && out[n - 1].vertex == out[1].vertex) {
+                for (int32_t k = 0; k + 1 < n; ++k)
+                    out[k] = out[k + 1];
+                out.count -= 2;
+                folding = true;
+            }
+        }
+        return out;
+    };
+
+    using VertexPair = std::pair<Vertex*, Vertex*>;
+    struct PairHash {
+        size_t operator()(const VertexPair& p) const
+        {
+            return std::hash<const void*>()(p.first) * 31u + std::hash<const void*>()(p.second);
+        }
+    };
+    auto unordered = [](Vertex* v, Vertex* w) {
+        return std::less<Vertex*>()(v, w) ? VertexPair(v, w) : VertexPair(w, v);
+    };
+    // per pair: runs from the lower to the higher address and back, and
+    // whether the fold touches the pair (only those are checked: a pair of a
+    // near face away from the merged vertices is as it was)
+    struct Runs {
+        int32_t up = 0;
+        int32_t down = 0;
+        bool touched = false;
+    };
+    std::unordered_map<VertexPair, Runs, PairHash> runs;
+    enum class Use { Touch, Run, RunAndTouch };
+    auto count = [&](const Array<FaceCorner>& corners, Use use) {
+        const int32_t n = corners.count;
+        for (int32_t k = 0; k < n; ++k) {
+            Vertex* u = corners[k].vertex;
+            Vertex* w = corners[(k + 1) % n].vertex;
+            Runs& r = runs[unordered(u, w)];
+            if (use != Use::Run || isGrouped(u) || isGrouped(w))
+                r.touched = true;
+            if (use != Use::Touch)
+                (std::less<Vertex*>()(u, w) ? r.up : r.down) += 1;
+        }
+    };
+
+    // the folded loops; a face that keeps no contour, or whose edges cancel,
+    // goes
+    struct Folded {
+        Face* face;
+        Array<FaceCorner> contour;
+        Array<Array<FaceCorner>> holes;
+        bool kept;
+    };
+    std::vector<Folded> folded;
+    folded.reserve(changing.size());
+    std::unordered_map<VertexPair, int32_t, PairHash> balance;
+    for (Face* f : changing) {
+        Folded entry{f, fold(*f), {}, true};
+        for (int32_t h = 0; h < f->holes.count; ++h) {
+            Array<FaceCorner> hole = fold(f->holes[h]);
+            if (hole.count >= 3)
+                entry.holes.append(hole);
+        }
+        entry.kept = entry.contour.count >= 3;
+        if (entry.kept) {
+            balance.clear();
+            auto add = [&](const Array<FaceCorner>& corners) {
+                for (int32_t k = 0; k < corners.count; ++k) {
+                    Vertex* u = corners[k].vertex;
+                    Vertex* w = corners[(k + 1) % corners.count].vertex;
+                    balance[unordered(u, w)] += std::less<Vertex*>()(u, w) ? 1 : -1;
+                }
+            };
+            add(entry.contour);
+            for (int32_t h = 0; h < entry.holes.count; ++h)
+                add(entry.holes[h]);
+            bool flat = true;
+            for (const auto& b : balance)
+                flat = flat && b.second == 0;
+            entry.kept = !flat;
+        }
+        // the pairs the face ran before, as they end up, must stay matched
+        eachLoop(f, [&](Face& loop) {
+            Array<FaceCorner> mapped = loop.corners;
+            for (int32_t k = 0; k < mapped.count; ++k)
+                mapped[k].vertex = representative(mapped[k].vertex);
+            count(mapped, Use::Touch);
+        });
+        if (entry.kept) {
+            count(entry.contour, Use::RunAndTouch);
+            for (int32_t h = 0; h < entry.holes.count; ++h)
+                count(entry.holes[h], Use::RunAndTouch);
+        }
+        folded.push_back(std::move(entry));
+    }
+    for (Face* f : near)
+        eachLoop(f, [&](Face& loop) { count(loop.corners, Use::Run); });
+    for (const auto& r : runs)
+        if (r.second.touched && r.first.first != r.first.second && (r.second.up != 1 || r.second.down != 1))
+            return false;
+
+    // apply: new loops, edges per pair from those the loops keep, stale
+    // edges (a merged end, or no face left) and dropped faces out
+    std::unordered_map<VertexPair, Edge*, PairHash> edgeOf;
+    std::unordered_set<Edge*> touched;
+    // the face lists that change: edges with a grouped end, edges of the
+    // changing faces and new edges
+    for (Face* f : near)
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                if (Edge* e = loop.corners[k].edge) {
+                    edgeOf.emplace(unordered(e->start, e->end), e);
+                    if (isGrouped(e->start) || isGrouped(e->end))
+                        touched.insert(e);
+                }
+        });
+    std::set<VertexPair> creased;
+    for (const Folded& entry : folded)
+        eachLoop(entry.face, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k) {
+                Edge* e = loop.corners[k].edge;
+                if (!e)
+                    continue;
+                touched.insert(e);
+                if (e->flags & ElementFlags::Crease)
+                    creased.insert(unordered(representative(e->start), representative(e->end)));
+                if (!isMerged(e->start) && !isMerged(e->end))
+                    edgeOf.emplace(unordered(e->start, e->end), e);
+            }
+        });
+    auto link = [&](Array<FaceCorner>& corners) {
+        const int32_t n = corners.count;
+        for (int32_t k = 0; k < n; ++k) {
+            Vertex* u = corners[k].vertex;
+            Vertex* w = corners[(k + 1) % n].vertex;
+            Edge*& e = edgeOf[unordered(u, w)];
+            if (!e) {
+                e = newEditEdge(u, w);
+                if (creased.count(unordered(u, w)))
+                    e->flags = uint16_t(e->flags | ElementFlags::Crease);
+                mesh.edges.append(e);
+                touched.insert(e);
+            }
+            corners[k].edge = e;
+        }
+    };
+    for (Folded& entry : folded) {
+        if (!entry.kept)
+            continue;
+        Face* f = entry.face;
+        f->corners = entry.contour;
+        Array<Face> holes;
+        for (int32_t h = 0; h < entry.holes.count; ++h) {
+            Face hole;
+            hole.corners = entry.holes[h];
+            holes.append(hole);
+        }
+        f->holes = holes;
+        link(f->corners);
+        for (int32_t h = 0; h < f->holes.count; ++h)
+            link(f->holes[h].corners);
+    }
+    for (Edge* e : touched)
+        e->faces.clear();
+    auto refill = [&](Face* f) {
+        eachLoop(f, [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                if (Edge* e = loop.corners[k].edge; e && touched.count(e))
+                    e->addFace(f);
+        });
+    };
+    for (Face* f : near)
+        refill(f);
+    for (const Folded& entry : folded)
+        if (entry.kept)
+            refill(entry.face);
+
+    // what the surface no longer uses goes to the scrap
+    changed.clear();
+    for (const Folded& entry : folded) {
+        entry.face->mark = entry.kept ? 1 : 3;
+        if (entry.kept)
+            changed.push_back(entry.face);
+    }
+    Array<Face*> faces;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        if (mesh.faces[i]->mark == 3)
+            scrap.faces.push_back(mesh.faces[i]);
+        else
+            faces.append(mesh.faces[i]);
+    }
+    mesh.faces = faces;
+    mesh.setEdgeMarks(0);
+    for (Edge* e : touched)
+        e->mark = e->faces.count == 0 || isMerged(e->start) || isMerged(e->end) ? 1 : 0;
+    Array<Edge*> edges;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if (e->mark == 0)
+            edges.append(e);
+        else
+            scrap.edges.push_back(e);
+    }
+    mesh.edges = edges;
+    mesh.setVertexKeys(0);
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        eachLoop(mesh.faces[i], [&](Face& loop) {
+            for (int32_t k = 0; k < loop.corners.count; ++k)
+                loop.corners[k].vertex->key = 1;
+        });
+    Array<Vertex*> vertices;
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+        if (mesh.vertices[i]->key == 1)
+            vertices.append(mesh.vertices[i]);
+        else
+            scrap.vertices.push_back(mesh.vertices[i]);
+    }
+    mesh.vertices = vertices;
+    mesh.numberElements();
+    ++mesh.revision;
+    return true;
+}
+
+// Step 11: the vertices left on straight runs are dissolved; those of the
+// listed faces only, when faces are listed.
+void dropStraightVertices(InnerShape& mesh, Scrap& scrap, const std::vector<Face*>* only = nullptr)
+{
+    Array<Vertex*> straight;
+    collectStraightVertices(mesh, straight, only);
+    if (straight.count > 0) {
+        scrap.note(mesh);
+        mesh.deleteVertices(straight);
+    }
+}
+
 } // namespace
 
 void InnerShape::absorbShape(InnerShape* source)
@@ -191,28 +693,31 @@ void InnerShape::absorbShape(InnerShape* source)
 
 InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
 {
+    return booleanOperationOf(*this, other, operation, nullptr);
+}
+
+InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operation, const char** message)
+{
+    if (message)
+        *message = nullptr;
     if (!other || operation < BooleanOperation::Subtract || operation > BooleanOperation::Intersect)
         return nullptr;
-    if (!hasManifoldEdges(*this) || !hasManifoldEdges(*other))
+    if (!hasManifoldEdges(self) || !hasManifoldEdges(*other)) {
+        if (message)
+            *message = kBooleanNonManifold;
         return nullptr;
+    }
+    const bool closedInputs = hasClosedEdges(self) && hasClosedEdges(*other);
 
-    // working copies, B' moved by the crossing offset, both triangulated
-    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(*this);
+    // working copies, both triangulated
+    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(self);
     InnerShape* b = new (ObjectPool<InnerShape>::allocate()) InnerShape(*other);
-    for (int32_t i = 0; i < b->vertices.count; ++i)
-        *b->vertices[i] = *b->vertices[i] + kBooleanCrossingOffset;
     Scrap scrap;
     scrap.reserve(size_t(a->faces.count + b->faces.count) * 8);
     scrap.note(*a);
     scrap.note(*b);
     triangulateCopy(*a);
     triangulateCopy(*b);
-    scrap.note(*a);
-    scrap.note(*b);
-    for (int32_t i = 0; i < a->faces.count; ++i)
-        a->faces[i]->computeNormal();
-    for (int32_t i = 0; i < b->faces.count; ++i)
-        b->faces[i]->computeNormal();
 
     BooleanCrossings st;
     st.a = a;
@@ -224,11 +729,24 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     a->numberElements();
     b->numberElements();
 
+    // topology is decided with B' perturbed, the result's geometry is not
+    perturbSecondCopy(st, operation);
     findBooleanCrossings(st);
     cutAlongCrossings(st);
     classifyBooleanSides(st, operation);
+    restoreUnperturbedGeometry(st);
+    // from here on elements only go: what both copies hold now is noted
     scrap.note(*a);
     scrap.note(*b);
+
+    // a loop face lies on the other side of the curve from its host; in A'
+    // of Subtract the part of a face inside B is the cap that the
+    // difference needs, turned inside out with the rest of that side
+    if (operation == BooleanOperation::Subtract) {
+        for (int32_t i = 0; i < st.loopFaces.count; ++i)
+            if (st.loopInA[size_t(i)] && st.loopHosts[i]->mark == BooleanSide::Outside)
+                st.loopFaces[i]->mark = BooleanSide::Inside;
+    }
 
     // keep what the operation keeps
     const int removedFromB = operation == BooleanOperation::Intersect ? BooleanSide::Outside : BooleanSide::Inside;
@@ -250,7 +768,6 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
         }
     }
     a->deleteFaces(removed);
-    scrap.note(*a);
     b->absorbShape(a);
 
     // a loop face goes when the face holding its ring as a hole stayed
@@ -277,7 +794,6 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     b->deleteFaces(removed);
 
     // dissolve the triangulation diagonals and their pieces
-    scrap.note(*b);
     Array<Edge*> diagonals;
     for (int32_t i = 0; i < b->edges.count; ++i)
         if (b->edges[i]->flags & ElementFlags::TriangulationEdge)
@@ -289,16 +805,32 @@ InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
     else
         ++b->revision;
     b->rebuildTopology(false);
+    orientHolesAgainstNeighbours(*b);
     ++b->revision;
 
-    // drop the vertices left on straight runs
-    Array<Vertex*> straight;
-    collectStraightVertices(*b, straight);
-    if (straight.count > 0) {
-        scrap.note(*b);
-        b->deleteVertices(straight);
-    }
+    dropStraightVertices(*b, scrap);
 
+    // where the surfaces touched, corners and faces of no extent are folded
+    // away
+    std::vector<Face*> folded;
+    if (closedInputs && foldCoincidentCorners(*b, scrap, folded))
+        dropStraightVertices(*b, scrap, &folded);
+
+    // nothing left is an empty mesh; a broken surface is no result
+    const bool empty = b->faces.count == 0;
+    if (empty || (closedInputs && !isClosedAndOriented(*b))) {
+        scrap.note(*b);
+        b->vertices.clear();
+        b->edges.clear();
+        b->faces.clear();
+        if (!empty) {
+            scrap.releaseAllBut(*b);
+            b->release();
+            if (message)
+                *message = kBooleanOpenResult;
+            return nullptr;
+        }
+    }
     b->recompute(true, false, -1);
     scrap.releaseAllBut(*b);
     return b;

@@ -2,10 +2,12 @@
 // to the other mesh, read off the edges that leave the crossing vertices and
 // flooded over the faces, flipping across the intersection edges.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "mesh/ExactPredicates.h"
 #include "mesh/edit/Boolean.h"
 
 namespace {
@@ -79,54 +81,57 @@ void floodSides(InnerShape& mesh)
             propagateFaceSide(mesh.faces[i]);
 }
 
-// Ray against triangle (a, b, c) in double precision: 1 for a hit ahead of
-// the origin, 0 for none, -1 when the ray grazes an edge or the origin lies
-// on the triangle, so that another direction must be tried.
-int rayHitsTriangle(const double o[3], const double d[3], const Point3D& pa, const Point3D& pb, const Point3D& pc)
+// Segment o-f against triangle (a, b, c) by exact orientation tests: 1 when
+// it passes through the inside, 0 when it misses, -1 when it touches the
+// triangle at an end, runs in its plane or meets a side or corner, so that
+// another direction must be tried.
+int segmentHitsTriangle(const double o[3], const double f[3], const Point3D& pa, const Point3D& pb, const Point3D& pc)
 {
     const double a[3] = {pa.x, pa.y, pa.z};
-    const double e1[3] = {pb.x - a[0], pb.y - a[1], pb.z - a[2]};
-    const double e2[3] = {pc.x - a[0], pc.y - a[1], pc.z - a[2]};
-    const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
-    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-    const double scale = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) *
-                         std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
-    if (scale == 0.0 || std::fabs(det) <= 1e-12 * scale)
-        return 0; // degenerate, or parallel to the ray
-    const double inv = 1.0 / det;
-    const double s[3] = {o[0] - a[0], o[1] - a[1], o[2] - a[2]};
-    const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv;
-    const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
-    const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
-    const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
-    constexpr double eps = 1e-9;
-    if (u < -eps || v < -eps || u + v > 1.0 + eps)
-        return 0;
-    if (t < -eps)
-        return 0;
-    if (u < eps || v < eps || u + v > 1.0 - eps || t < eps)
+    const double b[3] = {pb.x, pb.y, pb.z};
+    const double c[3] = {pc.x, pc.y, pc.z};
+    const double so = orient3d(a, b, c, o);
+    const double sf = orient3d(a, b, c, f);
+    if (so == 0.0 && sf == 0.0)
         return -1;
-    return 1;
+    if (so != 0.0 && sf != 0.0 && (so > 0.0) == (sf > 0.0))
+        return 0;
+    const double s0 = orient3d(o, f, a, b);
+    const double s1 = orient3d(o, f, b, c);
+    const double s2 = orient3d(o, f, c, a);
+    if ((s0 > 0.0 && s1 > 0.0 && s2 > 0.0) || (s0 < 0.0 && s1 < 0.0 && s2 < 0.0))
+        return so == 0.0 || sf == 0.0 ? -1 : 1;
+    if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0))
+        return -1;
+    return 0;
 }
 
 } // namespace
 
 bool insideByRayParity(const Point3D& p, InnerShape& mesh)
 {
-    static const double directions[][3] = {
-        {0.5424, 0.6130, 0.5744}, {-0.3187, 0.8311, -0.4558}, {0.7071, -0.1729, 0.6856}, {-0.6229, -0.5341, 0.5716}};
+    static const double directions[][3] = {{0.5424, 0.6130, 0.5744},   {-0.3187, 0.8311, -0.4558},
+                                           {0.7071, -0.1729, 0.6856},  {-0.6229, -0.5341, 0.5716},
+                                           {0.1111, -0.9203, -0.3752}, {-0.8016, 0.2478, -0.5441}};
+    // the ray ends well beyond the mesh's box
+    Point3D lo;
+    Point3D hi;
+    if (!vertexBox(mesh, lo, hi))
+        return false;
+    double reach = 1.0;
+    for (const double value : {lo.x - p.x, lo.y - p.y, lo.z - p.z, hi.x - p.x, hi.y - p.y, hi.z - p.z})
+        reach += std::fabs(value);
     const double o[3] = {p.x, p.y, p.z};
     int crossings = 0;
-    for (const auto& raw : directions) {
-        const double len = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
-        const double d[3] = {raw[0] / len, raw[1] / len, raw[2] / len};
+    for (const auto& d : directions) {
+        const double f[3] = {o[0] + 2.0 * reach * d[0], o[1] + 2.0 * reach * d[1], o[2] + 2.0 * reach * d[2]};
         crossings = 0;
         bool clean = true;
         for (int32_t i = 0; i < mesh.faces.count && clean; ++i) {
-            const Face* f = mesh.faces[i];
-            for (int32_t k = 1; k + 1 < f->corners.count; ++k) {
-                const int hit = rayHitsTriangle(o, d, *f->corners[0].vertex, *f->corners[k].vertex,
-                                                *f->corners[k + 1].vertex);
+            const Face* face = mesh.faces[i];
+            for (int32_t k = 1; k + 1 < face->corners.count; ++k) {
+                const int hit = segmentHitsTriangle(o, f, *face->corners[0].vertex, *face->corners[k].vertex,
+                                                    *face->corners[k + 1].vertex);
                 if (hit < 0) {
                     clean = false;
                     break;
@@ -140,8 +145,7 @@ bool insideByRayParity(const Point3D& p, InnerShape& mesh)
     return (crossings & 1) != 0;
 }
 
-void classifyCrossingEdges(InnerShape& mesh, const BooleanCrossings& st, const Array<Edge*>& intersectionEdges,
-                           const Point3D& searchOffset)
+void classifyCrossingEdges(InnerShape& mesh, const BooleanCrossings& st, const Array<Edge*>& intersectionEdges)
 {
     mesh.setEdgeMarks(BooleanSide::Unclassified);
     mesh.setVertexMarks(-1);
@@ -150,35 +154,45 @@ void classifyCrossingEdges(InnerShape& mesh, const BooleanCrossings& st, const A
     for (int32_t i = 0; i < st.crossings.count; ++i)
         st.crossings[i]->mark = i;
     const int32_t count = st.crossings.count;
+    auto crossingOf = [&](const Vertex* v) -> const CrossingRecord* {
+        if (v->mark >= 0 && v->mark < count && st.crossings[v->mark] == v)
+            return &st.records[size_t(v->mark)];
+        return nullptr;
+    };
+    // the side toward which the piece from the crossing vertex at `at` to
+    // `far` leaves the crossed triangle, as the search found it; -1 when far
+    // is not on the crossing edge
+    auto sideTowards = [&](const CrossingRecord& at, const Vertex* far) {
+        bool towardEnd;
+        if (far == at.edgeEnd) {
+            towardEnd = true;
+        } else if (far == at.edgeStart) {
+            towardEnd = false;
+        } else {
+            const CrossingRecord* other = crossingOf(far);
+            if (!other || other->edgeStart != at.edgeStart || other->edgeEnd != at.edgeEnd)
+                return int(BooleanSide::Unclassified);
+            towardEnd = other->along > at.along;
+        }
+        return towardEnd == at.endInFront ? int(BooleanSide::Outside) : int(BooleanSide::Inside);
+    };
     for (int32_t i = 0; i < mesh.edges.count; ++i) {
         Edge* e = mesh.edges[i];
         if (e->mark == BooleanSide::OnCurve)
             continue;
         e->mark = BooleanSide::Unclassified;
-        Vertex* at = nullptr;
-        Vertex* far = nullptr;
-        if (e->end->mark >= 0 && e->end->mark < count && st.crossings[e->end->mark] == e->end) {
-            at = e->end;
-            far = e->start;
-        } else if (e->start->mark >= 0 && e->start->mark < count && st.crossings[e->start->mark] == e->start) {
-            at = e->start;
-            far = e->end;
-        }
-        if (!at)
-            continue;
-        // the far end is taken where it stood during the crossing search, so
-        // that an end within the offset of the crossed plane keeps its side
-        const Face* crossed = st.records[size_t(at->mark)].crossed;
-        const bool farCrosses = far->mark >= 0 && far->mark < count && st.crossings[far->mark] == far;
-        const Point3D farAtSearch = farCrosses ? Point3D(*far) : *far + searchOffset;
-        e->mark = dot(farAtSearch - *at, crossed->normal) > 0.0f ? BooleanSide::Outside : BooleanSide::Inside;
+        if (const CrossingRecord* r = crossingOf(e->end))
+            e->mark = sideTowards(*r, e->start);
+        if (e->mark == BooleanSide::Unclassified)
+            if (const CrossingRecord* r = crossingOf(e->start))
+                e->mark = sideTowards(*r, e->end);
     }
 }
 
 void classifyBooleanSides(BooleanCrossings& st, int)
 {
-    classifyCrossingEdges(*st.a, st, st.intersectionEdgesA, Point3D());
-    classifyCrossingEdges(*st.b, st, st.intersectionEdgesB, kBooleanCrossingOffset);
+    classifyCrossingEdges(*st.a, st, st.intersectionEdgesA);
+    classifyCrossingEdges(*st.b, st, st.intersectionEdgesB);
     floodSides(*st.a);
     floodSides(*st.b);
 

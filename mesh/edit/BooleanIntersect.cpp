@@ -8,42 +8,66 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "mesh/ExactPredicates.h"
 #include "mesh/PickTree.h"
 #include "mesh/edit/Boolean.h"
 #include "mesh/edit/EditContract.h"
-
-const Point3D kBooleanCrossingOffset(0.001f, 0.002f, 0.003f);
 
 namespace {
 
 constexpr uint16_t kBorderMark = ElementFlags::Changed;
 
-// Whether the segment a-b meets the node's box (slightly widened).
-bool segmentMeetsBox(const Point3D& a, const Point3D& b, const PickTree* node)
+// A segment with what the box tests need formed once: start, direction,
+// its inverse, and the segment's own box.
+struct Segment {
+    double from[3];
+    double d[3];
+    double inv[3];
+    double lo[3];
+    double hi[3];
+
+    Segment(const Point3D& a, const Point3D& b)
+    {
+        const double pa[3] = {a.x, a.y, a.z};
+        const double pb[3] = {b.x, b.y, b.z};
+        for (int k = 0; k < 3; ++k) {
+            from[k] = pa[k];
+            d[k] = pb[k] - pa[k];
+            inv[k] = d[k] != 0.0 ? 1.0 / d[k] : 0.0;
+            lo[k] = std::min(pa[k], pb[k]);
+            hi[k] = std::max(pa[k], pb[k]);
+        }
+    }
+};
+
+// Whether the segment meets the node's box (slightly widened).
+bool segmentMeetsBox(const Segment& s, const PickTree* node)
 {
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double from[3] = {a.x, a.y, a.z};
-    const double to[3] = {b.x, b.y, b.z};
     const double lo[3] = {node->min.x, node->min.y, node->min.z};
     const double hi[3] = {node->max.x, node->max.y, node->max.z};
+    double l[3];
+    double h[3];
     for (int k = 0; k < 3; ++k) {
         const double pad = 1e-6 * (1.0 + std::fabs(lo[k]) + std::fabs(hi[k]));
-        const double l = lo[k] - pad;
-        const double h = hi[k] + pad;
-        const double d = to[k] - from[k];
-        if (d == 0.0) {
-            if (from[k] < l || from[k] > h)
-                return false;
-            continue;
-        }
-        double ta = (l - from[k]) / d;
-        double tb = (h - from[k]) / d;
+        l[k] = lo[k] - pad;
+        h[k] = hi[k] + pad;
+        if (s.hi[k] < l[k] || s.lo[k] > h[k])
+            return false; // the boxes miss
+    }
+    double t0 = 0.0;
+    double t1 = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        if (s.d[k] == 0.0)
+            continue; // within the slab: the box test above
+        double ta = (l[k] - s.from[k]) * s.inv[k];
+        double tb = (h[k] - s.from[k]) * s.inv[k];
         if (ta > tb)
             std::swap(ta, tb);
         t0 = std::max(t0, ta);
@@ -59,12 +83,13 @@ bool segmentMeetsBox(const Point3D& a, const Point3D& b, const PickTree* node)
 // missed box ends the descent.
 void collectNodesOnSegment(PickTree* root, const Edge* e, Array<PickTree*>& nodes, std::vector<PickTree*>& stack)
 {
+    const Segment segment(*e->start, *e->end);
     stack.clear();
     stack.push_back(root);
     while (!stack.empty()) {
         PickTree* node = stack.back();
         stack.pop_back();
-        if (!segmentMeetsBox(*e->start, *e->end, node))
+        if (!segmentMeetsBox(segment, node))
             continue;
         if (node->items.count > 0)
             nodes.append(node);
@@ -85,16 +110,12 @@ void growBox(Point3D& lo, Point3D& hi, const Point3D& p)
 // and a face that cross have overlapping boxes, so they share a cell.
 void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*>& out, Point3D& outLo, Point3D& outHi)
 {
-    if (E.vertices.count == 0 || F.vertices.count == 0)
+    Point3D eLo;
+    Point3D eHi;
+    Point3D fLo;
+    Point3D fHi;
+    if (!vertexBox(E, eLo, eHi) || !vertexBox(F, fLo, fHi))
         return;
-    Point3D eLo = *E.vertices[0];
-    Point3D eHi = eLo;
-    for (int32_t i = 1; i < E.vertices.count; ++i)
-        growBox(eLo, eHi, *E.vertices[i]);
-    Point3D fLo = *F.vertices[0];
-    Point3D fHi = fLo;
-    for (int32_t i = 1; i < F.vertices.count; ++i)
-        growBox(fLo, fHi, *F.vertices[i]);
     const double lo[3] = {std::max(eLo.x, fLo.x), std::max(eLo.y, fLo.y), std::max(eLo.z, fLo.z)};
     const double hi[3] = {std::min(eHi.x, fHi.x), std::min(eHi.y, fHi.y), std::min(eHi.z, fHi.z)};
     double pad = 1e-5;
@@ -167,9 +188,65 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
     }
 }
 
-// One phase of the crossing search: every edge of E against the faces of F.
+void toDouble(const Point3D& p, double out[3])
+{
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+// Sign of orient3d(p, q, u, v) for the line p-q against the triangle side
+// u-v; a line through the side counts as passing on the side that the order
+// of the two vertices' indices picks, the opposite for v-u, so that of the
+// two triangles on an edge exactly one is crossed.
+inline int sideOfLine(const double p[3], const double q[3], const double* du, const double* dv, const Vertex* u,
+                      const Vertex* v)
+{
+    const double o = orient3d(p, q, du, dv);
+    if (o > 0.0)
+        return 1;
+    if (o < 0.0)
+        return -1;
+    return u->index < v->index ? 1 : -1;
+}
+
+// Unperturbed position of a vertex of E or F: B's from the noted list, A's
+// where it stands.
+Point3D unperturbed(const Vertex* v, const std::vector<std::pair<Vertex*, Point3D>>* original)
+{
+    if (original && v->index >= 0 && size_t(v->index) < original->size() && (*original)[size_t(v->index)].first == v)
+        return (*original)[size_t(v->index)].second;
+    return *v;
+}
+
+// Where the unperturbed edge p-q meets the unperturbed plane of a, b, c, as
+// a parameter along p-q; `fallback` (the perturbed parameter) when the edge
+// runs in or along that plane. Kept on the edge.
+double unperturbedParameter(const Point3D& p, const Point3D& q, const Point3D& a, const Point3D& b, const Point3D& c,
+                            double fallback)
+{
+    const double ab[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const double ac[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    const double n[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    const double dp = n[0] * (double(p.x) - a.x) + n[1] * (double(p.y) - a.y) + n[2] * (double(p.z) - a.z);
+    const double dq = n[0] * (double(q.x) - a.x) + n[1] * (double(q.y) - a.y) + n[2] * (double(q.z) - a.z);
+    const double pq[3] = {double(q.x) - p.x, double(q.y) - p.y, double(q.z) - p.z};
+    const double scale = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) *
+                         std::sqrt(pq[0] * pq[0] + pq[1] * pq[1] + pq[2] * pq[2]);
+    const double denominator = dp - dq;
+    double t = fallback;
+    if (std::fabs(denominator) > 1e-9 * scale)
+        t = dp / denominator;
+    return std::min(1.0, std::max(0.0, t));
+}
+
+// One phase of the crossing search: every edge of E against the faces of F,
+// in the perturbed geometry; `originalE` and `originalF` give the
+// unperturbed positions of B's vertices when E or F is B'.
 void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector<Array<Vertex*>>& edgeLists,
-                 std::vector<Array<Vertex*>>& faceLists, bool& flag)
+                 std::vector<Array<Vertex*>>& faceLists, bool& flag,
+                 const std::vector<std::pair<Vertex*, Point3D>>* originalE,
+                 const std::vector<std::pair<Vertex*, Point3D>>* originalF)
 {
     if (E.edges.count == 0 || F.faces.count == 0)
         return;
@@ -189,29 +266,98 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
         root->insert(reachable[i]);
     root->prune();
     root->fitBounds();
-    Vertex* scratch = newEditVertex(Point3D());
     Array<PickTree*> nodes;
     Array<Face*> candidates;
     std::vector<PickTree*> stack;
+    // per triangle of F, formed when first met: its first corner, the
+    // normal as orient3d rounds it and the products' absolute values, so
+    // that the side of a point takes one dot product and the same error
+    // bound as orient3d
+    std::unique_ptr<double[]> planes(new double[size_t(F.faces.count) * 9]);
+    std::vector<uint8_t> planeReady(size_t(F.faces.count), 0);
+    auto side = [&](const Face* t, const double* d) {
+        double* plane = &planes[size_t(t->index) * 9];
+        if (!planeReady[size_t(t->index)]) {
+            const Vertex* a = t->corners[0].vertex;
+            const Vertex* b = t->corners[1].vertex;
+            const Vertex* c = t->corners[2].vertex;
+            const double ux = double(b->x) - a->x;
+            const double uy = double(b->y) - a->y;
+            const double uz = double(b->z) - a->z;
+            const double vx = double(c->x) - a->x;
+            const double vy = double(c->y) - a->y;
+            const double vz = double(c->z) - a->z;
+            const double terms[6] = {uy * vz, uz * vy, uz * vx, ux * vz, ux * vy, uy * vx};
+            const double values[9] = {a->x,
+                                      a->y,
+                                      a->z,
+                                      terms[0] - terms[1],
+                                      terms[2] - terms[3],
+                                      terms[4] - terms[5],
+                                      std::fabs(terms[0]) + std::fabs(terms[1]),
+                                      std::fabs(terms[2]) + std::fabs(terms[3]),
+                                      std::fabs(terms[4]) + std::fabs(terms[5])};
+            std::copy(values, values + 9, plane);
+            planeReady[size_t(t->index)] = 1;
+        }
+        const double wx = d[0] - plane[0];
+        const double wy = d[1] - plane[1];
+        const double wz = d[2] - plane[2];
+        const double det = wx * plane[3] + wy * plane[4] + wz * plane[5];
+        const double permanent = std::fabs(wx) * plane[6] + std::fabs(wy) * plane[7] + std::fabs(wz) * plane[8];
+        if (std::fabs(det) > kOrient3dErrorBound * permanent)
+            return det;
+        double a[3];
+        double b[3];
+        double c[3];
+        toDouble(*t->corners[0].vertex, a);
+        toDouble(*t->corners[1].vertex, b);
+        toDouble(*t->corners[2].vertex, c);
+        return orient3dExact(a, b, c, d);
+    };
     for (int32_t i = 0; i < E.edges.count; ++i) {
         Edge* e = E.edges[i];
         nodes.count = 0;
         collectNodesOnSegment(root, e, nodes, stack);
+        double p[3];
+        double q[3];
+        toDouble(*e->start, p);
+        toDouble(*e->end, q);
         for (int32_t n = 0; n < nodes.count; ++n) {
             candidates.count = 0;
             nodes[n]->appendFaces(candidates);
             for (int32_t j = 0; j < candidates.count; ++j) {
                 Face* t = candidates[j];
-                if (t->corners.count == 0)
+                if (t->corners.count < 3)
                     continue;
-                const Point3D& c = *t->corners[0].vertex;
-                const float d0 = dot(t->normal, *e->start - c);
-                const float d1 = dot(t->normal, *e->end - c);
-                if (d0 * d1 > 0.0f)
+                const Vertex* ta = t->corners[0].vertex;
+                const Vertex* tb = t->corners[1].vertex;
+                const Vertex* tc = t->corners[2].vertex;
+                if (t->index < 0 || t->index >= F.faces.count || F.faces[t->index] != t)
                     continue;
-                if (!t->intersectEdge(e, scratch))
+                // ends on opposite sides of the plane; an end in the plane
+                // counts as in front
+                const double dp = side(t, p);
+                const double dq = side(t, q);
+                const bool pInFront = dp >= 0.0;
+                const bool qInFront = dq >= 0.0;
+                if (pInFront == qInFront)
                     continue;
-                Vertex* v = newEditVertex(*scratch);
+                // the line passes inside the triangle
+                double a[3];
+                double b[3];
+                double c[3];
+                toDouble(*ta, a);
+                toDouble(*tb, b);
+                toDouble(*tc, c);
+                const int s0 = sideOfLine(p, q, a, b, ta, tb);
+                if (sideOfLine(p, q, b, c, tb, tc) != s0 || sideOfLine(p, q, c, a, tc, ta) != s0)
+                    continue;
+
+                const double along = dp / (dp - dq);
+                const Point3D at(float(p[0] + along * (q[0] - p[0])), float(p[1] + along * (q[1] - p[1])),
+                                 float(p[2] + along * (q[2] - p[2])));
+                Vertex* v = newEditVertex(at);
                 v->flags = uint16_t(v->flags | kBorderMark);
                 const int32_t index = st.crossings.count;
                 st.crossings.append(v);
@@ -219,6 +365,16 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
                 record.crossed = t;
                 record.firstFace = e->faces.count > 0 ? e->faces[0] : nullptr;
                 record.secondFace = e->faces.count > 1 ? e->faces[1] : nullptr;
+                record.edgeStart = e->start;
+                record.edgeEnd = e->end;
+                record.along = along;
+                record.endInFront = qInFront;
+                const Point3D p0 = unperturbed(e->start, originalE);
+                const Point3D q0 = unperturbed(e->end, originalE);
+                const double s = unperturbedParameter(p0, q0, unperturbed(ta, originalF), unperturbed(tb, originalF),
+                                                      unperturbed(tc, originalF), along);
+                record.exact = Point3D(float(p0.x + s * (double(q0.x) - p0.x)), float(p0.y + s * (double(q0.y) - p0.y)),
+                                       float(p0.z + s * (double(q0.z) - p0.z)));
                 st.records.push_back(record);
                 st.crossingIndex[v] = index;
                 edgeLists[size_t(i)].append(v);
@@ -228,14 +384,7 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
             }
         }
     }
-    scratch->release();
     delete root;
-}
-
-void moveAll(InnerShape& mesh, const Point3D& by)
-{
-    for (int32_t i = 0; i < mesh.vertices.count; ++i)
-        *mesh.vertices[i] = *mesh.vertices[i] + by;
 }
 
 // Removes the element at position i, keeping the order of the rest.
@@ -330,6 +479,19 @@ void cutPass(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& f
     X.faces = done;
 }
 
+// Newell's normal of the closed polygon through the points, not unit.
+void newellNormal(Vertex* const* points, int32_t count, double n[3])
+{
+    n[0] = n[1] = n[2] = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Vertex* u = points[i];
+        const Vertex* w = points[(i + 1) % count];
+        n[0] += (double(u->y) - w->y) * (double(u->z) + w->z);
+        n[1] += (double(u->z) - w->z) * (double(u->x) + w->x);
+        n[2] += (double(u->x) - w->x) * (double(u->y) + w->y);
+    }
+}
+
 // Closes the rings of crossing vertices left inside single faces of X: the
 // ring becomes a hole of its host face and a loop face filling it.
 void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& faceLists)
@@ -373,10 +535,14 @@ void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& 
 
             // the hole runs against its host and the loop face with it, so
             // that both keep the orientation of the surface they cut
-            Point3D winding;
-            for (int32_t i = 0; i < ring.count; ++i)
-                winding = winding + cross(*ring[i], *ring[(i + 1) % ring.count]);
-            if (dot(winding, host->normal) > 0.0f) {
+            double winding[3];
+            double hostNormal[3];
+            newellNormal(ring.data, ring.count, winding);
+            Array<Vertex*> hostContour;
+            for (int32_t i = 0; i < host->corners.count; ++i)
+                hostContour.append(host->corners[i].vertex);
+            newellNormal(hostContour.data, hostContour.count, hostNormal);
+            if (winding[0] * hostNormal[0] + winding[1] * hostNormal[1] + winding[2] * hostNormal[2] > 0.0) {
                 for (int32_t i = 1, j = ring.count - 1; i < j; ++i, --j)
                     std::swap(ring[i], ring[j]);
             }
@@ -399,26 +565,148 @@ void loopStep(BooleanCrossings& st, InnerShape& X, std::vector<Array<Vertex*>>& 
             loop->computeNormal();
             X.faces.append(loop);
             st.loopFaces.append(loop);
+            st.loopHosts.append(host);
+            st.loopInA.push_back(&X == st.a);
         }
     }
 }
 
 } // namespace
 
+bool vertexBox(const InnerShape& mesh, Point3D& lo, Point3D& hi)
+{
+    if (mesh.vertices.count == 0)
+        return false;
+    lo = *mesh.vertices[0];
+    hi = lo;
+    for (int32_t i = 1; i < mesh.vertices.count; ++i)
+        growBox(lo, hi, *mesh.vertices[i]);
+    return true;
+}
+
+void perturbSecondCopy(BooleanCrossings& st, int operation)
+{
+    InnerShape& a = *st.a;
+    InnerShape& b = *st.b;
+    st.originalB.clear();
+    st.originalB.reserve(size_t(b.vertices.count));
+    for (int32_t i = 0; i < b.vertices.count; ++i)
+        st.originalB.emplace_back(b.vertices[i], Point3D(*b.vertices[i]));
+    if (b.vertices.count == 0)
+        return;
+
+    // the amount: small against the scene, large against the float spacing
+    // of its coordinates
+    Point3D lo;
+    Point3D hi;
+    vertexBox(b, lo, hi);
+    Point3D aLo;
+    Point3D aHi;
+    if (vertexBox(a, aLo, aHi)) {
+        growBox(lo, hi, aLo);
+        growBox(lo, hi, aHi);
+    }
+    const double size = std::sqrt(double(hi.x - lo.x) * (hi.x - lo.x) + double(hi.y - lo.y) * (hi.y - lo.y) +
+                                  double(hi.z - lo.z) * (hi.z - lo.z));
+    const double reach = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
+                                   std::fabs(hi.y), std::fabs(hi.z)});
+    const double floatSpacing = reach * std::numeric_limits<float>::epsilon();
+    const double amount = std::max(1e-5 * size, 256.0 * floatSpacing);
+    if (amount == 0.0)
+        return;
+    const double grow = operation == BooleanOperation::Combine ? amount : -amount;
+    // a shift well below the normal move, along no axis or diagonal, and
+    // still some float spacings long
+    const double shift = amount / (8.0 * std::sqrt(14.0));
+
+    // vertex normals weighted by the corner angles, so that they hardly
+    // depend on the triangulation (the vertices are numbered)
+    std::vector<double> normals(size_t(b.vertices.count) * 3, 0.0);
+    // a pseudo-angle of a corner from its sine and cosine times the same
+    // length: exact at 0, 45, 90 and 180 degrees and monotone between, so
+    // that the split corners of a triangulated polygon add up to nearly the
+    // corner they split
+    auto pseudoAngle = [](double sine, double cosine) {
+        return cosine >= 0.0 ? sine / (sine + cosine) : 2.0 - sine / (sine - cosine);
+    };
+    auto addCorner = [&](const Vertex* v, const double* unit, double weight) {
+        if (v->index < 0 || v->index >= b.vertices.count)
+            return;
+        double* n = &normals[size_t(v->index) * 3];
+        n[0] += weight * unit[0];
+        n[1] += weight * unit[1];
+        n[2] += weight * unit[2];
+    };
+    for (int32_t i = 0; i < b.faces.count; ++i) {
+        const Face* f = b.faces[i];
+        const int32_t n = f->corners.count;
+        if (n < 3)
+            continue;
+        // one normal for all corners of a triangle
+        for (int32_t k = 0; k < n; k += n == 3 ? 3 : 1) {
+            const Vertex* p0 = f->corners[k].vertex;
+            const Vertex* p1 = f->corners[k + 1 < n ? k + 1 : 0].vertex;
+            const Vertex* p2 = f->corners[k > 0 ? k - 1 : n - 1].vertex;
+            const double u[3] = {double(p1->x) - p0->x, double(p1->y) - p0->y, double(p1->z) - p0->z};
+            const double w[3] = {double(p2->x) - p0->x, double(p2->y) - p0->y, double(p2->z) - p0->z};
+            const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            const double cl = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            if (cl == 0.0)
+                continue;
+            const double unit[3] = {c[0] / cl, c[1] / cl, c[2] / cl};
+            if (n != 3) {
+                addCorner(p0, unit, pseudoAngle(cl, u[0] * w[0] + u[1] * w[1] + u[2] * w[2]));
+                continue;
+            }
+            // the triangle's three corners: at p0 between u and w, at p1
+            // between p2 - p1 and -u, at p2 between -w and p1 - p2
+            const double e[3] = {w[0] - u[0], w[1] - u[1], w[2] - u[2]}; // p2 - p1
+            const double d0 = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+            const double d1 = -(e[0] * u[0] + e[1] * u[1] + e[2] * u[2]);
+            const double d2 = e[0] * w[0] + e[1] * w[1] + e[2] * w[2];
+            addCorner(p0, unit, pseudoAngle(cl, d0));
+            addCorner(p1, unit, pseudoAngle(cl, d1));
+            addCorner(p2, unit, pseudoAngle(cl, d2));
+        }
+    }
+    for (int32_t i = 0; i < b.vertices.count; ++i) {
+        const double* n = &normals[size_t(i) * 3];
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double m = len > 0.0 ? grow / len : 0.0;
+        Vertex* v = b.vertices[i];
+        v->x = float(v->x + m * n[0] + shift);
+        v->y = float(v->y + m * n[1] + 2.0 * shift);
+        v->z = float(v->z + m * n[2] + 3.0 * shift);
+    }
+}
+
+void restoreUnperturbedGeometry(BooleanCrossings& st)
+{
+    for (const auto& [v, p] : st.originalB) {
+        v->x = p.x;
+        v->y = p.y;
+        v->z = p.z;
+    }
+    for (int32_t i = 0; i < st.crossings.count; ++i) {
+        const Point3D& p = st.records[size_t(i)].exact;
+        st.crossings[i]->x = p.x;
+        st.crossings[i]->y = p.y;
+        st.crossings[i]->z = p.z;
+    }
+}
+
 void findBooleanCrossings(BooleanCrossings& st)
 {
     InnerShape& a = *st.a;
     InnerShape& b = *st.b;
-    searchPhase(st, b, a, st.edgeListsB, st.faceListsA, st.bIntoA);
-    searchPhase(st, a, b, st.edgeListsA, st.faceListsB, st.aIntoB);
+    searchPhase(st, b, a, st.edgeListsB, st.faceListsA, st.bIntoA, &st.originalB, nullptr);
+    searchPhase(st, a, b, st.edgeListsA, st.faceListsB, st.aIntoB, nullptr, &st.originalB);
 
     // a copy that no crossing reached lies wholly on one side of the other
     if (!st.bIntoA && b.vertices.count > 0)
         st.sideOfB = insideByRayParity(*b.vertices[0], a) ? BooleanSide::Inside : BooleanSide::Outside;
     if (!st.aIntoB && a.vertices.count > 0)
         st.sideOfA = insideByRayParity(*a.vertices[0], b) ? BooleanSide::Inside : BooleanSide::Outside;
-
-    moveAll(b, -kBooleanCrossingOffset);
 }
 
 void cutAlongCrossings(BooleanCrossings& st)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -51,9 +53,8 @@ const char* operationName(int op)
 void expectSolid(InnerShape* result, double volume)
 {
     ASSERT_NE(result, nullptr);
-    // crossing points are found with the second mesh moved by the crossing
-    // offset, (0.001, 0.002, 0.003), and keep those positions
-    EXPECT_NEAR(enclosedVolume(*result), volume, 3e-3);
+    // crossing points lie on both input surfaces, so volumes come out exact
+    EXPECT_NEAR(enclosedVolume(*result), volume, 5e-4 * std::max(volume, 1.0));
     EXPECT_TRUE(checkTopology(*result));
     if (volume == 0.0) {
         EXPECT_EQ(result->faces.count, 0);
@@ -315,8 +316,8 @@ TEST(EditBoolean, OverlappingSpheresAddUp)
 
 TEST(EditBoolean, CubesWithCoplanarFaces)
 {
-    // B = A moved by (0.5, 0, 0): four pairs of faces lie in one plane; the
-    // crossing offset keeps the contacts off the faces' planes
+    // B = A moved by (0.5, 0, 0): four pairs of faces lie in one plane, and
+    // the coinciding parts count once
     struct Case {
         int op;
         double volume;
@@ -333,5 +334,269 @@ TEST(EditBoolean, CubesWithCoplanarFaces)
         expectSolid(result, c.volume);
         if (result)
             result->release();
+    }
+}
+
+namespace {
+
+// A regular icosahedron of circumradius about 1.9 around c, faces outward.
+void buildIcosahedron(InnerShape& mesh, const Point3D& c)
+{
+    const float g = 1.6180340f;
+    const float p[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
+                            {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
+    for (const auto& q : p)
+        mesh.addVertex(q[0] + c.x, q[1] + c.y, q[2] + c.z);
+    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (const auto& t : f)
+        mesh.addFace(arrayOf<int>({t[0], t[1], t[2]}));
+    mesh.rebuildTopology(false);
+    mesh.recompute(true, false, -1);
+}
+
+// One pair of input meshes of the configuration table.
+enum class Solid { Box, Sphere, Icosahedron };
+
+struct SolidSpec {
+    Solid kind;
+    Point3D lo; // box corners; sphere and icosahedron: lo is the centre
+    Point3D hi;
+};
+
+void buildSolid(InnerShape& mesh, const SolidSpec& s)
+{
+    switch (s.kind) {
+    case Solid::Box:
+        buildBox(mesh, s.lo, s.hi);
+        break;
+    case Solid::Sphere:
+        // segments a multiple of 4 and an even ring count: the coordinate
+        // planes through the centre are planes of symmetry of the mesh, and
+        // hold whole meridians and the equator
+        buildSphere(mesh, 1.0f, s.lo, 32, 16);
+        break;
+    case Solid::Icosahedron:
+        buildIcosahedron(mesh, s.lo);
+        break;
+    }
+}
+
+SolidSpec box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    return {Solid::Box, Point3D(x0, y0, z0), Point3D(x1, y1, z1)};
+}
+
+// Distance from p to the triangle a, b, c.
+double distanceToTriangle(const Point3D& p, const Point3D& a, const Point3D& b, const Point3D& c)
+{
+    auto sub = [](const Point3D& u, const Point3D& v) {
+        return std::array<double, 3>{double(u.x) - v.x, double(u.y) - v.y, double(u.z) - v.z};
+    };
+    auto dotd = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    const auto ab = sub(b, a);
+    const auto ac = sub(c, a);
+    const auto ap = sub(p, a);
+    // closest point by the regions of the triangle (Ericson's method)
+    const double d1 = dotd(ab, ap);
+    const double d2 = dotd(ac, ap);
+    double u = 0.0;
+    double v = 0.0;
+    if (d1 <= 0 && d2 <= 0) {
+    } else {
+        const auto bp = sub(p, b);
+        const double d3 = dotd(ab, bp);
+        const double d4 = dotd(ac, bp);
+        const auto cp = sub(p, c);
+        const double d5 = dotd(ab, cp);
+        const double d6 = dotd(ac, cp);
+        const double vc = d1 * d4 - d3 * d2;
+        const double vb = d5 * d2 - d1 * d6;
+        const double va = d3 * d6 - d5 * d4;
+        if (d3 >= 0 && d4 <= d3) {
+            u = 1;
+        } else if (d6 >= 0 && d5 <= d6) {
+            v = 1;
+        } else if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+            u = d1 / (d1 - d3);
+        } else if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+            v = d2 / (d2 - d6);
+        } else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+            const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+            u = 1 - w;
+            v = w;
+        } else {
+            const double denom = 1.0 / (va + vb + vc);
+            u = vb * denom;
+            v = vc * denom;
+        }
+    }
+    const std::array<double, 3> q = {a.x + u * ab[0] + v * ac[0], a.y + u * ab[1] + v * ac[1],
+                                     a.z + u * ab[2] + v * ac[2]};
+    const double dx = p.x - q[0];
+    const double dy = p.y - q[1];
+    const double dz = p.z - q[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Distance from p to the surface of the mesh (faces fanned from their first
+// corner).
+double distanceToSurface(const Point3D& p, const InnerShape& mesh)
+{
+    double best = 1e30;
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        for (int k = 1; k + 1 < f->corners.count; ++k)
+            best = std::min(best, distanceToTriangle(p, *f->corners[0].vertex, *f->corners[k].vertex,
+                                                     *f->corners[k + 1].vertex));
+    }
+    return best;
+}
+
+// Calls check(op, a, b) for each operation on meshes fresh from the specs.
+template <class Check>
+void forEachOperation(const char* name, const SolidSpec& first, const SolidSpec& second, Check check)
+{
+    for (int op : {BooleanOperation::Subtract, BooleanOperation::Combine, BooleanOperation::Intersect}) {
+        SCOPED_TRACE(::testing::Message() << name << ", " << operationName(op));
+        InnerShape a;
+        InnerShape b;
+        buildSolid(a, first);
+        buildSolid(b, second);
+        check(op, a, b);
+    }
+}
+
+bool isInputVertex(const Point3D& p, const InnerShape& mesh)
+{
+    for (int i = 0; i < mesh.vertices.count; ++i) {
+        const Vertex* v = mesh.vertices[i];
+        if (v->x == p.x && v->y == p.y && v->z == p.z)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(EditBoolean, SolidsForEveryConfiguration)
+{
+    // Unit cube A = [0,1]^3 unless given otherwise; volumes of B minus A
+    // (Subtract on A with B), of the union and of the intersection. The
+    // sphere is the unit sphere mesh; its volume V is measured, and the cube
+    // [0,2]^3 meets exactly one eighth of it.
+    struct Case {
+        const char* name;
+        SolidSpec a;
+        SolidSpec b;
+        double subtract; // negative: a multiple of the sphere or icosahedron volume, see below
+        double combine;
+        double intersect;
+    };
+    const SolidSpec unit = box(0, 0, 0, 1, 1, 1);
+    constexpr double V = -1.0; // stands for the measured volume of A's mesh
+    const Case cases[] = {
+        {"faces partly overlapping in two shared planes", unit, box(0.5f, 0.5f, 0, 1.5f, 1.5f, 1), 0.75, 1.75, 0.25},
+        {"a face partly touching a face", unit, box(1, 0.5f, 0.5f, 2, 1.5f, 1.5f), 1.0, 2.0, 0.0},
+        {"piercing one face inside its edges", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.5f, 0.5f, 2.5f, 1.5f, 1.5f), 0.5,
+         8.5, 0.5},
+        // inside one triangle of A's face: B minus A is capped by the disc
+        // cut out of that face
+        {"piercing one triangle of a face", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.2f, 0.7f, 2.5f, 0.6f, 1.1f), 0.08,
+         8.08, 0.08},
+        {"crossing in general position", unit, box(0.5f, 0.4f, 0.3f, 1.5f, 1.4f, 1.3f), 0.79, 1.79, 0.21},
+        {"sharing one full face", unit, box(1, 0, 0, 2, 1, 1), 1.0, 2.0, 0.0},
+        {"sitting on a larger box", box(0, 0, 0, 2, 2, 1), box(0.5f, 0.5f, 1, 1.5f, 1.5f, 2), 1.0, 5.0, 0.0},
+        {"flush with a corner, on top", unit, box(0, 0, 1, 0.5f, 0.5f, 1.5f), 0.125, 1.125, 0.0},
+        {"flush in a corner, inside", unit, box(0, 0, 0, 0.5f, 0.5f, 0.5f), 0.0, 1.0, 0.125},
+        {"flush in a corner, around", box(0, 0, 0, 0.5f, 0.5f, 0.5f), unit, 0.875, 1.0, 0.125},
+        {"nested", unit, box(0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f), 0.0, 1.0, 0.125},
+        {"nested, around", box(0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f), unit, 0.875, 1.0, 0.125},
+        {"disjoint", unit, box(3, 0, 0, 4, 1, 1), 1.0, 2.0, 0.0},
+        {"identical boxes", unit, unit, 0.0, 1.0, 1.0},
+        {"identical icosahedra", {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
+         {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()}, 0.0, V, V},
+        {"sphere against a cube", {Solid::Sphere, Point3D(), Point3D()}, box(0, 0, 0, 2, 2, 2), 8.0, 8.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        forEachOperation(c.name, c.a, c.b, [&](int op, InnerShape& a, InnerShape& b) {
+            const double va = enclosedVolume(a);
+            double expected = op == BooleanOperation::Subtract  ? c.subtract
+                              : op == BooleanOperation::Combine ? c.combine
+                                                                : c.intersect;
+            if (expected == V)
+                expected = va;
+            if (c.a.kind == Solid::Sphere) {
+                // the cube holds one eighth of the sphere
+                expected = op == BooleanOperation::Subtract  ? 8.0 - va / 8
+                           : op == BooleanOperation::Combine ? 8.0 + va - va / 8
+                                                             : va / 8;
+            }
+            const MeshSnapshot beforeA(a);
+            const MeshSnapshot beforeB(b);
+            InnerShape* result = a.booleanOperation(&b, op);
+            EXPECT_TRUE(beforeA.matches(a));
+            EXPECT_TRUE(beforeB.matches(b));
+            ASSERT_NE(result, nullptr);
+            EXPECT_TRUE(checkTopology(*result));
+            if (expected == 0.0) {
+                // an empty result holds nothing at all
+                EXPECT_EQ(result->faces.count, 0);
+                EXPECT_EQ(result->edges.count, 0);
+                EXPECT_EQ(result->vertices.count, 0);
+            } else {
+                EXPECT_TRUE(checkClosed(*result));
+                EXPECT_TRUE(checkOrientation(*result));
+                EXPECT_NEAR(enclosedVolume(*result), expected, 5e-4 * expected);
+                // no sliver: no edge and no face shrunk to nothing
+                for (int i = 0; i < result->edges.count; ++i) {
+                    const Point3D d = *result->edges[i]->end - *result->edges[i]->start;
+                    EXPECT_GT(std::sqrt(dot(d, d)), 1e-5f) << "edge " << i;
+                }
+                for (int i = 0; i < result->faces.count; ++i)
+                    EXPECT_GT(result->faces[i]->area(), 1e-6f) << "face " << i;
+            }
+            result->release();
+        });
+    }
+}
+
+TEST(EditBoolean, CrossingPointsLieOnBothSurfaces)
+{
+    // every vertex of the result that is no vertex of A or B lies on both
+    // surfaces, within 1e-5 of the scene's size
+    struct Case {
+        const char* name;
+        SolidSpec a;
+        SolidSpec b;
+        double size;
+    };
+    const Case cases[] = {
+        {"boxes in general position", box(0, 0, 0, 1, 1, 1), box(0.5f, 0.4f, 0.3f, 1.5f, 1.4f, 1.3f), 1.5},
+        {"piercing one face", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.5f, 0.5f, 2.5f, 1.5f, 1.5f), 2.5},
+        {"box half sunk into a larger box", box(0, 0, 0, 2, 2, 1), box(0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 1.5f), 2.0},
+        {"sphere against a cube", {Solid::Sphere, Point3D(0.3f, 0.2f, 0.1f), Point3D()}, box(0, 0, 0, 2, 2, 2), 2.5},
+        {"icosahedron against a box", {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
+         box(0.4f, 0.3f, 0.2f, 2.5f, 2.5f, 2.5f), 4.0},
+    };
+    for (const Case& c : cases) {
+        forEachOperation(c.name, c.a, c.b, [&](int op, InnerShape& a, InnerShape& b) {
+            InnerShape* result = a.booleanOperation(&b, op);
+            ASSERT_NE(result, nullptr);
+            int crossings = 0;
+            for (int i = 0; i < result->vertices.count; ++i) {
+                const Vertex* v = result->vertices[i];
+                if (isInputVertex(*v, a) || isInputVertex(*v, b))
+                    continue;
+                ++crossings;
+                EXPECT_LE(distanceToSurface(*v, a), 1e-5 * c.size) << "vertex " << i;
+                EXPECT_LE(distanceToSurface(*v, b), 1e-5 * c.size) << "vertex " << i;
+            }
+            EXPECT_GT(crossings, 0);
+            result->release();
+        });
     }
 }
