@@ -356,8 +356,6 @@ void SceneDisplayManager::followActiveCameraSpace(int32_t oldSpace)
     sceneRecord->selectionManager->syncUvProxySelection();
 }
 
-void SceneDisplayManager::fitClipPlanes() {}
-
 void SceneDisplayManager::releaseReferenceImages()
 {
     for (int32_t i = 0; i < cameras.count; ++i)

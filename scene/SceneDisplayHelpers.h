@@ -1,0 +1,14 @@
+#pragma once
+
+// Steps the display manager's files share.
+
+#include "core/Array.h"
+
+class Shape;
+
+// Switches each shape to wireframe shading (its mode kept as the previous one).
+void switchToWireframe(const Array<Shape*>& shapes);
+// Gives each shape back the shade mode it had before the last switch.
+void restorePreviousShadeModes(const Array<Shape*>& shapes);
+// Picking sees back faces too (SceneDisplayPickingGL.cpp).
+void disableFaceCulling();
