@@ -5,6 +5,10 @@
 #include "core/Array.h"
 
 class Shape;
+class Viewport;
+
+// Whether the pixel lies in the viewport's rectangle, edges included.
+bool viewportContains(const Viewport* viewport, int px, int py);
 
 // Switches each shape to wireframe shading (its mode kept as the previous one).
 void switchToWireframe(const Array<Shape*>& shapes);

@@ -23,6 +23,12 @@
 
 bool walkthroughMode = false;
 
+bool viewportContains(const Viewport* viewport, int px, int py)
+{
+    return viewport->x <= px && px <= viewport->x + viewport->width && viewport->y <= py &&
+           py <= viewport->y + viewport->height;
+}
+
 namespace {
 
 // comIDs of the navigation bindings the hover style runs.
@@ -33,12 +39,6 @@ constexpr int zoomViewComID = 9012;
 // pixel more.
 constexpr int borderReach = 5;
 constexpr int outerMargin = 6;
-
-bool containsPoint(const Viewport* viewport, int px, int py)
-{
-    return viewport->x <= px && px <= viewport->x + viewport->width && viewport->y <= py &&
-           py <= viewport->y + viewport->height;
-}
 
 int distance(int a, int b)
 {
@@ -66,6 +66,18 @@ float clampBorder(float p, const Array<float*>& dragged, const Array<Viewport*>&
         return p;
     }
     return p < lowest ? lowest : (p > highest ? highest : p);
+}
+
+// Appends the address of every low or high edge of the viewports that equals percent.
+void collectEdgesAt(const Array<Viewport*>& viewports, float percent, float Viewport::*low, float Viewport::*high,
+                    Array<float*>& edges)
+{
+    for (int32_t i = 0; i < viewports.count; ++i) {
+        if (viewports[i]->*low == percent)
+            edges.append(&(viewports[i]->*low));
+        if (viewports[i]->*high == percent)
+            edges.append(&(viewports[i]->*high));
+    }
 }
 
 void storeThrough(const Array<float*>& pointers, float value)
@@ -103,7 +115,7 @@ bool SceneDisplayManager::mousePress(int x, int y, int button, int, int, bool ha
     if (x >= outerMargin && x + borderReach < viewWidth && y >= outerMargin && y + borderReach < viewHeight) {
         for (int32_t i = 0; i < viewports.count; ++i) {
             Viewport* v = viewports[i];
-            if (!containsPoint(v, x, y))
+            if (!viewportContains(v, x, y))
                 continue;
             if (distance(x, v->x) < borderReach) {
                 verticalBorderViewports.append(&v->leftPercent);
@@ -131,7 +143,7 @@ bool SceneDisplayManager::mousePress(int x, int y, int button, int, int, bool ha
     // activation of the viewport under the pointer
     for (int32_t i = 0; i < viewports.count; ++i) {
         Viewport* v = viewports[i];
-        if (v == currentLayout->activeViewport || !containsPoint(v, x, y))
+        if (v == currentLayout->activeViewport || !viewportContains(v, x, y))
             continue;
         const int32_t oldSpace = currentLayout->activeViewport->camera->space;
         currentLayout->activeViewport = v;
@@ -157,24 +169,14 @@ bool SceneDisplayManager::mousePress(int x, int y, int button, int, int, bool ha
 
 void SceneDisplayManager::collectViewportsAtX(float percent)
 {
-    const Array<Viewport*>& viewports = currentLayout->viewports;
-    for (int32_t i = 0; i < viewports.count; ++i) {
-        if (viewports[i]->leftPercent == percent)
-            verticalBorderViewports.append(&viewports[i]->leftPercent);
-        if (viewports[i]->rightPercent == percent)
-            verticalBorderViewports.append(&viewports[i]->rightPercent);
-    }
+    collectEdgesAt(currentLayout->viewports, percent, &Viewport::leftPercent, &Viewport::rightPercent,
+                   verticalBorderViewports);
 }
 
 void SceneDisplayManager::collectViewportsAtY(float percent)
 {
-    const Array<Viewport*>& viewports = currentLayout->viewports;
-    for (int32_t i = 0; i < viewports.count; ++i) {
-        if (viewports[i]->bottomPercent == percent)
-            horizontalBorderViewports.append(&viewports[i]->bottomPercent);
-        if (viewports[i]->topPercent == percent)
-            horizontalBorderViewports.append(&viewports[i]->topPercent);
-    }
+    collectEdgesAt(currentLayout->viewports, percent, &Viewport::bottomPercent, &Viewport::topPercent,
+                   horizontalBorderViewports);
 }
 
 bool SceneDisplayManager::mouseDrag(int x, int y)

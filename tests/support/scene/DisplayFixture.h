@@ -39,7 +39,15 @@ protected:
     ~DisplayFixture() override
     {
         Array<Shape*> pooled(pooled_);
-        scene_.objectManager->removeShapes(pooled, true);
+        scene_.objectManager->removeShapes(pooled, false);
+        for (int32_t i = 0; i < pooled.count; ++i) {
+            if (pooled[i]->shapeKind() == ShapeKind::Light) {
+                // a light's own vertices never go to the vertex pool
+                pooled[i]->vertices.clear();
+                pooled[i]->Shape::clear();
+            }
+            pooled[i]->release();
+        }
     }
 
     void SetUp() override
