@@ -8,6 +8,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/VectorMath.h"
 #include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
 #include "scene/SceneDisplayHelpers.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -325,10 +326,15 @@ void SceneDisplayManager::fitClipPlanes()
     for (int32_t i = 0; i < viewports.count; ++i) {
         Viewport* viewport = viewports[i];
         ViewCamera* camera = viewport->camera;
-        const Point3D w = viewport->project(anchor);
-        const Point3D reach = viewport->unprojectAtPointDepth(
-            anchor, truncateToInt(double(w.x) + double(toolOptions.manipulatorSize)), truncateToInt(w.y));
-        const float e = float(length(reach - anchor));
+        // the manipulator's reach needs the view's context; before the view
+        // exists the anchor alone goes in
+        float e = 0.0f;
+        if (glReady) {
+            const Point3D w = viewport->project(anchor);
+            const Point3D reach = viewport->unprojectAtPointDepth(
+                anchor, truncateToInt(double(w.x) + double(toolOptions.manipulatorSize)), truncateToInt(w.y));
+            e = float(length(reach - anchor));
+        }
 
         const bool uv = camera->space == 1;
         Array<Point3D> points(uv ? uvCorners : modelCorners);

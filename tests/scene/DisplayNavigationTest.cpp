@@ -277,3 +277,33 @@ TEST_F(NavigationTest, ProxiesOfTheSelectedShapesShowWhileUVViewsAreOpen)
 
     objects.removeShapes(arrayOf<Shape*>({&a, &b, &proxyA, &proxyB}), false);
 }
+
+TEST_F(NavigationTest, FitClipPlanesTakesTheBoundsTheGridAndTheManipulatorOfEachSpace)
+{
+    // default bounds +-10 in both spaces; the pivot at the origin
+    useLayout(4); // perspective, UV 2D, UV 3D
+    display_.fitClipPlanes();
+    struct Case {
+        int viewport;
+        float far;
+    };
+    const float root3 = std::sqrt(3.0f);
+    const Case cases[] = {
+        {0, 2.0f * root3 * 19.0f},                          // eye (9, 9, 9) to the far corner
+        {1, 2.0f * std::sqrt(2.0f * 10.5f * 10.5f + 900.0f)}, // UV 2D eye moved to z = 20
+        {2, 2.0f * root3 * 12.0f},                          // UV 3D eye (2, -2, 2)
+    };
+    for (const Case& c : cases) {
+        const ViewCamera* camera = viewport(c.viewport)->camera;
+        SCOPED_TRACE(camera->name.text());
+        EXPECT_NEAR(camera->farPlane, c.far, 1e-3f);
+        EXPECT_NEAR(camera->nearPlane, c.far * 0.001f, 1e-5f);
+    }
+    EXPECT_FLOAT_EQ(viewport(1)->camera->eye.z, 20.0f);
+
+    // a manipulator drawn far larger than the scene widens the range
+    toolOptions.manipulatorSize = 3000;
+    display_.fitClipPlanes();
+    EXPECT_GT(viewport(0)->camera->farPlane, 200.0f);
+    toolOptions.manipulatorSize = 80;
+}

@@ -12,6 +12,7 @@
 
 #include "core/ObjectPool.h"
 #include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -35,9 +36,11 @@ protected:
     {
         display_.viewWidth = kWidth;
         display_.viewHeight = kHeight;
+        glReady = gl_.isValid();
     }
     ~DisplayFixture() override
     {
+        glReady = savedGlReady_;
         Array<Shape*> pooled(pooled_);
         scene_.objectManager->removeShapes(pooled, false);
         for (int32_t i = 0; i < pooled.count; ++i) {
@@ -90,6 +93,7 @@ protected:
         camera->target = target;
     }
 
+    bool savedGlReady_ = glReady;
     GLContext gl_;
     FakeApplicationWindow window_;
     Scene scene_;
