@@ -167,3 +167,15 @@ TEST_F(PickingTest, ARectangleOverFiftyThousandEdgesReturnsThemAll)
     EXPECT_EQ(int(distinct.size()), grid->edges.count);
     EXPECT_GE(display_.selectBufferSize, 6 * grid->edges.count);
 }
+
+TEST_F(PickingTest, AVisibleOnlyRectangleStartsTheListAfreshAndAMissedClickKeepsIt)
+{
+    Box* box = add<Box>(1, 1, 1, 2.0f, 2.0f, 2.0f);
+    editIn(SelectionMode::Face, {box});
+    Array<Geometry*> result;
+    result.append(box);
+    display_.pickRegion(600, 500, 600, 500, result, false, true); // nothing under it
+    EXPECT_EQ(result.count, 1);
+    display_.pickRegion(600, 500, 700, 550, result, false, false);
+    EXPECT_EQ(result.count, 0);
+}
