@@ -61,33 +61,38 @@ void carryMaterials(Shape* shape, const SceneObjectManager& objects)
 
 }  // namespace
 
-void SceneDisplayManager::framingPoints(Array<Point3D>& points) const
+bool SceneDisplayManager::framingPoints(Array<Point3D>& points, Point3D& centroid) const
 {
     points.clear();
     const Array<Vertex*>& selected = sceneRecord->selectionManager->vertexList;
     for (int32_t i = 0; i < selected.count; ++i)
         points.append(*selected[i]);
-    if (points.count > 0)
-        return;
-    const Array<Shape*> shapes = sceneRecord->objectManager->shapesInSpace(false, true);
-    for (int32_t s = 0; s < shapes.count; ++s)
-        for (int32_t i = 0; i < shapes[s]->vertices.count; ++i)
-            points.append(*shapes[s]->vertices[i]);
+    if (points.count == 0) {
+        const Array<Shape*> shapes = sceneRecord->objectManager->shapesInSpace(false, true);
+        for (int32_t s = 0; s < shapes.count; ++s)
+            for (int32_t i = 0; i < shapes[s]->vertices.count; ++i)
+                points.append(*shapes[s]->vertices[i]);
+    }
+    if (points.count < 2)
+        return false;
+    centroid = centroidOf(points);
+    return true;
 }
 
 void SceneDisplayManager::focusSelection()
 {
-    const int32_t space = activeSpace(currentLayout);
+    // the point set is the same for every viewport, and the active one
+    // always belongs to the space
     Array<Point3D> points;
+    Point3D c;
+    if (!framingPoints(points, c))
+        return;
+    const int32_t space = activeSpace(currentLayout);
     for (int32_t i = 0; i < currentLayout->viewports.count; ++i) {
         Viewport* viewport = currentLayout->viewports[i];
         ViewCamera* camera = viewport->camera;
         if (camera->space != space)
             continue;
-        framingPoints(points);
-        if (points.count < 2)
-            return;
-        const Point3D c = centroidOf(points);
         orbitCentre = c;
         const Point3D q =
             viewport->unprojectAtPointDepth(c, viewport->x + viewport->width / 2, viewport->y + viewport->height / 2);
@@ -101,21 +106,20 @@ void SceneDisplayManager::focusSelection()
 void SceneDisplayManager::frameSelection()
 {
     focusSelection();
-    const int32_t space = activeSpace(currentLayout);
     Array<Point3D> points;
+    Point3D c;
+    if (!framingPoints(points, c))
+        return;
+    const int32_t space = activeSpace(currentLayout);
+    float r = 0.0f;
+    for (int32_t k = 0; k < points.count; ++k) {
+        const float d = float(length(points[k] - c));
+        r = d > r ? d : r;
+    }
     for (int32_t i = 0; i < currentLayout->viewports.count; ++i) {
         ViewCamera* camera = currentLayout->viewports[i]->camera;
         if (camera->space != space)
             continue;
-        framingPoints(points);
-        if (points.count < 2)
-            return;
-        const Point3D c = centroidOf(points);
-        float r = 0.0f;
-        for (int32_t k = 0; k < points.count; ++k) {
-            const float d = float(length(points[k] - c));
-            r = d > r ? d : r;
-        }
         if (camera->projection == ProjectionKind::Perspective) {
             // a half angle of 90 or more would put the camera behind the centre
             const double fov = camera->fieldOfView > double(maxCameraFieldOfView) ? double(maxCameraFieldOfView)

@@ -237,6 +237,7 @@ private:
     // a viewport would become smaller than smallestViewportPixels.
     void dragBorders(int x, int y);
     // The point set of focusing and framing: the selection's vertices, or
-    // every vertex of the visible shapes of the current space.
-    void framingPoints(Array<Point3D>& points) const;
+    // every vertex of the visible shapes of the current space; false when
+    // it holds fewer than two points, else its centroid too.
+    bool framingPoints(Array<Point3D>& points, Point3D& centroid) const;
 };
