@@ -107,3 +107,15 @@ TEST_F(ProjectionTest, APointDrawnAfterTheScreenProjectionLandsOnItsPixel)
     EXPECT_EQ(gl_.pixel(449, 20) & 0xffffffu, 0u);
     EXPECT_EQ(gl_.pixel(450, 21) & 0xffffffu, 0u);
 }
+
+TEST_F(ProjectionTest, PixelHeightUnprojectsAtThePointsDepth)
+{
+    // one world unit per pixel, depth along z
+    gl_.setOrtho(0.0, kWidth, 0.0, kHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const Point3D p = unprojectAtPixelHeight(Point3D(100, 100, 7), 50);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 50.0f, 1e-3f);
+    EXPECT_NEAR(p.z, 7.0f, 1e-3f);
+}
