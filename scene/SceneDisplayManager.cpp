@@ -7,6 +7,7 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "scene/Scene.h"
+#include "scene/SceneDisplayHelpers.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SelectionBuffer.h"
@@ -123,12 +124,6 @@ void setColour(float* colour, float r, float g, float b)
     colour[1] = g;
     colour[2] = b;
     colour[3] = 1.0f;
-}
-
-bool contains(const Viewport* viewport, int px, int py)
-{
-    return viewport->x <= px && px <= viewport->x + viewport->width && viewport->y <= py &&
-           py <= viewport->y + viewport->height;
 }
 
 }  // namespace
@@ -313,7 +308,7 @@ void SceneDisplayManager::setViewportLayout(int index, bool direct)
         previousLayoutIndex = currentLayoutIndex;
         Viewport* shown = nullptr;
         for (int32_t i = 0; i < currentLayout->viewports.count && !shown; ++i) {
-            if (contains(currentLayout->viewports[i], pointerX, pointerY))
+            if (viewportContains(currentLayout->viewports[i], pointerX, pointerY))
                 shown = currentLayout->viewports[i];
         }
         if (!shown)
@@ -355,8 +350,6 @@ void SceneDisplayManager::followActiveCameraSpace(int32_t oldSpace)
     sceneRecord->objectManager->setSpace(newSpace);
     sceneRecord->selectionManager->syncUvProxySelection();
 }
-
-void SceneDisplayManager::fitClipPlanes() {}
 
 void SceneDisplayManager::releaseReferenceImages()
 {

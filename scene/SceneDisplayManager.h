@@ -9,6 +9,7 @@
 class ConstructionPlane;
 class Light;
 class Material;
+class SceneObjectManager;
 class SelectionBuffer;
 class Shape;
 class ViewCamera;
@@ -34,6 +35,33 @@ enum : int32_t {
 // Whether the display manager's lights are fixed to the view (true) or to the
 // world; kept with the display settings.
 extern bool defaultLightsLockedToCamera;
+// While on, orbiting turns the camera about its own eye and zoom steps have
+// the fixed length "Walkthrough Mode Speed"; off at start.
+extern bool walkthroughMode;
+
+// The zoom factor of an orthographic half height never falls below this, so
+// no step reaches a zero or inverted view volume.
+constexpr double smallestOrthoZoomFactor = 0.05;
+// A dragged border stops where a viewport would get narrower or lower than
+// this many pixels.
+constexpr int32_t smallestViewportPixels = 10;
+
+// Enables GL_LIGHT0 onwards for the first eight light shapes of the scene,
+// hidden ones included, each told its light number. Needs the view's context.
+void applySceneLights(SceneObjectManager* objects);
+// Whether the visible shapes of the current space show more faces (at their
+// displayed level) than "Optimized Face Draw Limit".
+bool exceedsFaceDrawLimit(SceneObjectManager* objects);
+// The world point n pixels above the window's bottom-left corner at the
+// window depth of point, through the current matrices and viewport.
+Point3D unprojectAtPixelHeight(const Point3D& point, int n);
+// Draws the pickable elements of the selection mode code of the shapes under
+// three-level GL_SELECT names (mode, shape index, element index).
+void drawPickNames(int mode, const Array<Shape*>& shapes);
+// Appends the element of every three-name hit record among the first count
+// records of buffer: the vertex, edge or face of the named shape, or the
+// shape itself in object mode. A negative count appends nothing.
+void decodePickHits(int count, const int32_t* buffer, const Array<Shape*>& shapes, Array<Geometry*>& result);
 
 // Everything about looking at the scene: ten named cameras, six viewport
 // layouts of one to four viewports, the current layout and the one the
@@ -117,10 +145,6 @@ public:
     // the other space, the scene and its selection switch with it. An index
     // outside 0 to 5 changes no layout.
     void setViewportLayout(int index, bool direct);
-    // Starts a mouse navigation (NavigationState Orbit, Zoom or Pan) at
-    // (x, y): with "Rotate Camera Around" on Selection the orbit centre moves
-    // to the tool manager's pivot first.
-    void beginNavigation(int32_t state, int x, int y);
     // Puts the camera into the active viewport, switching space with it as
     // the layout switch does (the view commands).
     void showCameraInActiveViewport(ViewCamera* camera);
@@ -129,10 +153,68 @@ public:
     // The layout of a layout number 0 to 5; null for any other.
     ViewportLayout* layoutWithIndex(int index) const;
 
-    // Fits the near and far planes of the cameras to the scene's bounds.
+    // --- Screen projection (SceneDisplayProjection.cpp)
+    // Identity matrices, the OpenGL viewport on the active viewport and a
+    // projection in window pixels over it.
+    void setScreenProjection();
+    // 0.14 x the active camera's distance from the orbit centre.
+    float viewScale() const;
+
+    // --- Camera navigation (SceneDisplayNavigation.cpp)
+    // Starts an orbit, zoom or pan at (x, y): the orbit centre from the
+    // pivot (unless "Framed Selection"), coarse drawing on heavy scenes.
+    void beginNavigation(int32_t state, int x, int y);
+    // A press near a border between viewports starts dragging it; elsewhere
+    // the viewport under the pointer becomes active. Handled only for a
+    // border or in the hover style.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, bool handledSoFar) override;
+    // One step of the navigation under way; false when idle.
+    bool mouseDrag(int x, int y) override;
+    // Orbits in the hover style; false otherwise.
+    bool mouseHover(int x, int y) override;
+    // Ends the navigation (refitting the clip planes after an orbit, zoom or
+    // pan) and full drawing returns. Always false.
+    bool mouseRelease(int x, int y) override;
+    // One zoom step of the active camera: a perspective camera dollies by
+    // 0.7 % of its distance to the orbit centre per unit, an orthographic one
+    // scales its half height by 1 + 0.005 per unit (at least 0.05).
+    void zoom(float amount);
+    // Fits the near and far planes of the current layout's cameras to the
+    // scene's bounds, the grid about the origin and the manipulator at its
+    // anchor.
     void fitClipPlanes();
-    // Frames the selection in the views.
+    // Adds every left or right edge at percent to the dragged vertical border.
+    void collectViewportsAtX(float percent);
+    // Adds every bottom or top edge at percent to the dragged horizontal border.
+    void collectViewportsAtY(float percent);
+    // Renders the display SelectionBuffer for the active viewport.
+    void update() override;
+    // While UV views are open in model space: the proxies of the selected
+    // shapes shown and selected, the others hidden, one always visible.
+    void commandExecuted(int comID, int phase) override;
+
+    // --- Picking (SceneDisplayPicking.cpp)
+    // The elements of the current selection mode in the rectangle (x1, y1) -
+    // (x2, y2) of the active viewport, a click when the corners are equal.
+    // Through the geometry (through) every element the region touches is
+    // appended, front and back; otherwise the SelectionBuffer answers with
+    // what is visible (refresh renders it first): a click appends element
+    // then shape, a rectangle empties the list and appends shape, element.
+    void pickRegion(int x1, int y1, int x2, int y2, Array<Geometry*>& result, bool through, bool refresh);
+
+    // --- Framing and shading (SceneDisplayFraming.cpp)
+    // Centres every camera of the active space on the selection's centroid,
+    // which becomes the orbit centre. Fewer than two points: nothing.
+    void focusSelection();
+    // Focuses, then dollies (perspective) or sizes (orthographic) every
+    // camera of the active space so the selection's sphere fills the view.
     void frameSelection();
+    // Steps the shade mode and wire bit of the selected shapes (or of the
+    // visible unlocked ones), all taking the state that follows the first's.
+    void cycleShading(int step);
+    // Gives the material to the selected faces, or to every face of the
+    // selected shapes, and carries it between shapes and their UV proxies.
+    void applyMaterialToSelection(Material* material);
     // Releases every camera's reference-image plane and material.
     void releaseReferenceImages();
 
@@ -149,4 +231,13 @@ private:
     // Switches the object manager and the selection to the space of the
     // active camera when it differs from oldSpace.
     void followActiveCameraSpace(int32_t oldSpace);
+    // The GL_SELECT pass of pickRegion (SceneDisplayPickingGL.cpp).
+    void pickThrough(int x1, int y1, int x2, int y2, Array<Geometry*>& result);
+    // The border-drag step: the grabbed edges to the pointer, stopping where
+    // a viewport would become smaller than smallestViewportPixels.
+    void dragBorders(int x, int y);
+    // The point set of focusing and framing: the selection's vertices, or
+    // every vertex of the visible shapes of the current space; false when
+    // it holds fewer than two points, else its centroid too.
+    bool framingPoints(Array<Point3D>& points, Point3D& centroid) const;
 };
