@@ -15,12 +15,14 @@
 #include "scene/Tool.h"
 #include "shapes/BreakApart.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/SelectionFixtures.h"
 
 using namespace zarn::test;
 using shapetest::makeCube;
 using shapetest::makeGrid;
 using shapetest::ShapePtr;
+using zarn::test::GLContext;
 
 namespace {
 
@@ -604,4 +606,32 @@ TEST(SelectionManager, StartUpSwitchesSoftSelectionOff)
     EXPECT_GT(curve.table[0], 0.99f);
     for (int i = 1; i < FalloffCurve::tableSize; ++i)
         EXPECT_LE(curve.table[i], curve.table[i - 1] + 1e-6f) << i;
+}
+
+// The shared fixtures themselves: the known camera shows the origin at the
+// view's centre and cubeB to the right of cubeA; the bindings read back.
+TEST(SelectionFixtures, KnownCameraAndMouseBindings)
+{
+    GLContext context(400, 300);
+    if (!context.isValid())
+        GTEST_SKIP() << "no OpenGL context";
+    SelectionScene f;
+    Viewport* viewport = useKnownCamera(*f.scene->displayManager, 400, 300);
+    ASSERT_NE(viewport, nullptr);
+    const Point3D centre = viewport->project(Point3D(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(centre.x, 200.0f, 0.5f);
+    EXPECT_NEAR(centre.y, 150.0f, 0.5f);
+    const Point3D right = viewport->project(Point3D(3.0f, 0.0f, 0.0f));
+    EXPECT_GT(right.x, centre.x + 50.0f);
+    EXPECT_NEAR(right.y, 150.0f, 0.5f);
+
+    InputBindings& bindings = *f.scene->applicationManager->inputBindings;
+    useSelectionMouseBindings(bindings);
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 0), 9010);
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 4), 9009) << "Shift";
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 1), 9008) << "Ctrl";
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 2), 9013) << "Alt";
+    EXPECT_EQ(bindings.mouseBindingCommand(1, 0), 9011);
+    EXPECT_EQ(bindings.mouseBindingCommand(2, 0), 9012);
+    EXPECT_EQ(bindings.mouseBindingCommand(2, 4), -1);
 }
