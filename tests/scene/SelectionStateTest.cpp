@@ -203,6 +203,22 @@ TEST(SelectionChanged, RebuildTable)
              EXPECT_FALSE(flagged(f.cubeB.vertices[7]));
              EXPECT_EQ(items(f.selection().edgeList), (std::vector<Edge*>{f.cubeB.edges[2]}));
          }},
+        {"soft selection in vertex mode: last pass's soft vertices drop to weight 0",
+         [](SelectionScene& f) {
+             SceneSelectionManager& s = f.selection();
+             s.setSelectionMode(SelectionMode::Vertex);
+             s.setSelection(arrayOf<Geometry*>({f.cubeA.vertices[0]}));
+             s.softSelectionOn = true;
+             f.cubeA.vertices[1]->weight = 0.4f; // as a soft pass leaves it
+             s.vertexList.append(f.cubeA.vertices[1]);
+             s.selectionChanged(true);
+             s.softSelectionOn = false;
+         },
+         [](SelectionScene& f) {
+             EXPECT_EQ(f.cubeA.vertices[1]->weight, 0.0f);
+             EXPECT_EQ(f.cubeA.vertices[0]->weight, 1.0f);
+             EXPECT_EQ(items(f.selection().vertexList), (std::vector<Vertex*>{f.cubeA.vertices[0]}));
+         }},
         {"multi mode chosen: deselecting everything in face mode returns to multi",
          [](SelectionScene& f) {
              f.selection().setSelectionMode(SelectionMode::Multi);
