@@ -54,11 +54,6 @@ void orderedRebuild(Array<T*>& list, const Array<T*>& candidates)
     list = rebuilt;
 }
 
-bool selectionRefused(const Array<Tool*>& tools)
-{
-    return manipulatorEditMode || anyTool(tools, [](Tool* t) { return !t->allowsSelectionChange(); });
-}
-
 // The object fill of the TransformSet: every vertex of the selected shapes
 // moves, their frames and mirror planes turn with them.
 void fillObjectSet(TransformSet& set, const Array<Vertex*>& vertexList, const Array<Shape*>& shapes,
@@ -70,6 +65,8 @@ void fillObjectSet(TransformSet& set, const Array<Vertex*>& vertexList, const Ar
     set.selectedObjects = shapes;
     for (int32_t i = 0; i < shapes.count; ++i) {
         Shape* shape = shapes[i];
+        // the shape's own mirror normal comes with its base level below, so
+        // it is listed (and turned) once
         set.directionVertices.append(&shape->axisX);
         set.directionVertices.append(&shape->axisY);
         set.directionVertices.append(&shape->axisZ);
@@ -117,17 +114,28 @@ SceneSelectionManager::~SceneSelectionManager()
         delete spaceSelections[i];
 }
 
+void SceneSelectionManager::startUp()
+{
+    *sceneRecord->applicationManager->softSelectionFlag("Enabled") = false;
+    softSelectionOn = false;
+}
+
+bool SceneSelectionManager::selectionRefused() const
+{
+    return manipulatorEditMode ||
+           anyTool(sceneRecord->toolManager->activeTools, [](Tool* t) { return !t->allowsSelectionChange(); });
+}
+
 int32_t SceneSelectionManager::setSelectionMode(int32_t newMode)
 {
     multiModeChosen = newMode == SelectionMode::Multi;
-    const Array<Tool*>& tools = sceneRecord->toolManager->activeTools;
-    if (!anyTool(tools, [](Tool* t) { return t->allowsSelectionModeChange(); }))
+    if (!anyTool(sceneRecord->toolManager->activeTools, [](Tool* t) { return t->allowsSelectionModeChange(); }))
         return mode;
     if (newMode == mode)
         return mode;
     const Array<Shape*> spaceShapes = sceneRecord->objectManager->shapesInSpace(true, true);
     mode = newMode;
-    if (!selectionRefused(tools)) {
+    if (!selectionRefused()) {
         clearComponentSelection();
         if (shapeList.count == 0) {
             for (int32_t i = 0; i < spaceShapes.count; ++i) {
@@ -135,6 +143,9 @@ int32_t SceneSelectionManager::setSelectionMode(int32_t newMode)
                 select(spaceShapes[i]);
             }
         }
+        hoverFace = nullptr;
+        hoverEdge = nullptr;
+        hoverVertex = nullptr;
         if (spaceShapes.count == 0)
             mode = SelectionMode::Object;
         selectionChanged(true);
@@ -146,6 +157,10 @@ int32_t SceneSelectionManager::setSelectionMode(int32_t newMode)
 
 void SceneSelectionManager::clearSelection()
 {
+    // tested first: a refused rebuild would leave the cleared flags behind
+    // the lists
+    if (selectionRefused())
+        return;
     clearComponentSelection();
     if (mode == SelectionMode::Object) {
         for (int32_t i = 0; i < shapeList.count; ++i)
@@ -172,13 +187,109 @@ void SceneSelectionManager::clearComponentSelection()
         holdingShapeList.clear();
 }
 
+void SceneSelectionManager::setSelection(const Array<Geometry*>& list)
+{
+    if (selectionRefused())
+        return;
+
+    // multi mode takes the kind of what is listed
+    if (mode == SelectionMode::Multi) {
+        bool hasEdge = false;
+        int32_t chosen = SelectionMode::Multi;
+        for (int32_t i = 0; i < list.count && chosen == SelectionMode::Multi; ++i) {
+            if (list[i]->kind() == GeometryKind::VertexKind)
+                chosen = SelectionMode::Vertex;
+            else if (list[i]->kind() == GeometryKind::EdgeKind)
+                hasEdge = true;
+        }
+        if (chosen == SelectionMode::Multi && hasEdge)
+            chosen = SelectionMode::Edge;
+        else if (chosen == SelectionMode::Multi && list.count > 0 && list[0]->kind() == GeometryKind::FaceKind)
+            chosen = SelectionMode::Face;
+        mode = chosen;
+    }
+
+    // the old selection of the mode's kind goes
+    switch (mode) {
+    case SelectionMode::Vertex:
+        for (int32_t s = 0; s < shapeList.count; ++s)
+            for (int32_t i = 0; i < shapeList[s]->vertices.count; ++i)
+                deselect(shapeList[s]->vertices[i]);
+        break;
+    case SelectionMode::Edge:
+        for (int32_t s = 0; s < shapeList.count; ++s)
+            for (int32_t i = 0; i < shapeList[s]->edges.count; ++i)
+                deselect(shapeList[s]->edges[i]);
+        break;
+    case SelectionMode::Face:
+        for (int32_t s = 0; s < shapeList.count; ++s)
+            for (int32_t i = 0; i < shapeList[s]->faces.count; ++i)
+                deselect(shapeList[s]->faces[i]);
+        break;
+    case SelectionMode::Object: {
+        const Array<Shape*> shapes = sceneRecord->objectManager->collectShapes(false, false);
+        for (int32_t i = 0; i < shapes.count; ++i)
+            deselect(shapes[i]);
+        break;
+    }
+    default:
+        break;
+    }
+
+    for (int32_t i = 0; i < list.count; ++i)
+        select(list[i]);
+    selectionChanged(true);
+}
+
+void SceneSelectionManager::toggleSelection(const Array<Geometry*>& list)
+{
+    if (selectionRefused() || list.count == 0)
+        return;
+    // the scratch key marks what was toggled, so a repeated entry toggles once
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->key = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        Geometry* g = list[i];
+        if (g->key == 1)
+            continue;
+        if (selected(g))
+            deselect(g);
+        else
+            select(g);
+        g->key = 1;
+    }
+    if (mode != SelectionMode::Object)
+        for (int32_t i = 0; i < shapeList.count; ++i)
+            select(shapeList[i]);
+    selectionChanged(true);
+}
+
+void SceneSelectionManager::chooseSelectionStyle(int32_t style)
+{
+    if (selectionStyle != style) {
+        previousStyle = selectionStyle;
+        selectionStyle = style;
+    } else if (previousStyle != style) {
+        selectionStyle = previousStyle;
+        previousStyle = style;
+    } else {
+        selectionStyle = style == SelectionStyle::Area ? SelectionStyle::Paint : SelectionStyle::Area;
+        previousStyle = style;
+    }
+}
+
 void SceneSelectionManager::selectionChanged(bool recomputeFrame)
 {
-    SceneToolManager& toolManager = *sceneRecord->toolManager;
-    const Array<Tool*>& tools = toolManager.activeTools;
-    if (selectionRefused(tools))
+    if (selectionRefused())
         return;
-    syncUvProxySelection();
+    if (!syncingUvProxies)
+        syncUvProxySelection();
+
+    // the soft-selected vertices of the last pass lose their weight
+    if (softSelectionOn && mode == SelectionMode::Vertex)
+        for (int32_t i = 0; i < vertexList.count; ++i)
+            if (vertexList[i]->weight != 1.0f)
+                vertexList[i]->weight = 0.0f;
 
     // scene shapes; locked shapes lose their selection
     holdingShapeList.clear();
@@ -273,7 +384,12 @@ void SceneSelectionManager::selectionChanged(bool recomputeFrame)
         vertexList = kept;
     }
 
+    if (syncingUvProxies)
+        return;
+
     const int32_t resolved = mode;
+    SceneToolManager& toolManager = *sceneRecord->toolManager;
+    const Array<Tool*>& tools = toolManager.activeTools;
     if (vertexList.count == 0 && mode != SelectionMode::Multi && multiModeChosen)
         mode = SelectionMode::Multi;
 
@@ -293,14 +409,19 @@ void SceneSelectionManager::selectionChanged(bool recomputeFrame)
         set.buildFromVertices(vertexList, holdingShapeList, recomputeFrame);
         break;
     }
+    SceneApplicationManager& application = *sceneRecord->applicationManager;
     for (int32_t i = 0; i < tools.count; ++i)
         tools[i]->selectionChanged();
-    sceneRecord->applicationManager->numericWindowsDirty = true;
+    application.numericWindowsDirty = true;
+    // whole objects never get soft weights
+    if (softSelectionOn && resolved != SelectionMode::Object)
+        softSelectionPass();
+    application.infoWindowsDirty = true;
 }
 
 void SceneSelectionManager::selectAll()
 {
-    if (selectionRefused(sceneRecord->toolManager->activeTools))
+    if (selectionRefused())
         return;
     if (mode == SelectionMode::Object) {
         const Array<Shape*> shapes = sceneRecord->objectManager->shapesInSpace(false, false);
@@ -356,3 +477,5 @@ void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const
 }
 
 void SceneSelectionManager::syncUvProxySelection() {}
+
+void SceneSelectionManager::softSelectionPass() {}

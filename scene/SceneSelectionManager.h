@@ -4,6 +4,7 @@
 
 #include "core/Array.h"
 #include "mesh/Geometry.h"
+#include "scene/FalloffCurve.h"
 #include "scene/SceneManager.h"
 
 class Edge;
@@ -39,47 +40,87 @@ struct SpaceSelection {
 
 // The selection of the current space. The selection itself is the Selected
 // flag of each element and shape; the lists mirror the flags and are rebuilt
-// from them by selectionChanged.
+// from them by selectionChanged. Every operation that changes the selection
+// obeys the selection guard: nothing changes in manipulator edit mode or
+// while an active tool refuses selection changes.
 //
-// So far only what the scene model needs: the lists, the mode and style,
-// clearing, selecting all and the rebuild. Picking, hovering and soft
-// selection come with the selection subsystem.
+// Pointer picking, soft selection and the UV-space synchronisation fill the
+// hover, drag and soft fields; their operations come with their own code.
 class SceneSelectionManager : public SceneManager
 {
 public:
     Scene* sceneRecord;
-    // Object mode: the selected shapes; component modes: the shapes whose
-    // components are edited.
+    // Object mode: the selected shapes, in selection order; component modes:
+    // the shapes whose components are edited, in the space's order.
     Array<Shape*> shapeList;
     Array<Shape*> holdingShapeList; // the shapes holding the selection
-    Array<Face*> faceList;
-    Array<Edge*> edgeList;
-    // The selected vertices, or those derived from the selected edges,
-    // faces or shapes.
+    Array<Face*> faceList;          // in selection order
+    Array<Edge*> edgeList;          // in selection order
+    // The selected vertices in selection order, or those derived from the
+    // selected edges, faces or shapes (each once).
     Array<Vertex*> vertexList;
+    // The element under the pointer (at most one of the three) and its shape.
+    Shape* hoverShape = nullptr;
+    Face* hoverFace = nullptr;
+    Edge* hoverEdge = nullptr;
+    Vertex* hoverVertex = nullptr;
+    // The element that the last single pick found unselected.
+    Geometry* pendingClickElement = nullptr;
+    Geometry* lastHoverElement = nullptr;
+    FalloffCurve falloffCurve; // soft selection
     int32_t mode = SelectionMode::Object;
-    int32_t selectionStyle = SelectionStyle::Paint;
+    // What the current press and drag do: none 0, add 2, remove 3, toggle 4.
+    int32_t dragOperation = 0;
+    int32_t selectionStyle = SelectionStyle::Paint; // bound to "Selection Style"
     int32_t previousStyle = SelectionStyle::Area;
-    bool multiModeChosen = false;         // the user chose multi mode
+    bool tweakSelected = false;   // Tweak selected the element under the pointer
+    bool multiModeChosen = false; // the user chose multi mode
+    bool softSelectionOn = false; // mirrors "Enabled" of "Soft Selection"
+    // Pointer positions of the current press and drag, device pixels from
+    // the bottom left.
+    int32_t pointerX = 0, pointerY = 0;
+    int32_t pressX = 0, pressY = 0;
+    int32_t releaseX = 0, releaseY = 0;
     Array<SpaceSelection*> spaceSelections; // owned, one per space left
+    Array<Geometry*> lastPick;              // the result of the last pick
+    Array<int32_t> lassoPoints;             // x, y pairs in window pixels
+    bool selectThru = false;       // the mouse selection picks through the geometry
+    bool syncingUvProxies = false; // set while syncUvProxySelection runs
 
     explicit SceneSelectionManager(Scene* scene);
+    // Frees the lists and the stored selections of the spaces.
     ~SceneSelectionManager() override;
 
-    // Sets the multi flag; when an active tool allows it and the mode
-    // differs, switches, clears the component selection, selects every shape
-    // of the space when none is selected (object mode with no shape) and
-    // rebuilds. Returns the mode in force afterwards.
+    // Switches soft selection off, in the option group too.
+    void startUp() override;
+
+    // Sets the multi flag; when an active tool allows mode changes and the
+    // mode differs, switches and, unless the selection guard refuses,
+    // clears the component selection, makes every shape of the space
+    // editable when none is listed (object mode without a selection) and
+    // rebuilds; a space without shapes ends in object mode. Then the
+    // display update and a redraw. Returns the mode in force afterwards.
     int32_t setSelectionMode(int32_t newMode);
-    // Deselects everything (in object mode also the shapes), rebuilds and
-    // asks for a redraw.
+    // Deselects everything (in object mode the shapes too), rebuilds and asks
+    // for a redraw; changes nothing when the selection guard refuses.
     void clearSelection();
     // Deselects the listed faces, edges and vertices and empties their
-    // lists; outside object mode also the holding shapes.
+    // lists; outside object mode also the holding shapes. No rebuild.
     void clearComponentSelection();
-    // Rebuilds the lists from the element flags of the shapes of the current
-    // space, deselects locked shapes and refills the tool manager's
-    // TransformSet (its pivot and axes too when recomputeFrame).
+    // The listed elements and shapes become the selection of the mode (in
+    // multi mode the mode follows the first kind listed: a vertex, else any
+    // edge, else a face first). The caller asks for the redraw.
+    void setSelection(const Array<Geometry*>& list);
+    // Each listed element or shape changes its selected state once, however
+    // often it is listed.
+    void toggleSelection(const Array<Geometry*>& list);
+    // The style commands (area, paint, lasso): a new style remembers the old
+    // one; the same command again returns to it.
+    void chooseSelectionStyle(int32_t style);
+    // Turns the flags into the lists (keeping the order of selection),
+    // resolves multi mode, derives the vertices to move, rebuilds the tool
+    // manager's TransformSet (its pivot and axes too when recomputeFrame) and
+    // tells the active tools. A refused call changes nothing.
     void selectionChanged(bool recomputeFrame);
     // Object mode: every visible shape of the space; component modes: every
     // component of the mode's kind on the selected shapes. Then the rebuild.
@@ -92,4 +133,10 @@ public:
     void selectedModelFaces(Array<Face*>& faces) const;
     // Carries the selection between model shapes and their UV proxies.
     void syncUvProxySelection();
+
+private:
+    // True when manipulator edit mode is on or an active tool refuses.
+    bool selectionRefused() const;
+    // Weights the vertices around the selection (soft selection).
+    void softSelectionPass();
 };

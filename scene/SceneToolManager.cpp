@@ -14,7 +14,7 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     transformSet = new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f),
                                     Point3D());
     TransformSet* set = transformSet;
-    testTool = new Tool(nullptr);
+    testTool = new TestTool();
     displacementTool = new PendingTool("Sculpt", nullptr, false);
     appendPolygonTool = new PendingTool("Append Polygon", set, false);
     appendEdgesTool = new PendingTool("Append Edges", set, false);
@@ -46,8 +46,8 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     localRotateManipulator = new PendingTool("Local Rotate", set, false);
     multiManipulator = new PendingTool("Multi", set, false);
 
-    activeTools.append(moveManipulator);
-    defaultTool = moveManipulator;
+    activeTools.append(testTool);
+    defaultTool = testTool;
 }
 
 SceneToolManager::~SceneToolManager()

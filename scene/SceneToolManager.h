@@ -27,7 +27,7 @@ extern int32_t snappingMode;
 // routes the view's events to the active tools.
 //
 // So far the tools and manipulators are stand-ins that refuse to start
-// (PendingTool); the active list holds the Move manipulator.
+// (PendingTool); the active list holds the TestTool, the default tool.
 class SceneToolManager : public SceneManager
 {
 public:

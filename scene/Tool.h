@@ -84,6 +84,23 @@ bool anyTool(const Array<Tool*>& tools, Ask ask)
     return false;
 }
 
+// A tool that does nothing: it handles no event, draws nothing and always
+// starts. The default tool while no manipulator is built.
+class TestTool : public Tool
+{
+public:
+    TestTool() : Tool(nullptr) {}
+
+    bool mousePress(int, int, int, int, int, Viewport*) override { return false; }
+    bool mouseDrag(int, int, Viewport*) override { return false; }
+    bool mouseHover(int, int, Viewport*) override { return false; }
+    bool mouseRelease(int, int, Viewport*) override { return false; }
+    void drawOverlay() override {}
+    void draw3D() override {}
+    bool activate() override { return true; }
+    void deactivate() override {}
+};
+
 // A tool or manipulator whose subsystem is not built yet: it exists under
 // its name and kind but refuses to start.
 class PendingTool : public Tool

@@ -149,15 +149,15 @@ TEST(ToolManager, EndToolsKeepsPersistentToolsOrRestoresTheDefault)
     SceneFixture f;
     SceneToolManager& tools = *f.scene->toolManager;
     ASSERT_EQ(tools.activeTools.count, 1);
-    EXPECT_EQ(tools.activeTools[0], tools.moveManipulator);
+    EXPECT_EQ(tools.activeTools[0], tools.testTool);
     EXPECT_FALSE(tools.bevelManipulator->activate()) << "not built yet";
 
     LoggingTool keeps(true), ends(false);
     tools.activeTools.append(&ends);
     tools.activeTools.append(&keeps);
     tools.endTools();
-    ASSERT_EQ(tools.activeTools.count, 2);
-    EXPECT_EQ(tools.activeTools[1], &keeps);
+    ASSERT_EQ(tools.activeTools.count, 1) << "the TestTool is not persistent either";
+    EXPECT_EQ(tools.activeTools[0], &keeps);
     EXPECT_EQ(ends.deactivations, 1);
     EXPECT_EQ(keeps.deactivations, 0);
 
