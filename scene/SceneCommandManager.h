@@ -20,6 +20,11 @@ public:
     explicit SceneCommandManager(Scene* scene);
     ~SceneCommandManager() override;
 
+    // The dispatcher: runs comID in phase at (x, y). The caller notifies
+    // every manager and refreshes afterwards (the window's executeCommand
+    // does both). True on every path.
+    bool executeCommand(int comID, const char* text, int phase, int x, int y);
+
     // Empties the copy clipboard.
     void clearClipboard();
     // Keeps one UV proxy per shape in step with its source; unless forced,
