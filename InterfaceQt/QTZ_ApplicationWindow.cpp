@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -62,6 +63,9 @@ bool isReadableExtension(const QString& extension)
 
 } // namespace
 
+std::function<bool(QTZ_ApplicationWindow*, const String&)> QTZ_ApplicationWindow::sceneOpener;
+std::function<bool(QTZ_ApplicationWindow*)> QTZ_ApplicationWindow::sceneSaver;
+
 // ---- the bare window ------------------------------------------------------------
 
 QTZ_ApplicationWindow::QTZ_ApplicationWindow(Scene* owner) : QMainWindow(nullptr), scene(owner)
@@ -79,10 +83,10 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     setAnimated(false);
 
     // the interface objects
-    imageLoaderSaver = new QTZ_ImageLoaderSaver();
+    madeImageLoaderSaver = imageLoaderSaver = new QTZ_ImageLoaderSaver();
     zarnWindow = new QTZ_ZarnApplicationWindow(this);
     zarnWindow->setTitle(String(""));
-    statusReporter = new QTZ_StatusReporter(this);
+    madeStatusReporter = statusReporter = new QTZ_StatusReporter(this);
     statusBar();
 
     // the 3D view
@@ -137,8 +141,8 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     statusBar()->showMessage(QStringLiteral("Welcome to Zarn"));
     statusBar()->setSizeGripEnabled(false);
 
-    if (argc == 2 && argv[1] && openSceneFile)
-        openSceneFile(String(argv[1]));
+    if (argc == 2 && argv[1] && sceneOpener)
+        sceneOpener(this, String(argv[1]));
 
     application->offerNewInterface();
 }
@@ -156,10 +160,17 @@ QTZ_ApplicationWindow::~QTZ_ApplicationWindow()
     }
     delete scene;
     scene = nullptr;
-    delete statusReporter;
-    statusReporter = nullptr;
-    delete imageLoaderSaver;
-    imageLoaderSaver = nullptr;
+    if (statusReporter == madeStatusReporter)
+        statusReporter = nullptr;
+    delete madeStatusReporter;
+    if (imageLoaderSaver == madeImageLoaderSaver)
+        imageLoaderSaver = nullptr;
+    delete madeImageLoaderSaver;
+    if (overlayFonts.count > 0 && overlayFonts[0] == madeViewFont) {
+        overlayFonts.removeValue(madeViewFont);
+        delete madeViewFont->font;
+        delete madeViewFont;
+    }
     delete zarnWindow;
     zarnWindow = nullptr;
 }
@@ -170,9 +181,12 @@ void QTZ_ApplicationWindow::removeTemporaryFolder()
     const String dataFolder = zarnWindow ? zarnWindow->userDataFolder() : String();
     if (dataFolder.isEmpty() || !QDir::isAbsolutePath(QString::fromUtf8(dataFolder.text())))
         return;
-    QDir temp(QString::fromUtf8(dataFolder.text()) + QStringLiteral("Temp"));
-    if (temp.exists())
-        temp.removeRecursively();
+    const QString path = QString::fromUtf8(dataFolder.text()) + QStringLiteral("Temp");
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        QFile::remove(path); // the link, never what it points to
+    else if (info.isDir())
+        QDir(path).removeRecursively();
 }
 
 void QTZ_ApplicationWindow::createEditorWindows()
@@ -206,6 +220,7 @@ void QTZ_ApplicationWindow::createEditorWindows()
 void QTZ_ApplicationWindow::loadViewFont(const String& path)
 {
     TextureFont* record = new TextureFont();
+    madeViewFont = record;
     FTFont* font = new FTTextureFont(path.text());
     if (font->Error()) {
         std::printf("\nerror:could not load font from: %s", path.text());
@@ -292,8 +307,8 @@ void QTZ_ApplicationWindow::dropEvent(QDropEvent* event)
     const String path = droppedScenePath(event->mimeData());
     if (path.isEmpty())
         return;
-    if (openSceneFile)
-        openSceneFile(path);
+    if (sceneOpener)
+        sceneOpener(this, path);
     event->accept();
 }
 
@@ -328,7 +343,7 @@ void QTZ_ApplicationWindow::closeEvent(QCloseEvent* event)
         application->redrawViews();
         application->needsRedrawFlag = true;
         const int answer = messageBox(String("Save current file before closing?"), false);
-        if (answer == 2 || (answer == 1 && !(saveCurrentScene && saveCurrentScene()))) {
+        if (answer == 2 || (answer == 1 && !(sceneSaver && sceneSaver(this)))) {
             event->ignore();
             return;
         }

@@ -35,12 +35,12 @@ public:
     QTZ_GLWidget* glView = nullptr; // the central widget; null on the bare window
     EditorWindowSet* windows = nullptr; // owned with the adapters of its slots
     QTZ_HelpWindow* contextHelpWindow = nullptr;
-    // How a file is opened (a dropped file, the command line) and how the
-    // scene is saved when closing asks for it; both answer whether it
-    // happened. Until the scene files are wired up they open and save
-    // nothing.
-    std::function<bool(const String& path)> openSceneFile;
-    std::function<bool()> saveCurrentScene;
+    // How a file is opened (a dropped file, the command line: replaces the
+    // scene, adds the file to the recent files) and how the scene is saved
+    // when closing asks for it; both answer whether it happened. Unset, a
+    // file opens nothing and a save fails.
+    static std::function<bool(QTZ_ApplicationWindow* window, const String& path)> sceneOpener;
+    static std::function<bool(QTZ_ApplicationWindow* window)> sceneSaver;
 
     // The bare window on scene: the hidden status popup, nothing else.
     explicit QTZ_ApplicationWindow(Scene* scene = nullptr);
@@ -89,6 +89,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What this window made of the process-wide objects; each is freed, and
+    // its global cleared while it still holds it, with the window.
+    class ImageLoaderSaver* madeImageLoaderSaver = nullptr;
+    class StatusReporter* madeStatusReporter = nullptr;
+    struct TextureFont* madeViewFont = nullptr;
+
     void removeTemporaryFolder();
     void createEditorWindows();
     void loadViewFont(const String& path);
