@@ -1,26 +1,58 @@
 #pragma once
 
+#include <functional>
+
 #include <QMainWindow>
 
 #include "core/String.h"
 
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
+class QMouseEvent;
 class QResizeEvent;
+class QTZ_GLWidget;
+class QTZ_HelpWindow;
 class QTZ_StatusPopup;
+class QTZ_ZarnApplicationWindow;
 class Scene;
 class ZarnDialog;
+struct EditorWindowSet;
 
-// The main window. It holds the status popup and makes the option dialogs;
-// the message box, the status popup and the colour style are shown through
-// it.
+// The main window. Built from the command line it makes the whole program
+// (the start-up order is in the constructor); built on a Scene it is the
+// bare window that widget tests and option dialogs need. It holds the
+// status popup and the 3D view, makes the option dialogs, takes dropped
+// scene files and runs the closing sequence.
 class QTZ_ApplicationWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     Scene* scene;
     QTZ_StatusPopup* statusPopup;
+    QTZ_ZarnApplicationWindow* zarnWindow = nullptr; // owned; null on the bare window
+    QTZ_GLWidget* glView = nullptr; // the central widget; null on the bare window
+    EditorWindowSet* windows = nullptr; // owned with the adapters of its slots
+    QTZ_HelpWindow* contextHelpWindow = nullptr;
+    // Stand-ins for how a file is opened (a dropped file, the command line)
+    // and how the scene is saved when closing asks for it, for tests; both
+    // answer whether it happened. Unset, the application manager opens
+    // (replacing the scene, adding the file to the recent files) and saves.
+    static std::function<bool(QTZ_ApplicationWindow* window, const String& path)> sceneOpener;
+    static std::function<bool(QTZ_ApplicationWindow* window)> sceneSaver;
+    bool openSceneFile(const String& path);
+    bool saveSceneFile();
 
-    // Makes the hidden status popup.
+    // The bare window on scene: the hidden status popup, nothing else.
     explicit QTZ_ApplicationWindow(Scene* scene = nullptr);
+    // The program: argv[0] is the program file (its folder holds
+    // "Resources"), argv[1] a file to open when argc is 2. The per-user data
+    // folder must be known (userDataFolderPath not empty).
+    QTZ_ApplicationWindow(int argc, char** argv);
+    // Removes the user data folder's "Temp/"; the program's window also
+    // frees the Scene, the adapters and the status reporter.
+    ~QTZ_ApplicationWindow() override;
 
     // A new option dialog titled with the command name of comID, bound to
     // the option group of comID (made empty when missing); with file
@@ -36,7 +68,47 @@ public:
     // colours; the recoloured images go into the user data folder's "Temp/".
     void applyColorSettings(const float colours[8][3]);
 
+    // The path of the first URL of a drag when it names a file Zarn reads
+    // (extension compared without case); empty otherwise.
+    static String droppedScenePath(const QMimeData* data);
+
+signals:
+    // A mouse release over the main window; nothing listens yet.
+    void refreshDialogs();
+
+public slots:
+    void menuClosed();
+
 protected:
     // The popup keeps its place above the bottom while it shows.
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Asks about unsaved changes (Cancel or a failed save keeps the window),
+    // shuts the managers down, writes the preference file and then the
+    // window layout, showing a file that cannot be written.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // What this window made of the process-wide objects; each is freed, and
+    // its global cleared while it still holds it, with the window.
+    class ImageLoaderSaver* madeImageLoaderSaver = nullptr;
+    class StatusReporter* madeStatusReporter = nullptr;
+    struct TextureFont* madeViewFont = nullptr;
+
+    void removeTemporaryFolder();
+    void createEditorWindows();
+    void loadViewFont(const String& path);
+    bool writeWindowData(const String& path);
 };
+
+// The label of a recent file in the File menu: paths of up to 29 characters
+// whole, longer ones as first + s + "..." + s + rest, rest losing leading
+// components while the two hold 31 or more characters (s "/" when the path
+// has one, else "\"; with fewer than two separators the whole path).
+String recentFileLabel(const String& path);
+// The ModifierCode of the toolkit's modifier flags: Shift 4, Ctrl 1,
+// Shift+Ctrl 5, Alt 2, Shift+Alt 6, Ctrl+Alt 3, all three 7, anything else
+// (none, or with Meta) 0.
+int modifierCodeFromFlags(int flags);

@@ -164,6 +164,27 @@ QString saveTintedImage(const QString& resource, const ByteColour& colour, const
     return name;
 }
 
+namespace {
+
+// A file path as the unquoted text of a style sheet's url(): every ASCII
+// character other than letters, digits and "/._-" behind a backslash, so
+// that blanks, quotes and brackets in the user's folder names stay part of
+// the path.
+QString styleSheetPath(const QString& path)
+{
+    QString escaped;
+    for (const QChar ch : path) {
+        const ushort code = ch.unicode();
+        if (code < 128 && !ch.isLetterOrNumber() && ch != QLatin1Char('/') && ch != QLatin1Char('.')
+            && ch != QLatin1Char('_') && ch != QLatin1Char('-'))
+            escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    return escaped;
+}
+
+} // namespace
+
 void applyColourStyle(QMainWindow* mainWindow, const String& userDataFolder, const float colours[8][3])
 {
     // the shared colours
@@ -191,6 +212,7 @@ void applyColourStyle(QMainWindow* mainWindow, const String& userDataFolder, con
         handle = saveTintedImage(QStringLiteral(":/img/scroller_handle.png"), s.light, temp);
     }
 
-    mainWindow->setStyleSheet(styleSheetText(s, arrow, close, floating, handle));
+    mainWindow->setStyleSheet(styleSheetText(s, styleSheetPath(arrow), styleSheetPath(close),
+                                             styleSheetPath(floating), styleSheetPath(handle)));
     mainWindow->update();
 }

@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev libqt5opengl5-dev qt5-image-formats-plugins
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libfreetype-dev libftgl-dev lib3ds-dev libtiff-dev
+  fonts-roboto-unhinted
   libeigen3-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libosd-dev libcgal-dev

@@ -1,0 +1,206 @@
+#pragma once
+
+// The program's own main window in the test process, as a user meets it:
+// built from a command line on a temporary per-user data folder, shown on
+// the test display; modal questions answered from a script; mouse and key
+// events given in device pixels; the 3D view read back for loose picture
+// checks.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "InterfaceQt/QTZ_GLWidget.h"
+#include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/Viewport.h"
+#include "tests/support/qt/MainWindowFixture.h"
+
+#ifndef ZARN_BUILD_DIR
+#error "ZARN_BUILD_DIR names the build folder that holds the program and its Resources/"
+#endif
+
+namespace zarn::test {
+
+// A per-user data location of its own for the test's lifetime: the
+// desktop's data location (XDG_DATA_HOME) points into a fresh temporary
+// folder whose name holds a double quote, a dollar, a backtick and blanks.
+class DataFolderSandbox
+{
+public:
+    QTemporaryDir root;
+    QString dataHome;
+
+    DataFolderSandbox()
+    {
+        previous = qgetenv("XDG_DATA_HOME");
+        hadPrevious = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        dataHome = root.path() + QStringLiteral("/my \"data\" $HOME `id`");
+        QDir().mkpath(dataHome);
+        qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+    }
+    ~DataFolderSandbox()
+    {
+        if (hadPrevious)
+            qputenv("XDG_DATA_HOME", previous);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    // The program's data folder, ending in "/".
+    QString dataFolder() const { return dataHome + QStringLiteral("/org.zarn/2.5/"); }
+    QString file(const QString& relative) const { return dataFolder() + relative; }
+    bool exists(const QString& relative) const { return QFileInfo::exists(file(relative)); }
+
+private:
+    QByteArray previous;
+    bool hadPrevious = false;
+};
+
+// Answers the modal dialogs as they come: each answer is the label of the
+// button to click; with none left a dialog is closed (Cancel). The texts of
+// the dialogs are kept in order.
+class ModalScript
+{
+public:
+    std::vector<QString> answers;
+    std::vector<QString> asked;
+
+    ModalScript()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this]() { answer(); });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+
+    void answer()
+    {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        QString text;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            text += label->text();
+        asked.push_back(text);
+        if (answers.empty()) {
+            dialog->reject();
+            return;
+        }
+        const QString label = answers.front();
+        answers.erase(answers.begin());
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == label) {
+                button->click();
+                return;
+            }
+        dialog->reject();
+    }
+};
+
+// The program built from a command line: argv[0] is the program in the
+// build folder (its Resources/ beside it) unless a program path is given;
+// extra words follow it. Shown and exposed unless asked not to show.
+struct ProgramWindow {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    std::unique_ptr<QTZ_ApplicationWindow> window;
+    bool exposed = false;
+
+    explicit ProgramWindow(std::vector<std::string> extra = {}, std::string program = ZARN_BUILD_DIR "/zarn",
+                           bool show = true)
+    {
+        words.push_back(program);
+        for (std::string& word : extra)
+            words.push_back(word);
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        window.reset(new QTZ_ApplicationWindow(int(words.size()), argv.data()));
+        if (!show)
+            return;
+        window->show();
+        window->scene->applicationManager->redrawViews();
+        exposed = QTest::qWaitForWindowExposed(window.get());
+        QCoreApplication::processEvents();
+    }
+    ~ProgramWindow() { destroy(); }
+
+    // Asks the window to close as the user does; true when it closed.
+    bool close() { return window->close(); }
+    // Destroys the window, as the end of the program does.
+    void destroy()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    Scene* scene() const { return window->scene; }
+    SceneApplicationManager* application() const { return window->scene->applicationManager; }
+    QTZ_GLWidget* view() const { return window->glView; }
+
+    // The view's picture as drawn now.
+    QImage viewImage() const
+    {
+        view()->update();
+        QCoreApplication::processEvents();
+        return view()->grabFramebuffer();
+    }
+
+    // Mouse and keys over the view, at device pixels (y from the top).
+    QPoint logical(int deviceX, int deviceY) const
+    {
+        const double ratio = view()->devicePixelRatioF();
+        return QPoint(int(deviceX / ratio), int(deviceY / ratio));
+    }
+    void press(int deviceX, int deviceY, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mousePress(view(), button, modifiers, logical(deviceX, deviceY));
+    }
+    void release(int deviceX, int deviceY, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseRelease(view(), button, modifiers, logical(deviceX, deviceY));
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view(), key, modifiers);
+    }
+};
+
+// Loose picture checks: the pixels of rect (clipped to the image) whose
+// colour lies within tolerance of colour in every channel.
+inline int countPixelsNear(const QImage& image, QRect rect, QColor colour, int tolerance = 8)
+{
+    rect = rect.intersected(image.rect());
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= tolerance
+                && std::abs(pixel.green() - colour.green()) <= tolerance
+                && std::abs(pixel.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace zarn::test
