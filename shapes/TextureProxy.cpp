@@ -32,16 +32,10 @@ void writeContour(Array<FaceCorner>& proxyCorners, Array<FaceCorner>& sourceCorn
     }
 }
 
-TextureProxy* asProxy(Shape* shape)
-{
-    return shape && shape->shapeKind() == ShapeKind::TextureProxy ? static_cast<TextureProxy*>(shape) : nullptr;
-}
+// Other Shape classes may answer ShapeKind 4 too; only this class has links.
+TextureProxy* asProxy(Shape* shape) { return dynamic_cast<TextureProxy*>(shape); }
 
-const TextureProxy* asProxy(const Shape* shape)
-{
-    return shape && shape->shapeKind() == ShapeKind::TextureProxy ? static_cast<const TextureProxy*>(shape)
-                                                                   : nullptr;
-}
+const TextureProxy* asProxy(const Shape* shape) { return dynamic_cast<const TextureProxy*>(shape); }
 
 } // namespace
 
@@ -135,24 +129,31 @@ void TextureProxy::copyCornerSelectionFromSource()
 
 void installTextureProxyLink()
 {
-    textureProxyLink.writeTexCoords = [](Shape* proxy) {
-        if (TextureProxy* p = asProxy(proxy))
-            p->writeTexCoords();
-    };
-    textureProxyLink.sourceShape = [](const Shape* proxy) -> Shape* {
-        const TextureProxy* p = asProxy(proxy);
-        return p ? p->sourceShape : nullptr;
-    };
-    textureProxyLink.linkedSourceFace = [](const Shape* proxy, const Face* proxyFace) -> Face* {
-        const TextureProxy* p = asProxy(proxy);
-        return p ? p->linkedSourceFace(proxyFace) : nullptr;
-    };
-    textureProxyLink.copyCornerSelection = [](Shape* proxy) {
-        if (TextureProxy* p = asProxy(proxy))
-            p->copyCornerSelectionFromSource();
-    };
-    textureProxyLink.copyVertexSelection = [](Shape* proxy) {
-        if (TextureProxy* p = asProxy(proxy))
-            p->copyVertexSelectionFromSource();
-    };
+    // an operation already installed (by a layer above or a test) stays
+    TextureProxyLink& link = textureProxyLink;
+    if (!link.writeTexCoords)
+        link.writeTexCoords = [](Shape* proxy) {
+            if (TextureProxy* p = asProxy(proxy))
+                p->writeTexCoords();
+        };
+    if (!link.sourceShape)
+        link.sourceShape = [](const Shape* proxy) -> Shape* {
+            const TextureProxy* p = asProxy(proxy);
+            return p ? p->sourceShape : nullptr;
+        };
+    if (!link.linkedSourceFace)
+        link.linkedSourceFace = [](const Shape* proxy, const Face* proxyFace) -> Face* {
+            const TextureProxy* p = asProxy(proxy);
+            return p ? p->linkedSourceFace(proxyFace) : nullptr;
+        };
+    if (!link.copyCornerSelection)
+        link.copyCornerSelection = [](Shape* proxy) {
+            if (TextureProxy* p = asProxy(proxy))
+                p->copyCornerSelectionFromSource();
+        };
+    if (!link.copyVertexSelection)
+        link.copyVertexSelection = [](Shape* proxy) {
+            if (TextureProxy* p = asProxy(proxy))
+                p->copyVertexSelectionFromSource();
+        };
 }

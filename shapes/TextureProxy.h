@@ -54,5 +54,6 @@ public:
     void copyCornerSelectionFromSource();
 };
 
-// Installs the proxy operations in textureProxyLink; called at start-up.
+// Installs the proxy operations in textureProxyLink where none is installed
+// yet; the scene calls it when it is made.
 void installTextureProxyLink();
