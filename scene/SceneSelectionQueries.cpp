@@ -25,30 +25,36 @@ Geometry* SceneSelectionManager::hoverFallback() const
     return nullptr;
 }
 
+namespace {
+
+// In the modes that have the kind: the hovered element when it is of that
+// kind and stands in for the selection, else the list.
+template <class T>
+Array<T*> hoveredOrListed(bool modeHasKind, const Geometry* hovered, int kind, const Array<T*>& list)
+{
+    Array<T*> result;
+    if (!modeHasKind)
+        return result;
+    if (hovered) {
+        if (hovered->kind() == kind)
+            result.append(static_cast<T*>(const_cast<Geometry*>(hovered)));
+        return result;
+    }
+    return list;
+}
+
+} // namespace
+
 Array<Face*> SceneSelectionManager::selectedFaces() const
 {
-    Array<Face*> faces;
-    if (mode != SelectionMode::Face && mode != SelectionMode::Multi)
-        return faces;
-    if (Geometry* hovered = hoverFallback()) {
-        if (hovered->kind() == GeometryKind::FaceKind)
-            faces.append(static_cast<Face*>(hovered));
-        return faces;
-    }
-    return faceList;
+    const bool faceModes = mode == SelectionMode::Face || mode == SelectionMode::Multi;
+    return hoveredOrListed(faceModes, hoverFallback(), GeometryKind::FaceKind, faceList);
 }
 
 Array<Edge*> SceneSelectionManager::selectedEdges() const
 {
-    Array<Edge*> edges;
-    if (mode != SelectionMode::Edge && mode != SelectionMode::Multi)
-        return edges;
-    if (Geometry* hovered = hoverFallback()) {
-        if (hovered->kind() == GeometryKind::EdgeKind)
-            edges.append(static_cast<Edge*>(hovered));
-        return edges;
-    }
-    return edgeList;
+    const bool edgeModes = mode == SelectionMode::Edge || mode == SelectionMode::Multi;
+    return hoveredOrListed(edgeModes, hoverFallback(), GeometryKind::EdgeKind, edgeList);
 }
 
 Array<Vertex*> SceneSelectionManager::selectedVertices(bool includeDerived) const
