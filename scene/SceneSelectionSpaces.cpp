@@ -218,19 +218,35 @@ Array<Shape*> proxiesOfSelectedSources(const SceneObjectManager& objects)
 
 } // namespace
 
+namespace {
+
+// The elements of the proxies of selected sources whose source element
+// (found by sourceOf) is listed.
+template <class T, class SourceOf>
+void uvCounterparts(const SceneObjectManager& objects, const Array<T*>& listed, Array<T*> ShapeCore::*elements,
+                    SourceOf sourceOf, Array<T*>& out)
+{
+    out.clear();
+    const int32_t stamp = stampAll(listed);
+    const Array<Shape*> proxies = proxiesOfSelectedSources(objects);
+    for (int32_t p = 0; p < proxies.count; ++p) {
+        const Array<T*>& own = proxies[p]->*elements;
+        for (int32_t i = 0; i < own.count; ++i)
+            if (holdsStamp(sourceOf(proxies[p], own[i]), stamp))
+                out.append(own[i]);
+    }
+}
+
+} // namespace
+
 void SceneSelectionManager::selectedUvFaces(Array<Face*>& faces) const
 {
-    if (sceneRecord->objectManager->space == UvSpace) {
+    if (sceneRecord->objectManager->space == UvSpace)
         faces = faceList;
-        return;
-    }
-    faces.clear();
-    const int32_t stamp = stampAll(faceList);
-    const Array<Shape*> proxies = proxiesOfSelectedSources(*sceneRecord->objectManager);
-    for (int32_t p = 0; p < proxies.count; ++p)
-        for (int32_t i = 0; i < proxies[p]->faces.count; ++i)
-            if (holdsStamp(textureProxyLink.sourceFace(proxies[p], proxies[p]->faces[i]), stamp))
-                faces.append(proxies[p]->faces[i]);
+    else
+        uvCounterparts(*sceneRecord->objectManager, faceList, &Shape::faces,
+                       [](const Shape* proxy, const Face* face) { return textureProxyLink.sourceFace(proxy, face); },
+                       faces);
 }
 
 void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const
@@ -251,17 +267,10 @@ void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const
 
 void SceneSelectionManager::selectedUvEdges(Array<Edge*>& edges) const
 {
-    if (sceneRecord->objectManager->space == UvSpace) {
+    if (sceneRecord->objectManager->space == UvSpace)
         edges = edgeList;
-        return;
-    }
-    edges.clear();
-    const int32_t stamp = stampAll(edgeList);
-    const Array<Shape*> proxies = proxiesOfSelectedSources(*sceneRecord->objectManager);
-    for (int32_t p = 0; p < proxies.count; ++p)
-        for (int32_t i = 0; i < proxies[p]->edges.count; ++i)
-            if (holdsStamp(sourceEdgeOf(proxies[p], proxies[p]->edges[i]), stamp))
-                edges.append(proxies[p]->edges[i]);
+    else
+        uvCounterparts(*sceneRecord->objectManager, edgeList, &Shape::edges, sourceEdgeOf, edges);
 }
 
 void SceneSelectionManager::selectedUvVertices(Array<Vertex*>& vertices) const
