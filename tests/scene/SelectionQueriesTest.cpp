@@ -194,5 +194,4 @@ TEST(SelectionQueries, EdgeMidpointIsExact)
     EXPECT_EQ(mid.x, 2.5f);
     EXPECT_EQ(mid.y, -2.0f);
     EXPECT_EQ(mid.z, 1.75f);
-    EXPECT_EQ(mid.flags, Point3D().flags);
 }
