@@ -133,6 +133,12 @@ public:
     void selectedModelFaces(Array<Face*>& faces) const;
     // Carries the selection between model shapes and their UV proxies.
     void syncUvProxySelection();
+    // Every visible, unlocked shape of the space that is not selected takes
+    // the shade mode (no recompute); asks for a redraw and update even when
+    // there is no such shape.
+    void shadeUnselectedShapes(int mode);
+    // shadeUnselectedShapes with the ghosted mode.
+    void ghostUnselectedShapes();
 
 private:
     // True when manipulator edit mode is on or an active tool refuses.
