@@ -244,3 +244,28 @@ TEST(ToolCommands, PaintDisplacementPressedAgainEndsSculpting)
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.defaultTool);
 }
+
+TEST(ToolCommands, LocalRotateTakesTheHoveredFaceOnlyWithoutASelection)
+{
+    CommandScene f;
+    SceneSelectionManager& selection = *f.scene->selectionManager;
+    TransformSet& set = *f.scene->toolManager->transformSet;
+    selection.mode = SelectionMode::Face;
+    f.a.flags |= ElementFlags::Selected;
+    selection.selectionChanged(true);
+    selection.hoverShape = &f.a;
+    selection.hoverFace = f.a.faces[2];
+    f.run(100118);
+    ASSERT_EQ(set.selectedFaces.count, 1);
+    EXPECT_EQ(set.selectedFaces[0], f.a.faces[2]);
+    EXPECT_EQ(set.vertices.count, f.a.faces[2]->corners.count);
+    EXPECT_EQ(f.scene->toolManager->activeTools.indexOf(f.scene->toolManager->localRotateManipulator), 0);
+
+    // with a face selected the set keeps the selection
+    f.a.faces[4]->flags |= ElementFlags::Selected;
+    selection.selectionChanged(true);
+    f.run(100118);
+    ASSERT_EQ(set.selectedFaces.count, 1);
+    EXPECT_EQ(set.selectedFaces[0], f.a.faces[4]);
+    f.scene->toolManager->endTools();
+}
