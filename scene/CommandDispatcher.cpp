@@ -101,6 +101,10 @@ void installCommandCases(CommandCaseTable& table)
 {
     installUndoCommands(table);
     installMouseBindingCommands(table);
+    installOptionCommands(table);
+    installToolCommands(table);
+    installSubdivisionCommands(table);
+    installViewCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

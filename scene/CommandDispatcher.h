@@ -54,4 +54,16 @@ void installUndoCommands(CommandCaseTable& table);
 // Context Menu and the camera-navigation bindings 9011 to 9014
 // (CommandsMouseBindings.cpp).
 void installMouseBindingCommands(CommandCaseTable& table);
+// Option dialogs, editor windows and the two shared dialogs
+// (CommandsOptions.cpp).
+void installOptionCommands(CommandCaseTable& table);
+// Manipulators, tools, value manipulators, constraints, snapping and the
+// manipulator frame (CommandsTools.cpp).
+void installToolCommands(CommandCaseTable& table);
+// Subdivide, Unsubdivide, Toggle Current Subdivision and Clear Higher
+// Subdivision (CommandsSubdivision.cpp).
+void installSubdivisionCommands(CommandCaseTable& table);
+// Cameras, layouts, zoom, framing, shading, display bits, lights, grids and
+// button pages (CommandsView.cpp).
+void installViewCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

@@ -183,11 +183,7 @@ void SceneDisplayManager::readSettings()
     }
 
     // the lights read replace the list; the built-in light stays in defaultLight
-    for (int32_t i = 0; i < lights.count; ++i) {
-        if (lights[i] != defaultLight)
-            releaseLight(lights[i]);
-    }
-    lights.clear();
+    releaseDefaultLights();
     defaultLightsLockedToCamera = true;
 
     PrefGroup* group = settings->prefGroup(defaultLightsComID);
@@ -231,4 +227,30 @@ void SceneDisplayManager::readSettings()
         lights.append(defaultLight);
         defaultLightsLockedToCamera = true;
     }
+}
+
+void SceneDisplayManager::releaseDefaultLights()
+{
+    for (int32_t i = 0; i < lights.count; ++i) {
+        if (lights[i] != defaultLight)
+            releaseLight(lights[i]);
+    }
+    lights.clear();
+}
+
+void SceneDisplayManager::makeLightsDefault(const Array<Shape*>& sceneLights)
+{
+    needsRedrawFlag = true;
+    defaultLightsLockedToCamera = true;
+    releaseDefaultLights();
+    for (int32_t i = 0; i < sceneLights.count; ++i) {
+        const auto* source = dynamic_cast<const Light*>(sceneLights[i]);
+        if (source)
+            lights.append(new (ObjectPool<Light>::allocate()) Light(*source));
+    }
+    if (lights.count == 0) {
+        lights.append(defaultLight);
+        return;
+    }
+    defaultLightsLockedToCamera = lightOptions.lockLightsToCamera;
 }

@@ -85,6 +85,18 @@ public:
     // only while that dialog is open.
     void showOptionsInToolDialog(int optionComID);
 
+    // --- Subdivision levels (CommandsSubdivision.cpp). Each acts on the
+    // shapes holding the selection, or without one on every visible,
+    // unlocked shape of the current space, records nothing for undo, and
+    // asks for a redraw and update and a refresh of the scene windows.
+    // One level up (up to the maximum level option).
+    void subdivideShapes();
+    // One level down; the levels above stay as a cache.
+    void unsubdivideShapes();
+    // A shape above level 0 remembers its level in toggleLevel and shows
+    // level 0; a shape at level 0 goes to its toggleLevel.
+    void toggleSubdivisionLevel();
+
     // Empties the copy clipboard.
     void clearClipboard();
     // Keeps exactly one UV proxy per shape of the scene, rebuilt when its

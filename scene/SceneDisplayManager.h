@@ -217,6 +217,11 @@ public:
     void applyMaterialToSelection(Material* material);
     // Releases every camera's reference-image plane and material.
     void releaseReferenceImages();
+    // Copies of the scene's lights (in order) become the default lights, the
+    // old copies going back to their pool, locked to the camera as "Lock
+    // Lights To Camera" says; without lights the head light alone, locked.
+    // The copies stay whatever happens to the scene's lights.
+    void makeLightsDefault(const Array<Shape*>& sceneLights);
 
 private:
     Array<ConstructionPlane*> planes_; // owned construction planes
@@ -224,6 +229,8 @@ private:
 
     // Back to the light pool with everything the light holds.
     static void releaseLight(Light* light);
+    // Releases every default light but the head light and empties the list.
+    void releaseDefaultLights();
     void buildCameras();
     void buildLayouts();
     void buildDefaultLight();

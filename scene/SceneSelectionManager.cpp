@@ -445,3 +445,15 @@ void SceneSelectionManager::selectAll()
 }
 
 void SceneSelectionManager::softSelectionPass() {}
+
+void SceneSelectionManager::shadeUnselectedShapes(int mode)
+{
+    const Array<Shape*> shapes = sceneRecord->objectManager->shapesInSpace(false, false);
+    for (int32_t i = 0; i < shapes.count; ++i)
+        if (!selected(shapes[i]))
+            shapes[i]->setShadeMode(mode);
+    needsRedrawFlag = true;
+    needsUpdateFlag = true;
+}
+
+void SceneSelectionManager::ghostUnselectedShapes() { shadeUnselectedShapes(ShadeMode::Ghosted); }

@@ -171,6 +171,12 @@ public:
     // The model shapes holding the selection (in UV space the sources of the
     // holding proxies); useHover lets the hovered shape stand in for none.
     void selectedModelShapes(Array<Shape*>& shapes, bool useHover) const;
+    // Every visible, unlocked shape of the space that is not selected takes
+    // the shade mode (no recompute); asks for a redraw and update even when
+    // there is no such shape.
+    void shadeUnselectedShapes(int mode);
+    // shadeUnselectedShapes with the ghosted mode.
+    void ghostUnselectedShapes();
 
 private:
     // True when manipulator edit mode is on or an active tool refuses.

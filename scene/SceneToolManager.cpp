@@ -3,6 +3,7 @@
 #include "mesh/Vertex.h"
 #include "scene/ReferenceManipulator.h"
 #include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/Tool.h"
 #include "shapes/TransformSet.h"
@@ -194,6 +195,71 @@ void SceneToolManager::endTools()
     needsRedrawFlag = true;
     needsUpdateFlag = true;
     sceneRecord->selectionManager->selectionChanged(true);
+}
+
+Tool* SceneToolManager::manipulatorOfKind(int32_t kind) const
+{
+    switch (kind) {
+    case ManipulatorKind::Move:
+        return moveManipulator;
+    case ManipulatorKind::Scale:
+        return scaleManipulator;
+    case ManipulatorKind::Rotate:
+        return rotateManipulator;
+    case ManipulatorKind::Universal:
+        return universalManipulator;
+    case ManipulatorKind::Snap:
+        return snapManipulator;
+    case ManipulatorKind::None:
+        return noneManipulator;
+    default:
+        return nullptr;
+    }
+}
+
+void SceneToolManager::setManipulatorKind(int32_t kind)
+{
+    Tool* manipulator = manipulatorOfKind(kind);
+    if (!manipulator)
+        return;
+    for (int32_t i = 0; i < activeTools.count; ++i) {
+        if (activeTools[i]->isPersistent()) {
+            defaultTool = activeTools[i];
+            break;
+        }
+    }
+    manipulatorKind = kind;
+    needsRedrawFlag = true;
+    if (!manipulator->activate())
+        return;
+    // the new manipulator takes the place of the first standard one
+    Array<Tool*> kept;
+    bool placed = false;
+    for (int32_t i = 0; i < activeTools.count; ++i) {
+        Tool* tool = activeTools[i];
+        if (standardManipulators.indexOf(tool) < 0) {
+            kept.append(tool);
+            continue;
+        }
+        if (tool != manipulator)
+            tool->deactivate();
+        if (!placed)
+            kept.append(manipulator);
+        placed = true;
+    }
+    if (!placed)
+        kept.append(manipulator);
+    activeTools = kept;
+}
+
+void SceneToolManager::orientManipulatorFrame(int32_t mode)
+{
+    const int32_t kept = transformSet->axisMode;
+    transformSet->axisMode = mode;
+    transformSet->computeAxes();
+    transformSet->axisMode = kept;
+    needsRedrawFlag = true;
+    sceneRecord->applicationManager->numericWindowsDirty = true;
 }
 
 Point3D SceneToolManager::pivotPoint() const

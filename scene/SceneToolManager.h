@@ -92,6 +92,16 @@ public:
     // empty list gets the default tool back. Asks for redraw and update and
     // reports a selection change.
     void endTools();
+    // The standard manipulator of a ManipulatorKind; null for any other.
+    Tool* manipulatorOfKind(int32_t kind) const;
+    // Makes kind the manipulator kind: the first persistent active tool
+    // becomes the default tool, and once the manipulator of that kind starts
+    // it replaces the active standard manipulators. Asks for a redraw.
+    void setManipulatorKind(int32_t kind);
+    // Orients the manipulator frame by an AxisMode (0 the objects' axes or
+    // world, 1 world, 2 objects, 3 the selection's normal) without changing
+    // the set's own axis mode; the numerical editor is marked for refresh.
+    void orientManipulatorFrame(int32_t mode);
     // The anchor of the TransformSet (its pivot), the origin when it has
     // none.
     Point3D pivotPoint() const;

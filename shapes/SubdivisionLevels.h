@@ -199,6 +199,9 @@ public:
     // Rebuilds every level record from the base, keeping the level count and
     // the displayed level; the reference result for any incremental rebuild.
     void rebuildFull();
+    // Destroys the level records above level keep, from the top down (their
+    // meshes go back to their pools); the displayed level is the caller's.
+    void destroyLevelsAbove(int keep);
 
 private:
     // The stages of the partial rebuild; rebuildPartially returns false when
@@ -207,7 +210,6 @@ private:
     void buildPatchLevels(LevelPatchLists& lists);
     void refreshLevelMaps(LevelPatchLists& lists);
     void disposePatch(LevelPatchLists& lists);
-    void destroyLevelsAbove(int keep);
     void refillFaceCopies();
 };
 

@@ -1,0 +1,335 @@
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandDispatcher.h"
+#include "scene/OptionVariables.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Tool.h"
+#include "scene/URChangeGeometry.h"
+#include "scene/URinitTool.h"
+#include "scene/URmovePoints.h"
+#include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
+
+namespace {
+
+SceneToolManager& toolsOf(SceneCommandManager& commands) { return *commands.sceneRecord->toolManager; }
+
+// ---- Manipulators and tools ----------------------------------------------------
+
+struct KindCommand {
+    int32_t comID;
+    int32_t kind;
+};
+constexpr KindCommand kManipulatorCommands[] = {
+    {53, ManipulatorKind::Move},      {55, ManipulatorKind::Scale}, {54, ManipulatorKind::Rotate},
+    {52, ManipulatorKind::Universal}, {304, ManipulatorKind::Snap}, {265, ManipulatorKind::None},
+};
+
+void manipulatorKindCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    for (const KindCommand& command : kManipulatorCommands)
+        if (command.comID == call.comID)
+            toolsOf(commands).setManipulatorKind(command.kind);
+}
+
+void edgeToolCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.switchToTool(toolsOf(commands).appendEdgesTool, nullptr);
+}
+
+void polygonToolCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.switchToTool(toolsOf(commands).appendPolygonTool, nullptr);
+}
+
+// Append Polygon (41) and Append Edges (44): with enough selected vertices
+// in vertex mode every shape holding the selection gets the new face or
+// edges in one undo step; otherwise the interactive tool starts.
+void appendCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    const bool polygon = call.comID == 41;
+    const SceneSelectionManager& selection = *commands.sceneRecord->selectionManager;
+    SceneToolManager& tools = toolsOf(commands);
+    const Array<Vertex*>& vertices = selection.vertexList;
+    if (selection.mode != SelectionMode::Vertex || vertices.count < (polygon ? 3 : 2)) {
+        commands.switchToTool(polygon ? tools.appendPolygonTool : tools.appendEdgesTool, nullptr);
+        return;
+    }
+    commands.openModelGroup();
+    for (int32_t i = 0; i < selection.holdingShapeList.count; ++i) {
+        Shape* shape = selection.holdingShapeList[i];
+        auto* record = new URChangeGeometry(shape, true);
+        if (polygon)
+            shape->appendPolygon(vertices);
+        else
+            shape->appendEdges(vertices);
+        commands.pushModelRecord(record);
+    }
+    commands.closeModelGroup();
+    tools.needsRedrawFlag = true;
+}
+
+void surfaceToolCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.switchToToolActivatingLast(toolsOf(commands).surfaceTool);
+}
+
+void topologyToolCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.switchToTool(toolsOf(commands).topologyBrush, nullptr);
+}
+
+void testToolCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.switchToToolActivatingLast(toolsOf(commands).testTool);
+}
+
+// A second press while sculpting ends it.
+void paintDisplacementCase(SceneCommandManager& commands, const CommandCall&)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    if (tools.activeTools.indexOf(tools.displacementTool) >= 0)
+        tools.endTools();
+    else
+        commands.switchToToolActivatingLast(tools.displacementTool);
+}
+
+void orientCase(SceneCommandManager& commands, const CommandCall&)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    commands.switchToTool(tools.orientManipulator, new URinitTool(&tools));
+}
+
+// A value manipulator starts with its options in the open tool dialog and a
+// tool start record; a non-zero default amount is applied at once, recorded.
+void startValueTool(SceneCommandManager& commands, Tool* manipulator, int32_t optionComID, float amount)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    commands.showOptionsInToolDialog(optionComID);
+    if (!commands.switchToTool(manipulator, new URinitTool(&tools)))
+        return;
+    if (amount != 0.0f) {
+        TransformSet& set = *tools.transformSet;
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+        set.moveAlongDirections(amount);
+    }
+    tools.needsRedrawFlag = true;
+}
+
+void localMoveCase(SceneCommandManager& commands, const CommandCall&)
+{
+    startValueTool(commands, toolsOf(commands).normalMoveManipulator, 263, toolDefaults.localMoveAmount);
+}
+
+void insetScaleCase(SceneCommandManager& commands, const CommandCall&)
+{
+    startValueTool(commands, toolsOf(commands).insetManipulator, 141, toolDefaults.insetAmount);
+}
+
+void localScaleCase(SceneCommandManager& commands, const CommandCall&)
+{
+    startValueTool(commands, toolsOf(commands).normalScaleManipulator, 264, toolDefaults.localScaleAmount);
+}
+
+void slideCase(SceneCommandManager& commands, const CommandCall&)
+{
+    startValueTool(commands, toolsOf(commands).slideManipulator, 139, toolDefaults.slideAmount);
+}
+
+// Local Rotate: an unselected element under the pointer is rotated alone;
+// otherwise the set keeps what the selection put there.
+void localRotateCase(SceneCommandManager& commands, const CommandCall&)
+{
+    Scene& scene = *commands.sceneRecord;
+    const SceneSelectionManager& selection = *scene.selectionManager;
+    SceneToolManager& tools = toolsOf(commands);
+    const int32_t mode = selection.mode;
+    const bool multi = mode == SelectionMode::Multi;
+    Vertex* vertex = nullptr;
+    Edge* edge = nullptr;
+    Face* face = nullptr;
+    if ((mode == SelectionMode::Vertex || multi) && selection.vertexList.count == 0 && selection.hoverVertex)
+        vertex = selection.hoverVertex;
+    else if ((mode == SelectionMode::Edge || multi) && selection.edgeList.count == 0 && selection.hoverEdge)
+        edge = selection.hoverEdge;
+    else if ((mode == SelectionMode::Face || multi) && selection.faceList.count == 0 && selection.hoverFace)
+        face = selection.hoverFace;
+
+    if (vertex || edge || face) {
+        TransformSet& set = *tools.transformSet;
+        set.clear();
+        if (vertex) {
+            set.selectedVertices.append(vertex);
+            set.addVertex(vertex);
+        } else if (edge) {
+            set.selectedEdges.append(edge);
+            set.addVertex(edge->start);
+            set.addVertex(edge->end);
+        } else {
+            set.selectedFaces.append(face);
+            for (int32_t i = 0; i < face->corners.count; ++i)
+                set.addVertex(face->corners[i].vertex);
+        }
+        set.addShapes(scene.objectManager->shapesInSpace(false, false));
+        set.computePivot();
+        set.computeAxes();
+        set.markChangedFaces();
+    }
+    commands.switchToToolActivatingLast(tools.localRotateManipulator);
+    tools.needsRedrawFlag = true;
+}
+
+// ---- Constraints and snapping ------------------------------------------------------
+
+struct ConstraintCommand {
+    int32_t comID;
+    int32_t handle;
+};
+constexpr ConstraintCommand kConstraintCommands[] = {{206, 0}, {207, 1}, {208, 2}, {209, 4},
+                                                     {210, 5}, {211, 6}, {212, 3}};
+
+void constraintCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    for (const ConstraintCommand& command : kConstraintCommands)
+        if (command.comID == call.comID)
+            for (int32_t i = 0; i < tools.activeTools.count; ++i)
+                tools.activeTools[i]->setConstraint(command.handle);
+    tools.needsRedrawFlag = true;
+}
+
+void constrainToScreenCase(SceneCommandManager& commands, const CommandCall&)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    for (int32_t i = 0; i < tools.activeTools.count; ++i)
+        tools.activeTools[i]->constrainToScreen();
+    tools.needsRedrawFlag = true;
+}
+
+void noSnappingCase(SceneCommandManager& commands, const CommandCall&)
+{
+    snappingMode = SnappingMode::None;
+    commands.needsRedrawFlag = true;
+}
+
+// Grid (247), Component (184) and Surface (148) Snapping toggle their mode.
+void snappingCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    const int32_t mode = call.comID == 247   ? SnappingMode::Grid
+                         : call.comID == 184 ? SnappingMode::Component
+                                             : SnappingMode::Surface;
+    snappingMode = snappingMode == mode ? SnappingMode::None : mode;
+    commands.needsRedrawFlag = true;
+    commands.needsUpdateFlag = true;
+}
+
+// ---- Manipulator state and orientation ----------------------------------------------
+
+// Leaving edit mode with one object selected gives it the manipulator's
+// frame; the mode comes on only with something to move.
+void manipulatorEditModeCase(SceneCommandManager& commands, const CommandCall&)
+{
+    TransformSet& set = *toolsOf(commands).transformSet;
+    if (manipulatorEditMode && set.selectedObjects.count == 1) {
+        const Vertex& pivot = *set.pivot;
+        const Vertex& y = *set.axisY;
+        const Vertex& z = *set.axisZ;
+        set.selectedObjects[0]->setAxisFrame(Point3D(pivot.x, pivot.y, pivot.z), Point3D(y.x, y.y, y.z),
+                                             Point3D(z.x, z.y, z.z));
+    }
+    manipulatorEditMode = !manipulatorEditMode && set.affectedShapes.count > 0;
+    commands.needsRedrawFlag = true;
+}
+
+void manipulatorRepositioningCase(SceneCommandManager&, const CommandCall&)
+{
+    manipRepositioningEnabled = !manipRepositioningEnabled;
+}
+
+void showManipulatorsCase(SceneCommandManager& commands, const CommandCall&)
+{
+    viewToggles.showManipulators = !viewToggles.showManipulators;
+    commands.needsRedrawFlag = true;
+    commands.needsUpdateFlag = true;
+}
+
+void orientToWorldCase(SceneCommandManager& commands, const CommandCall&)
+{
+    toolsOf(commands).orientManipulatorFrame(AxisMode::World);
+}
+
+void orientToNormalCase(SceneCommandManager& commands, const CommandCall&)
+{
+    toolsOf(commands).orientManipulatorFrame(AxisMode::Normal);
+}
+
+void orientToObjectCase(SceneCommandManager& commands, const CommandCall&)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    tools.transformSet->useObjectAxes();
+    tools.needsRedrawFlag = true;
+    commands.sceneRecord->applicationManager->numericWindowsDirty = true;
+}
+
+// Auto Orient To World (198) and To Normal (200) switch between the two.
+void autoOrientToggleCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    const int32_t chosen = call.comID == 198 ? AxisMode::World : AxisMode::Normal;
+    const int32_t other = chosen == AxisMode::World ? AxisMode::Normal : AxisMode::World;
+    const int32_t mode = tools.transformSet->axisMode == chosen ? other : chosen;
+    tools.transformSet->axisMode = mode;
+    tools.orientManipulatorFrame(mode);
+}
+
+void autoOrientModeCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    const int32_t mode = call.comID == 199 ? AxisMode::Object : call.comID == 201 ? AxisMode::Off : AxisMode::Standard;
+    toolsOf(commands).transformSet->axisMode = mode;
+}
+
+} // namespace
+
+void installToolCommands(CommandCaseTable& table)
+{
+    for (const KindCommand& command : kManipulatorCommands)
+        table.install(command.comID, manipulatorKindCase);
+    table.install(71, edgeToolCase);
+    table.install(72, polygonToolCase);
+    table.install(41, appendCase);
+    table.install(44, appendCase);
+    table.install(275, surfaceToolCase);
+    table.install(239, topologyToolCase);
+    table.install(312, testToolCase);
+    table.install(250, paintDisplacementCase);
+    table.install(130, orientCase);
+    table.install(205, localMoveCase);
+    table.install(215, insetScaleCase);
+    table.install(216, localScaleCase);
+    table.install(242, slideCase);
+    table.install(100118, localRotateCase);
+    for (const ConstraintCommand& command : kConstraintCommands)
+        table.install(command.comID, constraintCase);
+    table.install(213, constrainToScreenCase);
+    table.install(38, noSnappingCase);
+    table.install(247, snappingCase);
+    table.install(184, snappingCase);
+    table.install(148, snappingCase);
+    table.install(22, manipulatorEditModeCase);
+    table.install(121, manipulatorRepositioningCase);
+    table.install(123, showManipulatorsCase);
+    table.install(77, orientToWorldCase);
+    table.install(79, orientToNormalCase);
+    table.install(203, orientToObjectCase);
+    table.install(198, autoOrientToggleCase);
+    table.install(200, autoOrientToggleCase);
+    table.install(199, autoOrientModeCase);
+    table.install(201, autoOrientModeCase);
+    table.install(202, autoOrientModeCase);
+}
