@@ -101,6 +101,7 @@ void installCommandCases(CommandCaseTable& table)
 {
     installUndoCommands(table);
     installMouseBindingCommands(table);
+    installSelectMouseCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

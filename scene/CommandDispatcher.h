@@ -54,4 +54,7 @@ void installUndoCommands(CommandCaseTable& table);
 // Context Menu and the camera-navigation bindings 9011 to 9014
 // (CommandsMouseBindings.cpp).
 void installMouseBindingCommands(CommandCaseTable& table);
+// Tweak and the mouse-bound select commands 9003 to 9010
+// (CommandsSelectMouse.cpp).
+void installSelectMouseCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
