@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -153,4 +154,34 @@ TEST_F(SelectionBufferRender, TheTargetAndItsFrameBufferComeBackAfterARender)
     EXPECT_EQ(after, before);
     EXPECT_EQ(gl_.pixel(10, 10), cleared);
     EXPECT_EQ(gl_.pixel(400, 300), cleared);
+}
+
+TEST_F(SelectionBufferRender, AThruClickSelectsTheFrontAndBackFacesAndAVisibleClickTheFrontOnly)
+{
+    // looking straight at the middle of the front face
+    look(activeCamera(), middle + Point3D(0, 0, 8), middle);
+    SceneSelectionManager& selection = *scene_.selectionManager;
+    editIn(SelectionMode::Face, {box});
+    box->flags = uint16_t(box->flags | ElementFlags::Selected); // the edited shape
+    display_.update();
+    const Point3D w = display_.currentLayout->activeViewport->project(middle);
+    const int x = int(std::lround(w.x)), y = int(std::lround(w.y));
+    Face* front = nullptr;
+    Face* back = nullptr;
+    for (int32_t i = 0; i < box->faces.count; ++i) {
+        if (box->faces[i]->normal.z > 0.9f)
+            front = box->faces[i];
+        if (box->faces[i]->normal.z < -0.9f)
+            back = box->faces[i];
+    }
+
+    selection.clickSelect(x, y, 1, true);
+    std::set<Face*> thru(selection.faceList.data, selection.faceList.data + selection.faceList.count);
+    EXPECT_EQ(thru, (std::set<Face*>{front, back}));
+    EXPECT_TRUE(selection.selectThru);
+
+    selection.clickSelect(x, y, 1, false);
+    ASSERT_EQ(selection.faceList.count, 1);
+    EXPECT_EQ(selection.faceList[0], front);
+    EXPECT_FALSE(selection.selectThru);
 }
