@@ -10,6 +10,7 @@
 #include "mesh/Face.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SelectionBuffer.h"
+#include "shapes/TransformSet.h"
 #include "tests/support/scene/SelectionFixtures.h"
 
 using namespace zarn::test;
@@ -211,4 +212,22 @@ TEST_F(PointerSelection, EveryReleaseEmptiesTheLassoPoints)
     sel.mouseRelease(130, 130);
     EXPECT_EQ(sel.lassoPoints.count, 0);
     EXPECT_EQ(sel.dragOperation, 0);
+}
+
+TEST_F(PointerSelection, RefusedSelectCommandsChangeNothing)
+{
+    SceneSelectionManager& sel = s.selection();
+    sel.selectionStyle = SelectionStyle::Paint;
+    manipulatorEditMode = true;
+    for (int comID : {9003, 9004, 9005, 9006, 9007, 9008, 9009, 9010}) {
+        SCOPED_TRACE(comID);
+        sel.selectThru = comID >= 9007; // the opposite of what the command sets
+        const bool thruBefore = sel.selectThru;
+        run(comID, at(0), 5);
+        EXPECT_TRUE(selectedFaces().empty());
+        EXPECT_EQ(sel.dragOperation, 0);
+        EXPECT_EQ(sel.selectThru, thruBefore);
+        EXPECT_FALSE(sel.mouseDrag(at(1), 5));
+    }
+    manipulatorEditMode = false;
 }
