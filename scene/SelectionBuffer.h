@@ -25,24 +25,23 @@ struct IdRange {
 //
 // Drawing codes (the SelectionMode values): 0 vertices, 1 edges, 2 faces,
 // 3 all three kinds (vertices, then faces, then edges), 4 whole shapes.
-class SelectionBuffer
-{
+class SelectionBuffer {
 public:
     static constexpr int32_t pixelBytes = 2171456; // size of each pixel copy
 
-    int32_t framebuffer = 0;         // created by the first render
+    int32_t framebuffer = 0; // created by the first render
     int32_t colourRenderbuffer = 0;
     int32_t depthRenderbuffer = 0;
-    uint8_t* idPixels;               // RGBA, rows bottom to top
-    uint8_t* savedPixels;            // the drawing target before a render
-    Array<IdRange> idRanges;         // of the last render; first {null, 1}
+    uint8_t* idPixels; // RGBA, rows bottom to top
+    uint8_t* savedPixels; // the drawing target before a render
+    Array<IdRange> idRanges; // of the last render; first {null, 1}
     int32_t width = 1024;
     int32_t height = 512;
     int32_t bytesPerPixel = 4;
     int32_t pixelLimit = 1024 * 512 * 4; // valid byte offsets lie below
     int32_t readX = 0, readY = 0, readWidth = 0, readHeight = 0;
     int32_t viewX0 = 0, viewY0 = 0, viewX1 = 0, viewY1 = 0; // viewport of the last render
-    int32_t stride = 0, rows = 0;    // size of idPixels in pixels
+    int32_t stride = 0, rows = 0; // size of idPixels in pixels
     float scaleX = 1.0f, scaleY = 1.0f; // buffer pixels per window pixel
     int32_t drawnCode = 0;
     // identifier bands of a code 3 render

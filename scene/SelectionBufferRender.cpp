@@ -70,8 +70,9 @@ int32_t drawElements(const Array<Shape*>& shapes, int kind, int32_t next, bool s
     for (int32_t s = 0; s < shapes.count; ++s) {
         Shape* shape = shapes[s];
         if (!shadedOnly || shaded(shape)) {
-            const int32_t count =
-                kind == 0 ? shape->vertices.count : kind == 1 ? shape->edges.count : shape->faces.count;
+            const int32_t count = kind == 0 ? shape->vertices.count
+                : kind == 1                 ? shape->edges.count
+                                            : shape->faces.count;
             for (int32_t i = 0; i < count; ++i, ++next) {
                 idColour(next, rgb);
                 if (kind == 0)
@@ -89,8 +90,8 @@ int32_t drawElements(const Array<Shape*>& shapes, int kind, int32_t next, bool s
 
 } // namespace
 
-void SelectionBuffer::render(const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode,
-                             Viewport* viewport)
+void SelectionBuffer::render(
+    const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
 {
     // the toolkit's view draws into a frame buffer of its own: it is bound
     // again afterwards
@@ -132,9 +133,8 @@ void SelectionBuffer::render(const Array<Shape*>& shapes, const Array<Shape*>& o
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, width, height);
-    static const GLenum notForIds[] = {GL_LIGHTING,       GL_BLEND, GL_DITHER,      GL_POINT_SMOOTH,
-                                       GL_LINE_SMOOTH,    GL_POLYGON_SMOOTH, GL_MULTISAMPLE, GL_FOG,
-                                       GL_TEXTURE_1D,     GL_TEXTURE_2D,     GL_CULL_FACE};
+    static const GLenum notForIds[] = {GL_LIGHTING, GL_BLEND, GL_DITHER, GL_POINT_SMOOTH, GL_LINE_SMOOTH,
+        GL_POLYGON_SMOOTH, GL_MULTISAMPLE, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_CULL_FACE};
     for (GLenum cap : notForIds)
         glDisable(cap);
     glShadeModel(GL_FLAT);

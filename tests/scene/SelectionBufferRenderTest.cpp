@@ -24,13 +24,12 @@ using namespace zarn::test;
 
 namespace {
 
-class SelectionBufferRender : public DisplayFixture
-{
+class SelectionBufferRender : public DisplayFixture {
 protected:
     Box* box = nullptr;
-    Point3D eye{5.0f, 4.0f, 6.0f};
+    Point3D eye {5.0f, 4.0f, 6.0f};
     Point3D middle;
-    Point3D low{1e9f, 1e9f, 1e9f};
+    Point3D low {1e9f, 1e9f, 1e9f};
 
     void SetUp() override
     {
@@ -110,7 +109,8 @@ TEST_F(SelectionBufferRender, EveryVisibleElementDecodesBackUnderEachCode)
             const bool hidden = v->x == low.x && v->y == low.y && v->z == low.z;
             if (hidden || code == 1 || code == 2)
                 continue;
-            EXPECT_EQ(pick(*v, code == 3 ? 3 : 0, code == 4), code == 4 ? static_cast<Geometry*>(box) : v) << "vertex " << i;
+            EXPECT_EQ(pick(*v, code == 3 ? 3 : 0, code == 4), code == 4 ? static_cast<Geometry*>(box) : v)
+                << "vertex " << i;
             seenVertices += code == 0;
         }
         for (int32_t i = 0; i < box->edges.count; ++i) {
@@ -177,7 +177,7 @@ TEST_F(SelectionBufferRender, AThruClickSelectsTheFrontAndBackFacesAndAVisibleCl
 
     selection.clickSelect(x, y, 1, true);
     std::set<Face*> thru(selection.faceList.data, selection.faceList.data + selection.faceList.count);
-    EXPECT_EQ(thru, (std::set<Face*>{front, back}));
+    EXPECT_EQ(thru, (std::set<Face*> {front, back}));
     EXPECT_TRUE(selection.selectThru);
 
     selection.clickSelect(x, y, 1, false);

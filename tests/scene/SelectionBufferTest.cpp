@@ -19,8 +19,7 @@ namespace {
 
 // A buffer mapped 1:1 onto a 1024 x 512 viewport at the window origin, all
 // black, with the ranges given.
-class HandFilledBuffer : public ::testing::Test
-{
+class HandFilledBuffer : public ::testing::Test {
 protected:
     SelectionBuffer buffer;
     CountedShape cube, empty, grid;
@@ -118,8 +117,12 @@ TEST_F(HandFilledBuffer, DecodesTheBandsOfAMultiRenderAndTheShapesOfAnObjectRend
     buffer.firstFaceId = 9, buffer.lastFaceId = 14;
     buffer.firstEdgeId = 15, buffer.lastEdgeId = 26;
     const std::pair<uint32_t, Geometry*> cases[] = {
-        {1, cube.vertices[0]}, {8, cube.vertices[7]}, {9, cube.faces[0]},
-        {14, cube.faces[5]},   {15, cube.edges[0]},   {26, cube.edges[11]},
+        {1, cube.vertices[0]},
+        {8, cube.vertices[7]},
+        {9, cube.faces[0]},
+        {14, cube.faces[5]},
+        {15, cube.edges[0]},
+        {26, cube.edges[11]},
         {27, nullptr},
     };
     for (const auto& c : cases) {
@@ -146,8 +149,8 @@ TEST_F(HandFilledBuffer, TheSpiralRunsCounterClockwiseFromThePixelItself)
     ranges({{nullptr, 1}, {&cube, 9}});
     buffer.drawnCode = 0;
     // the first pixels of the spiral around (100, 100), in order
-    const int order[][2] = {{0, 0},   {1, 0},   {1, 1},  {0, 1},  {-1, 1}, {-1, 0},
-                            {-1, -1}, {0, -1},  {1, -1}, {2, -1}, {2, 0}};
+    const int order[][2] = {
+        {0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {2, 0}};
     const int n = int(sizeof(order) / sizeof(order[0]));
     for (int i = 0; i + 1 < n; ++i) {
         SCOPED_TRACE(i);
@@ -190,13 +193,13 @@ TEST_F(HandFilledBuffer, AVertexInThePreferenceSquareBeatsAnEdgeAndAnEdgeBeatsAF
     buffer.firstVertexId = 1, buffer.lastVertexId = 8;
     buffer.firstFaceId = 9, buffer.lastFaceId = 14;
     buffer.firstEdgeId = 15, buffer.lastEdgeId = 26;
-    put(300, 300, 10);                        // a face under the pointer
-    put(303, 301, 16);                        // an edge within 5
+    put(300, 300, 10); // a face under the pointer
+    put(303, 301, 16); // an edge within 5
     EXPECT_EQ(near(300, 300, 30, 5), cube.edges[1]);
     EXPECT_EQ(near(300, 300, 30, -1), cube.faces[1]);
-    put(296, 302, 3);                         // a vertex within 5
+    put(296, 302, 3); // a vertex within 5
     EXPECT_EQ(near(300, 300, 30, 5), cube.vertices[2]);
-    put(300, 300, 17);                        // an edge under the pointer
+    put(300, 300, 17); // an edge under the pointer
     EXPECT_EQ(near(300, 300, 30, 5), cube.vertices[2]);
 }
 
