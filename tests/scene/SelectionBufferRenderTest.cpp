@@ -16,6 +16,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
 #include "scene/SelectionBuffer.h"
 #include "shapes/Box.h"
 #include "tests/support/scene/DisplayFixture.h"
@@ -184,4 +185,38 @@ TEST_F(SelectionBufferRender, AThruClickSelectsTheFrontAndBackFacesAndAVisibleCl
     ASSERT_EQ(selection.faceList.count, 1);
     EXPECT_EQ(selection.faceList[0], front);
     EXPECT_FALSE(selection.selectThru);
+}
+
+TEST_F(SelectionBufferRender, TheHoveredFaceFoundInTheBufferIsHighlighted)
+{
+    look(activeCamera(), middle + Point3D(0, 0, 8), middle);
+    SceneSelectionManager& selection = *scene_.selectionManager;
+    editIn(SelectionMode::Face, {box});
+    box->flags = uint16_t(box->flags | ElementFlags::Selected);
+    display_.update();
+    Viewport* view = display_.currentLayout->activeViewport;
+    const Point3D w = view->project(middle);
+    const int x = int(std::lround(w.x)), y = int(std::lround(w.y));
+    selection.mouseHover(x, y);
+    ASSERT_NE(selection.hoverFace, nullptr);
+    EXPECT_GT(selection.hoverFace->normal.z, 0.9f);
+    EXPECT_EQ(selection.hoverShape, box);
+
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        displayOptions.showSelectionHighlighting = shown;
+        glViewport(view->x, view->y, view->width, view->height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        view->camera->applyProjection(view->width, view->height);
+        selection.draw3D();
+        glFinish();
+        const uint32_t pixel = gl_.pixel(x, y) & 0x00ffffffu; // colour without alpha
+        EXPECT_EQ(pixel != 0, shown);
+    }
+    displayOptions.showSelectionHighlighting = true;
 }
