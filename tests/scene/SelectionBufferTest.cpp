@@ -49,6 +49,17 @@ protected:
         }
     }
 
+    // The ranges and bands of a code 3 render of the cube alone: vertices
+    // 1..8, faces 9..14, edges 15..26.
+    void multiRenderOfTheCube()
+    {
+        ranges({{nullptr, 1}, {&cube, 9}, {&cube, 15}, {&cube, 27}});
+        buffer.drawnCode = 3;
+        buffer.firstVertexId = 1, buffer.lastVertexId = 8;
+        buffer.firstFaceId = 9, buffer.lastFaceId = 14;
+        buffer.firstEdgeId = 15, buffer.lastEdgeId = 26;
+    }
+
     void put(int x, int y, uint32_t id)
     {
         uint8_t* p = buffer.idPixels + (x + y * buffer.stride) * 4;
@@ -110,12 +121,7 @@ TEST_F(HandFilledBuffer, DecodesIdentifiersByRangeAndCode)
 
 TEST_F(HandFilledBuffer, DecodesTheBandsOfAMultiRenderAndTheShapesOfAnObjectRender)
 {
-    // code 3 on the cube alone: vertices 1..8, faces 9..14, edges 15..26
-    ranges({{nullptr, 1}, {&cube, 9}, {&cube, 15}, {&cube, 27}});
-    buffer.drawnCode = 3;
-    buffer.firstVertexId = 1, buffer.lastVertexId = 8;
-    buffer.firstFaceId = 9, buffer.lastFaceId = 14;
-    buffer.firstEdgeId = 15, buffer.lastEdgeId = 26;
+    multiRenderOfTheCube();
     const std::pair<uint32_t, Geometry*> cases[] = {
         {1, cube.vertices[0]},
         {8, cube.vertices[7]},
@@ -187,12 +193,7 @@ TEST_F(HandFilledBuffer, TheSpiralOfRadiusRVisitsFourRSquaredMinusTwoRPlusOnePix
 
 TEST_F(HandFilledBuffer, AVertexInThePreferenceSquareBeatsAnEdgeAndAnEdgeBeatsAFace)
 {
-    // code 3 on the cube: vertices 1..8, faces 9..14, edges 15..26
-    ranges({{nullptr, 1}, {&cube, 9}, {&cube, 15}, {&cube, 27}});
-    buffer.drawnCode = 3;
-    buffer.firstVertexId = 1, buffer.lastVertexId = 8;
-    buffer.firstFaceId = 9, buffer.lastFaceId = 14;
-    buffer.firstEdgeId = 15, buffer.lastEdgeId = 26;
+    multiRenderOfTheCube();
     put(300, 300, 10); // a face under the pointer
     put(303, 301, 16); // an edge within 5
     EXPECT_EQ(near(300, 300, 30, 5), cube.edges[1]);
