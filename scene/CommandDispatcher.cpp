@@ -105,6 +105,7 @@ void installCommandCases(CommandCaseTable& table)
     installToolCommands(table);
     installSubdivisionCommands(table);
     installViewCommands(table);
+    installSelectMouseCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

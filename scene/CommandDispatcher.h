@@ -66,4 +66,7 @@ void installSubdivisionCommands(CommandCaseTable& table);
 // Cameras, layouts, zoom, framing, shading, display bits, lights, grids and
 // button pages (CommandsView.cpp).
 void installViewCommands(CommandCaseTable& table);
+// Tweak and the mouse-bound select commands 9003 to 9010
+// (CommandsSelectMouse.cpp).
+void installSelectMouseCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

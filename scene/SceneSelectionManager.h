@@ -178,6 +178,45 @@ public:
     // shadeUnselectedShapes with the ghosted mode.
     void ghostUnselectedShapes();
 
+    // --- Pointer selection (SceneSelectionPointer.cpp)
+    // Clicks select through the mouse-bound select commands, run after the
+    // press; the drags and the release continue their dragOperation.
+    // Records the press point unless handled so far or refused; never
+    // handles the press itself.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, bool handledSoFar) override;
+    // Continues the drag by the selection style: area moves the corner,
+    // paint adds or removes what the pointer sweeps, lasso adds a point.
+    // False when refused, and in paint style without a drag operation.
+    bool mouseDrag(int x, int y) override;
+    // Finds the element under the pointer in the display's SelectionBuffer
+    // (none in object mode); asks for a redraw when it changes. Always false.
+    bool mouseHover(int x, int y) override;
+    // Ends a Tweak and applies an area or lasso drag. Always false.
+    bool mouseRelease(int x, int y) override;
+    // The rectangle or lasso outline of a drag.
+    void drawOverlay() override;
+    // The hover highlight and the soft-selection weights.
+    void draw3D() override;
+    // The elements at a point (x1 = x0, y1 = y0) or in a rectangle as
+    // element and shape pairs (elements only through the geometry); a
+    // single pick sets pendingClickElement. Copies the list to lastPick and
+    // clears the hover. Adds nothing when the selection guard refuses.
+    void pickElements(int x0, int y0, int x1, int y1, bool thru, Array<Geometry*>& list);
+    // Picks and selects; asks for a redraw.
+    void addRegionToSelection(int x0, int y0, int x1, int y1, bool thru);
+    // Picks and deselects; the edited shapes keep their flag. Asks for a
+    // redraw.
+    void removeRegionFromSelection(int x0, int y0, int x1, int y1, bool thru);
+    // The click of a select command: type 1 replace, 2 add, 3 remove,
+    // 4 toggle; sets selectThru and the dragOperation that the drag continues.
+    void clickSelect(int x, int y, int type, bool thru);
+    // The Tweak command: with no vertex selected selects the element under
+    // the pointer for this drag (the release clears it) and hides the
+    // manipulators; the active tools keep to the screen.
+    void tweakSelect(int x, int y);
+    // The add and subtract commands (2 add, 3 remove) at a point.
+    void regionCommand(int x, int y, int operation, bool thru);
+
 private:
     // True when manipulator edit mode is on or an active tool refuses.
     bool selectionRefused() const;

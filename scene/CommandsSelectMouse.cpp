@@ -1,0 +1,46 @@
+// The mouse-bound select commands 9001 and 9003 to 9010: Tweak and the
+// click selections (visible or through the geometry) that the drag after
+// the press continues.
+#include "scene/CommandDispatcher.h"
+#include "scene/Scene.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneSelectionManager.h"
+
+namespace {
+
+constexpr int replaceClick = 1;
+constexpr int toggleClick = 4;
+constexpr int addOperation = 2;
+constexpr int removeOperation = 3;
+
+SceneSelectionManager& selectionOf(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
+
+void tweakCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    selectionOf(commands).tweakSelect(call.x, call.y);
+}
+
+template <int type, bool thru> void clickCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    selectionOf(commands).clickSelect(call.x, call.y, type, thru);
+}
+
+template <int operation, bool thru> void regionCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    selectionOf(commands).regionCommand(call.x, call.y, operation, thru);
+}
+
+} // namespace
+
+void installSelectMouseCommands(CommandCaseTable& table)
+{
+    table.install(9001, tweakCase);
+    table.install(9003, clickCase<toggleClick, true>);
+    table.install(9004, regionCase<removeOperation, true>);
+    table.install(9005, regionCase<addOperation, true>);
+    table.install(9006, clickCase<replaceClick, true>);
+    table.install(9007, clickCase<toggleClick, false>);
+    table.install(9008, regionCase<removeOperation, false>);
+    table.install(9009, regionCase<addOperation, false>);
+    table.install(9010, clickCase<replaceClick, false>);
+}
