@@ -137,6 +137,29 @@ struct EdgeDeletion {
         }
         removedEdges.append(e);
         removedFaces.append(f1);
+        cutSpikes(f0);
+    }
+
+    // Cuts out the spikes the merge left in f's contour (an edge between the
+    // two faces that ended at a vertex of no other edge): the contour would
+    // run along the edge and back, which no level build can refine.
+    void cutSpikes(Face* f)
+    {
+        for (int k = 0; f->corners.count > 4 && k < f->corners.count;) {
+            const int n = f->corners.count;
+            Edge* e = f->corners.data[k].edge;
+            if (!e || e != f->corners.data[(k + 1) % n].edge) {
+                ++k;
+                continue;
+            }
+            removeCorner(f->corners, k + 1 < n ? k + 1 : 0);
+            removeCorner(f->corners, k + 1 < n ? k : k - 1);
+            e->faces.removeValue(f);
+            e->faces.removeValue(f);
+            if (e->faces.count == 0)
+                removedEdges.append(e);
+            k = 0;
+        }
     }
 
     // the same face on both sides: a spike or a bridge between two loops
