@@ -362,6 +362,14 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
     for (int i = 0; i < del.deferred.count; ++i)
         del.processDeferred(del.deferred.data[i]);
 
+    // a face that the deletions left with fewer than three corners runs out
+    // along an edge and back: it goes with the edges it alone used
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        if (f->corners.count < 3 && del.removedFaces.indexOf(f) < 0)
+            del.removeFace(f);
+    }
+
     takeOut(faces, del.removedFaces);
     takeOut(edges, del.removedEdges);
 

@@ -151,6 +151,14 @@ namespace zarn::test {
     ::testing::AssertionResult loops = noSelfLoop(shape, "base");
     if (!loops)
         return loops;
+    for (int i = 0; i < shape.faces.count; ++i) {
+        const Face* f = shape.faces.data[i];
+        bool small = f->corners.count < 3;
+        for (int h = 0; h < f->holes.count; ++h)
+            small = small || f->holes.data[h].corners.count < 3;
+        if (small)
+            return ::testing::AssertionFailure() << "base: face " << i << " has a loop of fewer than three corners";
+    }
     shape.recompute(true, true, -1);
     ::testing::AssertionResult levels = checkLevels(shape);
     if (!levels)
@@ -635,6 +643,17 @@ namespace zarn::test {
     for (int i = 0; i < sequence.steps; ++i) {
         runner.step();
         ::testing::AssertionResult sound = checkSoundShape(runner.shape());
+        if (!sound) {
+            Shape& sh = runner.shape();
+            int many = 0, repeated = 0, holed = 0, wire = 0;
+            for (int k = 0; k < sh.edges.count; ++k) { many += sh.edges[k]->faces.count > 2; wire += sh.edges[k]->faces.count == 0; }
+            for (int k = 0; k < sh.faces.count; ++k) {
+                Face* f = sh.faces[k]; holed += f->holes.count > 0;
+                for (int a = 0; a < f->corners.count; ++a) for (int b = a + 1; b < f->corners.count; ++b) if (f->corners[a].vertex == f->corners[b].vertex) { ++repeated; a = b = 1000; }
+            }
+            if (getenv("ZARN_DUMP")) { sh.numberElements(); for(int q=0;q<sh.faces.count;++q){fprintf(stderr,"f%d:",q); Face* f=sh.faces[q]; for(int c=0;c<f->corners.count;++c) fprintf(stderr," v%d(e%d)", f->corners[c].vertex->index, f->corners[c].edge->index); fprintf(stderr," holes %d\n", f->holes.count);} for(int q=0;q<sh.edges.count;++q) fprintf(stderr,"e%d: v%d-v%d nf%d\n",q,sh.edges[q]->start->index,sh.edges[q]->end->index,sh.edges[q]->faces.count); }
+            fprintf(stderr, "DIAG seed %u many %d repeated %d holed %d wire %d\n", sequence.seed, many, repeated, holed, wire);
+        }
         if (!sound)
             return ::testing::AssertionFailure() << describe(sequence) << ", after step " << i + 1 << ":\n"
                                                  << runner.log() << "  " << sound.message();
