@@ -137,6 +137,29 @@ struct EdgeDeletion {
         }
         removedEdges.append(e);
         removedFaces.append(f1);
+        cutSpikes(f0);
+    }
+
+    // Cuts out the spikes the merge left in f's contour (an edge between the
+    // two faces that ended at a vertex of no other edge): the contour would
+    // run along the edge and back, which no level build can refine.
+    void cutSpikes(Face* f)
+    {
+        for (int k = 0; f->corners.count > 4 && k < f->corners.count;) {
+            const int n = f->corners.count;
+            Edge* e = f->corners.data[k].edge;
+            if (!e || e != f->corners.data[(k + 1) % n].edge) {
+                ++k;
+                continue;
+            }
+            removeCorner(f->corners, k + 1 < n ? k + 1 : 0);
+            removeCorner(f->corners, k + 1 < n ? k : k - 1);
+            e->faces.removeValue(f);
+            e->faces.removeValue(f);
+            if (e->faces.count == 0)
+                removedEdges.append(e);
+            k = 0;
+        }
     }
 
     // the same face on both sides: a spike or a bridge between two loops
@@ -338,6 +361,14 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
     // second pass: border faces and hole edges
     for (int i = 0; i < del.deferred.count; ++i)
         del.processDeferred(del.deferred.data[i]);
+
+    // a face that the deletions left with fewer than three corners runs out
+    // along an edge and back: it goes with the edges it alone used
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        if (f->corners.count < 3 && del.removedFaces.indexOf(f) < 0)
+            del.removeFace(f);
+    }
 
     takeOut(faces, del.removedFaces);
     takeOut(edges, del.removedEdges);

@@ -102,6 +102,17 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
     newG.append(merged[1 % total]);
     newG[nG - 1].edge = edge;
 
+    // refused when the turned edge would run from a vertex to itself or
+    // double an edge that already joins its new ends
+    Vertex* newStart = newF[0].vertex;
+    Vertex* newEnd = newG[0].vertex;
+    if (newStart == newEnd)
+        return false;
+    for (int32_t i = 0; i < edges.count; ++i) {
+        if (edges[i] != edge && joins(edges[i], newStart, newEnd))
+            return false;
+    }
+
     // the two edges that change sides
     Edge* beforeInF = newF[nF - 2].edge;
     Edge* beforeInG = newG[nG - 2].edge;
@@ -110,8 +121,8 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
 
     f->corners = newF;
     g->corners = newG;
-    edge->start = newF[0].vertex;
-    edge->end = newG[0].vertex;
+    edge->start = newStart;
+    edge->end = newEnd;
 
     removeFaceSpikes(f);
     removeFaceSpikes(g);
@@ -122,8 +133,10 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
         Vertex* w = edge->end->mirror;
         if (u && w) {
             const int32_t limit = 20 * (nF + nG) + 2;
-            for (int32_t i = 0; i < limit && !joins(mirrorOfEdge, u, w); ++i)
-                spinEdge(mirrorOfEdge, false);
+            for (int32_t i = 0; i < limit && !joins(mirrorOfEdge, u, w); ++i) {
+                if (!spinEdge(mirrorOfEdge, false))
+                    break;
+            }
         }
         recalculateSymmetry(*this);
     }
