@@ -267,6 +267,17 @@ bool SubdivisionLevels::rebuildPartially()
         if (touched)
             lists.affected.append(f);
     }
+    // a face with holes that cannot be divided into cells (self-intersecting,
+    // a vertex met twice) leaves its hole contours to the rules of the whole
+    // rebuild
+    for (int i = 0; i < lists.affected.count; ++i) {
+        Face* f = lists.affected.data[i];
+        if (f->holes.count == 0)
+            continue;
+        HoleCells probe;
+        if (!probe.divide(f))
+            return false;
+    }
     for (int i = 0; i < shape->edges.count; ++i) {
         Edge* e = shape->edges.data[i];
         bool unchanged = false;
