@@ -43,17 +43,6 @@ void addEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
     v->stencil.append(entry);
 }
 
-// The corners of a face: its outer contour, then each hole.
-template <class Fn>
-void forEachCorner(const Face& face, Fn fn)
-{
-    for (int c = 0; c < face.corners.count; ++c)
-        fn(face.corners.data[c]);
-    for (int h = 0; h < face.holes.count; ++h)
-        for (int c = 0; c < face.holes.data[h].corners.count; ++c)
-            fn(face.holes.data[h].corners.data[c]);
-}
-
 // The run of children of a base face on a level (record maps in base order).
 bool childRun(const SubdivisionLevel* record, const Face* face, int level, Face**& run, int& count)
 {

@@ -71,22 +71,15 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
     Shape* patch = new (ObjectPool<Shape>::allocate()) Shape();
     lists.patchShape = patch;
     // (the holes' corners too: their contours are refined with the face)
-    auto forEachCorner = [](const Face* f, auto fn) {
-        for (int c = 0; c < f->corners.count; ++c)
-            fn(f->corners.data[c]);
-        for (int h = 0; h < f->holes.count; ++h)
-            for (int c = 0; c < f->holes.data[h].corners.count; ++c)
-                fn(f->holes.data[h].corners.data[c]);
-    };
     for (int i = 0; i < lists.patch.count; ++i)
-        forEachCorner(lists.patch.data[i], [](const FaceCorner& corner) {
+        forEachCorner(*lists.patch.data[i], [](const FaceCorner& corner) {
             corner.vertex->key = 0;
             corner.edge->key = 0;
         });
     for (int i = 0; i < lists.patch.count; ++i) {
         Face* f = lists.patch.data[i];
         patch->faces.append(f);
-        forEachCorner(f, [patch](const FaceCorner& corner) {
+        forEachCorner(*f, [patch](const FaceCorner& corner) {
             Vertex* v = corner.vertex;
             Edge* e = corner.edge;
             if (v->key == 0) {

@@ -24,17 +24,6 @@ enum : int32_t { kDeleted = 0, kNew = 1, kChanged = 2, kUnchanged = 3 };
 // Vertex marks: a corner of a changed, new or deleted face, or untouched.
 enum : int32_t { kTouched = 2, kUntouchedVertex = 3 };
 
-// The corners of a face: its outer contour, then each hole.
-template <class Fn>
-void forEachCorner(const Face& face, Fn fn)
-{
-    for (int c = 0; c < face.corners.count; ++c)
-        fn(face.corners.data[c]);
-    for (int h = 0; h < face.holes.count; ++h)
-        for (int c = 0; c < face.holes.data[h].corners.count; ++c)
-            fn(face.holes.data[h].corners.data[c]);
-}
-
 void markCorners(const Face& face, int32_t value)
 {
     forEachCorner(face, [value](const FaceCorner& corner) { corner.vertex->mark = value; });

@@ -117,6 +117,17 @@ enum : int32_t {
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
                                int32_t Vertex::*counter, const std::vector<char>* sharpened = nullptr);
 
+// Calls fn with every corner of a face: its outer contour, then each hole.
+template <class Fn>
+void forEachCorner(const Face& face, Fn fn)
+{
+    for (int c = 0; c < face.corners.count; ++c)
+        fn(face.corners.data[c]);
+    for (int h = 0; h < face.holes.count; ++h)
+        for (int c = 0; c < face.holes.data[h].corners.count; ++c)
+            fn(face.holes.data[h].corners.data[c]);
+}
+
 // Whether the two faces of an edge run through the same corners in opposite
 // order, sharing every edge: two faces glued back to back, which refine as two
 // open faces on top of each other, not as a closed surface.

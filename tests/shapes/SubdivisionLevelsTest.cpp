@@ -24,18 +24,6 @@ void expectNear(const Point3D& actual, const Point3D& expected, float tolerance 
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-Edge* findEdge(const Shape& shape, int i, int j)
-{
-    const Vertex* a = shape.vertices.data[i];
-    const Vertex* b = shape.vertices.data[j];
-    for (int k = 0; k < shape.edges.count; ++k) {
-        Edge* e = shape.edges.data[k];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
-    return nullptr;
-}
-
 void crease(Shape& shape, int i, int j)
 {
     Edge* e = findEdge(shape, i, j);
@@ -44,14 +32,6 @@ void crease(Shape& shape, int i, int j)
 }
 
 void lift(Shape& shape, int i, float y) { shape.vertices.data[i]->y = y; }
-
-// The level-1 edge point of a base edge: the end of its first half.
-Vertex* edgePoint(Shape& shape, Edge* e)
-{
-    int count = 0;
-    Edge** halves = shape.subdivision.childEdges(e, 1, count);
-    return count == 2 ? halves[0]->end : nullptr;
-}
 
 std::vector<Point3D> positions(const InnerShape& mesh)
 {

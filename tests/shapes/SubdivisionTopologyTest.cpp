@@ -25,18 +25,6 @@ namespace {
 
 constexpr unsigned kLevelTopology = zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices;
 
-Edge* findEdge(const Shape& shape, int i, int j)
-{
-    const Vertex* a = shape.vertices.data[i];
-    const Vertex* b = shape.vertices.data[j];
-    for (int k = 0; k < shape.edges.count; ++k) {
-        Edge* e = shape.edges.data[k];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
-    return nullptr;
-}
-
 // The level vertices along a base contour, in contour order, each once.
 std::vector<Point3D> contourOnLevel(Shape& shape, const Face& contour, int level)
 {
@@ -106,6 +94,23 @@ std::vector<Point3D> borderVertices(const InnerShape& mesh)
                   return !less(a, b) && !less(b, a);
               }), out.end());
     return out;
+}
+
+// The unit square (0, 0) - (1, 1) with its corner (1, 1) lifted to z = lift;
+// with backToo a second face runs the other way through the same corners.
+ShapePtr makeSquare(float lift, bool backToo)
+{
+    ShapePtr s = newShape();
+    MeshBuilder b(*s);
+    b.vertex(0, 0, 0);
+    b.vertex(1, 0, 0);
+    b.vertex(1, 1, lift);
+    b.vertex(0, 1, 0);
+    b.face({0, 1, 2, 3});
+    if (backToo)
+        b.face({0, 3, 2, 1});
+    b.finish();
+    return s;
 }
 
 // Every stencil weight of every level lies in [0, 1].
@@ -250,29 +255,14 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
     };
     // three quads on the edge (0, 1) from (0, 0, 0) to (1, 0, 0)
     auto threeQuads = [] {
-        ShapePtr s = newShape();
+        ShapePtr s = makeSquare(0.0f, false);
         MeshBuilder b(*s);
-        b.vertex(0, 0, 0);
-        b.vertex(1, 0, 0);
-        b.vertex(1, 1, 0);
-        b.vertex(0, 1, 0);
         b.vertex(1, 0, 1);
         b.vertex(0, 0, 1);
         b.vertex(1, -1, 0);
         b.vertex(0, -1, 0);
-        b.face({0, 1, 2, 3});
         b.face({1, 0, 5, 4});
         b.face({0, 1, 6, 7});
-        b.finish();
-        return s;
-    };
-    // the cube [-1, 1]^3 with a fin on its edge (6, 7) (y = z = 1), pointing up
-    auto cubeWithFin = [] {
-        ShapePtr s = makeCube();
-        MeshBuilder b(*s);
-        b.vertex(1, 3, 1);
-        b.vertex(-1, 3, 1);
-        b.face({6, 7, 8, 9});
         b.finish();
         return s;
     };
@@ -298,18 +288,7 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
         return s;
     };
     // two unit squares glued back to back
-    auto backToBack = [] {
-        ShapePtr s = newShape();
-        MeshBuilder b(*s);
-        b.vertex(0, 0, 0);
-        b.vertex(1, 0, 0);
-        b.vertex(1, 1, 0);
-        b.vertex(0, 1, 0);
-        b.face({0, 1, 2, 3});
-        b.face({0, 3, 2, 1});
-        b.finish();
-        return s;
-    };
+    auto backToBack = [] { return makeSquare(0.0f, true); };
     // a pole: six quads around vertex 0 in the plane z = 0, and on each of
     // their six spokes two more quads, one above and one below
     auto pole = [] {
@@ -337,8 +316,8 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
     const Case cases[] = {
         {"three quads on one edge: midpoint edge point", threeQuads, 0, 1, Point3D(0.5f, 0, 0)},
         {"three quads on one edge: its ends stay", threeQuads, 0, -1, Point3D(0, 0, 0)},
-        {"cube with a fin: the fin edge point is the midpoint", cubeWithFin, 6, 7, Point3D(0, 1, 1)},
-        {"cube with a fin: crease rule at the fin's ends", cubeWithFin, 7, -1,
+        {"cube with a fin: the fin edge point is the midpoint", [] { return makeCubeWithFin(); }, 6, 7, Point3D(0, 1, 1)},
+        {"cube with a fin: crease rule at the fin's ends", [] { return makeCubeWithFin(); }, 7, -1,
          Point3D(0.75f + 0.125f * -1 + 0.125f * 1, 0.75f + 0.125f + 0.125f * 3, 1)},
         {"two fans meeting: the vertex stays", twoTetrahedra, 0, -1, Point3D(0, 0, 0)},
         {"back to back: midpoint edge point", backToBack, 0, 1, Point3D(0.5f, 0, 0)},
@@ -355,17 +334,15 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
         for (int L = 1; L <= 3; ++L)
             EXPECT_TRUE(checkTopology(*shape->subdivision.levelMesh(L), kLevelTopology)) << "level " << L;
         shape->setSubdivisionLevel(1);
-        const Vertex* point = nullptr;
+        Vertex* point = nullptr;
         if (c.b < 0) {
             point = shape->subdivision.levelVertex(shape->vertices.data[c.a], 1);
         } else {
             Edge* e = findEdge(*shape, c.a, c.b);
             ASSERT_NE(e, nullptr);
-            int count = 0;
-            Edge** halves = shape->subdivision.childEdges(e, 1, count);
-            ASSERT_EQ(count, 2);
-            point = halves[0]->end;
+            point = edgePoint(*shape, e);
         }
+        ASSERT_NE(point, nullptr);
         EXPECT_NEAR(point->x, c.expected.x, 1e-5f);
         EXPECT_NEAR(point->y, c.expected.y, 1e-5f);
         EXPECT_NEAR(point->z, c.expected.z, 1e-5f);
@@ -376,27 +353,9 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
 // in the fin's plane, and two faces back to back refine like one open face.
 TEST(SubdivisionTopology, SharpPlacesKeepTheirShapeOnEveryLevel)
 {
-    ShapePtr fin = makeCube();
-    {
-        MeshBuilder b(*fin);
-        b.vertex(1, 3, 1);
-        b.vertex(-1, 3, 1);
-        b.face({6, 7, 8, 9});
-        b.finish();
-    }
-    ShapePtr pair = newShape();
-    ShapePtr single = newShape();
-    for (Shape* s : {pair.get(), single.get()}) {
-        MeshBuilder b(*s);
-        b.vertex(0, 0, 0);
-        b.vertex(1, 0, 0);
-        b.vertex(1, 1, 0.5f);
-        b.vertex(0, 1, 0);
-        b.face({0, 1, 2, 3});
-        if (s == pair.get())
-            b.face({0, 3, 2, 1});
-        b.finish();
-    }
+    ShapePtr fin = makeCubeWithFin();
+    ShapePtr pair = makeSquare(0.5f, true);
+    ShapePtr single = makeSquare(0.5f, false);
     Edge* finEdge = findEdge(*fin, 6, 7);
     for (int L = 1; L <= 3; ++L) {
         SCOPED_TRACE(L);
