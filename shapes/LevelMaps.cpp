@@ -408,59 +408,84 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
             }
         }
 
-    // stencils, level by level, with the full build's rules on sources whose
-    // border and crease flags are derived again first
-    std::vector<Face*> parents;
-    std::vector<Face**> runs;
-    for (int k = 1; k < n; ++k) {
-        InnerShape* source = levelMesh(k - 1);
-        // on the base, faces with holes give way to their cells
+    // Stencils, level by level, with the full build's rules on sources whose
+    // border and crease flags are derived again first. On the base, faces with
+    // holes give way to their cells; a division that no longer matches the
+    // children it made (its corners moved since and the tessellation turned)
+    // sends the update to the whole rebuild.
+    bool cellsMatch = true;
+    {
         HoleCells holeCells;
-        std::vector<char> glued;
-        if (k == 1) {
-            for (int i = 0; i < lists.affected.count; ++i)
-                holeCells.divide(lists.affected.data[i]);
-            glued.assign(size_t(source->edges.count), 0);
-            for (int j = 0; j < source->edges.count; ++j)
-                glued[size_t(j)] = gluedBackToBack(source->edges.data[j]);
-        }
-        classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, k == 1 ? &glued : nullptr);
-        parents.clear();
-        runs.clear();
-        const SubdivisionLevel* record = levels.data[k];
-        const SubdivisionLevel* below = levels.data[k - 1];
-        for (int i = 0; i < lists.affected.count; ++i) {
+        for (int i = 0; i < lists.affected.count && cellsMatch; ++i) {
             Face* f = lists.affected.data[i];
             Face** run = nullptr;
             int count = 0;
-            if (!childRun(record, f, k, run, count))
+            if (!holeCells.divide(f) || !childRun(levels.data[1], f, 1, run, count))
                 continue;
+            const HoleCells::Division& d = holeCells.divisions.back();
+            bool same = d.cornerCount == count;
+            for (int j = 0, offset = 0; same && j < d.cellCount; ++j) {
+                const Face& cell = holeCells.cells[size_t(d.firstCell + j)];
+                for (int c = 0; same && c < cell.corners.count; ++c) {
+                    const Vertex* corner = cell.corners.data[(c + 1) % cell.corners.count].vertex;
+                    const Vertex* continued = levels.data[1]->vertexMap.data[corner->index].levelVertex;
+                    same = run[offset + c]->corners.data[2].vertex == continued;
+                }
+                offset += cell.corners.count;
+            }
+            cellsMatch = same;
+        }
+        std::vector<Face*> parents;
+        std::vector<Face**> runs;
+        for (int k = 1; k < n && cellsMatch; ++k) {
+            InnerShape* source = levelMesh(k - 1);
+            std::vector<char> glued;
             if (k == 1) {
-                if (const HoleCells::Division* d = holeCells.find(f)) {
-                    if (d->cornerCount != count)
-                        continue; // divided otherwise since (its corners moved)
-                    for (int j = 0, offset = 0; j < d->cellCount; ++j) {
-                        Face* cell = &holeCells.cells[size_t(d->firstCell + j)];
-                        parents.push_back(cell);
-                        runs.push_back(run + offset);
-                        offset += cell->corners.count;
+                glued.assign(size_t(source->edges.count), 0);
+                for (int j = 0; j < source->edges.count; ++j)
+                    glued[size_t(j)] = gluedBackToBack(source->edges.data[j]);
+            }
+            classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, k == 1 ? &glued : nullptr);
+            parents.clear();
+            runs.clear();
+            const SubdivisionLevel* record = levels.data[k];
+            const SubdivisionLevel* below = levels.data[k - 1];
+            for (int i = 0; i < lists.affected.count; ++i) {
+                Face* f = lists.affected.data[i];
+                Face** run = nullptr;
+                int count = 0;
+                if (!childRun(record, f, k, run, count))
+                    continue;
+                if (k == 1) {
+                    if (const HoleCells::Division* d = holeCells.find(f)) {
+                        for (int j = 0, offset = 0; j < d->cellCount; ++j) {
+                            Face* cell = &holeCells.cells[size_t(d->firstCell + j)];
+                            parents.push_back(cell);
+                            runs.push_back(run + offset);
+                            offset += cell->corners.count;
+                        }
+                        continue;
                     }
+                    parents.push_back(f);
+                    runs.push_back(run);
                     continue;
                 }
-                parents.push_back(f);
-                runs.push_back(run);
-                continue;
+                Face** parentRun = nullptr;
+                int parentCount = 0;
+                if (!childRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
+                    continue;
+                for (int j = 0; j < parentCount; ++j) {
+                    parents.push_back(parentRun[j]);
+                    runs.push_back(run + 4 * j);
+                }
             }
-            Face** parentRun = nullptr;
-            int parentCount = 0;
-            if (!childRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
-                continue;
-            for (int j = 0; j < parentCount; ++j) {
-                parents.push_back(parentRun[j]);
-                runs.push_back(run + 4 * j);
-            }
+            rebuildStencils(parents, runs, k == 1);
         }
-        rebuildStencils(parents, runs, k == 1);
+    }
+    if (!cellsMatch) {
+        refillFaceCopies();
+        rebuildKeepingDisplacements();
+        return;
     }
 
     // positions and normals under the ring

@@ -483,12 +483,12 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     reserve(mesh->edges, 4 * F + 2 * E + 20);
     reserve(mesh->faces, 4 * F + 20);
 
-    // Classify the source: borders, crease vertices, vertex numbers. The base
-    // is also searched for faces sharpened back to back (their edges are sharp) and
-    // for vertices where separate fans of faces meet (they stay fixed); on a
-    // level, a vertex point that stays fixed keeps doing so.
-    // The hole contours of a face that could not be divided (self-intersecting,
-    // a vertex met twice) are sharp too: its children cover its outer contour only.
+    // Classify the source: borders, crease vertices, vertex numbers. On the
+    // base, edges between faces glued back to back are sharpened, and so are
+    // the hole contours of a face that could not be divided (self-intersecting,
+    // a vertex met twice; its children cover its outer contour only); vertices
+    // where separate fans of faces meet stay fixed. On a level, a vertex point
+    // that stays fixed keeps doing so.
     const bool fromBase = M == owner;
     std::vector<char> sharpened;
     if (fromBase) {

@@ -530,6 +530,13 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         {"holed face: a neighbour deleted", gridWithHole, deleteFace(1)},
         {"holed face: a neighbour extruded", gridWithHole, extrudeFace(3)},
         {"holed face: itself extruded", gridWithHole, extrudeFace(4)},
+        {"holed face: its hole moved, then a neighbour deleted", gridWithHole,
+         [deleteFace](Shape& s) {
+             for (int i = 16; i < 20; ++i)
+                 s.vertices.data[i]->x += 0.25f;
+             s.recompute(true, true, -1);
+             deleteFace(5)(s);
+         }},
         {"fins: a face under a fin deleted", gridWithFins, deleteFace(4)},
         {"fins: the glued face deleted", gridWithFins, deleteFace(11)},
         {"fins: a corner face extruded", gridWithFins, extrudeFace(0)},
