@@ -119,17 +119,18 @@ struct EdgeDeletion {
     Array<Edge*> removedEdges;
     Array<Face*> removedFaces;
     Array<Edge*> deferred;
+    Array<Face*> merged;
 
     // two different faces on both sides: f0 takes over f1
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
     {
         const int p = f0->corners.count;
-        Array<FaceCorner> merged;
+        Array<FaceCorner> contour;
         for (int j = 1; j < p; ++j)
-            merged.append(cornerAt(*f0, i0 + j));
+            contour.append(cornerAt(*f0, i0 + j));
         const bool same = f1->corners.data[i1].vertex == f0->corners.data[i0].vertex;
-        appendCornersAfterEdge(merged, *f1, i1, same);
-        f0->corners = merged;
+        appendCornersAfterEdge(contour, *f1, i1, same);
+        f0->corners = contour;
         reassignFace(*f0, f1, f0);
         for (int h = 0; h < f1->holes.count; ++h) {
             f0->holes.append(f1->holes.data[h]);
@@ -137,29 +138,7 @@ struct EdgeDeletion {
         }
         removedEdges.append(e);
         removedFaces.append(f1);
-        cutSpikes(f0);
-    }
-
-    // Cuts out the spikes the merge left in f's contour (an edge between the
-    // two faces that ended at a vertex of no other edge): the contour would
-    // run along the edge and back, which no level build can refine.
-    void cutSpikes(Face* f)
-    {
-        for (int k = 0; f->corners.count > 4 && k < f->corners.count;) {
-            const int n = f->corners.count;
-            Edge* e = f->corners.data[k].edge;
-            if (!e || e != f->corners.data[(k + 1) % n].edge) {
-                ++k;
-                continue;
-            }
-            removeCorner(f->corners, k + 1 < n ? k + 1 : 0);
-            removeCorner(f->corners, k + 1 < n ? k : k - 1);
-            e->faces.removeValue(f);
-            e->faces.removeValue(f);
-            if (e->faces.count == 0)
-                removedEdges.append(e);
-            k = 0;
-        }
+        merged.append(f0);
     }
 
     // the same face on both sides: a spike or a bridge between two loops
@@ -199,6 +178,39 @@ struct EdgeDeletion {
         newHole.corners = hole->corners;
         f->holes.append(newHole);
         removedEdges.append(e);
+    }
+
+    // A merged face whose contour runs along an edge twice (the two faces
+    // shared it besides the deleted edge) cannot be subdivided: the edge is
+    // cut out as a spike, or as a bridge whose inner loop becomes a hole.
+    void cutTwiceRunEdges()
+    {
+        for (int i = 0; i < merged.count; ++i) {
+            Face* f = merged.data[i];
+            if (removedFaces.indexOf(f) >= 0)
+                continue;
+            bool cut = true;
+            while (cut && f->corners.count >= 3) {
+                cut = false;
+                for (int a = 0; a < f->corners.count && !cut; ++a) {
+                    Edge* e = f->corners.data[a].edge;
+                    if (!e || !onlyFace(e, f))
+                        continue;
+                    for (int b = a + 1; b < f->corners.count && !cut; ++b)
+                        cut = f->corners.data[b].edge == e;
+                    if (cut)
+                        cutWithinFace(e, f, a);
+                }
+            }
+        }
+    }
+
+    static bool onlyFace(const Edge* e, const Face* f)
+    {
+        for (int j = 0; j < e->faces.count; ++j)
+            if (e->faces.data[j] != f)
+                return false;
+        return true;
     }
 
     void processDeferred(Edge* e)
@@ -361,6 +373,8 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
     // second pass: border faces and hole edges
     for (int i = 0; i < del.deferred.count; ++i)
         del.processDeferred(del.deferred.data[i]);
+
+    del.cutTwiceRunEdges();
 
     // a face that the deletions left with fewer than three corners runs out
     // along an edge and back: it goes with the edges it alone used

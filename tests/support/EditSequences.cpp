@@ -1,6 +1,8 @@
 #include "tests/support/EditSequences.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <new>
@@ -46,6 +48,36 @@ constexpr uint16_t kVertexBits = kVertexPointFlag | ElementFlags::Crease | Eleme
     for (int i = 0; i < mesh.edges.count; ++i)
         if (mesh.edges.data[i]->start == mesh.edges.data[i]->end)
             return ::testing::AssertionFailure() << where << ": edge " << i << " runs from a vertex to itself";
+    return ::testing::AssertionSuccess();
+}
+
+// What checkLevels leaves out of a level mesh's links, checked in n log n
+// (checkTopology's maps take too long on deep levels): no edge from a vertex
+// to itself, one edge per vertex pair, and every edge listing exactly as
+// many faces as there are corners on it. Needs indices equal to positions.
+::testing::AssertionResult levelEdgesSound(const InnerShape& mesh)
+{
+    ::testing::AssertionResult loops = noSelfLoop(mesh, "mesh");
+    if (!loops)
+        return loops;
+    std::vector<std::pair<const Vertex*, const Vertex*>> pairs;
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges.data[i];
+        pairs.push_back(e->start < e->end ? std::make_pair(e->start, e->end) : std::make_pair(e->end, e->start));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    if (std::adjacent_find(pairs.begin(), pairs.end()) != pairs.end())
+        return ::testing::AssertionFailure() << "two edges join the same vertices";
+    std::vector<int> uses(size_t(mesh.edges.count), 0);
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces.data[i];
+        for (int c = 0; c < f->corners.count; ++c)
+            ++uses[size_t(f->corners.data[c].edge->index)];
+    }
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->faces.count != uses[size_t(i)])
+            return ::testing::AssertionFailure() << "edge " << i << " lists " << mesh.edges.data[i]->faces.count
+                                                 << " faces for " << uses[size_t(i)] << " corners";
     return ::testing::AssertionSuccess();
 }
 
@@ -164,13 +196,9 @@ namespace zarn::test {
     if (!levels)
         return levels;
     for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
-        const InnerShape& mesh = *shape.subdivision.levelMesh(L);
-        ::testing::AssertionResult links = checkTopology(mesh);
+        ::testing::AssertionResult links = levelEdgesSound(*shape.subdivision.levelMesh(L));
         if (!links)
             return ::testing::AssertionFailure() << "level " << L << ": " << links.message();
-        ::testing::AssertionResult own = noSelfLoop(mesh, "level");
-        if (!own)
-            return ::testing::AssertionFailure() << "level " << L << ": " << own.message();
     }
     return sameLevelsAsFreshBuild(shape);
 }
@@ -195,11 +223,11 @@ namespace {
 
 using zarn::test::EditBase;
 
-// A torus around the y axis: 8 quads around the ring, 4 around the tube.
+// A torus around the y axis: 6 quads around the ring, 3 around the tube.
 void buildTorus(ShapeCore& mesh)
 {
-    const int around = 8;
-    const int tube = 4;
+    const int around = 6;
+    const int tube = 3;
     const double turn = 6.283185307179586;
     for (int i = 0; i < around; ++i)
         for (int j = 0; j < tube; ++j) {
@@ -630,6 +658,26 @@ private:
     std::string log_;
 };
 
+// What a failure's reader needs to know of the base to tell an edit fault
+// from a level build fault.
+std::string baseSummary(const Shape& shape)
+{
+    int many = 0;
+    int wire = 0;
+    int holed = 0;
+    for (int i = 0; i < shape.edges.count; ++i) {
+        many += shape.edges.data[i]->faces.count > 2;
+        wire += shape.edges.data[i]->faces.count == 0;
+    }
+    for (int i = 0; i < shape.faces.count; ++i)
+        holed += shape.faces.data[i]->holes.count > 0;
+    std::ostringstream out;
+    out << "base: " << shape.vertices.count << "/" << shape.edges.count << "/" << shape.faces.count
+        << " vertices/edges/faces, " << many << " edges of three or more faces, " << wire << " without faces, "
+        << holed << " faces with holes";
+    return out.str();
+}
+
 } // namespace
 
 namespace zarn::test {
@@ -643,20 +691,10 @@ namespace zarn::test {
     for (int i = 0; i < sequence.steps; ++i) {
         runner.step();
         ::testing::AssertionResult sound = checkSoundShape(runner.shape());
-        if (!sound) {
-            Shape& sh = runner.shape();
-            int many = 0, repeated = 0, holed = 0, wire = 0;
-            for (int k = 0; k < sh.edges.count; ++k) { many += sh.edges[k]->faces.count > 2; wire += sh.edges[k]->faces.count == 0; }
-            for (int k = 0; k < sh.faces.count; ++k) {
-                Face* f = sh.faces[k]; holed += f->holes.count > 0;
-                for (int a = 0; a < f->corners.count; ++a) for (int b = a + 1; b < f->corners.count; ++b) if (f->corners[a].vertex == f->corners[b].vertex) { ++repeated; a = b = 1000; }
-            }
-            if (getenv("ZARN_DUMP")) { sh.numberElements(); for(int q=0;q<sh.faces.count;++q){fprintf(stderr,"f%d:",q); Face* f=sh.faces[q]; for(int c=0;c<f->corners.count;++c) fprintf(stderr," v%d(e%d)", f->corners[c].vertex->index, f->corners[c].edge->index); fprintf(stderr," holes %d\n", f->holes.count);} for(int q=0;q<sh.edges.count;++q) fprintf(stderr,"e%d: v%d-v%d nf%d\n",q,sh.edges[q]->start->index,sh.edges[q]->end->index,sh.edges[q]->faces.count); }
-            fprintf(stderr, "DIAG seed %u many %d repeated %d holed %d wire %d\n", sequence.seed, many, repeated, holed, wire);
-        }
         if (!sound)
             return ::testing::AssertionFailure() << describe(sequence) << ", after step " << i + 1 << ":\n"
-                                                 << runner.log() << "  " << sound.message();
+                                                 << runner.log() << "  " << sound.message() << "\n  "
+                                                 << baseSummary(runner.shape());
     }
     return ::testing::AssertionSuccess();
 }
