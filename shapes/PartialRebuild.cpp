@@ -24,10 +24,20 @@ enum : int32_t { kDeleted = 0, kNew = 1, kChanged = 2, kUnchanged = 3 };
 // Vertex marks: a corner of a changed, new or deleted face, or untouched.
 enum : int32_t { kTouched = 2, kUntouchedVertex = 3 };
 
-void markOuterCorners(const Face& face, int32_t value)
+// The corners of a face: its outer contour, then each hole.
+template <class Fn>
+void forEachCorner(const Face& face, Fn fn)
 {
     for (int c = 0; c < face.corners.count; ++c)
-        face.corners.data[c].vertex->mark = value;
+        fn(face.corners.data[c]);
+    for (int h = 0; h < face.holes.count; ++h)
+        for (int c = 0; c < face.holes.data[h].corners.count; ++c)
+            fn(face.holes.data[h].corners.data[c]);
+}
+
+void markCorners(const Face& face, int32_t value)
+{
+    forEachCorner(face, [value](const FaceCorner& corner) { corner.vertex->mark = value; });
 }
 
 // Adds the run of children on a level of the base face at copy position i.
@@ -201,16 +211,16 @@ bool SubdivisionLevels::rebuildPartially()
         }
         source->mark = kChanged;
         lists.patch.append(source);
-        markOuterCorners(*source, kTouched);
+        markCorners(*source, kTouched);
         // the corners it had lost a face too
-        markOuterCorners(faceCopies.data[i].copy, kTouched);
+        markCorners(faceCopies.data[i].copy, kTouched);
     }
     for (int i = 0; i < shape->faces.count; ++i) {
         Face* f = shape->faces.data[i];
         if (f->mark != kNew)
             continue;
         lists.patch.append(f);
-        markOuterCorners(*f, kTouched);
+        markCorners(*f, kTouched);
     }
     lists.affected = lists.patch;
     for (int i = 0; i < faceCopies.count; ++i) {
@@ -221,25 +231,24 @@ bool SubdivisionLevels::rebuildPartially()
         // the copy holds the corners the face had; the face itself may have
         // been released and emptied by the edit
         const Face& old = faceCopies.data[i].copy;
-        markOuterCorners(old, kTouched);
-        for (int c = 0; c < old.corners.count; ++c) {
-            Edge* e = old.corners.data[c].edge;
+        markCorners(old, kTouched);
+        forEachCorner(old, [](const FaceCorner& corner) {
+            Edge* e = corner.edge;
             if (e && e->start && e->end && e->faces.count <= 1) {
                 e->flags |= ElementFlags::Border;
                 e->start->flags |= ElementFlags::Border;
                 e->end->flags |= ElementFlags::Border;
             }
-        }
+        });
     }
     for (int i = 0; i < shape->faces.count; ++i) {
         Face* f = shape->faces.data[i];
         if (f->mark == kNew || f->mark == kChanged)
             continue;
-        for (int c = 0; c < f->corners.count; ++c)
-            if (f->corners.data[c].vertex->mark == kTouched) {
-                lists.affected.append(f);
-                break;
-            }
+        bool touched = false;
+        forEachCorner(*f, [&touched](const FaceCorner& corner) { touched = touched || corner.vertex->mark == kTouched; });
+        if (touched)
+            lists.affected.append(f);
     }
     for (int i = 0; i < shape->edges.count; ++i) {
         Edge* e = shape->edges.data[i];
@@ -261,8 +270,7 @@ bool SubdivisionLevels::rebuildPartially()
     for (int i = 0; i < shape->faces.count; ++i) {
         const Face* f = shape->faces.data[i];
         if (f->mark == kUnchanged)
-            for (int c = 0; c < f->corners.count; ++c)
-                f->corners.data[c].vertex->key = 1;
+            forEachCorner(*f, [](const FaceCorner& corner) { corner.vertex->key = 1; });
     }
     std::vector<std::pair<int, int>> runs;
     for (int k = 1; k < n; ++k) {

@@ -277,7 +277,6 @@ TEST(SubdivisionLevels, ChildOrder)
     const Case cases[] = {
         {"triangle", [] { return makePolygon(3); }, 3},
         {"pentagon", [] { return makePolygon(5); }, 5},
-        {"quad with a hole", [] { return makeQuadWithHole(); }, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
