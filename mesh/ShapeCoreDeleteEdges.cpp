@@ -377,11 +377,23 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
     del.cutTwiceRunEdges();
 
     // a face that the deletions left with fewer than three corners runs out
-    // along an edge and back: it goes with the edges it alone used
+    // along an edge and back: it goes with the edges it alone used; a hole
+    // left so is emptied, and dropped with the empty holes below
     for (int i = 0; i < faces.count; ++i) {
         Face* f = faces.data[i];
-        if (f->corners.count < 3 && del.removedFaces.indexOf(f) < 0)
+        if (del.removedFaces.indexOf(f) >= 0)
+            continue;
+        if (f->corners.count < 3) {
             del.removeFace(f);
+            continue;
+        }
+        for (int h = 0; h < f->holes.count; ++h) {
+            Face& hole = f->holes.data[h];
+            if (hole.corners.count > 0 && hole.corners.count < 3) {
+                detachContour(hole, f, del.removedEdges);
+                hole.corners.count = 0;
+            }
+        }
     }
 
     takeOut(faces, del.removedFaces);
