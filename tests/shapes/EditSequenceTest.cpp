@@ -15,20 +15,9 @@ using namespace zarn::test;
 TEST(EditSequences, RandomEditsKeepTheMeshAndLevelsSound)
 {
     const char* only = std::getenv("ZARN_EDIT_SEED");
-    const int perLevel[4] = {12, 10, 5, 2};
-    unsigned seed = 0;
-    for (EditBase base : {EditBase::Cube, EditBase::Torus, EditBase::OpenGrid, EditBase::OpenBox})
-        for (int level = 0; level <= 3; ++level)
-            for (bool symmetry : {false, true})
-                for (int k = 0; k < perLevel[level]; ++k) {
-                    EditSequence sequence;
-                    sequence.seed = ++seed;
-                    sequence.base = base;
-                    sequence.level = level;
-                    sequence.symmetry = symmetry;
-                    sequence.steps = 6;
-                    if (only && unsigned(std::atoi(only)) != seed)
-                        continue;
-                    EXPECT_TRUE(runEditSequence(sequence));
-                }
+    for (const EditSequence& sequence : editSequences(0, {12, 10, 5, 2}, 6)) {
+        if (only && unsigned(std::atoi(only)) != sequence.seed)
+            continue;
+        EXPECT_TRUE(runEditSequence(sequence));
+    }
 }

@@ -209,6 +209,25 @@ const char* editBaseName(EditBase base)
     return names[int(base)];
 }
 
+std::vector<EditSequence> editSequences(unsigned firstSeed, const int (&perLevel)[4], int steps)
+{
+    std::vector<EditSequence> out;
+    unsigned seed = firstSeed;
+    for (EditBase base : {EditBase::Cube, EditBase::Torus, EditBase::OpenGrid, EditBase::OpenBox})
+        for (int level = 0; level <= 3; ++level)
+            for (bool symmetry : {false, true})
+                for (int k = 0; k < perLevel[level]; ++k) {
+                    EditSequence sequence;
+                    sequence.seed = ++seed;
+                    sequence.base = base;
+                    sequence.level = level;
+                    sequence.symmetry = symmetry;
+                    sequence.steps = steps;
+                    out.push_back(sequence);
+                }
+    return out;
+}
+
 std::string describe(const EditSequence& sequence)
 {
     std::ostringstream out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ struct EditSequence {
 // the first unsound step; the failure names the sequence and lists every
 // step so far with its arguments (element indices at the time of the step).
 ::testing::AssertionResult runEditSequence(const EditSequence& sequence);
+
+// Sequences over every base, level (0 to 3) and symmetry setting, in that
+// nesting, perLevel[level] of each with `steps` steps, the seeds numbered on
+// from firstSeed + 1.
+std::vector<EditSequence> editSequences(unsigned firstSeed, const int (&perLevel)[4], int steps);
 
 // The sequence as text: "seed 12, torus, level 2, symmetry".
 std::string describe(const EditSequence& sequence);
