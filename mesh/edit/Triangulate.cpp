@@ -60,7 +60,9 @@ void makeTriangles(Face* f, Array<Face*>& out)
             valid = valid && at >= 0 && at < corners.count;
             c[k] = valid ? corners[at] : nullptr;
         }
-        if (!valid)
+        // a face through one vertex twice can give a triangle with two
+        // corners there: it has no area and would join the vertex to itself
+        if (!valid || c[0]->vertex == c[1]->vertex || c[1]->vertex == c[2]->vertex || c[2]->vertex == c[0]->vertex)
             continue;
         Face* tri = new (ObjectPool<Face>::allocate()) Face(c[0]->vertex, c[1]->vertex, c[2]->vertex);
         tri->material = f->material;

@@ -81,9 +81,12 @@ constexpr uint16_t kVertexBits = kVertexPointFlag | ElementFlags::Crease | Eleme
     return ::testing::AssertionSuccess();
 }
 
+// Within 1e-4, relative to the size of far-flung coordinates (an edit may
+// throw a vertex thousands of units out, where floats differ by more).
 bool samePlace(const Vertex* a, const Vertex* b)
 {
-    return std::fabs(a->x - b->x) < 1e-4f && std::fabs(a->y - b->y) < 1e-4f && std::fabs(a->z - b->z) < 1e-4f;
+    auto near = [](float p, float q) { return std::fabs(p - q) <= 1e-4f * std::max(1.0f, std::fabs(q)); };
+    return near(a->x, b->x) && near(a->y, b->y) && near(a->z, b->z);
 }
 
 // The border and crease bits of a vertex are compared only where its level

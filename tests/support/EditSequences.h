@@ -23,8 +23,8 @@ namespace zarn::test {
 // The levels of the shape against those of a copy of its base subdivided
 // afresh to the same number of levels: element counts per level, and for
 // every base face, edge and vertex its children corner by corner: positions
-// (within 1e-4), the crease and border bits of the child edges, and the
-// vertex-point, crease and border bits of the child vertices.
+// (within 1e-4, relative beyond 1), the crease and border bits of the child
+// edges, and the vertex-point, crease and border bits of the child vertices.
 ::testing::AssertionResult sameLevelsAsFreshBuild(const Shape& shape);
 
 enum class EditBase { Cube, Torus, OpenGrid, OpenBox };
