@@ -4,6 +4,8 @@
 //   edit_sequence_soak                        200 sequences per setting
 //   ZARN_SOAK_SEQUENCES=n edit_sequence_soak  n per setting
 //   ZARN_SOAK_SEED=s edit_sequence_soak       only the sequence of seed s
+// The seeds are numbered through the settings, so a seed replays with the
+// count it was found with.
 
 #include <benchmark/benchmark.h>
 
