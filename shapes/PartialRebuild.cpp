@@ -177,6 +177,23 @@ void removeRuns(InnerShape* mesh, const SubdivisionLevel* record, const std::vec
         f->release();
 }
 
+// Whether the mesh has an edge without faces or a vertex on no edge.
+bool hasLooseElements(InnerShape& mesh)
+{
+    mesh.setVertexMarks(0);
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges.data[i];
+        if (e->faces.count == 0)
+            return true;
+        e->start->mark = 1;
+        e->end->mark = 1;
+    }
+    for (int i = 0; i < mesh.vertices.count; ++i)
+        if (mesh.vertices.data[i]->mark == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool SubdivisionLevels::rebuildPartially()
@@ -186,10 +203,10 @@ bool SubdivisionLevels::rebuildPartially()
     if (n < 2)
         return false;
 
-    // a base edge without faces: the whole rebuild takes over
-    for (int i = 0; i < shape->edges.count; ++i)
-        if (shape->edges.data[i]->faces.count == 0)
-            return false;
+    // an element on no face, in the base or (left by the last build) on level
+    // 1: the whole rebuild takes over
+    if (hasLooseElements(*shape) || (levels.data[1]->mesh && hasLooseElements(*levels.data[1]->mesh)))
+        return false;
 
     LevelPatchLists lists;
 
@@ -249,6 +266,17 @@ bool SubdivisionLevels::rebuildPartially()
         forEachCorner(*f, [&touched](const FaceCorner& corner) { touched = touched || corner.vertex->mark == kTouched; });
         if (touched)
             lists.affected.append(f);
+    }
+    // a face with holes that cannot be divided into cells (self-intersecting,
+    // a vertex met twice) leaves its hole contours to the rules of the whole
+    // rebuild
+    for (int i = 0; i < lists.affected.count; ++i) {
+        Face* f = lists.affected.data[i];
+        if (f->holes.count == 0)
+            continue;
+        HoleCells probe;
+        if (!probe.divide(f))
+            return false;
     }
     for (int i = 0; i < shape->edges.count; ++i) {
         Edge* e = shape->edges.data[i];

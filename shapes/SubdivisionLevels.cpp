@@ -214,7 +214,7 @@ bool displacementIsNonZero(const Vertex* v)
 } // namespace
 
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter, const std::vector<char>* glued)
+                               int32_t Vertex::*counter, const std::vector<char>* sharpened)
 {
     for (int i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices.data[i];
@@ -226,8 +226,8 @@ void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*
         const int faces = e->faces.count;
         if (faces > 1) {
             e->flags &= uint16_t(~ElementFlags::Border);
-            // non-manifold or glued: sharp, and its ends are flagged like a border's
-            if (faces > 2 || (glued && (*glued)[size_t(k)])) {
+            // non-manifold or sharpened: its ends are flagged like a border's
+            if (faces > 2 || (sharpened && (*sharpened)[size_t(k)])) {
                 e->start->flags |= ElementFlags::Border;
                 e->end->flags |= ElementFlags::Border;
             }
@@ -484,19 +484,31 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     reserve(mesh->faces, 4 * F + 20);
 
     // Classify the source: borders, crease vertices, vertex numbers. The base
-    // is also searched for faces glued back to back (their edges are sharp) and
+    // is also searched for faces sharpened back to back (their edges are sharp) and
     // for vertices where separate fans of faces meet (they stay fixed); on a
     // level, a vertex point that stays fixed keeps doing so.
+    // The hole contours of a face that could not be divided (self-intersecting,
+    // a vertex met twice) are sharp too: its children cover its outer contour only.
     const bool fromBase = M == owner;
-    std::vector<char> glued;
+    std::vector<char> sharpened;
     if (fromBase) {
-        glued.assign(size_t(E), 0);
-        for (int k = 0; k < E; ++k)
-            glued[size_t(k)] = gluedBackToBack(se[k]);
+        sharpened.assign(size_t(E), 0);
+        for (int k = 0; k < E; ++k) {
+            se[k]->mark = k;
+            sharpened[size_t(k)] = gluedBackToBack(se[k]);
+        }
+        for (int i = 0; holes && i < F; ++i)
+            for (int h = 0; h < sf[i]->holes.count; ++h) {
+                const Face& hole = sf[i]->holes.data[h];
+                for (int c = 0; c < hole.corners.count; ++c)
+                    if (const Edge* e = hole.corners.data[c].edge)
+                        if (e->mark >= 0 && e->mark < E && se[e->mark] == e)
+                            sharpened[size_t(e->mark)] = 1;
+            }
     }
-    classifyBordersAndCreases(M->vertices, *edgeList, &Vertex::mark, fromBase ? &glued : nullptr);
-    auto isSharp = [&glued](const Edge* e, int k) {
-        return isFlagged(e) || e->faces.count > 2 || (!glued.empty() && glued[size_t(k)]);
+    classifyBordersAndCreases(M->vertices, *edgeList, &Vertex::mark, fromBase ? &sharpened : nullptr);
+    auto isSharp = [&sharpened](const Edge* e, int k) {
+        return isFlagged(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
     };
     std::vector<int> valence(V, 0);
     std::vector<char> fixedVertex(V, 0);
@@ -704,11 +716,11 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         if (d.face->key >= 0 && d.face->key < faceMapCount)
             faceMap[d.face->key].cornerCount = d.cornerCount;
 
-    // creases and borders continue on the halves; the halves of glued edges
-    // are creases
+    // creases and borders continue on the halves; the halves of sharpened edges
+    // (and of the holes of undivided faces) are creases
     for (int k = 0; k < E; ++k) {
         uint16_t bits = se[k]->flags & kFlaggedBits;
-        if (!glued.empty() && glued[size_t(k)])
+        if (!sharpened.empty() && sharpened[size_t(k)])
             bits |= ElementFlags::Crease;
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;

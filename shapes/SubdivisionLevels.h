@@ -108,14 +108,14 @@ enum : int32_t {
 }
 
 // Border and crease flags of a level's source mesh: an edge with at most one
-// face is a border, and so are its ends; so are the ends of an edge with three
-// or more faces (non-manifold) and of an edge between two faces glued back to
-// back (see gluedBackToBack) when `glued` is given (one entry per edge, by
-// array position). A vertex where two or more creased edges meet is a crease
-// vertex. Each vertex's `counter` field is left holding its number of creased
-// edges.
+// face is a border, and its ends are border vertices; so are the ends of an
+// edge with three or more faces (non-manifold) and of every edge that
+// `sharpened` names (one entry per edge, by array position: the edges between
+// two faces glued back to back, see gluedBackToBack). A vertex where two or
+// more creased edges meet is a crease vertex. Each vertex's `counter` field is
+// left holding its number of creased edges.
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter, const std::vector<char>* glued = nullptr);
+                               int32_t Vertex::*counter, const std::vector<char>* sharpened = nullptr);
 
 // Whether the two faces of an edge run through the same corners in opposite
 // order, sharing every edge: two faces glued back to back, which refine as two
