@@ -182,7 +182,9 @@ struct EdgeDeletion {
 
     // A merged face whose contour runs along an edge twice (the two faces
     // shared it besides the deleted edge) cannot be subdivided: the edge is
-    // cut out as a spike, or as a bridge whose inner loop becomes a hole.
+    // cut out as a spike, or as a bridge whose inner loop becomes a hole. A
+    // spike on an edge that other faces hold too leaves only this face's
+    // contour; such a bridge stays.
     void cutTwiceRunEdges()
     {
         for (int i = 0; i < merged.count; ++i) {
@@ -192,14 +194,25 @@ struct EdgeDeletion {
             bool cut = true;
             while (cut && f->corners.count >= 3) {
                 cut = false;
-                for (int a = 0; a < f->corners.count && !cut; ++a) {
+                const int n = f->corners.count;
+                for (int a = 0; a < n && !cut; ++a) {
                     Edge* e = f->corners.data[a].edge;
-                    if (!e || !onlyFace(e, f))
+                    int b = a + 1;
+                    while (e && b < n && f->corners.data[b].edge != e)
+                        ++b;
+                    if (!e || b == n)
                         continue;
-                    for (int b = a + 1; b < f->corners.count && !cut; ++b)
-                        cut = f->corners.data[b].edge == e;
-                    if (cut)
+                    const bool spike = b == a + 1 || (a == 0 && b == n - 1);
+                    if (onlyFace(e, f)) {
                         cutWithinFace(e, f, a);
+                        cut = true;
+                    } else if (spike) {
+                        removeCorner(f->corners, b);
+                        removeCorner(f->corners, a);
+                        e->faces.removeValue(f);
+                        e->faces.removeValue(f);
+                        cut = true;
+                    }
                 }
             }
         }
