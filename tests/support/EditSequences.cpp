@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-#include <functional>
 #include <memory>
 #include <new>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -335,7 +334,10 @@ public:
 private:
     int below(int n) { return n > 0 ? int(rng_() % unsigned(n)) : 0; }
 
-    Vertex* anyVertex() { return shape_->vertices.count ? shape_->vertices.data[below(shape_->vertices.count)] : nullptr; }
+    Vertex* anyVertex()
+    {
+        return shape_->vertices.count ? shape_->vertices.data[below(shape_->vertices.count)] : nullptr;
+    }
     Edge* anyEdge() { return shape_->edges.count ? shape_->edges.data[below(shape_->edges.count)] : nullptr; }
     Face* anyFace() { return shape_->faces.count ? shape_->faces.data[below(shape_->faces.count)] : nullptr; }
 
@@ -368,6 +370,16 @@ private:
         for (int i = 0; i < list.count; ++i)
             text_ << (i ? " " : "") << letter << list.data[i]->index;
         text_ << "]";
+    }
+
+    // An edit of the shape on a few random elements.
+    template <class T>
+    void listEdit(T* (EditRunner::*one)(), int most, const char* edit, char letter,
+                  void (Shape::*run)(const Array<T*>&))
+    {
+        Array<T*> list = some(one, most);
+        name(edit, list, letter);
+        ((*shape_).*run)(list);
     }
 
     // Moves the vertices the set recorded along their directions, as the
@@ -424,12 +436,7 @@ private:
         drag(set, 0.2f);
     }
 
-    void breakVertices()
-    {
-        Array<Vertex*> list = some(&EditRunner::anyVertex, 2);
-        name("breakVertices", list, 'v');
-        shape_->breakVertices(list);
-    }
+    void breakVertices() { listEdit(&EditRunner::anyVertex, 2, "breakVertices", 'v', &Shape::breakVertices); }
 
     void bevelEdges()
     {
@@ -555,26 +562,11 @@ private:
         shape_->mergeEdgesAndFaces(edges, faces);
     }
 
-    void deleteVertices()
-    {
-        Array<Vertex*> list = some(&EditRunner::anyVertex, 2);
-        name("deleteVertices", list, 'v');
-        shape_->deleteVertices(list);
-    }
+    void deleteVertices() { listEdit(&EditRunner::anyVertex, 2, "deleteVertices", 'v', &Shape::deleteVertices); }
 
-    void deleteEdges()
-    {
-        Array<Edge*> list = some(&EditRunner::anyEdge, 2);
-        name("deleteEdges", list, 'e');
-        shape_->deleteEdges(list);
-    }
+    void deleteEdges() { listEdit(&EditRunner::anyEdge, 2, "deleteEdges", 'e', &Shape::deleteEdges); }
 
-    void deleteFaces()
-    {
-        Array<Face*> list = some(&EditRunner::anyFace, 2);
-        name("deleteFaces", list, 'f');
-        shape_->deleteFaces(list);
-    }
+    void deleteFaces() { listEdit(&EditRunner::anyFace, 2, "deleteFaces", 'f', &Shape::deleteFaces); }
 
     void bridgeFaces()
     {
