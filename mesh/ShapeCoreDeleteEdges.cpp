@@ -119,7 +119,6 @@ struct EdgeDeletion {
     Array<Edge*> removedEdges;
     Array<Face*> removedFaces;
     Array<Edge*> deferred;
-    Array<Face*> merged;
 
     // two different faces on both sides: f0 takes over f1
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
@@ -138,7 +137,16 @@ struct EdgeDeletion {
         }
         removedEdges.append(e);
         removedFaces.append(f1);
-        merged.append(f0);
+    }
+
+    // The edge leaves the mesh, or, when other faces hold it too, only f's
+    // two entries leave its face list.
+    void dropEdgeFrom(Edge* e, Face* f)
+    {
+        e->faces.removeValue(f);
+        e->faces.removeValue(f);
+        if (e->faces.count == 0)
+            removedEdges.append(e);
     }
 
     // the same face on both sides: a spike or a bridge between two loops
@@ -157,7 +165,7 @@ struct EdgeDeletion {
         if (b == a + 1 || (a == 0 && b == n - 1)) {
             removeCorner(f->corners, b);
             removeCorner(f->corners, a);
-            removedEdges.append(e);
+            dropEdgeFrom(e, f);
             return;
         }
         Face inner;
@@ -177,53 +185,59 @@ struct EdgeDeletion {
         Face newHole;
         newHole.corners = hole->corners;
         f->holes.append(newHole);
-        removedEdges.append(e);
+        dropEdgeFrom(e, f);
     }
 
-    // A merged face whose contour runs along an edge twice (the two faces
-    // shared it besides the deleted edge) cannot be subdivided: the edge is
-    // cut out as a spike, or as a bridge whose inner loop becomes a hole. A
-    // spike on an edge that other faces hold too leaves only this face's
-    // contour; such a bridge stays.
+    // A face whose contour or hole runs along an edge twice (merged faces
+    // that shared it besides the deleted edge, or a face absorbed into a hole
+    // that shared two edges with it) cannot be subdivided. The edge leaves the
+    // loop: cut out as a spike, or as a bridge that splits the loop, the inner
+    // part of a contour becoming a hole and a hole parting in two. An edge
+    // that other faces hold too only leaves this face; a loop that runs the
+    // edge twice the same way (faces of opposite windings merged) stays.
     void cutTwiceRunEdges()
     {
-        for (int i = 0; i < merged.count; ++i) {
-            Face* f = merged.data[i];
+        for (int i = 0; i < mesh.faces.count; ++i) {
+            Face* f = mesh.faces.data[i];
             if (removedFaces.indexOf(f) >= 0)
                 continue;
-            bool cut = true;
-            while (cut && f->corners.count >= 3) {
-                cut = false;
-                const int n = f->corners.count;
-                for (int a = 0; a < n && !cut; ++a) {
-                    Edge* e = f->corners.data[a].edge;
-                    int b = a + 1;
-                    while (e && b < n && f->corners.data[b].edge != e)
-                        ++b;
-                    if (!e || b == n)
-                        continue;
-                    const bool spike = b == a + 1 || (a == 0 && b == n - 1);
-                    if (onlyFace(e, f)) {
-                        cutWithinFace(e, f, a);
-                        cut = true;
-                    } else if (spike) {
-                        removeCorner(f->corners, b);
-                        removeCorner(f->corners, a);
-                        e->faces.removeValue(f);
-                        e->faces.removeValue(f);
-                        cut = true;
-                    }
-                }
-            }
+            while (f->corners.count >= 3 && cutTwiceRunEdge(f, *f))
+                ;
+            for (int h = 0; h < f->holes.count; ++h)
+                while (f->holes.data[h].corners.count >= 3 && cutTwiceRunEdge(f, f->holes.data[h]))
+                    ;
         }
     }
 
-    static bool onlyFace(const Edge* e, const Face* f)
+    // Cuts the first edge the loop of f runs twice; false when there is none.
+    bool cutTwiceRunEdge(Face* f, Face& loop)
     {
-        for (int j = 0; j < e->faces.count; ++j)
-            if (e->faces.data[j] != f)
-                return false;
-        return true;
+        const int n = loop.corners.count;
+        for (int a = 0; a < n; ++a) {
+            Edge* e = loop.corners.data[a].edge;
+            int b = a + 1;
+            while (e && b < n && loop.corners.data[b].edge != e)
+                ++b;
+            if (!e || b == n || loop.corners.data[a].vertex == loop.corners.data[b].vertex)
+                continue;
+            if (&loop == f) {
+                cutWithinFace(e, f, a);
+                return true;
+            }
+            // a hole: the corners between the two runs part from the rest
+            Face inner;
+            for (int k = a + 1; k < b; ++k)
+                inner.corners.append(loop.corners.data[k]);
+            Array<FaceCorner> rest;
+            for (int k = b + 1; k < a + n; ++k)
+                rest.append(cornerAt(loop, k));
+            loop.corners = rest;
+            if (inner.corners.count > 0)
+                f->holes.append(inner);
+            dropEdgeFrom(e, f);
+            return true;
+        }
+        return false;
     }
 
     void processDeferred(Edge* e)

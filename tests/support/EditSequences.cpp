@@ -50,6 +50,25 @@ constexpr uint16_t kVertexBits = kVertexPointFlag | ElementFlags::Crease | Eleme
     return ::testing::AssertionSuccess();
 }
 
+// Every loop of the face (contour and holes) has three corners or more and
+// runs along each of its edges once: a level build cannot refine a loop that
+// runs out along an edge and back, or passes an edge twice.
+::testing::AssertionResult loopsSound(const Face* f)
+{
+    std::vector<const Edge*> edges;
+    for (int l = -1; l < f->holes.count; ++l) {
+        const Face& loop = l < 0 ? *f : f->holes.data[l];
+        if (loop.corners.count < 3)
+            return ::testing::AssertionFailure() << "has a loop of fewer than three corners";
+        for (int c = 0; c < loop.corners.count; ++c)
+            edges.push_back(loop.corners.data[c].edge);
+    }
+    std::sort(edges.begin(), edges.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
+        return ::testing::AssertionFailure() << "runs along an edge twice";
+    return ::testing::AssertionSuccess();
+}
+
 // What checkLevels leaves out of a level mesh's links, checked in n log n
 // (checkTopology's maps take too long on deep levels): no edge from a vertex
 // to itself, one edge per vertex pair, and every edge listing exactly as
@@ -186,12 +205,9 @@ namespace zarn::test {
     if (!loops)
         return loops;
     for (int i = 0; i < shape.faces.count; ++i) {
-        const Face* f = shape.faces.data[i];
-        bool small = f->corners.count < 3;
-        for (int h = 0; h < f->holes.count; ++h)
-            small = small || f->holes.data[h].corners.count < 3;
-        if (small)
-            return ::testing::AssertionFailure() << "base: face " << i << " has a loop of fewer than three corners";
+        ::testing::AssertionResult loops = loopsSound(shape.faces.data[i]);
+        if (!loops)
+            return ::testing::AssertionFailure() << "base: face " << i << " " << loops.message();
     }
     shape.recompute(true, true, -1);
     ::testing::AssertionResult levels = checkLevels(shape);
