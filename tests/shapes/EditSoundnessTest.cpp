@@ -113,3 +113,29 @@ TEST(EditSoundness, DeletingAnEdgeCutsOutTheEdgeTheMergedFaceWouldRunTwice)
     EXPECT_EQ(s->edges.count, 8);
     EXPECT_TRUE(checkSoundShape(*s));
 }
+
+// A fin on an edge of a cube gives the edge three faces; a region extrude of
+// faces along it would leave the fin on the old vertices while the region
+// moves, so it is refused and nothing changes.
+TEST(EditSoundness, RegionExtrudeAtANonManifoldEdgeIsRefused)
+{
+    ShapePtr s = newShape();
+    zarn::test::buildCube(*s);
+    s->numberElements();
+    Vertex* a = vertexAt(*s, -1, -1, -1);
+    Vertex* b = vertexAt(*s, 1, -1, -1);
+    Vertex* tip = s->addVertex(0.0f, -2.0f, -2.0f);
+    s->appendPolygon(arrayOf<Vertex*>({a, b, tip}));
+    Edge* fin = edgeJoining(*s, a, b);
+    ASSERT_EQ(fin->faces.count, 3);
+    s->setSubdivisionLevel(1);
+    s->numberElements();
+    const MeshSnapshot before(*s);
+    Array<Face*> region;
+    for (int i = 0; i < fin->faces.count; ++i)
+        if (fin->faces[i]->corners.count == 4)
+            region.append(fin->faces[i]);
+    s->extrudeFacesTogether(region, nullptr);
+    EXPECT_TRUE(before.matches(*s));
+    EXPECT_TRUE(checkSoundShape(*s));
+}
