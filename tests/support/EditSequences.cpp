@@ -398,6 +398,18 @@ private:
         ((*shape_).*run)(list);
     }
 
+    // An edit that records move directions on a few random elements, then
+    // the drag along them; run returns false when the edit refused.
+    template <class T, class Edit>
+    void draggedEdit(T* (EditRunner::*one)(), int most, const char* edit, char letter, float amount, Edit run)
+    {
+        Array<T*> list = some(one, most);
+        name(edit, list, letter);
+        TransformSet set;
+        text_ << (run(list, set) ? "" : " refused");
+        drag(set, amount);
+    }
+
     // Moves the vertices the set recorded along their directions, as the
     // manipulator's drag after the edit would.
     void drag(TransformSet& set, float amount)
@@ -436,40 +448,32 @@ private:
 
     void extrudeFaces()
     {
-        Array<Face*> list = some(&EditRunner::anyFace, 3);
-        name("extrudeFacesTogether", list, 'f');
-        TransformSet set;
-        shape_->extrudeFacesTogether(list, &set);
-        drag(set, 0.2f);
+        draggedEdit(&EditRunner::anyFace, 3, "extrudeFacesTogether", 'f', 0.2f, [this](auto& list, auto& set) {
+            shape_->extrudeFacesTogether(list, &set);
+            return true;
+        });
     }
 
     void extrudeSeparately()
     {
-        Array<Face*> list = some(&EditRunner::anyFace, 2);
-        name("extrudeFacesSeparately", list, 'f');
-        TransformSet set;
-        shape_->extrudeFacesSeparately(list, &set);
-        drag(set, 0.2f);
+        draggedEdit(&EditRunner::anyFace, 2, "extrudeFacesSeparately", 'f', 0.2f, [this](auto& list, auto& set) {
+            shape_->extrudeFacesSeparately(list, &set);
+            return true;
+        });
     }
 
     void breakVertices() { listEdit(&EditRunner::anyVertex, 2, "breakVertices", 'v', &Shape::breakVertices); }
 
     void bevelEdges()
     {
-        Array<Edge*> list = some(&EditRunner::anyEdge, 3);
-        name("bevelEdges", list, 'e');
-        TransformSet set;
-        text_ << (shape_->bevelEdges(list, &set) ? "" : " refused");
-        drag(set, 0.1f);
+        draggedEdit(&EditRunner::anyEdge, 3, "bevelEdges", 'e', 0.1f,
+                    [this](auto& list, auto& set) { return shape_->bevelEdges(list, &set); });
     }
 
     void bevelVertices()
     {
-        Array<Vertex*> list = some(&EditRunner::anyVertex, 2);
-        name("bevelVertices", list, 'v');
-        TransformSet set;
-        shape_->bevelVertices(list, &set);
-        drag(set, 0.1f);
+        draggedEdit(&EditRunner::anyVertex, 2, "bevelVertices", 'v', 0.1f,
+                    [this](auto& list, auto& set) { return shape_->bevelVertices(list, &set); });
     }
 
     void shell()
