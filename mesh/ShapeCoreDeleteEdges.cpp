@@ -70,6 +70,18 @@ void appendCornersAfterEdge(Array<FaceCorner>& out, const Face& from, int i, boo
     }
 }
 
+// Whether two corners of the contour start at the same vertex along the same
+// edge: faces of opposite windings that share a second edge merge into such
+// a contour, which no cut can mend; the edge between them then stays.
+bool runsAnEdgeTwiceOneWay(const Array<FaceCorner>& contour)
+{
+    for (int a = 0; a < contour.count; ++a)
+        for (int b = a + 1; b < contour.count; ++b)
+            if (contour.data[a].edge == contour.data[b].edge && contour.data[a].vertex == contour.data[b].vertex)
+                return true;
+    return false;
+}
+
 void removeCorner(Array<FaceCorner>& corners, int b)
 {
     for (int j = b; j + 1 < corners.count; ++j)
@@ -129,6 +141,8 @@ struct EdgeDeletion {
             contour.append(cornerAt(*f0, i0 + j));
         const bool same = f1->corners.data[i1].vertex == f0->corners.data[i0].vertex;
         appendCornersAfterEdge(contour, *f1, i1, same);
+        if (runsAnEdgeTwiceOneWay(contour))
+            return;
         f0->corners = contour;
         reassignFace(*f0, f1, f0);
         for (int h = 0; h < f1->holes.count; ++h) {
