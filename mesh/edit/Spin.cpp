@@ -32,6 +32,17 @@ bool joins(const Edge* e, const Vertex* a, const Vertex* b)
     return (e->start == a && e->end == b) || (e->start == b && e->end == a);
 }
 
+bool passesAVertexTwice(const Array<FaceCorner>& contour)
+{
+    for (int32_t i = 0; i < contour.count; ++i) {
+        for (int32_t j = i + 1; j < contour.count; ++j) {
+            if (contour[i].vertex == contour[j].vertex)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
@@ -103,10 +114,11 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
     newG[nG - 1].edge = edge;
 
     // refused when the turned edge would run from a vertex to itself or
-    // double an edge that already joins its new ends
+    // double an edge that already joins its new ends, or when a new contour
+    // would pass a vertex twice (the faces share a vertex besides the edge's)
     Vertex* newStart = newF[0].vertex;
     Vertex* newEnd = newG[0].vertex;
-    if (newStart == newEnd)
+    if (newStart == newEnd || passesAVertexTwice(newF) || passesAVertexTwice(newG))
         return false;
     for (int32_t i = 0; i < edges.count; ++i) {
         if (edges[i] != edge && joins(edges[i], newStart, newEnd))

@@ -9,24 +9,15 @@
 
 using namespace zarn::test;
 
-// ZARN_EDIT_SEED=n replays the one sequence of that seed.
+// ZARN_EDIT_SEED=n replays the one sequence of that seed. The deeper
+// levels get fewer sequences, each costing more; the longer run is the
+// edit_sequence_soak program.
 TEST(EditSequences, RandomEditsKeepTheMeshAndLevelsSound)
 {
     const char* only = std::getenv("ZARN_EDIT_SEED");
-    const int perCase = 8;
-    unsigned seed = 0;
-    for (EditBase base : {EditBase::Cube, EditBase::Torus, EditBase::OpenGrid, EditBase::OpenBox})
-        for (int level = 0; level <= 3; ++level)
-            for (bool symmetry : {false, true})
-                for (int k = 0; k < perCase; ++k) {
-                    EditSequence sequence;
-                    sequence.seed = ++seed;
-                    sequence.base = base;
-                    sequence.level = level;
-                    sequence.symmetry = symmetry;
-                    sequence.steps = 6;
-                    if (only && unsigned(std::atoi(only)) != seed)
-                        continue;
-                    EXPECT_TRUE(runEditSequence(sequence));
-                }
+    for (const EditSequence& sequence : editSequences(0, {12, 10, 5, 2}, 6)) {
+        if (only && unsigned(std::atoi(only)) != sequence.seed)
+            continue;
+        EXPECT_TRUE(runEditSequence(sequence));
+    }
 }

@@ -1,11 +1,12 @@
 #include "tests/support/EditSequences.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <new>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -49,9 +50,61 @@ constexpr uint16_t kVertexBits = kVertexPointFlag | ElementFlags::Crease | Eleme
     return ::testing::AssertionSuccess();
 }
 
+// Every loop of the face (contour and holes) has three corners or more and
+// runs along each of its edges once: a level build cannot refine a loop that
+// runs out along an edge and back, or passes an edge twice.
+::testing::AssertionResult loopsSound(const Face* f)
+{
+    std::vector<const Edge*> edges;
+    for (int l = -1; l < f->holes.count; ++l) {
+        const Face& loop = l < 0 ? *f : f->holes.data[l];
+        if (loop.corners.count < 3)
+            return ::testing::AssertionFailure() << "has a loop of fewer than three corners";
+        for (int c = 0; c < loop.corners.count; ++c)
+            edges.push_back(loop.corners.data[c].edge);
+    }
+    std::sort(edges.begin(), edges.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
+        return ::testing::AssertionFailure() << "runs along an edge twice";
+    return ::testing::AssertionSuccess();
+}
+
+// What checkLevels leaves out of a level mesh's links, checked in n log n
+// (checkTopology's maps take too long on deep levels): no edge from a vertex
+// to itself, one edge per vertex pair, and every edge listing exactly as
+// many faces as there are corners on it. Needs indices equal to positions.
+::testing::AssertionResult levelEdgesSound(const InnerShape& mesh)
+{
+    ::testing::AssertionResult loops = noSelfLoop(mesh, "mesh");
+    if (!loops)
+        return loops;
+    std::vector<std::pair<const Vertex*, const Vertex*>> pairs;
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges.data[i];
+        pairs.push_back(e->start < e->end ? std::make_pair(e->start, e->end) : std::make_pair(e->end, e->start));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    if (std::adjacent_find(pairs.begin(), pairs.end()) != pairs.end())
+        return ::testing::AssertionFailure() << "two edges join the same vertices";
+    std::vector<int> uses(size_t(mesh.edges.count), 0);
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces.data[i];
+        for (int c = 0; c < f->corners.count; ++c)
+            ++uses[size_t(f->corners.data[c].edge->index)];
+    }
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->faces.count != uses[size_t(i)])
+            return ::testing::AssertionFailure() << "edge " << i << " lists " << mesh.edges.data[i]->faces.count
+                                                 << " faces for " << uses[size_t(i)] << " corners";
+    return ::testing::AssertionSuccess();
+}
+
+// Within 1e-4, relative to the size of far-flung coordinates (an edit may
+// throw a vertex thousands of units out, where floats differ by more).
 bool samePlace(const Vertex* a, const Vertex* b)
 {
-    return std::fabs(a->x - b->x) < 1e-4f && std::fabs(a->y - b->y) < 1e-4f && std::fabs(a->z - b->z) < 1e-4f;
+    auto near = [](float p, float q) { return std::fabs(p - q) <= 1e-4f * std::max(1.0f, std::fabs(q)); };
+    return near(a->x, b->x) && near(a->y, b->y) && near(a->z, b->z);
 }
 
 // The border and crease bits of a vertex are compared only where its level
@@ -152,25 +205,18 @@ namespace zarn::test {
     if (!loops)
         return loops;
     for (int i = 0; i < shape.faces.count; ++i) {
-        const Face* f = shape.faces.data[i];
-        bool small = f->corners.count < 3;
-        for (int h = 0; h < f->holes.count; ++h)
-            small = small || f->holes.data[h].corners.count < 3;
-        if (small)
-            return ::testing::AssertionFailure() << "base: face " << i << " has a loop of fewer than three corners";
+        ::testing::AssertionResult loops = loopsSound(shape.faces.data[i]);
+        if (!loops)
+            return ::testing::AssertionFailure() << "base: face " << i << " " << loops.message();
     }
     shape.recompute(true, true, -1);
     ::testing::AssertionResult levels = checkLevels(shape);
     if (!levels)
         return levels;
     for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
-        const InnerShape& mesh = *shape.subdivision.levelMesh(L);
-        ::testing::AssertionResult links = checkTopology(mesh);
+        ::testing::AssertionResult links = levelEdgesSound(*shape.subdivision.levelMesh(L));
         if (!links)
             return ::testing::AssertionFailure() << "level " << L << ": " << links.message();
-        ::testing::AssertionResult own = noSelfLoop(mesh, "level");
-        if (!own)
-            return ::testing::AssertionFailure() << "level " << L << ": " << own.message();
     }
     return sameLevelsAsFreshBuild(shape);
 }
@@ -179,6 +225,25 @@ const char* editBaseName(EditBase base)
 {
     const char* names[] = {"cube", "torus", "open grid", "open box"};
     return names[int(base)];
+}
+
+std::vector<EditSequence> editSequences(unsigned firstSeed, const int (&perLevel)[4], int steps)
+{
+    std::vector<EditSequence> out;
+    unsigned seed = firstSeed;
+    for (EditBase base : {EditBase::Cube, EditBase::Torus, EditBase::OpenGrid, EditBase::OpenBox})
+        for (int level = 0; level <= 3; ++level)
+            for (bool symmetry : {false, true})
+                for (int k = 0; k < perLevel[level]; ++k) {
+                    EditSequence sequence;
+                    sequence.seed = ++seed;
+                    sequence.base = base;
+                    sequence.level = level;
+                    sequence.symmetry = symmetry;
+                    sequence.steps = steps;
+                    out.push_back(sequence);
+                }
+    return out;
 }
 
 std::string describe(const EditSequence& sequence)
@@ -195,11 +260,11 @@ namespace {
 
 using zarn::test::EditBase;
 
-// A torus around the y axis: 8 quads around the ring, 4 around the tube.
+// A torus around the y axis: 6 quads around the ring, 3 around the tube.
 void buildTorus(ShapeCore& mesh)
 {
-    const int around = 8;
-    const int tube = 4;
+    const int around = 6;
+    const int tube = 3;
     const double turn = 6.283185307179586;
     for (int i = 0; i < around; ++i)
         for (int j = 0; j < tube; ++j) {
@@ -285,7 +350,10 @@ public:
 private:
     int below(int n) { return n > 0 ? int(rng_() % unsigned(n)) : 0; }
 
-    Vertex* anyVertex() { return shape_->vertices.count ? shape_->vertices.data[below(shape_->vertices.count)] : nullptr; }
+    Vertex* anyVertex()
+    {
+        return shape_->vertices.count ? shape_->vertices.data[below(shape_->vertices.count)] : nullptr;
+    }
     Edge* anyEdge() { return shape_->edges.count ? shape_->edges.data[below(shape_->edges.count)] : nullptr; }
     Face* anyFace() { return shape_->faces.count ? shape_->faces.data[below(shape_->faces.count)] : nullptr; }
 
@@ -318,6 +386,28 @@ private:
         for (int i = 0; i < list.count; ++i)
             text_ << (i ? " " : "") << letter << list.data[i]->index;
         text_ << "]";
+    }
+
+    // An edit of the shape on a few random elements.
+    template <class T>
+    void listEdit(T* (EditRunner::*one)(), int most, const char* edit, char letter,
+                  void (Shape::*run)(const Array<T*>&))
+    {
+        Array<T*> list = some(one, most);
+        name(edit, list, letter);
+        ((*shape_).*run)(list);
+    }
+
+    // An edit that records move directions on a few random elements, then
+    // the drag along them; run returns false when the edit refused.
+    template <class T, class Edit>
+    void draggedEdit(T* (EditRunner::*one)(), int most, const char* edit, char letter, float amount, Edit run)
+    {
+        Array<T*> list = some(one, most);
+        name(edit, list, letter);
+        TransformSet set;
+        text_ << (run(list, set) ? "" : " refused");
+        drag(set, amount);
     }
 
     // Moves the vertices the set recorded along their directions, as the
@@ -358,45 +448,32 @@ private:
 
     void extrudeFaces()
     {
-        Array<Face*> list = some(&EditRunner::anyFace, 3);
-        name("extrudeFacesTogether", list, 'f');
-        TransformSet set;
-        shape_->extrudeFacesTogether(list, &set);
-        drag(set, 0.2f);
+        draggedEdit(&EditRunner::anyFace, 3, "extrudeFacesTogether", 'f', 0.2f, [this](auto& list, auto& set) {
+            shape_->extrudeFacesTogether(list, &set);
+            return true;
+        });
     }
 
     void extrudeSeparately()
     {
-        Array<Face*> list = some(&EditRunner::anyFace, 2);
-        name("extrudeFacesSeparately", list, 'f');
-        TransformSet set;
-        shape_->extrudeFacesSeparately(list, &set);
-        drag(set, 0.2f);
+        draggedEdit(&EditRunner::anyFace, 2, "extrudeFacesSeparately", 'f', 0.2f, [this](auto& list, auto& set) {
+            shape_->extrudeFacesSeparately(list, &set);
+            return true;
+        });
     }
 
-    void breakVertices()
-    {
-        Array<Vertex*> list = some(&EditRunner::anyVertex, 2);
-        name("breakVertices", list, 'v');
-        shape_->breakVertices(list);
-    }
+    void breakVertices() { listEdit(&EditRunner::anyVertex, 2, "breakVertices", 'v', &Shape::breakVertices); }
 
     void bevelEdges()
     {
-        Array<Edge*> list = some(&EditRunner::anyEdge, 3);
-        name("bevelEdges", list, 'e');
-        TransformSet set;
-        text_ << (shape_->bevelEdges(list, &set) ? "" : " refused");
-        drag(set, 0.1f);
+        draggedEdit(&EditRunner::anyEdge, 3, "bevelEdges", 'e', 0.1f,
+                    [this](auto& list, auto& set) { return shape_->bevelEdges(list, &set); });
     }
 
     void bevelVertices()
     {
-        Array<Vertex*> list = some(&EditRunner::anyVertex, 2);
-        name("bevelVertices", list, 'v');
-        TransformSet set;
-        shape_->bevelVertices(list, &set);
-        drag(set, 0.1f);
+        draggedEdit(&EditRunner::anyVertex, 2, "bevelVertices", 'v', 0.1f,
+                    [this](auto& list, auto& set) { return shape_->bevelVertices(list, &set); });
     }
 
     void shell()
@@ -505,26 +582,11 @@ private:
         shape_->mergeEdgesAndFaces(edges, faces);
     }
 
-    void deleteVertices()
-    {
-        Array<Vertex*> list = some(&EditRunner::anyVertex, 2);
-        name("deleteVertices", list, 'v');
-        shape_->deleteVertices(list);
-    }
+    void deleteVertices() { listEdit(&EditRunner::anyVertex, 2, "deleteVertices", 'v', &Shape::deleteVertices); }
 
-    void deleteEdges()
-    {
-        Array<Edge*> list = some(&EditRunner::anyEdge, 2);
-        name("deleteEdges", list, 'e');
-        shape_->deleteEdges(list);
-    }
+    void deleteEdges() { listEdit(&EditRunner::anyEdge, 2, "deleteEdges", 'e', &Shape::deleteEdges); }
 
-    void deleteFaces()
-    {
-        Array<Face*> list = some(&EditRunner::anyFace, 2);
-        name("deleteFaces", list, 'f');
-        shape_->deleteFaces(list);
-    }
+    void deleteFaces() { listEdit(&EditRunner::anyFace, 2, "deleteFaces", 'f', &Shape::deleteFaces); }
 
     void bridgeFaces()
     {
@@ -630,6 +692,26 @@ private:
     std::string log_;
 };
 
+// What a failure's reader needs to know of the base to tell an edit fault
+// from a level build fault.
+std::string baseSummary(const Shape& shape)
+{
+    int many = 0;
+    int wire = 0;
+    int holed = 0;
+    for (int i = 0; i < shape.edges.count; ++i) {
+        many += shape.edges.data[i]->faces.count > 2;
+        wire += shape.edges.data[i]->faces.count == 0;
+    }
+    for (int i = 0; i < shape.faces.count; ++i)
+        holed += shape.faces.data[i]->holes.count > 0;
+    std::ostringstream out;
+    out << "base: " << shape.vertices.count << "/" << shape.edges.count << "/" << shape.faces.count
+        << " vertices/edges/faces, " << many << " edges of three or more faces, " << wire << " without faces, "
+        << holed << " faces with holes";
+    return out.str();
+}
+
 } // namespace
 
 namespace zarn::test {
@@ -643,20 +725,10 @@ namespace zarn::test {
     for (int i = 0; i < sequence.steps; ++i) {
         runner.step();
         ::testing::AssertionResult sound = checkSoundShape(runner.shape());
-        if (!sound) {
-            Shape& sh = runner.shape();
-            int many = 0, repeated = 0, holed = 0, wire = 0;
-            for (int k = 0; k < sh.edges.count; ++k) { many += sh.edges[k]->faces.count > 2; wire += sh.edges[k]->faces.count == 0; }
-            for (int k = 0; k < sh.faces.count; ++k) {
-                Face* f = sh.faces[k]; holed += f->holes.count > 0;
-                for (int a = 0; a < f->corners.count; ++a) for (int b = a + 1; b < f->corners.count; ++b) if (f->corners[a].vertex == f->corners[b].vertex) { ++repeated; a = b = 1000; }
-            }
-            if (getenv("ZARN_DUMP")) { sh.numberElements(); for(int q=0;q<sh.faces.count;++q){fprintf(stderr,"f%d:",q); Face* f=sh.faces[q]; for(int c=0;c<f->corners.count;++c) fprintf(stderr," v%d(e%d)", f->corners[c].vertex->index, f->corners[c].edge->index); fprintf(stderr," holes %d\n", f->holes.count);} for(int q=0;q<sh.edges.count;++q) fprintf(stderr,"e%d: v%d-v%d nf%d\n",q,sh.edges[q]->start->index,sh.edges[q]->end->index,sh.edges[q]->faces.count); }
-            fprintf(stderr, "DIAG seed %u many %d repeated %d holed %d wire %d\n", sequence.seed, many, repeated, holed, wire);
-        }
         if (!sound)
             return ::testing::AssertionFailure() << describe(sequence) << ", after step " << i + 1 << ":\n"
-                                                 << runner.log() << "  " << sound.message();
+                                                 << runner.log() << "  " << sound.message() << "\n  "
+                                                 << baseSummary(runner.shape());
     }
     return ::testing::AssertionSuccess();
 }

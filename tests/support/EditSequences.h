@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ namespace zarn::test {
 // The levels of the shape against those of a copy of its base subdivided
 // afresh to the same number of levels: element counts per level, and for
 // every base face, edge and vertex its children corner by corner: positions
-// (within 1e-4), the crease and border bits of the child edges, and the
-// vertex-point, crease and border bits of the child vertices.
+// (within 1e-4, relative beyond 1), the crease and border bits of the child
+// edges, and the vertex-point, crease and border bits of the child vertices.
 ::testing::AssertionResult sameLevelsAsFreshBuild(const Shape& shape);
 
 enum class EditBase { Cube, Torus, OpenGrid, OpenBox };
@@ -43,6 +44,11 @@ struct EditSequence {
 // the first unsound step; the failure names the sequence and lists every
 // step so far with its arguments (element indices at the time of the step).
 ::testing::AssertionResult runEditSequence(const EditSequence& sequence);
+
+// Sequences over every base, level (0 to 3) and symmetry setting, in that
+// nesting, perLevel[level] of each with `steps` steps, the seeds numbered on
+// from firstSeed + 1.
+std::vector<EditSequence> editSequences(unsigned firstSeed, const int (&perLevel)[4], int steps);
 
 // The sequence as text: "seed 12, torus, level 2, symmetry".
 std::string describe(const EditSequence& sequence);
