@@ -420,20 +420,8 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
             Face* f = lists.affected.data[i];
             Face** run = nullptr;
             int count = 0;
-            if (!holeCells.divide(f) || !childRun(levels.data[1], f, 1, run, count))
-                continue;
-            const HoleCells::Division& d = holeCells.divisions.back();
-            bool same = d.cornerCount == count;
-            for (int j = 0, offset = 0; same && j < d.cellCount; ++j) {
-                const Face& cell = holeCells.cells[size_t(d.firstCell + j)];
-                for (int c = 0; same && c < cell.corners.count; ++c) {
-                    const Vertex* corner = cell.corners.data[(c + 1) % cell.corners.count].vertex;
-                    const Vertex* continued = levels.data[1]->vertexMap.data[corner->index].levelVertex;
-                    same = run[offset + c]->corners.data[2].vertex == continued;
-                }
-                offset += cell.corners.count;
-            }
-            cellsMatch = same;
+            if (holeCells.divide(f) && childRun(levels.data[1], f, 1, run, count))
+                cellsMatch = holeCells.madeChildren(f, run, count, *this);
         }
         std::vector<Face*> parents;
         std::vector<Face**> runs;

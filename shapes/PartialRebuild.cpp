@@ -256,15 +256,28 @@ bool SubdivisionLevels::rebuildPartially()
         if (touched)
             lists.affected.append(f);
     }
-    // a face with holes that cannot be divided into cells (self-intersecting,
-    // a vertex met twice) leaves its hole contours to the rules of the whole
-    // rebuild
-    for (int i = 0; i < lists.affected.count; ++i) {
-        Face* f = lists.affected.data[i];
+    // Faces with holes go to the whole rebuild: one in the affected ring that
+    // cannot be divided into cells (self-intersecting, a vertex met twice)
+    // leaves its hole contours to the rules of the whole rebuild, and an
+    // unchanged one whose division no longer gives its children (its corners
+    // moved) is divided afresh there.
+    for (int i = 0; i < shape->faces.count; ++i) {
+        Face* f = shape->faces.data[i];
         if (f->holes.count == 0)
             continue;
         HoleCells probe;
-        if (!probe.divide(f))
+        if (!probe.divide(f) && lists.affected.indexOf(f) >= 0)
+            return false;
+        if (f->mark != kUnchanged)
+            continue;
+        const SubdivisionLevel* record = levels.data[1];
+        const InnerShape* mesh = record->mesh;
+        const FaceMapEntry* entry = f->key >= 0 && f->key < record->faceMap.count ? &record->faceMap.data[f->key] : nullptr;
+        if (!entry || !entry->firstChild || !mesh)
+            continue;
+        const int first = entry->firstChild->index;
+        if (first < 0 || first + entry->cornerCount > mesh->faces.count || mesh->faces.data[first] != entry->firstChild ||
+            !probe.madeChildren(f, mesh->faces.data + first, entry->cornerCount, *this))
             return false;
     }
     for (int i = 0; i < shape->edges.count; ++i) {

@@ -10,6 +10,7 @@
 #include "mesh/Vertex.h"
 
 class InnerShape;
+class SubdivisionLevels;
 class Shape;
 
 // A snapshot of one base face taken by a level build: the face it was taken
@@ -133,8 +134,11 @@ void forEachCorner(const Face& face, Fn fn)
 // open faces on top of each other, not as a closed surface.
 bool gluedBackToBack(const Edge* edge);
 
-// Faces with holes refined as cells. A face with holes is divided along the
-// triangles of its tessellation (the triangles it is drawn with): each
+// Faces with holes refined as cells. A face with one hole is divided into a
+// strip of triangles between its outer contour and the hole (each contour
+// walked in step, from the hole corner nearest to the first outer corner), so
+// moving its corners never changes the division; a face with more holes is
+// divided along the triangles of its tessellation, improved by flips. Each
 // triangle is a cell, refined like a face of its own, and the triangle sides
 // inside the face are temporary diagonal edges between two cells. The hole
 // contours thus stay open on every level and are refined as borders, and the
@@ -166,8 +170,14 @@ public:
     bool divide(Face* face);
     // The division of a face, or null.
     const Division* find(const Face* face) const;
+    // Whether a face's children on level 1 (run of count faces) are the ones
+    // its division here gives, or its own corners give when it is undivided:
+    // the division depends on the corners' positions, which may have moved
+    // since the children were made.
+    bool madeChildren(const Face* face, Face* const* run, int count, const SubdivisionLevels& levels) const;
 
 private:
+    static void zipContours(const Face* face, Array<int32_t>& triangles);
     static void improveTriangles(const Face* face, const std::vector<const FaceCorner*>& corner,
                                  const std::vector<int32_t>& next, Array<int32_t>& triangles);
 

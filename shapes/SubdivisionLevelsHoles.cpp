@@ -127,6 +127,62 @@ void HoleCells::improveTriangles(const Face* face, const std::vector<const FaceC
     }
 }
 
+// Triangles between the outer contour (local numbers 0 .. n-1) and the one
+// hole (n .. n+m-1), walked together in the outer contour's sense: the hole
+// is taken against its own order when it runs the same way as the outer
+// contour, from the hole corner nearest to outer corner 0, and each step
+// advances the contour that is behind in its share of corners.
+void HoleCells::zipContours(const Face* face, Array<int32_t>& triangles)
+{
+    const int n = face->corners.count;
+    const Face& hole = face->holes.data[0];
+    const int m = hole.corners.count;
+    auto newell = [](const Face& contour) {
+        Point3D sum(0.0f, 0.0f, 0.0f);
+        for (int c = 0; c < contour.corners.count; ++c) {
+            const Vertex* p = contour.corners.data[c].vertex;
+            const Vertex* q = contour.corners.data[(c + 1) % contour.corners.count].vertex;
+            sum.x += (p->y - q->y) * (p->z + q->z);
+            sum.y += (p->z - q->z) * (p->x + q->x);
+            sum.z += (p->x - q->x) * (p->y + q->y);
+        }
+        return sum;
+    };
+    const bool sameWay = dot3(newell(*face), newell(hole)) > 0.0;
+    const Vertex* first = face->corners.data[0].vertex;
+    int start = 0;
+    double nearest = -1.0;
+    for (int c = 0; c < m; ++c) {
+        const Point3D d = minus3(*hole.corners.data[c].vertex, *first);
+        const double distance = dot3(d, d);
+        if (nearest < 0.0 || distance < nearest) {
+            nearest = distance;
+            start = c;
+        }
+    }
+    // q(j): the local number of the j-th hole corner of the walk
+    auto q = [&](int j) {
+        const int step = sameWay ? j : -j;
+        return n + ((start + step) % m + m) % m;
+    };
+    auto add = [&triangles](int32_t a, int32_t b, int32_t c) {
+        triangles.append(a);
+        triangles.append(b);
+        triangles.append(c);
+    };
+    int i = 0;
+    int j = 0;
+    while (i < n || j < m) {
+        if (j == m || (i < n && int64_t(i + 1) * m <= int64_t(j + 1) * n)) {
+            add(i, (i + 1) % n, q(j));
+            ++i;
+        } else {
+            add(i % n, q(j + 1), q(j));
+            ++j;
+        }
+    }
+}
+
 HoleCells::~HoleCells()
 {
     for (size_t i = swaps.size(); i-- > 0;)
@@ -139,6 +195,24 @@ const HoleCells::Division* HoleCells::find(const Face* face) const
         if (d.face == face)
             return &d;
     return nullptr;
+}
+
+bool HoleCells::madeChildren(const Face* face, Face* const* run, int count, const SubdivisionLevels& levels) const
+{
+    const Division* d = find(face);
+    if (!d)
+        return count == face->corners.count;
+    if (d->cornerCount != count)
+        return false;
+    for (int j = 0, offset = 0; j < d->cellCount; ++j) {
+        const Face& cell = cells[size_t(d->firstCell + j)];
+        const int n = cell.corners.count;
+        for (int c = 0; c < n; ++c)
+            if (run[offset + c]->corners.data[2].vertex != levels.levelVertex(cell.corners.data[(c + 1) % n].vertex, 1))
+                return false;
+        offset += n;
+    }
+    return true;
 }
 
 bool HoleCells::divide(Face* face)
@@ -175,8 +249,14 @@ bool HoleCells::divide(Face* face)
         }
     }
 
+    // One hole: a strip of triangles between the two contours, which depends
+    // on the corner order only (so moving corners never changes it); more
+    // holes: the tessellation
     Array<int32_t> triangles;
-    if (valid)
+    const bool strip = valid && face->holes.count == 1;
+    if (strip)
+        zipContours(face, triangles);
+    else if (valid)
         face->triangulate(triangles);
     for (size_t i = saved.size(); i-- > 0;)
         saved[i].first->mark = saved[i].second;
@@ -232,7 +312,8 @@ bool HoleCells::divide(Face* face)
     }
     if (!valid)
         return false;
-    improveTriangles(face, corner, next, triangles);
+    if (!strip)
+        improveTriangles(face, corner, next, triangles);
 
     // the cells; each inside side becomes one diagonal shared by its two cells
     Division division{face, int32_t(cells.size()), tcount, 3 * tcount};

@@ -142,6 +142,16 @@ inline Vertex* edgePoint(Shape& shape, Edge* e)
     return count == 2 ? halves[0]->end : nullptr;
 }
 
+// The level-1 point of base vertex a (b < 0) or of the base edge (a, b); null
+// when there is none.
+inline Vertex* levelOnePoint(Shape& shape, int a, int b)
+{
+    if (b < 0)
+        return shape.subdivision.levelVertex(shape.vertices.data[a], 1);
+    Edge* e = findEdge(shape, a, b);
+    return e ? edgePoint(shape, e) : nullptr;
+}
+
 // An open grid of nx x nz unit quads in the plane y = 0, facing +y; vertex
 // (i, j) sits at (i, 0, j) with index j * (nx + 1) + i.
 inline ShapePtr makeGrid(int nx, int nz)

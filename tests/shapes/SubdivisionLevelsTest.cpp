@@ -168,14 +168,7 @@ TEST(SubdivisionLevels, RefinementRules)
         ShapePtr shape = c.build();
         shape->subdivide();
         ASSERT_EQ(shape->subdivision.currentLevel, 1);
-        Vertex* point = nullptr;
-        if (c.b < 0) {
-            point = shape->subdivision.levelVertex(shape->vertices.data[c.a], 1);
-        } else {
-            Edge* e = findEdge(*shape, c.a, c.b);
-            ASSERT_NE(e, nullptr);
-            point = edgePoint(*shape, e);
-        }
+        Vertex* point = levelOnePoint(*shape, c.a, c.b);
         ASSERT_NE(point, nullptr);
         expectNear(*point, c.expected);
         EXPECT_TRUE(checkLevels(*shape));

@@ -334,14 +334,7 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
         for (int L = 1; L <= 3; ++L)
             EXPECT_TRUE(checkTopology(*shape->subdivision.levelMesh(L), kLevelTopology)) << "level " << L;
         shape->setSubdivisionLevel(1);
-        Vertex* point = nullptr;
-        if (c.b < 0) {
-            point = shape->subdivision.levelVertex(shape->vertices.data[c.a], 1);
-        } else {
-            Edge* e = findEdge(*shape, c.a, c.b);
-            ASSERT_NE(e, nullptr);
-            point = edgePoint(*shape, e);
-        }
+        Vertex* point = levelOnePoint(*shape, c.a, c.b);
         ASSERT_NE(point, nullptr);
         EXPECT_NEAR(point->x, c.expected.x, 1e-5f);
         EXPECT_NEAR(point->y, c.expected.y, 1e-5f);
