@@ -3,6 +3,7 @@
 // Small meshes built straight into pooled Shapes for the shape tests.
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -151,6 +152,16 @@ inline Vertex* levelOnePoint(Shape& shape, int a, int b)
     Edge* e = findEdge(shape, a, b);
     return e ? edgePoint(shape, e) : nullptr;
 }
+
+// A row of a table of refinement rules: on the shape built, the level-1 point
+// of base vertex a (b = -1) or of the base edge (a, b) lands at expected.
+struct LevelPointCase {
+    const char* name;
+    std::function<ShapePtr()> build;
+    int a;
+    int b;
+    Point3D expected;
+};
 
 // An open grid of nx x nz unit quads in the plane y = 0, facing +y; vertex
 // (i, j) sits at (i, 0, j) with index j * (nx + 1) + i.

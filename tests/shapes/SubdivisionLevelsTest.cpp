@@ -79,13 +79,7 @@ TEST(SubdivisionLevels, CubeCountsStencilAndCornerPosition)
 // = -1) or of the base edge (a, b) must land where the rule puts it.
 TEST(SubdivisionLevels, RefinementRules)
 {
-    struct Case {
-        const char* name;
-        std::function<ShapePtr()> build;
-        int a;
-        int b;
-        Point3D expected;
-    };
+    using Case = LevelPointCase;
     // grids: vertex (i, j) is j * (columns + 1) + i at (i, 0, j)
     auto grid2Lifted = [](float y) {
         return [y]() {

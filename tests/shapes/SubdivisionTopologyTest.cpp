@@ -246,13 +246,7 @@ TEST(SubdivisionTopology, EveryFaceWithHolesKeepsItsChildrenTogether)
 // the stencils sum to 1 with weights in [0, 1].
 TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
 {
-    struct Case {
-        const char* name;
-        std::function<ShapePtr()> build;
-        int a;
-        int b;
-        Point3D expected;
-    };
+    using Case = LevelPointCase;
     // three quads on the edge (0, 1) from (0, 0, 0) to (1, 0, 0)
     auto threeQuads = [] {
         ShapePtr s = makeSquare(0.0f, false);
