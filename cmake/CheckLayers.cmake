@@ -22,7 +22,7 @@ set(folders
   "tests/core=core" "tests/mesh=mesh" "tests/shapes=shapes" "tests/scene=scene"
   "tests/platform=platform" "tests/sculpt=sculpt" "tests/io=io" "tests/qt=InterfaceQt"
   "bench/core=core" "bench/mesh=mesh" "bench/shapes=shapes" "bench/scene=scene"
-  "bench/sculpt=sculpt" "bench/io=io"
+  "bench/sculpt=sculpt" "bench/io=io" "bench/soak=shapes"
   "fuzz=InterfaceQt"
   "core=core" "mesh=mesh" "shapes=shapes" "scene=scene" "platform=platform"
   "sculpt=sculpt" "io=io" "InterfaceQt=InterfaceQt")

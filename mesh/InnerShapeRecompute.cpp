@@ -248,6 +248,19 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
                 moved.append(v);
             }
         }
+        // level vertices on no face (along wire edges) are placed too: the
+        // face list cannot tell whether their sources moved
+        for (int i = 0; i < edges.count; ++i) {
+            const Edge* e = edges.data[i];
+            if (e->faces.count != 0)
+                continue;
+            for (Vertex* v : {e->start, e->end})
+                if (v->mark != s && v->stencil.count != 0) {
+                    v->mark = s;
+                    placeFromStencil(*v);
+                    moved.append(v);
+                }
+        }
         for (int i = 0; i < moved.count; ++i)
             addDisplacement(*moved.data[i]);
     }

@@ -70,6 +70,18 @@ void appendCornersAfterEdge(Array<FaceCorner>& out, const Face& from, int i, boo
     }
 }
 
+// Whether two corners of the contour start at the same vertex along the same
+// edge: faces of opposite windings that share a second edge merge into such
+// a contour, which no cut can mend; the edge between them then stays.
+bool runsAnEdgeTwiceOneWay(const Array<FaceCorner>& contour)
+{
+    for (int a = 0; a < contour.count; ++a)
+        for (int b = a + 1; b < contour.count; ++b)
+            if (contour.data[a].edge == contour.data[b].edge && contour.data[a].vertex == contour.data[b].vertex)
+                return true;
+    return false;
+}
+
 void removeCorner(Array<FaceCorner>& corners, int b)
 {
     for (int j = b; j + 1 < corners.count; ++j)
@@ -124,12 +136,14 @@ struct EdgeDeletion {
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
     {
         const int p = f0->corners.count;
-        Array<FaceCorner> merged;
+        Array<FaceCorner> contour;
         for (int j = 1; j < p; ++j)
-            merged.append(cornerAt(*f0, i0 + j));
+            contour.append(cornerAt(*f0, i0 + j));
         const bool same = f1->corners.data[i1].vertex == f0->corners.data[i0].vertex;
-        appendCornersAfterEdge(merged, *f1, i1, same);
-        f0->corners = merged;
+        appendCornersAfterEdge(contour, *f1, i1, same);
+        if (runsAnEdgeTwiceOneWay(contour))
+            return;
+        f0->corners = contour;
         reassignFace(*f0, f1, f0);
         for (int h = 0; h < f1->holes.count; ++h) {
             f0->holes.append(f1->holes.data[h]);
@@ -137,6 +151,16 @@ struct EdgeDeletion {
         }
         removedEdges.append(e);
         removedFaces.append(f1);
+    }
+
+    // The edge leaves the mesh, or, when other faces hold it too, only f's
+    // two entries leave its face list.
+    void dropEdgeFrom(Edge* e, Face* f)
+    {
+        e->faces.removeValue(f);
+        e->faces.removeValue(f);
+        if (e->faces.count == 0)
+            removedEdges.append(e);
     }
 
     // the same face on both sides: a spike or a bridge between two loops
@@ -155,7 +179,7 @@ struct EdgeDeletion {
         if (b == a + 1 || (a == 0 && b == n - 1)) {
             removeCorner(f->corners, b);
             removeCorner(f->corners, a);
-            removedEdges.append(e);
+            dropEdgeFrom(e, f);
             return;
         }
         Face inner;
@@ -175,7 +199,59 @@ struct EdgeDeletion {
         Face newHole;
         newHole.corners = hole->corners;
         f->holes.append(newHole);
-        removedEdges.append(e);
+        dropEdgeFrom(e, f);
+    }
+
+    // A face whose contour or hole runs along an edge twice (merged faces
+    // that shared it besides the deleted edge, or a face absorbed into a hole
+    // that shared two edges with it) cannot be subdivided. The edge leaves the
+    // loop: cut out as a spike, or as a bridge that splits the loop, the inner
+    // part of a contour becoming a hole and a hole parting in two. An edge
+    // that other faces hold too only leaves this face; a loop that runs the
+    // edge twice the same way (faces of opposite windings merged) stays.
+    void cutTwiceRunEdges()
+    {
+        for (int i = 0; i < mesh.faces.count; ++i) {
+            Face* f = mesh.faces.data[i];
+            if (removedFaces.indexOf(f) >= 0)
+                continue;
+            while (f->corners.count >= 3 && cutTwiceRunEdge(f, *f))
+                ;
+            for (int h = 0; h < f->holes.count; ++h)
+                while (f->holes.data[h].corners.count >= 3 && cutTwiceRunEdge(f, f->holes.data[h]))
+                    ;
+        }
+    }
+
+    // Cuts the first edge the loop of f runs twice; false when there is none.
+    bool cutTwiceRunEdge(Face* f, Face& loop)
+    {
+        const int n = loop.corners.count;
+        for (int a = 0; a < n; ++a) {
+            Edge* e = loop.corners.data[a].edge;
+            int b = a + 1;
+            while (e && b < n && loop.corners.data[b].edge != e)
+                ++b;
+            if (!e || b == n || loop.corners.data[a].vertex == loop.corners.data[b].vertex)
+                continue;
+            if (&loop == f) {
+                cutWithinFace(e, f, a);
+                return true;
+            }
+            // a hole: the corners between the two runs part from the rest
+            Face inner;
+            for (int k = a + 1; k < b; ++k)
+                inner.corners.append(loop.corners.data[k]);
+            Array<FaceCorner> rest;
+            for (int k = b + 1; k < a + n; ++k)
+                rest.append(cornerAt(loop, k));
+            loop.corners = rest;
+            if (inner.corners.count > 0)
+                f->holes.append(inner);
+            dropEdgeFrom(e, f);
+            return true;
+        }
+        return false;
     }
 
     void processDeferred(Edge* e)
@@ -338,6 +414,28 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
     // second pass: border faces and hole edges
     for (int i = 0; i < del.deferred.count; ++i)
         del.processDeferred(del.deferred.data[i]);
+
+    del.cutTwiceRunEdges();
+
+    // a face that the deletions left with fewer than three corners runs out
+    // along an edge and back: it goes with the edges it alone used; a hole
+    // left so is emptied, and dropped with the empty holes below
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        if (del.removedFaces.indexOf(f) >= 0)
+            continue;
+        if (f->corners.count < 3) {
+            del.removeFace(f);
+            continue;
+        }
+        for (int h = 0; h < f->holes.count; ++h) {
+            Face& hole = f->holes.data[h];
+            if (hole.corners.count > 0 && hole.corners.count < 3) {
+                detachContour(hole, f, del.removedEdges);
+                hole.corners.count = 0;
+            }
+        }
+    }
 
     takeOut(faces, del.removedFaces);
     takeOut(edges, del.removedEdges);

@@ -156,8 +156,16 @@ void ShapeCore::deleteVertices(const Array<Vertex*>& input)
     if (keptFaces.count != faces.count)
         faces = keptFaces;
 
-    // phase 3: merge the edges that now join the same vertices
+    // phase 3: merge the edges that now join the same vertices; dissolving
+    // both vertices beside a third that had only two neighbours leaves an
+    // edge from that third vertex to itself, and no face on it
     rebuildTopology(false);
+    for (int i = 0; i < edges.count;) {
+        if (edges.data[i]->start == edges.data[i]->end)
+            edges.removeValue(edges.data[i]);
+        else
+            ++i;
+    }
 
     // phase 4: the listed vertices still here lose their edges
     for (int i = 0; i < vertices.count; ++i)

@@ -4,6 +4,7 @@
 // positions, and fresh face copies.
 
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -71,13 +72,42 @@ struct StencilJob {
     Vertex* vertex = nullptr;
     std::vector<Vertex*> facePoints; // vertex point: one per face corner at it
     std::vector<Edge*> edges;        // vertex point: its edges, each once
+    std::vector<std::pair<int, int>> fans; // vertex point: the two edges (in `edges`) of each corner
 };
+
+// Whether the edges of a vertex, joined pairwise by the face corners at it,
+// fall into more than one fan.
+bool separateFans(const StencilJob& job)
+{
+    std::vector<int> parent(job.edges.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = int(i);
+    auto root = [&parent](int x) {
+        while (parent[size_t(x)] != x)
+            x = parent[size_t(x)];
+        return x;
+    };
+    for (const auto& corner : job.fans) {
+        const int a = root(corner.first);
+        const int b = root(corner.second);
+        if (a != b)
+            parent[size_t(a)] = b;
+    }
+    for (size_t i = 1; i < parent.size(); ++i)
+        if (root(int(i)) != root(0))
+            return true;
+    return false;
+}
 
 // Rebuilds, with the rules of SubdivisionLevels::buildLevel, the stencils of
 // the level vertices marked kRebuild under the listed parent faces (each with
 // its child run). Every face around such a vertex is among the parents.
-void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**>& runs)
+// fromBase: the parents are base faces (and cells of base faces with holes).
+void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**>& runs, bool fromBase)
 {
+    auto isSharp = [fromBase](const Edge* e) {
+        return isFlagged(e) || e->faces.count > 2 || (fromBase && gluedBackToBack(e));
+    };
     const int32_t stamp = ++parentStamp;
     std::vector<Vertex*> facePoint(parents.size());
     for (size_t i = 0; i < parents.size(); ++i) {
@@ -97,10 +127,11 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
         return v->mark == kClaimed ? &jobs[size_t(v->key)] : nullptr;
     };
     auto addEdgeOnce = [](StencilJob* job, Edge* e) {
-        for (Edge* known : job->edges)
-            if (known == e)
-                return;
+        for (size_t i = 0; i < job->edges.size(); ++i)
+            if (job->edges[i] == e)
+                return int(i);
         job->edges.push_back(e);
+        return int(job->edges.size()) - 1;
     };
 
     for (size_t i = 0; i < parents.size(); ++i) {
@@ -120,8 +151,9 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             if (StencilJob* job = claim(child->corners.data[2].vertex)) {
                 job->vertex = next.vertex;
                 job->facePoints.push_back(facePoint[i]);
-                addEdgeOnce(job, here.edge);
-                addEdgeOnce(job, next.edge);
+                const int in = addEdgeOnce(job, here.edge);
+                const int out = addEdgeOnce(job, next.edge);
+                job->fans.emplace_back(in, out);
             }
         }
     }
@@ -145,7 +177,7 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
                 addEntry(t, g->corners.data[c].vertex, w, StencilKind::Source);
         } else if (job.edge) {
             const Edge* e = job.edge;
-            if (isFlagged(e) && isFlagged(e->start) && isFlagged(e->end)) {
+            if (isSharp(e) && isFlagged(e->start) && isFlagged(e->end)) {
                 addEntry(t, e->start, 0.5f, StencilKind::Source);
                 addEntry(t, e->end, 0.5f, StencilKind::Source);
             } else {
@@ -157,16 +189,21 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             }
         } else if (job.vertex) {
             Vertex* v = job.vertex;
-            // valence and flagged edges count edge ends, as the full build
+            // valence and sharp edges count edge ends, as the full build
             // does (an edge from v to itself counts twice)
             int n = 0;
-            int flaggedEdges = 0;
+            int sharpEdges = 0;
             for (const Edge* e : job.edges) {
                 const int ends = (e->start == v ? 1 : 0) + (e->end == v ? 1 : 0);
                 n += ends;
-                flaggedEdges += isFlagged(e) ? ends : 0;
+                sharpEdges += isSharp(e) ? ends : 0;
             }
-            if (n < 2 || flaggedEdges >= 3) {
+            // fixed: a free end, a corner, a flagged vertex on one sharp edge,
+            // separate fans meeting, or the continuation of a fixed vertex
+            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isFlagged(v)) ||
+                               (fromBase ? separateFans(job)
+                                         : (v->flags & kVertexPointFlag) && v->stencil.count == 1);
+            if (fixed) {
                 addEntry(t, v, 1.0f, StencilKind::Source);
                 continue;
             }
@@ -184,7 +221,7 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
                     if ((end == 0 ? e->start : e->end) != v)
                         continue;
                     Vertex* other = end == 0 ? e->end : e->start;
-                    if (isFlagged(e))
+                    if (isSharp(e))
                         addEntry(t, other, flagged ? 0.125f : neighbourWeight, StencilKind::Source);
                     else if (!flagged)
                         addEntry(t, other, neighbourWeight, StencilKind::Source);
@@ -320,11 +357,8 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
 
     // the outer boundary of the affected ring
     Array<Edge*> ring;
-    for (int i = 0; i < lists.affected.count; ++i) {
-        const Face* f = lists.affected.data[i];
-        for (int c = 0; c < f->corners.count; ++c)
-            ring.append(f->corners.data[c].edge);
-    }
+    for (int i = 0; i < lists.affected.count; ++i)
+        forEachCorner(*lists.affected.data[i], [&ring](const FaceCorner& corner) { ring.append(corner.edge); });
     for (int i = 0; i < ring.count; ++i)
         ring.data[i]->mark = 0;
     for (int i = 0; i < ring.count; ++i)
@@ -352,24 +386,18 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
     for (int i = 0; i < vertices.count; ++i)
         vertices.data[i]->key = 0;
     for (int i = 0; i < faces.count; ++i)
-        for (int c = 0; c < faces.data[i]->corners.count; ++c)
-            faces.data[i]->corners.data[c].vertex->key += 1;
-    for (int i = 0; i < lists.affected.count; ++i) {
-        const Face* f = lists.affected.data[i];
-        for (int c = 0; c < f->corners.count; ++c)
-            f->corners.data[c].vertex->key -= 1;
-    }
-    for (int i = 0; i < lists.affected.count; ++i) {
-        const Face* f = lists.affected.data[i];
-        for (int c = 0; c < f->corners.count; ++c) {
-            Vertex* v = f->corners.data[c].vertex;
+        forEachCorner(*faces.data[i], [](const FaceCorner& corner) { corner.vertex->key += 1; });
+    for (int i = 0; i < lists.affected.count; ++i)
+        forEachCorner(*lists.affected.data[i], [](const FaceCorner& corner) { corner.vertex->key -= 1; });
+    for (int i = 0; i < lists.affected.count; ++i)
+        forEachCorner(*lists.affected.data[i], [this, n](const FaceCorner& corner) {
+            const Vertex* v = corner.vertex;
             if (v->key <= 0)
-                continue;
+                return;
             for (int k = 1; k < n; ++k)
                 if (Vertex* continued = levels.data[k]->vertexMap.data[v->index].levelVertex)
                     continued->mark = kKeep;
-        }
-    }
+        });
     for (int k = 1; k < n; ++k)
         for (int i = 0; i < boundary.count; ++i) {
             int count = 0;
@@ -380,38 +408,72 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
             }
         }
 
-    // stencils, level by level, with the full build's rules on sources whose
-    // border and crease flags are derived again first
-    std::vector<Face*> parents;
-    std::vector<Face**> runs;
-    for (int k = 1; k < n; ++k) {
-        InnerShape* source = levelMesh(k - 1);
-        classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key);
-        parents.clear();
-        runs.clear();
-        const SubdivisionLevel* record = levels.data[k];
-        const SubdivisionLevel* below = levels.data[k - 1];
-        for (int i = 0; i < lists.affected.count; ++i) {
+    // Stencils, level by level, with the full build's rules on sources whose
+    // border and crease flags are derived again first. On the base, faces with
+    // holes give way to their cells; a division that no longer matches the
+    // children it made (its corners moved since and the tessellation turned)
+    // sends the update to the whole rebuild.
+    bool cellsMatch = true;
+    {
+        HoleCells holeCells;
+        for (int i = 0; i < lists.affected.count && cellsMatch; ++i) {
             Face* f = lists.affected.data[i];
             Face** run = nullptr;
             int count = 0;
-            if (!childRun(record, f, k, run, count))
-                continue;
-            if (k == 1) {
-                parents.push_back(f);
-                runs.push_back(run);
-                continue;
-            }
-            Face** parentRun = nullptr;
-            int parentCount = 0;
-            if (!childRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
-                continue;
-            for (int j = 0; j < parentCount; ++j) {
-                parents.push_back(parentRun[j]);
-                runs.push_back(run + 4 * j);
-            }
+            if (holeCells.divide(f) && childRun(levels.data[1], f, 1, run, count))
+                cellsMatch = holeCells.madeChildren(f, run, count, *this);
         }
-        rebuildStencils(parents, runs);
+        std::vector<Face*> parents;
+        std::vector<Face**> runs;
+        for (int k = 1; k < n && cellsMatch; ++k) {
+            InnerShape* source = levelMesh(k - 1);
+            std::vector<char> glued;
+            if (k == 1) {
+                glued.assign(size_t(source->edges.count), 0);
+                for (int j = 0; j < source->edges.count; ++j)
+                    glued[size_t(j)] = gluedBackToBack(source->edges.data[j]);
+            }
+            classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, k == 1 ? &glued : nullptr);
+            parents.clear();
+            runs.clear();
+            const SubdivisionLevel* record = levels.data[k];
+            const SubdivisionLevel* below = levels.data[k - 1];
+            for (int i = 0; i < lists.affected.count; ++i) {
+                Face* f = lists.affected.data[i];
+                Face** run = nullptr;
+                int count = 0;
+                if (!childRun(record, f, k, run, count))
+                    continue;
+                if (k == 1) {
+                    if (const HoleCells::Division* d = holeCells.find(f)) {
+                        for (int j = 0, offset = 0; j < d->cellCount; ++j) {
+                            Face* cell = &holeCells.cells[size_t(d->firstCell + j)];
+                            parents.push_back(cell);
+                            runs.push_back(run + offset);
+                            offset += cell->corners.count;
+                        }
+                        continue;
+                    }
+                    parents.push_back(f);
+                    runs.push_back(run);
+                    continue;
+                }
+                Face** parentRun = nullptr;
+                int parentCount = 0;
+                if (!childRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
+                    continue;
+                for (int j = 0; j < parentCount; ++j) {
+                    parents.push_back(parentRun[j]);
+                    runs.push_back(run + 4 * j);
+                }
+            }
+            rebuildStencils(parents, runs, k == 1);
+        }
+    }
+    if (!cellsMatch) {
+        refillFaceCopies();
+        rebuildKeepingDisplacements();
+        return;
     }
 
     // positions and normals under the ring

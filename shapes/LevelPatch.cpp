@@ -70,19 +70,18 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
     // edges; keys keep the duplicates out
     Shape* patch = new (ObjectPool<Shape>::allocate()) Shape();
     lists.patchShape = patch;
-    for (int i = 0; i < lists.patch.count; ++i) {
-        const Face* f = lists.patch.data[i];
-        for (int c = 0; c < f->corners.count; ++c) {
-            f->corners.data[c].vertex->key = 0;
-            f->corners.data[c].edge->key = 0;
-        }
-    }
+    // (the holes' corners too: their contours are refined with the face)
+    for (int i = 0; i < lists.patch.count; ++i)
+        forEachCorner(*lists.patch.data[i], [](const FaceCorner& corner) {
+            corner.vertex->key = 0;
+            corner.edge->key = 0;
+        });
     for (int i = 0; i < lists.patch.count; ++i) {
         Face* f = lists.patch.data[i];
         patch->faces.append(f);
-        for (int c = 0; c < f->corners.count; ++c) {
-            Vertex* v = f->corners.data[c].vertex;
-            Edge* e = f->corners.data[c].edge;
+        forEachCorner(*f, [patch](const FaceCorner& corner) {
+            Vertex* v = corner.vertex;
+            Edge* e = corner.edge;
             if (v->key == 0) {
                 v->key = 1;
                 patch->vertices.append(v);
@@ -91,7 +90,7 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
                 e->key = 1;
                 patch->edges.append(e);
             }
-        }
+        });
     }
     patch->display = owner->display;
     for (int k = 1; k < n; ++k)

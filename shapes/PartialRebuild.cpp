@@ -24,10 +24,9 @@ enum : int32_t { kDeleted = 0, kNew = 1, kChanged = 2, kUnchanged = 3 };
 // Vertex marks: a corner of a changed, new or deleted face, or untouched.
 enum : int32_t { kTouched = 2, kUntouchedVertex = 3 };
 
-void markOuterCorners(const Face& face, int32_t value)
+void markCorners(const Face& face, int32_t value)
 {
-    for (int c = 0; c < face.corners.count; ++c)
-        face.corners.data[c].vertex->mark = value;
+    forEachCorner(face, [value](const FaceCorner& corner) { corner.vertex->mark = value; });
 }
 
 // Adds the run of children on a level of the base face at copy position i.
@@ -167,6 +166,23 @@ void removeRuns(InnerShape* mesh, const SubdivisionLevel* record, const std::vec
         f->release();
 }
 
+// Whether the mesh has an edge without faces or a vertex on no edge.
+bool hasLooseElements(InnerShape& mesh)
+{
+    mesh.setVertexMarks(0);
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges.data[i];
+        if (e->faces.count == 0)
+            return true;
+        e->start->mark = 1;
+        e->end->mark = 1;
+    }
+    for (int i = 0; i < mesh.vertices.count; ++i)
+        if (mesh.vertices.data[i]->mark == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool SubdivisionLevels::rebuildPartially()
@@ -176,10 +192,10 @@ bool SubdivisionLevels::rebuildPartially()
     if (n < 2)
         return false;
 
-    // a base edge without faces: the whole rebuild takes over
-    for (int i = 0; i < shape->edges.count; ++i)
-        if (shape->edges.data[i]->faces.count == 0)
-            return false;
+    // an element on no face, in the base or (left by the last build) on level
+    // 1: the whole rebuild takes over
+    if (hasLooseElements(*shape) || (levels.data[1]->mesh && hasLooseElements(*levels.data[1]->mesh)))
+        return false;
 
     LevelPatchLists lists;
 
@@ -201,16 +217,16 @@ bool SubdivisionLevels::rebuildPartially()
         }
         source->mark = kChanged;
         lists.patch.append(source);
-        markOuterCorners(*source, kTouched);
+        markCorners(*source, kTouched);
         // the corners it had lost a face too
-        markOuterCorners(faceCopies.data[i].copy, kTouched);
+        markCorners(faceCopies.data[i].copy, kTouched);
     }
     for (int i = 0; i < shape->faces.count; ++i) {
         Face* f = shape->faces.data[i];
         if (f->mark != kNew)
             continue;
         lists.patch.append(f);
-        markOuterCorners(*f, kTouched);
+        markCorners(*f, kTouched);
     }
     lists.affected = lists.patch;
     for (int i = 0; i < faceCopies.count; ++i) {
@@ -221,25 +237,48 @@ bool SubdivisionLevels::rebuildPartially()
         // the copy holds the corners the face had; the face itself may have
         // been released and emptied by the edit
         const Face& old = faceCopies.data[i].copy;
-        markOuterCorners(old, kTouched);
-        for (int c = 0; c < old.corners.count; ++c) {
-            Edge* e = old.corners.data[c].edge;
+        markCorners(old, kTouched);
+        forEachCorner(old, [](const FaceCorner& corner) {
+            Edge* e = corner.edge;
             if (e && e->start && e->end && e->faces.count <= 1) {
                 e->flags |= ElementFlags::Border;
                 e->start->flags |= ElementFlags::Border;
                 e->end->flags |= ElementFlags::Border;
             }
-        }
+        });
     }
     for (int i = 0; i < shape->faces.count; ++i) {
         Face* f = shape->faces.data[i];
         if (f->mark == kNew || f->mark == kChanged)
             continue;
-        for (int c = 0; c < f->corners.count; ++c)
-            if (f->corners.data[c].vertex->mark == kTouched) {
-                lists.affected.append(f);
-                break;
-            }
+        bool touched = false;
+        forEachCorner(*f, [&touched](const FaceCorner& corner) { touched = touched || corner.vertex->mark == kTouched; });
+        if (touched)
+            lists.affected.append(f);
+    }
+    // Faces with holes go to the whole rebuild: one in the affected ring that
+    // cannot be divided into cells (self-intersecting, a vertex met twice)
+    // leaves its hole contours to the rules of the whole rebuild, and an
+    // unchanged one whose division no longer gives its children (its corners
+    // moved) is divided afresh there.
+    for (int i = 0; i < shape->faces.count; ++i) {
+        Face* f = shape->faces.data[i];
+        if (f->holes.count == 0)
+            continue;
+        HoleCells probe;
+        if (!probe.divide(f) && lists.affected.indexOf(f) >= 0)
+            return false;
+        if (f->mark != kUnchanged)
+            continue;
+        const SubdivisionLevel* record = levels.data[1];
+        const InnerShape* mesh = record->mesh;
+        const FaceMapEntry* entry = f->key >= 0 && f->key < record->faceMap.count ? &record->faceMap.data[f->key] : nullptr;
+        if (!entry || !entry->firstChild || !mesh)
+            continue;
+        const int first = entry->firstChild->index;
+        if (first < 0 || first + entry->cornerCount > mesh->faces.count || mesh->faces.data[first] != entry->firstChild ||
+            !probe.madeChildren(f, mesh->faces.data + first, entry->cornerCount, *this))
+            return false;
     }
     for (int i = 0; i < shape->edges.count; ++i) {
         Edge* e = shape->edges.data[i];
@@ -261,8 +300,7 @@ bool SubdivisionLevels::rebuildPartially()
     for (int i = 0; i < shape->faces.count; ++i) {
         const Face* f = shape->faces.data[i];
         if (f->mark == kUnchanged)
-            for (int c = 0; c < f->corners.count; ++c)
-                f->corners.data[c].vertex->key = 1;
+            forEachCorner(*f, [](const FaceCorner& corner) { corner.vertex->key = 1; });
     }
     std::vector<std::pair<int, int>> runs;
     for (int k = 1; k < n; ++k) {

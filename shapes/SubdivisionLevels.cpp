@@ -153,6 +153,57 @@ bool touchStencil(Vertex* v)
     return v->mark >= 0;
 }
 
+// Sets fixed[i] for every vertex i (numbered by its mark, as are the edges)
+// whose edges with faces do not form one fan: separate fans of faces meet
+// there. The corners of each face join its two edges at the corner's vertex.
+void markSeparateFans(const Array<Vertex*>& vertices, const Array<Edge*>& edges, const Array<Face*>& faces,
+                      std::vector<char>& fixed)
+{
+    for (int k = 0; k < edges.count; ++k)
+        edges.data[k]->mark = k;
+    // one node per edge end: 2k at the start of edge k, 2k + 1 at its end
+    std::vector<int32_t> parent(size_t(2 * edges.count));
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = int32_t(i);
+    auto root = [&parent](int32_t x) {
+        while (parent[size_t(x)] != x) {
+            parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+            x = parent[size_t(x)];
+        }
+        return x;
+    };
+    auto endAt = [](const Edge* e, const Vertex* v) { return 2 * e->mark + (e->start == v ? 0 : 1); };
+    for (int i = 0; i < faces.count; ++i) {
+        const Face* f = faces.data[i];
+        const int n = f->corners.count;
+        for (int c = 0; c < n; ++c) {
+            const Vertex* v = f->corners.data[c].vertex;
+            const Edge* in = f->corners.data[(c + n - 1) % n].edge;
+            const Edge* out = f->corners.data[c].edge;
+            if (!in || !out)
+                continue;
+            const int32_t a = root(endAt(in, v));
+            const int32_t b = root(endAt(out, v));
+            if (a != b)
+                parent[size_t(a)] = b;
+        }
+    }
+    std::vector<int32_t> fan(size_t(vertices.count), -1);
+    for (int k = 0; k < edges.count; ++k) {
+        const Edge* e = edges.data[k];
+        if (e->faces.count == 0)
+            continue;
+        for (int end = 0; end < 2; ++end) {
+            const int32_t i = (end == 0 ? e->start : e->end)->mark;
+            const int32_t r = root(2 * k + end);
+            if (fan[size_t(i)] < 0)
+                fan[size_t(i)] = r;
+            else if (fan[size_t(i)] != r)
+                fixed[size_t(i)] = 1;
+        }
+    }
+}
+
 bool displacementIsNonZero(const Vertex* v)
 {
     const Displacement* d = v->displacement;
@@ -163,7 +214,7 @@ bool displacementIsNonZero(const Vertex* v)
 } // namespace
 
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter)
+                               int32_t Vertex::*counter, const std::vector<char>* sharpened)
 {
     for (int i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices.data[i];
@@ -172,8 +223,14 @@ void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*
     }
     for (int k = 0; k < edges.count; ++k) {
         Edge* e = edges.data[k];
-        if (e->faces.count > 1) {
+        const int faces = e->faces.count;
+        if (faces > 1) {
             e->flags &= uint16_t(~ElementFlags::Border);
+            // non-manifold or sharpened: its ends are flagged like a border's
+            if (faces > 2 || (sharpened && (*sharpened)[size_t(k)])) {
+                e->start->flags |= ElementFlags::Border;
+                e->end->flags |= ElementFlags::Border;
+            }
         } else {
             e->flags |= ElementFlags::Border;
             e->start->flags |= ElementFlags::Border;
@@ -314,10 +371,15 @@ void SubdivisionLevels::subdivide()
     const Array<Face*>& baseFaces = owner->faces;
     const Array<Edge*>& baseEdges = owner->edges;
     const Array<Vertex*>& baseVertices = owner->vertices;
+    // the children on level 1 (cells for a face with holes) are counted by the
+    // level below, or by buildLevel when the base is the source
+    const Array<FaceMapEntry>& below = sourceRecord->faceMap;
     for (int i = 0; i < baseFaces.count; ++i) {
         FaceMapEntry entry;
         entry.base = baseFaces.data[i];
         entry.cornerCount = baseFaces.data[i]->corners.count;
+        if (source != owner && i < below.count && below.data[i].base == entry.base)
+            entry.cornerCount = below.data[i].cornerCount;
         record->faceMap.append(entry);
     }
     for (int i = 0; i < baseEdges.count; ++i) {
@@ -359,34 +421,104 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     InnerShape* mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
     record->mesh = mesh;
 
-    const int V = M->vertices.count;
-    const int E = M->edges.count;
-    const int F = M->faces.count;
-    Vertex* const* sv = M->vertices.data;
-    Edge* const* se = M->edges.data;
-    Face* const* sf = M->faces.data;
-
-    reserve(mesh->vertices, F + E + V + 20);
-
-    // exact counts of the new elements, so their pool storage comes in chunks
+    // exact counts of the new elements, so their pool storage comes in chunks;
+    // faces with holes are refined as their cells, whose diagonals follow the
+    // source's edges
+    HoleCells holeCells;
+    Array<Face*> cellFaces;
+    Array<Edge*> cellEdges;
+    const Array<Face*>* faceList = &M->faces;
+    const Array<Edge*>* edgeList = &M->edges;
     int64_t facesWithCorners = 0;
     int64_t cornerCount = 0;
-    for (int i = 0; i < F; ++i)
-        if (const int n = sf[i]->corners.count) {
+    bool holes = false;
+    for (int i = 0; i < M->faces.count; ++i) {
+        const Face* f = M->faces.data[i];
+        holes = holes || f->holes.count != 0;
+        if (const int n = f->corners.count) {
             facesWithCorners += 1;
             cornerCount += n;
         }
+    }
+    if (holes) {
+        facesWithCorners = 0;
+        cornerCount = 0;
+        for (int i = 0; i < M->faces.count; ++i) {
+            Face* f = M->faces.data[i];
+            if (!holeCells.divide(f)) {
+                cellFaces.append(f);
+                continue;
+            }
+            const HoleCells::Division& d = holeCells.divisions.back();
+            for (int j = 0; j < d.cellCount; ++j) {
+                Face* cell = &holeCells.cells[size_t(d.firstCell + j)];
+                cell->key = j == 0 ? f->key : -1;
+                cellFaces.append(cell);
+            }
+            f->flags |= ElementFlags::Subdivided;
+        }
+        for (int i = 0; i < cellFaces.count; ++i)
+            if (const int n = cellFaces.data[i]->corners.count) {
+                facesWithCorners += 1;
+                cornerCount += n;
+            }
+        cellEdges = M->edges;
+        for (Edge& d : holeCells.diagonals)
+            cellEdges.append(&d);
+        faceList = &cellFaces;
+        edgeList = &cellEdges;
+    }
+
+    const int V = M->vertices.count;
+    const int E = edgeList->count;
+    const int F = faceList->count;
+    Vertex* const* sv = M->vertices.data;
+    Edge* const* se = edgeList->data;
+    Face* const* sf = faceList->data;
+
+    reserve(mesh->vertices, F + E + V + 20);
     PooledStorage<Vertex> vertexStorage(facesWithCorners + E + V);
     PooledStorage<Edge> edgeStorage(2 * int64_t(E) + cornerCount);
     PooledStorage<Face> faceStorage(cornerCount);
     reserve(mesh->edges, 4 * F + 2 * E + 20);
     reserve(mesh->faces, 4 * F + 20);
 
-    // classify the source: borders, crease vertices, vertex numbers
-    classifyBordersAndCreases(M->vertices, M->edges, &Vertex::mark);
+    // Classify the source: borders, crease vertices, vertex numbers. On the
+    // base, edges between faces glued back to back are sharpened, and so are
+    // the hole contours of a face that could not be divided (self-intersecting,
+    // a vertex met twice; its children cover its outer contour only); vertices
+    // where separate fans of faces meet stay fixed. On a level, a vertex point
+    // that stays fixed keeps doing so.
+    const bool fromBase = M == owner;
+    std::vector<char> sharpened;
+    if (fromBase) {
+        sharpened.assign(size_t(E), 0);
+        for (int k = 0; k < E; ++k) {
+            se[k]->mark = k;
+            sharpened[size_t(k)] = gluedBackToBack(se[k]);
+        }
+        for (int i = 0; holes && i < F; ++i)
+            for (int h = 0; h < sf[i]->holes.count; ++h) {
+                const Face& hole = sf[i]->holes.data[h];
+                for (int c = 0; c < hole.corners.count; ++c)
+                    if (const Edge* e = hole.corners.data[c].edge)
+                        if (e->mark >= 0 && e->mark < E && se[e->mark] == e)
+                            sharpened[size_t(e->mark)] = 1;
+            }
+    }
+    classifyBordersAndCreases(M->vertices, *edgeList, &Vertex::mark, fromBase ? &sharpened : nullptr);
+    auto isSharp = [&sharpened](const Edge* e, int k) {
+        return isFlagged(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
+    };
     std::vector<int> valence(V, 0);
-    for (int i = 0; i < V; ++i)
-        sv[i]->mark = i;
+    std::vector<char> fixedVertex(V, 0);
+    for (int i = 0; i < V; ++i) {
+        Vertex* v = sv[i];
+        v->mark = i;
+        fixedVertex[size_t(i)] = (v->flags & kVertexPointFlag) && v->stencil.count == 1;
+    }
+    if (fromBase)
+        markSeparateFans(M->vertices, *edgeList, *faceList, fixedVertex);
 
     // face points
     std::vector<Vertex*> facePoint(F, nullptr);
@@ -423,7 +555,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         valence[a->mark] += 1;
         valence[b->mark] += 1;
         Vertex* ep = newLevelVertex(mesh, vertexStorage);
-        if (isFlagged(e) && isFlagged(a) && isFlagged(b)) {
+        if (isSharp(e, k) && isFlagged(a) && isFlagged(b)) {
             reserve(ep->stencil, 2);
             addEntry(ep, a, 0.5f, StencilKind::Source);
             addEntry(ep, b, 0.5f, StencilKind::Source);
@@ -487,7 +619,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         const int ib = b->mark;
         const bool flaggedA = isFlagged(a);
         const bool flaggedB = isFlagged(b);
-        if (isFlagged(e)) {
+        if (isSharp(e, k)) {
             addEntry(vertexPoint[ia], b, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
             addEntry(vertexPoint[ib], a, flaggedB ? 0.125f : neighbourWeight[ib], StencilKind::Source);
         } else {
@@ -508,22 +640,24 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
 
     // isolated vertices and free ends stay where they are
     for (int i = 0; i < V; ++i) {
-        if (valence[i] < 2)
+        if (valence[i] < 2 || fixedVertex[size_t(i)])
             fixStencil(vertexPoint[i], sv[i]);
         sv[i]->mark = 0;
     }
 
-    // corners: more than two flagged edges meet
+    // corners: more than two sharp edges meet; a flagged vertex on a single
+    // sharp edge (the end of a non-manifold or wire edge in a surface) has no
+    // sharp path to follow and stays too
     for (int k = 0; k < E; ++k) {
         Edge* e = se[k];
-        if (isFlagged(e)) {
+        if (isSharp(e, k)) {
             e->start->mark += 1;
             e->end->mark += 1;
         }
         e->mark = k;
     }
     for (int i = 0; i < V; ++i) {
-        if (sv[i]->mark >= 3)
+        if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isFlagged(sv[i])))
             fixStencil(vertexPoint[i], sv[i]);
         sv[i]->mark = i;
     }
@@ -578,10 +712,16 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         if (f->key >= 0 && f->key < faceMapCount)
             faceMap[f->key].firstChild = firstChild;
     }
+    for (const HoleCells::Division& d : holeCells.divisions)
+        if (d.face->key >= 0 && d.face->key < faceMapCount)
+            faceMap[d.face->key].cornerCount = d.cornerCount;
 
-    // creases and borders continue on the halves
+    // creases and borders continue on the halves; the halves of sharpened edges
+    // (and of the holes of undivided faces) are creases
     for (int k = 0; k < E; ++k) {
-        const uint16_t bits = se[k]->flags & kFlaggedBits;
+        uint16_t bits = se[k]->flags & kFlaggedBits;
+        if (!sharpened.empty() && sharpened[size_t(k)])
+            bits |= ElementFlags::Crease;
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;
     }

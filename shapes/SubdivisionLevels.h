@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "core/Array.h"
 #include "mesh/Edge.h"
@@ -8,6 +10,7 @@
 #include "mesh/Vertex.h"
 
 class InnerShape;
+class SubdivisionLevels;
 class Shape;
 
 // A snapshot of one base face taken by a level build: the face it was taken
@@ -22,6 +25,8 @@ struct FaceCopy {
 struct FaceMapEntry {
     Face* base = nullptr;
     Face* firstChild = nullptr; // first of cornerCount * 4^(L-1) consecutive children
+    // The face's children on level 1: its corner count, or for a face with
+    // holes the corner count of its cells (see HoleCells).
     int32_t cornerCount = 0;
 };
 
@@ -104,11 +109,85 @@ enum : int32_t {
 }
 
 // Border and crease flags of a level's source mesh: an edge with at most one
-// face is a border, and so are its ends; a vertex where two or more creased
-// edges meet is a crease vertex. Each vertex's `counter` field is left
-// holding its number of creased edges.
+// face is a border, and its ends are border vertices; so are the ends of an
+// edge with three or more faces (non-manifold) and of every edge that
+// `sharpened` names (one entry per edge, by array position: the edges between
+// two faces glued back to back, see gluedBackToBack). A vertex where two or
+// more creased edges meet is a crease vertex. Each vertex's `counter` field is
+// left holding its number of creased edges.
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter);
+                               int32_t Vertex::*counter, const std::vector<char>* sharpened = nullptr);
+
+// Calls fn with every corner of a face: its outer contour, then each hole.
+template <class Fn>
+void forEachCorner(const Face& face, Fn fn)
+{
+    for (int c = 0; c < face.corners.count; ++c)
+        fn(face.corners.data[c]);
+    for (int h = 0; h < face.holes.count; ++h)
+        for (int c = 0; c < face.holes.data[h].corners.count; ++c)
+            fn(face.holes.data[h].corners.data[c]);
+}
+
+// Whether the two faces of an edge run through the same corners in opposite
+// order, sharing every edge: two faces glued back to back, which refine as two
+// open faces on top of each other, not as a closed surface.
+bool gluedBackToBack(const Edge* edge);
+
+// Faces with holes refined as cells. A face with one hole is divided into a
+// strip of triangles between its outer contour and the hole (each contour
+// walked in step, from the hole corner nearest to the first outer corner), so
+// moving its corners never changes the division; a face with more holes is
+// divided along the triangles of its tessellation, improved by flips. Each
+// triangle is a cell, refined like a face of its own, and the triangle sides
+// inside the face are temporary diagonal edges between two cells. The hole
+// contours thus stay open on every level and are refined as borders, and the
+// children of the face cover it without its holes. While a HoleCells lives,
+// the face lists of the contour edges of a divided face name the cell that
+// holds each edge instead of the face; the destructor puts the faces back.
+class HoleCells {
+public:
+    struct Division {
+        Face* face;
+        int32_t firstCell; // position of the first cell in `cells`
+        int32_t cellCount;
+        int32_t cornerCount; // corners of all cells: the face's children on level 1
+    };
+
+    std::deque<Face> cells;     // in face order, the cells of each face together
+    std::deque<Edge> diagonals; // each joins two cells
+    std::vector<Division> divisions;
+
+    HoleCells() = default;
+    HoleCells(const HoleCells&) = delete;
+    HoleCells& operator=(const HoleCells&) = delete;
+    ~HoleCells();
+
+    // Divides a face with holes; false (nothing changed) when the face has no
+    // holes or its tessellation does not cover it exactly once (a
+    // self-intersecting face, a vertex met twice), which leaves it undivided.
+    // Vertex marks are kept.
+    bool divide(Face* face);
+    // The division of a face, or null.
+    const Division* find(const Face* face) const;
+    // Whether a face's children on level 1 (run of count faces) are the ones
+    // its division here gives, or its own corners give when it is undivided:
+    // the division depends on the corners' positions, which may have moved
+    // since the children were made.
+    bool madeChildren(const Face* face, Face* const* run, int count, const SubdivisionLevels& levels) const;
+
+private:
+    static void zipContours(const Face* face, Array<int32_t>& triangles);
+    static void improveTriangles(const Face* face, const std::vector<const FaceCorner*>& corner,
+                                 const std::vector<int32_t>& next, Array<int32_t>& triangles);
+
+    struct Swap {
+        Edge* edge;
+        int32_t position;
+        Face* face;
+    };
+    std::vector<Swap> swaps;
+};
 
 // The Catmull-Clark levels of a Shape.
 //

@@ -100,6 +100,19 @@ bool mirrorPartners(InnerShape& mesh, const Array<Vertex*>& list, int32_t s, boo
     return !allListed;
 }
 
+// Whether a vertex stands twice in the list (its marks are overwritten).
+bool repeatsVertex(const Array<Vertex*>& list)
+{
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->mark = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list[i]->mark == 1)
+            return true;
+        list[i]->mark = 1;
+    }
+    return false;
+}
+
 } // namespace
 
 void InnerShape::appendPolygon(const Array<Vertex*>& list)
@@ -110,9 +123,13 @@ void InnerShape::appendPolygon(const Array<Vertex*>& list)
     if (list.count < 3)
         return;
 
+    // a vertex listed twice would give an edge from the vertex to itself
     setVertexMarks(-1);
-    for (int32_t i = 0; i < list.count; ++i)
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list[i]->mark == 1)
+            return;
         list[i]->mark = 1;
+    }
     if (coversExistingFace(*this))
         return;
 
@@ -123,7 +140,7 @@ void InnerShape::appendPolygon(const Array<Vertex*>& list)
 
     if (symmetryOn(*this)) {
         Array<Vertex*> mirrored;
-        if (mirrorPartners(*this, list, s, true, mirrored))
+        if (mirrorPartners(*this, list, s, true, mirrored) && !repeatsVertex(mirrored))
             created.append(buildPolygon(*this, mirrored));
     }
 

@@ -513,6 +513,10 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
             keptEdges.append(edges[i]);
     }
     edges = keptEdges;
+    // a strip end edge between two slide vertices on one edge (a bevelled
+    // vertex with a single unbevelled edge) runs from a vertex to itself
+    if (dropSelfLoops(*this, &nf))
+        tf = facesAtNewVertices(*this, nv);
 
     rebuildTopology(false);
     unifyNormalsFrom(nf);
@@ -627,6 +631,7 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
             kept.append(vertices[i]);
     }
     vertices = kept;
+    dropSelfLoops(*this, &newFaces);
     Array<Face*> textureFaces = facesAtNewVertices(*this, nv);
 
     ShapeCore::rebuildTopology(false);

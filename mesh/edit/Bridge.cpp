@@ -231,10 +231,18 @@ bool planBridge(InnerShape& mesh, const Array<Edge*>& edges, Array<Quad>& quads)
     return true;
 }
 
-// Whether appendPolygon would build the quad: no face of the mesh, other
-// than the ignored ones, has all its contour corners among its vertices.
+// Whether appendPolygon would build the quad: its four vertices differ and
+// no face of the mesh, other than the ignored ones, has all its contour
+// corners among its vertices.
 bool quadWouldBeBuilt(const InnerShape& mesh, const Quad& quad, const Array<Face*>& ignored)
 {
+    // appendPolygon refuses a vertex twice
+    for (int32_t i = 0; i < 4; ++i) {
+        for (int32_t j = i + 1; j < 4; ++j) {
+            if (quad.v[i] == quad.v[j])
+                return false;
+        }
+    }
     for (int32_t f = 0; f < mesh.faces.count; ++f) {
         const Face* face = mesh.faces[f];
         if (face->corners.count == 0 || ignored.indexOf(const_cast<Face*>(face)) >= 0)

@@ -116,3 +116,65 @@ int cornerAtVertex(const Face* loop, const Vertex* v)
     }
     return -1;
 }
+
+namespace {
+
+// Drops the corners of the loop that repeat the next corner's vertex; true
+// when some were dropped.
+bool dropRepeatedCorners(Face* loop)
+{
+    bool dropped = false;
+    for (int32_t k = 0; loop->corners.count > 1 && k < loop->corners.count;) {
+        const int32_t next = (k + 1) % loop->corners.count;
+        if (loop->corners[k].vertex != loop->corners[next].vertex) {
+            ++k;
+            continue;
+        }
+        for (int32_t i = k; i + 1 < loop->corners.count; ++i)
+            loop->corners[i] = loop->corners[i + 1];
+        --loop->corners.count;
+        dropped = true;
+    }
+    return dropped;
+}
+
+} // namespace
+
+bool dropSelfLoops(InnerShape& mesh, Array<Face*>* alsoFrom)
+{
+    bool dropped = false;
+    for (int32_t i = 0; i < mesh.edges.count;) {
+        Edge* e = mesh.edges[i];
+        if (e->start != e->end) {
+            ++i;
+            continue;
+        }
+        mesh.edges.removeValue(e);
+        dropped = true;
+    }
+    if (!dropped)
+        return false;
+
+    for (int32_t i = 0; i < mesh.faces.count;) {
+        Face* f = mesh.faces[i];
+        dropRepeatedCorners(f);
+        for (int32_t h = 0; h < f->holes.count;) {
+            dropRepeatedCorners(&f->holes[h]);
+            if (f->holes[h].corners.count >= 3) {
+                ++h;
+                continue;
+            }
+            for (int32_t j = h; j + 1 < f->holes.count; ++j)
+                f->holes[j].corners = f->holes[j + 1].corners;
+            --f->holes.count;
+        }
+        if (f->corners.count >= 3) {
+            ++i;
+            continue;
+        }
+        mesh.faces.removeValue(f);
+        if (alsoFrom)
+            alsoFrom->removeValue(f);
+    }
+    return true;
+}

@@ -72,3 +72,12 @@ inline Face* loopAt(Face* face, int i) { return i == 0 ? face : &face->holes[i -
 int cornerWithEdge(const Face* loop, const Edge* e);
 // Position of the first corner of the loop at vertex v; -1 when none.
 int cornerAtVertex(const Face* loop, const Vertex* v);
+
+// Clean-up for steps that can make an edge from a vertex to itself in
+// passing. When the edge array holds such edges, drops them (not released),
+// every loop corner whose next corner stands at the same vertex, every hole
+// left with fewer than three corners, and every face whose contour is left
+// with fewer than three (from the face array and from `alsoFrom` when given;
+// not released). Face lists are left to the adjacency rebuild that follows.
+// Returns whether anything was dropped.
+bool dropSelfLoops(InnerShape& mesh, Array<Face*>* alsoFrom);

@@ -211,6 +211,23 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
             }
         }
     }
+    // refused where the region meets a non-manifold edge: an edge of three
+    // or more faces, or one the region runs twice while a face outside it
+    // holds it too, cannot be split between the region and the rest
+    for (int32_t f = 0; f < region.count; ++f) {
+        for (int l = 0; l < loopCount(region[f]); ++l) {
+            Face* loop = loopAt(region[f], l);
+            for (int32_t c = 0; c < loop->corners.count; ++c) {
+                const Edge* e = loop->corners[c].edge;
+                if (e && e->faces.count > 2)
+                    return;
+                for (int32_t k = 0; e && e->mark == 0 && k < e->faces.count; ++k) {
+                    if (e->faces[k]->mark != 1)
+                        return;
+                }
+            }
+        }
+    }
     std::vector<Edge*> border;
     for (int32_t f = 0; f < region.count; ++f) {
         for (int l = 0; l < loopCount(region[f]); ++l) {

@@ -32,6 +32,17 @@ bool joins(const Edge* e, const Vertex* a, const Vertex* b)
     return (e->start == a && e->end == b) || (e->start == b && e->end == a);
 }
 
+bool passesAVertexTwice(const Array<FaceCorner>& contour)
+{
+    for (int32_t i = 0; i < contour.count; ++i) {
+        for (int32_t j = i + 1; j < contour.count; ++j) {
+            if (contour[i].vertex == contour[j].vertex)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
@@ -102,6 +113,18 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
     newG.append(merged[1 % total]);
     newG[nG - 1].edge = edge;
 
+    // refused when the turned edge would run from a vertex to itself or
+    // double an edge that already joins its new ends, or when a new contour
+    // would pass a vertex twice (the faces share a vertex besides the edge's)
+    Vertex* newStart = newF[0].vertex;
+    Vertex* newEnd = newG[0].vertex;
+    if (newStart == newEnd || passesAVertexTwice(newF) || passesAVertexTwice(newG))
+        return false;
+    for (int32_t i = 0; i < edges.count; ++i) {
+        if (edges[i] != edge && joins(edges[i], newStart, newEnd))
+            return false;
+    }
+
     // the two edges that change sides
     Edge* beforeInF = newF[nF - 2].edge;
     Edge* beforeInG = newG[nG - 2].edge;
@@ -110,8 +133,8 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
 
     f->corners = newF;
     g->corners = newG;
-    edge->start = newF[0].vertex;
-    edge->end = newG[0].vertex;
+    edge->start = newStart;
+    edge->end = newEnd;
 
     removeFaceSpikes(f);
     removeFaceSpikes(g);
@@ -122,8 +145,10 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
         Vertex* w = edge->end->mirror;
         if (u && w) {
             const int32_t limit = 20 * (nF + nG) + 2;
-            for (int32_t i = 0; i < limit && !joins(mirrorOfEdge, u, w); ++i)
-                spinEdge(mirrorOfEdge, false);
+            for (int32_t i = 0; i < limit && !joins(mirrorOfEdge, u, w); ++i) {
+                if (!spinEdge(mirrorOfEdge, false))
+                    break;
+            }
         }
         recalculateSymmetry(*this);
     }

@@ -60,7 +60,9 @@ void makeTriangles(Face* f, Array<Face*>& out)
             valid = valid && at >= 0 && at < corners.count;
             c[k] = valid ? corners[at] : nullptr;
         }
-        if (!valid)
+        // a face through one vertex twice can give a triangle with two
+        // corners there: it has no area and would join the vertex to itself
+        if (!valid || c[0]->vertex == c[1]->vertex || c[1]->vertex == c[2]->vertex || c[2]->vertex == c[0]->vertex)
             continue;
         Face* tri = new (ObjectPool<Face>::allocate()) Face(c[0]->vertex, c[1]->vertex, c[2]->vertex);
         tri->material = f->material;
@@ -77,14 +79,18 @@ void makeTriangles(Face* f, Array<Face*>& out)
 // vertices in reversed order (a reflection reverses the winding), turned to
 // agree with m's normal, with m's texture coordinates at each partner (the
 // triangle's own where m lacks the vertex). False, with nothing made, unless
-// every vertex of every triangle has a partner.
+// every vertex of every triangle has a partner, and no two the same one.
 bool mirrorTriangles(const Array<Face*>& triangles, Face* m, Array<Face*>& out)
 {
     for (int32_t i = 0; i < triangles.count; ++i) {
+        const FaceCorner* c = triangles[i]->corners.data;
         for (int k = 0; k < 3; ++k) {
-            if (!triangles[i]->corners[k].vertex->mirror)
+            if (!c[k].vertex->mirror)
                 return false;
         }
+        if (c[0].vertex->mirror == c[1].vertex->mirror || c[1].vertex->mirror == c[2].vertex->mirror ||
+            c[2].vertex->mirror == c[0].vertex->mirror)
+            return false;
     }
     m->computeNormal();
     for (int32_t i = 0; i < triangles.count; ++i) {

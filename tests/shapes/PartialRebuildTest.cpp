@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <tuple>
@@ -16,7 +17,9 @@
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/EditSequences.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
@@ -460,4 +463,128 @@ TEST(PartialRebuild, EditsWithoutChangesAndFacelessEdges)
         found = found || (v->displacement && v->displacement->y == 0.25f && v->x == moved.x && v->y == moved.y && v->z == moved.z);
     }
     EXPECT_TRUE(found);
+}
+
+// After an edit next to a face with holes, an edge with three faces, faces
+// glued back to back or separate fans meeting at a vertex, the partial rebuild
+// gives what a full rebuild gives.
+TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
+{
+    PartialSwitch on(true);
+    // a 3 x 3 grid whose middle face gets a hole
+    auto gridWithHole = [] {
+        ShapePtr s = newShape();
+        MeshBuilder b(*s);
+        for (int j = 0; j <= 3; ++j)
+            for (int i = 0; i <= 3; ++i)
+                b.vertex(float(i), 0.0f, float(j));
+        for (float p : {1.3f, 1.7f})
+            for (float q : {1.3f, 1.7f})
+                b.vertex(p, 0.0f, q);
+        auto at = [](int i, int j) { return j * 4 + i; };
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                if (i == 1 && j == 1)
+                    b.face({at(1, 1), at(1, 2), at(2, 2), at(2, 1)}, {{16, 18, 19, 17}});
+                else
+                    b.face({at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
+            }
+        b.finish();
+        return s;
+    };
+    // a 3 x 3 grid with two fins standing on its inner edges, one of them
+    // with a second face glued back to back
+    auto gridWithFins = [] {
+        ShapePtr s = makeGrid(3, 3);
+        MeshBuilder b(*s);
+        b.vertex(1, 1, 1);
+        b.vertex(1, 1, 2);
+        b.vertex(2, 1, 1);
+        b.vertex(2, 1, 2);
+        b.face({5, 9, 17, 16});
+        b.face({6, 10, 19, 18});
+        b.face({6, 18, 19, 10});
+        b.finish();
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<ShapePtr()> build;
+        std::function<void(Shape&)> edit;
+    };
+    auto deleteFace = [](int i) {
+        return [i](Shape& s) {
+            Array<Face*> faces;
+            faces.append(s.faces.data[i]);
+            s.deleteFaces(faces);
+        };
+    };
+    auto extrudeFace = [](int i) {
+        return [i](Shape& s) {
+            Array<Face*> faces;
+            faces.append(s.faces.data[i]);
+            s.extrudeFacesTogether(faces, nullptr);
+        };
+    };
+    const Case cases[] = {
+        {"holed face: a neighbour deleted", gridWithHole, deleteFace(1)},
+        {"holed face: a neighbour extruded", gridWithHole, extrudeFace(3)},
+        {"holed face: itself extruded", gridWithHole, extrudeFace(4)},
+        {"holed face: its hole moved, then a neighbour deleted", gridWithHole,
+         [deleteFace](Shape& s) {
+             for (int i = 16; i < 20; ++i)
+                 s.vertices.data[i]->x += 0.25f;
+             s.recompute(true, true, -1);
+             deleteFace(5)(s);
+         }},
+        {"fins: a face under a fin deleted", gridWithFins, deleteFace(4)},
+        {"fins: the glued face deleted", gridWithFins, deleteFace(11)},
+        {"fins: a corner face extruded", gridWithFins, extrudeFace(0)},
+    };
+    for (const Case& c : cases)
+        for (int level = 1; level <= 3; ++level) {
+            SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
+            ShapePtr s = c.build();
+            s->setSubdivisionLevel(level);
+            c.edit(*s);
+            const testing::AssertionResult partialLevels = checkLevels(*s);
+            EXPECT_TRUE(partialLevels);
+            const LevelPicture partial = picture(*s);
+            s->subdivision.rebuildFull();
+            expectSamePicture(partial, picture(*s));
+        }
+}
+
+// The level elements of wire edges and lone vertices go when these leave the
+// base, even when what remains would be patched; and deleting edge 1, then
+// edge 0, of a cube at level 2 leaves no doubled edge on the levels.
+TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
+{
+    PartialSwitch on(true);
+    ShapePtr s = makeGrid(2, 1);
+    {
+        MeshBuilder b(*s);
+        b.edge(s->vertices.data[2], b.vertex(4, 0, 0));
+        b.vertex(5, 5, 5);
+        b.finish();
+    }
+    s->setSubdivisionLevel(2);
+    Array<Vertex*> loose;
+    loose.append(s->vertices.data[6]);
+    loose.append(s->vertices.data[7]);
+    s->deleteVertices(loose);
+    ASSERT_EQ(s->vertices.count, 6);
+    EXPECT_TRUE(zarn::test::checkSoundShape(*s));
+
+    ShapePtr cube = makeCube();
+    cube->setSubdivisionLevel(2);
+    for (int k : {1, 0}) {
+        SCOPED_TRACE(k);
+        Array<Edge*> edges;
+        edges.append(cube->edges.data[k]);
+        cube->deleteEdges(edges);
+        EXPECT_TRUE(zarn::test::checkSoundShape(*cube));
+        for (int L = 1; L <= 2; ++L)
+            EXPECT_TRUE(zarn::test::checkTopology(*cube->subdivision.levelMesh(L), zarn::test::TopologyCheck::Links));
+    }
 }

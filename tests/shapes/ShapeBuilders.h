@@ -3,6 +3,7 @@
 // Small meshes built straight into pooled Shapes for the shape tests.
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -107,6 +108,60 @@ inline ShapePtr makeCube(float s = 1.0f)
     b.finish();
     return shape;
 }
+
+// The cube of makeCube with a fin: the quad (6, 7, 8, 9) standing on its edge
+// (6, 7) (y = z = s), reaching up to y = 3s; the fin edge has three faces.
+inline ShapePtr makeCubeWithFin(float s = 1.0f)
+{
+    ShapePtr shape = makeCube(s);
+    MeshBuilder b(*shape);
+    b.vertex(s, 3 * s, s);
+    b.vertex(-s, 3 * s, s);
+    b.face({6, 7, 8, 9});
+    b.finish();
+    return shape;
+}
+
+// The edge joining vertices i and j (either way), or null.
+inline Edge* findEdge(const Shape& shape, int i, int j)
+{
+    const Vertex* a = shape.vertices.data[i];
+    const Vertex* b = shape.vertices.data[j];
+    for (int k = 0; k < shape.edges.count; ++k) {
+        Edge* e = shape.edges.data[k];
+        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
+            return e;
+    }
+    return nullptr;
+}
+
+// The level-1 edge point of a base edge: the end of its first half.
+inline Vertex* edgePoint(Shape& shape, Edge* e)
+{
+    int count = 0;
+    Edge** halves = shape.subdivision.childEdges(e, 1, count);
+    return count == 2 ? halves[0]->end : nullptr;
+}
+
+// The level-1 point of base vertex a (b < 0) or of the base edge (a, b); null
+// when there is none.
+inline Vertex* levelOnePoint(Shape& shape, int a, int b)
+{
+    if (b < 0)
+        return shape.subdivision.levelVertex(shape.vertices.data[a], 1);
+    Edge* e = findEdge(shape, a, b);
+    return e ? edgePoint(shape, e) : nullptr;
+}
+
+// A row of a table of refinement rules: on the shape built, the level-1 point
+// of base vertex a (b = -1) or of the base edge (a, b) lands at expected.
+struct LevelPointCase {
+    const char* name;
+    std::function<ShapePtr()> build;
+    int a;
+    int b;
+    Point3D expected;
+};
 
 // An open grid of nx x nz unit quads in the plane y = 0, facing +y; vertex
 // (i, j) sits at (i, 0, j) with index j * (nx + 1) + i.

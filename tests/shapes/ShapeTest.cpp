@@ -86,18 +86,6 @@ void expectHiddenFlagsFollowTheBase(Shape& shape)
     }
 }
 
-Edge* findEdge(const Shape& shape, int i, int j)
-{
-    const Vertex* a = shape.vertices.data[i];
-    const Vertex* b = shape.vertices.data[j];
-    for (int k = 0; k < shape.edges.count; ++k) {
-        Edge* e = shape.edges.data[k];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
-    return nullptr;
-}
-
 template <class T>
 bool inFreeList(T* object)
 {

@@ -24,18 +24,6 @@ void expectNear(const Point3D& actual, const Point3D& expected, float tolerance 
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-Edge* findEdge(const Shape& shape, int i, int j)
-{
-    const Vertex* a = shape.vertices.data[i];
-    const Vertex* b = shape.vertices.data[j];
-    for (int k = 0; k < shape.edges.count; ++k) {
-        Edge* e = shape.edges.data[k];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
-    return nullptr;
-}
-
 void crease(Shape& shape, int i, int j)
 {
     Edge* e = findEdge(shape, i, j);
@@ -44,14 +32,6 @@ void crease(Shape& shape, int i, int j)
 }
 
 void lift(Shape& shape, int i, float y) { shape.vertices.data[i]->y = y; }
-
-// The level-1 edge point of a base edge: the end of its first half.
-Vertex* edgePoint(Shape& shape, Edge* e)
-{
-    int count = 0;
-    Edge** halves = shape.subdivision.childEdges(e, 1, count);
-    return count == 2 ? halves[0]->end : nullptr;
-}
 
 std::vector<Point3D> positions(const InnerShape& mesh)
 {
@@ -99,13 +79,7 @@ TEST(SubdivisionLevels, CubeCountsStencilAndCornerPosition)
 // = -1) or of the base edge (a, b) must land where the rule puts it.
 TEST(SubdivisionLevels, RefinementRules)
 {
-    struct Case {
-        const char* name;
-        std::function<ShapePtr()> build;
-        int a;
-        int b;
-        Point3D expected;
-    };
+    using Case = LevelPointCase;
     // grids: vertex (i, j) is j * (columns + 1) + i at (i, 0, j)
     auto grid2Lifted = [](float y) {
         return [y]() {
@@ -188,14 +162,7 @@ TEST(SubdivisionLevels, RefinementRules)
         ShapePtr shape = c.build();
         shape->subdivide();
         ASSERT_EQ(shape->subdivision.currentLevel, 1);
-        Vertex* point = nullptr;
-        if (c.b < 0) {
-            point = shape->subdivision.levelVertex(shape->vertices.data[c.a], 1);
-        } else {
-            Edge* e = findEdge(*shape, c.a, c.b);
-            ASSERT_NE(e, nullptr);
-            point = edgePoint(*shape, e);
-        }
+        Vertex* point = levelOnePoint(*shape, c.a, c.b);
         ASSERT_NE(point, nullptr);
         expectNear(*point, c.expected);
         EXPECT_TRUE(checkLevels(*shape));
@@ -277,7 +244,6 @@ TEST(SubdivisionLevels, ChildOrder)
     const Case cases[] = {
         {"triangle", [] { return makePolygon(3); }, 3},
         {"pentagon", [] { return makePolygon(5); }, 5},
-        {"quad with a hole", [] { return makeQuadWithHole(); }, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

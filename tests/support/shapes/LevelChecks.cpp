@@ -93,7 +93,11 @@ namespace zarn::test {
             if (entry.base != f)
                 return ::testing::AssertionFailure() << "level " << L << ": face map entry " << i
                                                      << " names another face";
-            if (entry.cornerCount != f->corners.count)
+            // a face with holes has the corners of its cells (its own when it
+            // cannot be divided), the same on every level
+            const int expected = f->holes.count == 0 ? f->corners.count
+                                                     : levels.levels.data[1]->faceMap.data[i].cornerCount;
+            if (entry.cornerCount != expected || expected < f->corners.count)
                 return ::testing::AssertionFailure() << "level " << L << ": face " << i << " corner count "
                                                      << entry.cornerCount << ", base has " << f->corners.count;
             const int run = entry.cornerCount << (2 * (L - 1));

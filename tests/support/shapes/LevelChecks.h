@@ -10,7 +10,8 @@ namespace zarn::test {
 // - every level record's maps have one entry per base element, entry i
 //   naming base element i;
 // - the children of each base face are a run of cornerCount * 4^(L-1)
-//   consecutive quads, and the runs cover the level's faces without overlap;
+//   consecutive quads (cornerCount: the face's corners, or for a face with
+//   holes the corners of its cells, the same on every level), and the runs cover the level's faces without overlap;
 //   the children of each base edge are 2^L consecutive edges running as a
 //   chain from the level vertex of its first vertex to that of its second;
 // - every corner edge joins its corner's vertex to the next corner's and

@@ -1,0 +1,410 @@
+// Level builds on meshes that are not closed manifold quads: faces with
+// holes, edges with three or more faces, vertices where separate fans meet,
+// faces glued back to back, and wire edges.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ElementFlags.h"
+#include "mesh/InnerShape.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/TopologyCheck.h"
+
+using namespace shapetest;
+using zarn::test::checkLevels;
+using zarn::test::checkTopology;
+
+namespace {
+
+constexpr unsigned kLevelTopology = zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices;
+
+// The level vertices along a base contour, in contour order, each once.
+std::vector<Point3D> contourOnLevel(Shape& shape, const Face& contour, int level)
+{
+    std::vector<Point3D> out;
+    for (int c = 0; c < contour.corners.count; ++c) {
+        const FaceCorner& corner = contour.corners.data[c];
+        int count = 0;
+        Edge** run = shape.subdivision.childEdges(corner.edge, level, count);
+        const bool forward = corner.edge->start == corner.vertex;
+        for (int j = 0; j < count; ++j) {
+            const Edge* e = run[forward ? j : count - 1 - j];
+            out.push_back(*(forward ? e->start : e->end));
+        }
+    }
+    return out;
+}
+
+double signedArea(const std::vector<Point3D>& polygon)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Point3D& p = polygon[i];
+        const Point3D& q = polygon[(i + 1) % polygon.size()];
+        sum += double(p.x) * q.y - double(q.x) * p.y;
+    }
+    return sum / 2.0;
+}
+
+// Whether p lies inside the polygon (xy plane) by more than `margin`.
+bool strictlyInside(const std::vector<Point3D>& polygon, const Point3D& p, float margin)
+{
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Point3D& a = polygon[i];
+        const Point3D& b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) <= margin)
+            return false;
+    }
+    return inside;
+}
+
+// Positions of the level vertices on edges with one face, sorted.
+std::vector<Point3D> borderVertices(const InnerShape& mesh)
+{
+    std::vector<Point3D> out;
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges.data[i];
+        if (e->faces.count == 1) {
+            out.push_back(*e->start);
+            out.push_back(*e->end);
+        }
+    }
+    auto less = [](const Point3D& a, const Point3D& b) {
+        const float q = 1e-4f;
+        if (std::fabs(a.x - b.x) > q)
+            return a.x < b.x;
+        if (std::fabs(a.y - b.y) > q)
+            return a.y < b.y;
+        return a.z < b.z - q;
+    };
+    std::sort(out.begin(), out.end(), less);
+    out.erase(std::unique(out.begin(), out.end(), [&less](const Point3D& a, const Point3D& b) {
+                  return !less(a, b) && !less(b, a);
+              }), out.end());
+    return out;
+}
+
+// The unit square (0, 0) - (1, 1) with its corner (1, 1) lifted to z = lift;
+// with backToo a second face runs the other way through the same corners.
+ShapePtr makeSquare(float lift, bool backToo)
+{
+    ShapePtr s = newShape();
+    MeshBuilder b(*s);
+    b.vertex(0, 0, 0);
+    b.vertex(1, 0, 0);
+    b.vertex(1, 1, lift);
+    b.vertex(0, 1, 0);
+    b.face({0, 1, 2, 3});
+    if (backToo)
+        b.face({0, 3, 2, 1});
+    b.finish();
+    return s;
+}
+
+// Every stencil weight of every level lies in [0, 1].
+::testing::AssertionResult weightsInRange(const Shape& shape)
+{
+    for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
+        const InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            const Vertex* v = mesh->vertices.data[i];
+            for (int k = 0; k < v->stencil.count; ++k)
+                if (v->stencil.data[k].weight < 0.0f || v->stencil.data[k].weight > 1.0f)
+                    return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " weight "
+                                                         << v->stencil.data[k].weight;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The square [0, 3]^2 with the hole [1, 2]^2: either one face whose outer
+// contour runs through the twelve lattice points of the border, or the eight
+// unit quads around the hole. Vertices 0-11 are the outer ring
+// counter-clockwise from (0, 0), 12-15 the hole corners.
+ShapePtr makeSquareRing(bool asOneFace)
+{
+    ShapePtr shape = newShape();
+    MeshBuilder b(*shape);
+    const int ring[12][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2},
+                             {3, 3}, {2, 3}, {1, 3}, {0, 3}, {0, 2}, {0, 1}};
+    for (const auto& p : ring)
+        b.vertex(float(p[0]), float(p[1]), 0.0f);
+    const int hole[4][2] = {{1, 1}, {2, 1}, {2, 2}, {1, 2}};
+    for (const auto& p : hole)
+        b.vertex(float(p[0]), float(p[1]), 0.0f);
+    if (asOneFace) {
+        b.face({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {{12, 15, 14, 13}});
+    } else {
+        b.face({0, 1, 12, 11});
+        b.face({1, 2, 13, 12});
+        b.face({2, 3, 4, 13});
+        b.face({13, 4, 5, 14});
+        b.face({14, 5, 6, 7});
+        b.face({15, 14, 7, 8});
+        b.face({10, 15, 8, 9});
+        b.face({11, 12, 15, 10});
+    }
+    b.finish();
+    return shape;
+}
+
+} // namespace
+
+TEST(SubdivisionTopology, AHoleStaysOpenAndItsContourIsRefinedAsABorder)
+{
+    ShapePtr holed = makeSquareRing(true);
+    ShapePtr quads = makeSquareRing(false);
+    const Face& face = *holed->faces.data[0];
+    for (int L = 1; L <= 3; ++L) {
+        SCOPED_TRACE(L);
+        holed->subdivide();
+        quads->subdivide();
+        ASSERT_TRUE(checkLevels(*holed));
+        const InnerShape& mesh = *holed->currentLevelMesh();
+        EXPECT_TRUE(checkTopology(mesh, kLevelTopology));
+
+        // the hole and the outer border are the same as with eight quads
+        const std::vector<Point3D> a = borderVertices(mesh);
+        const std::vector<Point3D> b = borderVertices(*quads->currentLevelMesh());
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x, b[i].x, 1e-5f);
+            EXPECT_NEAR(a[i].y, b[i].y, 1e-5f);
+            EXPECT_NEAR(a[i].z, b[i].z, 1e-5f);
+        }
+
+        // the children of the hole contour are border edges of one child each
+        for (int c = 0; c < face.holes.data[0].corners.count; ++c) {
+            int count = 0;
+            Edge** run = holed->subdivision.childEdges(face.holes.data[0].corners.data[c].edge, L, count);
+            ASSERT_EQ(count, 1 << L);
+            for (int j = 0; j < count; ++j) {
+                EXPECT_EQ(run[j]->faces.count, 1);
+                EXPECT_TRUE(run[j]->flags & ElementFlags::Border);
+            }
+        }
+
+        // no level vertex in the hole, and the children cover the face minus the hole
+        const std::vector<Point3D> outer = contourOnLevel(*holed, face, L);
+        const std::vector<Point3D> hole = contourOnLevel(*holed, face.holes.data[0], L);
+        int inside = 0;
+        for (int i = 0; i < mesh.vertices.count; ++i)
+            inside += strictlyInside(hole, *mesh.vertices.data[i], 1e-5f) ? 1 : 0;
+        EXPECT_EQ(inside, 0);
+        double covered = 0.0;
+        for (int i = 0; i < mesh.faces.count; ++i) {
+            std::vector<Point3D> quad;
+            for (int c = 0; c < mesh.faces.data[i]->corners.count; ++c)
+                quad.push_back(*mesh.faces.data[i]->corners.data[c].vertex);
+            const double area = signedArea(quad);
+            EXPECT_GT(area, 0.0) << "child " << i << " is folded over";
+            covered += area;
+        }
+        EXPECT_NEAR(covered, signedArea(outer) - std::fabs(signedArea(hole)), 1e-4);
+    }
+}
+
+TEST(SubdivisionTopology, EveryFaceWithHolesKeepsItsChildrenTogether)
+{
+    // two holes, and a neighbour without holes sharing the outer edge (4, 5)
+    ShapePtr shape = newShape();
+    MeshBuilder b(*shape);
+    const float p[][2] = {{0, 0}, {5, 0}, {5, 2}, {0, 2}, {1, 0.5f}, {2, 0.5f}, {2, 1.5f}, {1, 1.5f},
+                          {3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}, {5, 4}, {0, 4}};
+    for (const auto& q : p)
+        b.vertex(q[0], q[1], 0.0f);
+    b.face({0, 1, 2, 3}, {{4, 7, 6, 5}, {8, 11, 10, 9}});
+    b.face({3, 2, 12, 13});
+    b.finish();
+    shape->setSubdivisionLevel(3);
+    ASSERT_TRUE(checkLevels(*shape));
+    for (int L = 1; L <= 3; ++L)
+        EXPECT_TRUE(checkTopology(*shape->subdivision.levelMesh(L), kLevelTopology));
+    EXPECT_TRUE(weightsInRange(*shape));
+    // the plain face keeps its four children per level-1 child
+    EXPECT_EQ(shape->subdivision.levels.data[3]->faceMap.data[1].cornerCount, 4);
+    // the holes' contours are borders: their corners follow the border rule
+    Vertex* corner = shape->subdivision.levelVertex(shape->vertices.data[4], 1);
+    EXPECT_NEAR(corner->x, 0.75f * 1 + 0.125f * 2 + 0.125f * 1, 1e-6f);
+    EXPECT_NEAR(corner->y, 0.75f * 0.5f + 0.125f * 0.5f + 0.125f * 1.5f, 1e-6f);
+}
+
+// One row per kind of place: the level-1 point of a base vertex (b = -1) or
+// of the base edge (a, b) lands where the sharp rules put it; on every level
+// the stencils sum to 1 with weights in [0, 1].
+TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
+{
+    using Case = LevelPointCase;
+    // three quads on the edge (0, 1) from (0, 0, 0) to (1, 0, 0)
+    auto threeQuads = [] {
+        ShapePtr s = makeSquare(0.0f, false);
+        MeshBuilder b(*s);
+        b.vertex(1, 0, 1);
+        b.vertex(0, 0, 1);
+        b.vertex(1, -1, 0);
+        b.vertex(0, -1, 0);
+        b.face({1, 0, 5, 4});
+        b.face({0, 1, 6, 7});
+        b.finish();
+        return s;
+    };
+    // two tetrahedra meeting at their apex 0
+    auto twoTetrahedra = [] {
+        ShapePtr s = newShape();
+        MeshBuilder b(*s);
+        b.vertex(0, 0, 0);
+        for (float z : {1.0f, -1.0f}) {
+            b.vertex(1, 0, z);
+            b.vertex(-0.5f, 0.866f, z);
+            b.vertex(-0.5f, -0.866f, z);
+        }
+        b.face({0, 1, 2});
+        b.face({0, 2, 3});
+        b.face({0, 3, 1});
+        b.face({1, 3, 2});
+        b.face({0, 5, 4});
+        b.face({0, 6, 5});
+        b.face({0, 4, 6});
+        b.face({4, 5, 6});
+        b.finish();
+        return s;
+    };
+    // two unit squares glued back to back
+    auto backToBack = [] { return makeSquare(0.0f, true); };
+    // a pole: six quads around vertex 0 in the plane z = 0, and on each of
+    // their six spokes two more quads, one above and one below
+    auto pole = [] {
+        ShapePtr s = newShape();
+        MeshBuilder b(*s);
+        b.vertex(0, 0, 0);
+        for (int j = 0; j < 6; ++j) {
+            const float a = 1.0471976f * j;
+            b.vertex(2 * std::cos(a), 2 * std::sin(a), 0);                  // 1 + 4j: spoke end
+            b.vertex(2 * std::cos(a + 0.5236f), 2 * std::sin(a + 0.5236f), 0); // 2 + 4j: between spokes
+            b.vertex(std::cos(a), std::sin(a), 1);                          // 3 + 4j: above
+            b.vertex(std::cos(a), std::sin(a), -1);                         // 4 + 4j: below
+        }
+        for (int j = 0; j < 6; ++j) {
+            const int spoke = 1 + 4 * j;
+            const int nextSpoke = 1 + 4 * ((j + 1) % 6);
+            b.face({0, spoke, spoke + 1, nextSpoke});
+            b.face({0, spoke + 2, spoke});
+            b.face({0, spoke, spoke + 3});
+        }
+        b.finish();
+        return s;
+    };
+
+    const Case cases[] = {
+        {"three quads on one edge: midpoint edge point", threeQuads, 0, 1, Point3D(0.5f, 0, 0)},
+        {"three quads on one edge: its ends stay", threeQuads, 0, -1, Point3D(0, 0, 0)},
+        {"cube with a fin: the fin edge point is the midpoint", [] { return makeCubeWithFin(); }, 6, 7, Point3D(0, 1, 1)},
+        {"cube with a fin: crease rule at the fin's ends", [] { return makeCubeWithFin(); }, 7, -1,
+         Point3D(0.75f + 0.125f * -1 + 0.125f * 1, 0.75f + 0.125f + 0.125f * 3, 1)},
+        {"two fans meeting: the vertex stays", twoTetrahedra, 0, -1, Point3D(0, 0, 0)},
+        {"back to back: midpoint edge point", backToBack, 0, 1, Point3D(0.5f, 0, 0)},
+        {"back to back: border rule at a corner", backToBack, 0, -1, Point3D(0.125f, 0.125f, 0)},
+        {"pole: the centre stays", pole, 0, -1, Point3D(0, 0, 0)},
+        {"pole: midpoint on a spoke", pole, 0, 1, Point3D(1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = c.build();
+        shape->setSubdivisionLevel(3);
+        ASSERT_TRUE(checkLevels(*shape));
+        EXPECT_TRUE(weightsInRange(*shape));
+        for (int L = 1; L <= 3; ++L)
+            EXPECT_TRUE(checkTopology(*shape->subdivision.levelMesh(L), kLevelTopology)) << "level " << L;
+        shape->setSubdivisionLevel(1);
+        Vertex* point = levelOnePoint(*shape, c.a, c.b);
+        ASSERT_NE(point, nullptr);
+        EXPECT_NEAR(point->x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(point->y, c.expected.y, 1e-5f);
+        EXPECT_NEAR(point->z, c.expected.z, 1e-5f);
+    }
+}
+
+// A sharp place keeps its shape on every level: the fin edge stays a crease
+// in the fin's plane, and two faces back to back refine like one open face.
+TEST(SubdivisionTopology, SharpPlacesKeepTheirShapeOnEveryLevel)
+{
+    ShapePtr fin = makeCubeWithFin();
+    ShapePtr pair = makeSquare(0.5f, true);
+    ShapePtr single = makeSquare(0.5f, false);
+    Edge* finEdge = findEdge(*fin, 6, 7);
+    for (int L = 1; L <= 3; ++L) {
+        SCOPED_TRACE(L);
+        fin->subdivide();
+        pair->subdivide();
+        single->subdivide();
+        int count = 0;
+        Edge** run = fin->subdivision.childEdges(finEdge, L, count);
+        ASSERT_EQ(count, 1 << L);
+        for (int j = 0; j < count; ++j) {
+            // the crease runs on up the fin's sides, all in the fin's plane;
+            // nothing pulls it into the cube
+            EXPECT_EQ(run[j]->faces.count, 3);
+            EXPECT_NEAR(run[j]->end->z, 1.0f, 1e-6f);
+            EXPECT_GE(run[j]->end->y, 1.0f - 1e-6f);
+        }
+        const std::vector<Point3D> a = contourOnLevel(*pair, *pair->faces.data[0], L);
+        const std::vector<Point3D> b = contourOnLevel(*single, *single->faces.data[0], L);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x, b[i].x, 1e-6f);
+            EXPECT_NEAR(a[i].y, b[i].y, 1e-6f);
+            EXPECT_NEAR(a[i].z, b[i].z, 1e-6f);
+        }
+    }
+}
+
+// The partial recompute after a move re-evaluates the level vertices that lie
+// on no face: the ends and inner points of a wire edge.
+TEST(SubdivisionTopology, APartialRecomputeMovesWireEdgeLevelVertices)
+{
+    auto build = [] {
+        ShapePtr s = makeGrid(4, 1);
+        MeshBuilder b(*s);
+        b.edge(s->vertices.data[4], b.vertex(6, 0, 0));
+        b.finish();
+        return s;
+    };
+    ShapePtr moved = build();
+    moved->setSubdivisionLevel(2);
+    for (int i : {4, 10}) {
+        moved->vertices.data[i]->y += 1.0f;
+        moved->vertices.data[i]->flags |= ElementFlags::Changed;
+    }
+    moved->collectChangedFaces();
+    ASSERT_GT(moved->changedFaces.count, 0);
+    ASSERT_LT(moved->changedFaces.count, moved->faces.count);
+    moved->recomputeChanged();
+
+    ShapePtr fresh = build();
+    for (int i : {4, 10})
+        fresh->vertices.data[i]->y += 1.0f;
+    fresh->setSubdivisionLevel(2);
+    for (int L = 1; L <= 2; ++L) {
+        const InnerShape* a = moved->subdivision.levelMesh(L);
+        const InnerShape* b = fresh->subdivision.levelMesh(L);
+        ASSERT_EQ(a->vertices.count, b->vertices.count);
+        for (int i = 0; i < a->vertices.count; ++i) {
+            SCOPED_TRACE(testing::Message() << "level " << L << ", vertex " << i);
+            EXPECT_NEAR(a->vertices.data[i]->x, b->vertices.data[i]->x, 1e-6f);
+            EXPECT_NEAR(a->vertices.data[i]->y, b->vertices.data[i]->y, 1e-6f);
+            EXPECT_NEAR(a->vertices.data[i]->z, b->vertices.data[i]->z, 1e-6f);
+        }
+    }
+}
