@@ -101,6 +101,8 @@ void installCommandCases(CommandCaseTable& table)
 {
     installUndoCommands(table);
     installMouseBindingCommands(table);
+    installCreateCommands(table);
+    installFileCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

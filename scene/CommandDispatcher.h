@@ -54,4 +54,10 @@ void installUndoCommands(CommandCaseTable& table);
 // Context Menu and the camera-navigation bindings 9011 to 9014
 // (CommandsMouseBindings.cpp).
 void installMouseBindingCommands(CommandCaseTable& table);
+// The primitives and the objects made from the selection, Recreate UVs, the
+// option-change notifications, the recent files, About and the custom
+// primitives (CommandsCreate.cpp).
+void installCreateCommands(CommandCaseTable& table);
+// New, open, save, merge, export, revert and reveal (CommandsFile.cpp).
+void installFileCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
