@@ -323,6 +323,7 @@ TEST(OptionNotifications, FieldOfViewReachesOnlyThePerspectiveCameras)
     EXPECT_DOUBLE_EQ(display.perspectiveCamera->fieldOfView, 33.0);
     EXPECT_DOUBLE_EQ(display.uv3DCamera->fieldOfView, 33.0);
     EXPECT_DOUBLE_EQ(display.topCamera->fieldOfView, top);
+    displayOptions = DisplayOptions();
 }
 
 TEST(OptionNotifications, ColoursAndUnitsAreApplied)
