@@ -68,6 +68,25 @@ void finishCreation(SceneCommandManager& commands, URaddShapes* record)
     commands.pushModelRecord(record);
 }
 
+// After the shapes were added and selected.
+void finishAdding(SceneCommandManager& commands, URaddShapes* record)
+{
+    commands.sceneRecord->selectionManager->selectionChanged(true);
+    finishCreation(commands, record);
+}
+
+// The selected shapes the command works on, taken before adding clears the
+// selection. Without any: the refusal and the empty step, and false.
+bool takeSources(SceneCommandManager& commands, URaddShapes* record, const char* refusal, Array<Shape*>& sources)
+{
+    sources = commands.sceneRecord->selectionManager->shapeList;
+    if (sources.count > 0)
+        return true;
+    showPopup(commands, refusal);
+    finishCreation(commands, record);
+    return false;
+}
+
 // ---- Primitives: a new shape from the option group of the command ----------
 
 Shape* buildCircle(SceneApplicationManager& o)
@@ -109,28 +128,32 @@ Shape* buildArc(SceneApplicationManager& o)
     return new (ObjectPool<Shape>::allocate()) ArcSpiral(radius, inner, height, degrees, sections);
 }
 
+// Cube and Grid: three sizes, then their section counts, in the order of
+// the names; the constructor takes the counts first.
+template <class T>
+Shape* buildBlock(SceneApplicationManager& o, int32_t group, const char* const (&names)[6])
+{
+    const float a = o.getFloatOption(group, names[0]);
+    const float b = o.getFloatOption(group, names[1]);
+    const float c = o.getFloatOption(group, names[2]);
+    const int sa = o.getIntOption(group, names[3]);
+    const int sb = o.getIntOption(group, names[4]);
+    const int sc = o.getIntOption(group, names[5]);
+    return new (ObjectPool<Shape>::allocate()) T(sa, sb, sc, a, b, c);
+}
+
 Shape* buildGrid(SceneApplicationManager& o)
 {
-    const float width = o.getFloatOption(gridOptions, "Width");
-    const float depth = o.getFloatOption(gridOptions, "Depth");
-    const float height = o.getFloatOption(gridOptions, "Height");
-    const int widthSections = o.getIntOption(gridOptions, "Width Sections");
-    const int depthSections = o.getIntOption(gridOptions, "Depth Sections");
-    const int heightSections = o.getIntOption(gridOptions, "Height Sections");
-    return new (ObjectPool<Shape>::allocate())
-        Grid(widthSections, depthSections, heightSections, width, depth, height);
+    static const char* const names[6] = {"Width", "Depth", "Height", "Width Sections", "Depth Sections",
+                                         "Height Sections"};
+    return buildBlock<Grid>(o, gridOptions, names);
 }
 
 Shape* buildCube(SceneApplicationManager& o)
 {
-    const float width = o.getFloatOption(cubeOptions, "Width");
-    const float height = o.getFloatOption(cubeOptions, "Height");
-    const float depth = o.getFloatOption(cubeOptions, "Depth");
-    const int widthSections = o.getIntOption(cubeOptions, "Width Sections");
-    const int heightSections = o.getIntOption(cubeOptions, "Height Sections");
-    const int depthSections = o.getIntOption(cubeOptions, "Depth Sections");
-    return new (ObjectPool<Shape>::allocate())
-        Box(widthSections, heightSections, depthSections, width, height, depth);
+    static const char* const names[6] = {"Width", "Height", "Depth", "Width Sections", "Height Sections",
+                                         "Depth Sections"};
+    return buildBlock<Box>(o, cubeOptions, names);
 }
 
 Shape* buildCylinder(SceneApplicationManager& o)
@@ -148,8 +171,7 @@ void addPrimitive(SceneCommandManager& commands, Shape* (*build)(SceneApplicatio
     Scene& scene = *commands.sceneRecord;
     auto* record = new URaddShapes(scene.objectManager, true);
     addSelected(scene, build(*scene.applicationManager));
-    scene.selectionManager->selectionChanged(true);
-    finishCreation(commands, record);
+    finishAdding(commands, record);
 }
 
 void circleCase(SceneCommandManager& commands, const CommandCall&) { addPrimitive(commands, buildCircle); }
@@ -174,13 +196,9 @@ void latheCase(SceneCommandManager& commands, const CommandCall&)
 {
     Scene& scene = *commands.sceneRecord;
     auto* record = new URaddShapes(scene.objectManager, true);
-    // adding clears the selection, so the sources are taken first
-    const Array<Shape*> sources = scene.selectionManager->shapeList;
-    if (sources.count == 0) {
-        showPopup(commands, "You must select at least one object to lathe");
-        finishCreation(commands, record);
+    Array<Shape*> sources;
+    if (!takeSources(commands, record, "You must select at least one object to lathe", sources))
         return;
-    }
     SceneApplicationManager& o = *scene.applicationManager;
     const float degrees = o.getFloatOption(latheOptions, "Degrees");
     const float tolerance = o.getFloatOption(latheOptions, "Merge Tolerance");
@@ -209,20 +227,16 @@ void latheCase(SceneCommandManager& commands, const CommandCall&)
         }
         addSelected(scene, new (ObjectPool<Shape>::allocate()) Lathe(*mesh, sections, degrees, a, b, tolerance, capEnds));
     }
-    scene.selectionManager->selectionChanged(true);
-    finishCreation(commands, record);
+    finishAdding(commands, record);
 }
 
 void extrusionCase(SceneCommandManager& commands, const CommandCall&)
 {
     Scene& scene = *commands.sceneRecord;
     auto* record = new URaddShapes(scene.objectManager, true);
-    const Array<Shape*> sources = scene.selectionManager->shapeList;
-    if (sources.count == 0) {
-        showPopup(commands, "You must select at least one object to extrude");
-        finishCreation(commands, record);
+    Array<Shape*> sources;
+    if (!takeSources(commands, record, "You must select at least one object to extrude", sources))
         return;
-    }
     SceneApplicationManager& o = *scene.applicationManager;
     const float height = o.getFloatOption(extrusionOptions, "Height");
     const int sections = o.getIntOption(extrusionOptions, "Sections");
@@ -230,8 +244,7 @@ void extrusionCase(SceneCommandManager& commands, const CommandCall&)
     for (int32_t i = 0; i < sources.count; ++i)
         addSelected(scene, new (ObjectPool<Shape>::allocate())
                                StraightExtrude(*sources[i]->currentLevelMesh(), sections, axis, height));
-    scene.selectionManager->selectionChanged(true);
-    finishCreation(commands, record);
+    finishAdding(commands, record);
 }
 
 void pathExtrusionCase(SceneCommandManager& commands, const CommandCall&)
