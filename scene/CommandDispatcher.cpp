@@ -106,6 +106,8 @@ void installCommandCases(CommandCaseTable& table)
     installSubdivisionCommands(table);
     installViewCommands(table);
     installSelectMouseCommands(table);
+    installCreateCommands(table);
+    installFileCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

@@ -69,4 +69,10 @@ void installViewCommands(CommandCaseTable& table);
 // Tweak and the mouse-bound select commands 9003 to 9010
 // (CommandsSelectMouse.cpp).
 void installSelectMouseCommands(CommandCaseTable& table);
+// The primitives and the objects made from the selection, Recreate UVs, the
+// option-change notifications, the recent files, About and the custom
+// primitives (CommandsCreate.cpp).
+void installCreateCommands(CommandCaseTable& table);
+// New, open, save, merge, export, revert and reveal (CommandsFile.cpp).
+void installFileCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

@@ -250,7 +250,7 @@ void SceneApplicationManager::writeSettings()
         scale->setFloatValue(float(lengthUnit->scale));
 }
 
-void SceneApplicationManager::readSettings()
+void SceneApplicationManager::applyColorSettings()
 {
     if (appWindow) {
         const float* const live[8] = {colorSettings.window, colorSettings.windowLight, colorSettings.windowDark,
@@ -265,6 +265,11 @@ void SceneApplicationManager::readSettings()
     readDefaultMaterial();
     needsRedrawFlag = true;
     refreshOpenWindows(allWindows);
+}
+
+void SceneApplicationManager::readSettings()
+{
+    applyColorSettings();
     readKeyboardShortcuts();
     if (appWindow)
         appWindow->loadButtonPages(prefGroup(buttonSettingsComID), String(""));

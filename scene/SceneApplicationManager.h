@@ -101,6 +101,9 @@ public:
     // clears the three flags.
     void draw3D() override;
 
+    // The window colours of "Color Settings" to the main window, the
+    // default material read again, a redraw and every open window refreshed.
+    void applyColorSettings();
     // The default material from the "Default ..." items of "Color Settings";
     // missing items leave their field. The material is named "Default".
     void readDefaultMaterial();
@@ -271,6 +274,8 @@ public:
     // moves there with its old bookmark (every copy of it goes); a new one
     // gets a bookmark, and is not entered when none can be made.
     void addRecentFile(const String& path);
+    // Takes every entry of path out of the recent files, with its bookmark.
+    void removeRecentFile(const String& path);
     // Access to a recent file through its bookmark for one read or write:
     // accessPath is where the file is now (path itself when it is no recent
     // file or its bookmark does not resolve). The handle goes to

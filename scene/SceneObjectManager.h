@@ -103,6 +103,16 @@ public:
     // unless listed, and the new one leaves it.
     void setDefaultMaterial(Material* material);
 
+    // --- Creation (SceneObjectCreation.cpp)
+    // Builds a Sphere from the "Sphere" options (166), adds it and makes it
+    // the selection. No undo record: the Sphere command wraps it.
+    void createSphere();
+    // The Recreate UVs command of comID (248 XYZ coordinates, 276 per face,
+    // 277 planar regions, 278 conformal unwrapping, 279 from neighbours):
+    // new texture coordinates for the selected model shapes, or only their
+    // selected faces, as one undo step. Refusals go to the status popup.
+    void recreateUVs(int comID);
+
     // Starts an empty scene: every shape released once, materials and
     // selection groups dropped, the clipboard emptied, object mode, both
     // undo stacks cleared and their counters at 0, reference images

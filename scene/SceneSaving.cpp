@@ -182,6 +182,17 @@ void SceneApplicationManager::addRecentFile(const String& path)
     recentBookmarks.insertAt(0, bookmark);
 }
 
+void SceneApplicationManager::removeRecentFile(const String& path)
+{
+    for (int32_t i = recentFiles.count - 1; i >= 0; --i) {
+        if (recentFiles[i] == path) {
+            if (i < recentBookmarks.count)
+                removeAt(recentBookmarks, i);
+            removeAt(recentFiles, i);
+        }
+    }
+}
+
 String SceneApplicationManager::beginFileAccess(const String& path, String& accessPath)
 {
     accessPath = path;

@@ -1,0 +1,417 @@
+// The create family through the dispatcher: primitives from their option
+// groups, objects made from the selection with their refusals, lights, the
+// rebuild of the last primitive on an option edit, the other option-change
+// notifications, recent files and Recreate UVs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core/ElementFlags.h"
+#include "core/LengthUnit.h"
+#include "core/PrefItem.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/ShapeSetUndo.h"
+#include "scene/ViewCamera.h"
+#include "shapes/Light.h"
+#include "shapes/TextureProxyLink.h"
+#include "tests/support/scene/CommandDoubles.h"
+
+using namespace zarn::test;
+
+namespace {
+
+// Counts the colour settings it is given.
+class ColourWindow : public DispatchingWindow
+{
+public:
+    int colourCalls = 0;
+    void applyColorSettings(const float[8][3]) override { ++colourCalls; }
+};
+
+// A started scene with its option table, dispatching through the window.
+struct CreateFixture {
+    ColourWindow window;
+    std::unique_ptr<Scene> scene{new Scene(&window)};
+    SceneCommandManager& commands = *scene->commandManager;
+    SceneObjectManager& objects = *scene->objectManager;
+    SceneSelectionManager& selection = *scene->selectionManager;
+    SceneApplicationManager& app = *scene->applicationManager;
+    UndoStack& undo = commands.modelUndoStack;
+
+    CreateFixture()
+    {
+        window.scene = scene.get();
+        app.buildOptionTable();
+        scene->startUp();
+        eventLog().clear();
+    }
+    ~CreateFixture() { eventLog().clear(); }
+
+    void run(int comID) { window.executeCommand(comID, "", CommandPhase::Menu, 0, 0); }
+    void setFloat(int group, const char* name, float value) { app.prefGroup(group)->findItem(name)->setFloatValue(value); }
+    void setInt(int group, const char* name, int value) { app.prefGroup(group)->findItem(name)->setIntValue(value); }
+    void setBool(int group, const char* name, bool value) { app.prefGroup(group)->findItem(name)->setBoolValue(value); }
+    std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
+    // Only the listed shapes are selected.
+    void select(std::initializer_list<Shape*> shapes)
+    {
+        for (int32_t i = 0; i < objects.allShapes.count; ++i)
+            objects.allShapes[i]->flags &= uint16_t(~ElementFlags::Selected);
+        for (Shape* shape : shapes)
+            shape->flags |= ElementFlags::Selected;
+        selection.selectionChanged(true);
+    }
+    Shape* newest() const { return objects.allShapes[objects.allShapes.count - 1]; }
+};
+
+float extentX(const Shape& shape)
+{
+    float low = 1e30f, high = -1e30f;
+    for (int32_t i = 0; i < shape.vertices.count; ++i) {
+        low = std::min(low, shape.vertices[i]->x);
+        high = std::max(high, shape.vertices[i]->x);
+    }
+    return high - low;
+}
+
+TEST(CreateCommands, CubeIsSelectedAndUndoesInOneStep)
+{
+    CreateFixture f;
+    f.run(108);
+    ASSERT_EQ(f.objects.allShapes.count, 1);
+    Shape* cube = f.objects.allShapes[0];
+    EXPECT_STREQ(cube->name.text(), "Cube");
+    EXPECT_EQ(cube->vertices.count, 8);
+    EXPECT_FLOAT_EQ(extentX(*cube), 1.0f);
+    EXPECT_EQ(f.selection.mode, SelectionMode::Object);
+    ASSERT_EQ(f.selection.shapeList.count, 1);
+    EXPECT_EQ(f.selection.shapeList[0], cube);
+    EXPECT_EQ(f.commands.lastComID, 108);
+    EXPECT_EQ(f.undo.changeCount, 1);
+
+    f.run(68);
+    EXPECT_EQ(f.objects.allShapes.count, 0);
+    f.run(69);
+    ASSERT_EQ(f.objects.allShapes.count, 1);
+    EXPECT_EQ(f.objects.allShapes[0], cube);
+}
+
+TEST(CreateCommands, EveryPrimitiveAddsOneSelectedShape)
+{
+    const struct {
+        int comID;
+        const char* name;
+        int vertices;
+    } cases[] = {
+        {102, "Line Segment", 5}, {103, nullptr, 0}, {104, "Torus", 100}, {105, "Sphere", 62},
+        {106, "Line Segment", 21}, {107, nullptr, 0}, {108, "Cube", 8},   {109, nullptr, 0},
+    };
+    CreateFixture f;
+    for (const auto& c : cases) {
+        f.run(c.comID);
+        Shape* shape = f.newest();
+        ASSERT_EQ(f.selection.shapeList.count, 1) << c.comID;
+        EXPECT_EQ(f.selection.shapeList[0], shape) << c.comID;
+        EXPECT_GT(shape->vertices.count, 0) << c.comID;
+        if (c.name) {
+            EXPECT_STREQ(shape->name.text(), c.name) << c.comID;
+            EXPECT_EQ(shape->vertices.count, c.vertices) << c.comID;
+        }
+    }
+    EXPECT_EQ(f.objects.allShapes.count, 8);
+    EXPECT_EQ(f.undo.undoList.count, std::min(8, int(maxUndoLevels)));
+}
+
+TEST(CreateCommands, ObjectsFromTheSelectedCircle)
+{
+    CreateFixture f;
+    f.run(102);
+    Shape* circle = f.newest();
+
+    f.run(111); // extrusion
+    ASSERT_EQ(f.objects.allShapes.count, 2);
+    EXPECT_GT(f.newest()->faces.count, 0);
+    ASSERT_EQ(f.selection.shapeList.count, 1);
+    EXPECT_EQ(f.selection.shapeList[0], f.newest());
+
+    f.select({circle});
+    f.setInt(169, "Axis", 6); // endpoints
+    f.setInt(169, "Sections", 8);
+    f.setFloat(169, "Degrees", 360.0f);
+    f.run(110);
+    ASSERT_EQ(f.objects.allShapes.count, 3);
+    EXPECT_GT(f.newest()->faces.count, 0);
+    EXPECT_EQ(f.selection.shapeList[0], f.newest());
+
+    // two sources give two results, both selected
+    f.select({circle, f.objects.allShapes[1]});
+    f.setInt(169, "Axis", 1);
+    f.run(110);
+    EXPECT_EQ(f.objects.allShapes.count, 5);
+    EXPECT_EQ(f.selection.shapeList.count, 2);
+}
+
+TEST(CreateCommands, RefusalsStillPushAnEmptyStep)
+{
+    const struct {
+        int comID;
+        const char* refusal;
+    } cases[] = {
+        {110, "You must select at least one object to lathe"},
+        {111, "You must select at least one object to extrude"},
+        {112, "You must select exactly two objects to create a path extrusion"},
+    };
+    for (const auto& c : cases) {
+        CreateFixture f;
+        f.run(c.comID);
+        EXPECT_EQ(f.lastPopup(), c.refusal);
+        EXPECT_EQ(f.objects.allShapes.count, 0);
+        EXPECT_EQ(f.undo.undoList.count, 1) << c.comID;
+        EXPECT_EQ(f.undo.changeCount, 1) << c.comID;
+    }
+}
+
+TEST(CreateCommands, PathExtrusionSweepsTheFirstAlongTheSecond)
+{
+    CreateFixture f;
+    f.setFloat(174, "Radius", 0.25f);
+    f.run(102);
+    Shape* profile = f.newest();
+    f.setFloat(175, "Degrees", 90.0f);
+    f.setFloat(175, "Height", 0.0f);
+    f.run(106);
+    Shape* path = f.newest();
+
+    f.select({profile, path});
+    f.run(112);
+    ASSERT_EQ(f.objects.allShapes.count, 3);
+    EXPECT_GT(f.newest()->faces.count, 0);
+    EXPECT_EQ(f.selection.shapeList.count, 1);
+
+    // a closed surface cannot be swept: the notice, nothing added, one empty step
+    f.run(108);
+    Shape* cube = f.newest();
+    f.select({cube, path});
+    const int steps = f.undo.undoList.count;
+    f.run(112);
+    EXPECT_EQ(f.lastPopup(), "Invalid geometry for path extrusion. Make sure the source object is not a closed "
+                             "surface and that the path object contains no faces.");
+    EXPECT_EQ(f.objects.allShapes.count, 4);
+    EXPECT_EQ(f.undo.undoList.count, std::min(steps + 1, int(maxUndoLevels)));
+}
+
+TEST(CreateCommands, AddLightShowsLightsWithoutAnUndoStep)
+{
+    CreateFixture f;
+    lightOptions.showLights = false;
+    lightOptions.type = LightType::Spot;
+    f.run(192);
+    ASSERT_EQ(f.objects.lights.count, 1);
+    auto* light = static_cast<Light*>(f.objects.lights[0]);
+    EXPECT_EQ(light->lightType, LightType::Spot);
+    EXPECT_EQ(f.selection.shapeList.count, 1);
+    EXPECT_TRUE(lightOptions.showLights);
+    EXPECT_EQ(f.undo.undoList.count, 0);
+    EXPECT_EQ(f.undo.changeCount, 0);
+
+    // the Light Options notification converts and updates the selected lights
+    lightOptions.type = LightType::Point;
+    lightOptions.spotExponent = 3.0f;
+    lightOptions.diffuse[1] = 0.25f;
+    f.run(100072);
+    EXPECT_EQ(light->lightType, LightType::Point);
+    EXPECT_FLOAT_EQ(light->spotExponent, 3.0f);
+    EXPECT_FLOAT_EQ(light->diffuse[1], 0.25f);
+    lightOptions = LightOptions();
+}
+
+TEST(CreateCommands, UVSpaceRefusesTheFamily)
+{
+    CreateFixture f;
+    f.objects.setSpace(1);
+    f.run(108);
+    EXPECT_EQ(f.objects.allShapes.count, 0);
+    EXPECT_EQ(f.lastPopup(), "You cannot perform that operation in UV space");
+}
+
+// ---- Rebuilding the last primitive ----------------------------------------
+
+TEST(RebuildLastPrimitive, EditsReplaceTheCubeAndOneUndoRemovesIt)
+{
+    CreateFixture f;
+    f.run(108);
+    for (float width : {2.0f, 3.0f}) {
+        Shape* old = f.newest();
+        f.setFloat(164, "Width", width);
+        f.run(100051);
+        ASSERT_EQ(f.objects.allShapes.count, 1);
+        EXPECT_FLOAT_EQ(extentX(*f.newest()), width);
+        EXPECT_EQ(f.selection.shapeList.count, 1);
+        EXPECT_EQ(f.undo.undoList.count, 1);
+        EXPECT_EQ(f.undo.redoList.count, 0);
+        EXPECT_FALSE(old->flags & ElementFlags::InUse); // went back to its pool
+        EXPECT_NE(f.newest(), old);
+    }
+    Shape* last = f.newest();
+    EXPECT_EQ(f.undo.changeCount, 1);
+
+    f.run(68);
+    EXPECT_EQ(f.objects.allShapes.count, 0);
+    EXPECT_EQ(f.undo.undoList.count, 0);
+    f.run(69);
+    ASSERT_EQ(f.objects.allShapes.count, 1);
+    EXPECT_EQ(f.newest(), last);
+}
+
+TEST(RebuildLastPrimitive, AnotherCommandOrSelectionStopsIt)
+{
+    CreateFixture f;
+    f.run(104);
+    f.run(108); // the last command is Cube now
+    f.setInt(168, "Radial Sections", 4);
+    f.run(100062);
+    EXPECT_EQ(f.objects.allShapes.count, 2);
+    EXPECT_EQ(f.objects.allShapes[0]->vertices.count, 100);
+
+    // two shapes selected: the Cube edit rebuilds nothing
+    f.select({f.objects.allShapes[0], f.objects.allShapes[1]});
+    f.run(100051);
+    EXPECT_EQ(f.objects.allShapes.count, 2);
+}
+
+TEST(RebuildLastPrimitive, OlderCreationIsTakenOutInTheSameStep)
+{
+    CreateFixture f;
+    f.run(105);
+    Shape* sphere = f.newest();
+    // a later step that the creation record lies under
+    f.undo.push(new URaddShapes(&f.objects, true));
+    f.setInt(166, "Sections", 6);
+    f.run(100063);
+    ASSERT_EQ(f.objects.allShapes.count, 1);
+    EXPECT_NE(f.newest(), sphere);
+    EXPECT_EQ(f.newest()->vertices.count, 6 * 5 + 2);
+    const int steps = f.undo.undoList.count;
+
+    f.run(68); // the rebuild undoes in one step: the old sphere is back
+    EXPECT_EQ(f.undo.undoList.count, steps - 1);
+    ASSERT_EQ(f.objects.allShapes.count, 1);
+    EXPECT_EQ(f.newest(), sphere);
+    f.run(68);
+    f.run(68);
+    EXPECT_EQ(f.objects.allShapes.count, 0);
+}
+
+// ---- Other notifications, recent files, custom primitives -------------------
+
+TEST(OptionNotifications, FieldOfViewReachesOnlyThePerspectiveCameras)
+{
+    CreateFixture f;
+    SceneDisplayManager& display = *f.scene->displayManager;
+    const double top = display.topCamera->fieldOfView;
+    f.setFloat(117, "Camera Field Of View", 33.0f);
+    f.run(100071);
+    EXPECT_DOUBLE_EQ(display.perspectiveCamera->fieldOfView, 33.0);
+    EXPECT_DOUBLE_EQ(display.uv3DCamera->fieldOfView, 33.0);
+    EXPECT_DOUBLE_EQ(display.topCamera->fieldOfView, top);
+    displayOptions = DisplayOptions();
+}
+
+TEST(OptionNotifications, ColoursAndUnitsAreApplied)
+{
+    CreateFixture f;
+    const int colourCalls = f.window.colourCalls;
+    f.run(100070);
+    EXPECT_EQ(f.window.colourCalls, colourCalls + 1);
+    f.setInt(113, "Units", 2);
+    f.run(100074);
+    EXPECT_EQ(lengthUnit->kind, 2);
+    f.setInt(113, "Units", 0);
+    f.run(100074);
+}
+
+TEST(RecentFiles, EntriesBeyondTheListDoNothingAndHistoryClears)
+{
+    CreateFixture f;
+    f.app.recentFiles.append(String("/nowhere/a.zrb"));
+    f.app.recentBookmarks.append(Array<unsigned char>());
+    f.run(100011); // beyond the list
+    EXPECT_TRUE(f.window.popups.empty());
+    f.run(100116);
+    EXPECT_EQ(f.app.recentFiles.count, 0);
+    EXPECT_EQ(f.app.recentBookmarks.count, 0);
+}
+
+// ---- Recreate UVs ------------------------------------------------------------
+
+struct FakeProxyMaker {
+    TextureProxyLink saved = textureProxyLink;
+    static inline int made = 0;
+    static inline int lastMethod = -1;
+    FakeProxyMaker()
+    {
+        made = 0;
+        lastMethod = -1;
+        // the proxies the scene keeps (method 0) are not counted
+        textureProxyLink.makeProxy = [](Shape* source, int method, const Array<Face*>*) -> Shape* {
+            if (method == 0)
+                return nullptr;
+            ++made;
+            lastMethod = method;
+            for (int32_t i = 0; i < source->faces.count; ++i)
+                for (int32_t c = 0; c < source->faces[i]->corners.count; ++c)
+                    source->faces[i]->corners[c].u += 1.0f;
+            return nullptr;
+        };
+    }
+    ~FakeProxyMaker() { textureProxyLink = saved; }
+};
+
+TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
+{
+    CreateFixture f;
+    FakeProxyMaker proxies;
+    f.run(248);
+    EXPECT_EQ(f.lastPopup(), "You must select at least one object or face to recreate UVs");
+    EXPECT_EQ(FakeProxyMaker::made, 0);
+
+    f.run(108);
+    Shape* cube = f.newest();
+    f.run(102);
+    f.setBool(174, "Fill", true);
+    f.run(102);
+    Shape* disc = f.newest();
+    f.run(192);
+    Shape* light = f.newest();
+
+    // a closed cube has no border edge and no seam
+    f.select({cube, disc});
+    f.run(278);
+    EXPECT_EQ(f.lastPopup(), "You cannot create UVs using LSCM unwrapping unless some edges have only one face "
+                             "attached or are marked as texture seams");
+    f.select({disc, light});
+    f.run(278);
+    EXPECT_EQ(FakeProxyMaker::made, 0);
+
+    const int steps = f.undo.undoList.count;
+    f.select({cube, disc, f.objects.allShapes[1]});
+    const float before = cube->faces[0]->corners[0].u;
+    f.run(279);
+    EXPECT_EQ(FakeProxyMaker::made, 3);
+    EXPECT_EQ(FakeProxyMaker::lastMethod, 4);
+    EXPECT_FLOAT_EQ(cube->faces[0]->corners[0].u, before + 1.0f);
+    EXPECT_EQ(f.undo.undoList.count, std::min(steps + 1, int(maxUndoLevels)));
+    f.run(68);
+    EXPECT_FLOAT_EQ(cube->faces[0]->corners[0].u, before);
+}
+
+} // namespace
