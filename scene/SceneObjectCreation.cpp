@@ -63,7 +63,7 @@ void SceneObjectManager::recreateUVs(int comID)
     ZarnApplicationWindow* window = sceneRecord->applicationManager->appWindow;
     Array<Shape*> shapes;
     Array<Face*> faces;
-    selection.selectedModelShapes(shapes);
+    selection.selectedModelShapes(shapes, false);
     selection.selectedModelFaces(faces);
     if (shapes.count == 0 && faces.count == 0) {
         if (window)
