@@ -8,6 +8,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ Scene::Scene(ZarnApplicationWindow* mainWindow)
     : window(mainWindow), keyCommand(noFunctionComID), heldKeyCommand(noFunctionComID), pendingMouseCommand(0),
       mousePressPending(false), mouseDragged(false)
 {
+    installTextureProxyLink();
     objectManager = new SceneObjectManager(this);
     selectionManager = new SceneSelectionManager(this);
     displayManager = new SceneDisplayManager(this);

@@ -12,7 +12,6 @@
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
 #include "shapes/TransformSet.h"
 
 namespace {
@@ -444,38 +443,5 @@ void SceneSelectionManager::selectAll()
     selectionChanged(true);
     needsRedrawFlag = true;
 }
-
-void SceneSelectionManager::selectedModelShapes(Array<Shape*>& shapes) const
-{
-    if (sceneRecord->objectManager->space != 1) {
-        shapes = holdingShapeList;
-        return;
-    }
-    shapes.clear();
-    for (int32_t i = 0; i < holdingShapeList.count; ++i)
-        if (Shape* source = textureProxyLink.source(holdingShapeList[i]))
-            shapes.appendUnique(source);
-}
-
-void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const
-{
-    if (sceneRecord->objectManager->space != 1) {
-        faces = faceList;
-        return;
-    }
-    faces.clear();
-    for (int32_t i = 0; i < holdingShapeList.count; ++i) {
-        Shape* proxy = holdingShapeList[i];
-        for (int32_t f = 0; f < proxy->faces.count; ++f) {
-            Face* face = proxy->faces[f];
-            if (!selected(face))
-                continue;
-            if (Face* source = textureProxyLink.sourceFace(proxy, face))
-                faces.append(source);
-        }
-    }
-}
-
-void SceneSelectionManager::syncUvProxySelection() {}
 
 void SceneSelectionManager::softSelectionPass() {}

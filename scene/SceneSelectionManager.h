@@ -9,6 +9,7 @@
 
 class Edge;
 class Face;
+class Material;
 class Shape;
 class Vertex;
 
@@ -125,14 +126,51 @@ public:
     // Object mode: every visible shape of the space; component modes: every
     // component of the mode's kind on the selected shapes. Then the rebuild.
     void selectAll();
-    // The model shapes holding the selection; in UV space the sources of
-    // the selected proxies.
-    void selectedModelShapes(Array<Shape*>& shapes) const;
-    // The selected faces in model space; in UV space the source faces of the
-    // selected proxy faces.
-    void selectedModelFaces(Array<Face*>& faces) const;
-    // Carries the selection between model shapes and their UV proxies.
+
+    // --- Queries: what commands and tools act on. Each returns a new array
+    // and changes no flag, list or hover field. When nothing of a kind is
+    // selected, the element under the pointer answers for it.
+
+    // The hovered vertex, edge or face that stands in for an empty
+    // selection of its kind in the current mode; null when none does.
+    Geometry* hoverFallback() const;
+    // Face and multi mode: the hovered face or faceList; else empty.
+    Array<Face*> selectedFaces() const;
+    // Edge and multi mode: the hovered edge or edgeList; else empty.
+    Array<Edge*> selectedEdges() const;
+    // A hovered vertex; with includeDerived the ends of a hovered edge or the
+    // outer corners of a hovered face. Without a hover: vertexList in vertex
+    // mode or with includeDerived, else empty.
+    Array<Vertex*> selectedVertices(bool includeDerived) const;
+    // The plain shape under a hovered element, else holdingShapeList.
+    Array<Shape*> selectedShapes() const;
+    // Every material on the faces of shapeList, once, in order of first use.
+    Array<Material*> materialsOfSelectedShapes() const;
+
+    // --- Model and UV space: the selection carried between model shapes
+    // and their UV proxies, and read in either space. The collectors leave
+    // the selection unchanged.
+
+    // Keeps the selection of the other space in step with this one.
     void syncUvProxySelection();
+    // The hovered element as a UV-space element and its proxy (in model
+    // space the first proxy element standing for the hovered one); null
+    // when there is none.
+    void hoveredUvElement(Geometry*& element, Shape*& shape) const;
+    // The faces of shapeList carrying one of the materials become the
+    // selection.
+    void selectFacesByMaterial(const Array<Material*>& materials);
+    void selectedUvFaces(Array<Face*>& faces) const;
+    void selectedModelFaces(Array<Face*>& faces) const;
+    void selectedUvEdges(Array<Edge*>& edges) const;
+    void selectedUvVertices(Array<Vertex*>& vertices) const;
+    void selectedUvObjects(Array<Shape*>& shapes) const;
+    void selectedUvShapes(Array<Shape*>& shapes) const;
+    // Empty outside object mode.
+    void selectedUvObjectsInObjectMode(Array<Shape*>& shapes) const;
+    // The model shapes holding the selection (in UV space the sources of the
+    // holding proxies); useHover lets the hovered shape stand in for none.
+    void selectedModelShapes(Array<Shape*>& shapes, bool useHover) const;
 
 private:
     // True when manipulator edit mode is on or an active tool refuses.
@@ -140,3 +178,6 @@ private:
     // Weights the vertices around the selection (soft selection).
     void softSelectionPass();
 };
+
+// The point halfway between the edge's two vertices.
+Point3D edgeMidpoint(const Edge* edge);

@@ -204,8 +204,12 @@ TEST_F(ProxySync, AChangeCopiesTheSelectionByMode)
         bool faceSelected;
     };
     const Row rows[] = {
-        {"vertex mode", SelectionMode::Vertex, 0, {"rebuild box split", "vertex selection"}, true, false},
-        {"edge mode", SelectionMode::Edge, 0, {"rebuild box split", "corner selection"}, true, false},
+        // the second copy is the selection manager's own model-to-UV sync
+        // in the rebuild that follows
+        {"vertex mode", SelectionMode::Vertex, 0, {"rebuild box split", "vertex selection", "vertex selection"},
+         true, false},
+        {"edge mode", SelectionMode::Edge, 0, {"rebuild box split", "corner selection", "corner selection"}, true,
+         false},
         {"face mode", SelectionMode::Face, 0, {"rebuild box split"}, true, true},
         {"multi mode", SelectionMode::Multi, 0, {"rebuild box split"}, true, false},
         {"object mode", SelectionMode::Object, 0, {"rebuild box split"}, true, false},

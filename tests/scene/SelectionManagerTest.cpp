@@ -129,7 +129,7 @@ TEST(SelectionManager, ModelShapesAndFacesOfTheSelectionInModelSpace)
     selection.selectionChanged(true);
     Array<Shape*> shapes;
     Array<Face*> faces;
-    selection.selectedModelShapes(shapes);
+    selection.selectedModelShapes(shapes, false);
     selection.selectedModelFaces(faces);
     ASSERT_EQ(shapes.count, 1);
     EXPECT_EQ(shapes[0], &f.a);
