@@ -14,7 +14,7 @@
 #include "scene/ViewCamera.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -70,8 +70,11 @@ void writeMaterial(ZrbOutput& out, const Material* m, const String& scenePath)
     patchZrbChunkLength(out, at);
 }
 
-// The distinct materials of the faces of the selected shapes, in order of
-// first use; the default material is not one of them.
+// The distinct materials of the faces of the shapes a selected-only file
+// holds (those flagged selected), in order of first use; the default
+// material is not one of them. Taken from the flags rather than the
+// selection manager's list, so that the materials always match the shapes
+// written, whichever space the selection is in.
 Array<Material*> materialsOfSelectedShapes(const Array<Shape*>& shapes)
 {
     Array<Material*> list;
@@ -392,16 +395,15 @@ void writeZrbShapeChunk(ZrbOutput& out, Shape* shape)
     }
 
     if (proxy) {
-        Shape* source = textureProxyLink.source(shape);
-        if (source) {
+        const TextureProxy* texture = static_cast<const TextureProxy*>(shape);
+        if (const Shape* source = texture->sourceShape) {
             sub = out.openChunk("TEXF");
             out.writeInt(source->key);
-            for (int32_t i = 0; i < faces.count; ++i) {
-                const Face* f = faces.data[i];
-                const Face* linked = textureProxyLink.sourceFace(shape, f);
-                if (isWritten(f) && isWrittenFaceOf(source, linked)) {
-                    out.writeInt(f->index);
-                    out.writeInt(linked->index);
+            for (int32_t i = 0; i < texture->faceLinks.count; ++i) {
+                const FaceLink& link = texture->faceLinks.data[i];
+                if (isWrittenFaceOf(shape, link.proxyFace) && isWrittenFaceOf(source, link.sourceFace)) {
+                    out.writeInt(link.proxyFace->index);
+                    out.writeInt(link.sourceFace->index);
                 }
             }
             patchZrbChunkLength(out, sub);
@@ -491,7 +493,7 @@ bool writeZrbSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
         Shape* proxy = proxies.data[i];
         if (!isChosen(proxy, ShapeKind::TextureProxy, selectedOnly))
             continue;
-        const Shape* source = textureProxyLink.source(proxy);
+        const Shape* source = static_cast<TextureProxy*>(proxy)->sourceShape;
         if (source && !isWrittenObject(written, source))
             continue; // its source is not in this file
         proxy->key = written.count;

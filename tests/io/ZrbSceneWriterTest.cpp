@@ -19,6 +19,7 @@
 #include "scene/ViewCamera.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
+#include "shapes/TextureProxy.h"
 #include "tests/io/ZrbTestSupport.h"
 #include "tests/support/scene/SceneFileFixture.h"
 
@@ -81,6 +82,21 @@ protected:
         instance->name = "Inst";
         scene->objectManager->addShape(instance);
         return instance;
+    }
+    // A one-quad proxy of source linked to its face 2, vertex 1 pinned.
+    TextureProxy* addProxy(Shape* source)
+    {
+        TextureProxy* proxy = new (ObjectPool<TextureProxy>::allocate()) TextureProxy();
+        proxy->sourceShape = source;
+        proxy->addVertex(1.0f, 0.0f, 0.2f);
+        proxy->addVertex(1.0f, 1.0f, 0.0f);
+        proxy->addVertex(0.0f, 1.0f, 0.0f);
+        proxy->addVertex(0.0f, 0.0f, 0.0f);
+        proxy->addFace(listOf<int>({0, 1, 2, 3}));
+        proxy->vertices[1]->flags |= ElementFlags::Pinned;
+        proxy->addFaceLink(proxy->faces[0], source->faces[2]);
+        scene->objectManager->addShape(proxy);
+        return proxy;
     }
     std::vector<unsigned char> save(bool selectedOnly = false, const std::string& name = "s.zrb")
     {
@@ -228,6 +244,7 @@ TEST_F(ZrbWriter, WholeSceneChunkOrderAndNothingChanged)
     moved->setDisplacement(Point3D(moved->x, moved->y + 0.5f, moved->z));
     addInstance(cube);
     addLight("L");
+    addProxy(cube);
     scene->objectManager->addSelectionGroup(new SelectionGroup(
         SelectionGroup::EdgeGroup, listOf<Geometry*>({cube->edges[1]}), listOf<Shape*>({cube})));
     scene->objectManager->addSelectionGroup(new SelectionGroup(
@@ -245,7 +262,21 @@ TEST_F(ZrbWriter, WholeSceneChunkOrderAndNothingChanged)
     const auto b = save();
     const auto list = top(b);
     EXPECT_EQ(tagsOf(list), (std::vector<std::string>{"HEAD", "MATR", "MATR", "SHAP", "SHAP", "INST", "LGHT",
-                                                      "GRPS", "CIMG"}));
+                                                      "TEXP", "GRPS", "CIMG"}));
+    const auto proxy = subChunks(b, list[7]);
+    EXPECT_EQ(tagsOf(proxy), (std::vector<std::string>{"DINF", "PINF", "AXIS", "SNAM", "MIRP", "IMRP", "VRTS", "VMIR",
+                                                       "EDGS", "ECRS", "TXSM", "FACS", "FAHS", "FMIR", "FAMA", "TEXF",
+                                                       "PINV"}));
+    const Chunk* vrts = findChunk(proxy, "VRTS"); // (u, v, w) mapped into model space
+    EXPECT_EQ((std::vector<float>{f32At(b, vrts->payload), f32At(b, vrts->payload + 4), f32At(b, vrts->payload + 8)}),
+              (std::vector<float>{5.0f, 2.0f, 5.0f}));
+    const Chunk* texf = findChunk(proxy, "TEXF");
+    ASSERT_EQ(texf->length, 12u);
+    EXPECT_EQ((std::vector<int32_t>{i32At(b, texf->payload), i32At(b, texf->payload + 4), i32At(b, texf->payload + 8)}),
+              (std::vector<int32_t>{0, 0, 2}));
+    const Chunk* pinv = findChunk(proxy, "PINV");
+    ASSERT_EQ(pinv->length, 4u);
+    EXPECT_EQ(i32At(b, pinv->payload), 1);
     const auto shape = subChunks(b, list[3]);
     EXPECT_EQ(findChunk(shape, "ECRS")->length, 4u);
     EXPECT_EQ(findChunk(shape, "TXSM")->length, 4u);
@@ -265,10 +296,10 @@ TEST_F(ZrbWriter, WholeSceneChunkOrderAndNothingChanged)
     EXPECT_EQ(i32At(b, instance[1].payload), 0);
     EXPECT_EQ(instance[5].length, 64u);
 
-    const auto groups = groupRecords(b, list[7]);
+    const auto groups = groupRecords(b, list[8]);
     EXPECT_EQ(tagsOf(groups), (std::vector<std::string>{"EGRP", "FGRP", "SGRP"}));
     EXPECT_EQ(tagsOf(groups).front(), "EGRP");
-    const Chunk& cimg = list[8];
+    const Chunk& cimg = list[9];
     EXPECT_EQ(i32At(b, cimg.payload), int32_t(ViewKind::Front));
     EXPECT_EQ(cimg.length, 88u + 2u * 11u); // "img/ref.png", relative to the scene's folder
     EXPECT_EQ(u32At(b, cimg.payload + 4), 22u);
@@ -293,6 +324,7 @@ TEST_F(ZrbWriter, SelectedOnly)
     ShapeInstance* ofA = addInstance(a);
     ShapeInstance* ofB = addInstance(b);
     Light* light = addLight("L");
+    TextureProxy* proxyOfB = addProxy(b);
     scene->objectManager->addSelectionGroup(
         new SelectionGroup(SelectionGroup::ObjectGroup, listOf<Geometry*>({a, b}), Array<Shape*>()));
     scene->objectManager->addSelectionGroup(new SelectionGroup(
@@ -309,6 +341,8 @@ TEST_F(ZrbWriter, SelectedOnly)
         {"shape b only", {b}, {"HEAD", "MATR", "SHAP", "GRPS"}, 1, {0}},
         {"instance of an unwritten master", {b, ofA}, {"HEAD", "MATR", "SHAP", "GRPS"}, 1, {0}},
         {"a with its instance and a light", {a, ofA, light}, {"HEAD", "SHAP", "INST", "LGHT", "GRPS"}, 0, {0}},
+        {"proxy of an unwritten source", {a, proxyOfB}, {"HEAD", "SHAP", "GRPS"}, 0, {0}},
+        {"proxy with its source", {b, proxyOfB}, {"HEAD", "MATR", "SHAP", "TEXP", "GRPS"}, 1, {0}},
         {"both instances", {a, b, ofA, ofB}, {"HEAD", "MATR", "SHAP", "SHAP", "INST", "INST", "GRPS"}, 1, {0, 1}},
     };
     for (const Row& r : rows) {
@@ -322,7 +356,7 @@ TEST_F(ZrbWriter, SelectedOnly)
         EXPECT_EQ(tagsOf(list), r.tags);
         int32_t objects = 0;
         for (const Chunk& c : list)
-            objects += c.tag == "SHAP" || c.tag == "INST" || c.tag == "LGHT";
+            objects += c.tag == "SHAP" || c.tag == "INST" || c.tag == "LGHT" || c.tag == "TEXP";
         for (const Chunk& c : list)
             if (c.tag == "INST") {
                 const int32_t master = i32At(bytes, subChunks(bytes, c)[1].payload);
