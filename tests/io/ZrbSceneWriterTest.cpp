@@ -16,6 +16,7 @@
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "scene/SceneDisplayManager.h"
+#include "scene/URmovePoints.h"
 #include "scene/ViewCamera.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
@@ -416,6 +417,48 @@ TEST_F(ZrbWriter, SaveThroughTheApplicationWritesZrb)
     EXPECT_EQ(tagsOf(top(b)), (std::vector<std::string>{"HEAD", "SHAP"}));
     EXPECT_EQ(undo->changeCount, 0);
     EXPECT_EQ(window.titles, std::vector<std::string>{"Zarn - scene.zrb"});
+
+    // an autosave writes the same format; title and change count stay
+    std::filesystem::create_directories(folder / "Autosaves");
+    app->calendarClock = [] { return int64_t(1000000); };
+    app->lastAutosaveTime = 1000;
+    undo->changeCount = 2;
+    scene->commandExecuted(3, 0);
+    EXPECT_EQ(tagsOf(top(readBytes(path("Autosaves/save0.zrb")))), (std::vector<std::string>{"HEAD", "SHAP"}));
+    EXPECT_EQ(undo->changeCount, 2);
+    EXPECT_EQ(window.titles, std::vector<std::string>{"Zarn - scene.zrb"});
+}
+
+} // namespace
+
+namespace {
+
+// The save leaves the live levels alone, so a recorded move of level
+// vertices still undoes exactly after it.
+TEST_F(ZrbWriter, UndoOfALevelMoveAfterTheSave)
+{
+    Shape* cube = addCube();
+    cube->setSubdivisionLevel(2);
+    InnerShape* level = cube->subdivision.levels[2]->mesh;
+    Vertex* v = level->vertices[11];
+    v->setDisplacement(Point3D(0.1f, 0.0f, 0.0f));
+    const Point3D positionBefore = *v;
+    const Displacement displacementBefore = *v->displacement;
+
+    URmovePoints* record = new URmovePoints(listOf<Vertex*>({v}), listOf<Shape*>({cube}), false, false);
+    v->setDisplacement(Point3D(0.3f, 0.2f, 0.0f));
+    cube->recompute(true, true, -1);
+    save();
+    ASSERT_EQ(cube->subdivision.levels[2]->mesh, level);
+    ASSERT_EQ(level->vertices[11], v);
+    EXPECT_TRUE(record->undo());
+    EXPECT_EQ(v->displacement->x, displacementBefore.x);
+    EXPECT_EQ(v->displacement->y, displacementBefore.y);
+    EXPECT_EQ(v->displacement->z, displacementBefore.z);
+    EXPECT_EQ(v->x, positionBefore.x);
+    EXPECT_EQ(v->y, positionBefore.y);
+    EXPECT_EQ(v->z, positionBefore.z);
+    delete record;
 }
 
 } // namespace
