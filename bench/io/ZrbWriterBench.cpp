@@ -57,6 +57,20 @@ void BM_ZrbSave(benchmark::State& state, bool edited)
     std::remove(kTarget.c_str());
 }
 
+// The writer's own work: the same file onto a plain stream, without the
+// flush to the disk and the rename of the atomic save.
+void BM_ZrbWriteWithoutSync(benchmark::State& state)
+{
+    Fixture fixture(false);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(kTarget.c_str(), "wb");
+        const bool ok = writeZrbSceneToFile(file, String(kTarget.c_str()), fixture.scene, false);
+        std::fclose(file);
+        benchmark::DoNotOptimize(ok);
+    }
+    std::remove(kTarget.c_str());
+}
+
 void BM_ZrbSaveFreshShape(benchmark::State& state) { BM_ZrbSave(state, false); }
 void BM_ZrbSaveAfterOneEdit(benchmark::State& state) { BM_ZrbSave(state, true); }
 
@@ -100,4 +114,5 @@ void BM_PeerObjWriterLevel3(benchmark::State& state)
 
 BENCHMARK(BM_PeerObjWriterLevel3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbSaveFreshShape)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZrbWriteWithoutSync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbSaveAfterOneEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
