@@ -45,6 +45,13 @@ struct Fixture {
         }
         scene.objectManager->addShape(shape);
     }
+    // The shape goes back to its pools, so the next fixture reuses them.
+    ~Fixture()
+    {
+        Array<Shape*> shapes;
+        shapes.append(shape);
+        scene.objectManager->removeShapes(shapes, true);
+    }
 };
 
 void BM_ZrbSave(benchmark::State& state, bool edited)
