@@ -31,7 +31,7 @@ bool isListed(const Array<T*>& list, const T* element)
 // level does not have that layout, or when an edge or vertex below lies on
 // no face (its children cannot be found through the faces).
 bool deriveLevel(const SubdivisionLevel& record, int level, const InnerShape* below, const FreshLevel& from,
-                 FreshLevel& to)
+                 bool withEdges, FreshLevel& to)
 {
     const InnerShape* mesh = record.mesh;
     if (!mesh || level < 1 || level > 15)
@@ -56,6 +56,8 @@ bool deriveLevel(const SubdivisionLevel& record, int level, const InnerShape* be
     std::vector<Edge*> halfAtStart(size_t(below->edges.count), nullptr);
     std::vector<Edge*> halfAtEnd(size_t(below->edges.count), nullptr);
     std::vector<Edge*> inner;
+    if (withEdges)
+        inner.reserve(to.faces.size());
     size_t at = 0;
     for (const Face* f : from.faces) {
         const int32_t n = f->corners.count;
@@ -82,7 +84,8 @@ bool deriveLevel(const SubdivisionLevel& record, int level, const InnerShape* be
             const bool forward = e->start == corner.vertex;
             halfAtStart[size_t(e->index)] = forward ? nearCorner : nearNext;
             halfAtEnd[size_t(e->index)] = forward ? nearNext : nearCorner;
-            inner.push_back(children[c]->corners.data[0].edge);
+            if (withEdges)
+                inner.push_back(children[c]->corners.data[0].edge);
         }
     }
     if (at != to.faces.size())
@@ -92,8 +95,10 @@ bool deriveLevel(const SubdivisionLevel& record, int level, const InnerShape* be
         if (!isListed(below->edges, e) || !edgePoint[size_t(e->index)])
             return false;
         to.vertices.push_back(edgePoint[size_t(e->index)]);
-        to.edges.push_back(halfAtStart[size_t(e->index)]);
-        to.edges.push_back(halfAtEnd[size_t(e->index)]);
+        if (withEdges) {
+            to.edges.push_back(halfAtStart[size_t(e->index)]);
+            to.edges.push_back(halfAtEnd[size_t(e->index)]);
+        }
     }
     for (const Vertex* v : from.vertices) {
         if (!isListed(below->vertices, v) || !vertexPoint[size_t(v->index)])
@@ -103,8 +108,8 @@ bool deriveLevel(const SubdivisionLevel& record, int level, const InnerShape* be
     to.edges.insert(to.edges.end(), inner.begin(), inner.end());
 
     // every live element exactly once
-    if (to.vertices.size() != size_t(mesh->vertices.count) || to.edges.size() != size_t(mesh->edges.count) ||
-        to.faces.size() != size_t(liveFaces.count))
+    if (to.vertices.size() != size_t(mesh->vertices.count) || to.faces.size() != size_t(liveFaces.count) ||
+        (withEdges && to.edges.size() != size_t(mesh->edges.count)))
         return false;
     std::vector<bool> seen(to.vertices.size(), false);
     for (const Vertex* v : to.vertices) {
@@ -126,14 +131,17 @@ void levelVerticesInBuildOrder(Shape* shape, Array<Array<Vertex*>>& order)
         order.append(meshes.data[level]->vertices);
 
     const SubdivisionLevels& levels = shape->subdivision;
+    const int32_t top = levels.levels.count < order.count ? levels.levels.count : order.count;
     FreshLevel current;
     current.faces.assign(shape->faces.data, shape->faces.data + shape->faces.count);
     current.edges.assign(shape->edges.data, shape->edges.data + shape->edges.count);
     current.vertices.assign(shape->vertices.data, shape->vertices.data + shape->vertices.count);
     const InnerShape* below = shape;
-    for (int32_t level = 1; level < levels.levels.count && level < order.count; ++level) {
+    for (int32_t level = 1; level < top; ++level) {
         FreshLevel next;
-        if (!deriveLevel(*levels.levels.data[level], level, below, current, next))
+        next.vertices.reserve(size_t(order.data[level].count));
+        // the edges are needed only to derive the level above
+        if (!deriveLevel(*levels.levels.data[level], level, below, current, level + 1 < top, next))
             return; // this level and those above keep the live order
         Array<Vertex*>& list = order.data[level];
         for (int32_t i = 0; i < list.count; ++i)
