@@ -33,6 +33,7 @@
 #include "InterfaceQt/QTZ_Window.h"
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/FolderArchive.h"
+#include "io/ZrbSceneWriter.h"
 #include "core/LengthUnit.h"
 #include "core/ProcessGlobals.h"
 #include "core/StatusReporter.h"
@@ -89,6 +90,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     zarnWindow->setTitle(String(""));
     madeStatusReporter = statusReporter = new QTZ_StatusReporter(this);
     installPlatformBookmarks();
+    installSceneFormats();
     statusBar();
 
     // the 3D view
