@@ -8,12 +8,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/KeepFreedMemoryMapped.h"
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
@@ -98,19 +99,6 @@ std::unique_ptr<Far::TopologyRefiner> buildOsd(const TriangleSoup& m, const std:
     using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
     return std::unique_ptr<Far::TopologyRefiner>(
         Factory::Create(desc, Factory::Options(Sdc::SCHEME_LOOP, Sdc::Options())));
-}
-
-// Freed memory stays mapped, so that both builders reuse warm pages from one
-// iteration to the next (Zarn's elements come back from its pools anyway);
-// otherwise fresh page faults dominate the large meshes.
-void keepFreedMemoryMapped()
-{
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest threshold glibc accepts
-        mallopt(M_TRIM_THRESHOLD, -1);
-        return true;
-    }();
-    (void)done;
 }
 
 bool sameTopology(int which)

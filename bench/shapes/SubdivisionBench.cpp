@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/KeepFreedMemoryMapped.h"
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
@@ -223,19 +224,6 @@ const QuadMesh& meshOfSize(int n)
     if (found == meshes.end())
         found = meshes.emplace(n, cubeSphere(n)).first;
     return found->second;
-}
-
-// Freed memory stays mapped, so that a peer that frees and allocates its
-// arrays every iteration reuses warm pages, as Zarn reuses its pools;
-// otherwise fresh page faults dominate the large meshes.
-void keepFreedMemoryMapped()
-{
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest threshold glibc accepts
-        mallopt(M_TRIM_THRESHOLD, -1);
-        return true;
-    }();
-    (void)done;
 }
 
 bool checked(int n)
