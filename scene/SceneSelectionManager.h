@@ -216,10 +216,16 @@ public:
     void tweakSelect(int x, int y);
     // The add and subtract commands (2 add, 3 remove) at a point.
     void regionCommand(int x, int y, int operation, bool thru);
+    // The drag's rectangle (pressX, pressY to releaseX, releaseY) or lasso
+    // (lassoPoints) at release: collects what it covers (with "Only Select
+    // Fully Enclosed" or as a lasso, what lies wholly inside) and applies
+    // operation 2 add, 3 remove or 4 toggle; asks for an update.
+    void selectInArea(int operation, bool lasso);
 
-private:
     // True when manipulator edit mode is on or an active tool refuses.
     bool selectionRefused() const;
+
+private:
     // Weights the vertices around the selection (soft selection).
     void softSelectionPass();
 };
