@@ -318,10 +318,10 @@ bool SceneSelectionManager::mouseRelease(int x, int y)
         sceneRecord->toolManager->hideManipulators = false;
         tweakSelected = false;
     }
-    // the area and lasso application waits for selectInArea; until then
-    // these releases select nothing
-    if (selectionStyle != SelectionStyle::Paint && dragOperation != 0)
+    if (selectionStyle != SelectionStyle::Paint && dragOperation != 0) {
+        selectInArea(dragOperation, selectionStyle == SelectionStyle::Lasso);
         needsRedrawFlag = true;
+    }
     // stale lasso points would join the next lasso
     lassoPoints.clear();
     needsUpdateFlag = true;
