@@ -10,6 +10,7 @@
 #include "mesh/Face.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SelectionBuffer.h"
+#include "scene/UndoStack.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/SelectionFixtures.h"
 
@@ -154,6 +155,29 @@ TEST_F(PointerSelection, AnAreaDragAwayFromTheClickedFaceDropsIt)
     EXPECT_TRUE(selectedFaces().empty());
     EXPECT_EQ(s.selection().mode, SelectionMode::Face);
     EXPECT_EQ(s.selection().pointerX, at(2) + 30);
+}
+
+TEST_F(PointerSelection, AnAreaReleaseSelectsTheRectangleAndUndoSelectionTakesItBack)
+{
+    UndoStack& records = s.scene->commandManager->selectionUndoStack;
+    selectFaces({0});
+    s.selection().selectionStyle = SelectionStyle::Area;
+    s.selection().mouseHover(at(2), 5);
+    s.selection().mousePress(at(2), 5, MouseButtonCode::Left, ModifierCode::None, 9010, false);
+    run(9010, at(2), 5);
+    EXPECT_EQ(records.undoList.count, 1);
+    EXPECT_TRUE(s.selection().mouseDrag(at(4), 8));
+    s.selection().mouseRelease(at(4), 8);
+    EXPECT_EQ(selectedFaces(), faces({2, 3, 4}));
+    EXPECT_EQ(s.selection().dragOperation, 0);
+
+    run(233, 0, 0); // Undo Selection: the selection before the click
+    EXPECT_EQ(selectedFaces(), faces({0}));
+    run(234, 0, 0);
+    EXPECT_EQ(selectedFaces(), faces({2, 3, 4}));
+
+    run(9001, at(1), 5); // Tweak records nothing
+    EXPECT_EQ(records.undoList.count, 1);
 }
 
 TEST_F(PointerSelection, TweakSelectsForOneDragOnlyWhenNothingIsSelected)
