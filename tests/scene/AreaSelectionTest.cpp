@@ -226,3 +226,13 @@ TEST(AreaSelectionSubdivided, TheLassoTestsTheDisplayedLevel)
     EXPECT_TRUE(flagged(corner));
     EXPECT_EQ(sel.vertexList.count, 1);
 }
+
+TEST_F(AreaSelection, ObjectModeLassoTakesTheShapesInItsBoundingBox)
+{
+    // a sliver between the grid's vertex columns 1 and 2 encloses no vertex,
+    // but its bounding box covers drawn pixels of the grid
+    ASSERT_EQ(sel().mode, SelectionMode::Object);
+    dragLasso({at(-2.6f, -2.0f), at(-2.4f, 0.5f), at(-2.5f, 2.0f)}, 2);
+    EXPECT_EQ(sel().shapeList.count, 1);
+    EXPECT_TRUE(flagged(&grid));
+}
