@@ -1,0 +1,156 @@
+// Area and lasso selection in face mode on a grid of 250000 quads shown at
+// level 1 (1000000 faces): a fully enclosed rectangle and a 200-point lasso,
+// each over about half the grid, from the release until the lists and the
+// TransformSet are rebuilt. Their visible pick renders the selection buffer
+// again, timed alone as BM_SelectionBufferRender. The peer projects every
+// displayed vertex once with the active viewport's matrices.
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "core/ObjectPool.h"
+#include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
+#include "scene/Scene.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/ViewCamera.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "shapes/Grid.h"
+#include "tests/support/gl/GLContext.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kSections = 500; // 500 x 500 quads
+
+struct AreaScene {
+    zarn::test::GLContext gl{kWidth, kHeight};
+    FakeApplicationWindow window;
+    std::unique_ptr<Scene> scene;
+    Shape* shape = nullptr;
+    Viewport* view = nullptr;
+    bool ready = false;
+
+    AreaScene()
+    {
+        if (!gl.isValid())
+            return;
+        scene.reset(new Scene(&window));
+        SceneDisplayManager& display = *scene->displayManager;
+        display.viewWidth = kWidth;
+        display.viewHeight = kHeight;
+        display.setViewportLayout(0, true);
+        // the XY plane, facing the camera on +Z
+        shape = new (ObjectPool<Shape>::allocate()) Grid(kSections, 0, kSections, 2.0f, 0.0f, 2.0f);
+        scene->objectManager->addShape(shape);
+        shape->subdivide();
+        SceneSelectionManager& selection = *scene->selectionManager;
+        selection.mode = SelectionMode::Face;
+        selection.shapeList.append(shape);
+        view = display.currentLayout->activeViewport;
+        view->camera->eye = Point3D(0.0f, 0.0f, 3.0f);
+        view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
+        display.fitClipPlanes();
+        ready = true;
+    }
+    ~AreaScene()
+    {
+        if (scene)
+            scene->objectManager->removeShapes(Array<Shape*>(scene->objectManager->allShapes), true);
+    }
+
+    Point3D at(float x, float y) { return view->project(Point3D(x, y, 0.0f)); }
+};
+
+AreaScene& areaScene()
+{
+    static AreaScene scene;
+    return scene;
+}
+
+void BM_FullyEnclosedRectangleHalf(benchmark::State& state)
+{
+    AreaScene& s = areaScene();
+    if (!s.ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    SceneSelectionManager& selection = *s.scene->selectionManager;
+    selectionOptions.onlySelectFullyEnclosed = true;
+    const Point3D a = s.at(-1.05f, -1.05f), b = s.at(0.0f, 1.05f);
+    for (auto _ : state) {
+        selection.pressX = int(a.x), selection.pressY = int(a.y);
+        selection.releaseX = int(b.x), selection.releaseY = int(b.y);
+        selection.selectInArea(2, false);
+    }
+    selectionOptions.onlySelectFullyEnclosed = false;
+    state.counters["selectedFaces"] = double(selection.faceList.count);
+}
+BENCHMARK(BM_FullyEnclosedRectangleHalf)->Unit(benchmark::kMillisecond);
+
+void BM_Lasso200PointsHalf(benchmark::State& state)
+{
+    AreaScene& s = areaScene();
+    if (!s.ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    SceneSelectionManager& selection = *s.scene->selectionManager;
+    Array<int32_t> lasso;
+    for (int i = 0; i < 200; ++i) {
+        const double t = 2.0 * M_PI * i / 200.0;
+        const Point3D p = s.at(float(-0.45 + 0.6 * std::cos(t)), float(1.1 * std::sin(t)));
+        lasso.append(int(p.x));
+        lasso.append(int(p.y));
+    }
+    for (auto _ : state) {
+        selection.lassoPoints = lasso;
+        selection.selectInArea(2, true);
+    }
+    state.counters["selectedFaces"] = double(selection.faceList.count);
+}
+BENCHMARK(BM_Lasso200PointsHalf)->Unit(benchmark::kMillisecond);
+
+void BM_SelectionBufferRender(benchmark::State& state)
+{
+    AreaScene& s = areaScene();
+    if (!s.ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    SceneSelectionManager& selection = *s.scene->selectionManager;
+    const int32_t kept = selection.mode;
+    selection.mode = SelectionMode::Vertex;
+    for (auto _ : state)
+        s.scene->displayManager->update();
+    selection.mode = kept;
+}
+BENCHMARK(BM_SelectionBufferRender)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectEveryDisplayedVertex(benchmark::State& state)
+{
+    AreaScene& s = areaScene();
+    if (!s.ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    InnerShape* mesh = s.shape->currentLevelMesh();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            sum += s.view->project(*mesh->vertices[i]).x;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["displayedVertices"] = double(mesh->vertices.count);
+}
+BENCHMARK(BM_ProjectEveryDisplayedVertex)->Unit(benchmark::kMillisecond);
+
+} // namespace
