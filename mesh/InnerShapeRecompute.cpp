@@ -45,37 +45,13 @@ void addTo(V& n, const Point3D& p)
     n.z += p.z;
 }
 
-// Weighted sum of a level vertex's stencil sources; an entry with bit 0x1
-// expands its source's own stencil one level deep.
-Point3D stencilSum(const Vertex& v)
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    for (int i = 0; i < v.stencil.count; ++i) {
-        const StencilEntry& e = v.stencil.data[i];
-        if (!(e.flags & 0x1)) {
-            x += e.source->x * e.weight;
-            y += e.source->y * e.weight;
-            z += e.source->z * e.weight;
-            continue;
-        }
-        const Vertex& s = *e.source;
-        for (int j = 0; j < s.stencil.count; ++j) {
-            const StencilEntry& e2 = s.stencil.data[j];
-            x += (e2.source->x * e2.weight) * e.weight;
-            y += (e2.source->y * e2.weight) * e.weight;
-            z += (e2.source->z * e2.weight) * e.weight;
-        }
-    }
-    return Point3D(x, y, z);
-}
-
 // Moves a level vertex to its stencil sum. A vertex without a stencil is an
 // ordinary mesh vertex and keeps its position (an empty sum would be the origin).
 bool placeFromStencil(Vertex& v)
 {
     if (v.stencil.count == 0)
         return false;
-    const Point3D p = stencilSum(v);
+    const Point3D p = v.stencilSum();
     v.x = p.x;
     v.y = p.y;
     v.z = p.z;
@@ -101,7 +77,7 @@ inline void fetchExpandedBlocks(const Vertex& v)
 {
     for (int i = 0; i < v.stencil.count; ++i) {
         const StencilEntry& e = v.stencil.data[i];
-        if (e.flags & 0x1)
+        if (e.flags & StencilEntry::Expand)
             prefetch(e.source->stencil.data);
     }
 }

@@ -1,6 +1,7 @@
 // Loops, rings and connected pieces of one mesh. Every walk keeps its queue
 // in a growing list that is also its result; marks serve as visited flags.
 
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -8,26 +9,6 @@
 #include "mesh/Vertex.h"
 
 namespace {
-
-// Position of the first outer corner of f whose edge is e, or -1.
-int32_t cornerOfEdge(const Face* f, const Edge* e)
-{
-    for (int32_t i = 0; i < f->corners.count; ++i) {
-        if (f->corners[i].edge == e)
-            return i;
-    }
-    return -1;
-}
-
-// Position of the first outer corner of f whose vertex is v, or -1.
-int32_t cornerOfVertex(const Face* f, const Vertex* v)
-{
-    for (int32_t i = 0; i < f->corners.count; ++i) {
-        if (f->corners[i].vertex == v)
-            return i;
-    }
-    return -1;
-}
 
 bool isQuad(const Face* f) { return f->corners.count == 4; }
 
@@ -155,7 +136,7 @@ void InnerShape::collectEdgeRing(Edge* const* start, int32_t count, Array<Edge*>
             }
             if (marked != 1)
                 continue;
-            const int32_t i = cornerOfEdge(f, e);
+            const int32_t i = cornerWithEdge(f, e);
             if (i < 0)
                 continue;
             Edge* opposite = f->corners[(i + 2) % 4].edge;
@@ -175,7 +156,7 @@ Edge* nextLoopEdge(Edge* edge, Vertex* v)
     for (int32_t j = 0; j < edge->faces.count; ++j) {
         Face* f = edge->faces[j];
         const int32_t n = f->corners.count;
-        const int32_t a = cornerOfVertex(f, v);
+        const int32_t a = cornerAtVertex(f, v);
         if (a < 0)
             continue;
 
@@ -199,7 +180,7 @@ Edge* nextLoopEdge(Edge* edge, Vertex* v)
         const int32_t m = g->corners.count;
         if (m < 1 || m > 4)
             continue;
-        const int32_t b = cornerOfVertex(g, v);
+        const int32_t b = cornerAtVertex(g, v);
         if (b < 0)
             continue;
 
@@ -304,7 +285,7 @@ void InnerShape::collectFaceLoop(const Array<Face*>& list, Array<Face*>& out)
                 if (!isQuad(f))
                     continue;
                 found.append(f);
-                const int32_t c = cornerOfEdge(f, e);
+                const int32_t c = cornerWithEdge(f, e);
                 if (c < 0)
                     continue;
                 Edge* opposite = f->corners[(c + 2) % 4].edge;

@@ -17,20 +17,12 @@
 
 #include "mesh/ShapeCore.h"
 
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 
 namespace {
-
-// Position of the first corner of the contour whose edge is e, or -1.
-int cornerOfEdge(const Face& contour, const Edge* e)
-{
-    for (int k = 0; k < contour.corners.count; ++k)
-        if (contour.corners.data[k].edge == e)
-            return k;
-    return -1;
-}
 
 const FaceCorner& cornerAt(const Face& contour, int k)
 {
@@ -263,14 +255,14 @@ struct EdgeDeletion {
         int iH = -1;
         for (int j = 0; j < e->faces.count; ++j) {
             Face* g = e->faces.data[j];
-            const int k = cornerOfEdge(*g, e);
+            const int k = cornerWithEdge(g, e);
             if (k >= 0) {
                 F = g;
                 iF = k;
                 continue;
             }
             for (int h = 0; h < g->holes.count; ++h) {
-                const int kh = cornerOfEdge(g->holes.data[h], e);
+                const int kh = cornerWithEdge(&g->holes.data[h], e);
                 if (kh >= 0) {
                     G = g;
                     hole = h;
@@ -400,8 +392,8 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
         } else if (n == 2) {
             Face* f0 = e->faces.data[0];
             Face* f1 = e->faces.data[1];
-            const int i0 = cornerOfEdge(*f0, e);
-            const int i1 = cornerOfEdge(*f1, e);
+            const int i0 = cornerWithEdge(f0, e);
+            const int i1 = cornerWithEdge(f1, e);
             if (i0 < 0 || i1 < 0)
                 del.deferred.append(e);
             else if (f0 != f1)

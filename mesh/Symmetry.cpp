@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/ElementFlags.h"
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -61,16 +62,6 @@ bool reflectsOntoItself(const MirrorPlane& plane, const Point3D& p, float t)
 {
     const Point3D r = plane.reflectPoint(p.x, p.y, p.z);
     return std::fabs(r.x - p.x) < t && std::fabs(r.y - p.y) < t && std::fabs(r.z - p.z) < t;
-}
-
-// The first face of the edge other than f, or null.
-Face* otherFace(const Edge* e, const Face* f)
-{
-    for (int32_t i = 0; i < e->faces.count; ++i) {
-        if (e->faces[i] != f)
-            return e->faces[i];
-    }
-    return nullptr;
 }
 
 // The first outer-corner edge of f joining a and b in either direction.

@@ -67,29 +67,10 @@ void Vertex::setDisplacement(const Point3D& d)
     displacement->y = d.y;
     displacement->z = d.z;
 
-    // stencil sum, expanding flagged sources one level deep
-    float sx = 0.0f;
-    float sy = 0.0f;
-    float sz = 0.0f;
-    for (int32_t i = 0; i < stencil.count; ++i) {
-        const StencilEntry& entry = stencil[i];
-        if (!(entry.flags & StencilEntry::Expand)) {
-            sx += entry.source->x * entry.weight;
-            sy += entry.source->y * entry.weight;
-            sz += entry.source->z * entry.weight;
-            continue;
-        }
-        const Array<StencilEntry>& inner = entry.source->stencil;
-        for (int32_t k = 0; k < inner.count; ++k) {
-            const StencilEntry& e2 = inner[k];
-            sx += e2.source->x * e2.weight * entry.weight;
-            sy += e2.source->y * e2.weight * entry.weight;
-            sz += e2.source->z * e2.weight * entry.weight;
-        }
-    }
-    x = sx + d.x;
-    y = sy + d.y;
-    z = sz + d.z;
+    const Point3D sum = stencilSum();
+    x = sum.x + d.x;
+    y = sum.y + d.y;
+    z = sum.z + d.z;
 }
 
 void ProxyVertex::release()

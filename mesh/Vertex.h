@@ -66,9 +66,37 @@ public:
     // (0, 0, 0) when there are none or they cancel.
     void setNormalFromFaces();
 
+    // Weighted sum of the stencil sources; an Expand entry adds its source's
+    // own stencil one level deep. Zero for a vertex without a stencil.
+    Point3D stencilSum() const;
+
 protected:
     void freeOwnedData();
 };
+
+inline Point3D Vertex::stencilSum() const
+{
+    float sx = 0.0f;
+    float sy = 0.0f;
+    float sz = 0.0f;
+    for (int32_t i = 0; i < stencil.count; ++i) {
+        const StencilEntry& e = stencil.data[i];
+        if (!(e.flags & StencilEntry::Expand)) {
+            sx += e.source->x * e.weight;
+            sy += e.source->y * e.weight;
+            sz += e.source->z * e.weight;
+            continue;
+        }
+        const Array<StencilEntry>& inner = e.source->stencil;
+        for (int32_t k = 0; k < inner.count; ++k) {
+            const StencilEntry& e2 = inner.data[k];
+            sx += e2.source->x * e2.weight * e.weight;
+            sy += e2.source->y * e2.weight * e.weight;
+            sz += e2.source->z * e2.weight * e.weight;
+        }
+    }
+    return Point3D(sx, sy, sz);
+}
 
 // A vertex of a UV proxy shape, standing for the model vertex `source`.
 class ProxyVertex : public Vertex {

@@ -31,32 +31,6 @@ bool meshHasDisplacement(const InnerShape* mesh)
     return false;
 }
 
-// The stencil sum of a level vertex, accumulated as Vertex::setDisplacement
-// and the recompute do, so that an undisplaced vertex gives exactly zero.
-Point3D stencilSum(const Vertex* v)
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    for (int i = 0; i < v->stencil.count; ++i) {
-        const StencilEntry& e = v->stencil.data[i];
-        if (!(e.flags & StencilEntry::Expand)) {
-            x += e.source->x * e.weight;
-            y += e.source->y * e.weight;
-            z += e.source->z * e.weight;
-            continue;
-        }
-        const Array<StencilEntry>& inner = e.source->stencil;
-        for (int k = 0; k < inner.count; ++k) {
-            const StencilEntry& e2 = inner.data[k];
-            x += e2.source->x * e2.weight * e.weight;
-            y += e2.source->y * e2.weight * e.weight;
-            z += e2.source->z * e2.weight * e.weight;
-        }
-    }
-    return Point3D(x, y, z);
-}
-
 // The face-map entry of a base face on a level: the one at its index, else
 // the first naming it.
 const FaceMapEntry* findFaceEntry(const SubdivisionLevel* record, const Face* face)
@@ -296,11 +270,11 @@ void SubdivisionLevels::bakeDown(int top, int lowest)
         const InnerShape* mesh = levelMesh(j);
         for (int i = 0; i < mesh->vertices.count; ++i) {
             const Vertex* v = mesh->vertices.data[i];
-            if (!(v->flags & kVertexPointFlag))
+            if (!(v->flags & ElementFlags::VertexPoint))
                 continue;
             for (int k = 0; k < v->stencil.count; ++k) {
                 const StencilEntry& e = v->stencil.data[k];
-                if ((e.flags & 0x3) != StencilKind::Parent)
+                if ((e.flags & StencilKind::Mask) != StencilKind::Parent)
                     continue;
                 Vertex* parent = e.source;
                 parent->x = v->x;
@@ -319,7 +293,7 @@ void SubdivisionLevels::bakeDown(int top, int lowest)
             Vertex* v = mesh->vertices.data[k];
             if (v->stencil.count == 0)
                 continue;
-            const Point3D sum = stencilSum(v);
+            const Point3D sum = v->stencilSum();
             v->setDisplacement(Point3D(v->x - sum.x, v->y - sum.y, v->z - sum.z));
         }
     }

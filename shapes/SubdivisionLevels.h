@@ -103,8 +103,9 @@ constexpr uint16_t kVertexPointFlag = ElementFlags::VertexPoint;
 namespace StencilKind {
 enum : int32_t {
     Source = 0,    // a vertex of the level below: weight x position
-    FacePoint = 1, // a face point of the same level: its own stencil is expanded
-    Parent = 2,    // the vertex of the level below that a vertex point continues
+    FacePoint = StencilEntry::Expand, // a face point of the same level: its own stencil is expanded
+    Parent = 2,                       // the vertex of the level below that a vertex point continues
+    Mask = 0x3,
 };
 }
 

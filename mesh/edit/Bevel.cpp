@@ -51,7 +51,6 @@ std::vector<std::vector<Edge*>> incidentEdges(ShapeCore& mesh)
     return lists;
 }
 
-Face* otherFace(const Edge* e, const Face* f) { return e->faces[0] == f ? e->faces[1] : e->faces[0]; }
 
 // The walk around one vertex over its edge list.
 class FanWalk {
@@ -91,7 +90,10 @@ public:
             const Edge* e = list_[i];
             if (int(i) != index_ && e->faces.count == 2 && (e->faces[0] == face_ || e->faces[1] == face_)) {
                 next = int(i);
+                // an edge held twice by the current face leads back to it
                 nextFace = otherFace(e, face_);
+                if (!nextFace)
+                    nextFace = face_;
                 return true;
             }
         }

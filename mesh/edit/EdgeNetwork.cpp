@@ -30,11 +30,6 @@ struct Spoke {
     bool taken = false;
 };
 
-Vertex* otherEnd(const Edge* e, const Vertex* v)
-{
-    return e->start == v ? e->end : e->start;
-}
-
 Point3D unitAlong(const Vertex* from, const Edge* e)
 {
     return normalized(*otherEnd(e, from) - *from);

@@ -99,24 +99,6 @@ void verticesOfEdges(const Array<Edge*>& edges, Array<Vertex*>& out)
     }
 }
 
-int cornerWithEdge(const Face* loop, const Edge* e)
-{
-    for (int32_t i = 0; i < loop->corners.count; ++i) {
-        if (loop->corners[i].edge == e)
-            return i;
-    }
-    return -1;
-}
-
-int cornerAtVertex(const Face* loop, const Vertex* v)
-{
-    for (int32_t i = 0; i < loop->corners.count; ++i) {
-        if (loop->corners[i].vertex == v)
-            return i;
-    }
-    return -1;
-}
-
 namespace {
 
 // Drops the corners of the loop that repeat the next corner's vertex; true

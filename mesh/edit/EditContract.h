@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/Array.h"
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -67,11 +68,6 @@ void verticesOfEdges(const Array<Edge*>& edges, Array<Vertex*>& out);
 // The loops of a face in walk order: the contour (index 0), then each hole.
 inline int loopCount(const Face* face) { return 1 + face->holes.count; }
 inline Face* loopAt(Face* face, int i) { return i == 0 ? face : &face->holes[i - 1]; }
-
-// Position of the first corner of the loop whose edge is e; -1 when none.
-int cornerWithEdge(const Face* loop, const Edge* e);
-// Position of the first corner of the loop at vertex v; -1 when none.
-int cornerAtVertex(const Face* loop, const Vertex* v);
 
 // Clean-up for steps that can make an edge from a vertex to itself in
 // passing. When the edge array holds such edges, drops them (not released),

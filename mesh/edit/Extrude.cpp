@@ -334,7 +334,8 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 
     rebuildTopology(false);
     mapTexCoordsOfNewFaces(sideQuads);
-    recompute(true, false, -1);
+    // this mesh only: a subdivided shape refreshes its levels after the edit
+    InnerShape::recompute(true, false, -1);
     recalculateSymmetry(*this);
 
     if (!set)
@@ -390,7 +391,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 
     // normals as they will be once the region is out, then back to zero height
     moveAlongDirections(moving, start, directions, 1.0f);
-    recompute(true, false, -1);
+    InnerShape::recompute(true, false, -1);
     moveAlongDirections(moving, start, directions, 0.0f);
 }
 
