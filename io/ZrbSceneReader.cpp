@@ -269,6 +269,12 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
     Input& in = s.in;
     bool mirroredInstance = false;
     int32_t mirrorType = 0;
+    bool stale = false; // elements added since the last topology rebuild
+    auto rebuildIfStale = [&] {
+        if (stale)
+            shape->rebuildTopology(false);
+        stale = false;
+    };
     char tag[5];
     size_t subEnd = 0;
     while (in.pos < end && in.readHeader(end, tag, subEnd)) {
@@ -280,6 +286,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                 Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(p.x, p.y, p.z);
                 v->weight = 1.0f;
                 shape->vertices.append(v);
+                stale = true;
             }
         } else if (isTag(tag, "SNAM")) {
             shape->name = in.readUnits((subEnd - in.pos) / 2, subEnd);
@@ -302,6 +309,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                 if (!in.damaged && a && b && a != b) {
                     e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
                     shape->edges.append(e);
+                    stale = true;
                 }
                 slot.edges.append(e);
             }
@@ -322,6 +330,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                     slot.faces.append(nullptr);
                 }
             }
+            stale = false;
             shape->rebuildTopology(false);
         } else if (isTag(tag, "FAHS")) {
             bool added = false;
@@ -427,6 +436,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                 if (Vertex* v = vertexAt(shape, in.readInt(subEnd)))
                     v->flags = uint16_t(v->flags | ElementFlags::Pinned);
         } else if (isTag(tag, "DISP")) {
+            rebuildIfStale();
             readDisplacements(s, shape, subEnd);
         }
         if (in.damaged)
@@ -435,6 +445,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
     }
     if (in.damaged)
         return;
+    rebuildIfStale();
     shape->recompute(true, true, -1);
     if (mirroredInstance && !proxy)
         shape->setMirroredInstance(true, mirrorType);
