@@ -21,20 +21,11 @@
 #include "shapes/TextureProxy.h"
 #include "tests/io/ZrbTestSupport.h"
 #include "tests/support/TopologyCheck.h"
-#include "tests/support/scene/SceneFileFixture.h"
+#include "tests/io/ZrbSceneFixture.h"
 
 using namespace zarn::test;
 
 namespace {
-
-template <class T>
-Array<T> listOf(std::initializer_list<T> items)
-{
-    Array<T> list;
-    for (T item : items)
-        list.append(item);
-    return list;
-}
 
 // Little-endian byte building for hand-made files.
 struct Bytes {
@@ -89,42 +80,9 @@ Bytes triangleShape(const Bytes& extra = Bytes())
     return Bytes().chunk("SHAP", payload);
 }
 
-class ZrbReader : public SceneFileTest
+class ZrbReader : public ZrbSceneTest
 {
 protected:
-    std::vector<Material*> madeMaterials;
-
-    void SetUp() override
-    {
-        SceneFileTest::SetUp();
-        installSceneFormats();
-        scene->objectManager->materials.clear();
-    }
-    void TearDown() override
-    {
-        Array<SelectionGroup*>& groups = scene->objectManager->selectionGroups;
-        for (int32_t i = 0; i < groups.count; ++i)
-            delete groups[i];
-        groups.clear();
-        // imported materials joined the scene's list, which does not own them
-        std::set<Material*> materials(madeMaterials.begin(), madeMaterials.end());
-        for (int32_t i = 0; i < scene->objectManager->materials.count; ++i)
-            materials.insert(scene->objectManager->materials[i]);
-        SceneFileTest::TearDown();
-        for (Material* m : materials)
-            delete m;
-        registerSceneWriter("zrb", SceneWriter());
-        registerSceneReader("zrb", SceneReader());
-    }
-    Material* addMaterial(const char* name)
-    {
-        Material* m = new Material(0.2f, 0.4f, 0.6f);
-        m->name = name;
-        m->shininess = 31.7f;
-        madeMaterials.push_back(m);
-        scene->objectManager->materials.append(m);
-        return m;
-    }
     bool read(const std::vector<unsigned char>& bytes, SceneContents& contents, String& reason)
     {
         return readZrbSceneBytes(bytes.data(), bytes.size(), String(path("x.zrb").c_str()), *scene, contents, reason);
@@ -140,6 +98,7 @@ protected:
     Shape* buildFixture(Shape** holedOut = nullptr)
     {
         Material* a = addMaterial("A");
+        a->shininess = 31.7f;
         addMaterial("B");
         Shape* cube = addCube();
         cube->name = "Cube\xE9";
