@@ -134,6 +134,7 @@ protected:
         proxy->addFace(listOf<int>({0, 1, 2, 3}));
         proxy->vertices[1]->flags |= ElementFlags::Pinned;
         proxy->addFaceLink(proxy->faces[0], cube->faces[2]);
+        proxy->writeTexCoords(); // as the reader leaves the source faces
         scene->objectManager->addShape(proxy);
         scene->objectManager->addSelectionGroup(new SelectionGroup(
             SelectionGroup::EdgeGroup, listOf<Geometry*>({cube->edges[1]}), listOf<Shape*>({cube})));
@@ -406,6 +407,38 @@ TEST_F(ZrbReader, ImportThroughTheRegistryAddsOnlyAfterSuccess)
     EXPECT_EQ(scene->objectManager->allShapes.count, before);
     EXPECT_TRUE(importFile(String(path("s.zrb").c_str()), *scene, &reason)) << reason.text();
     EXPECT_GT(scene->objectManager->allShapes.count, before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZrbReader, WritingWhatWasReadGivesTheSameBytes)
+{
+    buildFixture();
+    const std::vector<unsigned char> bytes = save();
+    SceneContents c;
+    String reason;
+    ASSERT_TRUE(read(bytes, c, reason)) << reason.text();
+
+    Scene other(&window);
+    other.applicationManager->buildOptionTable();
+    other.startUp();
+    other.objectManager->materials.clear();
+    c.joinInto(other);
+    EXPECT_TRUE(writeZrbScene(String(path("again.zrb").c_str()), other, false));
+    const std::vector<unsigned char> again = readBytes(path("again.zrb"));
+    EXPECT_EQ(again.size(), bytes.size());
+    size_t first = 0;
+    while (first < again.size() && first < bytes.size() && again[first] == bytes[first])
+        ++first;
+    EXPECT_EQ(first, bytes.size()) << "first difference at byte " << first;
+    for (int32_t i = 0; i < other.objectManager->materials.count; ++i)
+        madeMaterials.push_back(other.objectManager->materials[i]);
+    Array<SelectionGroup*>& groups = other.objectManager->selectionGroups;
+    for (int32_t i = 0; i < groups.count; ++i)
+        delete groups[i];
+    groups.clear();
 }
 
 } // namespace
