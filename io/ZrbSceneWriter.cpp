@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
 #include "io/ZrbLevelOrder.h"
+#include "io/ZrbSceneReader.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
@@ -532,6 +533,7 @@ bool writeZrbScene(const String& path, Scene& scene, bool selectedOnly, String* 
 
 void installSceneFormats()
 {
+    installZrbSceneReader();
     registerSceneWriter("zrb", [](std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
                                   String& reason) {
         if (writeZrbSceneToFile(file, path, scene, selectedOnly))

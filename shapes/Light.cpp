@@ -99,7 +99,8 @@ Light::~Light()
 
 void Light::release()
 {
-    vertices.clear();
+    vertices.clear(); // its own members, not pooled
+    Shape::clear();
     ObjectPool<Light>::release(this);
 }
 

@@ -22,53 +22,15 @@
 #include "shapes/ShapeInstance.h"
 #include "shapes/TextureProxy.h"
 #include "tests/io/ZrbTestSupport.h"
-#include "tests/support/scene/SceneFileFixture.h"
+#include "tests/io/ZrbSceneFixture.h"
 
 using namespace zarn::test;
 
 namespace {
 
-template <class T>
-Array<T> listOf(std::initializer_list<T> items)
-{
-    Array<T> list;
-    for (T item : items)
-        list.append(item);
-    return list;
-}
-
-class ZrbWriter : public SceneFileTest
+class ZrbWriter : public ZrbSceneTest
 {
 protected:
-    std::vector<Material*> madeMaterials;
-
-    void SetUp() override
-    {
-        SceneFileTest::SetUp();
-        installSceneFormats();
-        scene->objectManager->materials.clear();
-    }
-    void TearDown() override
-    {
-        // the object manager's destructor leaves the groups alone
-        Array<SelectionGroup*>& groups = scene->objectManager->selectionGroups;
-        for (int32_t i = 0; i < groups.count; ++i)
-            delete groups[i];
-        groups.clear();
-        SceneFileTest::TearDown();
-        for (Material* m : madeMaterials)
-            delete m;
-        registerSceneWriter("zrb", SceneWriter());
-    }
-
-    Material* addMaterial(const char* name)
-    {
-        Material* m = new Material(0.2f, 0.4f, 0.6f);
-        m->name = name;
-        madeMaterials.push_back(m);
-        scene->objectManager->materials.append(m);
-        return m;
-    }
     Light* addLight(const char* name)
     {
         const float colour[3] = {1.0f, 0.5f, 0.25f};
