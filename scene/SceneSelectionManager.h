@@ -4,7 +4,7 @@
 
 #include "core/Array.h"
 #include "mesh/Geometry.h"
-#include "scene/FalloffCurve.h"
+#include "shapes/FalloffCurve.h"
 #include "scene/SceneManager.h"
 
 class Edge;

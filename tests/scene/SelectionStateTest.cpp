@@ -11,7 +11,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/FalloffCurve.h"
+#include "shapes/FalloffCurve.h"
 #include "scene/Tool.h"
 #include "shapes/BreakApart.h"
 #include "tests/shapes/ShapeBuilders.h"

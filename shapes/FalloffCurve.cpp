@@ -1,4 +1,4 @@
-#include "scene/FalloffCurve.h"
+#include "shapes/FalloffCurve.h"
 
 namespace {
 
