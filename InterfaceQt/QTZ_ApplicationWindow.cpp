@@ -19,9 +19,11 @@
 #include <QUrl>
 
 #include "InterfaceQt/QTZ_Bookmarks.h"
+#include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_ColorStyle.h"
 #include "InterfaceQt/QTZ_DynamicDialog.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_FloatingButton.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_ImageLoaderSaver.h"
 #include "InterfaceQt/QTZ_MessageDialog.h"
@@ -142,6 +144,8 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
 
     zarnWindow->applyDisplaySettings(application->prefGroup(117));
 
+    createMenus();
+
     statusBar()->showMessage(QStringLiteral("Welcome to Zarn"));
     statusBar()->setSizeGripEnabled(false);
 
@@ -153,6 +157,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
 
 QTZ_ApplicationWindow::~QTZ_ApplicationWindow()
 {
+    deleteButtonPages();
     if (!zarnWindow)
         return;
     removeTemporaryFolder();
@@ -284,6 +289,7 @@ void QTZ_ApplicationWindow::menuClosed() {}
 void QTZ_ApplicationWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    layoutFloatingButtons();
     if (statusPopup && statusPopup->isVisible())
         statusPopup->resizeEvent(event);
 }

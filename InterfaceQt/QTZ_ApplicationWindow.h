@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include "core/Array.h"
 #include "core/String.h"
 
 class QCloseEvent;
@@ -12,12 +13,18 @@ class QDropEvent;
 class QMimeData;
 class QMouseEvent;
 class QResizeEvent;
+class QAction;
+class QTZ_CustomFilesMenu;
+class QTZ_CustomMenu;
+class QTZ_CustomMenuBar;
+class QTZ_FloatingButton;
 class QTZ_GLWidget;
 class QTZ_HelpWindow;
 class QTZ_StatusPopup;
 class QTZ_ZarnApplicationWindow;
 class Scene;
 class ZarnDialog;
+struct ButtonPage;
 struct EditorWindowSet;
 
 // The main window. Built from the command line it makes the whole program
@@ -35,6 +42,21 @@ public:
     QTZ_GLWidget* glView = nullptr; // the central widget; null on the bare window
     EditorWindowSet* windows = nullptr; // owned with the adapters of its slots
     QTZ_HelpWindow* contextHelpWindow = nullptr;
+
+    // The floating buttons over the 3D view, page by page (owned).
+    Array<ButtonPage*> buttonPages;
+    ButtonPage* currentButtonPage = nullptr;
+    int32_t currentButtonPageIndex = -1;
+
+    // The menus: every one in creation order, the menu bar's File menu, the
+    // custom primitives menu, the context menus by id (100135 + i) and the
+    // list the context-menu heads were added to.
+    Array<QTZ_CustomMenu*> allMenus;
+    QTZ_CustomMenu* fileMenu = nullptr;
+    QTZ_CustomFilesMenu* primitivesMenu = nullptr;
+    QTZ_CustomMenu* contextMenus[9] = {};
+    Array<QTZ_CustomMenu*> contextMenuList;
+    QTZ_CustomMenuBar* menuBar = nullptr;
     // Stand-ins for how a file is opened (a dropped file, the command line)
     // and how the scene is saved when closing asks for it, for tests; both
     // answer whether it happened. Unset, the application manager opens
@@ -72,12 +94,36 @@ public:
     // (extension compared without case); empty otherwise.
     static String droppedScenePath(const QMimeData* data);
 
+    // The menu tree, the menu bar and the context menus (QTZ_MenuTree.cpp).
+    void createMenus();
+    void connectMenu(QTZ_CustomMenu* menu);
+    // The context menu for the current space and selection mode at the pointer.
+    void showContextMenu();
+
+    // The floating button pages (QTZ_ButtonPages.cpp): placement and
+    // visibility, the current page, and the Button Settings group.
+    void layoutFloatingButtons();
+    void setButtonPage(int index);
+    void stepButtonPage(int direction);
+    // Deletes every page; a null group keeps them. Then binds the buttons
+    // to the states they show and steps to a page.
+    void loadButtonPages(class PrefGroup* group, const String& folder);
+    void saveButtonPages(class PrefGroup* group);
+    // The user data folder's "Preferences/Presets/Button Settings/".
+    String buttonImageFolder();
+
 signals:
     // A mouse release over the main window; nothing listens yet.
     void refreshDialogs();
 
 public slots:
+    void menuTriggered(QAction* action);
+    void menuHovered(QAction* action);
     void menuClosed();
+    void menuAboutToShow(QTZ_CustomMenu* which);
+    void assignShortcut(QTZ_CustomMenu* menuFrom, int comID, int key, int mod);
+    void floatingButtonClicked();
+    void floatingButtonReleasedAfterDrag();
 
 protected:
     // The popup keeps its place above the bottom while it shows.
@@ -98,6 +144,8 @@ private:
     struct TextureFont* madeViewFont = nullptr;
 
     void removeTemporaryFolder();
+    void deleteButtonPages();
+    void bindButtonStates();
     void createEditorWindows();
     void loadViewFont(const String& path);
     bool writeWindowData(const String& path);

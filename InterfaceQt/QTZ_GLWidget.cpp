@@ -32,6 +32,7 @@ void QTZ_GLWidget::resizeGL(int width, int height)
     display->viewHeight = int32_t(height * ::devicePixelRatio);
     if (display->currentLayout)
         display->currentLayout->layout(display->viewWidth, display->viewHeight);
+    mainWindow->layoutFloatingButtons();
 }
 
 void QTZ_GLWidget::paintGL()

@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_UserDataFolder.h"
@@ -271,7 +272,7 @@ void QTZ_ZarnApplicationWindow::setViewCursor(int kind)
 
 void QTZ_ZarnApplicationWindow::showContextMenu()
 {
-    // the context menus come with the menus; the choice is contextMenuComID
+    window->showContextMenu();
 }
 
 bool QTZ_ZarnApplicationWindow::isMaximized()
@@ -320,12 +321,15 @@ void QTZ_ZarnApplicationWindow::testStatusPopup()
     showStatusPopup(String("Testing status popup with a message that should take multiple lines if I'm right."));
 }
 
-void QTZ_ZarnApplicationWindow::loadButtonPages(PrefGroup*, const String&)
+void QTZ_ZarnApplicationWindow::loadButtonPages(PrefGroup* group, const String& folder)
 {
-    // the floating button pages come with the buttons
+    window->loadButtonPages(group, folder);
 }
 
-void QTZ_ZarnApplicationWindow::saveButtonPages(PrefGroup*) {}
+void QTZ_ZarnApplicationWindow::saveButtonPages(PrefGroup* group)
+{
+    window->saveButtonPages(group);
+}
 
 void QTZ_ZarnApplicationWindow::applyDisplaySettings(PrefGroup* group)
 {
@@ -359,10 +363,15 @@ void QTZ_ZarnApplicationWindow::openURL(const String& address)
         QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
-String QTZ_ZarnApplicationWindow::filesMenuEntryName(int)
+String QTZ_ZarnApplicationWindow::filesMenuEntryName(int comID)
 {
-    // the custom primitives menu comes with the menus
-    return String();
+    const QTZ_CustomFilesMenu* menu = window->primitivesMenu;
+    if (!menu)
+        return String();
+    const int32_t entry = comID - menu->firstComID;
+    if (entry < 0 || entry >= menu->filePaths.count)
+        return String();
+    return utf8(menu->filePaths[entry]);
 }
 
 String QTZ_ZarnApplicationWindow::userDataFolder()
@@ -377,6 +386,12 @@ String QTZ_ZarnApplicationWindow::resourcesFolder()
     return folder + "Resources";
 }
 
-void QTZ_ZarnApplicationWindow::stepButtonPage(int) {}
+void QTZ_ZarnApplicationWindow::stepButtonPage(int direction)
+{
+    window->stepButtonPage(direction);
+}
 
-void QTZ_ZarnApplicationWindow::setButtonPage(int) {}
+void QTZ_ZarnApplicationWindow::setButtonPage(int index)
+{
+    window->setButtonPage(index);
+}

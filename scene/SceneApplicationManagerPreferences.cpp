@@ -163,6 +163,6 @@ void SceneApplicationManager::offerNewInterface()
     if (answer != 0 && answer != 1)
         return;
     if (answer == 1)
-        loadButtonSettings(appWindow->userDataFolder() + "Button Settings/Default.zrp");
+        loadButtonSettings(presetsFolderPath() + "Button Settings/Default.zrp");
     group->addItem(new PrefItem(true, String(interfaceUpdatedName)));
 }

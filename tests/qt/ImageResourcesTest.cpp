@@ -22,7 +22,9 @@ TEST(ImageResources, EveryNamedPathResolvesToAPicture)
         EXPECT_TRUE(QFile::exists(path));
         const QImage image(path);
         EXPECT_FALSE(image.isNull());
-        EXPECT_EQ(image.width(), 16);
-        EXPECT_EQ(image.height(), 16);
+        // the text-button backgrounds hold a caption at double resolution
+        const bool textButton = QString::fromLatin1(path).startsWith(QLatin1String(":/img/text_button_bg"));
+        EXPECT_EQ(image.width(), textButton ? 192 : 16);
+        EXPECT_EQ(image.height(), textButton ? 48 : 16);
     }
 }

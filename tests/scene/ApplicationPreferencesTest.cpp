@@ -195,8 +195,8 @@ TEST_F(ApplicationPreferencesTest, NewInterfaceQuestion)
 {
     const std::string question =
         "Zarn has a new default interface. Would you like to update to this new interface?\n";
-    std::filesystem::create_directories(root / "Button Settings");
-    write("Button Settings/Default.zrp",
+    std::filesystem::create_directories(root / "Preferences/Presets/Button Settings");
+    write("Preferences/Presets/Button Settings/Default.zrp",
           "<preffile><prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Page\" val=\"2\">");
     window.userData = root.path().string() + "/";
     struct Case
