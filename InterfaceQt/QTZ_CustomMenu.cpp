@@ -490,6 +490,8 @@ void QTZ_CustomMenuBar::setActiveItem(QTZ_CustomMenuBarItem* item, bool opening)
         if (items[i]->menu->isVisible())
             items[i]->menu->hide();
     if (item) {
+        // a bar menu may have been opened as a submenu of a context menu
+        item->menu->parentMenu = nullptr;
         item->menu->menuBar = this;
         if (opening)
             item->active = true;
