@@ -186,7 +186,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     images = os.path.join(root, "InterfaceQt", "img")
     for suffix, top, bottom in (("up", (72, 77, 86), (50, 54, 61)), ("down", (226, 136, 58), (196, 104, 28))):
-        width, height = 192, 48
+        width, height = 232, 48
         layers = []
         for band in range(height):
             t = band / (height - 1)

@@ -163,7 +163,7 @@ TEST(FloatingButtons, ClicksDragsAndBoundLooks)
     EXPECT_TRUE(four->isVisible());
     EXPECT_TRUE(four->isTextButton);
     EXPECT_EQ(four->caption, QStringLiteral("4 Layout"));
-    EXPECT_EQ(four->size(), QSize(96, 24));
+    EXPECT_EQ(four->size(), QSize(116, 24));
 
     struct Row {
         int distance;

@@ -24,7 +24,7 @@ TEST(ImageResources, EveryNamedPathResolvesToAPicture)
         EXPECT_FALSE(image.isNull());
         // the text-button backgrounds hold a caption at double resolution
         const bool textButton = QString::fromLatin1(path).startsWith(QLatin1String(":/img/text_button_bg"));
-        EXPECT_EQ(image.width(), textButton ? 192 : 16);
+        EXPECT_EQ(image.width(), textButton ? 232 : 16);
         EXPECT_EQ(image.height(), textButton ? 48 : 16);
     }
 }

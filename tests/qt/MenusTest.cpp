@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -138,6 +139,13 @@ TEST(CustomMenu, RelayoutSizes)
     menu.removeCommand(99);
     EXPECT_EQ(menu.width(), plain);
     EXPECT_EQ(menu.actions.count, 2); // removing keeps the action list
+
+    // opened near the screen's bottom-right corner it ends at its edges
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    menu.move(screen.right() - 10, screen.bottom() - 10);
+    menu.show();
+    EXPECT_EQ(menu.pos(), QPoint(screen.x() + screen.width() - menu.width(), screen.y() + screen.height() - menu.height()));
+    menu.hide();
 }
 
 TEST(CustomMenu, CheckMarksFollowTheirVariables)
@@ -427,6 +435,50 @@ TEST(MenuTree, ContextMenuFitsSpaceAndMode)
     EXPECT_FALSE(faces->isVisible());
     ASSERT_FALSE(spy.spy.seen.empty());
     EXPECT_EQ(spy.spy.seen[0], std::make_pair(47, 0));
+}
+
+// What the File and custom primitives menus show is rebuilt as they open.
+TEST(MenuTree, RecentFilesAndCustomPrimitivesWhenOpening)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    QTZ_ApplicationWindow* window = program.window.get();
+
+    Array<String>& recent = program.application()->recentFiles;
+    recent.clear();
+    for (int i = 0; i < 6; ++i)
+        recent.append(String(("/m/" + std::to_string(i) + ".zrb").c_str()));
+    for (int round = 0; round < 2; ++round) {
+        window->menuAboutToShow(window->fileMenu);
+        std::vector<int> tail;
+        for (int32_t i = 0; i < window->fileMenu->entries.count; ++i)
+            if (const QTZ_MenuAction* action = window->fileMenu->entries[i].action)
+                if (action->comID >= 100010)
+                    tail.push_back(action->comID);
+        EXPECT_EQ(tail, (std::vector<int>{100010, 100011, 100012, 100013, 100014, 100116})) << round;
+    }
+    EXPECT_EQ(entryAction(window->fileMenu, 100010)->text(), QStringLiteral("/m/0.zrb"));
+
+    QDir().mkpath(sandbox.file("Primitives/Shelf"));
+    for (const char* name : {"Primitives/box.zrb", "Primitives/Shelf/cup.zra"}) {
+        QFile file(sandbox.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QTZ_CustomFilesMenu* primitives = window->primitivesMenu;
+    for (int round = 0; round < 2; ++round) {
+        window->menuAboutToShow(primitives);
+        ASSERT_EQ(primitives->entries.count, 4) << round; // Shelf, box, separator, Reveal
+        EXPECT_EQ(primitives->entries[0].submenu->title, String("Shelf"));
+        EXPECT_EQ(primitives->entries[1].action->comID, 200001);
+        EXPECT_EQ(primitives->entries[2].kind, 2);
+        EXPECT_EQ(primitives->entries[3].action->comID, 307);
+    }
+    const String cup = program.window->zarnWindow->filesMenuEntryName(200000);
+    EXPECT_EQ(cup, String((sandbox.file("Primitives/Shelf/cup.zra")).toUtf8().constData()));
+    EXPECT_TRUE(program.window->zarnWindow->filesMenuEntryName(200002).isEmpty());
 }
 
 } // namespace
