@@ -45,6 +45,10 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     splitTool = new SplitTool();
     mergeTool = new MergeTool();
     topologyBrush = new TopologyBrush();
+    // the brush's own defaults; the preference file read later may change them
+    toolOptions.topologyMaxFaceSize = 3;
+    toolOptions.topologyMergeTolerance = 0.01f;
+    toolOptions.topologyAutoTolerance = false;
     penPressure = 0.0f;
 
     moveManipulator = new TranslateManipulator(set);

@@ -325,3 +325,21 @@ TEST(ToolActivation, ZeroExtentLeavesTheSetAsItIs)
     EXPECT_EQ(f.at(set.vertices[0]).y, before.y);
     EXPECT_EQ(f.at(set.vertices[0]).x, before.x);
 }
+
+TEST(ToolActivation, TransformUndoRecordsFrameAndVerticesInOneStep)
+{
+    CommandScene f;
+    SceneToolManager& tools = *f.scene->toolManager;
+    f.select({&f.b});
+    TransformSet& set = *tools.transformSet;
+    tools.pushTransformUndo(true, true);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    EXPECT_EQ(set.startPositions.count, set.vertices.count);
+
+    // a move of the object and its frame comes back in one undo
+    const Point3D axisBefore(f.b.axisY.x, f.b.axisY.y, f.b.axisY.z);
+    set.rotate(Point3D(), Point3D(0, 0, 1), false, 90.0f);
+    f.run(68);
+    EXPECT_NEAR(f.b.axisY.x, axisBefore.x, 1e-5);
+    EXPECT_NEAR(f.b.axisY.y, axisBefore.y, 1e-5);
+}
