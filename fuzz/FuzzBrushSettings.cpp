@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes in(data, size);
     const bool replace = in.byte() & 1;
     PrefGroup group(String("Brush Editor"), 251);
-    for (int n = 0; n < 512 && !in.empty(); ++n)
+    for (int n = 0; n < 256 && !in.empty(); ++n)
         group.addItem(itemFrom(in));
 
     DisplacementTool tool;

@@ -24,14 +24,20 @@ bool finite(float v) { return std::isfinite(v); }
 void refreshFalloffTable(FalloffCurve& curve)
 {
     const Array<Point3D>& points = curve.controlPoints;
-    if (points.count == 0) {
-        FalloffCurve standard;
-        curve.controlPoints = standard.controlPoints;
+    if (points.count == 4) {
+        curve.updateTable();
+        return;
     }
+    if (points.count == 0) {
+        const FalloffCurve standard;
+        curve.controlPoints = standard.controlPoints;
+        std::memcpy(curve.table, standard.table, sizeof curve.table);
+        return;
+    }
+    // the first four points, the last standing in for missing ones
     FalloffCurve sampled;
-    sampled.controlPoints.clear();
     for (int32_t i = 0; i < 4; ++i)
-        sampled.controlPoints.append(points[i < points.count ? i : points.count - 1]);
+        sampled.controlPoints[i] = points[i < points.count ? i : points.count - 1];
     sampled.updateTable();
     std::memcpy(curve.table, sampled.table, sizeof curve.table);
 }
