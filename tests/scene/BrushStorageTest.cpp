@@ -13,6 +13,7 @@
 #include "scene/SceneToolManager.h"
 #include "scene/tools/BrushStorage.h"
 #include "scene/tools/DisplacementTool.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/scene/SceneDoubles.h"
 
 using namespace zarn::test;
@@ -176,4 +177,34 @@ TEST(BrushStorage, ToolManagerStoresTheBrushesInTheBrushEditorGroup)
     ASSERT_EQ(tools.displacementTool->brushes.count, 1);
     EXPECT_STREQ(tools.displacementTool->currentBrush()->name.text(), "Kept");
     EXPECT_EQ(f.scene->applicationManager->prefGroup(brushEditorComID)->items.count, 16);
+}
+
+TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
+{
+    ScratchFolder folder;
+    const String path((folder / "prefs.zrp").string().c_str());
+    {
+        SceneFixture f;
+        SceneToolManager& tools = *f.scene->toolManager;
+        BrushSettings* brush = brushWith("Saved", 2, 0.75f);
+        brush->falloff.controlPoints.clear();
+        brush->falloff.controlPoints.append(Point3D(0, 1, 0));
+        brush->falloff.controlPoints.append(Point3D(1, 0, 0));
+        tools.displacementTool->setCurrentBrush(brush);
+        f.scene->shutDown();
+        ASSERT_TRUE(f.scene->applicationManager->writePreferenceFileReporting(
+            f.scene->applicationManager->prefGroups, path));
+    }
+    FakeApplicationWindow window;
+    Scene scene(&window);
+    ASSERT_TRUE(scene.applicationManager->readPreferenceFile(path, Array<PrefGroup*>()));
+    scene.startUp();
+    const DisplacementTool& tool = *scene.toolManager->displacementTool;
+    ASSERT_EQ(tool.brushes.count, 1);
+    ASSERT_NE(tool.current, nullptr);
+    EXPECT_STREQ(tool.current->name.text(), "Saved");
+    EXPECT_EQ(tool.current->operation, 2);
+    EXPECT_EQ(tool.current->strength, 0.75f);
+    ASSERT_EQ(tool.current->falloff.controlPoints.count, 2);
+    EXPECT_EQ(tool.current->falloff.controlPoints[1].x, 1.0f);
 }
