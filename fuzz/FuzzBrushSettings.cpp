@@ -17,14 +17,12 @@
 
 namespace {
 
-const char* const kKeyWords[] = {"Brush",      "Operation",  "ScreenRadius", "WorldRadius", "RadiusType",
-                                 "Strength",   "Focus",      "StrengthFlag", "RadiusFlag",  "FocusFlag",
-                                 "ShortcutKey", "CurvePoint", "ActiveBrush", "ImageFile",   " Brush"};
+const char* const kKeyWords[] = {"Brush", "Operation", "ScreenRadius", "WorldRadius", "RadiusType", "Strength", "Focus",
+    "StrengthFlag", "RadiusFlag", "FocusFlag", "ShortcutKey", "CurvePoint", "ActiveBrush", "ImageFile", " Brush"};
 
-class Bytes
-{
+class Bytes {
 public:
-    Bytes(const uint8_t* data, size_t size) : at(data), left(size) {}
+    Bytes(const uint8_t* data, size_t size) : at(data), left(size) { }
     bool empty() const { return left == 0; }
     uint8_t byte()
     {
@@ -100,8 +98,8 @@ void checkBrushes(const DisplacementTool& tool)
             std::abort();
         if (brush.radiusType != BrushRadiusType::World && brush.radiusType != BrushRadiusType::Screen)
             std::abort();
-        if (!std::isfinite(brush.screenRadius) || !std::isfinite(brush.worldRadius) ||
-            !std::isfinite(brush.strength) || !std::isfinite(brush.focus))
+        if (!std::isfinite(brush.screenRadius) || !std::isfinite(brush.worldRadius) || !std::isfinite(brush.strength)
+            || !std::isfinite(brush.focus))
             std::abort();
         if (brush.hasImage && !brush.image.pixels)
             std::abort();

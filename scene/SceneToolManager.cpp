@@ -34,8 +34,8 @@ Scene* currentScene = nullptr;
 SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
 {
     snapBuffer = new SelectionBuffer();
-    transformSet = new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f),
-                                    Point3D());
+    transformSet =
+        new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D());
     TransformSet* set = transformSet;
     testTool = new TestTool();
     displacementTool = new DisplacementTool();
@@ -57,8 +57,8 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     rotateManipulator = new RotateManipulator(set);
     snapManipulator = new SnappingManipulator(set);
     universalManipulator = new UniversalManipulator(set);
-    for (Tool* standard : {moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator,
-                           universalManipulator})
+    for (Tool* standard :
+        {moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator, universalManipulator})
         standardManipulators.append(standard);
 
     auto* bevel = new BevelManipulator(set);
@@ -71,8 +71,8 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     auto* localRotate = new LocalRotateManipulator(set);
     auto* multi = new MultiManipulator(set);
     for (Manipulator* part : {static_cast<Manipulator*>(normalMove), static_cast<Manipulator*>(normalScale),
-                              static_cast<Manipulator*>(localRotate), static_cast<Manipulator*>(inset),
-                              static_cast<Manipulator*>(slide), static_cast<Manipulator*>(orient)})
+             static_cast<Manipulator*>(localRotate), static_cast<Manipulator*>(inset), static_cast<Manipulator*>(slide),
+             static_cast<Manipulator*>(orient)})
         multi->parts.append(part);
     bevelManipulator = bevel;
     slideManipulator = slide;
@@ -91,12 +91,10 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
 
 SceneToolManager::~SceneToolManager()
 {
-    Tool* owned[] = {testTool,         displacementTool,       appendPolygonTool,      appendEdgesTool,
-                     surfaceTool,      splitTool,              mergeTool,              topologyBrush,
-                     moveManipulator,  noneManipulator,        scaleManipulator,       rotateManipulator,
-                     snapManipulator,  universalManipulator,   bevelManipulator,       slideManipulator,
-                     insetManipulator, orientingManipulator,   normalScaleManipulator, shellManipulator,
-                     normalMoveManipulator, localRotateManipulator, multiManipulator};
+    Tool* owned[] = {testTool, displacementTool, appendPolygonTool, appendEdgesTool, surfaceTool, splitTool, mergeTool,
+        topologyBrush, moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator,
+        universalManipulator, bevelManipulator, slideManipulator, insetManipulator, orientingManipulator,
+        normalScaleManipulator, shellManipulator, normalMoveManipulator, localRotateManipulator, multiManipulator};
     for (Tool* tool : owned)
         delete tool;
     delete transformSet;
@@ -165,7 +163,7 @@ Viewport* SceneToolManager::activeViewport() const
     return layout ? layout->activeViewport : nullptr;
 }
 
-void SceneToolManager::snapToTarget(Tool*, int, int) {}
+void SceneToolManager::snapToTarget(Tool*, int, int) { }
 
 namespace {
 
@@ -417,9 +415,9 @@ void SceneToolManager::updateManipulatorKind()
     const struct {
         Tool* manipulator;
         int32_t kind;
-    } order[] = {{moveManipulator, ManipulatorKind::Move},     {noneManipulator, ManipulatorKind::None},
-                 {rotateManipulator, ManipulatorKind::Rotate}, {snapManipulator, ManipulatorKind::Snap},
-                 {scaleManipulator, ManipulatorKind::Scale},   {universalManipulator, ManipulatorKind::Universal}};
+    } order[] = {{moveManipulator, ManipulatorKind::Move}, {noneManipulator, ManipulatorKind::None},
+        {rotateManipulator, ManipulatorKind::Rotate}, {snapManipulator, ManipulatorKind::Snap},
+        {scaleManipulator, ManipulatorKind::Scale}, {universalManipulator, ManipulatorKind::Universal}};
     for (const auto& entry : order) {
         if (activeTools.indexOf(entry.manipulator) >= 0) {
             manipulatorKind = entry.kind;

@@ -1,6 +1,6 @@
 #include "scene/tools/DisplacementTool.h"
 
-BrushSettings::BrushSettings() : name("New Brush") {}
+BrushSettings::BrushSettings() : name("New Brush") { }
 
 void BrushSettings::loadImage(const String& path)
 {

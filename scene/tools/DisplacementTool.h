@@ -20,8 +20,7 @@ enum : int32_t { World = 0, Screen = 1 };
 }
 
 // One sculpting brush.
-class BrushSettings
-{
+class BrushSettings {
 public:
     String name;
     int32_t operation = BrushOperation::PushPull;
@@ -47,40 +46,26 @@ public:
 };
 
 // One of the brush operations of the sculpting tool.
-class DisplacementOperation
-{
+class DisplacementOperation {
 public:
     virtual ~DisplacementOperation() = default;
 };
 
-class DisplacementPush : public DisplacementOperation
-{
-};
-class DisplacementSmooth : public DisplacementOperation
-{
-};
-class DisplacementFlatten : public DisplacementOperation
-{
-};
-class DisplacementSmudge : public DisplacementOperation
-{
-};
-class DisplacementMove : public DisplacementOperation
-{
-};
-class DisplacementPinch : public DisplacementOperation
-{
-};
+class DisplacementPush : public DisplacementOperation { };
+class DisplacementSmooth : public DisplacementOperation { };
+class DisplacementFlatten : public DisplacementOperation { };
+class DisplacementSmudge : public DisplacementOperation { };
+class DisplacementMove : public DisplacementOperation { };
+class DisplacementPinch : public DisplacementOperation { };
 
 // The sculpting tool: its brushes and brush operations. So far it answers
 // as TestTool does.
-class DisplacementTool : public TestTool
-{
+class DisplacementTool : public TestTool {
 public:
     Array<DisplacementOperation*> operations; // owned
-    Array<BrushSettings*> brushes;            // owned, in list order
-    BrushSettings* current = nullptr;         // one of brushes, or null
-    Point3D lastSurfacePoint;                 // where the brush last touched
+    Array<BrushSettings*> brushes; // owned, in list order
+    BrushSettings* current = nullptr; // one of brushes, or null
+    Point3D lastSurfacePoint; // where the brush last touched
 
     // The six operations: push, smooth, flatten, smudge, move, pinch.
     DisplacementTool();

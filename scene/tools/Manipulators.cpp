@@ -2,6 +2,6 @@
 
 #include "shapes/TransformSet.h"
 
-OrientManipulator::OrientManipulator(TransformSet* set) : Manipulator(set), ownSet(new TransformSet()) {}
+OrientManipulator::OrientManipulator(TransformSet* set) : Manipulator(set), ownSet(new TransformSet()) { }
 
 OrientManipulator::~OrientManipulator() { delete ownSet; }

@@ -48,13 +48,11 @@ TEST(BrushStorage, ItemsAreNumberedFromOneCounter)
     PrefGroup group(String("Brush Editor"), brushEditorComID);
     writeBrushGroup(tool, group);
 
-    const std::vector<std::string> expected = {
-        "Brush 0",      "Operation 0",  "ScreenRadius 0", "WorldRadius 0", "RadiusType 0", "Strength 0",
-        "Focus 0",      "StrengthFlag 0", "RadiusFlag 0", "FocusFlag 0",   "ShortcutKey 0", "CurvePoint 1",
-        "CurvePoint 2", "CurvePoint 3", "CurvePoint 4",   "ActiveBrush",   "ImageFile 5",  "Brush 5",
-        "Operation 5",  "ScreenRadius 5", "WorldRadius 5", "RadiusType 5", "Strength 5",   "Focus 5",
-        "StrengthFlag 5", "RadiusFlag 5", "FocusFlag 5",  "ShortcutKey 5", "CurvePoint 6", "CurvePoint 7",
-        "CurvePoint 8", "CurvePoint 9"};
+    const std::vector<std::string> expected = {"Brush 0", "Operation 0", "ScreenRadius 0", "WorldRadius 0",
+        "RadiusType 0", "Strength 0", "Focus 0", "StrengthFlag 0", "RadiusFlag 0", "FocusFlag 0", "ShortcutKey 0",
+        "CurvePoint 1", "CurvePoint 2", "CurvePoint 3", "CurvePoint 4", "ActiveBrush", "ImageFile 5", "Brush 5",
+        "Operation 5", "ScreenRadius 5", "WorldRadius 5", "RadiusType 5", "Strength 5", "Focus 5", "StrengthFlag 5",
+        "RadiusFlag 5", "FocusFlag 5", "ShortcutKey 5", "CurvePoint 6", "CurvePoint 7", "CurvePoint 8", "CurvePoint 9"};
     EXPECT_EQ(namesOf(group), expected);
     EXPECT_STREQ(group.findItem("ImageFile 5")->text()->text(), "");
     EXPECT_STREQ(group.findItem("Brush 5")->text()->text(), "Pinch");
@@ -138,13 +136,13 @@ TEST(BrushStorage, ReaderGoesByKeyWordAndSkipsWhatNoBrushCanTake)
     group.addItem(new PrefItem(int32_t(3), String("Operation 0"))); // before any brush
     group.addItem(new PrefItem(String("Hand"), String("Brush 41"), int32_t(PrefType::Text)));
     group.addItem(new PrefItem(int32_t(2), String("Operation 7")));
-    group.addItem(new PrefItem(int32_t(6), String("Operation 8")));   // no such operation
+    group.addItem(new PrefItem(int32_t(6), String("Operation 8"))); // no such operation
     group.addItem(new PrefItem(int32_t(-1), String("Operation 9")));
     group.addItem(new PrefItem(30.0f, String("ScreenRadius 1")));
     group.addItem(new PrefItem(int32_t(2), String("RadiusType 1"))); // no such type
-    group.addItem(new PrefItem(int32_t(7), String("operation 2")));  // key words are case-sensitive
+    group.addItem(new PrefItem(int32_t(7), String("operation 2"))); // key words are case-sensitive
     group.addItem(new PrefItem(0.2f, String("Strength")));
-    group.addItem(new PrefItem(int32_t(1), String("Strength 3")));   // not a float
+    group.addItem(new PrefItem(int32_t(1), String("Strength 3"))); // not a float
     group.addItem(new PrefItem(String("x"), String("CurvePoint 5"), int32_t(PrefType::Text)));
     group.addItem(new PrefItem(Point3D(0, 0, 0), String("CurvePoint 99")));
     group.addItem(new PrefItem(String("/no/such/image.png"), String("ImageFile 4"), int32_t(PrefType::Text)));
@@ -192,8 +190,8 @@ TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
         brush->falloff.controlPoints.append(Point3D(1, 0, 0));
         tools.displacementTool->setCurrentBrush(brush);
         f.scene->shutDown();
-        ASSERT_TRUE(f.scene->applicationManager->writePreferenceFileReporting(
-            f.scene->applicationManager->prefGroups, path));
+        ASSERT_TRUE(
+            f.scene->applicationManager->writePreferenceFileReporting(f.scene->applicationManager->prefGroups, path));
     }
     FakeApplicationWindow window;
     Scene scene(&window);
