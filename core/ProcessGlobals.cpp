@@ -5,7 +5,8 @@
 // code: the object pools (ObjectPool<T>::shared, constant-initialised, so
 // ready before any initialiser runs), defaultMaterial and currentMaterial
 // (mesh/Material.cpp, in that order, so they take Material0 and Material1),
-// referenceManipulator and currentScene (scene/ReferenceManipulator.cpp) and
+// referenceManipulator (scene/ReferenceManipulator.cpp), currentScene
+// (scene/SceneToolManager.cpp) and
 // the ":/img/" resource bundle (registered by its own object file in the Qt
 // layer).
 

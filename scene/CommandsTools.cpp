@@ -13,6 +13,7 @@
 #include "scene/URChangeGeometry.h"
 #include "scene/URinitTool.h"
 #include "scene/URmovePoints.h"
+#include "scene/tools/DisplacementTool.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 
@@ -38,14 +39,11 @@ void manipulatorKindCase(SceneCommandManager& commands, const CommandCall& call)
             toolsOf(commands).setManipulatorKind(command.kind);
 }
 
-void edgeToolCase(SceneCommandManager& commands, const CommandCall&)
-{
-    commands.switchToTool(toolsOf(commands).appendEdgesTool, nullptr);
-}
+void edgeToolCase(SceneCommandManager& commands, const CommandCall&) { toolsOf(commands).startAppendEdgesTool(); }
 
 void polygonToolCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.switchToTool(toolsOf(commands).appendPolygonTool, nullptr);
+    toolsOf(commands).startAppendPolygonTool();
 }
 
 // Append Polygon (41) and Append Edges (44): with enough selected vertices
@@ -58,7 +56,10 @@ void appendCase(SceneCommandManager& commands, const CommandCall& call)
     SceneToolManager& tools = toolsOf(commands);
     const Array<Vertex*>& vertices = selection.vertexList;
     if (selection.mode != SelectionMode::Vertex || vertices.count < (polygon ? 3 : 2)) {
-        commands.switchToTool(polygon ? tools.appendPolygonTool : tools.appendEdgesTool, nullptr);
+        if (polygon)
+            tools.startAppendPolygonTool();
+        else
+            tools.startAppendEdgesTool();
         return;
     }
     commands.openModelGroup();
@@ -103,7 +104,7 @@ void paintDisplacementCase(SceneCommandManager& commands, const CommandCall&)
 void orientCase(SceneCommandManager& commands, const CommandCall&)
 {
     SceneToolManager& tools = toolsOf(commands);
-    commands.switchToTool(tools.orientManipulator, new URinitTool(&tools));
+    commands.switchToTool(tools.orientingManipulator, new URinitTool(&tools));
 }
 
 // A value manipulator starts with its options in the open tool dialog and a
@@ -139,7 +140,14 @@ void localScaleCase(SceneCommandManager& commands, const CommandCall&)
 
 void slideCase(SceneCommandManager& commands, const CommandCall&)
 {
-    startValueTool(commands, toolsOf(commands).slideManipulator, 139, toolDefaults.slideAmount);
+    commands.showOptionsInToolDialog(139);
+    toolsOf(commands).startSlide(true);
+}
+
+void bevelCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.showOptionsInToolDialog(140);
+    toolsOf(commands).startBevel();
 }
 
 // Local Rotate: an unselected element under the pointer is rotated alone;
@@ -261,12 +269,12 @@ void showManipulatorsCase(SceneCommandManager& commands, const CommandCall&)
 
 void orientToWorldCase(SceneCommandManager& commands, const CommandCall&)
 {
-    toolsOf(commands).orientManipulatorFrame(AxisMode::World);
+    toolsOf(commands).orientManipulator(AxisMode::World);
 }
 
 void orientToNormalCase(SceneCommandManager& commands, const CommandCall&)
 {
-    toolsOf(commands).orientManipulatorFrame(AxisMode::Normal);
+    toolsOf(commands).orientManipulator(AxisMode::Normal);
 }
 
 void orientToObjectCase(SceneCommandManager& commands, const CommandCall&)
@@ -285,7 +293,7 @@ void autoOrientToggleCase(SceneCommandManager& commands, const CommandCall& call
     const int32_t other = chosen == AxisMode::World ? AxisMode::Normal : AxisMode::World;
     const int32_t mode = tools.transformSet->axisMode == chosen ? other : chosen;
     tools.transformSet->axisMode = mode;
-    tools.orientManipulatorFrame(mode);
+    tools.orientManipulator(mode);
 }
 
 void autoOrientModeCase(SceneCommandManager& commands, const CommandCall& call)
@@ -313,6 +321,7 @@ void installToolCommands(CommandCaseTable& table)
     table.install(215, insetScaleCase);
     table.install(216, localScaleCase);
     table.install(242, slideCase);
+    table.install(39, bevelCase);
     table.install(100118, localRotateCase);
     for (const ConstraintCommand& command : kConstraintCommands)
         table.install(command.comID, constraintCase);

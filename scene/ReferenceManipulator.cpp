@@ -6,7 +6,5 @@ ReferenceManipulator::ReferenceManipulator(TransformSet* set) : transformSet(set
 
 ReferenceManipulator::~ReferenceManipulator() { delete transformSet; }
 
-Scene* currentScene = nullptr;
-
 ReferenceManipulator* referenceManipulator = new ReferenceManipulator(
     new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D()));

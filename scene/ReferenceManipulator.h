@@ -4,12 +4,7 @@
 
 #include "mesh/Geometry.h"
 
-class Scene;
 class TransformSet;
-
-// The Scene record through which tools, manipulators and other code without a
-// path to it reach the managers. Null until the tool manager's start-up sets it.
-extern Scene* currentScene;
 
 // The one reference frame of the snapping manipulator: a frame at the origin
 // along the world axes, drawn at the start of a snapping drag and never active.

@@ -1,6 +1,5 @@
 #include "scene/Scene.h"
 
-#include "scene/ReferenceManipulator.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
@@ -76,10 +75,17 @@ bool Scene::mousePress(int x, int y, int button, int modifiers)
     mouseDragged = false;
 
     bool handled = displayManager->mousePress(x, y, button, modifiers, comID, false);
-    if (!handled && modifiers != ModifierCode::TabHeld)
-        handled = anyTool(toolManager->activeTools, [&](Tool* tool) {
-            return tool->takesPressFirst() && tool->mousePress(x, y, button, modifiers, comID, nullptr);
-        });
+    if (!handled && modifiers != ModifierCode::TabHeld) {
+        Array<Tool*>& tools = toolManager->activeTools;
+        Viewport* viewport = toolManager->activeViewport();
+        for (int32_t i = 0; i < tools.count && !handled; ++i) {
+            Tool* tool = tools[i];
+            if (tool->takesPressFirst() && tool->mousePress(x, y, button, modifiers, comID, viewport)) {
+                toolManager->snapToTarget(tool, x, y);
+                handled = true;
+            }
+        }
+    }
     if (comID >= firstNavigationComID && comID <= lastNavigationComID)
         handled = commandManager->mousePress(x, y, button, modifiers, comID, handled) || handled;
     handled = handled || toolManager->mousePress(x, y, button, modifiers, comID, handled);

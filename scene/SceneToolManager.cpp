@@ -1,74 +1,131 @@
 #include "scene/SceneToolManager.h"
 
+#include <GL/gl.h>
+
+#include <cmath>
+#include <utility>
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
 #include "scene/ReferenceManipulator.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
 #include "scene/SceneSelectionManager.h"
+#include "scene/SelectionBuffer.h"
 #include "scene/Tool.h"
+#include "scene/URinitTool.h"
+#include "scene/URmovePoints.h"
+#include "scene/ViewportLayout.h"
+#include "scene/tools/BrushStorage.h"
+#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/EditTools.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 
 int32_t snappingMode = SnappingMode::None;
+Scene* currentScene = nullptr;
 
 SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
 {
-    transformSet = new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f),
-                                    Point3D());
+    snapBuffer = new SelectionBuffer();
+    transformSet =
+        new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D());
     TransformSet* set = transformSet;
     testTool = new TestTool();
-    displacementTool = new PendingTool("Sculpt", nullptr, false);
-    appendPolygonTool = new PendingTool("Append Polygon", set, false);
-    appendEdgesTool = new PendingTool("Append Edges", set, false);
-    surfaceTool = new PendingTool("Surface", set, false);
-    splitTool = new PendingTool("Split", nullptr, false);
-    mergeTool = new PendingTool("Merge", nullptr, false);
-    topologyBrush = new PendingTool("Topology Brush", nullptr, false);
+    displacementTool = new DisplacementTool();
+    appendPolygonTool = new AppendPolygonTool(set);
+    appendEdgesTool = new AppendEdgesTool(set);
+    surfaceTool = new SurfaceTool(set);
+    splitTool = new SplitTool();
+    mergeTool = new MergeTool();
+    topologyBrush = new TopologyBrush();
+    // the brush's own defaults; the preference file read later may change them
+    toolOptions.topologyMaxFaceSize = 3;
+    toolOptions.topologyMergeTolerance = 0.01f;
+    toolOptions.topologyAutoTolerance = false;
+    penPressure = 0.0f;
 
-    moveManipulator = new PendingTool("Move", set, true);
-    noneManipulator = new PendingTool("None", set, true);
-    scaleManipulator = new PendingTool("Scale", set, true);
-    rotateManipulator = new PendingTool("Rotate", set, true);
-    snapManipulator = new PendingTool("Snap", set, true);
-    universalManipulator = new PendingTool("Universal", set, true);
-    standardManipulators.append(moveManipulator);
-    standardManipulators.append(noneManipulator);
-    standardManipulators.append(scaleManipulator);
-    standardManipulators.append(rotateManipulator);
-    standardManipulators.append(snapManipulator);
-    standardManipulators.append(universalManipulator);
+    moveManipulator = new TranslateManipulator(set);
+    noneManipulator = new TranslateManipulator(set, true);
+    scaleManipulator = new ScaleManipulator(set);
+    rotateManipulator = new RotateManipulator(set);
+    snapManipulator = new SnappingManipulator(set);
+    universalManipulator = new UniversalManipulator(set);
+    for (Tool* standard :
+        {moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator, universalManipulator})
+        standardManipulators.append(standard);
 
-    bevelManipulator = new PendingTool("Bevel", set, false);
-    slideManipulator = new PendingTool("Slide", set, false);
-    insetManipulator = new PendingTool("Inset Scale", set, false);
-    orientManipulator = new PendingTool("Orient", set, false);
-    normalScaleManipulator = new PendingTool("Local Scale", set, false);
-    shellManipulator = new PendingTool("Shell", set, false);
-    normalMoveManipulator = new PendingTool("Local Move", set, false);
-    localRotateManipulator = new PendingTool("Local Rotate", set, false);
-    multiManipulator = new PendingTool("Multi", set, false);
+    auto* bevel = new BevelManipulator(set);
+    auto* slide = new SlideManipulator(set);
+    auto* inset = new InsetManipulator(set);
+    auto* orient = new OrientManipulator(set);
+    auto* normalScale = new NormalScaleManipulator(set);
+    auto* shell = new ShellManipulator(set);
+    auto* normalMove = new NormalMoveManipulator(set);
+    auto* localRotate = new LocalRotateManipulator(set);
+    auto* multi = new MultiManipulator(set);
+    for (Manipulator* part : {static_cast<Manipulator*>(normalMove), static_cast<Manipulator*>(normalScale),
+             static_cast<Manipulator*>(localRotate), static_cast<Manipulator*>(inset), static_cast<Manipulator*>(slide),
+             static_cast<Manipulator*>(orient)})
+        multi->parts.append(part);
+    bevelManipulator = bevel;
+    slideManipulator = slide;
+    insetManipulator = inset;
+    orientingManipulator = orient;
+    normalScaleManipulator = normalScale;
+    shellManipulator = shell;
+    normalMoveManipulator = normalMove;
+    localRotateManipulator = localRotate;
+    multiManipulator = multi;
 
-    activeTools.append(testTool);
-    defaultTool = testTool;
+    activeTools.append(moveManipulator);
+    defaultTool = moveManipulator;
+    updateManipulatorKind();
 }
 
 SceneToolManager::~SceneToolManager()
 {
-    Tool* owned[] = {testTool,         displacementTool,       appendPolygonTool,    appendEdgesTool,
-                     surfaceTool,      splitTool,              mergeTool,            topologyBrush,
-                     moveManipulator,  noneManipulator,        scaleManipulator,     rotateManipulator,
-                     snapManipulator,  universalManipulator,   bevelManipulator,     slideManipulator,
-                     insetManipulator, orientManipulator,      normalScaleManipulator, shellManipulator,
-                     normalMoveManipulator, localRotateManipulator, multiManipulator};
+    Tool* owned[] = {testTool, displacementTool, appendPolygonTool, appendEdgesTool, surfaceTool, splitTool, mergeTool,
+        topologyBrush, moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator,
+        universalManipulator, bevelManipulator, slideManipulator, insetManipulator, orientingManipulator,
+        normalScaleManipulator, shellManipulator, normalMoveManipulator, localRotateManipulator, multiManipulator};
     for (Tool* tool : owned)
         delete tool;
     delete transformSet;
+    delete snapBuffer;
 }
+
+// ---- Settings ------------------------------------------------------------------
 
 void SceneToolManager::startUp()
 {
     currentScene = sceneRecord;
     readSettings();
 }
+
+void SceneToolManager::shutDown() { writeSettings(); }
+
+void SceneToolManager::writeSettings() { writeBrushSettings(); }
+
+void SceneToolManager::readSettings() { readBrushSettings(true); }
+
+void SceneToolManager::writeBrushSettings()
+{
+    writeBrushGroup(*displacementTool, *sceneRecord->applicationManager->prefGroup(brushEditorComID));
+}
+
+void SceneToolManager::readBrushSettings(bool replace)
+{
+    readBrushGroup(*sceneRecord->applicationManager->prefGroup(brushEditorComID), *displacementTool, replace);
+}
+
+// ---- Refresh flags -----------------------------------------------------------------
 
 void SceneToolManager::clearRedraw()
 {
@@ -86,26 +143,90 @@ void SceneToolManager::clearUpdate()
 
 bool SceneToolManager::needsRedraw()
 {
-    return needsRedrawFlag || anyTool(activeTools, [](Tool* tool) { return tool->needsRedrawFlag; });
+    for (int32_t i = 0; i < activeTools.count && !needsRedrawFlag; ++i)
+        needsRedrawFlag = activeTools[i]->needsRedrawFlag;
+    return needsRedrawFlag;
 }
 
 bool SceneToolManager::needsUpdate()
 {
-    return needsUpdateFlag || anyTool(activeTools, [](Tool* tool) { return tool->needsUpdateFlag; });
+    for (int32_t i = 0; i < activeTools.count && !needsUpdateFlag; ++i)
+        needsUpdateFlag = activeTools[i]->needsUpdateFlag;
+    return needsUpdateFlag;
 }
+
+// ---- Events ------------------------------------------------------------------------
+
+Viewport* SceneToolManager::activeViewport() const
+{
+    const ViewportLayout* layout = sceneRecord->displayManager->currentLayout;
+    return layout ? layout->activeViewport : nullptr;
+}
+
+void SceneToolManager::snapToTarget(Tool*, int, int) { }
+
+namespace {
+
+// The lists of a TransformSet that a manipulator edit-mode click sets aside.
+struct FrameLists {
+    Array<Vertex*> vertices;
+    Array<Vertex*> auxiliaryVertices;
+    Array<Edge*> selectedEdges;
+    Array<Face*> selectedFaces;
+    Array<Shape*> selectedObjects;
+
+    void swapWith(TransformSet& set)
+    {
+        std::swap(vertices, set.vertices);
+        std::swap(auxiliaryVertices, set.auxiliaryVertices);
+        std::swap(selectedEdges, set.selectedEdges);
+        std::swap(selectedFaces, set.selectedFaces);
+        std::swap(selectedObjects, set.selectedObjects);
+    }
+};
+
+} // namespace
 
 bool SceneToolManager::mousePress(int x, int y, int button, int modifiers, int comID, bool handledSoFar)
 {
     if (handledSoFar)
         return true;
+
+    const SceneSelectionManager& selection = *sceneRecord->selectionManager;
+    if (manipulatorEditMode && (selection.hoverVertex || selection.hoverEdge || selection.hoverFace)) {
+        // the frame moves onto the hovered element; the set's lists stay
+        TransformSet& set = *transformSet;
+        FrameLists kept;
+        kept.swapWith(set);
+        if (Vertex* vertex = selection.hoverVertex) {
+            set.vertices.append(vertex);
+        } else if (Edge* edge = selection.hoverEdge) {
+            set.selectedEdges.append(edge);
+            set.vertices.append(edge->start);
+            set.vertices.append(edge->end);
+        } else {
+            Face* face = selection.hoverFace;
+            set.selectedFaces.append(face);
+            for (int32_t i = 0; i < face->corners.count; ++i)
+                set.vertices.append(face->corners[i].vertex);
+        }
+        set.computePivot();
+        set.computeAxes();
+        kept.swapWith(set);
+        needsRedrawFlag = true;
+        return true;
+    }
     if (modifiers == ModifierCode::TabHeld)
         return false;
+
+    Viewport* viewport = activeViewport();
     for (int32_t i = 0; i < activeTools.count; ++i) {
         Tool* tool = activeTools[i];
         if (tool->takesPressFirst())
             continue;
-        if (tool->mousePress(x, y, button, modifiers, comID, nullptr)) {
+        if (tool->mousePress(x, y, button, modifiers, comID, viewport)) {
             mouseDrag(x, y);
+            snapToTarget(tool, x, y);
             return true;
         }
     }
@@ -114,22 +235,34 @@ bool SceneToolManager::mousePress(int x, int y, int button, int modifiers, int c
 
 bool SceneToolManager::mouseDrag(int x, int y)
 {
-    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseDrag(x, y, nullptr); });
+    Viewport* viewport = activeViewport();
+    for (int32_t i = 0; i < activeTools.count; ++i) {
+        Tool* tool = activeTools[i];
+        if (tool->mouseDrag(x, y, viewport)) {
+            snapToTarget(tool, x, y);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SceneToolManager::mouseHover(int x, int y)
 {
-    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseHover(x, y, nullptr); });
+    Viewport* viewport = activeViewport();
+    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseHover(x, y, viewport); });
 }
 
 bool SceneToolManager::mouseRelease(int x, int y)
 {
-    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseRelease(x, y, nullptr); });
+    clearSnapTarget();
+    Viewport* viewport = activeViewport();
+    return anyTool(activeTools, [&](Tool* tool) { return tool->mouseRelease(x, y, viewport); });
 }
 
 bool SceneToolManager::returnKey()
 {
-    // a tool without Return handling ends the tools, shortening the list
+    // a tool without Return handling ends the tools: the walk goes on over
+    // the shortened list
     return anyTool(activeTools, [](Tool* tool) { return tool->returnKey(); });
 }
 
@@ -144,6 +277,8 @@ bool SceneToolManager::deleteKey()
     return anyTool(activeTools, [](Tool* tool) { return tool->deleteKey(); });
 }
 
+// ---- Drawing -------------------------------------------------------------------------
+
 void SceneToolManager::drawOverlay()
 {
     for (int32_t i = 0; i < activeTools.count; ++i)
@@ -152,6 +287,13 @@ void SceneToolManager::drawOverlay()
 
 void SceneToolManager::draw3D()
 {
+    if (snapTargetElement && snapTargetMesh) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        snapTargetMesh->drawHighlight(snapTargetElement, snapTargetElement->index);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+    }
     for (int32_t i = 0; i < activeTools.count; ++i)
         if (!activeTools[i]->isPersistent())
             activeTools[i]->draw3D();
@@ -163,38 +305,68 @@ void SceneToolManager::afterDraw()
         activeTools[i]->afterDraw();
 }
 
-void SceneToolManager::commandExecuted(int comID, int phase)
-{
-    for (int32_t i = 0; i < activeTools.count; ++i)
-        activeTools[i]->commandExecuted(comID, phase);
-}
-
 void SceneToolManager::drawLate()
 {
-    if (hideManipulators)
+    if (!viewToggles.showManipulators || hideManipulators)
         return;
     for (int32_t i = 0; i < activeTools.count; ++i)
         if (activeTools[i]->isPersistent())
             activeTools[i]->draw3D();
 }
 
+void SceneToolManager::commandExecuted(int comID, int phase)
+{
+    if (phase == CommandPhase::Menu)
+        mouseRelease(-1, -1);
+    for (int32_t i = 0; i < activeTools.count; ++i)
+        activeTools[i]->commandExecuted(comID, phase);
+}
+
+// ---- Ending and switching tools --------------------------------------------------------
+
+void SceneToolManager::clearSnapTarget()
+{
+    snapTargetElement = nullptr;
+    snapTargetMesh = nullptr;
+}
+
 void SceneToolManager::endTools()
 {
-    Array<Tool*> kept;
-    for (int32_t i = 0; i < activeTools.count; ++i) {
+    // in place, so that a walk over the list that ended the tools goes on
+    for (int32_t i = 0; i < activeTools.count;) {
         Tool* tool = activeTools[i];
         if (tool->isPersistent()) {
-            kept.append(tool);
-        } else {
-            tool->deactivate();
+            ++i;
+            continue;
         }
+        tool->deactivate();
+        activeTools.removeValue(tool);
     }
-    if (kept.count == 0)
-        kept.append(defaultTool);
-    activeTools = kept;
+    if (activeTools.count == 0)
+        activeTools.append(defaultTool);
     needsRedrawFlag = true;
     needsUpdateFlag = true;
+    clearSnapTarget();
     sceneRecord->selectionManager->selectionChanged(true);
+}
+
+void SceneToolManager::rememberDefaultTool()
+{
+    for (int32_t i = 0; i < activeTools.count; ++i) {
+        if (activeTools[i]->isPersistent()) {
+            defaultTool = activeTools[i];
+            return;
+        }
+    }
+}
+
+void SceneToolManager::replaceActiveTools(Tool* tool)
+{
+    rememberDefaultTool();
+    for (int32_t i = 0; i < activeTools.count; ++i)
+        activeTools[i]->deactivate();
+    activeTools.clear();
+    activeTools.append(tool);
 }
 
 Tool* SceneToolManager::manipulatorOfKind(int32_t kind) const
@@ -222,48 +394,148 @@ void SceneToolManager::setManipulatorKind(int32_t kind)
     Tool* manipulator = manipulatorOfKind(kind);
     if (!manipulator)
         return;
-    for (int32_t i = 0; i < activeTools.count; ++i) {
-        if (activeTools[i]->isPersistent()) {
-            defaultTool = activeTools[i];
-            break;
-        }
+    const bool onlyPersistent = activeTools.count == 1 && activeTools[0]->isPersistent();
+    rememberDefaultTool();
+    if (activeTools.count == 1) {
+        activeTools[0]->deactivate();
+        activeTools.clear();
+    } else {
+        for (int32_t i = 0; i < standardManipulators.count; ++i)
+            activeTools.removeValue(standardManipulators[i]);
     }
-    manipulatorKind = kind;
+    activeTools.append(manipulator);
+    updateManipulatorKind();
+    if (!onlyPersistent)
+        sceneRecord->selectionManager->selectionChanged(false);
     needsRedrawFlag = true;
-    if (!manipulator->activate())
-        return;
-    // the new manipulator takes the place of the first standard one
-    Array<Tool*> kept;
-    bool placed = false;
-    for (int32_t i = 0; i < activeTools.count; ++i) {
-        Tool* tool = activeTools[i];
-        if (standardManipulators.indexOf(tool) < 0) {
-            kept.append(tool);
-            continue;
-        }
-        if (tool != manipulator)
-            tool->deactivate();
-        if (!placed)
-            kept.append(manipulator);
-        placed = true;
-    }
-    if (!placed)
-        kept.append(manipulator);
-    activeTools = kept;
 }
 
-void SceneToolManager::orientManipulatorFrame(int32_t mode)
+void SceneToolManager::updateManipulatorKind()
 {
-    const int32_t kept = transformSet->axisMode;
-    transformSet->axisMode = mode;
-    transformSet->computeAxes();
-    transformSet->axisMode = kept;
+    const struct {
+        Tool* manipulator;
+        int32_t kind;
+    } order[] = {{moveManipulator, ManipulatorKind::Move}, {noneManipulator, ManipulatorKind::None},
+        {rotateManipulator, ManipulatorKind::Rotate}, {snapManipulator, ManipulatorKind::Snap},
+        {scaleManipulator, ManipulatorKind::Scale}, {universalManipulator, ManipulatorKind::Universal}};
+    for (const auto& entry : order) {
+        if (activeTools.indexOf(entry.manipulator) >= 0) {
+            manipulatorKind = entry.kind;
+            return;
+        }
+    }
+    manipulatorKind = ManipulatorKind::None;
+}
+
+bool SceneToolManager::startAlone(Tool* tool)
+{
+    const bool started = tool->activate();
+    if (started)
+        replaceActiveTools(tool);
+    needsRedrawFlag = true;
+    return started;
+}
+
+void SceneToolManager::startBevel()
+{
+    if (startAlone(bevelManipulator))
+        transformSet->moveAlongDirections(toolDefaults.bevelAmount);
+}
+
+void SceneToolManager::startSlide(bool withMove)
+{
+    if (!startAlone(slideManipulator))
+        return;
+    SceneCommandManager& commands = *sceneRecord->commandManager;
+    commands.pushModelRecord(new URinitTool(this));
+    const float amount = toolDefaults.slideAmount;
+    if (amount != 0.0f && withMove) {
+        TransformSet& set = *transformSet;
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+        set.moveAlongDirections(amount);
+    }
+}
+
+void SceneToolManager::startAppendPolygonTool()
+{
+    replaceActiveTools(appendPolygonTool);
+    appendPolygonTool->activate();
+}
+
+void SceneToolManager::startAppendEdgesTool()
+{
+    replaceActiveTools(appendEdgesTool);
+    appendEdgesTool->activate();
+}
+
+// ---- The manipulator frame ---------------------------------------------------------------
+
+void SceneToolManager::pushTransformUndo(bool withLinked, bool withLevels)
+{
+    TransformSet& set = *transformSet;
+    bool levelsWanted = false;
+    if (withLevels)
+        for (int32_t i = 0; i < set.selectedObjects.count && !levelsWanted; ++i)
+            levelsWanted = set.selectedObjects[i]->hasDisplacements();
+
+    SceneCommandManager& commands = *sceneRecord->commandManager;
+    commands.openModelGroup();
+    commands.pushModelRecord(new URmovePoints(set.directionVertices, set.affectedShapes, false, false));
+    commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, withLinked, levelsWanted));
+    commands.closeModelGroup();
+    set.storeStartState();
+}
+
+void SceneToolManager::orientManipulator(int32_t mode)
+{
+    // the axis modes 0 to 3 are the orientations; the set keeps its own mode
+    if (mode < AxisMode::Standard || mode > AxisMode::Normal)
+        return;
+    TransformSet& set = *transformSet;
+    const int32_t kept = set.axisMode;
+    set.axisMode = mode;
+    set.computeAxes();
+    set.axisMode = kept;
     needsRedrawFlag = true;
     sceneRecord->applicationManager->numericWindowsDirty = true;
 }
 
 Point3D SceneToolManager::pivotPoint() const
 {
+    if (activeTools.indexOf(displacementTool) >= 0)
+        return displacementTool->lastSurfacePoint;
     const Vertex* pivot = transformSet->pivot;
     return pivot ? Point3D(pivot->x, pivot->y, pivot->z) : Point3D();
+}
+
+float SceneToolManager::setExtentAlongAxis(const Point3D& centre, const Point3D& axis, float size)
+{
+    TransformSet& set = *transformSet;
+    needsRedrawFlag = true;
+    if (manipulatorEditMode)
+        return set.extentAlong(axis);
+
+    if (set.startPositions.count != set.vertices.count)
+        set.storeStartState();
+    Array<Point3D> before;
+    for (int32_t i = 0; i < set.vertices.count; ++i) {
+        Vertex& v = *set.vertices[i];
+        before.append(Point3D(v.x, v.y, v.z));
+        v.x = set.startPositions[i].x;
+        v.y = set.startPositions[i].y;
+        v.z = set.startPositions[i].z;
+    }
+    const float extent = set.extentAlong(axis);
+    if (!(extent > 0.0f) || !std::isfinite(size / extent)) {
+        // no factor gives the size: the set stays as it was
+        for (int32_t i = 0; i < set.vertices.count; ++i) {
+            Vertex& v = *set.vertices[i];
+            v.x = before[i].x;
+            v.y = before[i].y;
+            v.z = before[i].z;
+        }
+        return 0.0f;
+    }
+    set.scale(centre, axis, false, size / extent);
+    return set.extentAlong(axis);
 }

@@ -6,8 +6,13 @@
 #include "mesh/Geometry.h"
 #include "scene/SceneManager.h"
 
-class TransformSet;
+class DisplacementTool;
+class Face;
+class InnerShape;
+class SelectionBuffer;
 class Tool;
+class TransformSet;
+class Viewport;
 
 // The standard manipulator in use.
 namespace ManipulatorKind {
@@ -22,24 +27,30 @@ enum : int32_t { None = 0, Grid = 1, Component = 2, Surface = 3 };
 // The process-wide snapping mode; none at start.
 extern int32_t snappingMode;
 
+// The Scene record through which tools, manipulators and other code without a
+// path to it reach the managers. Null until the tool manager's start-up sets it.
+extern Scene* currentScene;
+
+// comID of the option group that stores the sculpting brushes.
+constexpr int32_t brushEditorComID = 251;
+
 // Owns every tool and manipulator, keeps the active ones (in the order they
 // are offered events) and the TransformSet that the manipulators move, and
-// routes the view's events to the active tools.
-//
-// So far the tools and manipulators are stand-ins that refuse to start
-// (PendingTool); the active list holds the TestTool, the default tool.
-class SceneToolManager : public SceneManager
-{
+// routes the view's events and drawing passes to the active tools.
+class SceneToolManager : public SceneManager {
 public:
     Scene* sceneRecord;
-    Array<Tool*> activeTools; // the array is owned, the tools are not
-    bool hideManipulators = false;
-    float penPressure = 0.0f;
-    TransformSet* transformSet; // owned
-    Tool* defaultTool;          // not owned
+    // Never empty but inside the operations that replace the tools. The
+    // array is owned, the tools are not.
+    Array<Tool*> activeTools;
+    bool hideManipulators = false; // the late pass draws no persistent tool
+    float penPressure = 0.0f; // the last tablet pen pressure
+    TransformSet* transformSet; // owned; the set every manipulator moves
+    SelectionBuffer* snapBuffer; // owned; for snapping and picking tools
+    Tool* defaultTool; // not owned; what ending the tools leaves
     // One instance of each tool, owned.
     Tool* testTool;
-    Tool* displacementTool;
+    DisplacementTool* displacementTool;
     Tool* appendPolygonTool;
     Tool* appendEdgesTool;
     Tool* surfaceTool;
@@ -56,7 +67,7 @@ public:
     Tool* bevelManipulator;
     Tool* slideManipulator;
     Tool* insetManipulator;
-    Tool* orientManipulator;
+    Tool* orientingManipulator;
     Tool* normalScaleManipulator;
     Tool* shellManipulator;
     Tool* normalMoveManipulator;
@@ -65,14 +76,29 @@ public:
     // Move, None, Scale, Rotate, Snap, Universal.
     Array<Tool*> standardManipulators;
     int32_t manipulatorKind = ManipulatorKind::Move;
+    // The element of the last component snap and the mesh holding it; not
+    // owned, null when there is none.
+    Geometry* snapTargetElement = nullptr;
+    InnerShape* snapTargetMesh = nullptr;
+    // Faces component snapping must not snap to; not owned.
+    Array<Face*> excludedFaces;
 
+    // Builds every tool and manipulator; Move is active and the default.
     explicit SceneToolManager(Scene* scene);
     ~SceneToolManager() override;
 
     // Sets currentScene, then reads the settings.
     void startUp() override;
+    // Writes the settings.
+    void shutDown() override;
+    // The brushes go into their option group, and come back from it
+    // replacing the sculpting tool's brushes.
+    void writeSettings() override;
+    void readSettings() override;
     void clearRedraw() override;
     void clearUpdate() override;
+    // A tool's flag is taken over into the manager's own, which stays set
+    // until cleared.
     bool needsRedraw() override;
     bool needsUpdate() override;
     bool mousePress(int x, int y, int button, int modifiers, int comID, bool handledSoFar) override;
@@ -80,29 +106,81 @@ public:
     bool mouseHover(int x, int y) override;
     bool mouseRelease(int x, int y) override;
     bool returnKey() override;
+    // Ends the tools; not handled.
     bool escapeKey() override;
     bool deleteKey() override;
     void drawOverlay() override;
+    // The snap target highlighted, then the tools that are not persistent.
     void draw3D() override;
     void afterDraw() override;
+    // A menu command first ends a drag in progress with a release at (-1, -1).
     void commandExecuted(int comID, int phase) override;
+    // The persistent tools, while manipulators are shown and not hidden.
     void drawLate() override;
 
+    // The active viewport of the current layout; null before the display
+    // has one.
+    Viewport* activeViewport() const;
+    // Moves what the tool pressed or dragged to the snap target of the
+    // snapping mode.
+    void snapToTarget(Tool* tool, int x, int y);
+
     // Deactivates and removes every active tool that is not persistent; an
-    // empty list gets the default tool back. Asks for redraw and update and
-    // reports a selection change.
+    // empty list gets the default tool back. Asks for redraw and update,
+    // clears the snap target and rebuilds the TransformSet from the
+    // selection.
     void endTools();
+
+    // --- Manipulator choice, placement and tool activation
     // The standard manipulator of a ManipulatorKind; null for any other.
     Tool* manipulatorOfKind(int32_t kind) const;
-    // Makes kind the manipulator kind: the first persistent active tool
-    // becomes the default tool, and once the manipulator of that kind starts
-    // it replaces the active standard manipulators. Asks for a redraw.
+    // Puts the manipulator of kind in the place of the standard ones (of
+    // the only tool, when one is active) without activating it; the first
+    // persistent active tool becomes the default tool.
     void setManipulatorKind(int32_t kind);
-    // Orients the manipulator frame by an AxisMode (0 the objects' axes or
-    // world, 1 world, 2 objects, 3 the selection's normal) without changing
-    // the set's own axis mode; the numerical editor is marked for refresh.
-    void orientManipulatorFrame(int32_t mode);
-    // The anchor of the TransformSet (its pivot), the origin when it has
-    // none.
+    // The kind of the first active standard manipulator in the order Move,
+    // None, Rotate, Snap, Scale, Universal; None when there is none.
+    void updateManipulatorKind();
+    // Makes the tool the only active one once it activates; the first
+    // persistent active tool becomes the default tool. Asks for a redraw
+    // either way; false when the tool refuses.
+    bool startAlone(Tool* tool);
+    // The bevel manipulator alone, the set moved by the "Bevel" amount.
+    void startBevel();
+    // The slide manipulator alone with a tool start record; withMove moves
+    // the set by the "Slide" amount, recorded.
+    void startSlide(bool withMove);
+    // The point-adding tool alone, activated last without asking.
+    void startAppendPolygonTool();
+    void startAppendEdgesTool();
+    // Records the manipulator frame and the vertices to move in one undo
+    // group and takes the set's start state; level displacements only with
+    // withLevels when a selected object has any.
+    void pushTransformUndo(bool withLinked, bool withLevels);
+    // Orients the frame once by an axis mode (0 the objects' axes or world,
+    // 1 world, 2 objects, 3 the selection's normal) without changing the
+    // set's own axis mode; a zero normal leaves the axes.
+    void orientManipulator(int32_t mode);
+    // The sculpting tool's last surface point while it is active; otherwise
+    // the set's pivot, or the origin.
     Point3D pivotPoint() const;
+    // Scales the set from its start state along the axis about centre so
+    // its extent along the axis becomes size; returns the extent after.
+    // Zero extent: nothing changes and 0 is returned. Only a redraw in
+    // manipulator edit mode.
+    float setExtentAlongAxis(const Point3D& centre, const Point3D& axis, float size);
+
+    // --- The sculpting brushes in the "Brush Editor" group
+    void writeBrushSettings();
+    // replace: the group's brushes replace the tool's; otherwise they are
+    // added.
+    void readBrushSettings(bool replace);
+
+private:
+    // The pass of endTools and of the switches: the first persistent active
+    // tool becomes the default tool.
+    void rememberDefaultTool();
+    // Deactivates every active tool and leaves only the given one.
+    void replaceActiveTools(Tool* tool);
+    void clearSnapTarget();
 };

@@ -1,6 +1,5 @@
 #include "scene/Tool.h"
 
-#include "scene/ReferenceManipulator.h"
 #include "scene/Scene.h"
 #include "scene/SceneToolManager.h"
 

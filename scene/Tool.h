@@ -85,7 +85,7 @@ bool anyTool(const Array<Tool*>& tools, Ask ask)
 }
 
 // A tool that does nothing: it handles no event, draws nothing and always
-// starts. The default tool while no manipulator is built.
+// starts.
 class TestTool : public Tool
 {
 public:
@@ -99,21 +99,4 @@ public:
     void draw3D() override {}
     bool activate() override { return true; }
     void deactivate() override {}
-};
-
-// A tool or manipulator whose subsystem is not built yet: it exists under
-// its name and kind but refuses to start.
-class PendingTool : public Tool
-{
-public:
-    const char* label;
-    bool persistent;
-
-    PendingTool(const char* toolLabel, TransformSet* set, bool isPersistentTool)
-        : Tool(set), label(toolLabel), persistent(isPersistentTool)
-    {
-    }
-
-    bool isPersistent() override { return persistent; }
-    bool activate() override { return false; }
 };

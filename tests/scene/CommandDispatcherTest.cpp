@@ -111,15 +111,15 @@ TEST_F(Dispatcher, HoldAndReleaseTables)
         const char* active; // the active tools afterwards
     };
     const Row rows[] = {
-        {"Cube held opens Cube Options", 108, 2, {"window 164/0", "case 164/0"}, "a p"},
-        {"Sphere held opens Sphere Options", 105, 2, {"window 166/0", "case 166/0"}, "a p"},
+        {"Cube held opens Cube Options", 108, 2, {"window 164/0", "case 164/0", "a release -1,-1"}, "a p"},
+        {"Sphere held opens Sphere Options", 105, 2, {"window 166/0", "case 166/0", "a release -1,-1"}, "a p"},
         {"any other held key does nothing", 47, 2, {}, "a p"},
         {"Subdivide's hold release takes the step back", 47, 3, {"case 50/3"}, "a p"},
         {"Unsubdivide's hold release subdivides", 50, 3, {"case 47/3"}, "a p"},
         {"Toggle Current Subdivision toggles back", 100, 3, {"case 100/3"}, "a p"},
-        {"Single View Layout runs again in phase 0", 92, 3, {"window 92/0", "case 92/0"}, "a p"},
-        {"Show Buttons Toggle runs again in phase 0", 132, 3, {"window 132/0", "case 132/0"}, "a p"},
-        {"Show Viewport Images Toggle runs again", 149, 3, {"window 149/0", "case 149/0"}, "a p"},
+        {"Single View Layout runs again in phase 0", 92, 3, {"window 92/0", "case 92/0", "a release -1,-1"}, "a p"},
+        {"Show Buttons Toggle runs again in phase 0", 132, 3, {"window 132/0", "case 132/0", "a release -1,-1"}, "a p"},
+        {"Show Viewport Images Toggle runs again", 149, 3, {"window 149/0", "case 149/0", "a release -1,-1"}, "a p"},
         {"a constraint releases at the pointer", 206, 3, {"a release 5,7"}, "a p"},
         {"Constrain To Screen releases too", 213, 3, {"a release 5,7"}, "a p"},
         {"Extrude's hold release ends the tools", 37, 3, {"a deactivate"}, "p"},
@@ -371,7 +371,9 @@ TEST(GroupedEdit, UndoAndRedoAreOfferedToTheActiveToolsFirst)
 
     f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
     f.commands.runCommand(69, "", CommandPhase::Menu, 0, 0);
-    EXPECT_EQ(eventLog(), (Log{"first undo", "taker undo", "first redo", "taker redo"}));
+    // a menu command first ends a drag in progress
+    EXPECT_EQ(eventLog(), (Log{"first undo", "taker undo", "first release -1,-1", "first redo", "taker redo",
+                               "first release -1,-1"}));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
 
     // without a taker the model stack undoes; selection records stay apart
@@ -381,7 +383,8 @@ TEST(GroupedEdit, UndoAndRedoAreOfferedToTheActiveToolsFirst)
     f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
     f.commands.runCommand(233, "", CommandPhase::Menu, 0, 0);
     f.commands.runCommand(234, "", CommandPhase::Menu, 0, 0);
-    EXPECT_EQ(eventLog(), (Log{"first undo", "record undo", "record undo", "record redo"}));
+    EXPECT_EQ(eventLog(), (Log{"first undo", "record undo", "first release -1,-1", "record undo",
+                               "first release -1,-1", "record redo", "first release -1,-1"}));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
     EXPECT_EQ(f.commands.selectionUndoStack.undoList.count, 1);
 }

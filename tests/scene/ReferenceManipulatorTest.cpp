@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/ReferenceManipulator.h"
+#include "scene/SceneToolManager.h"
 #include "shapes/TransformSet.h"
 
 namespace {

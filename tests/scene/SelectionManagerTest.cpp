@@ -149,14 +149,14 @@ TEST(ToolManager, EndToolsKeepsPersistentToolsOrRestoresTheDefault)
     SceneFixture f;
     SceneToolManager& tools = *f.scene->toolManager;
     ASSERT_EQ(tools.activeTools.count, 1);
-    EXPECT_EQ(tools.activeTools[0], tools.testTool);
-    EXPECT_FALSE(tools.bevelManipulator->activate()) << "not built yet";
+    EXPECT_EQ(tools.activeTools[0], tools.moveManipulator);
 
     LoggingTool keeps(true), ends(false);
+    tools.activeTools.clear();
     tools.activeTools.append(&ends);
     tools.activeTools.append(&keeps);
     tools.endTools();
-    ASSERT_EQ(tools.activeTools.count, 1) << "the TestTool is not persistent either";
+    ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], &keeps);
     EXPECT_EQ(ends.deactivations, 1);
     EXPECT_EQ(keeps.deactivations, 0);

@@ -14,6 +14,7 @@
 #include "scene/OptionVariables.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
+#include "scene/tools/DisplacementTool.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 
@@ -61,10 +62,11 @@ TEST(ToolCommands, ManipulatorKindFollowsAndTheHeldKeyBringsTheOldToolBack)
     for (const auto& row : kinds) {
         f.run(row[0]);
         EXPECT_EQ(tools.manipulatorKind, row[1]) << row[0];
+        ASSERT_EQ(tools.activeTools.count, 1);
+        EXPECT_EQ(tools.activeTools[0], tools.manipulatorOfKind(row[1]));
     }
 
-    // the manipulators do not start yet: the active tools stay, the first
-    // persistent one is remembered and comes back after a hold
+    // the first persistent tool is remembered and comes back after a hold
     LoggingTool held{"held", true};
     tools.activeTools.clear();
     tools.activeTools.append(&held);
@@ -74,22 +76,7 @@ TEST(ToolCommands, ManipulatorKindFollowsAndTheHeldKeyBringsTheOldToolBack)
     f.run(54, CommandPhase::HoldRelease);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], &held);
-
-    // a manipulator that starts takes the place of the active standard one
-    LoggingTool scale{"scale", true}, other{"other"};
-    Tool* const pendingScale = tools.scaleManipulator;
-    tools.scaleManipulator = &scale;
-    tools.standardManipulators[tools.standardManipulators.indexOf(pendingScale)] = &scale;
-    tools.activeTools.clear();
-    tools.activeTools.append(&other);
-    tools.activeTools.append(tools.moveManipulator);
-    f.run(55);
-    ASSERT_EQ(tools.activeTools.count, 2);
-    EXPECT_EQ(tools.activeTools[0], &other);
-    EXPECT_EQ(tools.activeTools[1], &scale);
-    tools.standardManipulators[tools.standardManipulators.indexOf(&scale)] = pendingScale;
-    tools.scaleManipulator = pendingScale;
-    tools.defaultTool = tools.testTool;
+    tools.defaultTool = tools.moveManipulator;
 }
 
 TEST(ToolCommands, ConstraintsReachEveryActiveTool)
@@ -98,18 +85,19 @@ TEST(ToolCommands, ConstraintsReachEveryActiveTool)
     ConstrainedTool first{"a"}, second{"b"};
     f.scene->toolManager->activeTools.append(&first);
     f.scene->toolManager->activeTools.append(&second);
-    f.scene->toolManager->activeTools.removeValue(f.scene->toolManager->testTool);
+    f.scene->toolManager->activeTools.removeValue(f.scene->toolManager->moveManipulator);
     const int handles[][2] = {{206, 0}, {207, 1}, {208, 2}, {209, 4}, {210, 5}, {211, 6}, {212, 3}};
     for (const auto& row : handles) {
         eventLog().clear();
         f.run(row[0]);
         const std::string h = std::to_string(row[1]);
-        EXPECT_EQ(eventLog(), (std::vector<std::string>{"a constraint " + h, "b constraint " + h})) << row[0];
+        EXPECT_EQ(eventLog(), (std::vector<std::string>{"a constraint " + h, "b constraint " + h, "a release -1,-1"}))
+            << row[0];
     }
     eventLog().clear();
     f.run(213);
     f.commands.runCommand(206, "", CommandPhase::HoldRelease, 5, 7);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"a screen", "b screen", "a release 5,7"}));
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"a screen", "b screen", "a release -1,-1", "a release 5,7"}));
 }
 
 TEST(ToolCommands, ValueManipulatorsRecordTheStartAndAnAmountOtherThanZero)
@@ -118,13 +106,16 @@ TEST(ToolCommands, ValueManipulatorsRecordTheStartAndAnAmountOtherThanZero)
     SceneToolManager& tools = *f.scene->toolManager;
     const ToolDefaults saved = toolDefaults;
 
-    // the pending manipulator refuses: no record, the tools stay
+    // a manipulator that refuses: no record, the tools stay
+    LoggingTool refusing{"refusing"};
+    refusing.starts = false;
+    Tool* const own = tools.normalMoveManipulator;
+    tools.normalMoveManipulator = &refusing;
     f.run(205);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
-    EXPECT_EQ(tools.activeTools.indexOf(tools.normalMoveManipulator), -1);
+    EXPECT_EQ(tools.activeTools.indexOf(&refusing), -1);
 
     LoggingTool localMove{"local move"};
-    Tool* const pending = tools.normalMoveManipulator;
     tools.normalMoveManipulator = &localMove;
     toolDefaults.localMoveAmount = 0.0f;
     f.run(205);
@@ -141,7 +132,7 @@ TEST(ToolCommands, ValueManipulatorsRecordTheStartAndAnAmountOtherThanZero)
     f.run(205);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
     tools.endTools();
-    tools.normalMoveManipulator = pending;
+    tools.normalMoveManipulator = own;
     toolDefaults = saved;
 }
 

@@ -1,0 +1,153 @@
+#include "scene/tools/BrushStorage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/PrefItem.h"
+#include "scene/PrefGroup.h"
+#include "scene/tools/DisplacementTool.h"
+
+namespace {
+
+String numbered(const char* keyWord, int n)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %i", keyWord, n);
+    return String(name);
+}
+
+bool finite(float v) { return std::isfinite(v); }
+
+} // namespace
+
+void refreshFalloffTable(FalloffCurve& curve)
+{
+    const Array<Point3D>& points = curve.controlPoints;
+    if (points.count == 4) {
+        curve.updateTable();
+        return;
+    }
+    if (points.count == 0) {
+        const FalloffCurve standard;
+        curve.controlPoints = standard.controlPoints;
+        std::memcpy(curve.table, standard.table, sizeof curve.table);
+        return;
+    }
+    // the first four points, the last standing in for missing ones
+    FalloffCurve sampled;
+    for (int32_t i = 0; i < 4; ++i)
+        sampled.controlPoints[i] = points[i < points.count ? i : points.count - 1];
+    sampled.updateTable();
+    std::memcpy(curve.table, sampled.table, sizeof curve.table);
+}
+
+void writeBrushGroup(DisplacementTool& tool, PrefGroup& group)
+{
+    group.deleteItems();
+    const BrushSettings* active = tool.currentBrush();
+    int n = 0;
+    for (int32_t b = 0; b < tool.brushes.count; ++b) {
+        const BrushSettings& brush = *tool.brushes[b];
+        group.addItem(new PrefItem(brush.name, numbered("Brush", n), int32_t(PrefType::Text)));
+        group.addItem(new PrefItem(brush.operation, numbered("Operation", n)));
+        group.addItem(new PrefItem(brush.screenRadius, numbered("ScreenRadius", n)));
+        group.addItem(new PrefItem(brush.worldRadius, numbered("WorldRadius", n)));
+        group.addItem(new PrefItem(brush.radiusType, numbered("RadiusType", n)));
+        group.addItem(new PrefItem(brush.strength, numbered("Strength", n)));
+        group.addItem(new PrefItem(brush.focus, numbered("Focus", n)));
+        group.addItem(new PrefItem(brush.strengthFlag, numbered("StrengthFlag", n)));
+        group.addItem(new PrefItem(brush.radiusFlag, numbered("RadiusFlag", n)));
+        group.addItem(new PrefItem(brush.focusFlag, numbered("FocusFlag", n)));
+        group.addItem(new PrefItem(brush.shortcutKey, numbered("ShortcutKey", n)));
+        const Array<Point3D>& points = brush.falloff.controlPoints;
+        for (int32_t j = 0; j < points.count; ++j)
+            group.addItem(new PrefItem(points[j], numbered("CurvePoint", n + 1 + j)));
+        if (&brush == active)
+            group.addItem(new PrefItem(true, String("ActiveBrush")));
+        if (brush.hasImage) {
+            const String path = brush.image.pixels ? brush.image.path : String("");
+            group.addItem(new PrefItem(path, numbered("ImageFile", n + 1 + points.count), int32_t(PrefType::Text)));
+        }
+        n += 1 + points.count;
+    }
+}
+
+void readBrushGroup(const PrefGroup& group, DisplacementTool& tool, bool replace)
+{
+    if (replace)
+        tool.deleteBrushes();
+    BrushSettings* brush = nullptr;
+    bool curveFresh = false; // the curve still holds a new brush's default points
+    for (int32_t i = 0; i < group.items.count; ++i) {
+        const PrefItem& item = *group.items[i];
+        const String keyWord = item.name.firstToken();
+        if (keyWord == String("Brush")) {
+            brush = new BrushSettings();
+            if (const String* text = item.text())
+                brush->name = *text;
+            tool.addBrush(brush);
+            curveFresh = true;
+            continue;
+        }
+        if (!brush)
+            continue;
+        const uint8_t type = item.heldType();
+        const bool isInt = type == PrefType::Int;
+        const bool isFloat = type == PrefType::Float && finite(item.floatValue());
+        const bool isBool = type == PrefType::Bool;
+        if (keyWord == String("Operation")) {
+            const int32_t operation = item.intValue();
+            if (isInt && operation >= 0 && operation < BrushOperation::Count)
+                brush->operation = operation;
+        } else if (keyWord == String("ScreenRadius")) {
+            if (isFloat) {
+                brush->screenRadius = item.floatValue();
+                brush->radiusType = BrushRadiusType::Screen;
+            }
+        } else if (keyWord == String("WorldRadius")) {
+            if (isFloat) {
+                brush->worldRadius = item.floatValue();
+                brush->radiusType = BrushRadiusType::World;
+            }
+        } else if (keyWord == String("RadiusType")) {
+            const int32_t radiusType = item.intValue();
+            if (isInt && (radiusType == BrushRadiusType::World || radiusType == BrushRadiusType::Screen))
+                brush->radiusType = radiusType;
+        } else if (keyWord == String("Strength")) {
+            if (isFloat)
+                brush->strength = item.floatValue();
+        } else if (keyWord == String("Focus")) {
+            if (isFloat)
+                brush->focus = item.floatValue();
+        } else if (keyWord == String("StrengthFlag")) {
+            if (isBool)
+                brush->strengthFlag = item.boolValue();
+        } else if (keyWord == String("RadiusFlag")) {
+            if (isBool)
+                brush->radiusFlag = item.boolValue();
+        } else if (keyWord == String("FocusFlag")) {
+            if (isBool)
+                brush->focusFlag = item.boolValue();
+        } else if (keyWord == String("ImageFile")) {
+            if (const String* path = item.text())
+                brush->loadImage(*path);
+        } else if (keyWord == String("ShortcutKey")) {
+            if (isInt)
+                brush->shortcutKey = item.intValue();
+        } else if (keyWord == String("CurvePoint")) {
+            const Point3D* point = item.point();
+            if (!point)
+                continue;
+            if (curveFresh) {
+                brush->falloff.controlPoints.clear();
+                curveFresh = false;
+            }
+            brush->falloff.controlPoints.append(*point);
+        } else if (keyWord == String("ActiveBrush")) {
+            tool.setCurrentBrush(brush);
+        }
+    }
+    for (int32_t i = 0; i < tool.brushes.count; ++i)
+        refreshFalloffTable(tool.brushes[i]->falloff);
+}

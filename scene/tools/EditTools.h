@@ -1,0 +1,32 @@
+#pragma once
+
+#include "scene/Tool.h"
+
+// The interactive editing tools as far as the tool manager needs them: each
+// answers as TestTool does. The point-adding and surface tools work on the
+// tool manager's TransformSet, the others on none.
+class AddPointsTool : public TestTool {
+public:
+    explicit AddPointsTool(TransformSet* set) { transformSet = set; }
+};
+
+class AppendPolygonTool : public AddPointsTool {
+public:
+    using AddPointsTool::AddPointsTool;
+};
+
+class AppendEdgesTool : public AddPointsTool {
+public:
+    using AddPointsTool::AddPointsTool;
+};
+
+class SurfaceTool : public TestTool {
+public:
+    explicit SurfaceTool(TransformSet* set) { transformSet = set; }
+};
+
+class SplitTool : public TestTool { };
+
+class MergeTool : public TestTool { };
+
+class TopologyBrush : public TestTool { };
