@@ -4,6 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
+#include "io/ZraSceneWriter.h"
 #include "io/ZrbLevelOrder.h"
 #include "io/ZrbSceneReader.h"
 #include "mesh/Material.h"
@@ -533,6 +534,7 @@ bool writeZrbScene(const String& path, Scene& scene, bool selectedOnly, String* 
 
 void installSceneFormats()
 {
+    installZraSceneWriter();
     installZrbSceneReader();
     registerSceneWriter("zrb", [](std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
                                   String& reason) {

@@ -1,7 +1,8 @@
 // Saving a large sculpted shape (about 100k base quads at level 3, every
-// level-3 vertex displaced) as a binary scene, against a plain buffered OBJ
-// writer of the level-3 mesh; and the save after one local edit, whose
-// partial rebuild leaves the live levels out of a fresh build's order.
+// level-3 vertex displaced) as a binary and as an ASCII scene, against a
+// plain buffered OBJ writer of the level-3 mesh; and the save after one local
+// edit, whose partial rebuild leaves the live levels out of a fresh build's
+// order.
 
 #include <charconv>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "io/ZraSceneWriter.h"
 #include "io/ZrbSceneWriter.h"
 #include "scene/Scene.h"
 #include "scene/SceneObjectManager.h"
@@ -22,6 +24,7 @@ namespace {
 
 const int kSide = std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 99846 quads
 const std::string kTarget = "/tmp/zarn_bench_scene.zrb";
+const std::string kTextTarget = "/tmp/zarn_bench_scene.zra";
 const std::string kPeerTarget = "/tmp/zarn_bench_peer.obj";
 
 struct Fixture {
@@ -78,6 +81,28 @@ void BM_ZrbWriteWithoutSync(benchmark::State& state)
     std::remove(kTarget.c_str());
 }
 
+void BM_ZraSave(benchmark::State& state)
+{
+    Fixture fixture(false);
+    for (auto _ : state) {
+        const bool ok = writeZraScene(String(kTextTarget.c_str()), fixture.scene, false);
+        benchmark::DoNotOptimize(ok);
+    }
+    std::remove(kTextTarget.c_str());
+}
+
+void BM_ZraWriteWithoutSync(benchmark::State& state)
+{
+    Fixture fixture(false);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(kTextTarget.c_str(), "wb");
+        const bool ok = writeZraSceneToFile(file, String(kTextTarget.c_str()), fixture.scene, false);
+        std::fclose(file);
+        benchmark::DoNotOptimize(ok);
+    }
+    std::remove(kTextTarget.c_str());
+}
+
 void BM_ZrbSaveFreshShape(benchmark::State& state) { BM_ZrbSave(state, false); }
 void BM_ZrbSaveAfterOneEdit(benchmark::State& state) { BM_ZrbSave(state, true); }
 
@@ -123,3 +148,5 @@ BENCHMARK(BM_PeerObjWriterLevel3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbSaveFreshShape)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbWriteWithoutSync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbSaveAfterOneEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZraSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZraWriteWithoutSync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
