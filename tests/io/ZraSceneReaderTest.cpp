@@ -270,6 +270,24 @@ TEST_F(ZraReader, NamesAndMaterials)
     EXPECT_EQ(s->faces[2]->material, defaultMaterial);
 }
 
+TEST_F(ZraReader, LongWordsAndStrings)
+{
+    // a word past 2047 characters is one unknown word; a quoted text past
+    // 2047 characters, or one opening past 2048, reads as empty and reading
+    // goes on where it stopped
+    const std::string longWord(3000, 'x');
+    const std::string longName = "\"" + std::string(2048, 'n') + "\"";
+    const std::string lateQuote = std::string(2048, ' ') + "\"late\"";
+    SceneContents c;
+    readGood("-Version 1.0\n" + longWord + "\n-Mat \n-name " + longName + "\n-endMat\n-Mat \n-name " + lateQuote +
+                 "\n-endMat\n-Mat \n-name \"" + std::string(2047, 'k') + "\"\n-endMat\n",
+             c);
+    ASSERT_EQ(c.materials.count, 3);
+    EXPECT_STREQ(c.materials[0]->name.text(), "");
+    EXPECT_STREQ(c.materials[1]->name.text(), "");
+    EXPECT_EQ(c.materials[2]->name.length(), 2047);
+}
+
 TEST_F(ZraReader, CornersThatNameNothingAreLeftOut)
 {
     SceneContents c;
