@@ -2,7 +2,8 @@
 // level-3 vertex displaced) as a binary and as an ASCII scene, against a
 // plain buffered OBJ writer of the level-3 mesh; and the save after one local
 // edit, whose partial rebuild leaves the live levels out of a fresh build's
-// order.
+// order. Opening the ASCII file against a plain OBJ reader of the level-3
+// mesh that builds it with the mesh layer.
 
 #include <charconv>
 #include <cstdio>
@@ -12,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
 #include "io/ZrbSceneWriter.h"
 #include "scene/Scene.h"
+#include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
@@ -142,8 +145,96 @@ void BM_PeerObjWriterLevel3(benchmark::State& state)
     std::remove(kPeerTarget.c_str());
 }
 
+// The same OBJ text of the level-3 mesh as the writer's peer.
+void writePeerObj(InnerShape* mesh)
+{
+    mesh->numberElements();
+    std::string text;
+    char digits[32];
+    for (int32_t i = 0; i < mesh->vertices.count; ++i) {
+        const Vertex* v = mesh->vertices.data[i];
+        text += 'v';
+        for (float c : {v->x, v->y, v->z}) {
+            text += ' ';
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, c).ptr);
+        }
+        text += '\n';
+    }
+    for (int32_t i = 0; i < mesh->faces.count; ++i) {
+        const Face* f = mesh->faces.data[i];
+        text += 'f';
+        for (int32_t c = 0; c < f->corners.count; ++c) {
+            text += ' ';
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, f->corners.data[c].vertex->index + 1).ptr);
+        }
+        text += '\n';
+    }
+    std::FILE* file = std::fopen(kPeerTarget.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+void BM_ZraOpen(benchmark::State& state)
+{
+    Fixture fixture(false);
+    writeZraScene(String(kTextTarget.c_str()), fixture.scene, false);
+    for (auto _ : state) {
+        SceneContents contents;
+        String reason;
+        const bool ok = readZraScene(String(kTextTarget.c_str()), fixture.scene, contents, reason);
+        benchmark::DoNotOptimize(ok);
+    }
+    std::remove(kTextTarget.c_str());
+}
+
+// The peer: the whole file read at once, "v" and "f" lines parsed with
+// std::from_chars, the shape built with addVertex and addFace.
+void BM_PeerObjReadLevel3(benchmark::State& state)
+{
+    Fixture fixture(false);
+    writePeerObj(fixture.shape->subdivision.levelMesh(3));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(kPeerTarget.c_str(), "rb");
+        std::string text;
+        char chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            text.append(chunk, got);
+        std::fclose(file);
+        Shape* shape = shapetest::newShape().release();
+        const char* p = text.data();
+        const char* end = p + text.size();
+        Array<int> corners;
+        while (p < end) {
+            const char kind = *p++;
+            if (kind == 'v') {
+                float c[3];
+                for (float& value : c) {
+                    ++p;
+                    p = std::from_chars(p, end, value).ptr;
+                }
+                shape->addVertex(c[0], c[1], c[2]);
+            } else if (kind == 'f') {
+                corners.clear();
+                while (p < end && *p == ' ') {
+                    int index = 0;
+                    p = std::from_chars(p + 1, end, index).ptr;
+                    corners.append(index - 1);
+                }
+                shape->addFace(corners);
+            }
+            while (p < end && *p++ != '\n') {
+            }
+        }
+        benchmark::DoNotOptimize(shape->faces.count);
+        shape->release();
+    }
+    std::remove(kPeerTarget.c_str());
+}
+
 } // namespace
 
+BENCHMARK(BM_PeerObjReadLevel3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZraOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PeerObjWriterLevel3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbSaveFreshShape)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbWriteWithoutSync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
