@@ -1,12 +1,16 @@
 # cmake -DFUZZER=<program> -DSEEDS=<seed folder> -DWORK=<scratch folder>
-#       -DSECONDS=<n> -P RunFuzzer.cmake
+#       -DSECONDS=<n> [-DDICT=<dictionary>] -P RunFuzzer.cmake
 # Runs every seed, then fuzzes for SECONDS. New inputs go to a fresh scratch
 # corpus, never to the seeds; a crash leaves its input in the scratch folder.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
+set(dictionary "")
+if(DICT AND EXISTS ${DICT})
+  set(dictionary -dict=${DICT})
+endif()
 execute_process(
   COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=2560 -max_len=65536
-          -print_final_stats=1 -close_fd_mask=1 -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
+          -print_final_stats=1 -close_fd_mask=1 ${dictionary} -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${FUZZER} failed (${result}); the input is in ${WORK}")

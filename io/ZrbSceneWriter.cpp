@@ -4,6 +4,8 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
+#include "io/ZraSceneReader.h"
+#include "io/ZraSceneWriter.h"
 #include "io/ZrbLevelOrder.h"
 #include "io/ZrbSceneReader.h"
 #include "mesh/Material.h"
@@ -533,6 +535,8 @@ bool writeZrbScene(const String& path, Scene& scene, bool selectedOnly, String* 
 
 void installSceneFormats()
 {
+    installZraSceneReader();
+    installZraSceneWriter();
     installZrbSceneReader();
     registerSceneWriter("zrb", [](std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
                                   String& reason) {

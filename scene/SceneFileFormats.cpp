@@ -14,8 +14,10 @@
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
 #include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/ShapeSetUndo.h"
+#include "scene/ViewCamera.h"
 #include "shapes/Shape.h"
 
 namespace {
@@ -138,6 +140,14 @@ void SceneContents::joinInto(Scene& scene)
     shapes.clear();
     materials.clear();
     selectionGroups.clear();
+
+    const Array<ViewCamera*>& cameras = scene.displayManager->cameras;
+    for (const ReferenceImageRequest& image : referenceImages)
+        for (int32_t i = 0; i < cameras.count; ++i)
+            if (cameras[i]->viewKind == image.viewKind)
+                cameras[i]->loadReferenceImage(image.path, image.withPlane ? image.corners : nullptr,
+                                               image.withPlane ? image.textureCoordinates : nullptr);
+    referenceImages.clear();
 }
 
 void registerSceneReader(const char* extension, SceneReader reader)

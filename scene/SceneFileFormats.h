@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/String.h"
@@ -11,13 +12,26 @@ class Scene;
 class SelectionGroup;
 class Shape;
 
-// The shapes, materials and selection groups of one file, held apart from
-// the live scene until the whole read has succeeded. Whatever is still here
-// when the record goes is released: a failed read leaves nothing behind.
+// A view reference image named by a file: every view camera of the kind
+// loads it, through the four corners and their texture coordinates when
+// withPlane is set (a perspective view takes it without them).
+struct ReferenceImageRequest {
+    int32_t viewKind = 0;
+    String path;
+    bool withPlane = false;
+    float corners[12] = {};
+    float textureCoordinates[8] = {};
+};
+
+// The shapes, materials, selection groups and reference images of one file,
+// held apart from the live scene until the whole read has succeeded.
+// Whatever is still here when the record goes is released: a failed read
+// leaves nothing behind.
 struct SceneContents {
     Array<Shape*> shapes; // owned
     Array<Material*> materials; // owned
     Array<SelectionGroup*> selectionGroups; // owned
+    std::vector<ReferenceImageRequest> referenceImages;
 
     SceneContents() = default;
     SceneContents(const SceneContents&) = delete;
@@ -25,7 +39,8 @@ struct SceneContents {
     ~SceneContents();
 
     // Moves everything into the scene's object manager (shapes at the end of
-    // its lists, nothing selected); the record is empty afterwards.
+    // its lists, nothing selected) and loads the reference images into the
+    // view cameras; the record is empty afterwards.
     void joinInto(Scene& scene);
 };
 
