@@ -258,6 +258,13 @@ TEST(GLViewProgram, ViewportsNavigationAndBorders)
     program.window->resize(1000, 800);
     QCoreApplication::processEvents();
 
+    // one viewport: no frame in "Viewport Selected"
+    const QColor selected(viewportSelectedColourBytes[0], viewportSelectedColourBytes[1],
+                          viewportSelectedColourBytes[2]);
+    ASSERT_EQ(display.currentLayout->viewports.count, 1);
+    const QImage single = program.viewImage();
+    EXPECT_LT(countPixelsNear(single, QRect(0, 0, single.width(), 4), selected, 20), single.width() / 8);
+
     display.setViewportLayout(1, true); // four views
     ViewportLayout& layout = *display.currentLayout;
     ASSERT_EQ(layout.viewports.count, 4);
@@ -272,8 +279,6 @@ TEST(GLViewProgram, ViewportsNavigationAndBorders)
 
     // the active viewport's frame in "Viewport Selected", every name written
     const Viewport& active = *layout.activeViewport;
-    const QColor selected(viewportSelectedColourBytes[0], viewportSelectedColourBytes[1],
-                          viewportSelectedColourBytes[2]);
     const int activeTop = withCube.height() - (active.y + active.height);
     EXPECT_GT(countPixelsNear(withCube, QRect(active.x, activeTop, active.width, 4), selected, 20), active.width / 2);
     for (int32_t i = 0; i < 4; ++i) {
@@ -316,6 +321,7 @@ TEST(GLViewProgram, ViewportsNavigationAndBorders)
         {"orbit", {Qt::LeftButton, Qt::MiddleButton}, Qt::NoModifier},
         {"zoom", {Qt::LeftButton, Qt::RightButton}, Qt::AltModifier},
         {"orbit", {Qt::LeftButton}, Qt::AltModifier},
+        {"orbit", {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}, Qt::NoModifier}, // left+middle wins
     };
     for (const Chord& chord : chords) {
         const ViewState before(camera);
