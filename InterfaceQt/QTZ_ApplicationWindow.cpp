@@ -6,6 +6,7 @@
 #include <FTGL/ftgl.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QDragEnterEvent>
@@ -106,6 +107,8 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     const QFileInfo program(QString::fromLocal8Bit(argc > 0 && argv[0] ? argv[0] : ""));
     application->executableFolder = String(program.absolutePath().toUtf8().constData()) + "/";
     application->buildOptionTable();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new QTZ_OpenFileEventFilter(scene, this));
 
     const String dataFolder = zarnWindow->userDataFolder();
     removeTemporaryFolder();

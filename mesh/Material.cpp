@@ -8,6 +8,9 @@ int textureResolutionIndex = 1;
 // Made in this order so they take the names Material0 and Material1.
 Material* defaultMaterial = new Material(0.8f, 0.8f, 0.8f);
 Material* currentMaterial = new Material(0.0f, 0.0f, 0.0f);
+// Drawing moves currentMaterial on to the materials it applies; the one made
+// above stays reachable here for the life of the process.
+Material* initialCurrentMaterial = currentMaterial;
 
 namespace {
 

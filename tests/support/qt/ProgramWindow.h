@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,45 @@ struct ProgramWindow {
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(view(), key, modifiers);
+    }
+
+    // Mouse events with the whole set of buttons held after them, for
+    // chords and drags, at device pixels (y from the top).
+    void mouseEvent(QEvent::Type type, int deviceX, int deviceY, Qt::MouseButton button, Qt::MouseButtons held,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const double ratio = view()->devicePixelRatioF();
+        const QPointF local(deviceX / ratio, deviceY / ratio);
+        QMouseEvent event(type, local, view()->mapToGlobal(local.toPoint()), button, held, modifiers);
+        QCoreApplication::sendEvent(view(), &event);
+    }
+    // Presses the buttons one after another at (fromX, fromY), moves to
+    // (toX, toY) in steps, releases them in reverse order.
+    void drag(int fromX, int fromY, int toX, int toY, std::vector<Qt::MouseButton> buttons,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier, int steps = 8)
+    {
+        Qt::MouseButtons held;
+        for (Qt::MouseButton button : buttons) {
+            held |= button;
+            mouseEvent(QEvent::MouseButtonPress, fromX, fromY, button, held, modifiers);
+        }
+        for (int i = 1; i <= steps; ++i)
+            mouseEvent(QEvent::MouseMove, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps,
+                       Qt::NoButton, held, modifiers);
+        for (auto b = buttons.rbegin(); b != buttons.rend(); ++b) {
+            held &= ~Qt::MouseButtons(*b);
+            mouseEvent(QEvent::MouseButtonRelease, toX, toY, *b, held, modifiers);
+        }
+        QCoreApplication::processEvents();
+    }
+    // One wheel step (one notch, 120 eighths of a degree) at device pixels.
+    void wheel(int deviceX, int deviceY, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const double ratio = view()->devicePixelRatioF();
+        const QPointF local(deviceX / ratio, deviceY / ratio);
+        QWheelEvent event(local, view()->mapToGlobal(local.toPoint()), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view(), &event);
     }
 };
 
