@@ -126,6 +126,10 @@ public:
     // Object mode: every visible shape of the space; component modes: every
     // component of the mode's kind on the selected shapes. Then the rebuild.
     void selectAll();
+    // Sets the inner control points of falloffCurve from "Falloff" of the
+    // "Soft Selection" group (0 straight, 1 an even ease, up to 2 and beyond
+    // a steeper one; below 0 straight) and resamples its table.
+    void updateFalloffCurve();
 
     // --- Queries: what commands and tools act on. Each returns a new array
     // and changes no flag, list or hover field. When nothing of a kind is
@@ -226,7 +230,10 @@ public:
     bool selectionRefused() const;
 
 private:
-    // Weights the vertices around the selection (soft selection).
+    // Weights every vertex within "Radius" of the listed vertices by the
+    // falloff of its straight or along-surface distance, appends the
+    // weighted ones to vertexList and to the TransformSet and tells the
+    // tools again (SceneSelectionSoft.cpp).
     void softSelectionPass();
 };
 
