@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "core/PrefItem.h"
@@ -13,6 +14,7 @@
 #include "mesh/Vertex.h"
 #include "scene/SceneCommandManager.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/SelectionFixtures.h"
 
 using namespace zarn::test;
@@ -347,4 +349,37 @@ TEST(SoftSelection, StartUpAndOptionNotification)
     f.scene->commandManager->executeCommand(100052, "", CommandPhase::Menu, 0, 0);
     EXPECT_FALSE(f.selection().softSelectionOn);
     EXPECT_EQ(f.selection().vertexList.count, 1);
+}
+
+// The weights show as points between the far and the near colour.
+TEST(SoftSelection, WeightsDrawnAsPoints)
+{
+    zarn::test::GLContext gl(120, 120);
+    if (!gl.isValid())
+        GTEST_SKIP() << "no OpenGL context";
+    SoftScene f(2.0f, 0);
+    ShapePtr upright = makeGrid(4, 4);
+    for (int32_t i = 0; i < upright->vertices.count; ++i) {
+        upright->vertices[i]->y = upright->vertices[i]->z;
+        upright->vertices[i]->z = 0.0f;
+    }
+    Shape* grid = f.add(std::move(upright));
+    f.select(SelectionMode::Vertex, {grid->vertices[12]}); // (2, 2)
+
+    gl.setOrtho(-1.0, 5.0, -1.0, 5.0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f.selection().draw3D();
+    auto red = [&gl](float x, float y) { return int(gl.pixel(int((x + 1.0f) * 20.0f), int((y + 1.0f) * 20.0f)) & 0xff); };
+    EXPECT_NEAR(red(2, 2), 255 * kNear, 3);
+    EXPECT_NEAR(red(3, 2), 255 * (0.5f * kNear + 0.2f * (1.0f - 0.5f * kNear)), 4) << "1 of 2 away";
+    EXPECT_GT(red(3, 3), red(4, 2)) << "1.41 away is brighter than 2";
+    EXPECT_LT(red(3, 3), red(3, 2));
+    EXPECT_EQ(red(4, 2), 0) << "at the radius: not listed, not drawn";
+
+    // off: nothing drawn
+    f.selection().softSelectionOn = false;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f.selection().draw3D();
+    EXPECT_EQ(red(2, 2), 0);
 }
