@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
@@ -141,7 +142,11 @@ void appendTriangles(Face* face, Array<int32_t>& out)
 // ones too), from the vertices whose distance is 0. Sweeps run over the
 // triangles in order; after the first, only triangles touching a vertex
 // that the previous sweep changed are looked at. At most 100 sweeps.
-void surfaceDistances(Shape& shape, std::vector<float>& distance)
+// Distances from `limit` on are not kept, so the front stops there: a
+// distance below the radius comes along the surface from inside it, and a
+// limit of the radius plus the longest edge keeps every triangle that
+// reaches into the weighted region.
+void surfaceDistances(Shape& shape, std::vector<float>& distance, float limit)
 {
     shape.numberVertexMarks();
     Array<int32_t> corners;
@@ -179,7 +184,7 @@ void surfaceDistances(Shape& shape, std::vector<float>& distance)
         bool progressed = false;
         changed.clear();
         auto lower = [&](int32_t v, float d) {
-            if (std::isfinite(d) && (distance[size_t(v)] < 0.0f || distance[size_t(v)] > d)) {
+            if (d < limit && (distance[size_t(v)] < 0.0f || distance[size_t(v)] > d)) {
                 if (stamp[size_t(v)] != sweep)
                     changed.push_back(v);
                 distance[size_t(v)] = d;
@@ -295,7 +300,11 @@ void SceneSelectionManager::softSelectionPass()
                     distance[size_t(i)] = d;
             }
         } else {
-            surfaceDistances(shape, distance);
+            float longest = 0.0f;
+            for (int32_t i = 0; i < shape.edges.count; ++i)
+                if (shape.edges[i]->start && shape.edges[i]->end)
+                    longest = std::max(longest, distanceBetween(*shape.edges[i]->start, *shape.edges[i]->end));
+            surfaceDistances(shape, distance, radius + longest);
         }
 
         // weights
