@@ -138,6 +138,17 @@ void BM_SoftSelectionSurface(benchmark::State& state)
 }
 BENCHMARK(BM_SoftSelectionSurface)->Unit(benchmark::kMillisecond);
 
+// The same selectionChanged with soft selection off: what the pass adds.
+void BM_SelectionChangedSoftOff(benchmark::State& state)
+{
+    SoftScene& s = softScene();
+    s.selection().softSelectionOn = false;
+    for (auto _ : state)
+        s.selection().selectionChanged(true);
+    s.selection().softSelectionOn = true;
+}
+BENCHMARK(BM_SelectionChangedSoftOff)->Unit(benchmark::kMillisecond);
+
 void BM_ShapeRecompute(benchmark::State& state)
 {
     SoftScene& s = softScene();
