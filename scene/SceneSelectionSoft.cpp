@@ -35,13 +35,25 @@ class SourceCells
 public:
     SourceCells(const Array<Vertex*>& sources, float radius) : radius_(radius)
     {
-        for (int32_t i = 0; i < sources.count; ++i)
-            cells_[key(cellOf(sources[i]->x), cellOf(sources[i]->y), cellOf(sources[i]->z))].push_back(sources[i]);
+        for (int32_t i = 0; i < sources.count; ++i) {
+            const Vertex* v = sources[i];
+            cells_[key(cellOf(v->x), cellOf(v->y), cellOf(v->z))].push_back(v);
+            for (int k = 0; k < 3; ++k) {
+                const float c = k == 0 ? v->x : k == 1 ? v->y : v->z;
+                low_[k] = i == 0 ? c : std::min(low_[k], c);
+                high_[k] = i == 0 ? c : std::max(high_[k], c);
+            }
+        }
     }
 
     // The distance to the nearest source when it is below the radius, else -1.
     float nearest(const Point3D& p) const
     {
+        // outside the sources' box grown by the radius: no source is near
+        const float c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            if (!(double(c[k]) > double(low_[k]) - radius_ && double(c[k]) < double(high_[k]) + radius_))
+                return -1.0f;
         const int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
         float best = -1.0f;
         for (int64_t dx = -1; dx <= 1; ++dx)
@@ -75,6 +87,7 @@ private:
     }
 
     float radius_;
+    float low_[3] = {0.0f, 0.0f, 0.0f}, high_[3] = {0.0f, 0.0f, 0.0f};
     std::unordered_map<uint64_t, std::vector<const Vertex*>> cells_;
 };
 

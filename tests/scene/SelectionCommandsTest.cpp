@@ -292,12 +292,20 @@ TEST(SelectionLoops, EdgeLoopsAndStretches)
         CommandScene f;
         Shape* grid = f.add(makeGrid(4, 4));
         auto edge = [&](int i0, int j0, int i1, int j1) { return gridEdge(*grid, 4, i0, j0, i1, j1); };
-        // one inner edge: the whole loop across, stopping at the border
-        f.select(SelectionMode::Edge, {edge(1, 2, 2, 2)});
-        f.selection().selectLoop();
+        // one inner edge: the whole loop across, stopping at the border;
+        // the edge under the pointer answers for an empty selection
         std::set<Edge*> row;
         for (int i = 0; i < 4; ++i)
             row.insert(edge(i, 2, i + 1, 2));
+        f.selection().setSelectionMode(SelectionMode::Edge);
+        f.selection().hoverShape = grid;
+        f.selection().hoverEdge = edge(1, 2, 2, 2);
+        f.selection().selectLoop();
+        EXPECT_EQ(asSet(f.selection().edgeList), row);
+        f.selection().hoverShape = nullptr;
+        f.selection().hoverEdge = nullptr;
+        f.select(SelectionMode::Edge, {edge(1, 2, 2, 2)});
+        f.selection().selectLoop();
         EXPECT_EQ(asSet(f.selection().edgeList), row);
         // a border edge with ends of three edges: the border
         f.select(SelectionMode::Edge, {edge(1, 0, 2, 0)});
