@@ -310,3 +310,38 @@ void InnerShape::collectFaceLoop(const Array<Face*>& list, Array<Face*>& out)
 void InnerShape::spreadMarksAlongEdges() { spreadMarks(edges, faces, true); }
 
 void InnerShape::spreadMarksAcrossFaces() { spreadMarks(edges, faces, false); }
+
+void expandShortestPathFront(const Array<Face*>& front)
+{
+    // one front per layer, in a loop, so the depth never grows with the mesh
+    Array<Face*> current = front;
+    while (current.count > 0) {
+        Array<Face*> next;
+        for (int32_t i = 0; i < current.count; ++i) {
+            Face* f = current[i];
+            if (f->mark == -2) {
+                int32_t last = -1;
+                for (int32_t c = 0; c < f->corners.count; ++c) {
+                    const Edge* e = f->corners[c].edge;
+                    const Face* g = e ? otherFace(e, f) : nullptr;
+                    if (g && g->mark >= 0)
+                        last = c;
+                }
+                f->mark = last;
+                return;
+            }
+            for (int32_t c = 0; c < f->corners.count; ++c) {
+                Edge* e = f->corners[c].edge;
+                Face* g = e ? otherFace(e, f) : nullptr;
+                if (!g || g->mark >= 0 || g->mark == -5)
+                    continue;
+                const bool target = g->mark == -2;
+                g->mark = cornerWithEdge(g, e);
+                if (target)
+                    return;
+                next.append(g);
+            }
+        }
+        current = next;
+    }
+}

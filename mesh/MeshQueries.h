@@ -22,3 +22,10 @@ void groupFacesIntoIslands(const Array<Face*>& faces, Array<Array<Face*>>& islan
 // ends: across from edge where four quads meet, the edge outside edge's face
 // at a vertex of valence 3. Null when no face of edge yields one.
 Edge* nextLoopEdge(Edge* edge, Vertex* v);
+
+// Labels faces breadth-first from the front across shared edges until the
+// face marked -2 (the target) is entered. Face marks: -1 unvisited, -2 the
+// target, -5 never entered, 0 or more visited (the corner of the face whose
+// edge the search came through). The caller sets the marks first; a target
+// in the front gets the corner of its last side towards a visited face.
+void expandShortestPathFront(const Array<Face*>& front);

@@ -75,4 +75,6 @@ void installSelectMouseCommands(CommandCaseTable& table);
 void installCreateCommands(CommandCaseTable& table);
 // New, open, save, merge, export, revert and reveal (CommandsFile.cpp).
 void installFileCommands(CommandCaseTable& table);
+// The soft-selection option notification (CommandsSoftSelection.cpp).
+void installSoftSelectionCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

@@ -444,8 +444,6 @@ void SceneSelectionManager::selectAll()
     needsRedrawFlag = true;
 }
 
-void SceneSelectionManager::softSelectionPass() {}
-
 void SceneSelectionManager::shadeUnselectedShapes(int mode)
 {
     const Array<Shape*> shapes = sceneRecord->objectManager->shapesInSpace(false, false);

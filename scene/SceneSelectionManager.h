@@ -126,6 +126,45 @@ public:
     // Object mode: every visible shape of the space; component modes: every
     // component of the mode's kind on the selected shapes. Then the rebuild.
     void selectAll();
+    // Sets the inner control points of falloffCurve from "Falloff" of the
+    // "Soft Selection" group (0 straight, 1 an even ease, up to 2 and beyond
+    // a steeper one; below 0 straight) and resamples its table.
+    void updateFalloffCurve();
+
+    // --- Whole-selection commands (SceneSelectionCommands.cpp). Each
+    // returns false and changes nothing when the selection guard refuses.
+
+    // Converts the selection to vertices (0), edges (1) or faces (2) and
+    // switches to that mode: a face when its whole outer contour was
+    // selected, an edge when both ends were (from faces: every side, holes
+    // too), a vertex when it was touched. Nothing happens for the current mode.
+    bool convertSelection(int32_t targetMode);
+    // Adds every connected piece that the selection touches, in the mode's
+    // kind. Without a selection shows "Nothing is selected" and returns false.
+    bool expandSelection();
+    // Turns the shape's symmetry on and pairs its mirror elements across the
+    // plane of the seam edge, or, without one, across the plane through the
+    // axis origin normal to the local axis chosen in "Symmetry".
+    void calculateSymmetry(Shape* shape, Edge* seamEdge);
+    // Replaces the selection by the faces, vertices or edges whose side,
+    // edge or face count compares true with the number of "Select Special
+    // Options", in the selected shapes or else every visible unlocked shape,
+    // and switches to their mode; hidden matches switch the mode but stay
+    // unselected. False, with only the lists rebuilt, when nothing matches.
+    bool selectSpecialGeometry();
+
+    // --- Loops and rings (SceneSelectionLoops.cpp). The selection queries
+    // give the edges and faces, so the element under the pointer answers for
+    // an empty selection; elements are only added.
+
+    // One edge: its whole loop; two or more: per shape the stretch between
+    // its last two edges, else the whole loops. One face: expandSelection;
+    // two or more: the shortest quad strip between the last two, else the
+    // face loops. Neither: a status message.
+    void selectLoop();
+    // With faces, selectLoop. One edge: its whole ring; two or more: per
+    // shape the shortest ring stretch between the last two, else the rings.
+    void selectRing();
 
     // --- Queries: what commands and tools act on. Each returns a new array
     // and changes no flag, list or hover field. When nothing of a kind is
@@ -226,7 +265,10 @@ public:
     bool selectionRefused() const;
 
 private:
-    // Weights the vertices around the selection (soft selection).
+    // Weights every vertex within "Radius" of the listed vertices by the
+    // falloff of its straight or along-surface distance, appends the
+    // weighted ones to vertexList and to the TransformSet and tells the
+    // tools again (SceneSelectionSoft.cpp).
     void softSelectionPass();
 };
 

@@ -4,14 +4,16 @@
 #include "mesh/Geometry.h"
 
 // A falloff as a cubic Bezier curve of four control points (x and y used)
-// running from x = 0 to x = 1, sampled into a table for fast lookup. Entry k
-// of the table holds the curve's y at x = (299 - k) / 300, so entry 299
-// belongs to x = 0 and entry 0 to the far end.
+// running from x = 0 (the rim) to x = 1 (the centre), baked into a table so
+// that a weight costs one interpolation. Entry k of the table holds the
+// curve's y at x = (299 - k) / 300, so entry 299 belongs to x = 0 and entry 0
+// to x = 299/300; x = 1 itself is never tabulated.
 class FalloffCurve
 {
 public:
     static constexpr int tableSize = 300;
 
+    // Only the first four are read; whoever changes one calls updateTable.
     Array<Point3D> controlPoints;
     float table[tableSize];
 
@@ -19,7 +21,13 @@ public:
     FalloffCurve();
 
     // Samples the curve at 1000 parameter values and fills the table by
-    // linear interpolation between the two samples around each abscissa.
-    // Needs exactly four control points; otherwise the table stays.
+    // blending the two samples around each abscissa. With fewer than four
+    // control points the last stands in for the missing ones; with none the
+    // default curve is sampled.
     void updateTable();
+
+    // The weight for a normalised distance c: c <= 0 (the centre) reads
+    // entry 0, c >= 1 (the rim) entry 299, between them the two nearest
+    // entries are blended.
+    float valueAt(float c) const;
 };
