@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "io/FileFormats.h"
 #include "io/ZrbSceneWriter.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
