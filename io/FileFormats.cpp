@@ -1,5 +1,6 @@
 #include "io/FileFormats.h"
 
+#include "io/StlFile.h"
 #include "io/ZrbSceneReader.h"
 #include "io/ZrbSceneWriter.h"
 #include "scene/SceneFileFormats.h"
@@ -21,6 +22,7 @@ bool writeZrbSceneFile(std::FILE* file, const String& path, Scene& scene, bool s
 const ImportFormat importFormats[] = {
     // "zra": {"zra", readZraScene} joins here with the ASCII scene reader.
     {"zrb", readZrbScene},
+    {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
 
@@ -28,6 +30,7 @@ const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]
 const ExportFormat exportFormats[] = {
     // "zra": {"zra", writeZraScene} joins here with the ASCII scene writer.
     {"zrb", writeZrbSceneFile},
+    {"stl", writeStl},
 };
 const int exportFormatCount = int(sizeof exportFormats / sizeof exportFormats[0]);
 

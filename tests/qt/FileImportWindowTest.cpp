@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <filesystem>
 
 #include "InterfaceQt/QTZ_StatusPopup.h"
 #include "InterfaceQt/QTZ_StatusReporter.h"
@@ -24,7 +27,8 @@ using namespace zarn::test;
 
 namespace {
 
-// Answers the next file dialog with a path.
+// Answers the next file dialog with a path and the file type of its
+// extension.
 class FileDialogAnswer
 {
 public:
@@ -38,6 +42,11 @@ public:
             QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
+            // the file type of the path's extension, as the user picks it
+            const QString pattern = QStringLiteral("*.") + QFileInfo(path).suffix();
+            for (const QString& filter : dialog->nameFilters())
+                if (filter.contains(pattern, Qt::CaseInsensitive))
+                    dialog->selectNameFilter(filter);
             dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();
             ++answered;
@@ -113,6 +122,36 @@ TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
     }
     registerSceneReader("fac", SceneReader());
     installSceneFormats();
+}
+
+// STL out through Export Scene and back in through Load Into Scene.
+TEST(FileImportWindow, StlExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::string file = (folder / "cube.stl").string();
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString(file);
+    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 84u + 12u * 50u); // binary, the default
+
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.answered, 2);
+    ASSERT_EQ(scene.objectManager->allShapes.count, 2);
+    const Shape& read = *scene.objectManager->allShapes[1];
+    EXPECT_EQ(read.vertices.count, 8);
+    EXPECT_EQ(read.faces.count, 12);
+    EXPECT_EQ(read.edges.count, 18);
 }
 
 } // namespace
