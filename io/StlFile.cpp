@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/AtomicFile.h"
@@ -57,10 +56,7 @@ public:
             for (int dy = -reach; dy <= reach; ++dy)
                 for (int dz = -reach; dz <= reach; ++dz) {
                     const int64_t key[3] = {cell[0] + dx, cell[1] + dy, cell[2] + dz};
-                    const auto found = heads.find(hashOf(key));
-                    if (found == heads.end())
-                        continue;
-                    for (int32_t v = found->second; v >= 0; v = next[size_t(v)]) {
+                    for (int32_t v = headOf(hashOf(key)); v >= 0; v = next[size_t(v)]) {
                         if (best >= 0 && v > best)
                             continue;
                         const float* q = &points[size_t(v) * 3];
@@ -78,16 +74,58 @@ public:
         const int32_t number = int32_t(next.size());
         points.insert(points.end(), p, p + 3);
         // each chain runs from the newest number down
-        const auto inserted = heads.emplace(hashOf(cell), number);
-        next.push_back(inserted.second ? -1 : inserted.first->second);
-        inserted.first->second = number;
+        if (2 * (used + 1) > slots.size())
+            grow();
+        Slot& slot = slotFor(hashOf(cell));
+        if (slot.key == 0) {
+            slot.key = hashOf(cell);
+            slot.head = -1;
+            ++used;
+        }
+        next.push_back(slot.head);
+        slot.head = number;
     }
 
 private:
     double tolerance;
     std::vector<float> points;
     std::vector<int32_t> next;
-    std::unordered_map<uint64_t, int32_t> heads;
+    // open addressing over the cell hashes (0 marks a free slot)
+    struct Slot {
+        uint64_t key = 0;
+        int32_t head = -1;
+    };
+    std::vector<Slot> slots;
+    size_t used = 0;
+
+    Slot& slotFor(uint64_t key)
+    {
+        size_t at = size_t(key) & (slots.size() - 1);
+        while (slots[at].key != 0 && slots[at].key != key)
+            at = (at + 1) & (slots.size() - 1);
+        return slots[at];
+    }
+    int32_t headOf(uint64_t key) const
+    {
+        if (slots.empty())
+            return -1;
+        size_t at = size_t(key) & (slots.size() - 1);
+        while (slots[at].key != 0) {
+            if (slots[at].key == key)
+                return slots[at].head;
+            at = (at + 1) & (slots.size() - 1);
+        }
+        return -1;
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.resize(old.empty() ? 1024 : old.size() * 2);
+        for (const Slot& slot : old)
+            if (slot.key != 0)
+                slotFor(slot.key) = slot;
+    }
 
     bool near(const float* p, const float* q) const
     {
@@ -125,7 +163,8 @@ private:
             h ^= uint64_t(cell[k]) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             h *= 1099511628211ull;
         }
-        return h;
+        h ^= h >> 29;
+        return h ? h : 1;
     }
 };
 
