@@ -36,7 +36,7 @@
 #include "InterfaceQt/QTZ_Window.h"
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/FolderArchive.h"
-#include "io/ZrbSceneWriter.h"
+#include "io/FileFormats.h"
 #include "core/LengthUnit.h"
 #include "core/ProcessGlobals.h"
 #include "core/StatusReporter.h"

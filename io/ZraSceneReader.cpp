@@ -915,9 +915,3 @@ bool readZraScene(const String& path, Scene& scene, SceneContents& contents, Str
     return readZraSceneBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
 }
 
-void installZraSceneReader()
-{
-    registerSceneReader("zra", [](const String& path, Scene& scene, SceneContents& contents, String& reason) {
-        return readZraScene(path, scene, contents, reason);
-    });
-}

@@ -21,5 +21,3 @@ bool readZraScene(const String& path, Scene& scene, SceneContents& contents, Str
 bool readZraSceneBytes(const char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
                        String& reason);
 
-// Registers the ASCII scene reader for "zra".
-void installZraSceneReader();

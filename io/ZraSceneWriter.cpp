@@ -575,13 +575,3 @@ bool writeZraScene(const String& path, Scene& scene, bool selectedOnly, String* 
         path, [&](std::FILE* file) { return writeZraSceneToFile(file, path, scene, selectedOnly); }, reason);
 }
 
-void installZraSceneWriter()
-{
-    registerSceneWriter("zra", [](std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
-                                  String& reason) {
-        if (writeZraSceneToFile(file, path, scene, selectedOnly))
-            return true;
-        reason = "The file could not be written";
-        return false;
-    });
-}

@@ -21,5 +21,3 @@ bool writeZraScene(const String& path, Scene& scene, bool selectedOnly, String* 
 // The body of writeZraScene onto an open file; false when a write failed.
 bool writeZraSceneToFile(std::FILE* file, const String& path, Scene& scene, bool selectedOnly);
 
-// Registers the ASCII scene writer for "zra" with the file format registry.
-void installZraSceneWriter();

@@ -745,10 +745,3 @@ bool readZrbScene(const String& path, Scene& scene, SceneContents& contents, Str
     }
     return readZrbSceneBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
 }
-
-void installZrbSceneReader()
-{
-    registerSceneReader("zrb", [](const String& path, Scene& scene, SceneContents& contents, String& reason) {
-        return readZrbScene(path, scene, contents, reason);
-    });
-}

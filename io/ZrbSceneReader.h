@@ -19,6 +19,3 @@ bool readZrbScene(const String& path, Scene& scene, SceneContents& contents, Str
 // are looked up against.
 bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
                        SceneContents& contents, String& reason);
-
-// Registers the binary scene reader for "zrb".
-void installZrbSceneReader();

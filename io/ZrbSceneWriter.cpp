@@ -532,17 +532,3 @@ bool writeZrbScene(const String& path, Scene& scene, bool selectedOnly, String* 
     return writeFileAtomically(
         path, [&](std::FILE* file) { return writeZrbSceneToFile(file, path, scene, selectedOnly); }, reason);
 }
-
-void installSceneFormats()
-{
-    installZraSceneReader();
-    installZraSceneWriter();
-    installZrbSceneReader();
-    registerSceneWriter("zrb", [](std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
-                                  String& reason) {
-        if (writeZrbSceneToFile(file, path, scene, selectedOnly))
-            return true;
-        reason = "The file could not be written";
-        return false;
-    });
-}

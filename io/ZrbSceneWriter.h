@@ -29,7 +29,3 @@ void writeZrbInstanceChunk(ZrbOutput& stream, ShapeInstance* instance);
 void writeZrbDisplayInfo(ZrbOutput& stream, Shape* object);
 void writeZrbPropertyInfo(ZrbOutput& stream, Shape* object);
 void writeZrbAxis(ZrbOutput& stream, Shape* object);
-
-// Registers the binary scene writer for "zrb" with the file format registry;
-// the application calls it once at start-up.
-void installSceneFormats();

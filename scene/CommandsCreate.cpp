@@ -428,8 +428,11 @@ void customPrimitiveCase(SceneCommandManager& commands, const CommandCall& call)
     if (path.isEmpty())
         return;
     String reason;
-    if (!importFile(path, scene, &reason))
-        window->showStatusPopup(String("Could not load ") + path + ": " + reason);
+    String notice;
+    if (!importFile(path, scene, &reason, &notice))
+        scene.applicationManager->reportLoadFailure(path, reason);
+    else
+        scene.applicationManager->reportLoadNotice(notice);
     scene.applicationManager->redrawViews();
 }
 

@@ -57,6 +57,10 @@ struct DirectoryMemory {
 // preference file reads before startUp and writes after shutDown.
 class SceneApplicationManager : public SceneManager {
 public:
+    // Empties the status bar and pops up loadFailureMessage(path, reason).
+    void reportLoadFailure(const String& path, const String& reason);
+    // Pops up a reader's notice about a read that succeeded; nothing for "".
+    void reportLoadNotice(const String& notice);
     ZarnApplicationWindow* appWindow; // not owned
     EditorWindowSet* editorWindows = nullptr; // not owned; set by registerWindows
     Scene* sceneRecord;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
@@ -39,21 +40,6 @@ std::map<std::string, SceneWriter>& writers()
     return table;
 }
 
-// The text after the last "." of the file name, in lower case.
-std::string lowerExtension(const String& path)
-{
-    const String name = path.fileName();
-    std::string extension;
-    for (int32_t i = name.length() - 1; i >= 0; --i) {
-        if (name[i] == '.') {
-            for (int32_t k = i + 1; k < name.length(); ++k)
-                extension += char(std::tolower(static_cast<unsigned char>(name[k])));
-            break;
-        }
-    }
-    return extension;
-}
-
 template <size_t N>
 bool isListed(const std::string& extension, const char* const (&list)[N])
 {
@@ -76,7 +62,7 @@ template <typename Handler, size_t N>
 const Handler* findHandler(const std::map<std::string, Handler>& table, const char* const (&formats)[N],
                            const String& path, const char* role, String* reason)
 {
-    const std::string extension = lowerExtension(path);
+    const std::string extension = formatExtension(path).text();
     if (extension.empty()) {
         setReason(reason, String("The file name has no extension"));
         return nullptr;
@@ -121,8 +107,22 @@ void unlinkFromEdges(Face* face, const Array<FaceCorner>& corners)
 
 } // namespace
 
+String formatExtension(const String& path)
+{
+    String extension = path.extension();
+    for (int32_t i = 0; i < extension.length(); ++i)
+        extension[i] = char(std::tolower(static_cast<unsigned char>(extension[i])));
+    return extension;
+}
+
+String loadFailureMessage(const String& path, const String& reason)
+{
+    return path.fileName() + " could not be loaded: " + reason + ".";
+}
+
 SceneContents::~SceneContents()
 {
+    delete defaultMaterialValues;
     releaseShapes(shapes);
     for (int32_t i = 0; i < materials.count; ++i)
         delete materials[i];
@@ -141,6 +141,26 @@ void SceneContents::joinInto(Scene& scene)
     materials.clear();
     selectionGroups.clear();
 
+    if (defaultMaterialValues && defaultMaterial) {
+        Material& from = *defaultMaterialValues;
+        Material& to = *defaultMaterial;
+        for (int k = 0; k < 4; ++k) {
+            to.diffuse[k] = from.diffuse[k];
+            to.ambient[k] = from.ambient[k];
+            to.specular[k] = from.specular[k];
+            to.emission[k] = from.emission[k];
+        }
+        to.shininess = from.shininess;
+        if (!from.texturePath.isEmpty() || from.textureId != 0) {
+            // the texture changes hands; the old one goes with the staged record
+            std::swap(to.texturePath, from.texturePath);
+            std::swap(to.textureId, from.textureId);
+            std::swap(to.textureAspect, from.textureAspect);
+        }
+        to.thumbnailBitmap.clear();
+    }
+    delete defaultMaterialValues;
+    defaultMaterialValues = nullptr;
     const Array<ViewCamera*>& cameras = scene.displayManager->cameras;
     for (const ReferenceImageRequest& image : referenceImages)
         for (int32_t i = 0; i < cameras.count; ++i)
@@ -198,11 +218,13 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
     return true;
 }
 
-bool importFile(const String& path, Scene& scene, String* reason)
+bool importFile(const String& path, Scene& scene, String* reason, String* notice)
 {
     SceneContents contents;
     if (!readSceneFile(path, scene, contents, reason))
         return false;
+    if (notice)
+        *notice = contents.notice;
 
     // one undo step that takes the shapes read out again
     UndoStack& undo = scene.commandManager->modelUndoStack;

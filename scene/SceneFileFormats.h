@@ -32,6 +32,12 @@ struct SceneContents {
     Array<Material*> materials; // owned
     Array<SelectionGroup*> selectionGroups; // owned
     std::vector<ReferenceImageRequest> referenceImages;
+    // New values for the default material (colours, shininess, texture),
+    // which takes them at the hand-over; null leaves it as it is. Owned.
+    Material* defaultMaterialValues = nullptr;
+    // What the user should know about a read that succeeded (records a text
+    // reader skipped); "" when there is nothing to tell.
+    String notice;
 
     SceneContents() = default;
     SceneContents(const SceneContents&) = delete;
@@ -39,8 +45,9 @@ struct SceneContents {
     ~SceneContents();
 
     // Moves everything into the scene's object manager (shapes at the end of
-    // its lists, nothing selected) and loads the reference images into the
-    // view cameras; the record is empty afterwards.
+    // its lists, nothing selected), gives the default material its new
+    // values and loads the reference images into the view cameras; the record
+    // is empty afterwards.
     void joinInto(Scene& scene);
 };
 
@@ -64,6 +71,10 @@ using SceneWriter = std::function<bool(std::FILE* file, const String& path, Scen
 void registerSceneReader(const char* extension, SceneReader reader);
 void registerSceneWriter(const char* extension, SceneWriter writer);
 
+// The extension of a path as the dispatchers compare it: the text after the
+// last "." of the whole path, in lower case; "" without a ".".
+String formatExtension(const String& path);
+
 // Writes the scene (or its selected shapes) to path through the writer of
 // the path's extension (compared ignoring case), atomically. Returns false
 // with the reason when the extension is not a writable format, no writer is
@@ -78,8 +89,13 @@ bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* rea
 bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, String* reason = nullptr);
 
 // readSceneFile, then the shapes read join the live scene in one undo step.
-// False with the reason, and nothing changed, when the read fails.
-bool importFile(const String& path, Scene& scene, String* reason = nullptr);
+// False with the reason, and nothing changed, when the read fails. After a
+// read that succeeded, notice holds the reader's notice ("" for none).
+bool importFile(const String& path, Scene& scene, String* reason = nullptr, String* notice = nullptr);
+
+// "<file name> could not be loaded: <reason>.", the message of a read that
+// failed.
+String loadFailureMessage(const String& path, const String& reason);
 
 // Removes every face of fewer than three corners from the shapes: each goes
 // out of its shape's face list (the rest keep their order) and out of the

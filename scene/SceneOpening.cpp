@@ -41,7 +41,7 @@ bool SceneApplicationManager::openScene(const String& path, bool addToRecent)
     const bool read = readSceneFile(accessPath, *sceneRecord, contents, &reason);
     endFileAccess(handle);
     if (!read) {
-        reportFileFailure("open", chosen, reason);
+        reportLoadFailure(chosen, reason);
         return false;
     }
 
@@ -51,6 +51,7 @@ bool SceneApplicationManager::openScene(const String& path, bool addToRecent)
     contents.joinInto(*sceneRecord);
     redrawViews();
     showStatus(String("File loaded successfully."));
+    reportLoadNotice(contents.notice);
     sceneRecord->commandManager->modelUndoStack.markSaved();
     setCurrentFile(chosen);
 
@@ -108,10 +109,12 @@ bool SceneApplicationManager::loadIntoScene(const String& path)
     UndoStack& undo = sceneRecord->commandManager->modelUndoStack;
     const bool wasSaved = undo.changeCount == 0;
     String reason;
-    if (!importFile(chosen, *sceneRecord, &reason)) {
-        reportFileFailure("load", chosen, reason);
+    String notice;
+    if (!importFile(chosen, *sceneRecord, &reason, &notice)) {
+        reportLoadFailure(chosen, reason);
         return false;
     }
+    reportLoadNotice(notice);
     if (wasSaved)
         updateWindowTitle();
     sceneRecord->commandManager->syncUVProxies(true);

@@ -39,6 +39,19 @@ void SceneApplicationManager::reportFileFailure(const char* what, const String& 
         appWindow->showStatusPopup(String("Could not ") + what + " " + path + ": " + reason);
 }
 
+void SceneApplicationManager::reportLoadFailure(const String& path, const String& reason)
+{
+    showStatus(String(""));
+    if (appWindow)
+        appWindow->showStatusPopup(loadFailureMessage(path, reason));
+}
+
+void SceneApplicationManager::reportLoadNotice(const String& notice)
+{
+    if (!notice.isEmpty() && appWindow)
+        appWindow->showStatusPopup(notice);
+}
+
 bool SceneApplicationManager::writeSceneFile(const String& path, bool selectedOnly, String& reason)
 {
     sceneRecord->commandManager->syncUVProxies(true);

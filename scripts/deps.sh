@@ -14,6 +14,8 @@ packages=(
   libosd-dev libcgal-dev
   xvfb xauth
   clang libclang-rt-14-dev
+  locales
+  openscad-testing-data
 )
 
 missing=()
@@ -31,4 +33,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The interchange tests read and write numbers under a comma locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -11,6 +11,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "io/FileFormats.h"
 #include "io/ZrbSceneWriter.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"

@@ -132,7 +132,8 @@ TEST_F(SceneOpening, FailedReadsChangeNothing)
         EXPECT_TRUE(window.titles.empty());
         EXPECT_EQ(undo->changeCount, 1);
         EXPECT_EQ(recentFiles(), Strings{current});
-        EXPECT_EQ(lastPopup(), "Could not open " + r.file + ": " + r.reason);
+        const std::string name = std::filesystem::path(r.file).filename().string();
+        EXPECT_EQ(lastPopup(), name + " could not be loaded: " + r.reason + ".");
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(SceneOpening, LoadIntoSceneJoinsInOneUndoStep)
     // a failed load adds nothing
     EXPECT_FALSE(app->loadIntoScene(String(sceneFile("half.zrb", "ZARNTEST HALF\n").c_str())));
     EXPECT_EQ(shapesOf(*scene), std::vector<Shape*>{kept});
-    EXPECT_EQ(lastPopup(), "Could not load " + path("half.zrb") + ": The file ends early");
+    EXPECT_EQ(lastPopup(), "half.zrb could not be loaded: The file ends early.");
 }
 
 TEST(SceneOpeningUnregistered, EveryOpenReportsTheMissingReader)
@@ -200,8 +201,9 @@ TEST(SceneOpeningUnregistered, EveryOpenReportsTheMissingReader)
     const std::string file = (folder / "scene.zrb").string();
     writeWholeFile(file, "ZARNTEST 1\n");
     EXPECT_FALSE(scene.applicationManager->openScene(String(file.c_str()), true));
-    EXPECT_EQ(window.popups.back(), "Could not open " + file + ": No reader for .zrb files yet");
+    EXPECT_EQ(window.popups.back(), "scene.zrb could not be loaded: No reader for .zrb files yet.");
     EXPECT_FALSE(scene.applicationManager->loadIntoScene(String(file.c_str())));
+    EXPECT_EQ(window.popups.back(), "scene.zrb could not be loaded: No reader for .zrb files yet.");
     EXPECT_EQ(scene.objectManager->allShapes.count, 0);
 }
 

@@ -1,0 +1,199 @@
+#include "io/Interchange.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/ElementFlags.h"
+#include "core/StatusReporter.h"
+#include "scene/Scene.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "shapes/Shape.h"
+#include "shapes/ShapeInstance.h"
+
+namespace fs = std::filesystem;
+
+bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason)
+{
+    std::FILE* file = std::fopen(path.text(), "rb");
+    if (!file) {
+        reason = "The file could not be opened";
+        return false;
+    }
+    bytes.clear();
+    unsigned char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        reason = "The file could not be read";
+        return false;
+    }
+    return true;
+}
+
+Array<ExportShape> chooseExportShapes(Scene& scene, bool selectedOnly, bool subdivisionMesh)
+{
+    Array<ExportShape> chosen;
+    const Array<Shape*>& candidates = scene.objectManager->modelShapes;
+    for (int32_t i = 0; i < candidates.count; ++i) {
+        Shape* object = candidates[i];
+        const int kind = object->shapeKind();
+        if (kind != ShapeKind::Shape && kind != ShapeKind::Instance)
+            continue;
+        if (selectedOnly && !(object->flags & ElementFlags::Selected))
+            continue;
+        ExportShape entry;
+        entry.object = object;
+        entry.source = object;
+        if (kind == ShapeKind::Instance) {
+            entry.instance = static_cast<ShapeInstance*>(object);
+            entry.source = entry.instance->master;
+            if (!entry.source)
+                continue;
+        }
+        entry.mesh = subdivisionMesh ? entry.source->currentLevelMesh() : entry.source;
+        chosen.append(entry);
+    }
+    return chosen;
+}
+
+Point3D exportPosition(const ExportShape& shape, const Point3D& point)
+{
+    return shape.instance ? shape.instance->worldPosition(point) : Point3D(point.x, point.y, point.z);
+}
+
+Point3D exportDirection(const ExportShape& shape, const Point3D& direction)
+{
+    return shape.instance ? shape.instance->worldDirection(direction)
+                          : Point3D(direction.x, direction.y, direction.z);
+}
+
+Array<Material*> exportMaterials(Scene& scene, bool selectedOnly)
+{
+    if (selectedOnly)
+        return scene.selectionManager->materialsOfSelectedShapes();
+    Array<Material*> list;
+    const Array<Material*>& materials = scene.objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        list.append(materials[i]);
+    return list;
+}
+
+Point3D toYUp(const Point3D& point) { return Point3D(point.x, -point.z, point.y); }
+
+Point3D fromYUp(const Point3D& point) { return Point3D(point.x, point.z, -point.y); }
+
+float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+String nameForText(const String& name)
+{
+    String safe;
+    for (int32_t i = 0; i < name.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        safe += (c < 0x20 || c == 0x7f) ? '_' : char(c);
+    }
+    return safe;
+}
+
+namespace {
+
+bool isFile(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A file in folder named like name but for case; "" when there is none.
+std::string findIgnoringCase(const fs::path& folder, const std::string& name)
+{
+    std::error_code error;
+    if (name.empty() || !fs::is_directory(folder, error))
+        return std::string();
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (sameIgnoringCase(it->path().filename().string(), name) && isFile(it->path()))
+            return it->path().string();
+    return std::string();
+}
+
+} // namespace
+
+String locateTexture(const String& path, const String& folder)
+{
+    if (path.isEmpty())
+        return String();
+    if (isFile(fs::path(path.text())))
+        return path;
+    const String located = locateFile(path, folder);
+    if (!located.isEmpty() && isFile(fs::path(located.text())))
+        return located;
+
+    // a file system that tells case apart: the same name in another case
+    const std::string name = path.fileName().text();
+    const fs::path own = fs::path(path.text()).parent_path();
+    std::string found = own.empty() ? std::string() : findIgnoringCase(own, name);
+    if (found.empty() && !folder.isEmpty())
+        found = findIgnoringCase(fs::path(folder.text()), name);
+    return String(found.c_str());
+}
+
+void SkippedRecords::skip(int32_t line, const char* reason)
+{
+    if (count++ == 0) {
+        firstLine = line;
+        firstReason = reason;
+    }
+}
+
+String SkippedRecords::message(const String& path) const
+{
+    if (count == 0)
+        return String();
+    const std::string text = std::string(path.fileName().text()) + ": " + std::to_string(count)
+                             + (count == 1 ? " record" : " records") + " skipped, the first at line "
+                             + std::to_string(firstLine) + ": " + firstReason.text() + ".";
+    return String(text.c_str());
+}
+
+ProgressReport::ProgressReport(const String& text, int64_t total) : text(text), total(total) {}
+
+ProgressReport::~ProgressReport() { finish(); }
+
+void ProgressReport::update(int64_t done)
+{
+    if (finished || total <= 0)
+        return;
+    int percent = int(done * 100 / total);
+    if (percent > 99)
+        percent = 99; // 100 ends the entry: only finish says so
+    if (percent <= lastPercent)
+        return;
+    lastPercent = percent;
+    if (statusReporter)
+        statusReporter->report(text, percent);
+}
+
+void ProgressReport::finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    if (statusReporter)
+        statusReporter->report(text, 100);
+}

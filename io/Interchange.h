@@ -1,0 +1,104 @@
+#pragma once
+
+// What every interchange reader and writer shares: the shapes and meshes an
+// exporter writes, the Y-up axis conversion, the repairs of values read from
+// outside, names made safe for text formats, texture lookup, the report of
+// records a text reader skipped, and progress through the status reporter.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/String.h"
+#include "mesh/Geometry.h"
+
+class InnerShape;
+class Material;
+class Scene;
+class Shape;
+class ShapeInstance;
+class Vertex;
+
+struct SceneContents;
+
+// Reads the whole file at path; false with the reason ("The file could not
+// be opened", "The file could not be read") otherwise.
+bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason);
+
+// One exported object: the scene object, the shape whose mesh it shows (the
+// object itself, or an instance's master), and the mesh written.
+struct ExportShape {
+    Shape* object = nullptr;
+    Shape* source = nullptr;
+    ShapeInstance* instance = nullptr; // null for a plain shape
+    InnerShape* mesh = nullptr;
+};
+
+// The model shapes and instances in scene order, hidden ones included,
+// only the selected ones with selectedOnly; lights, UV proxies and
+// instances without a master are left out. The mesh is the source's
+// displayed level with subdivisionMesh, else its base.
+Array<ExportShape> chooseExportShapes(Scene& scene, bool selectedOnly, bool subdivisionMesh);
+
+// A vertex position or a direction of the exported mesh in the world: through
+// the instance's transform for an instance, as it is otherwise.
+Point3D exportPosition(const ExportShape& shape, const Point3D& point);
+Point3D exportDirection(const ExportShape& shape, const Point3D& direction);
+
+// The materials a writer writes: those of the selected shapes' faces with
+// selectedOnly (an empty entry standing for the default material), else the
+// scene's list, which never holds the default material.
+Array<Material*> exportMaterials(Scene& scene, bool selectedOnly);
+
+// Scene (x, y, z) as written to a Y-up file: (x, -z, y); and back.
+Point3D toYUp(const Point3D& point);
+Point3D fromYUp(const Point3D& point);
+
+// A coordinate read from a file: NaN and the infinities become 0.
+float finiteOrZero(float value);
+
+// A name as a text format writes it: every control character becomes "_",
+// so that a name cannot begin a new statement.
+String nameForText(const String& name);
+
+// A texture file named in a file read from folder: the path itself, then
+// locateFile's candidates; when none exists, a file in the folder of the
+// path or in folder whose name differs from the path's file name only in
+// case. "" when nothing is found.
+String locateTexture(const String& path, const String& folder);
+
+// The records a line-based reader could not read: it skips each and goes
+// on; the first one's line and reason are kept for the user.
+class SkippedRecords
+{
+public:
+    int32_t count = 0;
+    int32_t firstLine = 0;
+    String firstReason;
+
+    void skip(int32_t line, const char* reason);
+    // "<file name>: N records skipped, the first at line L: <reason>." for
+    // the file at path; "" when nothing was skipped.
+    String message(const String& path) const;
+};
+
+// Progress of one long read or write, reported through the status reporter
+// as whole percentages, each rise once; finish (or the destructor) reports
+// 100 so that the status bar never keeps a running entry.
+class ProgressReport
+{
+public:
+    ProgressReport(const String& text, int64_t total);
+    ~ProgressReport();
+    ProgressReport(const ProgressReport&) = delete;
+    ProgressReport& operator=(const ProgressReport&) = delete;
+
+    void update(int64_t done);
+    void finish();
+
+private:
+    String text;
+    int64_t total;
+    int lastPercent = -1;
+    bool finished = false;
+};

@@ -1,0 +1,157 @@
+// Reads through the program's window: a reader that fails half-way leaves
+// the user's scene as it was and says why, and its progress shows in the
+// status bar until it ends.
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "InterfaceQt/QTZ_StatusPopup.h"
+#include "InterfaceQt/QTZ_StatusReporter.h"
+#include "io/FileFormats.h"
+#include "io/Interchange.h"
+#include "mesh/Material.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneFileFormats.h"
+#include "scene/SceneObjectManager.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/qt/ProgramWindow.h"
+
+using namespace zarn::test;
+
+namespace {
+
+// Answers the next file dialog with a path and the file type of its
+// extension.
+class FileDialogAnswer
+{
+public:
+    QString path;
+    int answered = 0;
+
+    FileDialogAnswer()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            // the file type of the path's extension, as the user picks it
+            const QString pattern = QStringLiteral("*.") + QFileInfo(path).suffix();
+            for (const QString& filter : dialog->nameFilters())
+                if (filter.contains(pattern, Qt::CaseInsensitive))
+                    dialog->selectNameFilter(filter);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+            ++answered;
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::string file = (folder / "half.fac").string();
+    writeWholeFile(file, "anything");
+
+    // the stand-in reader: a shape, a material and default-material values,
+    // progress seen in the status bar while it runs, then a failure
+    std::vector<QString> shown;
+    QTZ_ApplicationWindow* window = program.window.get();
+    registerSceneReader("fac", [&](const String&, Scene&, SceneContents& contents, String& reason) {
+        ProgressReport progress(String("Reading half.fac"), 4);
+        contents.shapes.append(shapetest::makeCube(2.0f).release());
+        contents.materials.append(new Material(0, 0, 1));
+        contents.defaultMaterialValues = new Material(0.1f, 0.2f, 0.3f);
+        for (int step = 1; step <= 2; ++step) {
+            progress.update(step);
+            shown.push_back(window->statusBar()->currentMessage());
+        }
+        reason = "a chunk runs past its parent at byte 42";
+        return false;
+    });
+
+    Scene& scene = *program.scene();
+    scene.objectManager->createSphere();
+    Shape* live = scene.objectManager->allShapes[0];
+    const float defaultBlue = defaultMaterial->diffuse[2];
+    const int32_t changes = scene.commandManager->modelUndoStack.changeCount;
+    program.application()->currentPath = "kept.zrb";
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString(file);
+    // the commands as the File menu runs them
+    const std::pair<int, const char*> commands[] = {{96, "Open Scene..."}, {99, "Load Into Scene..."}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.second);
+        shown.clear();
+        const int answeredBefore = answer.answered;
+        scene.commandManager->runCommand(command.first, command.second, 1, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answer.answered, answeredBefore + 1);
+
+        ASSERT_EQ(scene.objectManager->allShapes.count, 1);
+        EXPECT_EQ(scene.objectManager->allShapes[0], live);
+        EXPECT_EQ(scene.objectManager->materials.count, 0);
+        EXPECT_EQ(defaultMaterial->diffuse[2], defaultBlue);
+        EXPECT_EQ(scene.commandManager->modelUndoStack.changeCount, changes);
+        EXPECT_EQ(program.application()->currentPath, String("kept.zrb"));
+        EXPECT_EQ(window->statusPopup->label->text(), QStringLiteral("half.fac could not be loaded: "
+                                                             "a chunk runs past its parent at byte 42."));
+
+        // the progress showed while the read ran, and its entry is gone
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], QStringLiteral("Reading half.fac 25% Completed"));
+        EXPECT_EQ(shown[1], QStringLiteral("Reading half.fac 50% Completed"));
+        EXPECT_EQ(static_cast<QTZ_StatusReporter*>(statusReporter)->entries.count, 0);
+    }
+    registerSceneReader("fac", SceneReader());
+    installSceneFormats();
+}
+
+// STL out through Export Scene and back in through Load Into Scene.
+TEST(FileImportWindow, StlExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::string file = (folder / "cube.stl").string();
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString(file);
+    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 84u + 12u * 50u); // binary, the default
+
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.answered, 2);
+    ASSERT_EQ(scene.objectManager->allShapes.count, 2);
+    const Shape& read = *scene.objectManager->allShapes[1];
+    EXPECT_EQ(read.vertices.count, 8);
+    EXPECT_EQ(read.faces.count, 12);
+    EXPECT_EQ(read.edges.count, 18);
+}
+
+} // namespace

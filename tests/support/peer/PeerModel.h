@@ -1,0 +1,115 @@
+#pragma once
+
+// The peer reader (tests/support/peer, built on assimp) run on a file: what
+// it saw, for the round-trip and peer checks of the interchange formats.
+
+#include <array>
+#include <charconv>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+
+#ifndef ZARN_PEER_PROGRAM
+#error "ZARN_PEER_PROGRAM names the peer reader program"
+#endif
+
+extern char** environ;
+
+namespace zarn::test {
+
+struct PeerModel {
+    bool loaded = false;
+    std::string error; // the peer's standard output when it failed
+    int meshes = 0;
+    std::map<int, int> facesBySize; // corner count -> faces
+    std::vector<std::vector<std::array<float, 3>>> faces;
+
+    int faceCount() const
+    {
+        int total = 0;
+        for (const auto& entry : facesBySize)
+            total += entry.second;
+        return total;
+    }
+};
+
+// Runs the peer on path (no shell: the path is one argument) and parses
+// what it printed.
+inline PeerModel readWithPeer(const std::string& path)
+{
+    PeerModel model;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return model;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string program = ZARN_PEER_PROGRAM;
+    std::string argument = path;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        model.error = output;
+        return model;
+    }
+    model.loaded = true;
+
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string> words;
+        size_t w = 0;
+        while (w < line.size()) {
+            const size_t space = line.find(' ', w);
+            const size_t stop = space == std::string::npos ? line.size() : space;
+            words.push_back(line.substr(w, stop - w));
+            w = stop + 1;
+        }
+        if (words.empty())
+            continue;
+        if (words[0] == "meshes" && words.size() == 2) {
+            model.meshes = std::stoi(words[1]);
+        } else if (words[0] == "sizes") {
+            for (size_t i = 1; i < words.size(); ++i) {
+                const size_t colon = words[i].find(':');
+                model.facesBySize[std::stoi(words[i].substr(0, colon))] = std::stoi(words[i].substr(colon + 1));
+            }
+        } else if (words[0] == "face") {
+            std::vector<std::array<float, 3>> face;
+            for (size_t i = 1; i + 2 < words.size(); i += 3) {
+                std::array<float, 3> p{};
+                for (int k = 0; k < 3; ++k)
+                {
+                    const std::string& word = words[i + size_t(k)];
+                    std::from_chars(word.data(), word.data() + word.size(), p[size_t(k)]);
+                }
+                face.push_back(p);
+            }
+            model.faces.push_back(face);
+        }
+    }
+    return model;
+}
+
+} // namespace zarn::test
