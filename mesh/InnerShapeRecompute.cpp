@@ -209,7 +209,7 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
     if (mode == -1)
         mode = shadeMode();
     buildCornerNormals();
-    const int32_t s = takeVisitStamps(2);
+    const int32_t s = takeVisitStamps(1);
 
     if (positions) {
         Array<Vertex*> moved;
@@ -226,22 +226,24 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
         }
         // level vertices on no face (along wire edges, or on no edge at all)
         // are placed too: the face list cannot tell whether their sources moved
-        const int32_t onEdge = s + 1;
         for (int i = 0; i < edges.count; ++i) {
             const Edge* e = edges.data[i];
-            for (Vertex* v : {e->start, e->end}) {
-                if (e->faces.count == 0 && v->mark != s && v->stencil.count != 0) {
+            if (e->faces.count != 0)
+                continue;
+            for (Vertex* v : {e->start, e->end})
+                if (v->mark != s && v->stencil.count != 0) {
+                    v->mark = s;
                     placeFromStencil(*v);
                     moved.append(v);
-                    v->mark = s;
-                } else if (v->mark != s) {
-                    v->mark = onEdge;
                 }
-            }
+        }
+        for (int i = 0; i < edges.count; ++i) {
+            edges.data[i]->start->mark = s;
+            edges.data[i]->end->mark = s;
         }
         for (int i = 0; i < vertices.count; ++i) {
             Vertex* v = vertices.data[i];
-            if (v->mark != s && v->mark != onEdge && v->stencil.count != 0) {
+            if (v->mark != s && v->stencil.count != 0) {
                 placeFromStencil(*v);
                 moved.append(v);
             }
