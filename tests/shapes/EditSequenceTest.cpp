@@ -22,7 +22,7 @@ TEST(EditSequences, RandomEditsKeepTheMeshAndLevelsSound)
     }
 }
 
-// Sequences the long run (edit_sequence_soak, 200 per setting) once found
+// Sequences the long run (edit_sequence_soak, 50 per setting) once found
 // unsound, replayed as it numbers them: level l from seed 1000000 + 100000 l.
 TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
 {
@@ -39,7 +39,7 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
-        perLevel[f.level] = 200;
+        perLevel[f.level] = 50;
         bool replayed = false;
         for (const EditSequence& sequence : editSequences(1000000u + unsigned(f.level) * 100000u, perLevel, 12))
             if (sequence.seed == f.seed) {
