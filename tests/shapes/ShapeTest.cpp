@@ -485,8 +485,9 @@ TEST(Shape, SymmetryReachesTheLevelsOfFacesWithHoles)
             Vertex* base = row->vertices.data[i];
             ASSERT_NE(base->mirror, nullptr) << "base vertex " << i;
             const Vertex* partner = row->subdivision.levelVertex(base, L)->mirror;
-            if (partner)
+            if (partner) {
                 EXPECT_EQ(partner, row->subdivision.levelVertex(base->mirror, L)) << "level " << L << " base vertex " << i;
+            }
         }
 }
 
