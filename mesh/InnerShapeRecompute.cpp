@@ -224,8 +224,8 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
                 moved.append(v);
             }
         }
-        // level vertices on no face (along wire edges) are placed too: the
-        // face list cannot tell whether their sources moved
+        // level vertices on no face (along wire edges, or on no edge at all)
+        // are placed too: the face list cannot tell whether their sources moved
         for (int i = 0; i < edges.count; ++i) {
             const Edge* e = edges.data[i];
             if (e->faces.count != 0)
@@ -236,6 +236,17 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
                     placeFromStencil(*v);
                     moved.append(v);
                 }
+        }
+        for (int i = 0; i < edges.count; ++i) {
+            edges.data[i]->start->mark = s;
+            edges.data[i]->end->mark = s;
+        }
+        for (int i = 0; i < vertices.count; ++i) {
+            Vertex* v = vertices.data[i];
+            if (v->mark != s && v->stencil.count != 0) {
+                placeFromStencil(*v);
+                moved.append(v);
+            }
         }
         for (int i = 0; i < moved.count; ++i)
             addDisplacement(*moved.data[i]);

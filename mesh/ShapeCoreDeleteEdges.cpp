@@ -17,6 +17,8 @@
 
 #include "mesh/ShapeCore.h"
 
+#include <initializer_list>
+
 #include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -74,6 +76,18 @@ bool runsAnEdgeTwiceOneWay(const Array<FaceCorner>& contour)
     return false;
 }
 
+// Whether the loop and another loop of the same face share an edge: a
+// contour and a hole touching along it, or running it the same way, which no
+// cut of a single loop mends.
+bool sharesAnEdge(const Array<FaceCorner>& loop, const Face& other)
+{
+    for (int c = 0; c < other.corners.count; ++c)
+        for (int k = 0; k < loop.count; ++k)
+            if (loop.data[k].edge && loop.data[k].edge == other.corners.data[c].edge)
+                return true;
+    return false;
+}
+
 void removeCorner(Array<FaceCorner>& corners, int b)
 {
     for (int j = b; j + 1 < corners.count; ++j)
@@ -124,7 +138,9 @@ struct EdgeDeletion {
     Array<Face*> removedFaces;
     Array<Edge*> deferred;
 
-    // two different faces on both sides: f0 takes over f1
+    // two different faces on both sides: f0 takes over f1, unless the
+    // merged contour would run an edge twice one way or share one with a hole
+    // of the two faces (the edge then stays)
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
     {
         const int p = f0->corners.count;
@@ -135,6 +151,10 @@ struct EdgeDeletion {
         appendCornersAfterEdge(contour, *f1, i1, same);
         if (runsAnEdgeTwiceOneWay(contour))
             return;
+        for (const Face* f : {f0, f1})
+            for (int h = 0; h < f->holes.count; ++h)
+                if (sharesAnEdge(contour, f->holes.data[h]))
+                    return;
         f0->corners = contour;
         reassignFace(*f0, f1, f0);
         for (int h = 0; h < f1->holes.count; ++h) {
@@ -316,13 +336,20 @@ struct EdgeDeletion {
         }
         if (!F)
             return;
-        // F lies inside the hole: the hole grows by F
+        // F lies inside the hole: the hole grows by F, unless the grown hole
+        // would run an edge twice one way or share one with another loop of G
+        // (the edge then stays)
         Array<FaceCorner> grown;
         const int m = H.corners.count;
         for (int j = 1; j < m; ++j)
             grown.append(cornerAt(H, iH + j));
         const bool same = F->corners.data[iF].vertex == H.corners.data[iH].vertex;
         appendCornersAfterEdge(grown, *F, iF, same);
+        if (runsAnEdgeTwiceOneWay(grown) || sharesAnEdge(grown, *G))
+            return;
+        for (int h = 0; h < G->holes.count; ++h)
+            if (h != hole && sharesAnEdge(grown, G->holes.data[h]))
+                return;
         H.corners = grown;
         reassignFace(H, F, G);
         // F's own holes lie inside the grown hole now: their edges forget F

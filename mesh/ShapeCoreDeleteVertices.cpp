@@ -9,6 +9,7 @@
 
 #include "mesh/ShapeCore.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "mesh/Edge.h"
@@ -148,13 +149,52 @@ void ShapeCore::deleteVertices(const Array<Vertex*>& input)
         }
     }
 
-    // phase 2: faces reduced to two corners or fewer
+    // phase 2: faces reduced to two corners or fewer; holes so reduced close,
+    // and the edges and vertices only they held go with them
     Array<Face*> keptFaces;
     for (int i = 0; i < faces.count; ++i)
         if (faces.data[i]->corners.count > 2)
             keptFaces.append(faces.data[i]);
     if (keptFaces.count != faces.count)
         faces = keptFaces;
+    Array<Edge*> emptied;
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        Array<Face> keptHoles;
+        for (int h = 0; h < f->holes.count; ++h) {
+            const Face& hole = f->holes.data[h];
+            if (hole.corners.count > 2) {
+                keptHoles.append(hole);
+                continue;
+            }
+            for (int c = 0; c < hole.corners.count; ++c)
+                if (Edge* e = hole.corners.data[c].edge) {
+                    e->faces.removeValue(f);
+                    if (e->faces.count == 0)
+                        emptied.appendUnique(e);
+                }
+        }
+        if (keptHoles.count != f->holes.count)
+            f->holes = keptHoles;
+    }
+    if (emptied.count > 0) {
+        for (int i = 0; i < emptied.count; ++i)
+            edges.removeValue(emptied.data[i]);
+        for (int i = 0; i < emptied.count; ++i) {
+            emptied.data[i]->start->mark = 0;
+            emptied.data[i]->end->mark = 0;
+        }
+        for (int i = 0; i < edges.count; ++i) {
+            edges.data[i]->start->mark = 1;
+            edges.data[i]->end->mark = 1;
+        }
+        for (int i = 0; i < emptied.count; ++i)
+            for (Vertex* v : {emptied.data[i]->start, emptied.data[i]->end})
+                if (v->mark == 0) {
+                    vertices.removeValue(v);
+                    v->mark = 1;
+                }
+    }
 
     // phase 3: merge the edges that now join the same vertices; dissolving
     // both vertices beside a third that had only two neighbours leaves an

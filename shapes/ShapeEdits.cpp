@@ -1,6 +1,10 @@
 // Shape edits and the refresh that keeps the subdivision levels in step with
 // the base mesh after them; level stepping.
 
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "core/ElementFlags.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -36,6 +40,57 @@ void pairVertices(Vertex* a, Vertex* b)
         return;
     a->mirror = b;
     b->mirror = a;
+}
+
+// The base vertices around each child of a face on level 1: the corner the
+// child holds at its corner 2, with the corners before and after it on the
+// polygon the child came from (the face, or a triangle of a face with holes).
+// Null where a child cannot be read.
+std::vector<std::array<const Vertex*, 3>> childCorners(const SubdivisionLevels& levels, const Face* face,
+                                                       Face* const* children, int count)
+{
+    std::vector<std::pair<const Vertex*, const Vertex*>> contour; // level vertex, base vertex
+    forEachCorner(*face, [&](const FaceCorner& c) { contour.emplace_back(levels.levelVertex(c.vertex, 1), c.vertex); });
+    auto baseOf = [&](int j) -> const Vertex* {
+        const Face* child = children[j];
+        if (child->corners.count != 4)
+            return nullptr;
+        for (const auto& c : contour)
+            if (c.first == child->corners.data[2].vertex)
+                return c.second;
+        return nullptr;
+    };
+    const int m = count == face->corners.count ? count : 3;
+    std::vector<std::array<const Vertex*, 3>> out(size_t(count), {nullptr, nullptr, nullptr});
+    if (m < 3 || count % m != 0)
+        return out;
+    for (int j = 0; j < count; ++j) {
+        const int polygon = j - j % m;
+        const int c = j % m;
+        out[size_t(j)] = {baseOf(j), baseOf(polygon + (c + m - 1) % m), baseOf(polygon + (c + 1) % m)};
+    }
+    return out;
+}
+
+// A[p] := the child of G that mirrors child p of F, found by the mirror
+// partners of the corners around them; -1 where there is none (the two faces
+// were divided differently).
+void pairChildrenByCorners(const SubdivisionLevels& levels, const Face* F, Face* const* fChildren, int fCount,
+                           const Face* G, Face* const* gChildren, int gCount, Array<int>& A)
+{
+    const auto f = childCorners(levels, F, fChildren, fCount);
+    const auto g = childCorners(levels, G, gChildren, gCount);
+    for (int p = 0; p < fCount; ++p) {
+        const auto& a = f[size_t(p)];
+        int found = -1;
+        if (a[0] && a[1] && a[2] && a[0]->mirror && a[1]->mirror && a[2]->mirror)
+            for (int q = 0; q < gCount && found < 0; ++q) {
+                const auto& b = g[size_t(q)];
+                if (b[0] == a[0]->mirror && b[1] == a[2]->mirror && b[2] == a[1]->mirror)
+                    found = q;
+            }
+        A.append(found);
+    }
 }
 
 } // namespace
@@ -264,12 +319,63 @@ void Shape::fillNormalArray()
 
 // ---------------------------------------------------------------- texture coordinates
 
+namespace {
+
+struct TexCorner {
+    float u, v, w;
+};
+
+TexCorner texOf(const FaceCorner& c) { return TexCorner{c.u, c.v, c.w}; }
+
+TexCorner midway(const TexCorner& a, const TexCorner& b)
+{
+    return TexCorner{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f, (a.w + b.w) * 0.5f};
+}
+
+void setTex(FaceCorner& c, const TexCorner& t)
+{
+    c.u = t.u;
+    c.v = t.v;
+    c.w = t.w;
+}
+
+// Gives the children of one parent polygon (m corners) the parent's material
+// and texture coordinates: child i holds the parent's centre at corner 0 and
+// parent corner i+1 at corner 2.
+void texFromParent(const TexCorner* pc, int m, Material* material, Face** children)
+{
+    TexCorner centre{0.0f, 0.0f, 0.0f};
+    for (int l = 0; l < m; ++l) {
+        centre.u += pc[l].u;
+        centre.v += pc[l].v;
+        centre.w += pc[l].w;
+    }
+    centre.u /= float(m);
+    centre.v /= float(m);
+    centre.w /= float(m);
+    for (int l = 0; l < m; ++l) {
+        Face* child = children[(l + m - 1) % m];
+        child->material = material;
+        if (child->corners.count < 4)
+            continue;
+        const TexCorner& here = pc[l];
+        FaceCorner* cc = child->corners.data;
+        setTex(cc[0], centre);
+        setTex(cc[1], midway(pc[(l + m - 1) % m], here));
+        setTex(cc[2], here);
+        setTex(cc[3], midway(here, pc[(l + 1) % m]));
+    }
+}
+
+} // namespace
+
 void Shape::propagateTexCoords()
 {
     const int D = subdivision.currentLevel;
     if (faces.count == 0 || D == 0)
         return;
 
+    std::vector<TexCorner> polygon;
     for (int i = 0; i < faces.count; ++i) {
         Face* F = faces.data[i];
         for (int L = 1; L <= D; ++L) {
@@ -279,58 +385,54 @@ void Shape::propagateTexCoords()
                 continue;
             Face** children = mesh->faces.data + first;
 
-            // the parents: F itself on level 1, its children on the level below
-            Face* const* parents = &F;
-            int parentCount = 1;
             if (L > 1) {
+                // the parents are F's quads on the level below, four children each
                 InnerShape* below;
                 int belowFirst, belowCount;
-                if (!levelMeshAt(L - 1, below) || !childFaceRun(L - 1, F, belowFirst, belowCount))
+                if (!levelMeshAt(L - 1, below) || !childFaceRun(L - 1, F, belowFirst, belowCount) ||
+                    4 * belowCount != count)
                     continue;
-                parents = below->faces.data + belowFirst;
-                parentCount = belowCount;
+                for (int k = 0; k < belowCount; ++k) {
+                    const Face* parent = below->faces.data[belowFirst + k];
+                    if (parent->corners.count != 4)
+                        continue;
+                    polygon.clear();
+                    for (int l = 0; l < 4; ++l)
+                        polygon.push_back(texOf(parent->corners.data[l]));
+                    texFromParent(polygon.data(), 4, parent->material, children + 4 * k);
+                }
+                continue;
             }
 
-            for (int k = 0; k < parentCount; ++k) {
-                const Face* parent = parents[k];
-                const int m = parent->corners.count;
-                if (m < 1)
-                    continue;
-                const FaceCorner* pc = parent->corners.data;
-                float cu = 0.0f, cv = 0.0f, cw = 0.0f;
-                for (int l = 0; l < m; ++l) {
-                    cu += pc[l].u;
-                    cv += pc[l].v;
-                    cw += pc[l].w;
+            const int n = F->corners.count;
+            if (count == n) {
+                polygon.clear();
+                for (int l = 0; l < n; ++l)
+                    polygon.push_back(texOf(F->corners.data[l]));
+                texFromParent(polygon.data(), n, F->material, children);
+                continue;
+            }
+            // a face with holes, refined as triangles between its contours:
+            // child 3t+l holds corner l+1 of triangle t at its corner 2, each
+            // the level vertex of a contour corner of F
+            if (count % 3 != 0)
+                continue;
+            std::vector<std::pair<const Vertex*, TexCorner>> contour;
+            forEachCorner(*F, [&](const FaceCorner& c) {
+                contour.emplace_back(subdivision.levelVertex(c.vertex, 1), texOf(c));
+            });
+            for (int t = 0; 3 * t < count; ++t) {
+                polygon.clear();
+                for (int l = 0; l < 3; ++l) {
+                    const Face* child = children[3 * t + (l + 2) % 3];
+                    const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
+                    TexCorner tex{0.0f, 0.0f, 0.0f};
+                    for (const auto& c : contour)
+                        if (c.first == at)
+                            tex = c.second;
+                    polygon.push_back(tex);
                 }
-                cu /= float(m);
-                cv /= float(m);
-                cw /= float(m);
-                for (int l = 0; l < m; ++l) {
-                    const int position = 4 * k + (l + m - 1) % m;
-                    if (position >= count)
-                        continue;
-                    Face* child = children[position];
-                    child->material = parent->material;
-                    if (child->corners.count < 4)
-                        continue;
-                    const FaceCorner& prev = pc[(l + m - 1) % m];
-                    const FaceCorner& here = pc[l];
-                    const FaceCorner& next = pc[(l + 1) % m];
-                    FaceCorner* cc = child->corners.data;
-                    cc[0].u = cu;
-                    cc[0].v = cv;
-                    cc[0].w = cw;
-                    cc[1].u = (prev.u + here.u) * 0.5f;
-                    cc[1].v = (prev.v + here.v) * 0.5f;
-                    cc[1].w = (prev.w + here.w) * 0.5f;
-                    cc[2].u = here.u;
-                    cc[2].v = here.v;
-                    cc[2].w = here.w;
-                    cc[3].u = (here.u + next.u) * 0.5f;
-                    cc[3].v = (here.v + next.v) * 0.5f;
-                    cc[3].w = (here.w + next.w) * 0.5f;
-                }
+                texFromParent(polygon.data(), 3, F->material, children + 3 * t);
             }
         }
     }
@@ -356,37 +458,43 @@ void Shape::syncSymmetryToLevels()
                 continue;
             const int n = F->corners.count;
 
-            // the pairing of F's children with G's
+            InnerShape* mesh;
+            int fFirst, fCount, gFirst, gCount;
+            if (!levelMeshAt(1, mesh) || !childFaceRun(1, F, fFirst, fCount) || !childFaceRun(1, G, gFirst, gCount))
+                continue;
+
+            // the pairing of F's children with G's (-1: none)
             A.count = 0;
-            if (n >= 2 && G->corners.count >= 2) {
-                int g = 0;
-                const Vertex* partner = F->corners.data[0].vertex->mirror;
-                for (int c = 0; c < G->corners.count; ++c)
-                    if (partner && G->corners.data[c].vertex == partner) {
-                        g = c;
-                        break;
-                    }
-                const int h = ((g - 2) % n + n) % n;
-                for (int p = 0; p < n; ++p)
-                    A.append(((h - p) % n + n) % n);
+            if (fCount == n && gCount == G->corners.count) {
+                if (n >= 2) {
+                    int g = 0;
+                    const Vertex* partner = F->corners.data[0].vertex->mirror;
+                    for (int c = 0; c < G->corners.count; ++c)
+                        if (partner && G->corners.data[c].vertex == partner) {
+                            g = c;
+                            break;
+                        }
+                    const int h = ((g - 2) % n + n) % n;
+                    for (int p = 0; p < n; ++p)
+                        A.append(((h - p) % n + n) % n);
+                }
+            } else {
+                pairChildrenByCorners(subdivision, F, mesh->faces.data + fFirst, fCount, G,
+                                      mesh->faces.data + gFirst, gCount, A);
             }
 
             // level 1
-            InnerShape* mesh;
-            int fFirst, fCount, gFirst, gCount;
-            if (levelMeshAt(1, mesh) && childFaceRun(1, F, fFirst, fCount) && childFaceRun(1, G, gFirst, gCount)) {
-                for (int p = 0; p < n && p < fCount; ++p) {
-                    const int q = p < A.count ? A.data[p] : 0;
-                    if (q >= gCount)
-                        continue;
-                    Face* P = mesh->faces.data[fFirst + p];
-                    Face* Q = mesh->faces.data[gFirst + q];
-                    pairFaces(P, Q);
-                    if (P->corners.count < 4 || Q->corners.count < 4)
-                        continue;
-                    for (int c = 0; c < 4; ++c)
-                        pairVertices(P->corners.data[c].vertex, Q->corners.data[C[c]].vertex);
-                }
+            for (int p = 0; p < A.count && p < fCount; ++p) {
+                const int q = A.data[p];
+                if (q < 0 || q >= gCount)
+                    continue;
+                Face* P = mesh->faces.data[fFirst + p];
+                Face* Q = mesh->faces.data[gFirst + q];
+                pairFaces(P, Q);
+                if (P->corners.count < 4 || Q->corners.count < 4)
+                    continue;
+                for (int c = 0; c < 4; ++c)
+                    pairVertices(P->corners.data[c].vertex, Q->corners.data[C[c]].vertex);
             }
 
             // levels 2 and up: digits of the parent position in base 4
@@ -397,7 +505,9 @@ void Shape::syncSymmetryToLevels()
                 for (int i4 = 0; i4 + 3 < fCount; i4 += 4) {
                     const int j = i4 / 4;
                     const int d0 = j / unit;
-                    int J = (d0 < A.count ? A.data[d0] : 0) * unit;
+                    if (d0 >= A.count || A.data[d0] < 0)
+                        continue;
+                    int J = A.data[d0] * unit;
                     int rest = j % unit;
                     for (int r = 1, place = unit / 4; r <= L - 2; ++r, place /= 4) {
                         const int digit = rest / place;

@@ -138,14 +138,15 @@ bool gluedBackToBack(const Edge* edge);
 // Faces with holes refined as cells. A face with one hole is divided into a
 // strip of triangles between its outer contour and the hole (each contour
 // walked in step, from the hole corner nearest to the first outer corner), so
-// moving its corners never changes the division; a face with more holes is
-// divided along the triangles of its tessellation, improved by flips. Each
-// triangle is a cell, refined like a face of its own, and the triangle sides
-// inside the face are temporary diagonal edges between two cells. The hole
-// contours thus stay open on every level and are refined as borders, and the
-// children of the face cover it without its holes. While a HoleCells lives,
-// the face lists of the contour edges of a divided face name the cell that
-// holds each edge instead of the face; the destructor puts the faces back.
+// only a move that changes that nearest corner changes the division; a face
+// with more holes is divided along the triangles of its tessellation,
+// improved by flips. Each triangle is a cell, refined like a face of its own,
+// and the triangle sides inside the face are temporary diagonal edges between
+// two cells. The hole contours thus stay open on every level and are refined
+// as borders, and the children of the face cover it without its holes. While
+// a HoleCells lives, the face lists of the contour edges of a divided face
+// name the cell that holds each edge instead of the face; the destructor puts
+// the faces back.
 class HoleCells {
 public:
     struct Division {

@@ -250,8 +250,8 @@ bool HoleCells::divide(Face* face)
     }
 
     // One hole: a strip of triangles between the two contours, which depends
-    // on the corner order only (so moving corners never changes it); more
-    // holes: the tessellation
+    // on the corner order and the start corner only; more holes: the
+    // tessellation
     Array<int32_t> triangles;
     const bool strip = valid && face->holes.count == 1;
     if (strip)

@@ -13,6 +13,7 @@
 // of faces at the vertex: across a two-faced edge into its other face, and
 // from the end of an open fan to the next unvisited border edge.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -552,13 +553,16 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
         vertices[i]->mark = -1 - i;
 
     // choose the listed vertices of this shape with more than two edges that
-    // the walk can take all the way round
+    // the walk can take all the way round; an edge without faces (a wire edge
+    // beside the fan) would leave the ring with no corner for it
     for (int32_t i = 0; i < work.count; ++i) {
         Vertex* v = work[i];
         const int32_t p = -1 - v->mark;
         if (v->mark >= 0 || p >= vertices.count || vertices[p] != v)
             continue;
-        if (incident[size_t(p)].size() > 2 && walkCoversFan(v, incident[size_t(p)]))
+        const std::vector<Edge*>& around = incident[size_t(p)];
+        const bool wire = std::any_of(around.begin(), around.end(), [](const Edge* e) { return e->faces.count == 0; });
+        if (around.size() > 2 && !wire && walkCoversFan(v, around))
             v->mark = p;
     }
     std::vector<Vertex*> bevelList;

@@ -267,7 +267,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(s.vertices.indexOf(h0), -1);
          },
          9, 9, 1},
-        {"a vertex of a three-cornered hole leaves a two-cornered hole",
+        {"a vertex of a three-cornered hole closes the hole; its other corners and edges go",
          [](InnerShape& s) {
              const float points[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {2, 3}, {3, 1}};
              for (const auto& p : points)
@@ -276,10 +276,9 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              f->holes.append(Face(arrayOf<Vertex*>({s.vertices[4], s.vertices[5], s.vertices[6]})));
              s.rebuildTopology(false);
              s.deleteVertices(arrayOf<Vertex*>({s.vertices[5]}));
-             ASSERT_EQ(f->holes.count, 1);
-             EXPECT_EQ(f->holes[0].corners.count, 2);
+             EXPECT_EQ(f->holes.count, 0);
          },
-         6, 5, 1},
+         4, 4, 1},
         {"an isolated vertex",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 1, 1);

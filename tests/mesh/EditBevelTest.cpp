@@ -335,6 +335,13 @@ TEST(EditBevel, VertexBevel)
          1},
         {"fans meeting at one vertex", buildBowtie, 0},
         {"vertex a face runs through twice", [](InnerShape& m) { buildKeyholeFace(m); }, 4},
+        {"vertex with a wire edge beside its fan", [](InnerShape& m) {
+             buildGrid(m, 2, 2);
+             Vertex* tip = m.addVertex(1, 1, 1);
+             m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.vertices[4], tip));
+             m.rebuildTopology(false);
+         },
+         4},
     };
     for (const Unchanged& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,3 +21,31 @@ TEST(EditSequences, RandomEditsKeepTheMeshAndLevelsSound)
         EXPECT_TRUE(runEditSequence(sequence));
     }
 }
+
+// Sequences the long run (edit_sequence_soak, 50 per setting) once found
+// unsound, replayed as it numbers them: level l from seed 1000000 + 100000 l.
+TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
+{
+    struct Found {
+        unsigned seed;
+        int level;
+        const char* fault;
+    };
+    const Found found[] = {
+        {1000198, 0, "deleting edges"},
+        {1100293, 1, "a Boolean"},
+        {1100395, 1, "bevelling a non-manifold vertex"},
+        {1200365, 2, "deleting vertices"},
+    };
+    for (const Found& f : found) {
+        int perLevel[4] = {0, 0, 0, 0};
+        perLevel[f.level] = 50;
+        bool replayed = false;
+        for (const EditSequence& sequence : editSequences(1000000u + unsigned(f.level) * 100000u, perLevel, 12))
+            if (sequence.seed == f.seed) {
+                EXPECT_TRUE(runEditSequence(sequence)) << f.fault;
+                replayed = true;
+            }
+        EXPECT_TRUE(replayed) << f.seed;
+    }
+}

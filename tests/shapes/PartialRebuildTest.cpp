@@ -19,6 +19,7 @@
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/EditSequences.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
@@ -587,4 +588,29 @@ TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
         for (int L = 1; L <= 2; ++L)
             EXPECT_TRUE(zarn::test::checkTopology(*cube->subdivision.levelMesh(L), zarn::test::TopologyCheck::Links));
     }
+}
+
+// Two corners of a cube deleted leave two faces glued back to back, whose
+// edges refine sharp; deleting one of them leaves the other open and smooth.
+// Either change reaches the kept face's children as a fresh build gives them.
+TEST(PartialRebuild, FacesGluedBackToBackAndPartedAgainMatchTheFullRebuild)
+{
+    PartialSwitch on(true);
+    ShapePtr cube = newShape();
+    zarn::test::buildCube(*cube);
+    cube->numberElements();
+    cube->setSubdivisionLevel(2);
+    Array<Vertex*> corners;
+    corners.append(cube->vertices.data[4]);
+    corners.append(cube->vertices.data[2]);
+    cube->deleteVertices(corners);
+    ASSERT_EQ(cube->faces.count, 2);
+    ASSERT_TRUE(gluedBackToBack(cube->edges.data[0]));
+    EXPECT_TRUE(zarn::test::checkSoundShape(*cube));
+
+    Array<Face*> one;
+    one.append(cube->faces.data[0]);
+    cube->deleteFaces(one);
+    ASSERT_EQ(cube->faces.count, 1);
+    EXPECT_TRUE(zarn::test::checkSoundShape(*cube));
 }

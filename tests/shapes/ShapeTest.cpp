@@ -408,6 +408,89 @@ TEST(Shape, PropagateTexCoords)
     EXPECT_TRUE(quad->subdivision.levelMesh(1)->display & DisplayFlags::Textured);
 }
 
+// Three quads in a row along x, symmetric about x = 0: x from -3 to 3, z
+// from 0 to 2; the outer two each with a square hole.
+static ShapePtr rowWithHoles()
+{
+    ShapePtr row = newShape();
+    MeshBuilder b(*row);
+    for (float z : {0.0f, 2.0f})
+        for (float x : {-3.0f, -1.0f, 1.0f, 3.0f})
+            b.vertex(x, 0.0f, z);
+    for (float a : {-2.5f, 1.5f}) {
+        b.vertex(a, 0.0f, 0.5f);
+        b.vertex(a + 1.0f, 0.0f, 0.5f);
+        b.vertex(a + 1.0f, 0.0f, 1.5f);
+        b.vertex(a, 0.0f, 1.5f);
+    }
+    b.face({0, 4, 5, 1}, {{8, 9, 10, 11}});
+    b.face({1, 5, 6, 2});
+    b.face({2, 6, 7, 3}, {{12, 13, 14, 15}});
+    b.finish();
+    return row;
+}
+
+// Faces with holes: texture coordinates planar in x and z reach the level
+// faces from the triangles between the contours, so every level corner maps
+// into the face and none into a hole, and a corner on a contour vertex keeps
+// that vertex's coordinates.
+TEST(Shape, PropagateTexCoordsAroundHoles)
+{
+    ShapePtr row = rowWithHoles();
+    for (int i = 0; i < row->faces.count; ++i)
+        forEachCorner(*row->faces.data[i], [](const FaceCorner& c) {
+            const_cast<FaceCorner&>(c).u = c.vertex->x;
+            const_cast<FaceCorner&>(c).v = c.vertex->z;
+        });
+    row->setSubdivisionLevel(2);
+    row->setTextureDisplay(true);
+
+    for (int L = 1; L <= 2; ++L) {
+        const InnerShape* mesh = row->subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->faces.count; ++i)
+            for (int c = 0; c < 4; ++c) {
+                const FaceCorner& k = mesh->faces.data[i]->corners.data[c];
+                const bool inHole = std::fabs(std::fabs(k.u) - 2.0f) < 0.5f - 1e-5f && std::fabs(k.v - 1.0f) < 0.5f - 1e-5f;
+                ASSERT_TRUE(std::fabs(k.u) <= 3.0f && k.v >= 0.0f && k.v <= 2.0f && !inHole)
+                    << "level " << L << " face " << i << " corner " << c << " at (" << k.u << ", " << k.v << ")";
+            }
+    }
+    const InnerShape* one = row->subdivision.levelMesh(1);
+    for (int i = 0; i < row->vertices.count; ++i) {
+        const Vertex* base = row->vertices.data[i];
+        const Vertex* level = row->subdivision.levelVertex(row->vertices.data[i], 1);
+        for (int f = 0; f < one->faces.count; ++f)
+            for (int c = 0; c < 4; ++c)
+                if (one->faces.data[f]->corners.data[c].vertex == level) {
+                    EXPECT_FLOAT_EQ(one->faces.data[f]->corners.data[c].u, base->x) << "vertex " << i;
+                    EXPECT_FLOAT_EQ(one->faces.data[f]->corners.data[c].v, base->z) << "vertex " << i;
+                }
+    }
+}
+
+// Faces with holes paired across x = 0 are divided each from its own corner
+// order, so their level children need not mirror each other; the level
+// vertices that do get partners get the right ones: the vertex point of a
+// base vertex pairs with that of the base vertex's partner, on every level.
+TEST(Shape, SymmetryReachesTheLevelsOfFacesWithHoles)
+{
+    ShapePtr row = rowWithHoles();
+    row->display |= DisplayFlags::Symmetry;
+    row->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
+    ASSERT_EQ(row->faces.data[0]->mirror, row->faces.data[2]);
+    row->setSubdivisionLevel(2);
+
+    for (int L = 1; L <= 2; ++L)
+        for (int i = 0; i < row->vertices.count; ++i) {
+            Vertex* base = row->vertices.data[i];
+            ASSERT_NE(base->mirror, nullptr) << "base vertex " << i;
+            const Vertex* partner = row->subdivision.levelVertex(base, L)->mirror;
+            if (partner) {
+                EXPECT_EQ(partner, row->subdivision.levelVertex(base->mirror, L)) << "level " << L << " base vertex " << i;
+            }
+        }
+}
+
 // A grid symmetric about x = 0 whose faces and vertices are paired by hand;
 // after the level refresh every level vertex and face has its mirror image as
 // partner, on every level.
@@ -462,27 +545,41 @@ TEST(Shape, SymmetryReachesTheLevels)
 
 // Moving one base vertex: the changed faces and their ring recompute the
 // level positions exactly as a whole recompute does; an empty list
-// recomputes everything.
+// recomputes everything. Level vertices on no face, of a lone vertex and of
+// a wire edge, are recomputed with any list.
 TEST(Shape, PartialRecomputeMatchesTheFullOne)
 {
     struct Case {
         const char* name;
         bool collect;
+        bool loose; // a lone vertex and a wire edge beside the surface, moved too
     };
-    const Case cases[] = {{"changed faces of one vertex", true}, {"empty list", false}};
+    const Case cases[] = {{"changed faces of one vertex", true, false},
+                          {"empty list", false, false},
+                          {"changed faces, loose vertices moved too", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShapePtr partial = newShape();
         buildCubeSphere(*partial, 4, 0.3f);
-        partial->setSubdivisionLevel(2);
         ShapePtr full = newShape();
         buildCubeSphere(*full, 4, 0.3f);
-        full->setSubdivisionLevel(2);
+        for (Shape* s : {partial.get(), full.get()}) {
+            if (c.loose) {
+                s->addVertex(2.0f, 0.0f, 0.0f);
+                Array<Vertex*> wire;
+                wire.append(s->addVertex(0.0f, 2.0f, 0.0f));
+                wire.append(s->addVertex(0.0f, 3.0f, 0.0f));
+                s->appendEdges(wire);
+            }
+            s->setSubdivisionLevel(2);
+        }
 
         for (Shape* s : {partial.get(), full.get()}) {
             Vertex* v = s->vertices.data[17];
             v->x += 0.25f;
             v->y -= 0.125f;
+            for (int i = 1; c.loose && i <= 3; ++i)
+                s->vertices.data[s->vertices.count - i]->z += 0.5f;
         }
         partial->clearChangedFlags();
         if (c.collect) {
