@@ -36,6 +36,44 @@ void addLabel(QWidget* row, const PrefItem* item)
     addPart(row, new QLabel(latin1(item->name)));
 }
 
+// Binds a number field to an Int or Float item's value, with the limits and
+// stepping its flags give (a relative step wins over a step).
+void setUpNumberField(QTZ_NumberField* field, PrefItem* item)
+{
+    field->init();
+    const bool isInt = item->heldType() == PrefType::Int;
+    if (isInt) {
+        field->variable = item->isBound() ? static_cast<void*>(item->value.intVariable) : &item->value.i;
+        field->valueType = QTZ_NumberField::IntValue;
+        field->step = 1.0;
+    } else {
+        field->variable = item->isBound() ? static_cast<void*>(item->value.floatVariable) : &item->value.f;
+        field->valueType = QTZ_NumberField::FloatValue;
+        field->step = 0.005;
+    }
+    if (item->flags & PrefItem::HasMinimum) {
+        field->minimum = double(item->minimum);
+        field->hasMinimum = 1;
+    }
+    if (item->flags & PrefItem::HasMaximum) {
+        field->maximum = double(item->maximum);
+        field->hasMaximum = 1;
+    }
+    if (item->flags & PrefItem::HasStep) {
+        field->step = double(item->step);
+        field->logarithmic = 0;
+    }
+    if (item->flags & PrefItem::HasRelativeStep) {
+        field->step = 1.0 + double(item->relativeStep);
+        field->logarithmic = 1;
+        field->minMagnitude =
+            (item->flags & PrefItem::HasMinimumMagnitude) ? double(item->minimumMagnitude) : 0.1;
+    }
+    if (item->flags & PrefItem::IsLength)
+        field->isLength = 1;
+    field->updateText();
+}
+
 } // namespace
 
 QTZ_DynamicDialog::QTZ_DynamicDialog(QMainWindow* mainWindow, const String& title, Scene* owner, bool fileButtons)
@@ -59,6 +97,15 @@ void QTZ_DynamicDialog::onOpen()
         buildFromGroup(group);
     }
     QTZ_Window::onOpen();
+}
+
+void QTZ_DynamicDialog::refresh()
+{
+    QTZ_Window::refresh();
+    for (QTZ_NumberField* field : findChildren<QTZ_NumberField*>())
+        field->updateText();
+    for (QTZ_ColourButton* button : findChildren<QTZ_ColourButton*>())
+        button->showColour();
 }
 
 namespace {
@@ -140,7 +187,11 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
     if (item->heldType() == PrefType::Point)
         return;
     buildScaffold();
-    QWidget* row = rowsLayout->addRow();
+    QWidget* row = new QWidget();
+    QHBoxLayout* parts = new QHBoxLayout(row);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(2);
+    rowsLayout->appendRow(row);
     rows.append(row);
     const ItemCheck alive = [this](const PrefItem* shown) { return itemAlive(shown); };
 
@@ -148,12 +199,20 @@ void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
     case PrefType::Int:
     case PrefType::Float: {
         addLabel(row, item);
-        QTZ_NumberField* field = new QTZ_NumberField(item, nullptr);
-        field->isLive = alive;
+        QTZ_NumberField* field = new QTZ_NumberField();
+        setUpNumberField(field, item);
         field->setObjectName(latin1(item->name));
         addPart(row, field);
-        connect(field, &QTZ_NumberField::valueEdited, this, &QTZ_DynamicDialog::notifyChange);
-        connect(field, &QTZ_NumberField::focusLeft, this, &QTZ_DynamicDialog::notifyChange);
+        connect(field, &QTZ_NumberField::valueWasChanged, this, [this, item]() {
+            if (itemAlive(item))
+                notifyChange();
+        });
+        connect(field, &QTZ_NumberField::focusLeft, this, [this, item]() {
+            if (!itemAlive(item))
+                return;
+            refresh();
+            notifyChange();
+        });
         break;
     }
     case PrefType::Bool: {

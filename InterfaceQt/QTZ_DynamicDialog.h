@@ -43,6 +43,9 @@ public:
     // group when there are none yet. Rows whose items have left their group
     // since (the group was emptied) are built again.
     void onOpen() override;
+    // The dock's title; every number field and colour button shows its
+    // value again.
+    void refresh() override;
 
     void addIntField(int* value, const String& label);
     void addFloatField(float* value, const String& label);

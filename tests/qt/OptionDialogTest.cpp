@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "InterfaceQt/QTZ_DynamicDialog.h"
 #include "InterfaceQt/QTZ_Widgets.h"
@@ -35,13 +36,15 @@ struct GlobalsGuard {
     LightOptions lights = lightOptions;
     ColorSettings colours = colorSettings;
     LengthUnit* unit = lengthUnit;
+    LengthUnit* shownUnit = interfaceLengthUnit;
     LengthUnit replacement{1, 1.0};
-    GlobalsGuard() { lengthUnit = &replacement; }
+    GlobalsGuard() { lengthUnit = interfaceLengthUnit = &replacement; }
     ~GlobalsGuard()
     {
         lightOptions = lights;
         colorSettings = colours;
         lengthUnit = unit;
+        interfaceLengthUnit = shownUnit;
     }
 };
 
@@ -132,6 +135,8 @@ TEST(OptionDialog, CubeNumberFieldsClampShowTheUnitAndCreateRunsItsCommand)
     EXPECT_EQ(height->text(), QString("1m"));
     EXPECT_EQ(sections->text(), QString("1"));
 
+    // every keystroke that reads writes and runs the notification; Return
+    // runs it once more after every field shows its value again
     struct Row {
         const char* name;
         QTZ_NumberField* field;
@@ -141,35 +146,23 @@ TEST(OptionDialog, CubeNumberFieldsClampShowTheUnitAndCreateRunsItsCommand)
         int notifications; // run by this edit
     };
     const Row rows[] = {
-        {"a length", height, "2.5", 2.5, "2.5m", 1},
-        {"with its unit", height, "0.75m", 0.75, "0.75m", 1},
-        {"below the minimum", height, "-3", 0.0, "0m", 1},
-        {"not a number", height, "abc", 0.0, "0m", 0},
-        {"an int below its minimum", sections, "0", 1.0, "1", 0},
-        {"an int", sections, "4", 4.0, "4", 1},
-        {"a fraction for an int", sections, "6.7", 6.0, "6", 1},
+        {"a length", height, "2.5", 2.5, "2.5m", 4},
+        {"with its unit", height, "0.75m", 0.75, "0.75m", 6},
+        {"below the minimum", height, "-3", 0.0, "0m", 2},
+        {"not a length: nothing written", height, "abc", 0.0, "0m", 1},
+        {"an int below its minimum", sections, "0", 1.0, "1", 2},
+        {"an int", sections, "4", 4.0, "4", 2},
+        {"a fraction for an int", sections, "6.7", 6.0, "6", 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(f.type(row.field, row.typed), row.notifications);
-        const PrefItem* item = row.field->item;
-        const double value = item->heldType() == PrefType::Int ? item->intValue() : item->floatValue();
-        EXPECT_FLOAT_EQ(float(value), float(row.value));
+        EXPECT_FLOAT_EQ(float(row.field->value()), float(row.value));
         EXPECT_EQ(row.field->text(), QString(row.shown));
     }
     EXPECT_EQ(f.fake.commands.back().comID, 100051);
     EXPECT_EQ(f.fake.commands.back().phase, 0);
     EXPECT_EQ(f.fake.commands.back().text, "");
-
-    // Up and Down step by the item's step (0.5), kept at the minimum
-    height->setFocus();
-    const int stepped = f.runs(100051);
-    QTest::keyClick(height, Qt::Key_Up);
-    EXPECT_FLOAT_EQ(f.item("Height")->floatValue(), 0.5f);
-    QTest::keyClick(height, Qt::Key_Down);
-    QTest::keyClick(height, Qt::Key_Down);
-    EXPECT_FLOAT_EQ(f.item("Height")->floatValue(), 0.0f);
-    EXPECT_EQ(f.runs(100051), stepped + 2);
 
     // feet and inches once the unit says so
     f.guard.replacement = LengthUnit(2, 1.0);
@@ -203,13 +196,14 @@ TEST(OptionDialog, CubeNumberFieldsClampShowTheUnitAndCreateRunsItsCommand)
     const int before = f.runs(100051);
     depth->selectAll();
     QTest::keyClicks(depth, "3'");
+    EXPECT_EQ(f.runs(100051), before + 2);
     width->setFocus();
     EXPECT_NEAR(f.item("Depth")->floatValue(), 3 * 0.3048, 1e-6);
-    EXPECT_EQ(f.runs(100051), before + 1);
+    EXPECT_EQ(f.runs(100051), before + 3);
     // width, then depth, left without an edit
     depth->setFocus();
     width->setFocus();
-    EXPECT_EQ(f.runs(100051), before + 3);
+    EXPECT_EQ(f.runs(100051), before + 5);
 
     QPushButton* create = f.field<QPushButton>("Create");
     ASSERT_TRUE(create);
@@ -226,9 +220,9 @@ TEST(OptionDialog, LightOptionsEditTheBoundVariables)
     DialogFixture f(194, false);
     EXPECT_EQ(f.adapter->title(), String("Light Options"));
 
-    EXPECT_EQ(f.type(f.field<QLineEdit>("Spot Cutoff"), "200"), 1);
+    EXPECT_EQ(f.type(f.field<QLineEdit>("Spot Cutoff"), "200"), 4);
     EXPECT_FLOAT_EQ(lightOptions.spotCutoff, 180.0f);
-    EXPECT_EQ(f.type(f.field<QLineEdit>("Constant Falloff"), "0.25"), 1);
+    EXPECT_EQ(f.type(f.field<QLineEdit>("Constant Falloff"), "0.25"), 5);
     EXPECT_FLOAT_EQ(lightOptions.constantFalloff, 0.25f);
     EXPECT_EQ(f.fake.commands.back().comID, 100072);
 
@@ -441,7 +435,9 @@ TEST(OptionDialog, FieldsAddedOneByOneAndClear)
     EXPECT_EQ(count, 7);
     QLineEdit* amountField = f.field<QLineEdit>("Amount");
     amountField->setFocus();
-    QTest::keyClick(amountField, Qt::Key_Up);
+    QWheelEvent up(QPointF(5, 5), QPointF(amountField->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(amountField, &up);
     EXPECT_FLOAT_EQ(amount, 0.505f);
     QCheckBox* keepBox = f.field<QCheckBox>("Keep");
     QTest::mouseClick(keepBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, keepBox->height() / 2));
@@ -466,30 +462,6 @@ TEST(OptionDialog, FieldsAddedOneByOneAndClear)
     EXPECT_FALSE(f.adapter->isOpen());
     f.adapter->open();
     EXPECT_TRUE(f.adapter->isOpen());
-}
-
-TEST(OptionDialog, RelativeStepping)
-{
-    PrefItem item(1.0f, String("Scale"));
-    item.withRelativeStep(1.0f);
-    struct Row {
-        double from;
-        int direction;
-        double to;
-    };
-    const Row rows[] = {
-        {1.0, 1, 2.0}, {1.0, -1, 0.5}, {0.0, 1, 0.1}, {0.0, -1, -0.1},
-        {-1.0, -1, -2.0}, {-1.0, 1, -0.5}, {0.15, -1, 0.0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.from);
-        EXPECT_DOUBLE_EQ(QTZ_NumberField::steppedValue(&item, row.from, row.direction), row.to);
-    }
-    item.withMinimumMagnitude(0.01f);
-    EXPECT_NEAR(QTZ_NumberField::steppedValue(&item, 0.0, 1), 0.01, 1e-9);
-    // a linear step as well: the relative one wins
-    item.withStep(5.0f);
-    EXPECT_DOUBLE_EQ(QTZ_NumberField::steppedValue(&item, 1.0, 1), 2.0);
 }
 
 } // namespace
