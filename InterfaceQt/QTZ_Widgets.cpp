@@ -9,11 +9,13 @@
 #include <string>
 
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include "core/LengthUnit.h"
-#include "core/PrefItem.h"
 
 // ---- rows layout --------------------------------------------------------------
 
@@ -342,14 +344,6 @@ QTZ_TextField::QTZ_TextField(QWidget* parent) : QLineEdit(parent)
     setBackgroundRole(QPalette::Window);
 }
 
-// ---- command button -----------------------------------------------------------
-
-QTZ_ComIDButton::QTZ_ComIDButton(const QString& text, QWidget* parent, int buttonID)
-    : QPushButton(text, parent), id(buttonID)
-{
-    connect(this, &QPushButton::clicked, this, [this]() { emit clicked(id); });
-}
-
 // ---- number field -------------------------------------------------------------
 
 LengthUnit* interfaceLengthUnit = nullptr;
@@ -661,40 +655,175 @@ void QTZ_NumberField::wheelEvent(QWheelEvent* event)
     setFocus(Qt::MouseFocusReason);
 }
 
-// ---- colour button ------------------------------------------------------------
+// ---- bound fields ---------------------------------------------------------------
 
-QTZ_ColourButton::QTZ_ColourButton(PrefItem* shownItem, QWidget* parent) : QPushButton(parent), item(shownItem)
+QTZ_CheckField::QTZ_CheckField(const QString& text, bool* bound, QWidget* parent)
+    : QCheckBox(text, parent), variable(bound)
 {
-    showColour();
-    connect(this, &QPushButton::clicked, this, [this]() {
-        if (isLive && !isLive(item))
-            return;
-        const float* rgb = item->colour();
-        if (!rgb)
-            return;
-        const QColor chosen = QColorDialog::getColor(QColor::fromRgbF(rgb[0], rgb[1], rgb[2]), this);
-        if (chosen.isValid() && setColour(chosen.redF(), chosen.greenF(), chosen.blueF()))
-            emit colourEdited();
-    });
+    setFixedHeight(19);
+    connect(this, SIGNAL(stateChanged(int)), this, SLOT(onStateChanged(int)));
 }
 
-void QTZ_ColourButton::showColour()
+void QTZ_CheckField::onStateChanged(int state)
 {
-    const float* rgb = item->colour();
-    if (!rgb)
+    if (state != Qt::Unchecked && state != Qt::Checked)
         return;
-    const QColor colour = QColor::fromRgbF(qBound(0.0f, rgb[0], 1.0f), qBound(0.0f, rgb[1], 1.0f),
-                                           qBound(0.0f, rgb[2], 1.0f));
-    setStyleSheet(QStringLiteral("QPushButton {background-color:%1;}").arg(colour.name()));
+    const bool on = state == Qt::Checked;
+    if (!variable || *variable == on)
+        return;
+    *variable = on;
+    emit boolStateChanged();
 }
 
-bool QTZ_ColourButton::setColour(double red, double green, double blue)
+QTZ_ComboBox::QTZ_ComboBox(int32_t* bound) : QComboBox(nullptr), variable(bound)
 {
-    const float* rgb = item->colour();
-    if (!rgb)
-        return false;
-    const float before[3] = {rgb[0], rgb[1], rgb[2]};
-    item->setClampedColour(red, green, blue);
-    showColour();
-    return before[0] != rgb[0] || before[1] != rgb[1] || before[2] != rgb[2];
+    setFixedHeight(21);
+    setMinimumSize(40, 21);
+    connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(valueChanged(int)));
+}
+
+QSize QTZ_ComboBox::sizeHint() const
+{
+    return QSize(qMax(QComboBox::sizeHint().width(), 90), 21);
+}
+
+void QTZ_ComboBox::valueChanged(int index)
+{
+    if (variable)
+        *variable = index;
+}
+
+QTZ_StringField::QTZ_StringField(String* bound, QWidget* parent) : QLineEdit(parent), variable(bound)
+{
+    setFixedHeight(19);
+    setMinimumWidth(40);
+    setMaximumWidth(90);
+    updateFromValue();
+    connect(this, SIGNAL(editingFinished()), this, SLOT(onEditingFinished()));
+}
+
+void QTZ_StringField::updateFromValue()
+{
+    if (variable)
+        setText(QString::fromUtf8(variable->text()));
+}
+
+void QTZ_StringField::onEditingFinished()
+{
+    if (variable)
+        *variable = String(text().toUtf8().constData());
+    emit zarnStringEdited();
+}
+
+QTZ_FileField::QTZ_FileField(QWidget* parent, String* bound, const QString& fileFilter, const QString& folder)
+    : QWidget(parent), startFolder(folder), filter(fileFilter), variable(bound)
+{
+    QGridLayout* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    pathEdit = new QLineEdit(this);
+    pathEdit->setFixedHeight(19);
+    pathEdit->setMinimumWidth(22);
+    browseButton = new QPushButton(QStringLiteral("..."), this);
+    browseButton->setFixedSize(18, 19);
+    grid->addWidget(pathEdit, 0, 0);
+    grid->addWidget(browseButton, 0, 1);
+    updateFromValue();
+    setMaximumWidth(90);
+    setFixedHeight(19);
+    connect(browseButton, SIGNAL(clicked()), this, SLOT(buttonPushed()));
+    connect(pathEdit, SIGNAL(editingFinished()), this, SLOT(fileFieldEdited()));
+}
+
+void QTZ_FileField::updateFromValue()
+{
+    if (variable)
+        pathEdit->setText(QString::fromUtf8(variable->text()));
+}
+
+void QTZ_FileField::buttonPushed()
+{
+    if (startFolder.isEmpty() && variable)
+        startFolder = QString::fromUtf8(variable->folderPath().text());
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Choose file"), startFolder, filter);
+    if (!chosen.isEmpty()) {
+        pathEdit->setText(chosen);
+        if (variable)
+            *variable = String(chosen.toUtf8().constData());
+    }
+    // a cancelled dialog still reports the path as shown
+    fileFieldEdited();
+}
+
+void QTZ_FileField::fileFieldEdited()
+{
+    if (variable) {
+        *variable = String(pathEdit->text().toUtf8().constData());
+        startFolder = QString::fromUtf8(variable->folderPath().text());
+    }
+    emit fileChosen();
+}
+
+namespace {
+
+// A colour component as a byte: held to 0 to 1 (NaN as 0), x 255 in single
+// precision, truncated.
+int colourByte(float component)
+{
+    if (!(component > 0.0f))
+        return 0;
+    if (component > 1.0f)
+        component = 1.0f;
+    return int(component * 255.0f);
+}
+
+} // namespace
+
+QTZ_ColorButton::QTZ_ColorButton(float* bound, QWidget* parent) : QToolButton(parent), color(bound)
+{
+    updateColor();
+    setMaximumHeight(19);
+    connect(this, SIGNAL(clicked(bool)), this, SLOT(onButtonPressed(bool)));
+    setDown(false);
+}
+
+void QTZ_ColorButton::updateColor()
+{
+    if (!color)
+        return;
+    const QColor shown(colourByte(color[0]), colourByte(color[1]), colourByte(color[2]));
+    setStyleSheet(QStringLiteral("background-color:") + shown.name() + QStringLiteral(";"));
+}
+
+void QTZ_ColorButton::onButtonPressed(bool)
+{
+    if (!color)
+        return;
+    const QColor current(colourByte(color[0]), colourByte(color[1]), colourByte(color[2]));
+    const QColor chosen = QColorDialog::getColor(current, nullptr, QString());
+    if (!chosen.isValid())
+        return;
+    color[0] = float(chosen.red() / 255.0);
+    color[1] = float(chosen.green() / 255.0);
+    color[2] = float(chosen.blue() / 255.0);
+    updateColor();
+    emit colorChosen();
+}
+
+QTZ_ComIDButton::QTZ_ComIDButton(const QString& text, QWidget* parent, int32_t id, bool textIsImage)
+    : QPushButton(text, parent), comID(id)
+{
+    connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
+    setFixedSize(70, 21);
+    if (textIsImage) {
+        setText(QString());
+        setFixedSize(136, 136);
+        setIconSize(QSize(128, 128));
+        setIcon(QIcon(QPixmap(text)));
+    }
+}
+
+void QTZ_ComIDButton::onClicked()
+{
+    emit clicked(comID);
 }

@@ -1,21 +1,17 @@
 #pragma once
 
-#include <functional>
-
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "core/Array.h"
 #include "core/String.h"
 
 class LengthUnit;
-class PrefItem;
-
-// Whether a row's item still exists; the option window that owns the rows
-// answers, since a group may be emptied while its rows show.
-using ItemCheck = std::function<bool(const PrefItem*)>;
 
 // A layout of rows, stacked from the top. In mode 1 a row of two widgets
 // is a label and its field: the label ends at a split shared by every such
@@ -110,19 +106,6 @@ public:
     explicit QTZ_TextField(QWidget* parent);
 };
 
-// A push button that tells which id it carries when clicked.
-class QTZ_ComIDButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    int id;
-
-    QTZ_ComIDButton(const QString& text, QWidget* parent, int id);
-
-signals:
-    void clicked(int id);
-};
-
 // The length unit the interface shows lengths in: a copy of lengthUnit
 // taken while the main window is built; null shows lengths as plain numbers.
 extern LengthUnit* interfaceLengthUnit;
@@ -198,23 +181,123 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
-// The button of a Colour option item, filled with the item's colour; a
-// click asks for a new colour and stores it.
-class QTZ_ColourButton : public QPushButton
+// A check box bound to a bool: checking or unchecking, by the user or from
+// code, writes the bool; boolStateChanged goes out only when that changed it.
+class QTZ_CheckField : public QCheckBox
 {
     Q_OBJECT
 public:
-    PrefItem* item;
-    ItemCheck isLive; // empty: the item always exists
+    bool* variable;
 
-    QTZ_ColourButton(PrefItem* item, QWidget* parent);
-
-    // Fills the button with the item's colour.
-    void showColour();
-    // Stores a colour (each channel 0 to 1) and shows it; true when the
-    // item changed.
-    bool setColour(double red, double green, double blue);
+    // The creator sets the check state from the bool afterwards.
+    QTZ_CheckField(const QString& text, bool* variable, QWidget* parent);
 
 signals:
-    void colourEdited();
+    void boolStateChanged();
+
+public slots:
+    void onStateChanged(int state);
+};
+
+// A drop-down list bound to an int: every change of the current index, by
+// the user, by code or by the toolkit (first item added: 0; cleared: -1),
+// is written into the int. Owners listen to activated(int).
+class QTZ_ComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    int32_t* variable;
+
+    explicit QTZ_ComboBox(int32_t* variable);
+
+    // The toolkit's width, at least 90; height 21.
+    QSize sizeHint() const override;
+
+public slots:
+    void valueChanged(int index);
+};
+
+// A line edit bound to a String: every finished edit (Return, or the focus
+// leaving) stores the text and sends zarnStringEdited, changed or not.
+class QTZ_StringField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    String* variable; // never null
+
+    QTZ_StringField(String* variable, QWidget* parent);
+
+    void updateFromValue();
+
+signals:
+    void zarnStringEdited();
+
+public slots:
+    void onEditingFinished();
+};
+
+// A path edit with a "..." button that asks for a file ("Choose file") in
+// startFolder, or the current path's folder. Every finished edit and every
+// use of the button, cancelled or not, stores the shown path in the String
+// (when there is one) and sends fileChosen.
+class QTZ_FileField : public QWidget
+{
+    Q_OBJECT
+public:
+    QPushButton* browseButton;
+    QLineEdit* pathEdit;
+    QString startFolder;
+    QString filter;
+    String* variable; // may be null
+
+    QTZ_FileField(QWidget* parent, String* variable, const QString& filter, const QString& startFolder);
+
+    void updateFromValue();
+
+signals:
+    void fileChosen();
+
+public slots:
+    void buttonPushed();
+    void fileFieldEdited();
+};
+
+// A button painted in a colour of three floats (0 to 1); a click asks for a
+// new colour and, when one is chosen, stores it and sends colorChosen. Its
+// own click handling runs before any owner's.
+class QTZ_ColorButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    float* color; // red, green, blue
+
+    QTZ_ColorButton(float* color, QWidget* parent);
+
+    // The style sheet "background-color:#rrggbb;" of the colour, each
+    // component held to 0 to 1 (NaN as 0) and truncated from x 255.
+    void updateColor();
+
+signals:
+    void colorChosen();
+
+public slots:
+    void onButtonPressed(bool checked);
+};
+
+// A 70 x 21 push button that reports its comID when clicked; with
+// textIsImage the text names an image, shown as a 128 x 128 icon on a
+// 136 x 136 button.
+class QTZ_ComIDButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    int32_t comID;
+
+    QTZ_ComIDButton(const QString& text, QWidget* parent, int32_t comID, bool textIsImage = false);
+
+signals:
+    void clicked(int comID);
+
+public slots:
+    void onClicked();
 };
