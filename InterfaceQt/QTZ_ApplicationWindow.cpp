@@ -75,6 +75,7 @@ std::function<bool(QTZ_ApplicationWindow*)> QTZ_ApplicationWindow::sceneSaver;
 
 QTZ_ApplicationWindow::QTZ_ApplicationWindow(Scene* owner) : QMainWindow(nullptr), scene(owner)
 {
+    interfaceLengthUnit = lengthUnit;
     statusPopup = new QTZ_StatusPopup(this);
 }
 
@@ -86,6 +87,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     statusPopup = new QTZ_StatusPopup(this);
     setAcceptDrops(true);
     setAnimated(false);
+    interfaceLengthUnit = lengthUnit;
 
     // the interface objects
     madeImageLoaderSaver = imageLoaderSaver = new QTZ_ImageLoaderSaver();

@@ -1,13 +1,11 @@
 #include "InterfaceQt/QTZ_DynamicDialog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QIcon>
+#include <cstdio>
+
+#include <QDir>
+#include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QScrollArea>
 
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/PrefItem.h"
@@ -15,369 +13,462 @@
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
-#include "scene/SceneManager.h"
+#include "scene/ZarnWindow.h"
 
 namespace {
 
-QString latin1(const String& text)
+QString utf8(const String& text)
 {
-    return QString::fromLatin1(text.text());
+    return QString::fromUtf8(text.text());
 }
 
-// The row's parts go into its horizontal layout.
-void addPart(QWidget* row, QWidget* part)
+// The address of an item's value: the held one, or the live variable.
+int32_t* intOf(PrefItem* item)
 {
-    part->setParent(row);
-    row->layout()->addWidget(part);
+    return item->isBound() ? item->value.intVariable : &item->value.i;
 }
 
-void addLabel(QWidget* row, const PrefItem* item)
+float* floatOf(PrefItem* item)
 {
-    addPart(row, new QLabel(latin1(item->name)));
+    return item->isBound() ? item->value.floatVariable : &item->value.f;
+}
+
+bool* boolOf(PrefItem* item)
+{
+    return item->isBound() ? item->value.boolVariable : &item->value.b;
+}
+
+// The limits and stepping an item's flags give its number field (a
+// relative step wins over a step).
+void applyLimits(QTZ_NumberField* field, const PrefItem* item)
+{
+    if (item->flags & PrefItem::HasMinimum) {
+        field->minimum = double(item->minimum);
+        field->hasMinimum = 1;
+    }
+    if (item->flags & PrefItem::HasMaximum) {
+        field->maximum = double(item->maximum);
+        field->hasMaximum = 1;
+    }
+    if (item->flags & PrefItem::HasStep) {
+        field->step = double(item->step);
+        field->logarithmic = 0;
+    }
+    if (item->flags & PrefItem::HasRelativeStep) {
+        field->step = 1.0 + double(item->relativeStep);
+        field->logarithmic = 1;
+        field->minMagnitude =
+            (item->flags & PrefItem::HasMinimumMagnitude) ? double(item->minimumMagnitude) : 0.1;
+    }
+    if (item->flags & PrefItem::IsLength)
+        field->isLength = 1;
+    field->updateText();
 }
 
 } // namespace
 
-QTZ_DynamicDialog::QTZ_DynamicDialog(QMainWindow* mainWindow, const String& title, Scene* owner, bool fileButtons)
-    : QTZ_Window(mainWindow, title), scene(owner), withFileButtons(fileButtons)
+QTZ_DynamicDialog::QTZ_DynamicDialog(QMainWindow* mainWindow, const String& title, Scene* owner, bool bar)
+    : QTZ_Window(mainWindow, title), scene(owner), withBar(bar)
 {
     setMouseTracking(false);
 }
 
-QTZ_DynamicDialog::~QTZ_DynamicDialog()
-{
-    for (int32_t i = 0; i < ownItems.count; ++i)
-        delete ownItems[i];
-}
-
-void QTZ_DynamicDialog::onOpen()
-{
-    buildScaffold();
-    if (rowsGroup && !rowsStillInGroup()) {
-        buildFromGroup(rowsGroup);
-    } else if (rows.count == 0 && group) {
-        buildFromGroup(group);
-    }
-    QTZ_Window::onOpen();
-}
-
-namespace {
-
-bool listed(const Array<PrefItem*>& items, const PrefItem* item)
-{
-    for (int32_t i = 0; i < items.count; ++i)
-        if (items[i] == item)
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool QTZ_DynamicDialog::rowsStillInGroup() const
-{
-    for (int32_t i = 0; i < groupRowItems.count; ++i)
-        if (!listed(rowsGroup->items, groupRowItems[i]))
-            return false;
-    return true;
-}
-
-bool QTZ_DynamicDialog::itemAlive(const PrefItem* item) const
-{
-    return listed(ownItems, item) || (rowsGroup && listed(rowsGroup->items, item))
-        || (pageGroup && listed(pageGroup->items, item));
-}
+// ---- the scaffold ---------------------------------------------------------------
 
 void QTZ_DynamicDialog::buildScaffold()
 {
-    if (built)
+    if (scaffoldBuilt)
         return;
-    built = true;
-    QVBoxLayout* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(4);
-    if (withFileButtons) {
-        QWidget* files = new QWidget(this);
-        QHBoxLayout* line = new QHBoxLayout(files);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(2);
-        loadButton = new QPushButton(QStringLiteral("Load"), files);
-        saveButton = new QPushButton(QStringLiteral("Save"), files);
-        line->addWidget(loadButton);
-        line->addWidget(saveButton);
-        connect(loadButton, &QPushButton::clicked, this, &QTZ_DynamicDialog::loadGroup);
-        connect(saveButton, &QPushButton::clicked, this, &QTZ_DynamicDialog::saveGroup);
-        outer->addWidget(files);
+    delete layout();
+    QGridLayout* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    // the rows, in a scroll area
+    QScrollArea* area = new QScrollArea(this);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    area->setWidgetResizable(true);
+    QWidget* inner = new QWidget();
+    inner->setBackgroundRole(QPalette::Window);
+    rowsLayout = new QTZ_RowsLayout(inner, QTZ_RowsLayout::Rows);
+    area->setWidget(inner);
+    grid->addWidget(area, 0, 0);
+
+    // Load, Save and the presets, centred below
+    if (withBar) {
+        QWidget* bar = new QWidget(this);
+        QGridLayout* line = new QGridLayout(bar);
+        line->setContentsMargins(5, 5, 5, 5);
+        line->setSpacing(5);
+        loadButton = new QTZ_ComIDButton(QStringLiteral("Load"), bar, -1);
+        saveButton = new QTZ_ComIDButton(QStringLiteral("Save"), bar, -1);
+        loadButton->setFixedWidth(70);
+        saveButton->setFixedWidth(70);
+        presetsList = new QTZ_ComboBox(&presetIndex);
+        line->addWidget(loadButton, 0, 1);
+        line->addWidget(saveButton, 0, 2);
+        line->addWidget(presetsList, 0, 3);
+        line->setColumnStretch(0, 100);
+        line->setColumnStretch(4, 100);
+        grid->addWidget(bar, 1, 0);
+        connect(loadButton, SIGNAL(clicked()), this, SLOT(onLoadButton()));
+        connect(saveButton, SIGNAL(clicked()), this, SLOT(onSaveButton()));
+        connect(presetsList, SIGNAL(activated(int)), this, SLOT(onPresetChoice(int)));
     }
-    QWidget* holder = new QWidget(this);
-    rowsLayout = createRowsLayout(holder, true);
-    outer->addWidget(holder, 1);
+
+    subGroupChooser = new QTZ_ComboBox(&spareInt);
+    subGroupChooser->setParent(inner);
+    subGroupChooser->hide();
+    connect(subGroupChooser, SIGNAL(activated(int)), this, SLOT(onSubComIDChange(int)));
+    scaffoldBuilt = true;
 }
 
-// ---- rows ---------------------------------------------------------------------
+// ---- clearing and building ------------------------------------------------------
 
-void QTZ_DynamicDialog::removeRows()
+void QTZ_DynamicDialog::clear()
 {
-    for (int32_t i = 0; i < rows.count; ++i) {
-        // a row may be removed from inside one of its own signals; a field
-        // losing the focus here stores its text but runs nothing
-        for (QObject* part : rows[i]->children())
-            part->blockSignals(true);
-        rows[i]->hide();
-        rows[i]->setParent(nullptr);
-        rows[i]->deleteLater();
-    }
-    rows.clear();
-    groupRowItems.clear();
-    pageGroup = nullptr;
-    for (int32_t i = 0; i < ownItems.count; ++i)
-        delete ownItems[i];
-    ownItems.clear();
-}
-
-void QTZ_DynamicDialog::addItemRow(PrefItem* item, bool expandPages)
-{
-    // points have no row
-    if (item->heldType() == PrefType::Point)
-        return;
+    windowTitleText = String("Tool Properties");
     buildScaffold();
-    QWidget* row = rowsLayout->addRow();
-    rows.append(row);
-    const ItemCheck alive = [this](const PrefItem* shown) { return itemAlive(shown); };
-
-    switch (item->heldType()) {
-    case PrefType::Int:
-    case PrefType::Float: {
-        addLabel(row, item);
-        QTZ_NumberField* field = new QTZ_NumberField(item, nullptr);
-        field->isLive = alive;
-        field->setObjectName(latin1(item->name));
-        addPart(row, field);
-        connect(field, &QTZ_NumberField::valueEdited, this, &QTZ_DynamicDialog::notifyChange);
-        connect(field, &QTZ_NumberField::focusLeft, this, &QTZ_DynamicDialog::notifyChange);
-        break;
+    nextRow = 4;
+    notificationComID = -1;
+    numberFields.clear();
+    colorButtons.clear();
+    // disconnected first, so a field losing the focus runs nothing; deleted
+    // later, since a clear may come from inside one of their own signals
+    for (int32_t i = 0; i < createdWidgets.count; ++i) {
+        QWidget* widget = createdWidgets[i];
+        QObject::disconnect(widget, nullptr, nullptr, nullptr);
+        rowsLayout->removeWidget(widget);
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
     }
-    case PrefType::Bool: {
-        QCheckBox* box = new QCheckBox(latin1(item->name));
-        box->setObjectName(latin1(item->name));
-        box->setChecked(item->boolValue());
-        addPart(row, box);
-        connect(box, &QCheckBox::toggled, this, [this, item](bool on) {
-            if (!itemAlive(item))
-                return;
-            item->setBoolValue(on);
-            notifyChange();
-        });
-        break;
-    }
-    case PrefType::Choice: {
-        addLabel(row, item);
-        QComboBox* box = new QComboBox();
-        box->setObjectName(latin1(item->name));
-        for (int32_t i = 0; i < item->choices.count; ++i)
-            box->addItem(latin1(item->choices[i]));
-        box->setCurrentIndex(item->choiceIndex());
-        addPart(row, box);
-        connect(box, qOverload<int>(&QComboBox::activated), this, [this, item](int index) {
-            if (itemAlive(item) && item->setClampedValue(index))
-                notifyChange();
-        });
-        break;
-    }
-    case PrefType::Text:
-    case PrefType::FilePath: {
-        addLabel(row, item);
-        const bool isPath = item->heldType() == PrefType::FilePath;
-        QLineEdit* line = new QLineEdit();
-        line->setObjectName(latin1(item->name));
-        const String* stored = item->text();
-        if (stored)
-            line->setText(isPath ? QString::fromUtf8(stored->text()) : latin1(*stored));
-        addPart(row, line);
-        // the stored text from the line; a change runs the notification
-        auto store = [this, item, line, isPath]() {
-            if (!itemAlive(item))
-                return;
-            String* text = item->text();
-            if (!text)
-                return;
-            const QByteArray bytes = isPath ? line->text().toUtf8() : line->text().toLatin1();
-            if (*text == String(bytes.constData()))
-                return;
-            *text = String(bytes.constData());
-            notifyChange();
-        };
-        connect(line, &QLineEdit::editingFinished, this, store);
-        if (isPath) {
-            QPushButton* browse = new QPushButton(QStringLiteral("..."));
-            browse->setObjectName(latin1(item->name) + QStringLiteral(" Browse"));
-            addPart(row, browse);
-            connect(browse, &QPushButton::clicked, this, [this, item, line, store]() {
-                if (!scene || !scene->window || !itemAlive(item))
-                    return;
-                const String* text = item->text();
-                const String path = scene->window->getOpenFileName(item->name, text ? text->folderPath() : String(""),
-                                                                   Array<String>());
-                if (path.isEmpty())
-                    return;
-                line->setText(QString::fromUtf8(path.text()));
-                store();
-            });
-        }
-        break;
-    }
-    case PrefType::Colour: {
-        addLabel(row, item);
-        QTZ_ColourButton* button = new QTZ_ColourButton(item, nullptr);
-        button->isLive = alive;
-        button->setObjectName(latin1(item->name));
-        addPart(row, button);
-        connect(button, &QTZ_ColourButton::colourEdited, this, &QTZ_DynamicDialog::notifyChange);
-        break;
-    }
-    case PrefType::Command: {
-        QTZ_ComIDButton* button = new QTZ_ComIDButton(QString(), nullptr, item->intValue());
-        button->setObjectName(latin1(item->name));
-        const QIcon image((latin1(item->label)));
-        if ((item->flags & PrefItem::LabelIsImage) && !image.isNull())
-            button->setIcon(image);
-        else
-            button->setText(latin1(item->label));
-        addPart(row, button);
-        connect(button, qOverload<int>(&QTZ_ComIDButton::clicked), this, [this](int comID) {
-            if (scene && scene->window)
-                scene->window->executeCommand(comID, "", CommandPhase::Menu, 0, 0);
-        });
-        break;
-    }
-    case PrefType::SubPage: {
-        addLabel(row, item);
-        QComboBox* box = new QComboBox();
-        box->setObjectName(latin1(item->name));
-        for (int32_t i = 0; i < item->pageComIDs.count; ++i)
-            box->addItem(QString::fromLatin1(commandName(item->pageComIDs[i])));
-        const int32_t index = item->intValue();
-        box->setCurrentIndex(index >= 0 && index < item->pageComIDs.count ? index : -1);
-        addPart(row, box);
-        connect(box, qOverload<int>(&QComboBox::activated), this, [this, item](int chosen) {
-            if (!itemAlive(item))
-                return;
-            item->setClampedValue(chosen);
-            rebuildRows();
-        });
-        if (expandPages)
-            addPageRows(item);
-        break;
-    }
-    default:
-        break;
-    }
+    createdWidgets.clear();
+    rowsLayout->removeWidget(subGroupChooser);
+    subGroupChooser->hide();
+    subGroupChooser->variable = &spareInt;
+    commandButtonCount = 0;
 }
 
-// The rows of the chosen page's group; pages within pages are not opened.
-void QTZ_DynamicDialog::addPageRows(PrefItem* item)
+void QTZ_DynamicDialog::buildFromGroup(PrefGroup* shown, bool clearAndTitle)
 {
-    const int32_t index = item->intValue();
-    if (index < 0 || index >= item->pageComIDs.count || !scene || !scene->applicationManager)
+    buildScaffold();
+    if (!shown)
         return;
-    PrefGroup* page = scene->applicationManager->prefGroup(item->pageComIDs[index]);
-    pageGroup = page;
-    for (int32_t i = 0; i < page->items.count; ++i)
-        if (page->items[i]->flags & PrefItem::Shown)
-            addItemRow(page->items[i], false);
+    if (clearAndTitle) {
+        group = shown;
+        clear();
+        windowTitleText = shown->name;
+    }
+    notificationComID = shown->valueChangedComID;
+
+    for (int32_t i = 0; i < shown->items.count; ++i) {
+        PrefItem* item = shown->items[i];
+        if (!(item->flags & PrefItem::Shown))
+            continue;
+        switch (item->heldType()) {
+        case PrefType::Int:
+            applyLimits(addIntField(intOf(item), item->name), item);
+            break;
+        case PrefType::Float:
+            applyLimits(addFloatField(floatOf(item), item->name), item);
+            break;
+        case PrefType::Bool:
+            addBoolField(boolOf(item), item->name);
+            break;
+        case PrefType::Choice:
+            addChoiceField(intOf(item), item->choices, item->name);
+            break;
+        case PrefType::Text: {
+            QLabel* label = new QLabel(utf8(item->name), this);
+            QTZ_StringField* field = new QTZ_StringField(item->text(), this);
+            field->setObjectName(utf8(item->name));
+            rowsLayout->addToRow(label, nextRow);
+            rowsLayout->addToRow(field, nextRow);
+            createdWidgets.append(label);
+            createdWidgets.append(field);
+            connect(field, SIGNAL(zarnStringEdited()), this, SLOT(onValueChanged()));
+            ++nextRow;
+            break;
+        }
+        case PrefType::Colour: {
+            QLabel* label = new QLabel(utf8(item->name), this);
+            QTZ_ColorButton* button = new QTZ_ColorButton(item->colour(), this);
+            button->setFixedSize(19, 19);
+            button->setObjectName(utf8(item->name));
+            rowsLayout->addToRow(label, nextRow);
+            rowsLayout->addToRow(button, nextRow);
+            colorButtons.append(button);
+            createdWidgets.append(label);
+            createdWidgets.append(button);
+            connect(button, SIGNAL(clicked(bool)), this, SLOT(onValueChanged()));
+            ++nextRow;
+            break;
+        }
+        case PrefType::FilePath: {
+            QLabel* label = new QLabel(utf8(item->name), this);
+            QTZ_FileField* field = new QTZ_FileField(this, item->text(), QString(), QString());
+            field->setObjectName(utf8(item->name));
+            rowsLayout->addToRow(label, nextRow);
+            rowsLayout->addToRow(field, nextRow);
+            createdWidgets.append(label);
+            createdWidgets.append(field);
+            connect(field, SIGNAL(fileChosen()), this, SLOT(onValueChanged()));
+            ++nextRow;
+            break;
+        }
+        case PrefType::Command:
+            addCommandButton(item->intValue(), item->label, (item->flags & PrefItem::LabelIsImage) != 0);
+            break;
+        case PrefType::SubPage:
+            addSubGroupChooser(item);
+            break;
+        default: // points and unknown codes have no row
+            break;
+        }
+    }
+
+    fillPresets();
+    refresh();
+    rowsLayout->update();
 }
 
-void QTZ_DynamicDialog::rebuildRows()
+void QTZ_DynamicDialog::addSubGroupChooser(PrefItem* item)
 {
-    if (rowsGroup)
-        buildFromGroup(rowsGroup);
+    const int32_t saved = item->value.i;
+    // emptied while bound to the spare int, so no other item is written
+    subGroupChooser->variable = &spareInt;
+    for (int i = subGroupChooser->count() - 1; i >= 0; --i)
+        subGroupChooser->removeItem(i);
+    for (int32_t i = 0; i < item->pageComIDs.count; ++i)
+        subGroupChooser->addItem(QString::fromUtf8(commandName(item->pageComIDs[i])));
+    subGroupChooser->variable = &item->value.i;
+    subGroupChooser->setCurrentIndex(saved);
+    rowsLayout->addToRow(subGroupChooser, nextRow);
+    subGroupChooser->show();
+    nextRow += 7;
+    const int index = subGroupChooser->currentIndex();
+    if (index >= 0 && index < item->pageComIDs.count && scene && scene->applicationManager)
+        buildFromGroup(scene->applicationManager->prefGroup(item->pageComIDs[index]), false);
 }
 
-// ---- the dialog's operations ----------------------------------------------------
-
-void QTZ_DynamicDialog::addIntField(int* value, const String& label)
+QTZ_NumberField* QTZ_DynamicDialog::addIntField(int32_t* value, const String& label)
 {
-    PrefItem* item = (new PrefItem(value, label))->withStep(1.0f);
-    ownItems.append(item);
-    addItemRow(item, false);
+    buildScaffold();
+    QTZ_NumberField* field = new QTZ_NumberField(this);
+    field->init();
+    field->variable = value;
+    field->valueType = QTZ_NumberField::IntValue;
+    field->step = 1.0;
+    QLabel* text = new QLabel(utf8(label), this);
+    field->setObjectName(utf8(label));
+    rowsLayout->addToRow(text, nextRow);
+    rowsLayout->addToRow(field, nextRow);
+    ++nextRow;
+    createdWidgets.append(text);
+    createdWidgets.append(field);
+    numberFields.append(field);
+    connect(field, SIGNAL(valueWasChanged()), this, SLOT(onValueChanged()));
+    connect(field, SIGNAL(focusLeft()), this, SLOT(onFocusLeftInput()));
+    refresh();
+    return field;
 }
 
-void QTZ_DynamicDialog::addFloatField(float* value, const String& label)
+QTZ_NumberField* QTZ_DynamicDialog::addFloatField(float* value, const String& label)
 {
-    PrefItem* item = (new PrefItem(value, label))->withStep(0.005f);
-    ownItems.append(item);
-    addItemRow(item, false);
-}
-
-void QTZ_DynamicDialog::addCommandButton(int comID, const String& label)
-{
-    PrefItem* item = new PrefItem(comID, label, label);
-    ownItems.append(item);
-    addItemRow(item, false);
+    buildScaffold();
+    QTZ_NumberField* field = new QTZ_NumberField(this);
+    field->init();
+    field->variable = value;
+    field->valueType = QTZ_NumberField::FloatValue;
+    field->step = 0.005;
+    QLabel* text = new QLabel(utf8(label), this);
+    field->setObjectName(utf8(label));
+    rowsLayout->addToRow(text, nextRow);
+    rowsLayout->addToRow(field, nextRow);
+    ++nextRow;
+    createdWidgets.append(text);
+    createdWidgets.append(field);
+    numberFields.append(field);
+    connect(field, SIGNAL(valueWasChanged()), this, SLOT(onValueChanged()));
+    connect(field, SIGNAL(focusLeft()), this, SLOT(onFocusLeftInput()));
+    refresh();
+    return field;
 }
 
 void QTZ_DynamicDialog::addBoolField(bool* value, const String& label)
 {
-    PrefItem* item = new PrefItem(value, label);
-    ownItems.append(item);
-    addItemRow(item, false);
+    buildScaffold();
+    QTZ_CheckField* box = new QTZ_CheckField(utf8(label), value, this);
+    box->setObjectName(utf8(label));
+    box->setCheckState(*value ? Qt::Checked : Qt::Unchecked);
+    rowsLayout->addToRow(box, nextRow);
+    ++nextRow;
+    createdWidgets.append(box);
+    connect(box, SIGNAL(boolStateChanged()), this, SLOT(onValueChanged()));
 }
 
-void QTZ_DynamicDialog::addChoiceField(int* value, const Array<String>& choices, const String& label)
+void QTZ_DynamicDialog::addChoiceField(int32_t* value, const Array<String>& choices, const String& label)
 {
-    PrefItem* item = new PrefItem(value, choices, label);
-    ownItems.append(item);
-    addItemRow(item, false);
+    buildScaffold();
+    const int32_t saved = *value;
+    QLabel* text = new QLabel(utf8(label), this);
+    QTZ_ComboBox* box = new QTZ_ComboBox(value);
+    box->setObjectName(utf8(label));
+    for (int32_t i = 0; i < choices.count; ++i)
+        box->addItem(utf8(choices[i]));
+    box->setCurrentIndex(saved);
+    rowsLayout->addToRow(text, nextRow);
+    rowsLayout->addToRow(box, nextRow);
+    ++nextRow;
+    createdWidgets.append(text);
+    createdWidgets.append(box);
+    connect(box, SIGNAL(activated(int)), this, SLOT(onValueChanged()));
 }
 
-void QTZ_DynamicDialog::buildFromGroup(PrefGroup* shown)
+void QTZ_DynamicDialog::addCommandButton(int32_t comID, const String& label, bool labelIsImage)
 {
-    removeRows();
-    rowsGroup = shown;
-    if (!shown)
+    buildScaffold();
+    if (commandButtonCount == 0)
+        nextRow += 7;
+    std::printf("adding command button, textisimage %i", labelIsImage ? 1 : 0);
+    std::fflush(stdout);
+    QTZ_ComIDButton* button = new QTZ_ComIDButton(utf8(label), this, comID, labelIsImage);
+    button->setObjectName(utf8(label));
+    // an image button keeps its own size
+    if (!labelIsImage)
+        button->setMaximumWidth(100);
+    rowsLayout->addToRow(button, nextRow);
+    ++nextRow;
+    createdWidgets.append(button);
+    connect(button, SIGNAL(clicked(int)), this, SLOT(onButtonClicked(int)));
+    ++commandButtonCount;
+}
+
+// ---- opening, closing, showing --------------------------------------------------
+
+void QTZ_DynamicDialog::onOpen()
+{
+    buildScaffold();
+    if (group)
+        buildFromGroup(group, true);
+    refresh();
+    QTZ_Window::onOpen();
+}
+
+void QTZ_DynamicDialog::onClose()
+{
+    clear();
+    QTZ_Window::onClose();
+}
+
+void QTZ_DynamicDialog::refresh()
+{
+    QTZ_Window::refresh();
+    for (int32_t i = 0; i < numberFields.count; ++i)
+        numberFields[i]->updateText();
+    for (int32_t i = 0; i < colorButtons.count; ++i)
+        colorButtons[i]->updateColor();
+}
+
+QSize QTZ_DynamicDialog::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return QSize(qMax(hint.width() + 10, 230), qMax(hint.height() + 30, 240));
+}
+
+// ---- edits ----------------------------------------------------------------------
+
+void QTZ_DynamicDialog::runCommand(int32_t comID)
+{
+    if (scene && scene->window)
+        scene->window->executeCommand(comID, "", 0, 0, 0);
+}
+
+void QTZ_DynamicDialog::onValueChanged()
+{
+    if (notificationComID >= 0)
+        runCommand(notificationComID);
+}
+
+void QTZ_DynamicDialog::onFocusLeftInput()
+{
+    refresh();
+    onValueChanged();
+}
+
+void QTZ_DynamicDialog::onButtonClicked(int comID)
+{
+    runCommand(comID);
+}
+
+void QTZ_DynamicDialog::onSubComIDChange(int)
+{
+    if (group)
+        buildFromGroup(group, true);
+}
+
+// ---- presets, Load and Save -----------------------------------------------------
+
+String QTZ_DynamicDialog::presetFolder()
+{
+    if (!scene || !scene->applicationManager)
+        return String("");
+    return scene->applicationManager->presetsFolderPath() + windowTitleText + "/";
+}
+
+void QTZ_DynamicDialog::fillPresets()
+{
+    if (!withBar || !presetsList)
         return;
-    setPrefGroup(shown);
-    windowTitleText = shown->name;
-    boundComID = shown->valueChangedComID;
-    for (int32_t i = 0; i < shown->items.count; ++i) {
-        if (shown->items[i]->flags & PrefItem::Shown) {
-            groupRowItems.append(shown->items[i]);
-            addItemRow(shown->items[i], true);
-        }
+    presetsList->clear();
+    presetPaths.clear();
+    presetsList->addItem(QStringLiteral("Presets"));
+    const QDir folder(utf8(presetFolder()));
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.zrp")}, QDir::Files,
+                                                     QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        presetsList->addItem(name.left(name.size() - 4));
+        presetPaths.append(String(file.absoluteFilePath().toUtf8().constData()));
     }
+}
+
+// The bound group's notification and the fields showing the values read.
+void QTZ_DynamicDialog::applyLoadedGroup()
+{
+    if (group && group->valueChangedComID != -1)
+        runCommand(group->valueChangedComID);
     refresh();
 }
 
-void QTZ_DynamicDialog::clear()
+void QTZ_DynamicDialog::onPresetChoice(int choice)
 {
-    removeRows();
-    rowsGroup = nullptr;
-    boundComID = -1;
-    windowTitleText = String("Tool Properties");
-    refresh();
+    if (choice <= 0 || !scene || !scene->applicationManager || !scene->window)
+        return;
+    presetsList->setCurrentIndex(0);
+    SceneApplicationManager* application = scene->applicationManager;
+    application->needsRedrawFlag = true;
+    const int answer =
+        scene->window->messageBox(String("Loading a preset will overwrite current settings. Continue?"), false);
+    if (answer == 1 && group && choice - 1 < presetPaths.count) {
+        Array<PrefGroup*> only;
+        only.append(group);
+        application->readPreferenceFileReporting(presetPaths[choice - 1], only);
+        applyLoadedGroup();
+    }
+    fillPresets();
 }
 
-void QTZ_DynamicDialog::setPrefGroup(PrefGroup* bound)
-{
-    group = bound;
-}
-
-void QTZ_DynamicDialog::notifyChange()
-{
-    if (boundComID != -1 && scene && scene->window)
-        scene->window->executeCommand(boundComID, "", CommandPhase::Menu, 0, 0);
-}
-
-void QTZ_DynamicDialog::loadGroup()
+void QTZ_DynamicDialog::onLoadButton()
 {
     if (!group || !scene || !scene->applicationManager)
         return;
-    if (!scene->applicationManager->loadPrefGroupFile(group->comID))
-        return;
-    rebuildRows();
-    notifyChange();
+    scene->applicationManager->loadPrefGroupFile(group->comID);
+    applyLoadedGroup();
+    scene->applicationManager->redrawViews();
 }
 
-void QTZ_DynamicDialog::saveGroup()
+void QTZ_DynamicDialog::onSaveButton()
 {
     if (group && scene && scene->applicationManager)
         scene->applicationManager->savePrefGroupFile(group->comID);
@@ -409,6 +500,17 @@ bool QTZ_DynamicDialogZarnDialog::isOpen()
     return dialog && dialog->isOpenFlag;
 }
 
+bool QTZ_DynamicDialogZarnDialog::isDocked()
+{
+    return dialog && dialog->dock && !dialog->dock->isFloating();
+}
+
+void QTZ_DynamicDialogZarnDialog::setDocked(bool docked)
+{
+    if (dialog && dialog->dock)
+        dialog->dock->setFloating(!docked);
+}
+
 String QTZ_DynamicDialogZarnDialog::title()
 {
     return dialog ? dialog->windowTitleText : String("");
@@ -429,7 +531,7 @@ void QTZ_DynamicDialogZarnDialog::addFloatField(float* value, const String& labe
 void QTZ_DynamicDialogZarnDialog::addCommandButton(int comID, const String& label)
 {
     if (dialog)
-        dialog->addCommandButton(comID, label);
+        dialog->addCommandButton(comID, label, false);
 }
 
 void QTZ_DynamicDialogZarnDialog::addBoolField(bool* value, const String& label)
@@ -447,7 +549,7 @@ void QTZ_DynamicDialogZarnDialog::addChoiceField(int* value, const Array<String>
 void QTZ_DynamicDialogZarnDialog::buildFromGroup(PrefGroup* group)
 {
     if (dialog)
-        dialog->buildFromGroup(group);
+        dialog->buildFromGroup(group, true);
 }
 
 void QTZ_DynamicDialogZarnDialog::clear()
@@ -459,5 +561,5 @@ void QTZ_DynamicDialogZarnDialog::clear()
 void QTZ_DynamicDialogZarnDialog::setPrefGroup(PrefGroup* group)
 {
     if (dialog)
-        dialog->setPrefGroup(group);
+        dialog->group = group;
 }

@@ -9,76 +9,85 @@
 
 class PrefGroup;
 class PrefItem;
-class QPushButton;
+class QTZ_ColorButton;
+class QTZ_ComboBox;
+class QTZ_ComIDButton;
+class QTZ_NumberField;
 class QTZ_RowsLayout;
 class Scene;
 
-// An option dialog: one row per shown item of an option group, or rows
-// added one by one for bound variables. Every edit stores the value in its
-// item at once and then runs the group's notification command. Dialogs made
-// with file buttons get "Load" and "Save", which read and write the bound
-// group alone.
+// An option dialog: every open lays out one row per shown item of its bound
+// group, each field bound to the item's value, so an edit changes the
+// option in place; the dialog then runs the group's notification command.
+// The core may also clear it and add fields one by one. The "Color
+// Settings" dialog carries a bar of Load, Save and the presets list.
 class QTZ_DynamicDialog : public QTZ_Window
 {
     Q_OBJECT
 public:
     Scene* scene;
-    PrefGroup* group = nullptr; // bound group, for Load and Save
-    int boundComID = -1; // the notification run after an edit; -1 none
-    bool built = false;
-    bool withFileButtons;
-    PrefGroup* rowsGroup = nullptr; // the group the rows show, when built from one
-    Array<QWidget*> rows; // one widget per row, in order
-    Array<PrefItem*> groupRowItems; // the items of rowsGroup that have rows
-    PrefGroup* pageGroup = nullptr; // the group of the SubPage rows shown
-    Array<PrefItem*> ownItems; // the items of the rows added one by one
+    PrefGroup* group = nullptr; // bound; not owned
+    int32_t notificationComID = -1; // run after an edit; -1 none
+    int32_t nextRow = 4; // the row the next field takes
+    int32_t commandButtonCount = 0; // since the last clear
+    bool scaffoldBuilt = false;
+    bool withBar;
     QTZ_RowsLayout* rowsLayout = nullptr;
-    QPushButton* loadButton = nullptr;
-    QPushButton* saveButton = nullptr;
+    QTZ_ComIDButton* loadButton = nullptr;
+    QTZ_ComIDButton* saveButton = nullptr;
+    QTZ_ComboBox* presetsList = nullptr;
+    int32_t presetIndex = 0; // what the presets list writes; never read
+    Array<String> presetPaths; // the file of each listed preset
+    QTZ_ComboBox* subGroupChooser = nullptr; // owned; kept over clears
+    int32_t spareInt = 0; // the chooser's variable while it shows no item
+    Array<QTZ_NumberField*> numberFields;
+    Array<QTZ_ColorButton*> colorButtons;
+    Array<QWidget*> createdWidgets; // deleted at clear
 
-    QTZ_DynamicDialog(QMainWindow* mainWindow, const String& title, Scene* scene, bool withFileButtons);
-    ~QTZ_DynamicDialog() override;
+    // Titled title, no scaffold yet, no group.
+    QTZ_DynamicDialog(QMainWindow* mainWindow, const String& title, Scene* scene, bool withBar);
 
-    // Builds the scaffold on the first opening, and the rows of the bound
-    // group when there are none yet. Rows whose items have left their group
-    // since (the group was emptied) are built again.
-    void onOpen() override;
-
-    void addIntField(int* value, const String& label);
-    void addFloatField(float* value, const String& label);
-    void addCommandButton(int comID, const String& label);
-    void addBoolField(bool* value, const String& label);
-    void addChoiceField(int* value, const Array<String>& choices, const String& label);
-    // Removes every row, binds the group and builds one row per shown item;
-    // takes the group's name as title and its notification comID.
-    void buildFromGroup(PrefGroup* group);
-    // Removes every row; back to the generic "Tool Properties" dialog with
-    // no notification.
+    void buildScaffold();
+    // Title "Tool Properties", no notification, every made widget deleted;
+    // the rows stay, empty.
     void clear();
-    void setPrefGroup(PrefGroup* group);
+    // The rows of group's shown items at the next rows; with clearAndTitle
+    // the group is bound, the dialog cleared and titled by the group first.
+    void buildFromGroup(PrefGroup* group, bool clearAndTitle);
+    QTZ_NumberField* addIntField(int32_t* value, const String& label);
+    QTZ_NumberField* addFloatField(float* value, const String& label);
+    void addBoolField(bool* value, const String& label);
+    void addChoiceField(int32_t* value, const Array<String>& choices, const String& label);
+    void addCommandButton(int32_t comID, const String& label, bool labelIsImage);
 
-    // Runs the notification comID, unless it is -1.
-    void notifyChange();
-    // Reads the bound group from a file the user chooses and shows the
-    // values read.
-    void loadGroup();
-    // Writes the bound group to a file the user chooses.
-    void saveGroup();
+    // The presets folder + the title + "/"; nothing is made.
+    String presetFolder();
+    // "Presets" and the "*.zrp" files of the preset folder by name, any
+    // case; nothing without the bar.
+    void fillPresets();
+
+    void onOpen() override;
+    void onClose() override;
+    // The dock's title; number fields and colour buttons show their values.
+    void refresh() override;
+    QSize sizeHint() const override;
+
+public slots:
+    void onValueChanged();
+    void onFocusLeftInput();
+    void onButtonClicked(int comID);
+    void onLoadButton();
+    void onSaveButton();
+    void onSubComIDChange(int newIndex);
+    void onPresetChoice(int choice);
 
 private:
-    void buildScaffold();
-    void removeRows();
-    bool rowsStillInGroup() const;
-    // Whether item still belongs to the rows' group, the page shown or the
-    // rows added one by one (addresses only: a removed item may be freed).
-    bool itemAlive(const PrefItem* item) const;
-    void addItemRow(PrefItem* item, bool expandPages);
-    void addPageRows(PrefItem* item);
-    void rebuildRows();
+    void addSubGroupChooser(PrefItem* item);
+    void runCommand(int32_t comID);
+    void applyLoadedGroup();
 };
 
-// The core's view of a QTZ_DynamicDialog: open, close, refresh, isOpen and
-// title as an editor window's adapter, the rest forwarded.
+// The core's view of a QTZ_DynamicDialog, which it does not own.
 class QTZ_DynamicDialogZarnDialog : public ZarnDialog
 {
 public:
@@ -90,6 +99,8 @@ public:
     void close() override;
     void refresh() override;
     bool isOpen() override;
+    bool isDocked() override;
+    void setDocked(bool docked) override;
     String title() override;
 
     void addIntField(int* value, const String& label) override;

@@ -1,265 +1,829 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 
+#include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
+#include <string>
 
 #include <QColorDialog>
-#include <QFocusEvent>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QRegularExpression>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "core/LengthUnit.h"
-#include "core/PrefItem.h"
 
 // ---- rows layout --------------------------------------------------------------
 
-QTZ_RowsLayout::QTZ_RowsLayout(QWidget* parent, int layoutMode) : QVBoxLayout(parent), mode(layoutMode)
+QTZ_RowsLayout::QTZ_RowsLayout(QWidget* parent, int layoutMode) : QLayout(parent), mode(layoutMode)
 {
     setContentsMargins(0, 0, 0, 0);
-    setSpacing(4);
-    if (mode == Rows)
-        setAlignment(Qt::AlignTop);
+    recalculate();
 }
 
-QWidget* QTZ_RowsLayout::addRow()
+QTZ_RowsLayout::~QTZ_RowsLayout()
 {
-    QWidget* row = new QWidget(parentWidget());
-    QHBoxLayout* parts = new QHBoxLayout(row);
-    parts->setContentsMargins(0, 0, 0, 0);
-    parts->setSpacing(2);
-    addWidget(row);
-    return row;
+    for (int32_t i = 0; i < itemList.count; ++i)
+        delete itemList[i];
+}
+
+void QTZ_RowsLayout::appendRow(QWidget* w)
+{
+    addWidget(w);
+    Row row;
+    row.items.append(itemList[itemList.count - 1]);
+    rows.append(row);
+    recalculate();
+}
+
+void QTZ_RowsLayout::addToRow(QWidget* w, int row)
+{
+    addWidget(w);
+    QLayoutItem* item = itemList[itemList.count - 1];
+    while (rows.count <= row)
+        rows.append(Row());
+    Row& target = rows[row];
+    target.items.append(item);
+    if (target.items.count == 2) {
+        while (columns.count < 2)
+            columns.append(Row());
+        for (int32_t c = 0; c < 2; ++c)
+            if (columns[c].items.indexOf(target.items[c]) < 0)
+                columns[c].items.append(target.items[c]);
+    }
+    recalculate();
+}
+
+void QTZ_RowsLayout::clear()
+{
+    while (itemList.count > 0)
+        delete takeAt(0);
+    itemList.clear();
+    rows.clear();
+    columns.clear();
+    recalculate();
+}
+
+void QTZ_RowsLayout::recalculate()
+{
+    const int32_t S = rowSpacing;
+    minimumWidth = minimumHeight = preferredWidth = preferredHeight = 0;
+    int32_t widest = 0;
+    for (int32_t r = 0; r < rows.count; ++r)
+        widest = qMax(widest, rows[r].items.count);
+
+    // rows: widths add up, heights take the tallest
+    for (int32_t r = 0; r < rows.count; ++r) {
+        Row& row = rows[r];
+        row.heights.clear();
+        row.widths.clear();
+        row.minimumWidth = row.preferredWidth = row.minimumHeight = row.preferredHeight = 0;
+        for (int32_t i = 0; i < row.items.count; ++i) {
+            const QSize hint = row.items[i]->sizeHint();
+            const QSize least = row.items[i]->minimumSize();
+            row.heights.append(hint.height());
+            row.widths.append(hint.width());
+            row.minimumWidth += least.width();
+            row.preferredWidth += hint.width();
+            row.minimumHeight = qMax(row.minimumHeight, least.height());
+            row.preferredHeight = qMax(row.preferredHeight, hint.height());
+        }
+        minimumHeight += S + row.minimumHeight;
+        preferredHeight += S + row.preferredHeight;
+        if (mode == Holder) {
+            minimumWidth = qMax(minimumWidth, row.minimumWidth);
+            preferredWidth = qMax(preferredWidth, row.preferredWidth);
+        }
+    }
+
+    // columns: widths take the widest, heights add up
+    for (int32_t c = 0; c < columns.count; ++c) {
+        Row& column = columns[c];
+        column.heights.clear();
+        column.widths.clear();
+        column.minimumWidth = column.preferredWidth = column.minimumHeight = column.preferredHeight = 0;
+        for (int32_t i = 0; i < column.items.count; ++i) {
+            const QSize hint = column.items[i]->sizeHint();
+            const QSize least = column.items[i]->minimumSize();
+            column.heights.append(hint.height());
+            column.widths.append(hint.width());
+            column.minimumWidth = qMax(column.minimumWidth, least.width());
+            column.preferredWidth = qMax(column.preferredWidth, hint.width());
+            column.minimumHeight += least.height();
+            column.preferredHeight += hint.height();
+        }
+        if (mode == Rows) {
+            minimumWidth += column.minimumWidth;
+            preferredWidth += column.preferredWidth;
+        }
+    }
+
+    // the gap between the widgets of the widest row
+    const int32_t gap = widest == 2 ? columnGap : widest < 2 ? 0 : (widest - 1) * S;
+    minimumWidth += gap;
+    preferredWidth += gap;
+}
+
+void QTZ_RowsLayout::addItem(QLayoutItem* item)
+{
+    itemList.append(item);
 }
 
 QSize QTZ_RowsLayout::minimumSize() const
 {
-    const QSize size = QVBoxLayout::minimumSize();
-    if (mode != ScrollHolder)
-        return size;
-    return size.expandedTo(QSize(100, 100));
+    if (mode == Holder)
+        return QSize(100, 100);
+    return QSize(minimumWidth, minimumHeight);
 }
 
-// ---- command button -----------------------------------------------------------
-
-QTZ_ComIDButton::QTZ_ComIDButton(const QString& text, QWidget* parent, int buttonID)
-    : QPushButton(text, parent), id(buttonID)
+void QTZ_RowsLayout::setGeometry(const QRect& rect)
 {
-    connect(this, &QPushButton::clicked, this, [this]() { emit clicked(id); });
+    recalculate();
+    if (itemList.count == 0 || rows.count == 0)
+        return;
+    if (mode == Holder)
+        placeHolder(rect);
+    else
+        placeRows(rect);
+}
+
+void QTZ_RowsLayout::placeRows(const QRect& rect)
+{
+    const int32_t S = rowSpacing;
+    const int32_t W = rect.width();
+
+    // the split between labels and fields
+    int32_t split = W / 2;
+    if (columns.count == 2) {
+        split = columns[0].preferredWidth;
+        const int32_t slack = W - columns[0].preferredWidth - columns[1].preferredWidth;
+        if (slack >= 2)
+            split += slack / 2;
+    }
+    auto placedWidth = [W, S](int32_t x, int32_t w) { return x + S + w <= W ? w : W - S - x; };
+
+    int32_t y = S;
+    for (int32_t r = 0; r < rows.count; ++r) {
+        const Row& row = rows[r];
+        const int32_t n = row.items.count;
+        int32_t x = 0;
+        if (n == 2) {
+            x = split - row.widths[0];
+        } else if (n > 0) {
+            x = int32_t((double(W - row.preferredWidth) / 2.0) - (n - 1) * S);
+            x = qMax(0, x);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            QLayoutItem* item = row.items[i];
+            const int32_t width = placedWidth(x, row.widths[i]);
+            const int32_t before = item->geometry().height();
+            const int32_t top = y + int32_t(double(row.preferredHeight - (before - 1)) / 2.0);
+            item->setGeometry(QRect(x, top, width, row.heights[i]));
+            x += width + (n == 2 ? columnGap : S);
+        }
+        y += S + row.preferredHeight;
+    }
+}
+
+void QTZ_RowsLayout::placeHolder(const QRect& rect)
+{
+    const int32_t S = rowSpacing;
+    const int32_t W = rect.width();
+    const int32_t H = rect.height();
+    const QMargins margins = contentsMargins();
+    const int32_t m = margins.left();
+    const int32_t rowHeight = (H - 2 * m) / rows.count;
+    int32_t y = m;
+    for (int32_t r = 0; r < rows.count; ++r) {
+        const Row& row = rows[r];
+        const int32_t n = row.items.count;
+        if (n > 0) {
+            const int32_t width = (W - (n - 1) * S - 2 * m) / n;
+            int32_t x = m;
+            for (int32_t i = 0; i < n; ++i) {
+                row.items[i]->setGeometry(QRect(x, y, width, rowHeight));
+                x += width + S;
+            }
+        }
+        y += rowHeight;
+    }
+}
+
+QLayoutItem* QTZ_RowsLayout::itemAt(int index) const
+{
+    if (index < 0 || index >= itemList.count)
+        return nullptr;
+    return itemList[index];
+}
+
+QLayoutItem* QTZ_RowsLayout::takeAt(int index)
+{
+    if (index < 0 || index >= itemList.count)
+        return nullptr;
+    QLayoutItem* item = itemList[index];
+    for (int32_t i = index; i + 1 < itemList.count; ++i)
+        itemList[i] = itemList[i + 1];
+    --itemList.count;
+    // the rows and columns stay, also when emptied
+    for (int32_t r = 0; r < rows.count; ++r)
+        rows[r].items.removeValue(item);
+    for (int32_t c = 0; c < columns.count; ++c)
+        columns[c].items.removeValue(item);
+    recalculate();
+    return item;
+}
+
+int QTZ_RowsLayout::count() const
+{
+    return itemList.count;
+}
+
+QSize QTZ_RowsLayout::sizeHint() const
+{
+    return QSize(preferredWidth, preferredHeight);
+}
+
+// ---- flow layout ----------------------------------------------------------------
+
+QTZ_FlexLayout::QTZ_FlexLayout(QWidget* parent) : QLayout(parent)
+{
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(2);
+}
+
+QTZ_FlexLayout::~QTZ_FlexLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void QTZ_FlexLayout::addItem(QLayoutItem* item)
+{
+    itemList.append(item);
+}
+
+Qt::Orientations QTZ_FlexLayout::expandingDirections() const
+{
+    return Qt::Horizontal | Qt::Vertical;
+}
+
+void QTZ_FlexLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    doLayout(rect);
+}
+
+QLayoutItem* QTZ_FlexLayout::itemAt(int index) const
+{
+    return itemList.value(index);
+}
+
+QLayoutItem* QTZ_FlexLayout::takeAt(int index)
+{
+    if (index < 0 || index >= itemList.size())
+        return nullptr;
+    return itemList.takeAt(index);
+}
+
+int QTZ_FlexLayout::count() const
+{
+    return itemList.size();
+}
+
+bool QTZ_FlexLayout::hasHeightForWidth() const
+{
+    return false;
+}
+
+int QTZ_FlexLayout::heightForWidth(int) const
+{
+    return 10000;
+}
+
+QSize QTZ_FlexLayout::sizeHint() const
+{
+    return QSize(10000, 10000);
+}
+
+void QTZ_FlexLayout::doLayout(const QRect& rect)
+{
+    const int margin = contentsMargins().left();
+    int x = rect.left() + margin;
+    int y = rect.top();
+    int lineHeight = 0;
+    for (QLayoutItem* item : itemList) {
+        const QSize size = item->sizeHint();
+        int nextX = x + size.width();
+        // the first item of a line never wraps
+        if (lineHeight > 0 && nextX > rect.right() - margin) {
+            x = rect.left() + margin;
+            y += lineHeight + spacing();
+            nextX = x + size.width();
+            lineHeight = 0;
+        }
+        item->setGeometry(QRect(QPoint(x, y), size));
+        lineHeight = qMax(lineHeight, size.height());
+        x = nextX + spacing();
+    }
+    if (QWidget* parent = parentWidget())
+        parent->setMinimumHeight(y + lineHeight - rect.top());
+}
+
+// ---- read-only field --------------------------------------------------------------
+
+QTZ_TextField::QTZ_TextField(QWidget* parent) : QLineEdit(parent)
+{
+    setFixedHeight(19);
+    setMinimumWidth(40);
+    setMaximumWidth(90);
+    setReadOnly(true);
+    setBackgroundRole(QPalette::Window);
 }
 
 // ---- number field -------------------------------------------------------------
 
+LengthUnit* interfaceLengthUnit = nullptr;
+NumberFieldDrag numberFieldDrag;
+
 namespace {
 
-bool isInt(const PrefItem* item)
+// Magnitudes below this are written and shown as 0.
+constexpr double tinyMagnitude = double(1e-6f);
+
+// Truncation toward zero held in the 32-bit range; NaN gives 0.
+int32_t saturatedInt(double v)
 {
-    return item->heldType() == PrefType::Int;
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
 }
 
-double itemValue(const PrefItem* item)
+// Rounding to float held in the float range; NaN gives 0.
+float saturatedFloat(double v)
 {
-    return isInt(item) ? double(item->intValue()) : double(item->floatValue());
+    if (std::isnan(v))
+        return 0.0f;
+    if (v > double(FLT_MAX))
+        return FLT_MAX;
+    if (v < -double(FLT_MAX))
+        return -FLT_MAX;
+    return float(v);
 }
 
-// The unit's scale as its formatting uses it.
+// One valid number: not empty, no leading line feed, read whole by the C
+// locale's strtod (leading blanks allowed) and finite.
+bool readPart(const std::string& part, double& v)
+{
+    if (part.empty() || part[0] == '\n')
+        return false;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char* end = nullptr;
+    v = strtod_l(part.c_str(), &end, cLocale);
+    return end == part.c_str() + part.size() && std::isfinite(v);
+}
+
 double unitScale()
 {
-    if (!lengthUnit)
-        return 1.0;
-    return lengthUnit->scale == 0.0 ? double(0.0001f) : lengthUnit->scale;
-}
-
-// A whole text as one number; false when it is not one.
-bool readNumber(const QString& text, double& value)
-{
-    bool ok = false;
-    value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
-// A typed length: a plain number in the unit, metres with or without "m",
-// or feet and inches written as 3' 4.5" (either part may be left out).
-bool readLength(const QString& typed, double& value)
-{
-    const QString text = typed.trimmed();
-    const int kind = lengthUnit ? lengthUnit->kind : 1;
-    if (kind == 2) {
-        static const QRegularExpression feetInches(
-            QStringLiteral("^(-)?\\s*(?:([0-9.]+)\\s*')?\\s*(?:([0-9.]+)\\s*\")?$"));
-        const QRegularExpressionMatch match = feetInches.match(text);
-        double feet = 0.0;
-        if (match.hasMatch() && (!match.captured(2).isEmpty() || !match.captured(3).isEmpty())) {
-            double inches = 0.0;
-            if (!match.captured(2).isEmpty() && !readNumber(match.captured(2), feet))
-                return false;
-            if (!match.captured(3).isEmpty() && !readNumber(match.captured(3), inches))
-                return false;
-            feet += inches / 12.0;
-            if (!match.captured(1).isEmpty())
-                feet = -feet;
-        } else if (!readNumber(text, feet)) {
-            return false;
-        }
-        value = feet * 0.3048 * unitScale();
-        return true;
-    }
-    QString number = text;
-    if (kind == 1 && number.endsWith(QLatin1Char('m')))
-        number.chop(1);
-    if (!readNumber(number, value))
-        return false;
-    if (kind == 0 || kind == 1)
-        value *= unitScale();
-    return true;
+    return interfaceLengthUnit->scale;
 }
 
 } // namespace
 
-QTZ_NumberField::QTZ_NumberField(PrefItem* shownItem, QWidget* parent) : QLineEdit(parent), item(shownItem)
+void QTZ_NumberField::init()
 {
-    showValue();
+    variable = nullptr;
+    valueType = NoValue;
+    logarithmic = 0;
+    step = 1.0;
+    minMagnitude = 0.01;
+    minimum = maximum = startValue = 0.0;
+    hasMinimum = hasMaximum = isLength = 0;
+    setFixedHeight(19);
+    setMinimumWidth(40);
+    setMaximumWidth(90);
+    setMouseTracking(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(this, SIGNAL(textEdited(const QString&)), this, SLOT(onTextEdited(const QString&)));
+    connect(this, SIGNAL(editingFinished()), this, SLOT(onEditingFinished()));
 }
 
-String QTZ_NumberField::valueText(const PrefItem* item)
+double QTZ_NumberField::value() const
 {
-    const double value = itemValue(item);
-    if ((item->flags & PrefItem::IsLength) && lengthUnit)
-        return lengthUnit->format(value);
+    if (!variable)
+        return 0.0;
+    if (valueType == IntValue)
+        return double(*static_cast<int32_t*>(variable));
+    if (valueType == FloatValue)
+        return double(*static_cast<float*>(variable));
+    return 0.0;
+}
+
+void QTZ_NumberField::updateText()
+{
+    if (!variable || (valueType != IntValue && valueType != FloatValue))
+        return;
+    const bool inUnit = isLength && interfaceLengthUnit;
     char buffer[64];
-    if (isInt(item))
-        std::snprintf(buffer, sizeof buffer, "%d", int(item->intValue()));
-    else
-        std::snprintf(buffer, sizeof buffer, "%g", value);
-    return String(buffer);
-}
-
-bool QTZ_NumberField::readText(const PrefItem* item, const QString& text, double& value)
-{
-    if (item->flags & PrefItem::IsLength)
-        return readLength(text, value);
-    return readNumber(text, value);
-}
-
-double QTZ_NumberField::steppedValue(const PrefItem* item, double value, int direction)
-{
-    if (item->flags & PrefItem::HasRelativeStep) {
-        const double factor = 1.0 + double(item->relativeStep);
-        const double smallest =
-            (item->flags & PrefItem::HasMinimumMagnitude) ? double(item->minimumMagnitude) : 0.1;
-        // up from a positive value and down from a negative one grow the
-        // magnitude; from 0 a step goes to the smallest magnitude
-        const double sign = direction > 0 ? 1.0 : -1.0;
-        if (value == 0.0)
-            return sign * smallest;
-        const bool grows = (value > 0.0) == (direction > 0);
-        const double magnitude = grows ? std::fabs(value) * factor : std::fabs(value) / factor;
-        if (magnitude < smallest)
-            return 0.0;
-        return (value > 0.0 ? 1.0 : -1.0) * magnitude;
+    QString shown;
+    if (valueType == IntValue) {
+        const int32_t v = *static_cast<int32_t*>(variable);
+        if (inUnit) {
+            shown = QString::fromUtf8(interfaceLengthUnit->format(double(v)).text());
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%i", v);
+            shown = QString::fromLatin1(buffer);
+        }
+    } else {
+        double v = double(*static_cast<float*>(variable));
+        if (std::fabs(v) < tinyMagnitude)
+            v = 0.0;
+        if (inUnit) {
+            shown = QString::fromUtf8(interfaceLengthUnit->format(v).text());
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%g", v);
+            shown = QString::fromLatin1(buffer);
+        }
     }
-    double step = isInt(item) ? 1.0 : 0.005;
-    if (item->flags & PrefItem::HasStep)
-        step = double(item->step);
-    return value + direction * step;
+    setText(shown);
 }
 
-void QTZ_NumberField::showValue()
+void QTZ_NumberField::setValue(double v)
 {
-    shownText = QString::fromLatin1(valueText(item).text());
-    setText(shownText);
+    // a minimum above the maximum gives the maximum
+    if (hasMinimum && v < minimum)
+        v = minimum;
+    if (hasMaximum && v > maximum)
+        v = maximum;
+    if (std::fabs(v) < tinyMagnitude)
+        v = 0.0;
+    if (variable && valueType == FloatValue)
+        *static_cast<float*>(variable) = saturatedFloat(v);
+    else if (variable && valueType == IntValue)
+        *static_cast<int32_t*>(variable) = saturatedInt(v);
+    emit valueWasChanged();
 }
 
-bool QTZ_NumberField::usable() const
+bool QTZ_NumberField::readLength(const QByteArray& text, double& v)
 {
-    return item && (!isLive || isLive(item));
-}
-
-bool QTZ_NumberField::applyText()
-{
-    if (!usable())
-        return false;
-    // the shown text is rounded: reading it back would change the value
-    if (text() == shownText)
-        return false;
-    double typed = 0.0;
-    const double before = itemValue(item);
-    if (readText(item, text(), typed))
-        item->setClampedValue(typed);
-    showValue();
-    return itemValue(item) != before;
-}
-
-void QTZ_NumberField::keyPressEvent(QKeyEvent* event)
-{
-    if (!usable()) {
-        QLineEdit::keyPressEvent(event);
-        return;
+    const std::string bytes(text.constData(), size_t(text.size()));
+    const double scale = unitScale();
+    switch (interfaceLengthUnit->kind) {
+    case 0:
+        if (!readPart(bytes, v))
+            return false;
+        v *= scale;
+        return true;
+    case 1: {
+        // everything from the first "m" on is ignored
+        if (!readPart(bytes.substr(0, bytes.find('m')), v))
+            return false;
+        v *= scale;
+        return true;
     }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (applyText())
-            emit valueEdited();
-        event->accept();
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const double before = itemValue(item);
-        item->setClampedValue(steppedValue(item, before, event->key() == Qt::Key_Up ? 1 : -1));
-        showValue();
-        if (itemValue(item) != before)
-            emit valueEdited();
-        event->accept();
-        return;
+    case 2: {
+        // deal the characters into feet and inches
+        std::string feet, inches;
+        bool inInches = false;
+        for (char c : bytes) {
+            if (c == '"') {
+                if (!inInches) {
+                    inches = feet;
+                    feet = "0";
+                }
+                break;
+            }
+            if (c == '\'' && !inInches) {
+                inInches = true;
+                continue;
+            }
+            (inInches ? inches : feet) += c;
+        }
+        double feetValue = 0.0, inchesValue = 0.0;
+        const bool feetValid = readPart(feet, feetValue);
+        if (readPart(inches, inchesValue)) {
+            if (!feetValid)
+                feetValue = 0.0;
+            // a feet part of -0 makes the inches negative too
+            if (std::signbit(feetValue))
+                inchesValue = -inchesValue;
+            v = (feetValue + inchesValue / 12.0) * 0.3048 * scale;
+            return true;
+        }
+        if (feetValid) {
+            v = feetValue * 0.3048 * scale;
+            return true;
+        }
+        return false;
     }
     default:
-        QLineEdit::keyPressEvent(event);
+        return false;
     }
 }
 
-void QTZ_NumberField::focusOutEvent(QFocusEvent* event)
+void QTZ_NumberField::onTextEdited(const QString& text)
 {
-    QLineEdit::focusOutEvent(event);
-    if (usable())
-        emit focusLeft(applyText());
-}
-
-// ---- colour button ------------------------------------------------------------
-
-QTZ_ColourButton::QTZ_ColourButton(PrefItem* shownItem, QWidget* parent) : QPushButton(parent), item(shownItem)
-{
-    showColour();
-    connect(this, &QPushButton::clicked, this, [this]() {
-        if (isLive && !isLive(item))
-            return;
-        const float* rgb = item->colour();
-        if (!rgb)
-            return;
-        const QColor chosen = QColorDialog::getColor(QColor::fromRgbF(rgb[0], rgb[1], rgb[2]), this);
-        if (chosen.isValid() && setColour(chosen.redF(), chosen.greenF(), chosen.blueF()))
-            emit colourEdited();
-    });
-}
-
-void QTZ_ColourButton::showColour()
-{
-    const float* rgb = item->colour();
-    if (!rgb)
+    if (!variable)
         return;
-    const QColor colour = QColor::fromRgbF(qBound(0.0f, rgb[0], 1.0f), qBound(0.0f, rgb[1], 1.0f),
-                                           qBound(0.0f, rgb[2], 1.0f));
-    setStyleSheet(QStringLiteral("QPushButton {background-color:%1;}").arg(colour.name()));
+    if (!isLength || !interfaceLengthUnit) {
+        // not a number (non-finite included) reads as 0
+        double v = text.toDouble();
+        if (!std::isfinite(v))
+            v = 0.0;
+        setValue(v);
+        return;
+    }
+    double v = 0.0;
+    if (!readLength(text.toUtf8(), v)) {
+        std::printf("can't parse unit string");
+        std::fflush(stdout);
+        return;
+    }
+    setValue(v);
 }
 
-bool QTZ_ColourButton::setColour(double red, double green, double blue)
+void QTZ_NumberField::onEditingFinished()
 {
-    const float* rgb = item->colour();
-    if (!rgb)
-        return false;
-    const float before[3] = {rgb[0], rgb[1], rgb[2]};
-    item->setClampedColour(red, green, blue);
-    showColour();
-    return before[0] != rgb[0] || before[1] != rgb[1] || before[2] != rgb[2];
+    emit focusLeft();
+}
+
+double QTZ_NumberField::steppedValue(double s) const
+{
+    if (!logarithmic)
+        return startValue + double(float(s) * numberFieldDrag.speed) * step;
+
+    // the level of startValue on the ladder of powers of step
+    int32_t level = 0;
+    if (startValue != 0.0) {
+        const float ratio = float(std::fabs(minMagnitude / startValue));
+        const float q = float(log10f(ratio)) / float(std::log10(float(step)));
+        level = saturatedInt(-double(q));
+        if (startValue < 0.0)
+            level = -level;
+    }
+    const double n = double(level) + double(float(s) * numberFieldDrag.speed);
+    double v = 0.0;
+    if (n > 0)
+        v = minMagnitude * std::pow(step, n);
+    else if (n < 0)
+        v = -(minMagnitude * std::pow(step, -n));
+    if (std::fabs(v) < minMagnitude)
+        v = 0.0;
+    return v;
+}
+
+void QTZ_NumberField::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->localPos().toPoint();
+    numberFieldDrag.startX = at.x();
+    numberFieldDrag.startY = at.y();
+    numberFieldDrag.largestOffset = 0;
+    numberFieldDrag.movingHorizontally = true;
+    startValue = value();
+    selectAll();
+    if (event->button() == Qt::RightButton)
+        numberFieldDrag.speed = 2.0f;
+    else if (event->button() == Qt::MiddleButton)
+        numberFieldDrag.speed = 0.5f;
+    else
+        numberFieldDrag.speed = 1.0f;
+    event->accept();
+}
+
+void QTZ_NumberField::mouseMoveEvent(QMouseEvent* event)
+{
+    NumberFieldDrag& drag = numberFieldDrag;
+    const QPoint at = event->localPos().toPoint();
+    const int32_t dx = at.x() - drag.startX;
+    const int32_t dy = at.y() - drag.startY;
+
+    // the axis follows the largest distance so far; a tie is vertical
+    const bool horizontal = std::abs(dx) > std::abs(dy);
+    const int32_t distance = horizontal ? std::abs(dx) : std::abs(dy);
+    if (distance > drag.largestOffset) {
+        drag.largestOffset = distance;
+        drag.movingHorizontally = horizontal;
+    }
+    const int32_t d = drag.movingHorizontally ? dx : -dy;
+
+    int32_t steps = 0;
+    if (std::abs(d) > drag.deadZonePixels) {
+        steps = int32_t(float(std::abs(d) - drag.deadZonePixels) / drag.pixelsPerStep);
+        if (d < 0)
+            steps = -steps;
+    }
+    double v = startValue;
+    if (steps == 0) {
+        if (logarithmic && std::fabs(v) < minMagnitude)
+            v = 0.0;
+    } else {
+        v = steppedValue(steps);
+    }
+    setValue(v);
+    updateText();
+    event->accept();
+}
+
+void QTZ_NumberField::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->localPos().toPoint();
+    startValue = value();
+    numberFieldDrag.startX = at.x();
+    numberFieldDrag.startY = at.y();
+    numberFieldDrag.largestOffset = 0;
+    numberFieldDrag.movingHorizontally = true;
+    selectAll();
+    event->accept();
+}
+
+void QTZ_NumberField::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int main = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    startValue = value();
+    setValue(steppedValue(main >= 0 ? 1.0 : -1.0));
+    updateText();
+    selectAll();
+    event->accept();
+    setFocus(Qt::MouseFocusReason);
+}
+
+// ---- bound fields ---------------------------------------------------------------
+
+QTZ_CheckField::QTZ_CheckField(const QString& text, bool* bound, QWidget* parent)
+    : QCheckBox(text, parent), variable(bound)
+{
+    setFixedHeight(19);
+    connect(this, SIGNAL(stateChanged(int)), this, SLOT(onStateChanged(int)));
+}
+
+void QTZ_CheckField::onStateChanged(int state)
+{
+    if (state != Qt::Unchecked && state != Qt::Checked)
+        return;
+    const bool on = state == Qt::Checked;
+    if (!variable || *variable == on)
+        return;
+    *variable = on;
+    emit boolStateChanged();
+}
+
+QTZ_ComboBox::QTZ_ComboBox(int32_t* bound) : QComboBox(nullptr), variable(bound)
+{
+    setFixedHeight(21);
+    setMinimumSize(40, 21);
+    connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(valueChanged(int)));
+}
+
+QSize QTZ_ComboBox::sizeHint() const
+{
+    return QSize(qMax(QComboBox::sizeHint().width(), 90), 21);
+}
+
+void QTZ_ComboBox::valueChanged(int index)
+{
+    if (variable)
+        *variable = index;
+}
+
+QTZ_StringField::QTZ_StringField(String* bound, QWidget* parent) : QLineEdit(parent), variable(bound)
+{
+    setFixedHeight(19);
+    setMinimumWidth(40);
+    setMaximumWidth(90);
+    updateFromValue();
+    connect(this, SIGNAL(editingFinished()), this, SLOT(onEditingFinished()));
+}
+
+void QTZ_StringField::updateFromValue()
+{
+    if (variable)
+        setText(QString::fromUtf8(variable->text()));
+}
+
+void QTZ_StringField::onEditingFinished()
+{
+    if (variable)
+        *variable = String(text().toUtf8().constData());
+    emit zarnStringEdited();
+}
+
+QTZ_FileField::QTZ_FileField(QWidget* parent, String* bound, const QString& fileFilter, const QString& folder)
+    : QWidget(parent), startFolder(folder), filter(fileFilter), variable(bound)
+{
+    QGridLayout* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    pathEdit = new QLineEdit(this);
+    pathEdit->setFixedHeight(19);
+    pathEdit->setMinimumWidth(22);
+    browseButton = new QPushButton(QStringLiteral("..."), this);
+    browseButton->setFixedSize(18, 19);
+    grid->addWidget(pathEdit, 0, 0);
+    grid->addWidget(browseButton, 0, 1);
+    updateFromValue();
+    setMaximumWidth(90);
+    setFixedHeight(19);
+    connect(browseButton, SIGNAL(clicked()), this, SLOT(buttonPushed()));
+    connect(pathEdit, SIGNAL(editingFinished()), this, SLOT(fileFieldEdited()));
+}
+
+void QTZ_FileField::updateFromValue()
+{
+    if (variable)
+        pathEdit->setText(QString::fromUtf8(variable->text()));
+}
+
+void QTZ_FileField::buttonPushed()
+{
+    if (startFolder.isEmpty() && variable)
+        startFolder = QString::fromUtf8(variable->folderPath().text());
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Choose file"), startFolder, filter);
+    if (!chosen.isEmpty()) {
+        pathEdit->setText(chosen);
+        if (variable)
+            *variable = String(chosen.toUtf8().constData());
+    }
+    // a cancelled dialog still reports the path as shown
+    fileFieldEdited();
+}
+
+void QTZ_FileField::fileFieldEdited()
+{
+    if (variable) {
+        *variable = String(pathEdit->text().toUtf8().constData());
+        startFolder = QString::fromUtf8(variable->folderPath().text());
+    }
+    emit fileChosen();
+}
+
+namespace {
+
+// A colour component as a byte: held to 0 to 1 (NaN as 0), x 255 in single
+// precision, truncated.
+int colourByte(float component)
+{
+    if (!(component > 0.0f))
+        return 0;
+    if (component > 1.0f)
+        component = 1.0f;
+    return int(component * 255.0f);
+}
+
+} // namespace
+
+QTZ_ColorButton::QTZ_ColorButton(float* bound, QWidget* parent) : QToolButton(parent), color(bound)
+{
+    updateColor();
+    setMaximumHeight(19);
+    connect(this, SIGNAL(clicked(bool)), this, SLOT(onButtonPressed(bool)));
+    setDown(false);
+}
+
+void QTZ_ColorButton::updateColor()
+{
+    if (!color)
+        return;
+    const QColor shown(colourByte(color[0]), colourByte(color[1]), colourByte(color[2]));
+    setStyleSheet(QStringLiteral("background-color:") + shown.name() + QStringLiteral(";"));
+}
+
+void QTZ_ColorButton::onButtonPressed(bool)
+{
+    if (!color)
+        return;
+    const QColor current(colourByte(color[0]), colourByte(color[1]), colourByte(color[2]));
+    const QColor chosen = QColorDialog::getColor(current, nullptr, QString());
+    if (!chosen.isValid())
+        return;
+    color[0] = float(chosen.red() / 255.0);
+    color[1] = float(chosen.green() / 255.0);
+    color[2] = float(chosen.blue() / 255.0);
+    updateColor();
+    emit colorChosen();
+}
+
+QTZ_ComIDButton::QTZ_ComIDButton(const QString& text, QWidget* parent, int32_t id, bool textIsImage)
+    : QPushButton(text, parent), comID(id)
+{
+    connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
+    setFixedSize(70, 21);
+    if (textIsImage) {
+        setText(QString());
+        setFixedSize(136, 136);
+        setIconSize(QSize(128, 128));
+        setIcon(QIcon(QPixmap(text)));
+    }
+}
+
+void QTZ_ComIDButton::onClicked()
+{
+    emit clicked(comID);
 }

@@ -131,7 +131,8 @@ QTZ_RowsLayout* QTZ_Window::createRowsLayout(QWidget* widget, bool scrolling)
     if (!scrolling)
         return new QTZ_RowsLayout(widget, QTZ_RowsLayout::Rows);
 
-    QTZ_RowsLayout* outer = new QTZ_RowsLayout(widget, QTZ_RowsLayout::ScrollHolder);
+    // the holder gives its one row, the scroll area, the whole widget
+    QTZ_RowsLayout* holder = new QTZ_RowsLayout(widget, QTZ_RowsLayout::Holder);
     QScrollArea* area = new QScrollArea(widget);
     QWidget* inner = new QWidget();
     inner->setBackgroundRole(QPalette::Window);
@@ -139,7 +140,7 @@ QTZ_RowsLayout* QTZ_Window::createRowsLayout(QWidget* widget, bool scrolling)
     area->setWidget(inner);
     area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     area->setWidgetResizable(true);
-    outer->addWidget(area);
+    holder->appendRow(area);
     return rows;
 }
 

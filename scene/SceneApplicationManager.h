@@ -209,8 +209,8 @@ public:
     // redrawn. False when the file cannot be opened: nothing changes then.
     bool readPreferenceFile(const String& path, const Array<PrefGroup*>& filter);
     // The Load button of an option window: asks for a file ("Load " and the
-    // command name of comID) and reads only that group from it; false when
-    // no file was chosen.
+    // command name of comID) and reads only that group from it, reporting a
+    // file it cannot read; false when no file was chosen.
     bool loadPrefGroupFile(int32_t comID);
     // The Save button: asks for a file name ("Save " and the command name)
     // and writes only that group; a failed write is shown with the system's
@@ -218,6 +218,10 @@ public:
     bool savePrefGroupFile(int32_t comID);
     // Writes groups to path, showing a failure with the system's reason.
     bool writePreferenceFileReporting(const Array<PrefGroup*>& groups, const String& path);
+    // Reads filter's groups from path when it holds a preference file;
+    // otherwise names the file in a message box (OK only) and changes
+    // nothing. True when read.
+    bool readPreferenceFileReporting(const String& path, const Array<PrefGroup*>& filter);
 
     // Gives comID the shortcut key + modifiers (key -1 removes), asking
     // through the message box where taking or removing a key needs it.

@@ -74,6 +74,16 @@ bool SceneApplicationManager::writePreferenceFileReporting(const Array<PrefGroup
     return false;
 }
 
+bool SceneApplicationManager::readPreferenceFileReporting(const String& path, const Array<PrefGroup*>& filter)
+{
+    if (holdsPreferenceFile(path) && readPreferenceFile(path, filter))
+        return true;
+    if (appWindow)
+        appWindow->messageBox(String("Could not read ") + path + ": it is not a preference file or cannot be opened.",
+                              true);
+    return false;
+}
+
 bool SceneApplicationManager::loadPrefGroupFile(int32_t comID)
 {
     const String path =
@@ -81,7 +91,7 @@ bool SceneApplicationManager::loadPrefGroupFile(int32_t comID)
     PrefGroup* group = prefGroup(comID);
     if (path.isEmpty())
         return false;
-    readPreferenceFile(path, only(group));
+    readPreferenceFileReporting(path, only(group));
     return true;
 }
 

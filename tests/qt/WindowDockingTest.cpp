@@ -203,9 +203,9 @@ TEST(WindowDocking, LayoutsReplaceTheWidgetsLayout)
     EXPECT_EQ(rows->mode, int(QTZ_RowsLayout::Rows));
 
     QTZ_RowsLayout* inner = QTZ_Window::createRowsLayout(&widget, true);
-    auto* outer = qobject_cast<QTZ_RowsLayout*>(widget.layout());
+    auto* outer = dynamic_cast<QTZ_RowsLayout*>(widget.layout());
     ASSERT_TRUE(outer);
-    EXPECT_EQ(outer->mode, int(QTZ_RowsLayout::ScrollHolder));
+    EXPECT_EQ(outer->mode, int(QTZ_RowsLayout::Holder));
     EXPECT_GE(outer->minimumSize().width(), 100);
     EXPECT_GE(outer->minimumSize().height(), 100);
     EXPECT_NE(inner, outer);

@@ -174,6 +174,15 @@ TEST_F(ApplicationPreferencesTest, GroupFilesThroughTheDialogs)
     EXPECT_EQ(window.fileDialogTitles.back(), "Load Cube Options");
     EXPECT_EQ(app->getFloatOption(164, "Width"), 2.5f);
     EXPECT_EQ(app->getFloatOption(165, "Height"), height);
+
+    // a file that holds no preference file is named and changes nothing
+    write("garbage.zrp", "<prefgrp name=\"\" id=\"164\"><item type=\"float\" name=\"Width\" val=\"7\">");
+    window.openFileAnswer = (root / "garbage.zrp").string();
+    const size_t asked = window.messages.size();
+    EXPECT_TRUE(app->loadPrefGroupFile(164));
+    ASSERT_EQ(window.messages.size(), asked + 1);
+    EXPECT_EQ(window.messages.back().rfind("Could not read " + window.openFileAnswer + ": ", 0), 0u);
+    EXPECT_EQ(app->getFloatOption(164, "Width"), 2.5f);
 }
 
 TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
