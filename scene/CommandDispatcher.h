@@ -75,4 +75,7 @@ void installSelectMouseCommands(CommandCaseTable& table);
 void installCreateCommands(CommandCaseTable& table);
 // New, open, save, merge, export, revert and reveal (CommandsFile.cpp).
 void installFileCommands(CommandCaseTable& table);
+// Triangulate, Refine Control Mesh, Spin Edge, Smooth, Fill Hole, Flatten,
+// the crease commands, Unify Normals and Reverse Normals (CommandsEdit.cpp).
+void installEditCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
