@@ -109,6 +109,7 @@ void installCommandCases(CommandCaseTable& table)
     installCreateCommands(table);
     installFileCommands(table);
     installSoftSelectionCommands(table);
+    installEditCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

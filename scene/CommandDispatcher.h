@@ -77,4 +77,7 @@ void installCreateCommands(CommandCaseTable& table);
 void installFileCommands(CommandCaseTable& table);
 // The soft-selection option notification (CommandsSoftSelection.cpp).
 void installSoftSelectionCommands(CommandCaseTable& table);
+// Triangulate, Refine Control Mesh, Spin Edge, Smooth, Fill Hole, Flatten,
+// the crease commands, Unify Normals and Reverse Normals (CommandsEdit.cpp).
+void installEditCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

@@ -97,6 +97,13 @@ public:
     // level 0; a shape at level 0 goes to its toggleLevel.
     void toggleSubdivisionLevel();
 
+    // --- Edge creasing (CommandsEdit.cpp). The listed edges (with their
+    // mirror partners on symmetric shapes) and the outline of the listed
+    // faces get the crease flag (mode > 0), lose it (mode < 0) or have it
+    // inverted once per listing (mode 0); the levels are rebuilt keeping
+    // their displacement. No undo record.
+    void setEdgeCrease(int mode);
+
     // Empties the copy clipboard.
     void clearClipboard();
     // Keeps exactly one UV proxy per shape of the scene, rebuilt when its

@@ -185,15 +185,16 @@ Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> co
     return nullptr;
 }
 
-MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
+MeshSnapshot::MeshSnapshot(const ShapeCore& mesh, int ignored) : ignoredFlags(ignored)
 {
+    const int kept = ~ignoredFlags;
     for (int i = 0; i < mesh.vertices.count; ++i) {
         const Vertex* v = mesh.vertices[i];
         vertices.append(v);
         positions.append(v->x);
         positions.append(v->y);
         positions.append(v->z);
-        flags.append(v->flags);
+        flags.append(v->flags & kept);
     }
     for (int i = 0; i < mesh.edges.count; ++i) {
         const Edge* e = mesh.edges[i];
@@ -203,12 +204,12 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
         for (int k = 0; k < e->faces.count; ++k)
             edgeLinks.append(e->faces[k]);
         edgeFaceCounts.append(e->faces.count);
-        flags.append(e->flags);
+        flags.append(e->flags & kept);
     }
     for (int i = 0; i < mesh.faces.count; ++i) {
         const Face* f = mesh.faces[i];
         faces.append(f);
-        flags.append(f->flags);
+        flags.append(f->flags & kept);
         for (int l = 0; l <= f->holes.count; ++l) {
             const Face* loop = l == 0 ? f : &f->holes[l - 1];
             loopSizes.append(loop->corners.count);
@@ -222,7 +223,7 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
 
 ::testing::AssertionResult MeshSnapshot::matches(const ShapeCore& mesh) const
 {
-    const MeshSnapshot now(mesh);
+    const MeshSnapshot now(mesh, ignoredFlags);
     auto sameList = [](const Array<const void*>& a, const Array<const void*>& b) {
         if (a.count != b.count)
             return false;
@@ -261,7 +262,8 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
     }
     for (int i = 0; i < flags.count; ++i) {
         if (flags[i] != now.flags[i])
-            return ::testing::AssertionFailure() << "element flags changed (element " << i << " in array order)";
+            return ::testing::AssertionFailure() << "element flags changed (element " << i << " in array order: "
+                                                 << std::hex << flags[i] << " -> " << now.flags[i] << ")";
     }
     return ::testing::AssertionSuccess();
 }

@@ -60,7 +60,8 @@ void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double toleranc
 // (vertex, edge, texture coordinates), and the flags of every element.
 class MeshSnapshot {
 public:
-    explicit MeshSnapshot(const ShapeCore& mesh);
+    // Flags in ignoredFlags are left out of the record and the comparison.
+    explicit MeshSnapshot(const ShapeCore& mesh, int ignoredFlags = 0);
     // Whether the mesh is made of the same elements as when taken; the
     // message names the first difference.
     ::testing::AssertionResult matches(const ShapeCore& mesh) const;
@@ -80,6 +81,7 @@ private:
     Array<CornerRecord> corners; // per face: contour, then holes
     Array<int> loopSizes;
     Array<int> flags;
+    int ignoredFlags;
 };
 
 } // namespace zarn::test

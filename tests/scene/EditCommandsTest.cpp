@@ -1,0 +1,498 @@
+// The mesh commands of the Modify and Subdivision menus through the
+// dispatcher: what each changes, its one undo step that puts the mesh, its
+// levels and displacement back exactly, its refusals, and the levels left
+// as a fresh build would make them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/VectorMath.h"
+#include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/URChangeGeometry.h"
+#include "scene/URchangeFaceNormals.h"
+#include "scene/URmovePoints.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/scene/FakeEditorWindow.h"
+#include "tests/support/scene/SceneSnapshot.h"
+#include "tests/support/shapes/LevelChecks.h"
+
+using namespace zarn::test;
+
+namespace {
+
+constexpr int undoComID = 68, redoComID = 69, repeatComID = 181;
+
+// Subdivides the shape to level 2 and displaces every level vertex a little.
+void displaceAtLevel2(Shape& shape)
+{
+    shape.setSubdivisionLevel(2);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape.recompute(true, true, -1);
+}
+
+// Deletes the shape's last face: a box open at one side.
+void openOneSide(Shape& shape)
+{
+    Array<Face*> last;
+    last.append(shape.faces[shape.faces.count - 1]);
+    shape.deleteFaces(last);
+}
+
+Edge* borderEdge(const Shape& shape)
+{
+    for (int32_t i = 0; i < shape.edges.count; ++i)
+        if (shape.edges[i]->faces.count == 1)
+            return shape.edges[i];
+    return nullptr;
+}
+
+// Switches the mode and selects the elements (flags, then the lists).
+void selectIn(CommandScene& f, int mode, std::initializer_list<Geometry*> elements)
+{
+    SceneSelectionManager& selection = *f.scene->selectionManager;
+    selection.setSelectionMode(mode);
+    for (Geometry* element : elements)
+        element->flags |= ElementFlags::Selected;
+    selection.selectionChanged(true);
+}
+
+// The record kinds of the newest undo step: the children of a group, or
+// the record itself.
+std::vector<std::string> newestStep(const SceneCommandManager& commands)
+{
+    const Array<UndoCommand*>& undo = commands.modelUndoStack.undoList;
+    std::vector<std::string> kinds;
+    if (undo.count == 0)
+        return kinds;
+    auto kindOf = [](const UndoCommand* record) -> std::string {
+        if (dynamic_cast<const URChangeGeometry*>(record))
+            return "geometry";
+        if (dynamic_cast<const URmovePoints*>(record))
+            return "points";
+        if (dynamic_cast<const URchangeFaceNormals*>(record))
+            return "normals";
+        return "other";
+    };
+    const UndoCommand* top = undo[undo.count - 1];
+    if (auto* group = dynamic_cast<const URcombinedCommands*>(top)) {
+        kinds.push_back("group");
+        for (int32_t i = 0; i < group->children.count; ++i)
+            kinds.push_back(kindOf(group->children[i]));
+    } else {
+        kinds.push_back(kindOf(top));
+    }
+    return kinds;
+}
+
+using Kinds = std::vector<std::string>;
+
+bool creased(const Edge* edge) { return edge->flags & ElementFlags::Crease; }
+
+} // namespace
+
+TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement)
+{
+    struct Row {
+        const char* name;
+        int comID;
+        bool open; // the shape is a box open at one side
+        std::function<void(CommandScene&)> select;
+        Kinds step;
+        // the level rebuild after a spin or a reversal does not keep the
+        // displacement of the faces it turns, so these run undisplaced
+        bool displaced = true;
+    };
+    const Row rows[] = {
+        {"triangulate faces", 46, false,
+         [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[2]}); },
+         {"group", "geometry"}},
+        {"triangulate objects", 46, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
+        {"refine", 48, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
+        {"spin edge", 143, false, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.edges[0]}); },
+         {"group", "geometry"}, false},
+        {"smooth vertices", 243, false,
+         [](CommandScene& f) { selectIn(f, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
+         {"points"}},
+        {"smooth object", 243, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
+        {"fill hole", 245, true, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {borderEdge(f.a)}); },
+         {"group", "geometry"}},
+        {"flatten faces", 187, false, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]}); },
+         {"points"}},
+        {"flatten object", 187, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
+        {"unify faces", 75, false,
+         [](CommandScene& f) {
+             Array<Face*> one;
+             one.append(f.a.faces[3]);
+             f.a.reverseFaces(one);
+             selectIn(f, SelectionMode::Face, {f.a.faces[3]});
+         },
+         {"group", "normals"}},
+        {"unify object", 75, false,
+         [](CommandScene& f) {
+             Array<Face*> one;
+             one.append(f.a.faces[3]);
+             f.a.reverseFaces(one);
+             f.select({&f.a});
+         },
+         {"group", "normals"}},
+        {"reverse faces", 76, false, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[4]}); },
+         {"group", "normals"}, false},
+        {"reverse object", 76, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandScene f;
+        editOptions.flattenAxis = 4;
+        if (row.open)
+            openOneSide(f.a);
+        if (row.displaced)
+            displaceAtLevel2(f.a);
+        else
+            f.a.setSubdivisionLevel(2);
+        row.select(f);
+        const SceneSnapshot before(*f.scene);
+
+        f.run(row.comID);
+        ASSERT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+        EXPECT_EQ(newestStep(f.commands), row.step);
+        const SceneSnapshot after(*f.scene);
+        EXPECT_FALSE(before.matches(*f.scene)) << "nothing changed";
+
+        f.run(undoComID);
+        EXPECT_TRUE(before.matches(*f.scene));
+        f.run(redoComID);
+        EXPECT_TRUE(after.matches(*f.scene));
+
+        f.run(repeatComID);
+        EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
+        editOptions.flattenAxis = 0;
+    }
+}
+
+TEST(EditCommands, RefusalsShowTheirTextAndChangeNothing)
+{
+    struct Row {
+        int comID;
+        std::function<void(CommandScene&)> select;
+        const char* text;
+        int steps; // undo steps left
+    };
+    const auto nothing = [](CommandScene&) {};
+    const Row rows[] = {
+        {46, nothing, "You must select at least one object or face in order to triangulate", 0},
+        {143, nothing, "You must select at least one edge to perform a spin edge command", 0},
+        // two edges of one quad
+        {143, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.faces[0]->corners[0].edge,
+                                                                      f.a.faces[0]->corners[1].edge}); },
+         "Cannot Spin Edge because more than one edge per face is selected.", 0},
+        {243, nothing, "You must select shapes, faces, edges, or vertices to use the smooth command", 0},
+        {245, nothing, "You must select at least one edge to use the fill hole command", 0},
+        {187, nothing, "You must select vertices, edges, faces, or objects to use flatten", 1},
+        {63, nothing, "You must select at least one edge or face group to change creasing", 0},
+        {64, nothing, "You must select at least one edge or face group to change creasing", 0},
+        {309, nothing, "You must select at least one edge or face group to change creasing", 0},
+        {75, nothing, "You must select faces or objects to unify normals", 0},
+        {76, nothing, "You must select faces or objects to reverse normals", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        CommandScene f;
+        row.select(f);
+        const SceneSnapshot before(*f.scene);
+        f.commands.needsRedrawFlag = f.commands.needsUpdateFlag = false;
+        f.commands.executeCommand(row.comID, "", CommandPhase::Menu, 0, 0);
+        EXPECT_EQ(f.window.popups, std::vector<std::string>{row.text});
+        EXPECT_TRUE(before.matches(*f.scene));
+        EXPECT_EQ(f.commands.modelUndoStack.undoList.count, row.steps);
+        if (row.comID == 143)
+            EXPECT_TRUE(f.commands.needsRedrawFlag && f.commands.needsUpdateFlag);
+    }
+}
+
+TEST(EditCommands, TriangulateChangesTheShapesOwningTheFacesOrEveryFaceOfTheSelectedShapes)
+{
+    // faces on a, a vertex on b: both hold the selection, one record each
+    {
+        CommandScene f;
+        f.scene->selectionManager->setSelectionMode(SelectionMode::Multi);
+        selectIn(f, SelectionMode::Multi, {f.a.faces[0], f.b.vertices[0]});
+        ASSERT_EQ(f.scene->selectionManager->holdingShapeList.count, 2);
+        const MeshSnapshot b(f.b);
+        f.run(46);
+        EXPECT_EQ(f.a.faces.count, 7);
+        EXPECT_TRUE(b.matches(f.b));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry", "geometry"}));
+    }
+    // face mode, nothing selected or hovered: every face of the selected shapes
+    {
+        CommandScene f;
+        f.select({&f.a, &f.c});
+        f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
+        f.run(46);
+        EXPECT_EQ(f.a.faces.count, 12);
+        EXPECT_EQ(f.b.faces.count, 6);
+        EXPECT_EQ(f.c.faces.count, 12);
+        EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    }
+}
+
+TEST(EditCommands, DirectEditsLeaveTheLevelsAsAFreshBuild)
+{
+    struct Row {
+        const char* name;
+        int comID;
+        bool open;
+        std::function<void(CommandScene&)> select;
+    };
+    const Row rows[] = {
+        {"fill hole", 245, true, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {borderEdge(f.a)}); }},
+        {"unify faces", 75, false,
+         [](CommandScene& f) {
+             Array<Face*> flipped;
+             flipped.append(f.a.faces[2]);
+             flipped.append(f.a.faces[3]);
+             f.a.InnerShape::reverseFaces(flipped);
+             selectIn(f, SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
+         }},
+        {"smooth", 243, false,
+         [](CommandScene& f) { selectIn(f, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandScene f;
+        if (row.open)
+            openOneSide(f.a);
+        f.a.setSubdivisionLevel(2);
+        row.select(f);
+        f.run(row.comID);
+
+        Shape fresh(static_cast<const InnerShape&>(f.a));
+        fresh.setSubdivisionLevel(2);
+        EXPECT_TRUE(checkLevels(f.a));
+        EXPECT_TRUE(sameLevelSurface(f.a, fresh, 1e-5f, true));
+        if (row.comID == 245) {
+            EXPECT_EQ(f.a.faces.count, 6);
+            EXPECT_TRUE(checkClosed(f.a));
+        }
+        if (row.comID == 75)
+            EXPECT_TRUE(checkOrientation(f.a));
+    }
+}
+
+TEST(EditCommands, FlattenProjectsOntoThePlaneAcrossTheChosenAxis)
+{
+    struct Row {
+        const char* name;
+        int axis;
+        std::function<void(CommandScene&)> select;
+        Point3D direction; // the expected projection direction
+    };
+    const Row rows[] = {
+        {"world Y", 4, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[1]}); },
+         Point3D(0, 1, 0)},
+        {"local X", 0, [](CommandScene& f) { f.select({&f.a}); }, Point3D(0.6f, 0.8f, 0)},
+        {"normal of faces", 6, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0]}); },
+         Point3D()},
+        {"normal of one edge", 6,
+         [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
+        {"normal of vertices", 6,
+         [](CommandScene& f) {
+             selectIn(f, SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
+                                                 f.a.faces[0]->corners[2].vertex});
+         },
+         Point3D()},
+        {"fallback with two edges", 6,
+         [](CommandScene& f) {
+             selectIn(f, SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
+         },
+         Point3D(0, 1, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandScene f;
+        // a sheared cube, so that every face and direction tells
+        for (int32_t i = 0; i < f.a.vertices.count; ++i)
+            f.a.vertices[i]->x += 0.3f * f.a.vertices[i]->y;
+        f.a.recompute(true, false, -1);
+        row.select(f);
+        if (row.axis == 0) {
+            TransformSet& frame = *f.scene->toolManager->transformSet;
+            frame.axisX->x = 0.6f, frame.axisX->y = 0.8f, frame.axisX->z = 0.0f;
+        }
+        Point3D direction = row.direction;
+        if (row.name == std::string("normal of faces"))
+            direction = f.a.faces[0]->normal;
+        if (row.name == std::string("normal of one edge")) {
+            Array<Edge*> one;
+            one.append(f.a.faces[0]->corners[0].edge);
+            direction = averageEdgeNormal(one);
+        }
+        if (row.name == std::string("normal of vertices"))
+            direction = averageVertexNormal(f.scene->selectionManager->selectedVertices(false));
+        const Array<Vertex*> moved = f.scene->selectionManager->selectedVertices(true);
+        const Point3D centre = centroidOfVertices(moved.data, moved.count);
+
+        editOptions.flattenAxis = row.axis;
+        f.run(187);
+        editOptions.flattenAxis = 0;
+        for (int32_t i = 0; i < moved.count; ++i)
+            EXPECT_NEAR(dot(*moved[i] - centre, direction), 0.0, 1e-4) << i;
+        // something other than the projection direction would leave some
+        // vertex off the plane
+        EXPECT_NE(moved.count, 0);
+    }
+}
+
+TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
+{
+    // a face group creases its outline only
+    {
+        CommandScene f;
+        selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[1]});
+        Array<Face*> group;
+        group.append(f.a.faces[0]);
+        group.append(f.a.faces[1]);
+        const Array<Edge*> outline = f.a.boundaryEdges(group);
+        f.run(63);
+        int count = 0;
+        for (int32_t i = 0; i < f.a.edges.count; ++i) {
+            count += creased(f.a.edges[i]);
+            EXPECT_EQ(creased(f.a.edges[i]), outline.indexOf(f.a.edges[i]) >= 0) << i;
+        }
+        EXPECT_EQ(count, outline.count);
+        // flat at level 0: the hint
+        EXPECT_EQ(f.window.popups, std::vector<std::string>{"You may need to change your object shading mode to "
+                                                            "Smooth Shade Mode or subdivide to see changes to "
+                                                            "creasing."});
+        f.run(64);
+        for (int32_t i = 0; i < f.a.edges.count; ++i)
+            EXPECT_FALSE(creased(f.a.edges[i]));
+    }
+    // toggle inverts each listed edge; subdivided: no hint, the levels follow;
+    // Undo undoes the command before
+    {
+        CommandScene f;
+        f.a.setSubdivisionLevel(1);
+        f.select({&f.b});
+        f.run(46);
+        Edge* e0 = f.a.edges[0];
+        Edge* e1 = f.a.edges[5];
+        e0->flags |= ElementFlags::Crease;
+        f.b.flags = uint16_t(f.b.flags & ~ElementFlags::Selected);
+        f.scene->selectionManager->selectionChanged(true);
+        selectIn(f, SelectionMode::Edge, {e0, e1});
+        f.run(309);
+        EXPECT_FALSE(creased(e0));
+        EXPECT_TRUE(creased(e1));
+        EXPECT_TRUE(f.window.popups.empty());
+        Shape fresh(static_cast<const InnerShape&>(f.a));
+        fresh.setSubdivisionLevel(1);
+        EXPECT_TRUE(sameLevelSurface(f.a, fresh, 1e-5f));
+
+        ASSERT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+        f.run(undoComID);
+        EXPECT_EQ(f.b.faces.count, 6);
+        EXPECT_TRUE(creased(e1));
+    }
+}
+
+TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
+{
+    CommandScene f;
+    // a cube symmetric across x = 0
+    f.a.display |= DisplayFlags::Symmetry;
+    const Point3D origin, normal(1, 0, 0);
+    f.a.calculateSymmetry(&origin, &normal, nullptr, 1e-4f);
+    Vertex* v = f.a.vertices[0];
+    ASSERT_TRUE(v->mirror && v->mirror != v);
+    Vertex* partner = v->mirror;
+    selectIn(f, SelectionMode::Vertex, {v});
+    f.run(243);
+    EXPECT_EQ(newestStep(f.commands), Kinds{"points"});
+    EXPECT_LT(std::abs(v->x), 0.9f);
+    EXPECT_LT(std::abs(partner->x), 0.9f);
+    const URmovePoints* record = dynamic_cast<URmovePoints*>(f.commands.modelUndoStack.undoList[0]);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->savedPositions.count, 2);
+}
+
+TEST(EditCommands, RefineWithoutASelectionRefinesEveryVisibleShape)
+{
+    CommandScene f;
+    f.a.setSubdivisionLevel(1);
+    f.c.setSubdivisionLevel(2);
+    f.b.flags |= ElementFlags::Hidden;
+    f.b.setSubdivisionLevel(1);
+    const MeshSnapshot b(f.b);
+    const int levelFaces = f.c.currentLevelMesh()->faces.count;
+    f.run(48);
+    EXPECT_EQ(f.a.faces.count, 24);
+    EXPECT_EQ(f.a.subdivision.currentLevel, 0);
+    EXPECT_EQ(f.c.faces.count, levelFaces);
+    EXPECT_TRUE(b.matches(f.b));
+    EXPECT_EQ(f.b.subdivision.currentLevel, 1);
+    EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry", "geometry"}));
+
+    // a level-0 shape is unchanged
+    CommandScene g;
+    g.select({&g.a});
+    const MeshSnapshot a(g.a);
+    g.run(48);
+    EXPECT_TRUE(a.matches(g.a));
+}
+
+TEST(EditCommands, SmoothAndFlattenShowTheirOptionsOnlyInAnOpenToolDialog)
+{
+    class GroupDialog : public ZarnDialog
+    {
+    public:
+        bool shown = false;
+        std::vector<int> groups;
+        void open() override { shown = true; }
+        void close() override { shown = false; }
+        bool isOpen() override { return shown; }
+        void addIntField(int*, const String&) override {}
+        void addFloatField(float*, const String&) override {}
+        void addCommandButton(int, const String&) override {}
+        void addBoolField(bool*, const String&) override {}
+        void addChoiceField(int*, const Array<String>&, const String&) override {}
+        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
+        void clear() override {}
+        void setPrefGroup(PrefGroup*) override {}
+    };
+    CommandScene f;
+    GroupDialog dialog;
+    EditorWindowSet windows;
+    windows.toolProperties = &dialog;
+    f.scene->applicationManager->registerWindows(&windows);
+    f.select({&f.a});
+    f.run(243);
+    f.run(187);
+    EXPECT_TRUE(dialog.groups.empty());
+    EXPECT_FALSE(dialog.shown);
+    dialog.open();
+    f.run(243);
+    f.run(187);
+    EXPECT_EQ(dialog.groups, (std::vector<int>{244, 189}));
+    f.scene->applicationManager->editorWindows = nullptr;
+}
