@@ -6,15 +6,21 @@
 
 #include <GL/gl.h>
 
+#include <FTGL/ftgl.h>
+
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "core/ProcessGlobals.h"
+#include "core/TextureFont.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/ReferenceManipulator.h"
 #include "scene/SceneCommandManager.h"
+#include "scene/tools/DrawText2D.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/ShapeDrawOptions.h"
 #include "tests/support/EditChecks.h"
@@ -536,4 +542,52 @@ TEST(ManipulatorDrawing, ReferenceBallStandsAtItsAnchor)
     const int at = f.wx(Point3D(1.0f, 0.0f, 0.0f));
     EXPECT_NE(f.gl.pixel(at, 300) & 0xffffff, 0u);
     EXPECT_EQ(f.gl.pixel(400, 300) & 0xffffff, 0u);
+}
+
+TEST(ViewText, WritesWithTheFirstViewFontAndNothingWithoutOne)
+{
+    GLContext gl(200, 100);
+    if (!gl.isValid())
+        GTEST_SKIP() << "no OpenGL context";
+    const char* path = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+    FTTextureFont font(path);
+    if (font.Error())
+        GTEST_SKIP() << "no view font installed";
+    font.FaceSize(12, 72);
+    gl.setOrtho(0, 200, 0, 100);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    const float green[3] = {0.0f, 1.0f, 0.0f};
+    auto lit = [&] {
+        const std::vector<uint8_t> pixels = gl.readPixels();
+        int count = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            count += pixels[i + 1] > 100 ? 1 : 0;
+        return count;
+    };
+
+    const Array<TextureFont*> kept = overlayFonts;
+    TextureFont entry;
+    overlayFonts.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawText2D("Move", green, 20.0f, 50.0f);
+    EXPECT_EQ(lit(), 0) << "no font entry";
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[1], 1.0f) << "the colour is set all the same";
+
+    overlayFonts.append(&entry);
+    drawText2D("Move", nullptr, 20.0f, 50.0f);
+    EXPECT_EQ(lit(), 0) << "an entry without a font";
+
+    entry.font = &font;
+    entry.lineHeight = int32_t(font.LineHeight());
+    drawText2D("Move", nullptr, 20.5f, 50.7f);
+    glFinish();
+    EXPECT_GT(lit(), 20);
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1) << "the matrix is given back";
+    entry.font = nullptr;
+    overlayFonts = kept;
 }
