@@ -1,7 +1,8 @@
 // One step of a move-handle drag on a closed quad mesh of ~100k faces shown
 // at level 2 in fast shade mode: (a) 1000 connected faces selected, (b) the
 // whole object. Beside each, the peer: recomputing the same faces' level
-// positions and normals alone (the whole shape for b).
+// positions and normals alone (the whole shape for b). ZARN_BENCH_SMOOTH set
+// keeps the shape in smooth shade mode instead.
 
 #include <cmath>
 #include <cstdlib>
@@ -117,7 +118,8 @@ struct DragScene {
         scene->objectManager->addShape(shape);
         for (int i = 0; i < kLevel; ++i)
             shape->subdivide();
-        shape->setShadeMode(ShadeMode::Fast);
+        if (!std::getenv("ZARN_BENCH_SMOOTH"))
+            shape->setShadeMode(ShadeMode::Fast);
         view = display.currentLayout->activeViewport;
         view->camera->eye = Point3D(0.0f, 0.0f, 6.0f);
         view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
