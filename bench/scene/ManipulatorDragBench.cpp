@@ -67,8 +67,12 @@ Shape* buildCubeSphere(int n)
         return e;
     };
     const int sides[6][9] = {
-        {0, 0, n, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0, 1, 0, 0}, {n, 0, 0, 0, 1, 0, 0, 0, 1},
-        {0, 0, 0, 0, 0, 1, 0, 1, 0}, {0, n, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {0, 0, n, 1, 0, 0, 0, 1, 0},
+        {0, 0, 0, 0, 1, 0, 1, 0, 0},
+        {n, 0, 0, 0, 1, 0, 0, 0, 1},
+        {0, 0, 0, 0, 0, 1, 0, 1, 0},
+        {0, n, 0, 0, 0, 1, 1, 0, 0},
+        {0, 0, 0, 1, 0, 0, 0, 0, 1},
     };
     for (const auto& s : sides) {
         auto at = [&](int a, int c) {
@@ -96,7 +100,7 @@ Shape* buildCubeSphere(int n)
 // An offscreen view over a Scene holding the cube-sphere at level 2 in fast
 // shade mode, the front face of which faces the camera.
 struct DragScene {
-    zarn::test::GLContext gl{kWidth, kHeight};
+    zarn::test::GLContext gl {kWidth, kHeight};
     FakeApplicationWindow window;
     std::unique_ptr<Scene> scene;
     Shape* shape = nullptr;

@@ -29,7 +29,7 @@ bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) 
 
 } // namespace
 
-Manipulator::Manipulator(TransformSet* set, const char* manipulatorLabel) : Tool(set), label(manipulatorLabel) {}
+Manipulator::Manipulator(TransformSet* set, const char* manipulatorLabel) : Tool(set), label(manipulatorLabel) { }
 
 // ---- Shared Tool bodies -----------------------------------------------------------
 
@@ -73,7 +73,7 @@ bool Manipulator::collectPoints(Array<Vertex*>& points)
     return true;
 }
 
-void Manipulator::activateHandle(int32_t) {}
+void Manipulator::activateHandle(int32_t) { }
 
 void Manipulator::setAnchorPoint(const Point3D& point)
 {
@@ -342,21 +342,21 @@ bool Manipulator::hitPlane(Viewport* viewport, int x, int y, const Point3D plane
     if (!finite(nearPoint) || !finite(farPoint))
         return false;
     // in double: a plane seen edge-on gives no point rather than one far off
-    const double d[3] = {double(farPoint.x) - nearPoint.x, double(farPoint.y) - nearPoint.y,
-                         double(farPoint.z) - nearPoint.z};
-    const double u[3] = {double(plane[1].x) - plane[0].x, double(plane[1].y) - plane[0].y,
-                         double(plane[1].z) - plane[0].z};
-    const double v[3] = {double(plane[2].x) - plane[0].x, double(plane[2].y) - plane[0].y,
-                         double(plane[2].z) - plane[0].z};
+    const double d[3] = {
+        double(farPoint.x) - nearPoint.x, double(farPoint.y) - nearPoint.y, double(farPoint.z) - nearPoint.z};
+    const double u[3] = {
+        double(plane[1].x) - plane[0].x, double(plane[1].y) - plane[0].y, double(plane[1].z) - plane[0].z};
+    const double v[3] = {
+        double(plane[2].x) - plane[0].x, double(plane[2].y) - plane[0].y, double(plane[2].z) - plane[0].z};
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const double nn = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const double dd = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     const double along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
     if (!(nn > 0.0) || !(dd > 0.0) || std::fabs(along) <= 1.0e-6 * nn * dd)
         return false;
-    const double t = (n[0] * (double(plane[0].x) - nearPoint.x) + n[1] * (double(plane[0].y) - nearPoint.y) +
-                      n[2] * (double(plane[0].z) - nearPoint.z)) /
-                     along;
+    const double t = (n[0] * (double(plane[0].x) - nearPoint.x) + n[1] * (double(plane[0].y) - nearPoint.y)
+                         + n[2] * (double(plane[0].z) - nearPoint.z))
+        / along;
     hit = Point3D(float(nearPoint.x + t * d[0]), float(nearPoint.y + t * d[1]), float(nearPoint.z + t * d[2]));
     return finite(hit);
 }

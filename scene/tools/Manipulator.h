@@ -48,9 +48,9 @@ public:
     // Arms a drag of the handle without a press.
     virtual void activateHandle(int32_t handle);
     // The handles in the frame, the highlighted one in "Manipulator Selected".
-    virtual void drawHandles() {}
+    virtual void drawHandles() { }
     // Each handle's pick shape under glLoadName of its code.
-    virtual void drawPickHandles() {}
+    virtual void drawPickHandles() { }
     // The ManipulatorKind; -1 for the manipulators that are none.
     virtual int kind() const { return -1; }
     virtual bool isDragging() const { return false; }
@@ -62,7 +62,7 @@ public:
     virtual int32_t pickHandle(int x, int y, Viewport* viewport);
     // Drops a handle drag, armed or under way: the set goes back to its
     // start state and the drag's undo record is taken off the stack.
-    virtual void cancelDrag() {}
+    virtual void cancelDrag() { }
 
     // --- The frame
     Point3D anchor() const;

@@ -19,8 +19,8 @@ class TranslateManipulator : public StandardManipulator {
 public:
     int32_t activeHandle = ManipulatorHandle::None;
     bool dragPending = false; // the next drag step starts the drag
-    bool dragging = false;    // armed or under way
-    bool hidden;              // the None manipulator: no handle drawn or picked
+    bool dragging = false; // armed or under way
+    bool hidden; // the None manipulator: no handle drawn or picked
     Point3D startHit;
     Point3D planePoints[3];
 
@@ -39,7 +39,7 @@ public:
     bool mouseRelease(int x, int y, Viewport* viewport) override;
     bool snapsAnchorPoint() override { return true; }
     void constrainToScreen() override { setConstraint(ManipulatorHandle::Free); }
-    void selectionChanged() override {}
+    void selectionChanged() override { }
     Point3D snapAxis() override;
     void activateHandle(int32_t handle) override;
     void drawHandles() override;

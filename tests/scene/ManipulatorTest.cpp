@@ -55,7 +55,7 @@ struct OptionGuard {
 // the face's centre from 10 units in front, so the pivot shows at the
 // middle of the 800 x 600 view.
 struct ManipulatorScene : SelectionScene {
-    GLContext gl{kWidth, kHeight};
+    GLContext gl {kWidth, kHeight};
     OptionGuard options;
     SceneToolManager& tools = *scene->toolManager;
     Viewport* viewport = nullptr;
@@ -150,7 +150,7 @@ TEST(MoveManipulator, EachHandleMovesAlongItsAxisPlaneOrTheScreen)
         int dx, dy;
         float ex, ey, ez; // expected move in pixels' world lengths
     } cases[] = {
-        {ManipulatorHandle::X, 40, 30, 40, 0, 0},   // stays on X whatever the pointer does
+        {ManipulatorHandle::X, 40, 30, 40, 0, 0}, // stays on X whatever the pointer does
         {ManipulatorHandle::Y, 25, -20, 0, -20, 0},
         {ManipulatorHandle::Free, 40, 30, 40, 30, 0},
         {ManipulatorHandle::XY, -15, 10, -15, 10, 0},
@@ -217,8 +217,11 @@ TEST(MoveManipulator, DistanceStepSnapsToTheNearestMultipleWithinFivePixels)
         float raw;
         float expected; // < 0: the raw distance stays
     } cases[] = {
-        {10.0f, 0.53f, 0.5f},  {10.0f, 0.72f, -1.0f}, {10.0f, 0.04f, 0.0f},
-        {10.0f, 1.46f, 1.5f},  {90.0f, 1.3f, 1.5f},    // 5 px exceed the step: nearest, not 2.5
+        {10.0f, 0.53f, 0.5f},
+        {10.0f, 0.72f, -1.0f},
+        {10.0f, 0.04f, 0.0f},
+        {10.0f, 1.46f, 1.5f},
+        {90.0f, 1.3f, 1.5f}, // 5 px exceed the step: nearest, not 2.5
         {90.0f, 0.9f, 1.0f},
     };
     for (const auto& c : cases) {
@@ -331,8 +334,8 @@ TEST(ManipulatorPicking, PickSquareSensitivityOrderAndPlanarHandles)
     // scale: the end cube at the offset, the axis line between is not pickable
     toolOptions.showPlanarHandles = true;
     f.draw(f.scale);
-    EXPECT_EQ(f.scale.pickHandle(px + int(toolOptions.manipulatorHandleOffset * unit), py, f.viewport),
-              ManipulatorHandle::X);
+    EXPECT_EQ(
+        f.scale.pickHandle(px + int(toolOptions.manipulatorHandleOffset * unit), py, f.viewport), ManipulatorHandle::X);
     EXPECT_EQ(f.scale.pickHandle(px + int(0.3f * unit), py, f.viewport), ManipulatorHandle::None);
     // nothing to move: nothing to pick
     static_cast<TranslateManipulator&>(f.move).hidden = true;
