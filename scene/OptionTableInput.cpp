@@ -51,7 +51,7 @@ void addInputAndMapGroups(Array<PrefGroup*>& groups, const OptionTableOwners& ow
     g->addItem(new PrefItem(239, "Initialize", "Topology Tool"));
 
     g = appendGroup(groups, "Manipulator Options", 147, 100110);
-    g->addItem(new PrefItem(&toolOptions.manipulatorSize, "Manipulator Size"));
+    g->addItem((new PrefItem(&toolOptions.manipulatorSize, "Manipulator Size"))->withMinimum(1.0f));
     g->addItem(new PrefItem(&toolOptions.manipulatorHandleOffset, "Manipulator Handle Offset"));
     g->addItem(new PrefItem(&toolOptions.showPlanarHandles, "Show Planar Handles"));
 

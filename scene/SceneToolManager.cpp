@@ -268,6 +268,10 @@ bool SceneToolManager::returnKey()
 
 bool SceneToolManager::escapeKey()
 {
+    // a handle drag is dropped before the set is rebuilt from the selection
+    for (int32_t i = 0; i < activeTools.count; ++i)
+        if (auto* manipulator = dynamic_cast<Manipulator*>(activeTools[i]))
+            manipulator->cancelDrag();
     endTools();
     return false;
 }

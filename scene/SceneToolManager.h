@@ -106,7 +106,7 @@ public:
     bool mouseHover(int x, int y) override;
     bool mouseRelease(int x, int y) override;
     bool returnKey() override;
-    // Ends the tools; not handled.
+    // Cancels a manipulator's handle drag, then ends the tools; not handled.
     bool escapeKey() override;
     bool deleteKey() override;
     void drawOverlay() override;

@@ -1,17 +1,10 @@
 #pragma once
 
-#include "scene/Tool.h"
+#include "scene/tools/Manipulator.h"
 
-// The manipulator family as far as the tool manager needs it: every
-// manipulator is a Tool on the tool manager's TransformSet that answers as
-// TestTool does; the five standard ones are persistent. Handles, drags and
-// drawing come with each manipulator.
-class Manipulator : public TestTool {
-public:
-    const char* label; // the name shown beside a value manipulator's pivot
-
-    Manipulator(TransformSet* set, const char* manipulatorLabel = "") : label(manipulatorLabel) { transformSet = set; }
-};
+// The family's members other than the move and scale manipulators answer
+// through the shared Manipulator bodies only; their handles, drags and
+// drawing come with each of them.
 
 // A standard manipulator: it stays active when the tools end.
 class StandardManipulator : public Manipulator {
@@ -20,25 +13,85 @@ public:
     bool isPersistent() override { return true; }
 };
 
+// Moves the set along an axis, in a frame plane or parallel to the screen.
+// Each drag starts from the set's start state and is one undo step.
 class TranslateManipulator : public StandardManipulator {
 public:
-    bool handlesHidden; // the None manipulator: no handle drawn or picked
+    int32_t activeHandle = ManipulatorHandle::None;
+    bool dragPending = false; // the next drag step starts the drag
+    bool dragging = false; // armed or under way
+    bool hidden; // the None manipulator: no handle drawn or picked
+    Point3D startHit;
+    Point3D planePoints[3];
 
     explicit TranslateManipulator(TransformSet* set, bool hideHandles = false)
         : StandardManipulator(set),
-          handlesHidden(hideHandles)
+          hidden(hideHandles)
     {
     }
+
+    // Arms a drag of the highlighted handle while "Show Manipulators" is on.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    // The first step builds the plane and records the undo step; every step
+    // moves the set by the pointer's travel on the plane.
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    // Ends the drag and updates the object bounds; not handled.
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool snapsAnchorPoint() override { return true; }
+    void constrainToScreen() override { setConstraint(ManipulatorHandle::Free); }
+    void selectionChanged() override { }
+    Point3D snapAxis() override;
+    void activateHandle(int32_t handle) override;
+    void drawHandles() override;
+    void drawPickHandles() override;
+    int kind() const override { return 0; }
+    bool isDragging() const override { return dragging; }
+    void cancelDrag() override;
+
+    // The drag plane of the active handle and the start hit, then the start
+    // state; false (nothing taken) while the pointer ray misses the plane.
+    bool beginDrag(int x, int y, Viewport* viewport);
+    // Moves the set by the travel from the start hit: along the axis for an
+    // axis handle; with step > 0 a distance within 5 pixels of a multiple of
+    // step becomes that multiple. A ray that misses the plane changes nothing.
+    void dragTo(int x, int y, Viewport* viewport, float step);
 };
 
+// Scales the set about the pivot along an axis, in a frame plane or
+// uniformly by horizontal pointer travel. Each drag is one undo step.
 class ScaleManipulator : public StandardManipulator {
 public:
+    int32_t activeHandle = ManipulatorHandle::None;
+    bool dragging = false;
+    bool dragPending = false;
+    int32_t startX = -1;
+    bool scaleX = false, scaleY = false, scaleZ = false, scaleUniform = false;
+    bool scaleXY = false, scaleXZ = false, scaleYZ = false;
+    Point3D startHit;
+    Point3D centre;
+    Point3D planePoints[3];
+
     using StandardManipulator::StandardManipulator;
+
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool snapsAnchorPoint() override { return false; }
+    void activateHandle(int32_t handle) override;
+    void drawHandles() override;
+    void drawPickHandles() override;
+    int kind() const override { return 1; }
+    bool isDragging() const override { return dragging; }
+    void cancelDrag() override;
+
+private:
+    void clearModes();
 };
 
 class RotateManipulator : public StandardManipulator {
 public:
     using StandardManipulator::StandardManipulator;
+    int kind() const override { return 2; }
 };
 
 // Builds a translate, a rotate and a scale manipulator of its own on the set.
@@ -54,11 +107,13 @@ public:
 class UniversalManipulator : public CompoundManipulator {
 public:
     using CompoundManipulator::CompoundManipulator;
+    int kind() const override { return 3; }
 };
 
 class SnappingManipulator : public CompoundManipulator {
 public:
     using CompoundManipulator::CompoundManipulator;
+    int kind() const override { return 4; }
 };
 
 // Drives the amount of one mesh operation.

@@ -66,8 +66,8 @@ TEST(ToolActivation, ConstructionStartsWithMoveAsTheOnlyTool)
         EXPECT_TRUE(f.tools.standardManipulators[i]->isPersistent());
         EXPECT_EQ(f.tools.standardManipulators[i]->transformSet, f.tools.transformSet);
     }
-    EXPECT_TRUE(static_cast<TranslateManipulator*>(f.tools.noneManipulator)->handlesHidden);
-    EXPECT_FALSE(static_cast<TranslateManipulator*>(f.tools.moveManipulator)->handlesHidden);
+    EXPECT_TRUE(static_cast<TranslateManipulator*>(f.tools.noneManipulator)->hidden);
+    EXPECT_FALSE(static_cast<TranslateManipulator*>(f.tools.moveManipulator)->hidden);
     EXPECT_FALSE(f.tools.bevelManipulator->isPersistent());
     EXPECT_EQ(f.tools.displacementTool->transformSet, nullptr);
     EXPECT_EQ(f.tools.displacementTool->operations.count, 6);

@@ -1,0 +1,209 @@
+// One step of a move-handle drag on a closed quad mesh of ~100k faces shown
+// at level 2 in fast shade mode: (a) 1000 connected faces selected, (b) the
+// whole object. Beside each, the peer: recomputing the same faces' level
+// positions and normals alone (the whole shape for b). ZARN_BENCH_SMOOTH set
+// keeps the shape in smooth shade mode instead.
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include <benchmark/benchmark.h>
+
+#include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/Scene.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/ViewCamera.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/gl/GLContext.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kSide = 129; // 6 x 129^2 = 99846 quads
+constexpr int kLevel = 2;
+
+// A closed quad mesh on the cube [-1, 1]^3 bulged towards the unit sphere.
+Shape* buildCubeSphere(int n)
+{
+    Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
+    std::unordered_map<long long, Vertex*> lattice;
+    auto point = [&](int i, int j, int k) {
+        const long long key = (static_cast<long long>(i) * (n + 1) + j) * (n + 1) + k;
+        auto found = lattice.find(key);
+        if (found != lattice.end())
+            return found->second;
+        float x = 2.0f * i / n - 1.0f, y = 2.0f * j / n - 1.0f, z = 2.0f * k / n - 1.0f;
+        const float scale = 0.5f + 0.5f / std::sqrt(x * x + y * y + z * z);
+        Vertex* v = shape->addVertex(x * scale, y * scale, z * scale);
+        lattice[key] = v;
+        return v;
+    };
+    std::map<std::pair<Vertex*, Vertex*>, Edge*> edges;
+    auto edge = [&](Vertex* a, Vertex* b) {
+        const std::pair<Vertex*, Vertex*> key = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+        auto found = edges.find(key);
+        if (found != edges.end())
+            return found->second;
+        Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+        shape->edges.append(e);
+        edges[key] = e;
+        return e;
+    };
+    const int sides[6][9] = {
+        {0, 0, n, 1, 0, 0, 0, 1, 0},
+        {0, 0, 0, 0, 1, 0, 1, 0, 0},
+        {n, 0, 0, 0, 1, 0, 0, 0, 1},
+        {0, 0, 0, 0, 0, 1, 0, 1, 0},
+        {0, n, 0, 0, 0, 1, 1, 0, 0},
+        {0, 0, 0, 1, 0, 0, 0, 0, 1},
+    };
+    for (const auto& s : sides) {
+        auto at = [&](int a, int c) {
+            return point(s[0] + a * s[3] + c * s[6], s[1] + a * s[4] + c * s[7], s[2] + a * s[5] + c * s[8]);
+        };
+        for (int c = 0; c < n; ++c)
+            for (int a = 0; a < n; ++a) {
+                Vertex* q[4] = {at(a, c), at(a + 1, c), at(a + 1, c + 1), at(a, c + 1)};
+                Face* f = new (ObjectPool<Face>::allocate()) Face();
+                for (int k = 0; k < 4; ++k) {
+                    FaceCorner corner;
+                    corner.vertex = q[k];
+                    corner.edge = edge(q[k], q[(k + 1) % 4]);
+                    f->corners.append(corner);
+                    corner.edge->addFace(f);
+                }
+                shape->faces.append(f);
+            }
+    }
+    shape->numberElements();
+    shape->recompute(true, false, -1);
+    return shape;
+}
+
+// An offscreen view over a Scene holding the cube-sphere at level 2 in fast
+// shade mode, the front face of which faces the camera.
+struct DragScene {
+    zarn::test::GLContext gl {kWidth, kHeight};
+    FakeApplicationWindow window;
+    std::unique_ptr<Scene> scene;
+    Shape* shape = nullptr;
+    Viewport* view = nullptr;
+    Array<Face*> patch; // 1000 connected faces of the +z side
+    bool ready = false;
+
+    DragScene()
+    {
+        if (!gl.isValid())
+            return;
+        scene.reset(new Scene(&window));
+        scene->startUp();
+        SceneDisplayManager& display = *scene->displayManager;
+        display.viewWidth = kWidth;
+        display.viewHeight = kHeight;
+        display.setViewportLayout(0, true);
+        shape = buildCubeSphere(kSide);
+        scene->objectManager->addShape(shape);
+        for (int i = 0; i < kLevel; ++i)
+            shape->subdivide();
+        if (!std::getenv("ZARN_BENCH_SMOOTH"))
+            shape->setShadeMode(ShadeMode::Fast);
+        view = display.currentLayout->activeViewport;
+        view->camera->eye = Point3D(0.0f, 0.0f, 6.0f);
+        view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
+        display.fitClipPlanes();
+        for (int c = 0; c < 8; ++c)
+            for (int a = 0; a < 125; ++a)
+                patch.append(shape->faces[c * kSide + a]);
+        ready = true;
+    }
+    ~DragScene()
+    {
+        if (scene)
+            scene->objectManager->removeShapes(Array<Shape*>(scene->objectManager->allShapes), true);
+    }
+
+    void selectPatch()
+    {
+        SceneSelectionManager& selection = *scene->selectionManager;
+        selection.setSelectionMode(SelectionMode::Face);
+        Array<Geometry*> faces;
+        for (int i = 0; i < patch.count; ++i)
+            faces.append(patch[i]);
+        selection.setSelection(faces);
+    }
+    void selectObject()
+    {
+        SceneSelectionManager& selection = *scene->selectionManager;
+        selection.setSelectionMode(SelectionMode::Object);
+        Array<Geometry*> shapes;
+        shapes.append(shape);
+        selection.setSelection(shapes);
+    }
+};
+
+DragScene& dragScene()
+{
+    static DragScene scene;
+    return scene;
+}
+
+void dragSteps(benchmark::State& state, bool wholeObject)
+{
+    DragScene& s = dragScene();
+    if (!s.ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    wholeObject ? s.selectObject() : s.selectPatch();
+    auto& move = *static_cast<TranslateManipulator*>(s.scene->toolManager->moveManipulator);
+    move.setConstraint(ManipulatorHandle::X);
+    const Point3D pivot = s.view->project(*s.scene->toolManager->transformSet->pivot);
+    const int x = int(pivot.x), y = int(pivot.y);
+    move.mouseDrag(x, y, s.view);
+    int step = 0;
+    for (auto _ : state)
+        move.mouseDrag(x + 5 + (++step % 2) * 5, y, s.view);
+    move.mouseRelease(x, y, s.view);
+    state.counters["moved vertices"] = s.scene->toolManager->transformSet->vertices.count;
+}
+
+void peer(benchmark::State& state, bool wholeObject)
+{
+    DragScene& s = dragScene();
+    if (!s.ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    Array<Face*> none;
+    for (auto _ : state)
+        s.shape->recomputeForFaces(wholeObject ? none : s.patch, true, true, -1);
+}
+
+void BM_MoveDragStepThousandFaces(benchmark::State& state) { dragSteps(state, false); }
+void BM_PeerRecomputeThousandFaces(benchmark::State& state) { peer(state, false); }
+void BM_MoveDragStepWholeObject(benchmark::State& state) { dragSteps(state, true); }
+void BM_PeerRecomputeWholeObject(benchmark::State& state) { peer(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_MoveDragStepThousandFaces)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PeerRecomputeThousandFaces)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MoveDragStepWholeObject)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PeerRecomputeWholeObject)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -1,0 +1,198 @@
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "scene/OptionVariables.h"
+#include "scene/Viewport.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/TransformSet.h"
+
+bool ScaleManipulator::mousePress(int, int, int, int, int, Viewport*)
+{
+    if (!viewToggles.showManipulators || !hasVerticesToMove())
+        return false;
+    activeHandle = currentHandle();
+    if (activeHandle == ManipulatorHandle::None)
+        return false;
+    dragging = dragPending = true;
+    return true;
+}
+
+void ScaleManipulator::clearModes()
+{
+    scaleX = scaleY = scaleZ = scaleUniform = false;
+    scaleXY = scaleXZ = scaleYZ = false;
+}
+
+bool ScaleManipulator::mouseDrag(int x, int y, Viewport* viewport)
+{
+    TransformSet& set = *transformSet;
+    if (dragPending && dragging) {
+        // the drag starts with the first ray that meets its plane
+        Point3D plane[3];
+        Point3D hit;
+        if (!viewport || !buildDragPlane(activeHandle, viewport, plane) || !hitPlane(viewport, x, y, plane, hit))
+            return true;
+        clearModes();
+        switch (activeHandle) {
+        case ManipulatorHandle::Free:
+            scaleUniform = true;
+            break;
+        case ManipulatorHandle::XY:
+            scaleXY = true;
+            break;
+        case ManipulatorHandle::YZ:
+            scaleYZ = true;
+            break;
+        case ManipulatorHandle::XZ:
+            scaleXZ = true;
+            break;
+        case ManipulatorHandle::X:
+            scaleX = true;
+            break;
+        case ManipulatorHandle::Y:
+            scaleY = true;
+            break;
+        case ManipulatorHandle::Z:
+            scaleZ = true;
+            break;
+        default:
+            break;
+        }
+        startX = x;
+        for (int i = 0; i < 3; ++i)
+            planePoints[i] = plane[i];
+        centre = anchor();
+        startHit = hit;
+        set.storeStartState();
+        dragPending = false;
+        pushDragUndo(true);
+    }
+    if (!dragging)
+        return false;
+
+    Point3D hit;
+    if (hitPlane(viewport, x, y, planePoints, hit)) {
+        const Point3D travel = hit - startHit;
+        const Point3D pivot = anchor();
+        const double d = length(startHit - pivot);
+        // a grab point on the pivot (to rounding) has no size to compare
+        // with: factor 1
+        const bool onPivot = d <= 1.0e-6 * (1.0 + length(pivot));
+        auto factor = [&](int32_t axis) {
+            const double f = onPivot ? 1.0 : double(dot(axisVector(axis), travel)) / d + 1.0;
+            return std::isfinite(f) ? float(f) : 1.0f;
+        };
+        if (scaleX || scaleXY) {
+            const float f = factor(0);
+            if (scaleX)
+                set.scale(centre, axisVector(0), false, f);
+            else
+                set.scale(centre, axisVector(2), true, f);
+        }
+        if (scaleY || scaleYZ) {
+            const float f = factor(1);
+            if (scaleY)
+                set.scale(centre, axisVector(1), false, f);
+            else
+                set.scale(centre, axisVector(0), true, f);
+        }
+        if (scaleZ || scaleXZ) {
+            const float f = factor(2);
+            if (scaleZ)
+                set.scale(centre, axisVector(2), false, f);
+            else
+                set.scale(centre, axisVector(1), true, f);
+        }
+    }
+    if (scaleUniform) {
+        const float r = 1.0f + 0.01f * float(std::abs(x - startX) + 1);
+        set.scale(centre, Point3D(), false, x >= startX ? r : 1.0f / r);
+    }
+    refreshFollowers();
+    needsRedrawFlag = true;
+    return true;
+}
+
+bool ScaleManipulator::mouseRelease(int, int, Viewport*)
+{
+    dragging = false;
+    dragPending = false;
+    clearModes();
+    updateBounds();
+    return false;
+}
+
+void ScaleManipulator::activateHandle(int32_t handle)
+{
+    clearModes();
+    if (!hasVerticesToMove())
+        return;
+    activeHandle = handle;
+    if (handle != ManipulatorHandle::None)
+        dragging = dragPending = true;
+}
+
+void ScaleManipulator::cancelDrag()
+{
+    if (dragging && !dragPending) {
+        revertDrag(true);
+        updateBounds();
+    }
+    dragging = false;
+    dragPending = false;
+    clearModes();
+}
+
+void ScaleManipulator::drawHandles()
+{
+    setHandleMaterials();
+    const float offset = toolOptions.manipulatorHandleOffset;
+    useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
+    drawHandleCube(0.05f);
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoAxis(i);
+        useHandleColour(i, axisColour(i));
+        glBegin(GL_LINES);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glVertex3f(0.0f, 0.0f, offset);
+        glEnd();
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset);
+        drawHandleCube(0.05f);
+        glPopMatrix();
+        if (toolOptions.showPlanarHandles) {
+            useHandleColour(i + 4, axisColour(i));
+            drawPlaneSquare(offset);
+        }
+        glPopMatrix();
+    }
+}
+
+void ScaleManipulator::drawPickHandles()
+{
+    if (!hasVerticesToMove())
+        return;
+    const float offset = toolOptions.manipulatorHandleOffset;
+    glPushMatrix();
+    applyFrame();
+    glLoadName(ManipulatorHandle::Free);
+    drawHandleCube(0.05f);
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoAxis(i);
+        glLoadName(GLuint(i));
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset);
+        drawHandleCube(0.05f);
+        glPopMatrix();
+        if (toolOptions.showPlanarHandles) {
+            glLoadName(GLuint(i + 4));
+            drawPlaneSquare(offset);
+        }
+        glPopMatrix();
+    }
+    glPopMatrix();
+}

@@ -1,0 +1,179 @@
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "scene/OptionVariables.h"
+#include "scene/Viewport.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Light.h"
+#include "shapes/TransformSet.h"
+
+namespace {
+
+bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+void localLine(float from, float to)
+{
+    glBegin(GL_LINES);
+    glVertex3f(0.0f, 0.0f, from);
+    glVertex3f(0.0f, 0.0f, to);
+    glEnd();
+}
+
+} // namespace
+
+bool TranslateManipulator::mousePress(int, int, int, int, int, Viewport*)
+{
+    if (!viewToggles.showManipulators)
+        return false;
+    dragging = false;
+    if (!hasVerticesToMove())
+        return false;
+    activeHandle = currentHandle();
+    if (activeHandle == ManipulatorHandle::None)
+        return false;
+    dragPending = dragging = true;
+    return true;
+}
+
+bool TranslateManipulator::mouseDrag(int x, int y, Viewport* viewport)
+{
+    if (dragPending) {
+        // the drag starts with the first ray that meets its plane
+        if (!beginDrag(x, y, viewport))
+            return dragging;
+        dragPending = false;
+        pushDragUndo(false);
+    }
+    if (!dragging)
+        return false;
+    dragTo(x, y, viewport, 0.0f);
+    needsRedrawFlag = true;
+    return true;
+}
+
+bool TranslateManipulator::mouseRelease(int, int, Viewport*)
+{
+    dragging = false;
+    dragPending = false;
+    updateBounds();
+    return false;
+}
+
+Point3D TranslateManipulator::snapAxis()
+{
+    if (activeHandle >= ManipulatorHandle::X && activeHandle <= ManipulatorHandle::Z)
+        return axisVector(activeHandle);
+    return Point3D();
+}
+
+void TranslateManipulator::activateHandle(int32_t handle)
+{
+    dragging = false;
+    if (!hasVerticesToMove())
+        return;
+    activeHandle = handle;
+    if (handle != ManipulatorHandle::None)
+        dragPending = dragging = true;
+}
+
+void TranslateManipulator::cancelDrag()
+{
+    if (dragging && !dragPending) {
+        revertDrag(false);
+        updateBounds();
+    }
+    dragging = false;
+    dragPending = false;
+}
+
+bool TranslateManipulator::beginDrag(int x, int y, Viewport* viewport)
+{
+    Point3D plane[3];
+    Point3D hit;
+    if (!viewport || !buildDragPlane(activeHandle, viewport, plane) || !hitPlane(viewport, x, y, plane, hit))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        planePoints[i] = plane[i];
+    startHit = hit;
+    transformSet->storeStartState();
+    return true;
+}
+
+void TranslateManipulator::dragTo(int x, int y, Viewport* viewport, float step)
+{
+    Point3D hit;
+    if (!hitPlane(viewport, x, y, planePoints, hit))
+        return;
+    const Point3D travel = hit - startHit;
+    Point3D offset = travel;
+    if (activeHandle >= ManipulatorHandle::X && activeHandle <= ManipulatorHandle::Z) {
+        const Point3D a = axisVector(activeHandle);
+        offset = a * dot(travel, a);
+    }
+    const float L = float(length(offset));
+    if (step > 0.0f && L > 0.0f) {
+        // the nearest multiple of the step, when it lies within 5 pixels
+        const float u = viewport->worldLengthOfPixels(5, anchor());
+        const float k = std::round(L / step);
+        if (std::isfinite(u) && std::fabs(L - k * step) <= u)
+            offset = offset * (k * step / L);
+    }
+    if (!finite(offset))
+        return;
+    transformSet->translate(offset);
+    refreshFollowers();
+}
+
+void TranslateManipulator::drawHandles()
+{
+    if (hidden)
+        return;
+    setHandleMaterials();
+    const float offset = toolOptions.manipulatorHandleOffset;
+    useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
+    drawOctahedronGlyph(0.08f);
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoAxis(i);
+        useHandleColour(i, axisColour(i));
+        localLine(0.0f, offset);
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset - 0.05f);
+        Light::drawConeGlyph(0.06f, 0.2f);
+        glPopMatrix();
+        if (toolOptions.showPlanarHandles) {
+            useHandleColour(i + 4, axisColour(i));
+            drawPlaneSquare(offset);
+        }
+        glPopMatrix();
+    }
+}
+
+void TranslateManipulator::drawPickHandles()
+{
+    if (hidden || !hasVerticesToMove())
+        return;
+    const float offset = toolOptions.manipulatorHandleOffset;
+    glPushMatrix();
+    applyFrame();
+    glLoadName(ManipulatorHandle::Free);
+    drawHandleCube(0.04f);
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoAxis(i);
+        glLoadName(GLuint(i));
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset - 0.05f);
+        Light::drawConeGlyph(0.06f, 0.2f);
+        glPopMatrix();
+        if (toolOptions.showPlanarHandles) {
+            glLoadName(GLuint(i + 4));
+            drawPlaneSquare(offset);
+        }
+        glLoadName(GLuint(i));
+        localLine(0.3f * offset, 0.8f);
+        glPopMatrix();
+    }
+    glPopMatrix();
+}
