@@ -108,6 +108,7 @@ void installCommandCases(CommandCaseTable& table)
     installSelectMouseCommands(table);
     installCreateCommands(table);
     installFileCommands(table);
+    installClipboardCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

@@ -75,4 +75,7 @@ void installSelectMouseCommands(CommandCaseTable& table);
 void installCreateCommands(CommandCaseTable& table);
 // New, open, save, merge, export, revert and reveal (CommandsFile.cpp).
 void installFileCommands(CommandCaseTable& table);
+// Copy, Paste, Duplicate, Delete and the four one-pixel nudges
+// (CommandsClipboard.cpp).
+void installClipboardCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

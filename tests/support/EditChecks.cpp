@@ -185,7 +185,7 @@ Face* faceThrough(const ShapeCore& mesh, std::initializer_list<const Vertex*> co
     return nullptr;
 }
 
-MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
+MeshSnapshot::MeshSnapshot(const ShapeCore& mesh, uint16_t ignoredFlags) : ignored(ignoredFlags)
 {
     for (int i = 0; i < mesh.vertices.count; ++i) {
         const Vertex* v = mesh.vertices[i];
@@ -193,7 +193,7 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
         positions.append(v->x);
         positions.append(v->y);
         positions.append(v->z);
-        flags.append(v->flags);
+        flags.append(v->flags & ~ignored);
     }
     for (int i = 0; i < mesh.edges.count; ++i) {
         const Edge* e = mesh.edges[i];
@@ -203,12 +203,12 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
         for (int k = 0; k < e->faces.count; ++k)
             edgeLinks.append(e->faces[k]);
         edgeFaceCounts.append(e->faces.count);
-        flags.append(e->flags);
+        flags.append(e->flags & ~ignored);
     }
     for (int i = 0; i < mesh.faces.count; ++i) {
         const Face* f = mesh.faces[i];
         faces.append(f);
-        flags.append(f->flags);
+        flags.append(f->flags & ~ignored);
         for (int l = 0; l <= f->holes.count; ++l) {
             const Face* loop = l == 0 ? f : &f->holes[l - 1];
             loopSizes.append(loop->corners.count);
@@ -222,7 +222,7 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh)
 
 ::testing::AssertionResult MeshSnapshot::matches(const ShapeCore& mesh) const
 {
-    const MeshSnapshot now(mesh);
+    const MeshSnapshot now(mesh, ignored);
     auto sameList = [](const Array<const void*>& a, const Array<const void*>& b) {
         if (a.count != b.count)
             return false;

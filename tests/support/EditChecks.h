@@ -57,10 +57,11 @@ void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double toleranc
 
 // A copy of what a mesh is made of: the element pointers in array order,
 // vertex positions, edge ends and face lists, every corner of every loop
-// (vertex, edge, texture coordinates), and the flags of every element.
+// (vertex, edge, texture coordinates), and the flags of every element
+// except the ignored bits.
 class MeshSnapshot {
 public:
-    explicit MeshSnapshot(const ShapeCore& mesh);
+    explicit MeshSnapshot(const ShapeCore& mesh, uint16_t ignoredFlags = 0);
     // Whether the mesh is made of the same elements as when taken; the
     // message names the first difference.
     ::testing::AssertionResult matches(const ShapeCore& mesh) const;
@@ -80,6 +81,7 @@ private:
     Array<CornerRecord> corners; // per face: contour, then holes
     Array<int> loopSizes;
     Array<int> flags;
+    uint16_t ignored;
 };
 
 } // namespace zarn::test
