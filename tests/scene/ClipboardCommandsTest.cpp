@@ -175,6 +175,40 @@ TEST(ClipboardCommands, PasteFacesMakesOneNewShape)
     f.expectUndoRedo(before, steps);
 }
 
+TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
+{
+    for (bool bake : {false, true}) {
+        SCOPED_TRACE(bake ? "baked to the base first" : "levels only");
+        ClipboardFixture f;
+        const bool bakeBefore = propagateDisplacementToBase, lowerBefore = propagateDisplacementToLower;
+        propagateDisplacementToBase = bake;
+        propagateDisplacementToLower = false; // level 1 stays as built
+        Shape* cube = f.addCube();
+        cube->setSubdivisionLevel(2);
+        Face* face = cube->faces[0];
+        Array<Vertex*> under;
+        cube->collectLevelVerticesOfFace(face, 2, under);
+        ASSERT_GT(under.count, 0);
+        for (int32_t i = 0; i < under.count; ++i)
+            under[i]->setDisplacement(Point3D(0.0f, 0.0f, 0.1f));
+        cube->recompute(true, true, -1);
+        f.selectComponents(cube, SelectionMode::Face, {face});
+        const SceneSnapshot before(*f.scene);
+        const int32_t steps = f.undo.undoList.count;
+
+        f.run(copyID);
+        f.run(pasteID);
+
+        Shape* pasted = f.newest();
+        ASSERT_NE(pasted, cube);
+        if (!bake)
+            EXPECT_TRUE(pasted->hasDisplacements());
+        f.expectUndoRedo(before, steps); // the bake undoes with the paste
+        propagateDisplacementToBase = bakeBefore;
+        propagateDisplacementToLower = lowerBefore;
+    }
+}
+
 TEST(ClipboardCommands, PasteEdgesAndVertices)
 {
     ClipboardFixture f;

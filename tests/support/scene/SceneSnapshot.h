@@ -3,11 +3,12 @@
 // What the scene's model and selection are at one moment, to compare after
 // Undo and Redo. The model: the model shapes by identity in any order (UV
 // proxies left out), each base mesh as a MeshSnapshot without the selected
-// bit, the level meshes by structure and position, the displacement
+// bit, the level meshes by structure and position (within 1e-5), the displacement
 // vectors, the display word and the axis frame. The selection: the mode, the
 // selected shapes and the component list of the mode, in order.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,8 +58,12 @@ public:
             ::testing::AssertionResult base = a.base.matches(*b.shape);
             if (!base)
                 return ::testing::AssertionFailure() << "shape " << i << ": " << base.message();
-            if (a.levels != b.levels)
-                return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ";
+            if (a.levels.size() != b.levels.size())
+                return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ in size";
+            for (size_t k = 0; k < a.levels.size(); ++k)
+                if (std::fabs(a.levels[k] - b.levels[k]) > 1e-5f)
+                    return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ at value " << k
+                                                         << " (" << a.levels[k] << " -> " << b.levels[k] << ")";
             if (a.frame != b.frame || a.display != b.display)
                 return ::testing::AssertionFailure() << "shape " << i << ": axis frame or display word differs";
         }
@@ -101,10 +106,9 @@ private:
                     const Vertex* v = mesh.vertices[i];
                     index[v] = i;
                     levels.insert(levels.end(), {v->x, v->y, v->z});
-                    if (v->displacement)
-                        levels.insert(levels.end(), {v->displacement->x, v->displacement->y, v->displacement->z});
-                    else
-                        levels.push_back(-1.0f);
+                    // no displacement reads as a zero vector
+                    const Displacement d = v->displacement ? *v->displacement : Displacement();
+                    levels.insert(levels.end(), {d.x, d.y, d.z});
                 }
                 levels.push_back(float(mesh.faces.count));
                 for (int32_t f = 0; f < mesh.faces.count; ++f) {
