@@ -80,4 +80,7 @@ void installSoftSelectionCommands(CommandCaseTable& table);
 // Triangulate, Refine Control Mesh, Spin Edge, Smooth, Fill Hole, Flatten,
 // the crease commands, Unify Normals and Reverse Normals (CommandsEdit.cpp).
 void installEditCommands(CommandCaseTable& table);
+// Copy, Paste, Duplicate, Delete and the four one-pixel nudges
+// (CommandsClipboard.cpp).
+void installClipboardCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

@@ -57,7 +57,11 @@ bool SceneCommandManager::deleteKey()
     return true;
 }
 
-void SceneCommandManager::commandExecuted(int, int) { syncUVProxies(false); }
+void SceneCommandManager::commandExecuted(int, int)
+{
+    dropStaleClipboardEntries();
+    syncUVProxies(false);
+}
 
 void SceneCommandManager::clearClipboard()
 {

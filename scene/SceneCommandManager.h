@@ -104,8 +104,28 @@ public:
     // their displacement. No undo record.
     void setEdgeCrease(int mode);
 
+    // --- Clipboard, delete and nudge (SceneClipboard.cpp)
+    // Empties the clipboard, then fills the list of the selection mode from
+    // the selection (multi mode copies nothing).
+    void copy();
+    // A new shape from the copied faces, edges or vertices, or copies of the
+    // copied shapes, as the only selection; one undo step. Entries that left
+    // the scene are dropped first; with none left, a status popup.
+    void paste();
+    // Object mode: the selected shapes (and the instances of them) leave the
+    // scene; component modes: the selected or hovered faces, else edges
+    // (their ends dissolved), else vertices. One undo step; nothing is
+    // recorded when nothing goes. Refused in UV space.
+    void deleteSelection();
+    // Moves the selection (the manipulator alone in manipulator edit mode)
+    // by (dx, dy) window pixels, y up, in the active viewport; one undo step.
+    void nudgeSelection(int dx, int dy);
     // Empties the copy clipboard.
     void clearClipboard();
+    // Keeps only the clipboard entries that are in use and in the scene's
+    // model shapes, so that no entry reaches an element that was released
+    // or handed out again.
+    void dropStaleClipboardEntries();
     // Keeps exactly one UV proxy per shape of the scene, rebuilt when its
     // source's revision moved, and mirrors the selection of the sources onto
     // the proxies after any change. Unless forced, does nothing while no

@@ -1,0 +1,49 @@
+#include "core/String.h"
+#include "scene/CommandDispatcher.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/ZarnWindow.h"
+
+namespace {
+
+const char* const kNothingToDuplicate = "You must select vertices, edges, faces, or objects to duplicate";
+
+void copyCase(SceneCommandManager& commands, const CommandCall&) { commands.copy(); }
+
+void pasteCase(SceneCommandManager& commands, const CommandCall&) { commands.paste(); }
+
+void duplicateCase(SceneCommandManager& commands, const CommandCall&)
+{
+    Scene& scene = *commands.sceneRecord;
+    if (scene.selectionManager->holdingShapeList.count == 0) {
+        if (ZarnApplicationWindow* window = scene.applicationManager->appWindow)
+            window->showStatusPopup(String(kNothingToDuplicate));
+        return;
+    }
+    commands.copy();
+    commands.paste();
+}
+
+void deleteCase(SceneCommandManager& commands, const CommandCall&) { commands.deleteSelection(); }
+
+template <int DX, int DY>
+void nudgeCase(SceneCommandManager& commands, const CommandCall&)
+{
+    commands.nudgeSelection(DX, DY);
+}
+
+} // namespace
+
+void installClipboardCommands(CommandCaseTable& table)
+{
+    table.install(0, copyCase);
+    table.install(1, pasteCase);
+    table.install(62, duplicateCase);
+    table.install(10, deleteCase);
+    table.install(5, nudgeCase<0, 1>);
+    table.install(6, nudgeCase<0, -1>);
+    table.install(7, nudgeCase<-1, 0>);
+    table.install(8, nudgeCase<1, 0>);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// What the scene's model and selection are at one moment, to compare after
+// Undo and Redo. The model: the model shapes by identity in any order (UV
+// proxies left out), each base mesh as a MeshSnapshot without the selected
+// bit, the level meshes by structure and position (within 1e-5), the displacement
+// vectors, the display word and the axis frame. The selection: the mode, the
+// selected shapes and the component list of the mode, in order.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/Scene.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "shapes/Shape.h"
+#include "tests/support/EditChecks.h"
+
+namespace zarn::test {
+
+class SceneModelSnapshot
+{
+public:
+    explicit SceneModelSnapshot(const Scene& scene)
+    {
+        const SceneObjectManager& objects = *scene.objectManager;
+        for (int32_t i = 0; i < objects.modelShapes.count; ++i)
+            shapes.push_back(std::make_unique<ShapeRecord>(objects.modelShapes[i]));
+        std::sort(shapes.begin(), shapes.end(), [](const auto& a, const auto& b) { return a->shape < b->shape; });
+        const SceneSelectionManager& s = *scene.selectionManager;
+        mode = s.mode;
+        selected = pointers(s.shapeList);
+        if (mode == SelectionMode::Vertex)
+            components = pointers(s.vertexList);
+        else if (mode == SelectionMode::Edge)
+            components = pointers(s.edgeList);
+        else if (mode == SelectionMode::Face || mode == SelectionMode::Multi)
+            components = pointers(s.faceList);
+    }
+
+    ::testing::AssertionResult sameModel(const Scene& scene) const
+    {
+        const SceneModelSnapshot now(scene);
+        if (shapes.size() != now.shapes.size())
+            return ::testing::AssertionFailure() << "model shapes " << shapes.size() << " -> " << now.shapes.size();
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const ShapeRecord& a = *shapes[i];
+            const ShapeRecord& b = *now.shapes[i];
+            if (a.shape != b.shape)
+                return ::testing::AssertionFailure() << "another set of model shapes";
+            ::testing::AssertionResult base = a.base.matches(*b.shape);
+            if (!base)
+                return ::testing::AssertionFailure() << "shape " << i << ": " << base.message();
+            if (a.levels.size() != b.levels.size())
+                return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ in size";
+            for (size_t k = 0; k < a.levels.size(); ++k)
+                if (std::fabs(a.levels[k] - b.levels[k]) > 1e-5f)
+                    return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ at value " << k
+                                                         << " (" << a.levels[k] << " -> " << b.levels[k] << ")";
+            if (a.frame != b.frame || a.display != b.display)
+                return ::testing::AssertionFailure() << "shape " << i << ": axis frame or display word differs";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult sameSelection(const Scene& scene) const
+    {
+        const SceneModelSnapshot now(scene);
+        if (mode != now.mode)
+            return ::testing::AssertionFailure() << "mode " << mode << " -> " << now.mode;
+        if (selected != now.selected)
+            return ::testing::AssertionFailure() << "selected shapes differ";
+        if (components != now.components)
+            return ::testing::AssertionFailure() << "selected components differ";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    struct ShapeRecord {
+        Shape* shape;
+        MeshSnapshot base;
+        // per level above the base: counts, corner vertex indices, positions
+        // and displacement vectors, flattened
+        std::vector<float> levels;
+        std::vector<float> frame;
+        uint16_t display;
+
+        explicit ShapeRecord(Shape* s) : shape(s), base(*s, ElementFlags::Selected), display(s->display)
+        {
+            for (const Vertex* v : {&s->axisOrigin, &s->axisX, &s->axisY, &s->axisZ})
+                frame.insert(frame.end(), {v->x, v->y, v->z});
+            Array<InnerShape*> meshes;
+            s->collectLevelMeshes(meshes);
+            for (int32_t m = 1; m < meshes.count; ++m) {
+                const InnerShape& mesh = *meshes[m];
+                std::unordered_map<const Vertex*, int32_t> index;
+                levels.push_back(float(mesh.vertices.count));
+                for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+                    const Vertex* v = mesh.vertices[i];
+                    index[v] = i;
+                    levels.insert(levels.end(), {v->x, v->y, v->z});
+                    // no displacement reads as a zero vector
+                    const Displacement d = v->displacement ? *v->displacement : Displacement();
+                    levels.insert(levels.end(), {d.x, d.y, d.z});
+                }
+                levels.push_back(float(mesh.faces.count));
+                for (int32_t f = 0; f < mesh.faces.count; ++f) {
+                    const Face* face = mesh.faces[f];
+                    levels.push_back(float(face->corners.count));
+                    for (int32_t c = 0; c < face->corners.count; ++c) {
+                        auto at = index.find(face->corners[c].vertex);
+                        levels.push_back(at == index.end() ? -1.0f : float(at->second));
+                    }
+                }
+            }
+        }
+    };
+
+    template <class T>
+    static std::vector<const void*> pointers(const Array<T*>& list)
+    {
+        return std::vector<const void*>(list.data, list.data + list.count);
+    }
+
+    std::vector<std::unique_ptr<ShapeRecord>> shapes;
+    int32_t mode = 0;
+    std::vector<const void*> selected;
+    std::vector<const void*> components;
+};
+
+} // namespace zarn::test
