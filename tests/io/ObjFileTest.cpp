@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,12 +14,14 @@
 #include "core/ElementFlags.h"
 #include "io/FileFormats.h"
 #include "io/ObjFile.h"
+#include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
+#include "shapes/TextureProxy.h"
 #include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/peer/PeerModel.h"
@@ -338,6 +341,51 @@ TEST_F(Obj, RoundTripAndPeer)
     ASSERT_TRUE(peer.loaded) << peer.error;
     EXPECT_EQ(peer.faceCount(), 12);
     EXPECT_EQ(peer.facesBySize.count(4) ? peer.facesBySize.at(4) : 0, 12);
+}
+
+// Texture coordinates come from the UV proxy: a face whose proxy face has
+// fewer corners falls back to two numbers, and the coordinates read back.
+TEST_F(Obj, TextureCoordinatesFromTheProxy)
+{
+    Shape* cube = addCube();
+    TextureProxy* proxy = new (ObjectPool<TextureProxy>::allocate()) TextureProxy();
+    for (int32_t i = 0; i < cube->vertices.count; ++i) {
+        Vertex* model = cube->vertices[i];
+        auto* v = new (ObjectPool<ProxyVertex>::allocate()) ProxyVertex(model);
+        v->x = model->x * 0.5f + 0.25f;
+        v->y = model->y + 0.5f;
+        v->z = 0.0f;
+        proxy->vertices.append(v);
+    }
+    for (int32_t f = 0; f < cube->faces.count; ++f) {
+        Array<int> indices;
+        const int32_t corners = f == 5 ? 3 : cube->faces[f]->corners.count;
+        for (int32_t k = 0; k < corners; ++k)
+            indices.append(cube->faces[f]->corners[k].vertex->index);
+        proxy->addFace(indices);
+    }
+    proxy->rebuildTopology(false);
+    for (int32_t f = 0; f < cube->faces.count; ++f)
+        proxy->addFaceLink(proxy->faces[f], cube->faces[f]);
+    scene->objectManager->addShape(proxy);
+    ASSERT_EQ(scene->objectManager->uvShapes.count, 1);
+
+    const std::string text = exported("uv.obj");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 't'), 8) << text; // "vt" lines only
+    const std::string lastFace = text.substr(text.rfind("\nf ") + 1);
+    EXPECT_EQ(lastFace.find("/"), lastFace.find("//")) << lastFace;
+
+    SceneContents back;
+    String reason;
+    ASSERT_TRUE(readSceneFile(String(path("uv.obj").c_str()), *scene, back, &reason)) << reason.text();
+    const Shape& read = *back.shapes[0];
+    ASSERT_EQ(read.faces.count, 6);
+    for (int32_t f = 0; f < 5; ++f)
+        for (int32_t c = 0; c < read.faces[f]->corners.count; ++c) {
+            const FaceCorner& corner = read.faces[f]->corners[c];
+            EXPECT_NEAR(corner.u, corner.vertex->x * 0.5f + 0.25f, 1e-5f);
+            EXPECT_NEAR(corner.v, corner.vertex->y + 0.5f, 1e-5f);
+        }
 }
 
 TEST_F(Obj, RealFiles)
