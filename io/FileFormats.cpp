@@ -1,5 +1,6 @@
 #include "io/FileFormats.h"
 
+#include "io/ObjFile.h"
 #include "io/StlFile.h"
 #include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
@@ -32,6 +33,7 @@ bool writeZrbSceneFile(std::FILE* file, const String& path, Scene& scene, bool s
 const ImportFormat importFormats[] = {
     {"zra", readZraScene},
     {"zrb", readZrbScene},
+    {"obj", importObj},
     {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
@@ -40,6 +42,7 @@ const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]
 const ExportFormat exportFormats[] = {
     {"zra", writeZraSceneFile},
     {"zrb", writeZrbSceneFile},
+    {"obj", writeObj},
     {"stl", writeStl},
 };
 const int exportFormatCount = int(sizeof exportFormats / sizeof exportFormats[0]);

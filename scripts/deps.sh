@@ -15,7 +15,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   locales
-  openscad-testing-data
+  openscad-testing-data minetest-data
 )
 
 missing=()

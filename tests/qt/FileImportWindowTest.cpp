@@ -154,4 +154,57 @@ TEST(FileImportWindow, StlExportAndImport)
     EXPECT_EQ(read.edges.count, 18);
 }
 
+// OBJ out through Export Scene, and a larger file in through Load Into
+// Scene with its progress in the status bar.
+TEST(FileImportWindow, ObjExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString((folder / "cube.obj").string());
+    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists((folder / "cube.obj").string()));
+
+    // a grid of 100 x 100 quads
+    const int side = 100;
+    std::string text;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            text += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int a = j * (side + 1) + i + 1;
+            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + side + 2)
+                    + " " + std::to_string(a + side + 1) + "\n";
+        }
+    const std::string grid = (folder / "grid.obj").string();
+    writeWholeFile(grid, text);
+    std::vector<QString> shown;
+    QTZ_ApplicationWindow* window = program.window.get();
+    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& message) {
+        if (message.startsWith(QStringLiteral("Importing grid.obj")))
+            shown.push_back(message);
+    });
+    for (const std::string& file : {(folder / "cube.obj").string(), grid}) {
+        answer.path = QString::fromStdString(file);
+        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(answer.answered, 3);
+    ASSERT_EQ(scene.objectManager->allShapes.count, 3);
+    EXPECT_EQ(scene.objectManager->allShapes[1]->faces.count, 6);
+    EXPECT_EQ(scene.objectManager->allShapes[1]->vertices.count, 8);
+    EXPECT_EQ(scene.objectManager->allShapes[2]->faces.count, side * side);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("% Completed"))) << shown[0].toStdString();
+}
+
 } // namespace

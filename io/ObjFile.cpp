@@ -1,0 +1,847 @@
+#include "io/ObjFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/AtomicFile.h"
+#include "core/ObjectPool.h"
+#include "io/Interchange.h"
+#include "io/TextNumbers.h"
+#include "mesh/Face.h"
+#include "mesh/Material.h"
+#include "mesh/Vertex.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneFileFormats.h"
+#include "scene/SceneObjectManager.h"
+#include "shapes/Shape.h"
+#include "shapes/TextureProxy.h"
+
+const char* const objNotTextMessage = "not a text file";
+
+namespace {
+
+constexpr int32_t kObjOptions = 100000;
+
+// --- Reading -----------------------------------------------------------------
+
+// A cursor over a text held in memory: words end at white space, lines are
+// counted by line feeds.
+class TextCursor
+{
+public:
+    TextCursor(const char* text, size_t size) : text(text), size(size) {}
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+    std::string_view word()
+    {
+        while (at < size && isSpace(text[at])) {
+            if (text[at] == '\n')
+                ++currentLine;
+            ++at;
+        }
+        wordLine = currentLine;
+        const size_t start = at;
+        while (at < size && !isSpace(text[at]))
+            ++at;
+        return std::string_view(text + start, at - start);
+    }
+
+    // The rest of the line: blanks at its start skipped, tabs dropped (or
+    // read as spaces with tabsAsSpaces); the line feed or carriage return
+    // that ends it is taken.
+    std::string restOfLine(bool tabsAsSpaces = false)
+    {
+        while (at < size && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        std::string line;
+        while (at < size && text[at] != '\n' && text[at] != '\r') {
+            if (text[at] != '\t')
+                line += text[at];
+            else if (tabsAsSpaces)
+                line += ' ';
+            ++at;
+        }
+        if (at < size) {
+            if (text[at] == '\n')
+                ++currentLine;
+            ++at;
+        }
+        return line;
+    }
+
+    // The rest of the line as a view, without changing it; the cursor stays
+    // on the line end.
+    std::string_view lineView()
+    {
+        const size_t start = at;
+        while (at < size && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        return std::string_view(text + start, at - start);
+    }
+
+    void skipLine() { lineView(); }
+    // Spaces, tabs and line ends, as after "f".
+    void skipBlanksAndLineEnds()
+    {
+        while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+            if (text[at] == '\n')
+                ++currentLine;
+            ++at;
+        }
+    }
+    int32_t line() const { return wordLine; }
+    size_t position() const { return at; }
+
+private:
+    const char* text;
+    size_t size;
+    size_t at = 0;
+    int32_t currentLine = 1;
+    int32_t wordLine = 1;
+};
+
+bool parseWord(TextCursor& words, float& value) { return parseNumber(words.word(), value); }
+bool parseWord(TextCursor& words, double& value) { return parseNumber(words.word(), value); }
+
+// Whether the bytes can be read as text: no UTF-16 mark, no NUL byte. A
+// UTF-8 mark is stepped over.
+bool textStart(const unsigned char* data, size_t size, size_t& start)
+{
+    start = 0;
+    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+        return false;
+    if (std::find(data, data + size, 0) != data + size)
+        return false;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        start = 3;
+    return true;
+}
+
+String toString(const std::string& text) { return String(text.c_str()); }
+
+bool isDefaultName(std::string_view name) { return name == "Default" || name == "Material0" || name == "default"; }
+
+// The materials of one import, and the default material's new values.
+struct MaterialBuild {
+    Array<Material*> materials; // made by this import, handed to contents
+    Material* defaultValues = nullptr;
+
+    Material* defaultTarget()
+    {
+        if (!defaultValues) {
+            defaultValues = new Material();
+            if (defaultMaterial) {
+                for (int k = 0; k < 4; ++k) {
+                    defaultValues->diffuse[k] = defaultMaterial->diffuse[k];
+                    defaultValues->ambient[k] = defaultMaterial->ambient[k];
+                    defaultValues->specular[k] = defaultMaterial->specular[k];
+                    defaultValues->emission[k] = defaultMaterial->emission[k];
+                }
+                defaultValues->shininess = defaultMaterial->shininess;
+            }
+        }
+        return defaultValues;
+    }
+};
+
+// The texture path of a "map_Kd" line: the "-s" and "-o" options with
+// three values and "-mm" with two are taken off its front.
+String texturePathOf(const std::string& line)
+{
+    String rest = toString(line);
+    for (;;) {
+        const String first = rest.firstToken();
+        int values = 0;
+        if (first == String("-s") || first == String("-o"))
+            values = 3;
+        else if (first == String("-mm"))
+            values = 2;
+        else
+            break;
+        for (int k = 0; k <= values; ++k)
+            rest.takeToken();
+    }
+    const char* text = rest.text();
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return String(text);
+}
+
+void readLibrary(const unsigned char* data, size_t size, const String& path, MaterialBuild& build,
+                 SkippedRecords& skipped)
+{
+    size_t start = 0;
+    if (!textStart(data, size, start)) {
+        skipped.skip(0, "a material library is not a text file");
+        return;
+    }
+    const String folder = path.folderPath();
+    TextCursor words(reinterpret_cast<const char*>(data) + start, size - start);
+    Material* current = nullptr; // null: the default material
+    auto target = [&]() { return current ? current : build.defaultTarget(); };
+    for (std::string_view word = words.word(); !word.empty(); word = words.word()) {
+        const int32_t line = words.line();
+        if (word[0] == '#') {
+            words.skipLine();
+        } else if (word == "newmtl") {
+            const std::string_view name = words.word();
+            if (name.empty())
+                break;
+            if (isDefaultName(name)) {
+                current = nullptr;
+            } else {
+                current = new Material();
+                current->name = toString(std::string(name));
+                build.materials.append(current);
+            }
+        } else if (word == "Ka" || word == "Kd" || word == "Ks") {
+            float rgb[3];
+            if (!parseWord(words, rgb[0]) || !parseWord(words, rgb[1]) || !parseWord(words, rgb[2])) {
+                skipped.skip(line, "a colour number cannot be read in the material library");
+                words.skipLine();
+                continue;
+            }
+            float* colour = word == "Ka" ? target()->ambient : word == "Kd" ? target()->diffuse : target()->specular;
+            for (int k = 0; k < 3; ++k)
+                colour[k] = std::clamp(finiteOrZero(rgb[k]), 0.0f, 1.0f);
+            colour[3] = 1.0f;
+        } else if (word == "Ns") {
+            float shininess;
+            if (!parseWord(words, shininess) || std::isnan(shininess)) {
+                skipped.skip(line, "a shininess cannot be read in the material library");
+                words.skipLine();
+                continue;
+            }
+            target()->shininess = std::clamp(shininess, 0.0f, 128.0f);
+        } else if (word == "map_Kd") {
+            const String texture = texturePathOf(words.restOfLine());
+            if (texture.isEmpty())
+                continue;
+            Material* material = target();
+            if (!material->setTexture(texture)) {
+                const String found = locateTexture(texture, folder);
+                if (!found.isEmpty())
+                    material->setTexture(found);
+            }
+        }
+    }
+}
+
+bool readLibraryFile(const String& path, MaterialBuild& build, SkippedRecords& skipped, int32_t line)
+{
+    std::vector<unsigned char> bytes;
+    String reason;
+    if (!readFileBytes(path, bytes, reason)) {
+        skipped.skip(line, "a material library could not be opened");
+        return false;
+    }
+    readLibrary(bytes.data(), bytes.size(), path, build, skipped);
+    return true;
+}
+
+// What the statements build before any shape is made.
+struct ObjFace {
+    int32_t shape;
+    Material* material;
+    int32_t first; // into corners
+    int32_t count;
+};
+struct ObjCorner {
+    int32_t vertex;
+    float u, v;
+};
+struct ObjShape {
+    std::string name;
+    bool named = false;
+    int32_t faces = 0;
+};
+
+struct ObjBuild {
+    float scale = 1.0f;
+    bool importUVs = true;
+    bool groupsAsObjects = true;
+    std::vector<float> positions;  // 3 per vertex
+    std::vector<float> normals;    // 3 per vertex
+    std::vector<char> readable;    // per vertex: 0 when its statement was skipped
+    std::vector<float> uvs;        // 2 per texture coordinate
+    std::vector<char> uvReadable;
+    std::vector<ObjFace> faces;
+    std::vector<ObjCorner> corners;
+    std::vector<ObjShape> shapes{ObjShape()};
+    MaterialBuild materials;
+    Material* material = nullptr; // null: the default material
+    std::string materialName;
+
+    // An index of a face: entry n - 1 for n > 0, count + n otherwise; -1
+    // for none.
+    static int64_t entryOf(double value, size_t count)
+    {
+        const double clamped = std::clamp(value, double(INT_MIN), double(INT_MAX));
+        const int64_t n = int64_t(clamped);
+        const int64_t entry = n > 0 ? n - 1 : int64_t(count) + n;
+        return entry >= 0 && entry < int64_t(count) ? entry : -1;
+    }
+
+    // One "f" line; false with the reason when it is skipped.
+    bool addFace(std::string_view text, const char*& reason)
+    {
+        const size_t firstCorner = corners.size();
+        int component = 0;
+        std::string token;
+        bool bad = false;
+        auto endToken = [&](char ender) {
+            double value;
+            if (!token.empty() && token[0] != '\n' && parseNumber(token, value) && !std::isnan(value)) {
+                if (component == 0) {
+                    const int64_t entry = entryOf(value, readable.size());
+                    if (entry < 0) {
+                        reason = "a face index is out of range";
+                        bad = true;
+                    } else if (!readable[size_t(entry)]) {
+                        reason = "a face uses a vertex that was skipped";
+                        bad = true;
+                    } else {
+                        corners.push_back(ObjCorner{int32_t(entry), 0.0f, 0.0f});
+                    }
+                } else if (component == 1 && importUVs) {
+                    const int64_t entry = entryOf(value, uvReadable.size());
+                    if (entry < 0) {
+                        reason = "a texture coordinate index is out of range";
+                        bad = true;
+                    } else if (!uvReadable[size_t(entry)]) {
+                        reason = "a face uses a texture coordinate that was skipped";
+                        bad = true;
+                    } else if (corners.size() > firstCorner) {
+                        corners.back().u = uvs[size_t(entry) * 2];
+                        corners.back().v = uvs[size_t(entry) * 2 + 1];
+                    }
+                }
+            }
+            token.clear();
+            component = ender == ' ' ? 0 : component + 1;
+        };
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == ' ' || c == '/') {
+                endToken(c);
+            } else {
+                token += c;
+                if (i + 1 == text.size())
+                    endToken(' ');
+            }
+        }
+        // a vertex twice in a row counts once; twice elsewhere spoils the face
+        std::vector<ObjCorner> kept;
+        for (size_t i = firstCorner; i < corners.size(); ++i)
+            if (kept.empty() || kept.back().vertex != corners[i].vertex)
+                kept.push_back(corners[i]);
+        while (kept.size() > 1 && kept.back().vertex == kept.front().vertex)
+            kept.pop_back();
+        if (!bad) {
+            std::vector<int32_t> seen;
+            for (const ObjCorner& corner : kept)
+                seen.push_back(corner.vertex);
+            std::sort(seen.begin(), seen.end());
+            if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+                reason = "a face uses a vertex twice";
+                bad = true;
+            }
+        }
+        corners.resize(firstCorner);
+        if (bad)
+            return false;
+        corners.insert(corners.end(), kept.begin(), kept.end());
+        faces.push_back(ObjFace{int32_t(shapes.size()) - 1, material, int32_t(firstCorner), int32_t(kept.size())});
+        ++shapes.back().faces;
+        return true;
+    }
+
+    void useMaterial(const std::string& name)
+    {
+        if (name == materialName)
+            return;
+        material = nullptr;
+        const String wanted = toString(name);
+        for (int32_t i = 0; i < materials.materials.count; ++i)
+            if (materials.materials[i]->name == wanted) {
+                material = materials.materials[i];
+                break;
+            }
+        materialName = name;
+    }
+
+    void startObject(const std::string& name)
+    {
+        if (name.empty())
+            return;
+        if (shapes.back().faces > 0)
+            shapes.emplace_back();
+        shapes.back().name = name;
+        shapes.back().named = true;
+    }
+
+    // The shapes, each with its own copy of a vertex an earlier shape took.
+    void handOver(SceneContents& contents)
+    {
+        const size_t vertexCount = readable.size();
+        std::vector<int32_t> owner(vertexCount, -1);
+        std::vector<Vertex*> made(vertexCount, nullptr);
+        std::vector<int32_t> copyStamp(vertexCount, -1);
+        std::vector<Vertex*> copyOf(vertexCount, nullptr);
+        auto newVertex = [&](size_t index) {
+            Vertex* vertex = new (ObjectPool<Vertex>::allocate())
+                Vertex(positions[index * 3], positions[index * 3 + 1], positions[index * 3 + 2]);
+            vertex->normal = Point3D(normals[index * 3], normals[index * 3 + 1], normals[index * 3 + 2]);
+            return vertex;
+        };
+        size_t nextFace = 0;
+        for (size_t s = 0; s < shapes.size(); ++s) {
+            Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
+            if (shapes[s].named)
+                shape->name = toString(shapes[s].name);
+            std::vector<int32_t> owned;
+            Array<Vertex*> copies;
+            for (; nextFace < faces.size() && faces[nextFace].shape == int32_t(s); ++nextFace) {
+                const ObjFace& record = faces[nextFace];
+                Face* face = new (ObjectPool<Face>::allocate()) Face();
+                face->material = record.material ? record.material : defaultMaterial;
+                for (int32_t c = 0; c < record.count; ++c) {
+                    const ObjCorner& corner = corners[size_t(record.first + c)];
+                    const size_t index = size_t(corner.vertex);
+                    Vertex* vertex;
+                    if (owner[index] == -1) {
+                        owner[index] = int32_t(s);
+                        made[index] = vertex = newVertex(index);
+                        owned.push_back(corner.vertex);
+                    } else if (owner[index] == int32_t(s)) {
+                        vertex = made[index];
+                    } else {
+                        if (copyStamp[index] != int32_t(s)) {
+                            copyStamp[index] = int32_t(s);
+                            copyOf[index] = newVertex(index);
+                            copies.append(copyOf[index]);
+                        }
+                        vertex = copyOf[index];
+                    }
+                    FaceCorner faceCorner;
+                    faceCorner.vertex = vertex;
+                    faceCorner.u = corner.u;
+                    faceCorner.v = corner.v;
+                    face->corners.append(faceCorner);
+                }
+                shape->faces.append(face);
+            }
+            std::sort(owned.begin(), owned.end());
+            for (int32_t index : owned)
+                shape->vertices.append(made[size_t(index)]);
+            for (int32_t i = 0; i < copies.count; ++i)
+                shape->vertices.append(copies[i]);
+            shape->buildEdgesFromFaces();
+            shape->numberElements();
+            shape->recompute(true, true, -1);
+            shape->resetAxis();
+            contents.shapes.append(shape);
+        }
+        for (int32_t i = 0; i < materials.materials.count; ++i)
+            contents.materials.append(materials.materials[i]);
+        materials.materials.clear();
+        contents.defaultMaterialValues = materials.defaultValues;
+        materials.defaultValues = nullptr;
+    }
+
+    ~ObjBuild()
+    {
+        for (int32_t i = 0; i < materials.materials.count; ++i)
+            delete materials.materials[i];
+        delete materials.defaultValues;
+    }
+};
+
+// --- Writing -----------------------------------------------------------------
+
+void appendFixed(std::string& out, float value)
+{
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, double(finiteOrZero(value)), std::chars_format::fixed, 6);
+    out.append(buffer, result.ptr);
+}
+
+void appendInt(std::string& out, int64_t value)
+{
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+std::string materialNameForFile(const Material* material)
+{
+    return std::string(nameForText(material->name).replaceAll(" ", "_").text());
+}
+
+// The MTL text of the materials; numbers as %g writes them.
+std::string libraryText(const Array<Material*>& materials, const String& folder)
+{
+    std::string out;
+    auto colour = [&](const char* key, const float* rgb) {
+        out += key;
+        for (int k = 0; k < 3; ++k) {
+            out += ' ';
+            appendNumber(out, double(rgb[k]));
+        }
+        out += '\n';
+    };
+    for (int32_t i = 0; i < materials.count; ++i) {
+        const Material* material = materials[i];
+        out += "newmtl " + materialNameForFile(material) + "\n";
+        colour("Ka", material->ambient);
+        colour("Kd", material->diffuse);
+        colour("Ks", material->specular);
+        out += "Ns ";
+        appendNumber(out, double(material->shininess));
+        out += '\n';
+        if (material->textureId != 0 && !material->texturePath.isEmpty())
+            out += std::string("map_Kd ") + nameForText(material->texturePath.relativeTo(folder.text())).text()
+                   + "\n";
+    }
+    return out;
+}
+
+struct ObjOutput {
+    std::FILE* file;
+    std::string buffer;
+    bool failed = false;
+
+    void flushIfFull()
+    {
+        if (buffer.size() >= (1u << 20))
+            flush();
+    }
+    void flush()
+    {
+        if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
+            failed = true;
+        buffer.clear();
+    }
+};
+
+} // namespace
+
+bool readMtlBytes(const unsigned char* data, size_t size, const String& path, Scene&, SceneContents& contents,
+                  String&)
+{
+    MaterialBuild build;
+    SkippedRecords skipped;
+    readLibrary(data, size, path, build, skipped);
+    for (int32_t i = 0; i < build.materials.count; ++i)
+        contents.materials.append(build.materials[i]);
+    contents.defaultMaterialValues = build.defaultValues;
+    contents.notice = skipped.message(path);
+    return true;
+}
+
+bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
+                  SceneContents& contents, String& reason)
+{
+    size_t start = 0;
+    if (!textStart(data, size, start)) {
+        reason = objNotTextMessage;
+        return false;
+    }
+    SceneApplicationManager& options = *scene.applicationManager;
+    ObjBuild build;
+    build.scale = options.getFloatOption(kObjOptions, "Import Scale Factor");
+    if (!(build.scale > 0.0f) || !std::isfinite(build.scale))
+        build.scale = 1.0f;
+    build.importUVs = options.getBoolOption(kObjOptions, "Import UVs");
+    build.groupsAsObjects = options.getBoolOption(kObjOptions, "Import Groups As Objects");
+    build.materialName = defaultMaterial ? std::string(defaultMaterial->name.text()) : std::string();
+    const String folder = path.folderPath();
+
+    ProgressReport progress(String("Importing ") + path.fileName(), int64_t(size));
+    SkippedRecords skipped;
+    TextCursor words(reinterpret_cast<const char*>(data) + start, size - start);
+    int32_t statements = 0;
+    for (std::string_view word = words.word(); !word.empty(); word = words.word()) {
+        const int32_t line = words.line();
+        if ((++statements & 4095) == 0)
+            progress.update(int64_t(words.position()));
+        if (word[0] == '#') {
+            words.skipLine();
+        } else if (word == "v") {
+            double p[3];
+            const bool good = parseWord(words, p[0]) && parseWord(words, p[1]) && parseWord(words, p[2])
+                              && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            build.readable.push_back(good ? 1 : 0);
+            for (int k = 0; k < 3; ++k) {
+                build.positions.push_back(good ? float(p[k] * double(build.scale)) : 0.0f);
+                build.normals.push_back(0.0f);
+            }
+            if (!good) {
+                skipped.skip(line, "a vertex number cannot be read");
+                words.skipLine();
+            }
+        } else if (word == "vt" && build.importUVs) {
+            float uv[2];
+            const bool good = parseWord(words, uv[0]) && parseWord(words, uv[1]);
+            build.uvReadable.push_back(good ? 1 : 0);
+            build.uvs.push_back(good ? finiteOrZero(uv[0]) : 0.0f);
+            build.uvs.push_back(good ? finiteOrZero(uv[1]) : 0.0f);
+            if (!good) {
+                skipped.skip(line, "a texture coordinate number cannot be read");
+                words.skipLine();
+            }
+        } else if (word == "vn") {
+            float n[3];
+            if (!parseWord(words, n[0]) || !parseWord(words, n[1]) || !parseWord(words, n[2])) {
+                skipped.skip(line, "a normal number cannot be read");
+                words.skipLine();
+            } else if (!build.readable.empty()) {
+                float* normal = &build.normals[build.normals.size() - 3];
+                for (int k = 0; k < 3; ++k)
+                    normal[k] = finiteOrZero(n[k]);
+            }
+        } else if (word == "f") {
+            words.skipBlanksAndLineEnds();
+            const int32_t faceLine = line;
+            // tabs part the corners, as spaces do
+            const std::string text = words.restOfLine(true);
+            const char* why = nullptr;
+            if (!build.addFace(text, why))
+                skipped.skip(faceLine, why);
+        } else if (word == "o" || (word == "g" && build.groupsAsObjects)) {
+            build.startObject(words.restOfLine());
+        } else if (word == "usemtl") {
+            build.useMaterial(words.restOfLine());
+        } else if (word == "mtllib") {
+            const std::string name = words.restOfLine();
+            if (!name.empty())
+                readLibraryFile(folder + name.c_str(), build.materials, skipped, line);
+        }
+    }
+    build.handOver(contents);
+    contents.notice = skipped.message(path);
+    return true;
+}
+
+bool importObj(const String& path, Scene& scene, SceneContents& contents, String& reason)
+{
+    std::vector<unsigned char> bytes;
+    if (!readFileBytes(path, bytes, reason))
+        return false;
+    return readObjBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
+}
+
+bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
+{
+    SceneApplicationManager& options = *scene.applicationManager;
+    float scale = options.getFloatOption(kObjOptions, "Export Scale Factor");
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        scale = 1.0f;
+    const bool exportUVs = options.getBoolOption(kObjOptions, "Export UVs");
+    const bool objectsAsGroups = options.getBoolOption(kObjOptions, "Export Objects As Groups");
+    const bool subdivisionMesh = options.getBoolOption(kObjOptions, "Export Subdivision Mesh");
+
+    const String folder = path.folderPath();
+    const String libraryName = (path.fileName().withoutExtension() + ".mtl").replaceAll(" ", "_");
+    const String libraryPath = folder + libraryName;
+
+    Array<Material*> materials;
+    {
+        const Array<Material*> listed = exportMaterials(scene, selectedOnly);
+        for (int32_t i = 0; i < listed.count; ++i)
+            if (listed[i] && listed[i] != defaultMaterial)
+                materials.append(listed[i]);
+    }
+    bool libraryWritten = false;
+    if (materials.count > 0) {
+        const std::string text = libraryText(materials, folder);
+        libraryWritten = writeFileAtomically(libraryPath, [&](std::FILE* library) {
+            return std::fwrite(text.data(), 1, text.size(), library) == text.size();
+        });
+    }
+
+    // the UV proxies, each given a source when it has none
+    const Array<Shape*>& uvShapes = scene.objectManager->uvShapes;
+    const Array<Shape*>& modelShapes = scene.objectManager->modelShapes;
+    Array<TextureProxy*> proxies;
+    for (int32_t i = 0; i < uvShapes.count; ++i)
+        if (uvShapes[i]->shapeKind() == 4)
+            proxies.append(static_cast<TextureProxy*>(uvShapes[i]));
+    if (exportUVs)
+        for (int32_t p = 0; p < proxies.count; ++p) {
+            TextureProxy* proxy = proxies[p];
+            if (proxy->sourceShape)
+                continue;
+            for (int32_t s = 0; s < modelShapes.count && !proxy->sourceShape; ++s) {
+                Shape* shape = modelShapes[s];
+                for (int32_t f = 0; f < shape->faces.count; ++f)
+                    shape->faces[f]->mark = 0;
+                for (int32_t l = 0; l < proxy->faceLinks.count; ++l)
+                    if (proxy->faceLinks[l].sourceFace)
+                        proxy->faceLinks[l].sourceFace->mark = 1;
+                for (int32_t f = 0; f < shape->faces.count; ++f)
+                    if (shape->faces[f]->mark == 1) {
+                        proxy->sourceShape = shape;
+                        break;
+                    }
+            }
+        }
+
+    ObjOutput out{file, std::string()};
+    std::string& text = out.buffer;
+    if (libraryWritten)
+        text += std::string("mtllib ") + nameForText(libraryName).text() + "\n";
+    if (objectsAsGroups)
+        text += std::string("o ") + nameForText(path.fileName()).text() + "\n";
+
+    const Array<ExportShape> shapes = chooseExportShapes(scene, selectedOnly, subdivisionMesh);
+    ProgressReport progress(String("Exporting ") + path.fileName(), shapes.count);
+    int64_t vertexBase = 0;
+    int64_t normalBase = 0;
+    int64_t textureCount = 0;
+    Material* lastMaterial = defaultMaterial;
+    std::vector<FaceLink> links;
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        const ExportShape& chosen = shapes[s];
+        InnerShape& mesh = *chosen.mesh;
+        mesh.recompute(true, true, 1);
+        for (int32_t f = 0; f < mesh.faces.count; ++f)
+            mesh.faces[f]->mark = -1;
+        const std::string name = nameForText(mesh.name).text();
+        if (!objectsAsGroups)
+            text += "o " + name + "\n";
+        for (int32_t v = 0; v < mesh.vertices.count; ++v) {
+            Vertex* vertex = mesh.vertices[v];
+            vertex->mark = v;
+            const Point3D p = exportPosition(chosen, *vertex);
+            text += "v ";
+            appendFixed(text, p.x * scale);
+            text += ' ';
+            appendFixed(text, p.y * scale);
+            text += ' ';
+            appendFixed(text, p.z * scale);
+            text += '\n';
+            out.flushIfFull();
+        }
+        auto normalLine = [&](const Point3D& direction) {
+            const Point3D n = exportDirection(chosen, direction);
+            text += "vn ";
+            appendFixed(text, n.x);
+            text += ' ';
+            appendFixed(text, n.y);
+            text += ' ';
+            appendFixed(text, n.z);
+            text += '\n';
+        };
+        const bool perCorner = !chosen.instance && mesh.cornerNormals.count > 0;
+        int64_t normalsWritten = 0;
+        if (perCorner) {
+            for (int32_t f = 0; f < mesh.faces.count; ++f) {
+                const Face* face = mesh.faces[f];
+                for (int32_t c = 0; c < face->corners.count; ++c) {
+                    const bool has = f < mesh.cornerNormals.count && c < mesh.cornerNormals[f].count;
+                    normalLine(has ? mesh.cornerNormals[f][c] : face->normal);
+                    ++normalsWritten;
+                }
+                out.flushIfFull();
+            }
+        } else {
+            for (int32_t v = 0; v < mesh.vertices.count; ++v) {
+                normalLine(mesh.vertices[v]->normal);
+                ++normalsWritten;
+                out.flushIfFull();
+            }
+        }
+
+        links.clear();
+        if (exportUVs)
+            for (int32_t p = 0; p < proxies.count; ++p) {
+                TextureProxy* proxy = proxies[p];
+                if (proxy->sourceShape != &mesh)
+                    continue;
+                for (int32_t v = 0; v < proxy->vertices.count; ++v) {
+                    Vertex* vertex = proxy->vertices[v];
+                    vertex->mark = int32_t(++textureCount);
+                    text += "vt ";
+                    appendFixed(text, vertex->x);
+                    text += ' ';
+                    appendFixed(text, vertex->y);
+                    text += '\n';
+                    out.flushIfFull();
+                }
+                for (int32_t l = 0; l < proxy->faceLinks.count; ++l) {
+                    const FaceLink& link = proxy->faceLinks[l];
+                    if (!link.proxyFace || !link.sourceFace)
+                        continue;
+                    link.proxyFace->mark = int32_t(links.size());
+                    link.sourceFace->mark = int32_t(links.size());
+                    links.push_back(link);
+                }
+            }
+
+        text += "g " + name + "\n";
+        for (int32_t f = 0; f < mesh.faces.count; ++f) {
+            Face* face = mesh.faces[f];
+            const int32_t mark = face->mark;
+            face->key = exportUVs && mark >= 0 && size_t(mark) < links.size() && links[size_t(mark)].sourceFace == face
+                                && links[size_t(mark)].proxyFace->corners.count >= face->corners.count
+                            ? 1
+                            : 0;
+        }
+        int64_t cornerNormal = normalBase;
+        for (int32_t f = 0; f < mesh.faces.count; ++f) {
+            Face* face = mesh.faces[f];
+            Material* material = face->material ? face->material : defaultMaterial;
+            if (f == 0 || material != lastMaterial) {
+                lastMaterial = material;
+                if (libraryWritten && material)
+                    text += "usemtl " + materialNameForFile(material) + "\n";
+            }
+            text += "f ";
+            const Face* proxyFace = face->key == 1 ? links[size_t(face->mark)].proxyFace : nullptr;
+            for (int32_t c = 0; c < face->corners.count; ++c) {
+                const int64_t vertexNumber = vertexBase + face->corners[c].vertex->mark + 1;
+                const int64_t normalNumber =
+                    perCorner ? ++cornerNormal : normalBase + face->corners[c].vertex->mark + 1;
+                appendInt(text, vertexNumber);
+                text += '/';
+                if (proxyFace)
+                    appendInt(text, proxyFace->corners[c].vertex->mark);
+                text += '/';
+                appendInt(text, normalNumber);
+                text += ' ';
+            }
+            text += '\n';
+            out.flushIfFull();
+        }
+        vertexBase += mesh.vertices.count;
+        normalBase += normalsWritten;
+        progress.update(s + 1);
+    }
+    out.flush();
+    if (out.failed) {
+        reason = "The file could not be written";
+        return false;
+    }
+    return true;
+}
+
+bool exportObj(const String& path, Scene& scene, bool selectedOnly, String* reason)
+{
+    String writerReason;
+    String systemReason;
+    const bool written = writeFileAtomically(
+        path, [&](std::FILE* file) { return writeObj(file, path, scene, selectedOnly, writerReason); },
+        &systemReason);
+    if (!written && reason)
+        *reason = writerReason.isEmpty() ? systemReason : writerReason;
+    return written;
+}
