@@ -554,7 +554,7 @@ TEST_F(ZraReader, OpeningADamagedFileKeepsTheOpenScene)
     EXPECT_EQ(app->currentPath.text(), current);
     EXPECT_TRUE(window.titles.empty());
     EXPECT_EQ(undo->changeCount, 1);
-    EXPECT_EQ(lastPopup(), "Could not open " + path("bad.zra") + ": The file is damaged at line 3, in \"-vert\"");
+    EXPECT_EQ(lastPopup(), "bad.zra could not be loaded: The file is damaged at line 3, in \"-vert\".");
 
     // the saved file opens in its place
     undo->changeCount = 0;
