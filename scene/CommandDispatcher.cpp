@@ -110,6 +110,7 @@ void installCommandCases(CommandCaseTable& table)
     installFileCommands(table);
     installSoftSelectionCommands(table);
     installEditCommands(table);
+    installSelectionCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

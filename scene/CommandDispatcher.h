@@ -80,4 +80,8 @@ void installSoftSelectionCommands(CommandCaseTable& table);
 // Triangulate, Refine Control Mesh, Spin Edge, Smooth, Fill Hole, Flatten,
 // the crease commands, Unify Normals and Reverse Normals (CommandsEdit.cpp).
 void installEditCommands(CommandCaseTable& table);
+// The selection modes and styles, Select All, Deselect, Deselect Inactive,
+// Invert, Hide, Show All, Hide Unselected, Convert, Expand, Grow and Shrink
+// (CommandsSelection.cpp).
+void installSelectionCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

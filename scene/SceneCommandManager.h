@@ -104,6 +104,11 @@ public:
     // their displacement. No undo record.
     void setEdgeCrease(int mode);
 
+    // Pushes a record of the current selection (the shapes holding it, the
+    // components of the mode and the mode) on the selection stack
+    // (CommandsSelection.cpp).
+    void recordSelection();
+
     // Empties the copy clipboard.
     void clearClipboard();
     // Keeps exactly one UV proxy per shape of the scene, rebuilt when its
