@@ -18,6 +18,8 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
+using zarn::test::arrayOf;
+using zarn::test::buildGrid;
 
 QTZ_CustomMenuBarItem* barItem(QTZ_CustomMenuBar* bar, const char* title)
 {
@@ -115,9 +117,18 @@ TEST(SelectionMenu, ModeGrowUndoSelectionAndRepeatFromTheMenus)
     SceneSelectionManager& selection = *scene->selectionManager;
     QTZ_CustomMenuBar* bar = program.window->menuBar;
 
-    Shape* grid = new Shape();
-    buildGrid(*grid, 5, 5);
-    scene->objectManager->addShapes(arrayOf<Shape*>({grid}));
+    // a 5 x 5 grid that leaves the scene before it is freed
+    struct SceneGrid {
+        Scene* scene;
+        Shape shape;
+        explicit SceneGrid(Scene* s) : scene(s)
+        {
+            buildGrid(shape, 5, 5);
+            scene->objectManager->addShapes(arrayOf<Shape*>({&shape}));
+        }
+        ~SceneGrid() { scene->objectManager->removeShapes(arrayOf<Shape*>({&shape}), false); }
+    } sceneGrid(scene);
+    Shape* grid = &sceneGrid.shape;
     scene->commandManager->runCommand(14, "", 0, 0, 0); // Select All in object mode
 
     chooseFromSubmenu(bar, 100020, 34);

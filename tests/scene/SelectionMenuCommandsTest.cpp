@@ -43,15 +43,15 @@ struct GridScene : CommandScene {
     std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
     Face* cell(int i, int j) { return g.faces[j * 5 + i]; }
 
-    // The shape selected in object mode, then the mode, then the elements.
+    // Only the shape selected in object mode, then the mode, then the
+    // elements.
     void pick(Shape& shape, int mode, std::initializer_list<Geometry*> elements)
     {
-        if (mode == SelectionMode::Object) {
-            selection().setSelectionMode(mode);
-            select({&shape});
-            return;
-        }
+        selection().setSelectionMode(SelectionMode::Object);
+        g.flags = uint16_t(g.flags & ~ElementFlags::Selected);
         select({&shape});
+        if (mode == SelectionMode::Object)
+            return;
         selection().setSelectionMode(mode);
         for (Geometry* element : elements)
             element->flags |= ElementFlags::Selected;
@@ -336,8 +336,9 @@ TEST(SelectionMenuCommands, GrowAndShrinkEdgesAndVertices)
     f.pick(f.g, SelectionMode::Edge, {edge});
     f.run(grow); // every edge touching either end: 4 + 4 - 1
     EXPECT_EQ(f.selection().edgeList.count, 7);
-    f.run(shrink);
-    EXPECT_EQ(f.selection().edgeList.count, 0);
+    f.run(shrink); // the edge whose ends touch only selected edges stays
+    ASSERT_EQ(f.selection().edgeList.count, 1);
+    EXPECT_EQ(f.selection().edgeList[0], edge);
 
     f.pick(f.g, SelectionMode::Edge, {edge});
     f.run(shrink); // a single edge stays
