@@ -111,6 +111,7 @@ void installCommandCases(CommandCaseTable& table)
     installSoftSelectionCommands(table);
     installEditCommands(table);
     installClipboardCommands(table);
+    installSelectionCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

@@ -83,4 +83,8 @@ void installEditCommands(CommandCaseTable& table);
 // Copy, Paste, Duplicate, Delete and the four one-pixel nudges
 // (CommandsClipboard.cpp).
 void installClipboardCommands(CommandCaseTable& table);
+// The selection modes and styles, Select All, Deselect, Deselect Inactive,
+// Invert, Hide, Show All, Hide Unselected, Convert, Expand, Grow and Shrink
+// (CommandsSelection.cpp).
+void installSelectionCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

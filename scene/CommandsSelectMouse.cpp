@@ -5,7 +5,6 @@
 #include "scene/Scene.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneSelectionManager.h"
-#include "scene/URchangeSelection.h"
 
 namespace {
 
@@ -16,12 +15,6 @@ constexpr int removeOperation = 3;
 
 SceneSelectionManager& selectionOf(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
 
-// The selection before a select command, on the selection stack.
-void recordSelection(SceneCommandManager& commands)
-{
-    commands.selectionUndoStack.push(new URchangeSelection(&selectionOf(commands)));
-}
-
 void tweakCase(SceneCommandManager& commands, const CommandCall& call)
 {
     selectionOf(commands).tweakSelect(call.x, call.y);
@@ -29,13 +22,13 @@ void tweakCase(SceneCommandManager& commands, const CommandCall& call)
 
 template <int type, bool thru> void clickCase(SceneCommandManager& commands, const CommandCall& call)
 {
-    recordSelection(commands);
+    commands.recordSelection();
     selectionOf(commands).clickSelect(call.x, call.y, type, thru);
 }
 
 template <int operation, bool thru> void regionCase(SceneCommandManager& commands, const CommandCall& call)
 {
-    recordSelection(commands);
+    commands.recordSelection();
     selectionOf(commands).regionCommand(call.x, call.y, operation, thru);
 }
 

@@ -39,9 +39,19 @@ void redoCase(SceneCommandManager& commands, const CommandCall&)
     refreshTwice(commands);
 }
 
-void undoSelectionCase(SceneCommandManager& commands, const CommandCall&) { commands.selectionUndoStack.undo(); }
+// While the selection guard refuses, a record taken off its stack would be
+// lost; both stacks stay as they are.
+void undoSelectionCase(SceneCommandManager& commands, const CommandCall&)
+{
+    if (!commands.sceneRecord->selectionManager->selectionRefused())
+        commands.selectionUndoStack.undo();
+}
 
-void redoSelectionCase(SceneCommandManager& commands, const CommandCall&) { commands.selectionUndoStack.redo(); }
+void redoSelectionCase(SceneCommandManager& commands, const CommandCall&)
+{
+    if (!commands.sceneRecord->selectionManager->selectionRefused())
+        commands.selectionUndoStack.redo();
+}
 
 void repeatCase(SceneCommandManager& commands, const CommandCall&)
 {

@@ -120,6 +120,11 @@ public:
     // Moves the selection (the manipulator alone in manipulator edit mode)
     // by (dx, dy) window pixels, y up, in the active viewport; one undo step.
     void nudgeSelection(int dx, int dy);
+    // Pushes a record of the current selection (the shapes holding it, the
+    // components of the mode and the mode) on the selection stack
+    // (CommandsSelection.cpp).
+    void recordSelection();
+
     // Empties the copy clipboard.
     void clearClipboard();
     // Keeps only the clipboard entries that are in use and in the scene's

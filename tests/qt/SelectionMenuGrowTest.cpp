@@ -1,0 +1,156 @@
+// The Selection menu of the real window driven by the mouse: the selection
+// mode and style submenus with their check marks, Grow Selection, and the
+// selection steps taken back from the Edit menu.
+
+#include <gtest/gtest.h>
+
+#include "InterfaceQt/QTZ_CustomMenu.h"
+#include "mesh/Face.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "shapes/Shape.h"
+#include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/ProgramWindow.h"
+
+namespace {
+
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
+using zarn::test::arrayOf;
+using zarn::test::buildGrid;
+
+QTZ_CustomMenuBarItem* barItem(QTZ_CustomMenuBar* bar, const char* title)
+{
+    for (int32_t i = 0; i < bar->items.count; ++i)
+        if (bar->items[i]->menu->title == String(title))
+            return bar->items[i];
+    return nullptr;
+}
+
+// The laid-out item of kind (0 entry, 3 submenu) running comID or showing
+// submenu id; -1 when there is none.
+int itemIndex(const QTZ_CustomMenu* menu, int id, int kind)
+{
+    for (int32_t i = 0; i < menu->items.count; ++i) {
+        const MenuItem& item = menu->items[i];
+        if (item.kind == kind &&
+            ((item.action && item.action->comID == id) || (item.submenu && item.submenu->menuId == id)))
+            return i;
+    }
+    return -1;
+}
+
+void moveOver(QTZ_CustomMenu* menu, int index)
+{
+    const QPoint centre = menu->items[index].rect.center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+}
+
+QTZ_CustomMenu* openBarMenu(QTZ_CustomMenuBar* bar, const char* title)
+{
+    QTZ_CustomMenuBarItem* item = barItem(bar, title);
+    if (!item)
+        return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item->geometry().center());
+    return item->menu->isVisible() ? item->menu : nullptr;
+}
+
+void click(QTZ_CustomMenu* menu, int comID)
+{
+    const int at = itemIndex(menu, comID, 0);
+    ASSERT_GE(at, 0) << comID;
+    moveOver(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
+}
+
+void chooseFromBar(QTZ_CustomMenuBar* bar, const char* title, int comID)
+{
+    QTZ_CustomMenu* menu = openBarMenu(bar, title);
+    ASSERT_TRUE(menu) << title;
+    click(menu, comID);
+}
+
+// Selection ▸ the submenu ▸ comID.
+void chooseFromSubmenu(QTZ_CustomMenuBar* bar, int submenuId, int comID)
+{
+    QTZ_CustomMenu* selection = openBarMenu(bar, "Selection");
+    ASSERT_TRUE(selection);
+    const int row = itemIndex(selection, submenuId, 3);
+    ASSERT_GE(row, 0);
+    moveOver(selection, row);
+    QTZ_CustomMenu* submenu = selection->items[row].submenu;
+    ASSERT_TRUE(submenu->isVisible());
+    click(submenu, comID);
+}
+
+// The comIDs of the submenu whose entries show a check mark.
+std::vector<int> checked(QTZ_ApplicationWindow* window, int submenuId)
+{
+    std::vector<int> ids;
+    for (int32_t m = 0; m < window->allMenus.count; ++m) {
+        QTZ_CustomMenu* menu = window->allMenus[m];
+        if (menu->menuId != submenuId)
+            continue;
+        window->menuAboutToShow(menu);
+        for (int32_t i = 0; i < menu->items.count; ++i)
+            if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->isChecked())
+                ids.push_back(menu->items[i].action->comID);
+        break;
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(SelectionMenu, ModeGrowUndoSelectionAndRepeatFromTheMenus)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    SceneSelectionManager& selection = *scene->selectionManager;
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+
+    // a 5 x 5 grid that leaves the scene before it is freed
+    struct SceneGrid {
+        Scene* scene;
+        Shape shape;
+        explicit SceneGrid(Scene* s) : scene(s)
+        {
+            buildGrid(shape, 5, 5);
+            scene->objectManager->addShapes(arrayOf<Shape*>({&shape}));
+        }
+        ~SceneGrid() { scene->objectManager->removeShapes(arrayOf<Shape*>({&shape}), false); }
+    } sceneGrid(scene);
+    Shape* grid = &sceneGrid.shape;
+    scene->commandManager->runCommand(14, "", 0, 0, 0); // Select All in object mode
+
+    chooseFromSubmenu(bar, 100020, 34);
+    ASSERT_EQ(selection.mode, SelectionMode::Face);
+    EXPECT_EQ(checked(program.window.get(), 100020), std::vector<int>{34});
+
+    Face* centre = grid->faces[12];
+    centre->flags |= ElementFlags::Selected;
+    selection.selectionChanged(true);
+    ASSERT_EQ(selection.faceList.count, 1);
+
+    chooseFromBar(bar, "Selection", 235);
+    EXPECT_EQ(selection.faceList.count, 5);
+    chooseFromBar(bar, "Selection", 235);
+    EXPECT_EQ(selection.faceList.count, 13);
+    chooseFromBar(bar, "Edit", 233);
+    EXPECT_EQ(selection.faceList.count, 5);
+    chooseFromBar(bar, "Edit", 181); // repeats Undo Selection
+    EXPECT_EQ(selection.faceList.count, 1);
+
+    for (int comID : {186, 185, 42}) {
+        chooseFromSubmenu(bar, 100023, comID);
+        EXPECT_EQ(checked(program.window.get(), 100023), std::vector<int>{comID});
+    }
+}
