@@ -268,6 +268,22 @@ bool SubdivisionLevels::rebuildPartially()
             if (f->corners.data[c].edge && gluedBackToBack(f->corners.data[c].edge))
                 return false;
     }
+    // An edge sharpened before the edit (its faces glued then) keeps creased
+    // halves under a kept face once a face joins or leaves it: the whole
+    // rebuild derives them again.
+    for (int i = 0; i < lists.affected.count; ++i) {
+        const Face* f = lists.affected.data[i];
+        for (int c = 0; c < f->corners.count; ++c) {
+            Edge* e = f->corners.data[c].edge;
+            if (!e || (e->flags & ElementFlags::Crease))
+                continue;
+            int count = 0;
+            Edge** halves = childEdges(e, 1, count);
+            for (int j = 0; j < count; ++j)
+                if (halves[j]->flags & ElementFlags::Crease)
+                    return false;
+        }
+    }
     {
         auto cornerSet = [](const Face& f) {
             std::vector<const Vertex*> set;

@@ -130,8 +130,10 @@ void HoleCells::improveTriangles(const Face* face, const std::vector<const FaceC
 // Triangles between the outer contour (local numbers 0 .. n-1) and the one
 // hole (n .. n+m-1), walked together in the outer contour's sense: the hole
 // is taken against its own order when it runs the same way as the outer
-// contour, from the hole corner nearest to outer corner 0, and each step
-// advances the contour that is behind in its share of corners.
+// contour, from hole corner 0 paired with outer corner 0, and each step
+// advances the contour that is behind in its share of corners. The start is
+// fixed by the corner order alone, so moving vertices never changes the
+// division.
 void HoleCells::zipContours(const Face* face, Array<int32_t>& triangles)
 {
     const int n = face->corners.count;
@@ -149,21 +151,10 @@ void HoleCells::zipContours(const Face* face, Array<int32_t>& triangles)
         return sum;
     };
     const bool sameWay = dot3(newell(*face), newell(hole)) > 0.0;
-    const Vertex* first = face->corners.data[0].vertex;
-    int start = 0;
-    double nearest = -1.0;
-    for (int c = 0; c < m; ++c) {
-        const Point3D d = minus3(*hole.corners.data[c].vertex, *first);
-        const double distance = dot3(d, d);
-        if (nearest < 0.0 || distance < nearest) {
-            nearest = distance;
-            start = c;
-        }
-    }
     // q(j): the local number of the j-th hole corner of the walk
     auto q = [&](int j) {
         const int step = sameWay ? j : -j;
-        return n + ((start + step) % m + m) % m;
+        return n + (step % m + m) % m;
     };
     auto add = [&triangles](int32_t a, int32_t b, int32_t c) {
         triangles.append(a);

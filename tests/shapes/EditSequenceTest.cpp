@@ -36,6 +36,11 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1100293, 1, "a Boolean"},
         {1100395, 1, "bevelling a non-manifold vertex"},
         {1200365, 2, "deleting vertices"},
+        {1200389, 2, "moving the vertices of a face with a hole"},
+        {1200395, 2, "moving the vertices of a face with a hole"},
+        {1300214, 3, "moving the vertices of a face with a hole"},
+        {1100134, 1, "spinning an edge beside holes and non-manifold edges"},
+        {1300072, 3, "extruding edges beside non-manifold edges"},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
