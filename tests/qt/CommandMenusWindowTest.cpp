@@ -1,0 +1,222 @@
+// The first command families from the real window's menu bar and the 3D
+// view: primitives from the Create menu, subdivision levels, undo and redo,
+// zoom steps, layouts and shade modes, read back from the scene and the view.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "InterfaceQt/QTZ_CustomMenu.h"
+#include "mesh/InnerShape.h"
+#include "scene/CommandNames.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/ViewCamera.h"
+#include "scene/ViewportLayout.h"
+#include "shapes/Shape.h"
+#include "tests/support/qt/ProgramWindow.h"
+
+namespace {
+
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
+
+// The index of the entry (kind 0) running comID, or of the submenu row
+// showing menuId; -1 when absent.
+int entryIndex(const QTZ_CustomMenu* menu, int comID)
+{
+    for (int32_t i = 0; i < menu->items.count; ++i)
+        if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->comID == comID)
+            return i;
+    return -1;
+}
+
+void hover(QTZ_CustomMenu* menu, int index)
+{
+    const QPoint centre = menu->items[index].rect.center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+}
+
+// Chooses comID with the mouse from the bar menu that holds it, directly or
+// in one of its submenus, as the user does.
+void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
+{
+    for (int32_t b = 0; b < bar->items.count; ++b) {
+        QTZ_CustomMenu* menu = bar->items[b]->menu;
+        const QPoint title = bar->items[b]->geometry().center();
+        if (const int at = entryIndex(menu, comID); at >= 0) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+            ASSERT_TRUE(menu->isVisible());
+            hover(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
+            EXPECT_FALSE(menu->isVisible());
+            return;
+        }
+        for (int32_t s = 0; s < menu->items.count; ++s) {
+            QTZ_CustomMenu* sub = menu->items[s].submenu;
+            if (menu->items[s].kind != 3 || !sub)
+                continue;
+            if (const int at = entryIndex(sub, comID); at >= 0) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+                ASSERT_TRUE(menu->isVisible());
+                hover(menu, s);
+                ASSERT_TRUE(sub->isVisible()) << comID;
+                hover(sub, at);
+                QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->items[at].rect.center());
+                EXPECT_FALSE(sub->isVisible());
+                EXPECT_FALSE(menu->isVisible());
+                return;
+            }
+        }
+    }
+    FAIL() << "no menu entry runs " << comID;
+}
+
+// The share of pixels whose colour differs by more than tolerance in some
+// channel.
+double differingShare(const QImage& a, const QImage& b, int tolerance = 24)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    int64_t differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > tolerance || std::abs(p.green() - q.green()) > tolerance ||
+                std::abs(p.blue() - q.blue()) > tolerance)
+                ++differing;
+        }
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+int modelSteps(Scene* scene) { return scene->commandManager->modelUndoStack.undoList.count; }
+
+} // namespace
+
+TEST(CommandMenusWindow, CreateSubdivideUndoRedoAndEveryPrimitive)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    const Array<Shape*>& shapes = scene->objectManager->allShapes;
+    const QImage empty = program.viewImage();
+
+    // Create -> Cube: a selected 1x1x1 box, drawn
+    chooseFromBar(bar, comIDFromName("Cube"));
+    ASSERT_EQ(shapes.count, 1);
+    Shape* cube = shapes[0];
+    ASSERT_EQ(scene->selectionManager->holdingShapeList.count, 1);
+    EXPECT_EQ(scene->selectionManager->holdingShapeList[0], cube);
+    Point3D low(1e9, 1e9, 1e9), high(-1e9, -1e9, -1e9);
+    for (int32_t i = 0; i < cube->vertices.count; ++i) {
+        const Vertex& v = *cube->vertices[i];
+        low = Point3D(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+        high = Point3D(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+    }
+    EXPECT_NEAR(high.x - low.x, 1.0, 1e-6);
+    EXPECT_NEAR(high.y - low.y, 1.0, 1e-6);
+    EXPECT_NEAR(high.z - low.z, 1.0, 1e-6);
+    const QImage box = program.viewImage();
+    EXPECT_GT(differingShare(empty, box), 0.001);
+
+    // the subdivision commands change levels only: no undo step, no unsaved change
+    const int steps = modelSteps(scene);
+    const int32_t changes = scene->commandManager->modelUndoStack.changeCount;
+    chooseFromBar(bar, comIDFromName("Subdivide"));
+    EXPECT_EQ(cube->subdivision.currentLevel, 1);
+    const QImage rounder = program.viewImage();
+    EXPECT_GT(differingShare(box, rounder), 0.0005);
+    chooseFromBar(bar, comIDFromName("Subdivide"));
+    EXPECT_EQ(cube->subdivision.currentLevel, 2);
+    chooseFromBar(bar, comIDFromName("Toggle Current Subdivision"));
+    EXPECT_EQ(cube->subdivision.currentLevel, 0);
+    chooseFromBar(bar, comIDFromName("Toggle Current Subdivision"));
+    EXPECT_EQ(cube->subdivision.currentLevel, 2);
+    chooseFromBar(bar, comIDFromName("Unsubdivide"));
+    EXPECT_EQ(cube->subdivision.currentLevel, 1);
+    EXPECT_EQ(cube->subdivision.levelCount(), 3);
+    chooseFromBar(bar, comIDFromName("Clear Higher Subdivision"));
+    EXPECT_EQ(cube->subdivision.currentLevel, 1);
+    EXPECT_EQ(cube->subdivision.levelCount(), 2);
+    EXPECT_LT(differingShare(rounder, program.viewImage()), 0.005);
+    EXPECT_EQ(modelSteps(scene), steps);
+    EXPECT_EQ(scene->commandManager->modelUndoStack.changeCount, changes);
+
+    // Edit -> Undo removes the cube, Redo brings it back
+    chooseFromBar(bar, comIDFromName("Undo"));
+    EXPECT_EQ(shapes.count, 0);
+    EXPECT_LT(differingShare(empty, program.viewImage()), 0.005);
+    chooseFromBar(bar, comIDFromName("Redo"));
+    EXPECT_EQ(shapes.count, 1);
+
+    // every primitive entry of the Create menu adds its shape, selected
+    for (const char* name : {"Circle", "Cone", "Torus", "Sphere", "Arc", "Grid", "Cylinder"}) {
+        const int before = shapes.count;
+        chooseFromBar(bar, comIDFromName(name));
+        EXPECT_EQ(shapes.count, before + 1) << name;
+        ASSERT_EQ(scene->selectionManager->holdingShapeList.count, 1) << name;
+        EXPECT_EQ(scene->selectionManager->holdingShapeList[0], shapes[shapes.count - 1]) << name;
+    }
+}
+
+TEST(CommandMenusWindow, WheelZoomLayoutsAndShadeModes)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    SceneDisplayManager& display = *scene->displayManager;
+
+    // one wheel step through the shipped binding dollies 6.3 % of the distance
+    ViewCamera* camera = display.currentLayout->activeViewport->camera;
+    const double distance = length(Point3D(camera->eye) - display.orbitCentre);
+    const QImage picture = program.viewImage();
+    program.wheel(picture.width() / 2, picture.height() / 2, 1);
+    EXPECT_NEAR(length(Point3D(camera->eye) - display.orbitCentre), distance * (1.0 - 0.063), 1e-4 * distance);
+
+    // Single View Layout twice returns to the layout before
+    chooseFromBar(bar, comIDFromName("Vertical Split Layout"));
+    const int split = display.currentLayoutIndex;
+    EXPECT_NE(split, 0);
+    chooseFromBar(bar, comIDFromName("Single View Layout"));
+    EXPECT_EQ(display.currentLayoutIndex, 0);
+    chooseFromBar(bar, comIDFromName("Single View Layout"));
+    EXPECT_EQ(display.currentLayoutIndex, split);
+    chooseFromBar(bar, comIDFromName("Single View Layout"));
+
+    // two subdivided cubes; Smooth Shade Mode with nothing selected turns both smooth
+    for (int i = 0; i < 2; ++i) {
+        scene->commandManager->runCommand(comIDFromName("Cube"), "", 0, 0, 0);
+        scene->commandManager->runCommand(comIDFromName("Subdivide"), "", 0, 0, 0);
+    }
+    const Array<Shape*>& shapes = scene->objectManager->allShapes;
+    ASSERT_EQ(shapes.count, 2);
+    scene->selectionManager->clearSelection();
+    chooseFromBar(bar, comIDFromName("Flat Shade Mode"));
+    for (int32_t i = 0; i < shapes.count; ++i)
+        EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Flat) << i;
+    chooseFromBar(bar, comIDFromName("Smooth Shade Mode"));
+    for (int32_t i = 0; i < shapes.count; ++i)
+        EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Smooth) << i;
+
+    // Show and Hide Normals set and clear their bit
+    chooseFromBar(bar, comIDFromName("Show Normals"));
+    for (int32_t i = 0; i < shapes.count; ++i)
+        EXPECT_TRUE(shapes[i]->display & DisplayFlags::FaceNormals) << i;
+    chooseFromBar(bar, comIDFromName("Hide Normals"));
+    for (int32_t i = 0; i < shapes.count; ++i)
+        EXPECT_FALSE(shapes[i]->display & DisplayFlags::FaceNormals) << i;
+}
