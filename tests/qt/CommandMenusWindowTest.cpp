@@ -197,20 +197,21 @@ TEST(CommandMenusWindow, WheelZoomLayoutsAndShadeModes)
     EXPECT_EQ(display.currentLayoutIndex, split);
     chooseFromBar(bar, comIDFromName("Single View Layout"));
 
-    // two subdivided cubes; Smooth Shade Mode with nothing selected turns both smooth
-    for (int i = 0; i < 2; ++i) {
+    // two cubes at level 0 (flat shows flat there); Smooth Shade Mode with
+    // nothing selected turns both smooth and the picture with them
+    for (int i = 0; i < 2; ++i)
         scene->commandManager->runCommand(comIDFromName("Cube"), "", 0, 0, 0);
-        scene->commandManager->runCommand(comIDFromName("Subdivide"), "", 0, 0, 0);
-    }
     const Array<Shape*>& shapes = scene->objectManager->allShapes;
     ASSERT_EQ(shapes.count, 2);
     scene->selectionManager->clearSelection();
     chooseFromBar(bar, comIDFromName("Flat Shade Mode"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Flat) << i;
+    const QImage flat = program.viewImage();
     chooseFromBar(bar, comIDFromName("Smooth Shade Mode"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Smooth) << i;
+    EXPECT_GT(differingShare(flat, program.viewImage(), 8), 0.0005);
 
     // Show and Hide Normals set and clear their bit
     chooseFromBar(bar, comIDFromName("Show Normals"));
