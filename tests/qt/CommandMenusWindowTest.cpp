@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "mesh/InnerShape.h"
@@ -13,10 +16,13 @@
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
+#include "scene/OptionVariables.h"
 #include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
 #include "scene/ViewCamera.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
@@ -220,4 +226,84 @@ TEST(CommandMenusWindow, WheelZoomLayoutsAndShadeModes)
     chooseFromBar(bar, comIDFromName("Hide Normals"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_FALSE(shapes[i]->display & DisplayFlags::FaceNormals) << i;
+}
+
+namespace {
+
+// The comIDs of the entries of the menu with menuId checked as it opens.
+std::vector<int> checkedEntries(QTZ_ApplicationWindow* window, int menuId)
+{
+    std::vector<int> checked;
+    for (int32_t m = 0; m < window->allMenus.count; ++m) {
+        QTZ_CustomMenu* menu = window->allMenus[m];
+        if (menu->menuId != menuId)
+            continue;
+        window->menuAboutToShow(menu);
+        for (int32_t i = 0; i < menu->items.count; ++i)
+            if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->isChecked())
+                checked.push_back(menu->items[i].action->comID);
+    }
+    return checked;
+}
+
+} // namespace
+
+TEST(CommandMenusWindow, SnappingManipulatorsOrientationAndToggles)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    QTZ_ApplicationWindow* window = program.window.get();
+    QTZ_CustomMenuBar* bar = window->menuBar;
+    SceneToolManager& tools = *program.scene()->toolManager;
+    const int32_t snappingBefore = snappingMode;
+    const bool showBefore = viewToggles.showManipulators;
+
+    // Grid Snapping twice toggles; the snapping marks follow
+    snappingMode = SnappingMode::None;
+    const int grid = comIDFromName("Grid Snapping");
+    chooseFromBar(bar, grid);
+    EXPECT_EQ(snappingMode, SnappingMode::Grid);
+    EXPECT_EQ(checkedEntries(window, 100024), std::vector<int>{grid});
+    chooseFromBar(bar, grid);
+    EXPECT_EQ(snappingMode, SnappingMode::None);
+    EXPECT_EQ(checkedEntries(window, 100024), std::vector<int>{comIDFromName("No Snapping")});
+
+    // the Manipulator Tool marks follow the kind
+    for (const char* name : {"Rotate Manipulator Tool", "Scale Manipulator Tool", "Move Manipulator Tool"}) {
+        const int comID = comIDFromName(name);
+        chooseFromBar(bar, comID);
+        EXPECT_EQ(checkedEntries(window, 100022), std::vector<int>{comID}) << name;
+        ASSERT_EQ(tools.activeTools.count, 1) << name;
+        EXPECT_EQ(tools.activeTools[0], tools.manipulatorOfKind(tools.manipulatorKind)) << name;
+    }
+
+    // Auto Orient To World twice ends in normal orientation
+    TransformSet& set = *tools.transformSet;
+    set.axisMode = AxisMode::Standard;
+    chooseFromBar(bar, comIDFromName("Auto Orient Manip To World"));
+    EXPECT_EQ(set.axisMode, AxisMode::World);
+    chooseFromBar(bar, comIDFromName("Auto Orient Manip To World"));
+    EXPECT_EQ(set.axisMode, AxisMode::Normal);
+
+    // the edit-mode toggle with nothing selected stays off, unchecked
+    const int editMode = comIDFromName("Manipulator Edit Mode Toggle");
+    chooseFromBar(bar, editMode);
+    EXPECT_FALSE(manipulatorEditMode);
+    const std::vector<int> selectMarks = checkedEntries(window, 100129);
+    EXPECT_EQ(std::count(selectMarks.begin(), selectMarks.end(), editMode), 0);
+
+    // Show Manipulator Toggle flips its option and its mark
+    const int showManipulators = comIDFromName("Show Manipulator Toggle");
+    chooseFromBar(bar, showManipulators);
+    EXPECT_NE(viewToggles.showManipulators, showBefore);
+    const std::vector<int> displayMarks = checkedEntries(window, 100131);
+    EXPECT_EQ(std::count(displayMarks.begin(), displayMarks.end(), showManipulators) == 1,
+              viewToggles.showManipulators);
+    EXPECT_EQ(modelSteps(program.scene()), 0);
+
+    snappingMode = snappingBefore;
+    viewToggles.showManipulators = showBefore;
 }
