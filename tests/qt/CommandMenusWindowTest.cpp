@@ -4,19 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
+#include "InterfaceQt/QTZ_DynamicDialog.h"
 #include "mesh/InnerShape.h"
 #include "scene/CommandNames.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/ViewCamera.h"
@@ -306,4 +307,80 @@ TEST(CommandMenusWindow, SnappingManipulatorsOrientationAndToggles)
 
     snappingMode = snappingBefore;
     viewToggles.showManipulators = showBefore;
+}
+
+namespace {
+
+// Clicks the option box (the small box beside an entry) running comID in
+// the bar menu titled title.
+void chooseOptionBox(QTZ_CustomMenuBar* bar, const char* title, int comID)
+{
+    for (int32_t b = 0; b < bar->items.count; ++b) {
+        QTZ_CustomMenu* menu = bar->items[b]->menu;
+        if (menu->title != String(title))
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->items[b]->geometry().center());
+        ASSERT_TRUE(menu->isVisible());
+        for (int32_t i = 0; i < menu->items.count; ++i)
+            if (menu->items[i].kind == 1 && menu->items[i].action && menu->items[i].action->comID == comID) {
+                hover(menu, i);
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[i].rect.center());
+                return;
+            }
+    }
+    FAIL() << "no option box runs " << comID << " in " << title;
+}
+
+QTZ_DynamicDialog* dialogIn(ZarnWindow* slot)
+{
+    auto* adapter = dynamic_cast<QTZ_DynamicDialogZarnDialog*>(slot);
+    return adapter ? adapter->dialog.data() : nullptr;
+}
+
+} // namespace
+
+TEST(CommandMenusWindow, OptionBoxesAndSettingsDialogs)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    SceneApplicationManager& application = *program.application();
+    EditorWindowSet& editors = *application.editorWindows;
+
+    // Cube Options, then Bevel Options: both dialogs up with their groups
+    chooseOptionBox(bar, "Create", comIDFromName("Cube Options"));
+    chooseOptionBox(bar, "Modify", comIDFromName("Bevel Options"));
+    ASSERT_TRUE(editors.createProperties && editors.toolProperties);
+    EXPECT_TRUE(editors.createProperties->isOpen());
+    EXPECT_TRUE(editors.toolProperties->isOpen());
+    QTZ_DynamicDialog* create = dialogIn(editors.createProperties);
+    QTZ_DynamicDialog* tool = dialogIn(editors.toolProperties);
+    ASSERT_TRUE(create && tool);
+    EXPECT_EQ(create->group, application.prefGroup(comIDFromName("Cube Options")));
+    EXPECT_EQ(tool->group, application.prefGroup(comIDFromName("Bevel Options")));
+
+    // Sphere Options while Create Properties is up rebuilds it in place
+    const QPoint at = create->mapToGlobal(QPoint(0, 0));
+    chooseOptionBox(bar, "Create", comIDFromName("Sphere Options"));
+    EXPECT_EQ(dialogIn(editors.createProperties), create);
+    EXPECT_EQ(create->group, application.prefGroup(comIDFromName("Sphere Options")));
+    EXPECT_EQ(create->mapToGlobal(QPoint(0, 0)), at);
+
+    // "Tool Properties" opens its dialog unchanged and empties its own group
+    const int toolProperties = comIDFromName("Tool Properties");
+    editors.toolProperties->close();
+    program.window->zarnWindow->executeCommand(toolProperties, "", CommandPhase::Menu, 0, 0);
+    EXPECT_TRUE(editors.toolProperties->isOpen());
+    EXPECT_EQ(tool->group, application.prefGroup(comIDFromName("Bevel Options")));
+    EXPECT_EQ(application.prefGroup(toolProperties)->items.count, 0);
+
+    // "Display Settings" from its menu opens its own dialog
+    chooseFromBar(bar, comIDFromName("Display Settings"));
+    ASSERT_TRUE(editors.displaySettings);
+    EXPECT_TRUE(editors.displaySettings->isOpen());
+    EXPECT_NE(editors.displaySettings, editors.toolProperties);
+    EXPECT_EQ(modelSteps(program.scene()), 0);
 }
