@@ -1,6 +1,7 @@
 // The first command families from the real window's menu bar and the 3D
 // view: primitives from the Create menu, subdivision levels, undo and redo,
-// zoom steps, layouts and shade modes, read back from the scene and the view.
+// zoom steps, layouts, shade modes, tools and toggles, option dialogs and the
+// File menu, read back from the scene, the options and the view.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include <QFileDialog>
+#include <QStatusBar>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_DynamicDialog.h"
@@ -383,4 +387,97 @@ TEST(CommandMenusWindow, OptionBoxesAndSettingsDialogs)
     EXPECT_TRUE(editors.displaySettings->isOpen());
     EXPECT_NE(editors.displaySettings, editors.toolProperties);
     EXPECT_EQ(modelSteps(program.scene()), 0);
+}
+
+namespace {
+
+// Answers the modal dialogs as they come: a file dialog with path; any other
+// dialog with the next answer (a button label; Cancel when none is left),
+// keeping its text.
+class DialogAnswers
+{
+public:
+    QString path;
+    std::vector<QString> answers;
+    std::vector<QString> asked;
+
+    DialogAnswers()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this]() { answer(); });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+
+    void answer()
+    {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            files->selectFile(path);
+            dialog->accept();
+            return;
+        }
+        QString text;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            text += label->text();
+        asked.push_back(text);
+        const QString label = answers.empty() ? QString() : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (!label.isEmpty() && button->text() == label) {
+                button->click();
+                return;
+            }
+        dialog->reject();
+    }
+};
+
+} // namespace
+
+TEST(CommandMenusWindow, FileMenuRefusalsSaveAsAndNewScene)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    DialogAnswers dialogs;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    const Array<Shape*>& shapes = scene->objectManager->allShapes;
+    QTemporaryDir folder;
+
+    // Save Selected Objects with nothing selected says so
+    chooseFromBar(bar, comIDFromName("Save Selected Objects"));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.asked[0].contains(QStringLiteral("At least one object must be selected")));
+
+    // Revert without an autosave shows its text
+    chooseFromBar(bar, comIDFromName("Revert To Autosaved"));
+    EXPECT_TRUE(program.window->statusBar()->currentMessage().startsWith(QStringLiteral("No autosaves found")));
+
+    // Save Scene As writes the chosen file in the type of the chosen filter
+    // and leaves no unsaved change
+    chooseFromBar(bar, comIDFromName("Cube"));
+    ASSERT_EQ(shapes.count, 1);
+    ASSERT_NE(scene->commandManager->modelUndoStack.changeCount, 0);
+    dialogs.path = folder.filePath(QStringLiteral("out"));
+    chooseFromBar(bar, comIDFromName("Save Scene As"));
+    const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.application()->currentPath.text()), folder.filePath(written[0]));
+    EXPECT_EQ(scene->commandManager->modelUndoStack.changeCount, 0);
+    EXPECT_EQ(shapes.count, 1);
+
+    // New Scene asks about unsaved changes; Cancel keeps both cubes
+    chooseFromBar(bar, comIDFromName("Cube"));
+    const size_t before = dialogs.asked.size();
+    chooseFromBar(bar, comIDFromName("New Scene"));
+    ASSERT_EQ(dialogs.asked.size(), before + 1);
+    EXPECT_TRUE(dialogs.asked.back().contains(QStringLiteral("Save current file?")));
+    EXPECT_EQ(shapes.count, 2);
 }
