@@ -26,6 +26,7 @@
 #include "scene/SceneToolManager.h"
 #include "scene/ViewCamera.h"
 #include "scene/ViewportLayout.h"
+#include "shapes/Light.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -480,4 +481,68 @@ TEST(CommandMenusWindow, FileMenuRefusalsSaveAsAndNewScene)
     ASSERT_EQ(dialogs.asked.size(), before + 1);
     EXPECT_TRUE(dialogs.asked.back().contains(QStringLiteral("Save current file?")));
     EXPECT_EQ(shapes.count, 2);
+}
+
+TEST(CommandMenusWindow, CamerasLightsAndUnselectedToWireframe)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    SceneDisplayManager& display = *scene->displayManager;
+    const LightOptions savedOptions = lightOptions;
+
+    // "Top Orthographic View" in a viewport showing "UV 2D" goes back to model space
+    chooseFromBar(bar, comIDFromName("UV 2D View"));
+    EXPECT_EQ(display.currentLayout->activeViewport->camera, display.uv2DCamera);
+    EXPECT_EQ(scene->objectManager->space, 1);
+    chooseFromBar(bar, comIDFromName("Top Orthographic View"));
+    EXPECT_EQ(display.currentLayout->activeViewport->camera, display.topCamera);
+    EXPECT_EQ(scene->objectManager->space, 0);
+    chooseFromBar(bar, comIDFromName("Free Perspective View"));
+
+    // scene lights made default without lights: the head light, locked
+    chooseFromBar(bar, comIDFromName("Make Scene Lights Default"));
+    ASSERT_EQ(display.lights.count, 1);
+    EXPECT_EQ(display.lights[0], display.defaultLight);
+    EXPECT_TRUE(defaultLightsLockedToCamera);
+
+    // Add Light switches "Show Lights" on and adds no undo step
+    lightOptions.showLights = false;
+    chooseFromBar(bar, comIDFromName("Add Light"));
+    ASSERT_EQ(scene->objectManager->lights.count, 1);
+    EXPECT_TRUE(lightOptions.showLights);
+    const std::vector<int> marks = checkedEntries(program.window.get(), 100131);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), comIDFromName("Show Lights Toggle")), 1);
+    EXPECT_EQ(modelSteps(scene), 0);
+
+    // made default, the light is copied and the copy outlives the deletion
+    chooseFromBar(bar, comIDFromName("Make Scene Lights Default"));
+    ASSERT_EQ(display.lights.count, 1);
+    EXPECT_NE(display.lights[0], display.defaultLight);
+    EXPECT_NE(static_cast<Shape*>(display.lights[0]), scene->objectManager->lights[0]);
+    Array<Shape*> sceneLights;
+    sceneLights.append(scene->objectManager->lights[0]);
+    scene->objectManager->removeShapes(sceneLights, true);
+    EXPECT_EQ(scene->objectManager->lights.count, 0);
+    ASSERT_EQ(display.lights.count, 1);
+    EXPECT_NE(display.lights[0], display.defaultLight);
+
+    // "Unselected To Wireframe" with everything selected changes nothing
+    for (int i = 0; i < 2; ++i)
+        chooseFromBar(bar, comIDFromName("Cube"));
+    chooseFromBar(bar, comIDFromName("Object Selection Mode"));
+    scene->selectionManager->selectAll();
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
+    ASSERT_EQ(shapes.count, 2);
+    const int mode = shapes[0]->shadeMode();
+    chooseFromBar(bar, comIDFromName("Unselected To Wireframe"));
+    for (int32_t i = 0; i < shapes.count; ++i)
+        EXPECT_EQ(shapes[i]->shadeMode(), mode) << i;
+
+    lightOptions = savedOptions;
+    defaultLightsLockedToCamera = true;
 }
