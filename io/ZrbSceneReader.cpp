@@ -2,6 +2,7 @@
 // proxies, instances, lights and selection groups, held apart from the scene.
 #include "io/ZrbSceneReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
 #include "scene/SceneFileFormats.h"
+#include "scene/ViewCamera.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
@@ -237,17 +239,24 @@ void readDisplacements(ReadState& s, Shape* shape, size_t end)
 {
     char tag[5];
     size_t recordEnd = 0;
+    // Levels rise by at most one per record. A record holding no more than
+    // its level number moves nothing, yet names its level, as a writer's
+    // record of a level without displacements does.
+    int32_t named = shape->subdivision.levelCount() - 1;
     while (s.in.pos < end && s.in.readHeader(end, tag, recordEnd)) {
         if (!isTag(tag, "DISL") || s.in.left(recordEnd) < 4) {
             s.in.pos = recordEnd;
             continue;
         }
         const int32_t level = s.in.readInt(recordEnd);
-        const int32_t highest = shape->subdivision.levelCount() - 1;
-        if (level < 1 || level > highest + 1 || level > maxSubdivisionLevel) {
+        named = std::max(named, shape->subdivision.levelCount() - 1);
+        if (level < 1 || level > named + 1 || level > maxSubdivisionLevel) {
             s.in.pos = recordEnd;
             continue;
         }
+        named = std::max(named, level);
+        if (s.in.pos == recordEnd)
+            continue;
         shape->setSubdivisionLevel(level);
         shape->numberElements();
         Array<Array<Vertex*>> order;
@@ -656,6 +665,30 @@ void readGroups(ReadState& s, size_t end)
     }
 }
 
+// A view's reference image, staged for the cameras of its kind; values past
+// the chunk's end stay 0. A path that cannot be found stages nothing.
+void readReferenceImage(ReadState& s, size_t end)
+{
+    Input& in = s.in;
+    if (in.left(end) < 4)
+        return;
+    ReferenceImageRequest image;
+    image.viewKind = in.readInt(end);
+    const String stored = in.left(end) >= 4 ? in.readCountedString(end) : String();
+    for (float& c : image.corners)
+        if (in.left(end) >= 4)
+            c = in.readFloat(end);
+    for (float& t : image.textureCoordinates)
+        if (in.left(end) >= 4)
+            t = in.readFloat(end);
+    if (in.damaged || stored.isEmpty())
+        return;
+    image.withPlane = image.viewKind != ViewKind::Perspective;
+    image.path = locateFile(stored, s.folder);
+    if (!image.path.isEmpty())
+        s.contents->referenceImages.push_back(image);
+}
+
 void readHead(ReadState& s, size_t end)
 {
     if (s.in.left(end) < 4)
@@ -710,6 +743,8 @@ bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& pat
             readLight(s, end);
         else if (isTag(tag, "GRPS"))
             readGroups(s, end);
+        else if (isTag(tag, "CIMG"))
+            readReferenceImage(s, end);
         if (s.in.damaged)
             break;
         s.in.pos = end;

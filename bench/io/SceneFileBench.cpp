@@ -2,8 +2,8 @@
 // level-3 vertex displaced) as a binary and as an ASCII scene, against a
 // plain buffered OBJ writer of the level-3 mesh; and the save after one local
 // edit, whose partial rebuild leaves the live levels out of a fresh build's
-// order. Opening the ASCII file against a plain OBJ reader of the level-3
-// mesh that builds it with the mesh layer.
+// order. Opening the ASCII and the binary file against a plain OBJ reader of
+// the level-3 mesh that builds it with the mesh layer.
 
 #include <charconv>
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
+#include "io/ZrbSceneReader.h"
 #include "io/ZrbSceneWriter.h"
 #include "scene/Scene.h"
 #include "scene/SceneFileFormats.h"
@@ -187,6 +188,19 @@ void BM_ZraOpen(benchmark::State& state)
     std::remove(kTextTarget.c_str());
 }
 
+void BM_ZrbOpen(benchmark::State& state)
+{
+    Fixture fixture(false);
+    writeZrbScene(String(kTarget.c_str()), fixture.scene, false);
+    for (auto _ : state) {
+        SceneContents contents;
+        String reason;
+        const bool ok = readZrbScene(String(kTarget.c_str()), fixture.scene, contents, reason);
+        benchmark::DoNotOptimize(ok);
+    }
+    std::remove(kTarget.c_str());
+}
+
 // The peer: the whole file read at once, "v" and "f" lines parsed with
 // std::from_chars, the shape built with addVertex and addFace.
 void BM_PeerObjReadLevel3(benchmark::State& state)
@@ -235,6 +249,7 @@ void BM_PeerObjReadLevel3(benchmark::State& state)
 
 BENCHMARK(BM_PeerObjReadLevel3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZraOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZrbOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PeerObjWriterLevel3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbSaveFreshShape)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZrbWriteWithoutSync)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -15,11 +16,14 @@
 #include "io/ZrbSceneWriter.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
+#include "scene/SceneDisplayManager.h"
 #include "scene/SceneFileFormats.h"
+#include "scene/ViewCamera.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
 #include "shapes/TextureProxy.h"
 #include "tests/io/ZrbTestSupport.h"
+#include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/io/ZrbSceneFixture.h"
 
@@ -324,6 +328,7 @@ TEST_F(ZrbReader, EmptySlotsKeepLaterNumbersAndShortChunksTakeDefaults)
     EXPECT_EQ(s->shadeMode(), 4);
     EXPECT_FALSE(s->display & DisplayFlags::Wireframe);
     EXPECT_TRUE(s->display & DisplayFlags::Textured);
+    EXPECT_FALSE(s->display & DisplayFlags::FaceNormals);
     EXPECT_FALSE(s->flags & ElementFlags::Hidden);
     ASSERT_EQ(c.selectionGroups.count, 1);
     EXPECT_STREQ(c.selectionGroups[0]->name.text(), "shape");
@@ -331,11 +336,227 @@ TEST_F(ZrbReader, EmptySlotsKeepLaterNumbersAndShortChunksTakeDefaults)
     EXPECT_EQ(c.selectionGroups[0]->members[0], s);
 }
 
+// A fan of n triangles around vertex 0, with extra sub-chunks.
+Bytes fanShape(int32_t n, const Bytes& extra)
+{
+    Bytes verts;
+    verts.f32(0).f32(0).f32(0);
+    for (int32_t i = 0; i <= n; ++i)
+        verts.f32(float(i)).f32(1).f32(0);
+    Bytes faces;
+    for (int32_t i = 0; i < n; ++i)
+        faces.i32(3).i32(0).i32(i + 1).i32(i + 2);
+    Bytes payload;
+    payload.chunk("VRTS", verts).chunk("FACS", faces);
+    payload.b.insert(payload.b.end(), extra.b.begin(), extra.b.end());
+    return Bytes().chunk("SHAP", payload);
+}
+
+Bytes material(const std::string& name, const std::string& texture)
+{
+    Bytes m;
+    for (int i = 0; i < 16; ++i)
+        m.f32(0.25f);
+    m.i32(10).counted(name).counted(texture);
+    return Bytes().chunk("MATR", m);
+}
+
+TEST_F(ZrbReader, MaterialRunsGiveEveryFaceItsMaterial)
+{
+    struct Case {
+        const char* what;
+        int32_t faces;
+        std::vector<int32_t> pairs; // face, material
+        std::vector<int32_t> expected; // material per face, -1 the default
+    };
+    const std::vector<Case> cases = {
+        {"two runs", 5, {0, 1, 3, -1}, {1, 1, 1, -1, -1}},
+        {"default before the first pair", 4, {2, 0}, {-1, -1, 0, 0}},
+        {"face out of range passed over", 4, {9, 0}, {-1, -1, -1, -1}},
+        {"out of range keeps the current", 4, {0, 1, 9, 0}, {1, 1, 1, 1}},
+        {"material out of range is the default", 3, {0, 7}, {-1, -1, -1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes runs;
+        for (int32_t v : k.pairs)
+            runs.i32(v);
+        Bytes file = head();
+        for (const Bytes& part : {material("A", ""), material("B", ""), fanShape(k.faces, Bytes().chunk("FAMA", runs))})
+            file.b.insert(file.b.end(), part.b.begin(), part.b.end());
+        SceneContents c;
+        String reason;
+        ASSERT_TRUE(read(file.b, c, reason)) << reason.text();
+        ASSERT_EQ(c.shapes.count, 1);
+        const Shape* s = c.shapes[0];
+        ASSERT_EQ(s->faces.count, k.faces);
+        for (int32_t f = 0; f < k.faces; ++f) {
+            const int32_t m = k.expected[size_t(f)];
+            EXPECT_EQ(s->faces[f]->material, m < 0 ? defaultMaterial : c.materials[m]) << "face " << f;
+        }
+    }
+}
+
+TEST_F(ZrbReader, HandBuiltObjectsAndRecords)
+{
+    // three shapes, instances naming masters in and out of range, a proxy
+    // on shape 0, a material with a missing texture and displacement records
+    writeWholeFile(path("ref.png"), "not really an image");
+    Bytes file = head();
+    const Bytes m = material("M", "gone.png");
+    file.b.insert(file.b.end(), m.b.begin(), m.b.end());
+    for (int i = 0; i < 3; ++i) {
+        Bytes disp;
+        if (i == 1)
+            disp.chunk("DISP", Bytes().chunk("DISL", Bytes().i32(1))); // length 4: nothing
+        if (i == 2)
+            disp.chunk("DISP", Bytes().chunk("DISL", Bytes().i32(1)).chunk("DISL", Bytes().i32(2).i32(0).f32(0).f32(0.5f).f32(0)));
+        const Bytes shape = triangleShape(disp);
+        file.b.insert(file.b.end(), shape.b.begin(), shape.b.end());
+    }
+    for (int32_t master : {5, 2, -1})
+        file.chunk("INST", Bytes().chunk("INSI", Bytes().i32(master)));
+    Bytes proxyVerts; // (0, 0), (1, 0), (0, 1) in modelling space
+    proxyVerts.f32(-5).f32(0).f32(5).f32(5).f32(0).f32(5).f32(-5).f32(0).f32(-5);
+    file.chunk("TEXP", Bytes()
+                           .chunk("VRTS", proxyVerts)
+                           .chunk("FACS", Bytes().i32(3).i32(0).i32(1).i32(2))
+                           .chunk("TEXF", Bytes().i32(0).i32(0).i32(0)));
+    SceneContents c;
+    String reason;
+    ASSERT_TRUE(read(file.b, c, reason)) << reason.text();
+
+    ASSERT_EQ(c.materials.count, 1);
+    EXPECT_STREQ(c.materials[0]->name.text(), "M");
+    EXPECT_TRUE(c.materials[0]->texturePath.isEmpty());
+    EXPECT_EQ(c.materials[0]->textureId, 0u);
+
+    Shape* shapes[3] = {ofKind(c, ShapeKind::Shape, 0), ofKind(c, ShapeKind::Shape, 1), ofKind(c, ShapeKind::Shape, 2)};
+    ASSERT_TRUE(shapes[0] && shapes[1] && shapes[2]);
+    EXPECT_EQ(shapes[1]->subdivision.currentLevel, 0);
+    EXPECT_FALSE(shapes[1]->hasDisplacements());
+    EXPECT_EQ(shapes[2]->subdivision.currentLevel, 2); // named by the empty record before
+    EXPECT_TRUE(shapes[2]->hasDisplacements());
+
+    const Shape* expectedMasters[3] = {shapes[0], shapes[2], shapes[0]};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* inst = static_cast<ShapeInstance*>(ofKind(c, ShapeKind::Instance, i));
+        ASSERT_TRUE(inst);
+        EXPECT_EQ(inst->master, expectedMasters[i]) << "instance " << i;
+    }
+
+    auto* proxy = static_cast<TextureProxy*>(ofKind(c, ShapeKind::TextureProxy));
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->sourceShape, shapes[0]);
+    const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(proxy->vertices[k]->x, uv[k][0], 1e-6);
+        EXPECT_NEAR(proxy->vertices[k]->y, uv[k][1], 1e-6);
+        EXPECT_NEAR(proxy->vertices[k]->z, 0.0f, 1e-6);
+        EXPECT_NEAR(shapes[0]->faces[0]->corners[k].u, uv[k][0], 1e-6);
+        EXPECT_NEAR(shapes[0]->faces[0]->corners[k].v, uv[k][1], 1e-6);
+    }
+}
+
+// Reference images wait in the contents for the hand-over, as the writer
+// wrote them; a perspective view takes its image without the plane.
+TEST_F(ZrbReader, ReferenceImagesWaitForTheHandOver)
+{
+    std::filesystem::create_directories(path("img"));
+    writeWholeFile(path("img/ref.png"), "not really an image");
+    addCube();
+    ViewCamera* front = scene->displayManager->frontCamera;
+    front->imageMaterial = new Material();
+    front->imageMaterial->texturePath = String(path("img/ref.png").c_str());
+    Shape* plane = shapetest::makePolygon(4).release();
+    front->imagePlane = plane;
+    for (int k = 0; k < 4; ++k) {
+        plane->faces[0]->corners[k].u = 0.125f * float(k);
+        plane->faces[0]->corners[k].v = 1.0f - 0.125f * float(k);
+    }
+    std::vector<unsigned char> bytes = save();
+
+    Bytes more;
+    Bytes zeros;
+    for (int i = 0; i < 20; ++i)
+        zeros.f32(0);
+    Bytes perspective = Bytes().i32(ViewKind::Perspective).counted("img/ref.png");
+    perspective.b.insert(perspective.b.end(), zeros.b.begin(), zeros.b.end());
+    more.chunk("CIMG", perspective);
+    Bytes gone = Bytes().i32(ViewKind::Top).counted("gone.png");
+    gone.b.insert(gone.b.end(), zeros.b.begin(), zeros.b.end());
+    more.chunk("CIMG", gone);
+    more.chunk("CIMG", Bytes().i32(ViewKind::Back).counted("img/ref.png").f32(4)); // short: the rest 0
+    bytes.insert(bytes.end(), more.b.begin(), more.b.end());
+
+    SceneContents c;
+    String reason;
+    ASSERT_TRUE(read(bytes, c, reason)) << reason.text();
+    ASSERT_EQ(c.referenceImages.size(), 3u);
+    const std::string image = path("img/ref.png");
+
+    const ReferenceImageRequest& written = c.referenceImages[0];
+    EXPECT_EQ(written.viewKind, front->viewKind);
+    EXPECT_TRUE(written.withPlane);
+    EXPECT_EQ(std::string(written.path.text()), image);
+    const Face* face = plane->faces[0];
+    for (int k = 0; k < 4; ++k) {
+        const Vertex* v = face->corners[k].vertex;
+        EXPECT_EQ(written.corners[3 * k], v->x);
+        EXPECT_EQ(written.corners[3 * k + 1], v->y);
+        EXPECT_EQ(written.corners[3 * k + 2], v->z);
+        EXPECT_EQ(written.textureCoordinates[2 * k], face->corners[k].u);
+        EXPECT_EQ(written.textureCoordinates[2 * k + 1], face->corners[k].v);
+    }
+
+    EXPECT_EQ(c.referenceImages[1].viewKind, ViewKind::Perspective);
+    EXPECT_FALSE(c.referenceImages[1].withPlane);
+    EXPECT_EQ(std::string(c.referenceImages[1].path.text()), image);
+
+    const ReferenceImageRequest& shortOne = c.referenceImages[2];
+    EXPECT_EQ(shortOne.viewKind, ViewKind::Back);
+    EXPECT_TRUE(shortOne.withPlane);
+    EXPECT_EQ(shortOne.corners[0], 4.0f);
+    EXPECT_EQ(shortOne.corners[1], 0.0f);
+    EXPECT_EQ(shortOne.textureCoordinates[7], 0.0f);
+}
+
+TEST_F(ZrbReader, OpeningADamagedFileKeepsTheOpenScene)
+{
+    buildFixture();
+    const std::vector<unsigned char> bytes = save("whole.zrb");
+    const std::string current = path("current.zrb");
+    ASSERT_TRUE(app->saveScene(String(current.c_str()), true, true, false, false, String("Scene")));
+    const std::vector<Shape*> kept(scene->objectManager->allShapes.data,
+                                   scene->objectManager->allShapes.data + scene->objectManager->allShapes.count);
+    {
+        std::ofstream out(path("cut.zrb"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size() - 3));
+    }
+    writeWholeFile(path("picture.zrb"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    const std::pair<const char*, const char*> cases[] = {{"cut.zrb", "The file is damaged"},
+                                                         {"picture.zrb", "Not a Zarn file"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.first);
+        undo->changeCount = 1;
+        window.messageAnswers = {0};
+        window.titles.clear();
+        EXPECT_FALSE(app->openScene(String(path(k.first).c_str()), true));
+        const Array<Shape*>& now = scene->objectManager->allShapes;
+        EXPECT_EQ(std::vector<Shape*>(now.data, now.data + now.count), kept);
+        EXPECT_EQ(app->currentPath.text(), current);
+        EXPECT_TRUE(window.titles.empty());
+        EXPECT_EQ(undo->changeCount, 1);
+        EXPECT_EQ(lastPopup(), std::string(k.first) + " could not be loaded: " + k.second + ".");
+    }
+}
+
 TEST_F(ZrbReader, ImportThroughTheRegistryAddsOnlyAfterSuccess)
 {
     buildFixture();
     const std::vector<unsigned char> bytes = save();
     const int32_t before = scene->objectManager->allShapes.count;
+    undo->changeCount = 4;
     {
         std::ofstream out(path("cut.zrb"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size() / 2));
@@ -343,6 +564,7 @@ TEST_F(ZrbReader, ImportThroughTheRegistryAddsOnlyAfterSuccess)
     String reason;
     EXPECT_FALSE(importFile(String(path("cut.zrb").c_str()), *scene, &reason));
     EXPECT_EQ(scene->objectManager->allShapes.count, before);
+    EXPECT_EQ(undo->changeCount, 4);
     EXPECT_TRUE(importFile(String(path("s.zrb").c_str()), *scene, &reason)) << reason.text();
     EXPECT_GT(scene->objectManager->allShapes.count, before);
 }
