@@ -77,8 +77,18 @@ struct CubeInFrontView {
     // The pivot's position in device pixels from the top of the view.
     int pivotX() { return int(std::lround(viewport()->project(pivot()).x)); }
     int pivotY() { return scene.displayManager->viewHeight - int(std::lround(viewport()->project(pivot()).y)); }
-    void hover(int x, int y) { program.mouseEvent(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton); }
-    void drag(int x, int y, int dx) { program.drag(x, y, x + dx, y, {Qt::LeftButton}); }
+    // Motion without a button, as it comes when no context is current
+    // (another window painted last): picking must make the view's own.
+    void hover(int x, int y)
+    {
+        program.view()->doneCurrent();
+        program.mouseEvent(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+    }
+    void drag(int x, int y, int dx)
+    {
+        program.view()->doneCurrent();
+        program.drag(x, y, x + dx, y, {Qt::LeftButton});
+    }
     Vertex* corner(int c) { return top->corners[c].vertex; }
     Manipulator& manipulator(int32_t kind) { return *static_cast<Manipulator*>(tools.manipulatorOfKind(kind)); }
     bool onlyTool(Tool* tool) { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
