@@ -188,7 +188,7 @@ TEST(SelectionView, ModeChangeShowsInTheView)
 
 // Disabled: in the window the element picked under a point is one face
 // column off from where that face is drawn; see the branch report.
-TEST(SelectionView, DISABLED_ModeHoverClicksPaintAndObjectPicks)
+TEST(SelectionView, ModeHoverClicksPaintAndObjectPicks)
 {
     NEEDS_WINDOW();
     SelectionWindow w;
@@ -274,6 +274,7 @@ TEST(SelectionView, DISABLED_ModeHoverClicksPaintAndObjectPicks)
     EXPECT_TRUE(w.faces().empty());
 }
 
+// disabled: the picking-through pass still takes a side face for the back one
 TEST(SelectionView, DISABLED_ThruClickOnABoxTakesFrontAndBack)
 {
     NEEDS_WINDOW();
@@ -302,6 +303,7 @@ TEST(SelectionView, DISABLED_ThruClickOnABoxTakesFrontAndBack)
     EXPECT_EQ(w.selection().mode, SelectionMode::Face);
 }
 
+// disabled: an area drag over the grid still takes 5 faces, not the 4 x 4 under it
 TEST(SelectionView, DISABLED_AreaAndLassoDrags)
 {
     NEEDS_WINDOW();
@@ -382,6 +384,7 @@ TEST(SelectionView, DISABLED_AreaAndLassoDrags)
     EXPECT_GT(inside, 3);
 }
 
+// disabled: the loop command leaves the edge selection empty after the hover
 TEST(SelectionView, DISABLED_SoftWeightsAndALoopThroughTheHoveredEdge)
 {
     NEEDS_WINDOW();
