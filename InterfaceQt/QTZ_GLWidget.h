@@ -30,6 +30,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The view's context is current only inside the toolkit's GL callbacks;
+    // projection and picking in the handlers need it too.
+    void makeViewCurrent();
+
 signals:
     // At the end of every mouse release in the view.
     void signalMouseRelease();
@@ -59,9 +63,6 @@ protected:
 
 private:
     Scene* scene() const;
-    // The view's context is current only inside the toolkit's GL callbacks;
-    // projection and picking in the handlers need it too.
-    void makeViewCurrent();
     void refresh();
     // The comID of the first shortcut of key with modifier code, else -1.
     int shortcutCommand(int key, int code) const;

@@ -195,6 +195,12 @@ void QTZ_ZarnApplicationWindow::updateView()
         window->glView->update();
 }
 
+void QTZ_ZarnApplicationWindow::makeViewCurrent()
+{
+    if (window->glView)
+        window->glView->makeViewCurrent();
+}
+
 int QTZ_ZarnApplicationWindow::messageBox(const String& text, bool okOnly)
 {
     return window->messageBox(text, okOnly);

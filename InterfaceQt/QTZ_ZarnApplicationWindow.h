@@ -39,6 +39,7 @@ public:
     void saveWindowState(unsigned char*& bytes, int& count) override;
     void restoreWindowState(const unsigned char* bytes, int count) override;
     void updateView() override;
+    void makeViewCurrent() override;
     int messageBox(const String& text, bool okOnly) override;
     void getWindowSize(int& width, int& height) override;
     void getDesktopSize(int& width, int& height) override;

@@ -352,6 +352,9 @@ void SceneDisplayManager::update()
     SceneObjectManager* objects = sceneRecord->objectManager;
     SceneSelectionManager* selection = sceneRecord->selectionManager;
     Viewport* active = currentLayout->activeViewport;
+    // the picking buffer lives in the view's context
+    if (sceneRecord->window)
+        sceneRecord->window->makeViewCurrent();
     disableFaceCulling();
 
     Array<Shape*> visible = objects->shapesInSpace(false, true);

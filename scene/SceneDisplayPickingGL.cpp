@@ -24,6 +24,7 @@
 #include "scene/ViewCamera.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
+#include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeDrawOptions.h"
 
@@ -284,6 +285,8 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
     const int mode = sceneRecord->selectionManager->mode;
     SceneObjectManager* objects = sceneRecord->objectManager;
     const Viewport* active = currentLayout->activeViewport;
+    if (sceneRecord->window)
+        sceneRecord->window->makeViewCurrent();
 
     const Array<Shape*> visible = objects->shapesInSpace(false, true);
     const Array<Shape*>& drawn = mode == SelectionMode::Object ? visible : sceneRecord->selectionManager->shapeList;

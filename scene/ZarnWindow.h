@@ -57,6 +57,9 @@ public:
     virtual void restoreWindowState(const unsigned char* bytes, int count) = 0;
     // Schedules a repaint of the 3D view and returns at once.
     virtual void updateView() = 0;
+    // Makes the 3D view's OpenGL context current: drawing outside its paint
+    // would otherwise go to whatever context was current last.
+    virtual void makeViewCurrent() {}
     // Modal message titled with the program's name. okOnly: one "OK"
     // button, returns 1. Otherwise "Yes" 1, "No" 0, "Cancel" 2; closing the
     // dialog counts as Cancel.
