@@ -12,6 +12,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "io/Interchange.h"
 #include "io/ZraFormat.h"
 #include "io/ZrbLevelOrder.h"
 #include "mesh/Material.h"
@@ -896,22 +897,9 @@ bool readZraSceneBytes(const char* data, size_t size, const String& path, Scene&
 
 bool readZraScene(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::FILE* file = std::fopen(path.text(), "rb");
-    if (!file) {
-        reason = "The file could not be opened";
+    std::vector<unsigned char> bytes;
+    if (!readFileBytes(path, bytes, reason))
         return false;
-    }
-    std::vector<char> bytes;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        reason = "The file could not be read";
-        return false;
-    }
-    return readZraSceneBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
+    return readZraSceneBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, scene, contents, reason);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "io/Interchange.h"
 #include "io/ZrbLevelOrder.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
@@ -762,21 +763,8 @@ bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& pat
 
 bool readZrbScene(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::FILE* file = std::fopen(path.text(), "rb");
-    if (!file) {
-        reason = "The file could not be opened";
-        return false;
-    }
     std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        reason = "The file could not be read";
+    if (!readFileBytes(path, bytes, reason))
         return false;
-    }
     return readZrbSceneBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
 }
