@@ -186,9 +186,8 @@ TEST(SelectionView, ModeChangeShowsInTheView)
     EXPECT_GT(pointsChanged, grid->vertices.count / 2);
 }
 
-// Disabled: in the window the element picked under a point is one face
-// column off from where that face is drawn; see the branch report.
-// The Add click takes only the new face in the real window; its cause is not found yet.
+// Disabled: in the window an Add click leaves only the new face selected;
+// the cause is not found yet.
 TEST(SelectionView, DISABLED_ModeHoverClicksPaintAndObjectPicks)
 {
     NEEDS_WINDOW();
