@@ -1,6 +1,8 @@
 #include "io/FileFormats.h"
 
 #include "io/ObjFile.h"
+#include "io/PovFile.h"
+#include "io/RibFile.h"
 #include "io/StlFile.h"
 #include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
@@ -43,7 +45,9 @@ const ExportFormat exportFormats[] = {
     {"zra", writeZraSceneFile},
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
+    {"rib", writeRib},
     {"stl", writeStl},
+    {"pov", writePov},
 };
 const int exportFormatCount = int(sizeof exportFormats / sizeof exportFormats[0]);
 

@@ -1,0 +1,65 @@
+#include "io/SceneDescription.h"
+
+#include <cmath>
+#include <vector>
+
+#include "io/Interchange.h"
+#include "io/TextNumbers.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+
+DescriptionOutput& DescriptionOutput::real(double value)
+{
+    appendNumber(text, std::isfinite(value) ? value : 0.0);
+    return *this;
+}
+
+DescriptionOutput& DescriptionOutput::integer(long long value)
+{
+    text += std::to_string(value);
+    return *this;
+}
+
+void DescriptionOutput::copyFile(const String& path)
+{
+    std::vector<unsigned char> bytes;
+    String ignored;
+    if (readFileBytes(path, bytes, ignored))
+        text.append(bytes.begin(), bytes.end());
+    text += '\n';
+    flushIfFull();
+}
+
+void DescriptionOutput::flushIfFull()
+{
+    if (text.size() >= (1u << 20))
+        flush();
+}
+
+bool DescriptionOutput::flush()
+{
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+        failed = true;
+    text.clear();
+    return !failed;
+}
+
+ViewCamera* activeViewCamera(Scene& scene)
+{
+    SceneDisplayManager* display = scene.displayManager;
+    if (!display)
+        return nullptr;
+    if (display->currentLayout && display->currentLayout->activeViewport &&
+        display->currentLayout->activeViewport->camera)
+        return display->currentLayout->activeViewport->camera;
+    return display->perspectiveCamera;
+}
+
+float exportScaleFactor(Scene& scene, int comID)
+{
+    const float scale = scene.applicationManager->getFloatOption(comID, "Export Scale Factor");
+    return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+}
