@@ -196,6 +196,7 @@ void SelectionBuffer::endRender(int32_t previousFramebuffer, Viewport* viewport,
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFramebuffer));
     drawnCode = modeCode;
 }
+
 void SelectionBuffer::render(
     const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
 {
@@ -297,4 +298,3 @@ void SelectionBuffer::renderMeshFaces(const Array<Shape*>& owners, const Array<I
     }
     endRender(previousFramebuffer, viewport, 2);
 }
-

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mesh/VectorMath.h"
 #include "scene/Viewport.h"
 #include "shapes/FalloffCurve.h"
 
@@ -25,7 +26,7 @@ float BrushSettings::pixelRadius(Viewport* view, Point3D* point)
         return screenRadius;
     const Point3D p = view->project(*point);
     // the unit vector toward the world point one pixel to the right
-    const Point3D right = view->unprojectAtPointDepth(*point, int(p.x) + 1, int(p.y));
+    const Point3D right = view->unprojectAtPointDepth(*point, truncateToInt(double(p.x) + 1.0), truncateToInt(p.y));
     const Point3D u = normalized(right - *point);
     const Point3D e = view->project(*point + u * worldRadius);
     const double dx = double(p.x) - e.x, dy = double(p.y) - e.y, dz = double(p.z) - e.z;
