@@ -27,13 +27,14 @@ SelectionBuffer::~SelectionBuffer()
 
 void SelectionBuffer::growIdRanges() { idRanges.grow(); }
 
-void SelectionBuffer::appendRange(Shape* shape, int32_t endId)
+void SelectionBuffer::appendRange(Shape* shape, int32_t endId, InnerShape* mesh)
 {
     if (idRanges.count >= idRanges.capacity)
         growIdRanges();
     IdRange entry;
     entry.shape = shape;
     entry.endId = endId;
+    entry.mesh = mesh;
     idRanges.append(entry);
 }
 
@@ -72,12 +73,13 @@ void SelectionBuffer::decodeId(uint32_t id, Shape*& shape, Geometry*& element) c
             return;
     }
     shape = owner;
-    if (kind == 0 && index < owner->vertices.count)
-        element = owner->vertices[int32_t(index)];
-    else if (kind == 1 && index < owner->edges.count)
-        element = owner->edges[int32_t(index)];
-    else if (kind == 2 && index < owner->faces.count)
-        element = owner->faces[int32_t(index)];
+    const InnerShape* drawn = idRanges[k].mesh ? idRanges[k].mesh : owner;
+    if (kind == 0 && index < drawn->vertices.count)
+        element = drawn->vertices[int32_t(index)];
+    else if (kind == 1 && index < drawn->edges.count)
+        element = drawn->edges[int32_t(index)];
+    else if (kind == 2 && index < drawn->faces.count)
+        element = drawn->faces[int32_t(index)];
 }
 
 void SelectionBuffer::toBuffer(int x, int y, int& bx, int& by) const
@@ -212,4 +214,42 @@ void SelectionBuffer::pickNear(int x, int y, int radius, Geometry*& element, Sha
             }
         }
     }
+}
+
+bool SelectionBuffer::decodeFace(uint32_t id, Face*& face, InnerShape*& mesh) const
+{
+    Shape* owner = nullptr;
+    Geometry* element = nullptr;
+    decodeId(id, owner, element);
+    if (!owner || !element || element->kind() != GeometryKind::FaceKind)
+        return false;
+    int32_t k = 1;
+    while (k < idRanges.count && idRanges[k].endId <= int64_t(id))
+        ++k;
+    face = static_cast<Face*>(element);
+    mesh = k < idRanges.count && idRanges[k].mesh ? idRanges[k].mesh : owner;
+    return true;
+}
+
+void SelectionBuffer::pickFace(int x, int y, int margin, Face*& face, InnerShape*& mesh) const
+{
+    // the pixel itself
+    int bx, by;
+    toBuffer(x, y, bx, by);
+    const uint32_t id = idAtBuffer(bx, by);
+    if (id != 0) {
+        if (decodeFace(id, face, mesh))
+            return;
+        Shape* owner = nullptr;
+        Geometry* element = nullptr;
+        decodeId(id, owner, element);
+        if (element)
+            return;
+    }
+    // the square around it
+    Array<uint32_t> ids;
+    collectIdsInRect(x - margin, y - margin, x + margin, y + margin, ids);
+    for (int32_t i = 0; i < ids.count; ++i)
+        if (ids[i] != 0 && decodeFace(ids[i], face, mesh))
+            return;
 }

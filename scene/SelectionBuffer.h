@@ -4,7 +4,9 @@
 
 #include "core/Array.h"
 
+class Face;
 class Geometry;
+class InnerShape;
 class Shape;
 class Viewport;
 
@@ -14,6 +16,7 @@ class Viewport;
 struct IdRange {
     Shape* shape = nullptr;
     int32_t endId = 0;
+    InnerShape* mesh = nullptr; // the drawn mesh when it is not the shape itself
 };
 
 // The off-screen picking buffer: draws the elements of a set of shapes, each
@@ -66,6 +69,15 @@ public:
     // come back afterwards. Replaces idRanges and, for code 3, the bands.
     // Needs a current OpenGL context.
     void render(const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport);
+    // Draws the faces of each listed mesh (meshes[i] belongs to owners[i]:
+    // the shape itself or one of its level meshes) as a code 2 render; picks
+    // then answer the mesh's own faces with the owner. Hidden owners and
+    // faces are left out. Needs a current OpenGL context.
+    void renderMeshFaces(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, Viewport* viewport);
+    // The face under (x, y) with the mesh that holds it; when the pixel
+    // shows nothing, the first face met in the square of half side margin
+    // around it. Outputs untouched when no face is found.
+    void pickFace(int x, int y, int margin, Face*& face, InnerShape*& mesh) const;
     // The element and its shape under one window pixel (both null when its
     // identifier decodes to nothing); outputs untouched when the pixel lies
     // outside the copy.
@@ -89,9 +101,14 @@ public:
     void growIdRanges();
 
 private:
+    // The state every render sets up and puts back.
+    void beginRender(int32_t& previousFramebuffer, Viewport* viewport);
+    void endRender(int32_t previousFramebuffer, Viewport* viewport, int modeCode);
+    // The face and its mesh of an id; false when the id names no face.
+    bool decodeFace(uint32_t id, Face*& face, InnerShape*& mesh) const;
     // The buffer pixel of a window pixel.
     void toBuffer(int x, int y, int& bx, int& by) const;
     // The identifier at a buffer pixel; 0 outside the copy.
     uint32_t idAtBuffer(int bx, int by) const;
-    void appendRange(Shape* shape, int32_t endId);
+    void appendRange(Shape* shape, int32_t endId, InnerShape* mesh = nullptr);
 };

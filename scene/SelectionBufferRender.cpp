@@ -90,13 +90,13 @@ int32_t drawElements(const Array<Shape*>& shapes, int kind, int32_t next, bool s
 
 } // namespace
 
-void SelectionBuffer::render(
-    const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
+void SelectionBuffer::beginRender(int32_t& previousFramebuffer, Viewport* viewport)
 {
     // the toolkit's view draws into a frame buffer of its own: it is bound
     // again afterwards
-    GLint previousFramebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFramebuffer);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    previousFramebuffer = int32_t(previous);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
 
     // create the frame-buffer object
@@ -157,6 +157,51 @@ void SelectionBuffer::render(
     glPointSize(3.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
+
+}
+
+void SelectionBuffer::endRender(int32_t previousFramebuffer, Viewport* viewport, int modeCode)
+{
+    // read the picture back
+    int32_t x0 = viewport->x, x1 = viewport->x + viewport->width;
+    int32_t y0 = viewport->y, y1 = viewport->y + viewport->height;
+    if (x1 < x0)
+        std::swap(x0, x1);
+    if (y1 < y0)
+        std::swap(y0, y1);
+    viewX0 = x0, viewY0 = y0, viewX1 = x1, viewY1 = y1;
+    scaleX = viewport->width != 0 ? float(width) / float(viewport->width) : 1.0f;
+    scaleY = viewport->height != 0 ? float(height) / float(viewport->height) : 1.0f;
+    stride = width;
+    rows = height;
+    readX = 0, readY = 0, readWidth = width, readHeight = height;
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, idPixels);
+
+    // put the former contents back
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glRasterPos2i(0, 0);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, savedPixels);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    glFlush();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFramebuffer));
+    drawnCode = modeCode;
+}
+
+void SelectionBuffer::render(
+    const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
+{
+    int32_t previousFramebuffer = 0;
+    beginRender(previousFramebuffer, viewport);
 
     idRanges.clear();
     appendRange(nullptr, 1);
@@ -228,37 +273,28 @@ void SelectionBuffer::render(
         break;
     }
 
-    // read the picture back
-    int32_t x0 = viewport->x, x1 = viewport->x + viewport->width;
-    int32_t y0 = viewport->y, y1 = viewport->y + viewport->height;
-    if (x1 < x0)
-        std::swap(x0, x1);
-    if (y1 < y0)
-        std::swap(y0, y1);
-    viewX0 = x0, viewY0 = y0, viewX1 = x1, viewY1 = y1;
-    scaleX = viewport->width != 0 ? float(width) / float(viewport->width) : 1.0f;
-    scaleY = viewport->height != 0 ? float(height) / float(viewport->height) : 1.0f;
-    stride = width;
-    rows = height;
-    readX = 0, readY = 0, readWidth = width, readHeight = height;
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, idPixels);
+    endRender(previousFramebuffer, viewport, modeCode);
+}
 
-    // put the former contents back
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glRasterPos2i(0, 0);
-    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, savedPixels);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    glFlush();
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFramebuffer));
-    drawnCode = modeCode;
+void SelectionBuffer::renderMeshFaces(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, Viewport* viewport)
+{
+    int32_t previousFramebuffer = 0;
+    beginRender(previousFramebuffer, viewport);
+    idRanges.clear();
+    appendRange(nullptr, 1);
+    installTessCallbacks();
+    uint8_t rgb[3];
+    int32_t next = 1;
+    for (int32_t s = 0; s < owners.count && s < meshes.count; ++s) {
+        InnerShape* mesh = meshes[s];
+        if (!(owners[s]->flags & ElementFlags::Hidden)) {
+            // the mesh's own faces, whatever the owner's draw would show
+            for (int32_t i = 0; i < mesh->faces.count; ++i, ++next) {
+                idColour(next, rgb);
+                mesh->InnerShape::drawFaceInColor(i, rgb);
+            }
+        }
+        appendRange(owners[s], next, mesh);
+    }
+    endRender(previousFramebuffer, viewport, 2);
 }

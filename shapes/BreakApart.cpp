@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,136 +17,6 @@
 namespace {
 
 constexpr float kSymmetryTolerance = 2e-4f;
-
-bool displacementIsNonZero(const Vertex* v)
-{
-    return v->displacement && (v->displacement->x != 0.0f || v->displacement->y != 0.0f || v->displacement->z != 0.0f);
-}
-
-bool hasLevelDisplacement(const Shape& shape)
-{
-    for (int L = 1; L < shape.subdivision.levels.count; ++L) {
-        const InnerShape* mesh = shape.subdivision.levels.data[L]->mesh;
-        for (int i = 0; mesh && i < mesh->vertices.count; ++i)
-            if (displacementIsNonZero(mesh->vertices.data[i]))
-                return true;
-    }
-    return false;
-}
-
-// The level vertices under one base face on one level: the corner vertices of
-// its children in child and corner order (a vertex shared by two children
-// appears twice). False when the face has no children there.
-bool levelVerticesOfFace(Shape& shape, Face* face, int level, std::vector<Vertex*>& out)
-{
-    out.clear();
-    Array<Face*> one;
-    one.append(face);
-    Array<Face*> children;
-    shape.childFacesOnLevel(one, children, level);
-    if (children.count == 0 || (children.count == 1 && children.data[0] == face))
-        return false;
-    for (int c = 0; c < children.count; ++c) {
-        const Face* child = children.data[c];
-        for (int k = 0; k < child->corners.count; ++k)
-            out.push_back(child->corners.data[k].vertex);
-    }
-    return true;
-}
-
-// The displacement of the level vertices under every base face, kept by face
-// identity so that it can be given back after the levels were rebuilt, in
-// this shape or in another that took the face over.
-class FaceDisplacements {
-public:
-    void capture(Shape& shape)
-    {
-        levelCount_ = shape.subdivision.levels.count;
-        shape.numberElements();
-        std::vector<Vertex*> list;
-        for (int i = 0; i < shape.faces.count; ++i) {
-            Face* face = shape.faces.data[i];
-            Entry& entry = entries_[face];
-            entry.cornerCount = face->corners.count;
-            entry.levels.resize(size_t(levelCount_));
-            for (int L = 1; L < levelCount_; ++L) {
-                if (!levelVerticesOfFace(shape, face, L, list))
-                    continue;
-                for (const Vertex* v : list) {
-                    Value value;
-                    if (v->displacement) {
-                        value.present = true;
-                        value.x = v->displacement->x;
-                        value.y = v->displacement->y;
-                        value.z = v->displacement->z;
-                    }
-                    entry.levels[size_t(L)].push_back(value);
-                }
-            }
-        }
-    }
-
-    // Builds the missing levels up to the captured count (the displayed level
-    // stays), gives every captured face of the shape whose corner count is
-    // unchanged its displacement and recomputes every level.
-    void restore(Shape& shape) const
-    {
-        const int displayed = shape.subdivision.currentLevel;
-        bool built = false;
-        while (shape.subdivision.levels.count < levelCount_ && shape.subdivision.base) {
-            shape.subdivision.currentLevel = shape.subdivision.levels.count - 1;
-            shape.subdivision.subdivide();
-            built = true;
-        }
-        shape.subdivision.currentLevel = displayed;
-        if (built)
-            shape.refreshLevels();
-        shape.numberElements();
-
-        std::vector<Vertex*> list;
-        for (int i = 0; i < shape.faces.count; ++i) {
-            Face* face = shape.faces.data[i];
-            auto found = entries_.find(face);
-            if (found == entries_.end() || found->second.cornerCount != face->corners.count)
-                continue;
-            const Entry& entry = found->second;
-            for (int L = 1; L < levelCount_ && L < shape.subdivision.levels.count; ++L) {
-                const std::vector<Value>& values = entry.levels[size_t(L)];
-                if (!levelVerticesOfFace(shape, face, L, list) || list.size() != values.size())
-                    continue;
-                for (size_t k = 0; k < list.size(); ++k) {
-                    Vertex* v = list[k];
-                    if (!values[k].present || v->stencil.count == 0)
-                        continue;
-                    if (!v->displacement)
-                        v->displacement = new Displacement();
-                    v->displacement->x = values[k].x;
-                    v->displacement->y = values[k].y;
-                    v->displacement->z = values[k].z;
-                }
-            }
-        }
-
-        // positions level by level, the cached levels above the displayed one too
-        const int mode = shape.effectiveShadeMode();
-        for (int L = 1; L < shape.subdivision.levels.count; ++L)
-            if (InnerShape* mesh = shape.subdivision.levels.data[L]->mesh)
-                mesh->recompute(true, true, mode);
-        shape.recompute(true, true, -1);
-    }
-
-private:
-    struct Value {
-        bool present = false;
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-    };
-    struct Entry {
-        int cornerCount = 0;
-        std::vector<std::vector<Value>> levels;
-    };
-    int levelCount_ = 0;
-    std::unordered_map<const Face*, Entry> entries_;
-};
 
 // A copy of a vertex for a new owner: position and normal only (the copy
 // constructor leaves weight 1, no displacement, partner, stencil or flags).
@@ -248,11 +117,14 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
     revision += 1;
     Array<Face*> listed = list;
 
-    // displacement guard
-    FaceDisplacements snapshot;
-    const bool displaced = hasLevelDisplacement(*this);
-    if (displaced)
-        snapshot.capture(*this);
+    // displacement guard: baked to the base when the option asks, then
+    // filed by face
+    DisplacementSnapshot snapshot;
+    const bool displaced = hasDisplacements();
+    if (displaced) {
+        propagateDisplacementToBase();
+        snapshot.capture(this);
+    }
 
     if (display & DisplayFlags::Symmetry)
         addMirrorFaces(listed);
@@ -385,14 +257,12 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
 
     // source refresh: same levels, same displayed level, own displacement kept
     changedFaces.count = 0; // may name faces that moved
-    subdivision.rebuildFull();
+    subdivision.rebuildKeepingDisplacements();
     propagateHiddenFlags();
     rebuildFastDrawArrays();
     propagateTexCoords();
     if (display & DisplayFlags::Symmetry)
         syncSymmetryToLevels();
-    if (displaced)
-        snapshot.restore(*this);
     recompute(true, false, -1);
 
     // the new shape: display word, levels, frame, displacement, symmetry
@@ -403,8 +273,18 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
     shape->setSubdivisionLevel(subdivision.currentLevel);
     shape->resetAxis();
     shape->setAxisFrame(shape->axisOrigin, axisY, axisZ);
-    if (displaced)
-        snapshot.restore(*shape);
+    if (displaced && snapshot.shape) {
+        // the moved faces keep their identity; their shared corners are copies now
+        for (int i = 0; i < snapshot.entries.count; ++i) {
+            DisplacementSnapshot::FaceDisplacements& entry = snapshot.entries.data[i];
+            if (!entry.face || !wanted.count(entry.face) || entry.face->corners.count != entry.corners.count)
+                continue;
+            for (int c = 0; c < entry.corners.count; ++c)
+                entry.corners.data[c] = entry.face->corners.data[c].vertex;
+        }
+        snapshot.shape = shape;
+        snapshot.restore();
+    }
     if (display & DisplayFlags::Symmetry) {
         shape->display |= DisplayFlags::Symmetry;
         shape->mirrorPlane = mirrorPlane;

@@ -7,6 +7,7 @@
 #include "core/PrefItem.h"
 #include "scene/PrefGroup.h"
 #include "scene/tools/DisplacementTool.h"
+#include "shapes/FalloffCurve.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void writeBrushGroup(DisplacementTool& tool, PrefGroup& group)
         group.addItem(new PrefItem(brush.radiusFlag, numbered("RadiusFlag", n)));
         group.addItem(new PrefItem(brush.focusFlag, numbered("FocusFlag", n)));
         group.addItem(new PrefItem(brush.shortcutKey, numbered("ShortcutKey", n)));
-        const Array<Point3D>& points = brush.falloff.controlPoints;
+        const Array<Point3D>& points = brush.curve->controlPoints;
         for (int32_t j = 0; j < points.count; ++j)
             group.addItem(new PrefItem(points[j], numbered("CurvePoint", n + 1 + j)));
         if (&brush == active)
@@ -140,14 +141,14 @@ void readBrushGroup(const PrefGroup& group, DisplacementTool& tool, bool replace
             if (!point)
                 continue;
             if (curveFresh) {
-                brush->falloff.controlPoints.clear();
+                brush->curve->controlPoints.clear();
                 curveFresh = false;
             }
-            brush->falloff.controlPoints.append(*point);
+            brush->curve->controlPoints.append(*point);
         } else if (keyWord == String("ActiveBrush")) {
             tool.setCurrentBrush(brush);
         }
     }
     for (int32_t i = 0; i < tool.brushes.count; ++i)
-        refreshFalloffTable(tool.brushes[i]->falloff);
+        refreshFalloffTable(*tool.brushes[i]->curve);
 }

@@ -1,31 +1,8 @@
 #include "scene/tools/DisplacementTool.h"
 
-BrushSettings::BrushSettings() : name("New Brush") { }
-
-void BrushSettings::loadImage(const String& path)
-{
-    if (hasImage && image.path == path)
-        return;
-    Bitmap loaded(path);
-    hasImage = loaded.pixels != nullptr;
-    image.swap(loaded);
-}
-
-DisplacementTool::DisplacementTool()
-{
-    operations.append(new DisplacementPush());
-    operations.append(new DisplacementSmooth());
-    operations.append(new DisplacementFlatten());
-    operations.append(new DisplacementSmudge());
-    operations.append(new DisplacementMove());
-    operations.append(new DisplacementPinch());
-}
-
 DisplacementTool::~DisplacementTool()
 {
     deleteBrushes();
-    for (int32_t i = 0; i < operations.count; ++i)
-        delete operations[i];
 }
 
 BrushSettings* DisplacementTool::currentBrush()
@@ -34,6 +11,7 @@ BrushSettings* DisplacementTool::currentBrush()
         if (brushes.count == 0)
             brushes.append(new BrushSettings());
         current = brushes[0];
+        current->isCurrent = true;
     }
     return current;
 }
@@ -42,8 +20,12 @@ void DisplacementTool::addBrush(BrushSettings* brush) { brushes.appendUnique(bru
 
 void DisplacementTool::setCurrentBrush(BrushSettings* brush)
 {
+    if (current)
+        current->isCurrent = false;
     addBrush(brush);
     current = brush;
+    if (brush)
+        brush->isCurrent = true;
 }
 
 void DisplacementTool::deleteBrushes()

@@ -13,6 +13,7 @@
 #include "scene/SceneToolManager.h"
 #include "scene/tools/BrushStorage.h"
 #include "scene/tools/DisplacementTool.h"
+#include "shapes/FalloffCurve.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/scene/SceneDoubles.h"
 
@@ -76,9 +77,9 @@ TEST(BrushStorage, RoundTripKeepsEveryFieldAndAThreePointCurve)
     second->strengthFlag = true;
     second->focusFlag = true;
     second->shortcutKey = 83;
-    second->falloff.controlPoints.clear();
+    second->curve->controlPoints.clear();
     for (const Point3D& p : {Point3D(0, 1, 0), Point3D(0.5f, 0.5f, 0), Point3D(1, 0, 0)})
-        second->falloff.controlPoints.append(p);
+        second->curve->controlPoints.append(p);
     tool.addBrush(first);
     tool.setCurrentBrush(second);
     PrefGroup group(String("Brush Editor"), brushEditorComID);
@@ -98,13 +99,13 @@ TEST(BrushStorage, RoundTripKeepsEveryFieldAndAThreePointCurve)
     EXPECT_EQ(read.focus, 0.4f);
     EXPECT_TRUE(read.strengthFlag && read.focusFlag && !read.radiusFlag);
     EXPECT_EQ(read.shortcutKey, 83);
-    ASSERT_EQ(read.falloff.controlPoints.count, 3);
-    EXPECT_EQ(read.falloff.controlPoints[1].x, 0.5f);
+    ASSERT_EQ(read.curve->controlPoints.count, 3);
+    EXPECT_EQ(read.curve->controlPoints[1].x, 0.5f);
     // the table is that of the three points with the last repeated: it runs
     // from 1 at the near end down to 0
-    EXPECT_NEAR(read.falloff.table[FalloffCurve::tableSize - 1], 1.0f, 1e-3);
-    EXPECT_NEAR(read.falloff.table[0], 0.0f, 2e-2);
-    EXPECT_EQ(back.brushes[0]->falloff.controlPoints.count, 4);
+    EXPECT_NEAR(read.curve->table[FalloffCurve::tableSize - 1], 1.0f, 1e-3);
+    EXPECT_NEAR(read.curve->table[0], 0.0f, 2e-2);
+    EXPECT_EQ(back.brushes[0]->curve->controlPoints.count, 4);
     EXPECT_EQ(back.brushes[0]->operation, 4);
 }
 
@@ -159,8 +160,8 @@ TEST(BrushStorage, ReaderGoesByKeyWordAndSkipsWhatNoBrushCanTake)
     EXPECT_EQ(brush.strength, 0.2f);
     EXPECT_FALSE(brush.hasImage);
     // one point: it stands for all four, a flat table
-    ASSERT_EQ(brush.falloff.controlPoints.count, 1);
-    for (float v : brush.falloff.table)
+    ASSERT_EQ(brush.curve->controlPoints.count, 1);
+    for (float v : brush.curve->table)
         EXPECT_EQ(v, 0.0f);
 }
 
@@ -185,9 +186,9 @@ TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
         SceneFixture f;
         SceneToolManager& tools = *f.scene->toolManager;
         BrushSettings* brush = brushWith("Saved", 2, 0.75f);
-        brush->falloff.controlPoints.clear();
-        brush->falloff.controlPoints.append(Point3D(0, 1, 0));
-        brush->falloff.controlPoints.append(Point3D(1, 0, 0));
+        brush->curve->controlPoints.clear();
+        brush->curve->controlPoints.append(Point3D(0, 1, 0));
+        brush->curve->controlPoints.append(Point3D(1, 0, 0));
         tools.displacementTool->setCurrentBrush(brush);
         f.scene->shutDown();
         ASSERT_TRUE(
@@ -203,6 +204,6 @@ TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
     EXPECT_STREQ(tool.current->name.text(), "Saved");
     EXPECT_EQ(tool.current->operation, 2);
     EXPECT_EQ(tool.current->strength, 0.75f);
-    ASSERT_EQ(tool.current->falloff.controlPoints.count, 2);
-    EXPECT_EQ(tool.current->falloff.controlPoints[1].x, 1.0f);
+    ASSERT_EQ(tool.current->curve->controlPoints.count, 2);
+    EXPECT_EQ(tool.current->curve->controlPoints[1].x, 1.0f);
 }

@@ -70,7 +70,6 @@ TEST(ToolActivation, ConstructionStartsWithMoveAsTheOnlyTool)
     EXPECT_FALSE(static_cast<TranslateManipulator*>(f.tools.moveManipulator)->hidden);
     EXPECT_FALSE(f.tools.bevelManipulator->isPersistent());
     EXPECT_EQ(f.tools.displacementTool->transformSet, nullptr);
-    EXPECT_EQ(f.tools.displacementTool->operations.count, 6);
 }
 
 TEST(ToolActivation, ManipulatorKindReplacesTheLoneToolOrTheStandardOnes)

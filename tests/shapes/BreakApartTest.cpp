@@ -1,6 +1,7 @@
 // Breaking shapes apart: faces into a new shape (with their displacement),
 // cuts along edges, and Break on objects.
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <vector>
@@ -115,15 +116,16 @@ std::vector<std::vector<Point3D>> childCornerPositions(Shape& shape, const Array
     return out;
 }
 
-void expectSamePositions(const std::vector<std::vector<Point3D>>& a, const std::vector<std::vector<Point3D>>& b)
+void expectSamePositions(const std::vector<std::vector<Point3D>>& a, const std::vector<std::vector<Point3D>>& b,
+                         float tolerance = 1e-6f)
 {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].size(), b[i].size()) << "face " << i;
         for (size_t k = 0; k < a[i].size(); ++k) {
-            EXPECT_NEAR(a[i][k].x, b[i][k].x, 1e-6) << "face " << i << " corner " << k;
-            EXPECT_NEAR(a[i][k].y, b[i][k].y, 1e-6) << "face " << i << " corner " << k;
-            EXPECT_NEAR(a[i][k].z, b[i][k].z, 1e-6) << "face " << i << " corner " << k;
+            EXPECT_NEAR(a[i][k].x, b[i][k].x, tolerance) << "face " << i << " corner " << k;
+            EXPECT_NEAR(a[i][k].y, b[i][k].y, tolerance) << "face " << i << " corner " << k;
+            EXPECT_NEAR(a[i][k].z, b[i][k].z, tolerance) << "face " << i << " corner " << k;
         }
     }
 }
@@ -289,65 +291,82 @@ TEST(SeparateFaces, SymmetryTakesMirrorFacesAndTheSourcePlane)
 
 // A sculpted shape at level 2: separating an island keeps both surfaces
 // exactly; separating along a seam keeps every face's displacement vectors.
+// With "Propagate Displacement to Base" on, the displacement is first baked
+// into the base, and the surfaces stay the same.
 TEST(SeparateFaces, SculptedLevelTwoKeepsBothSurfaces)
 {
-    {
-        SCOPED_TRACE("island");
-        ShapePtr source = makeTwoCubes();
-        source->setSubdivisionLevel(2);
-        sculptAllLevels(*source);
-        const Array<Face*> all = source->faces;
-        const auto before = childCornerPositions(*source, all, 2);
+    const bool savedOption = propagateDisplacementToBase;
+    for (bool bake : {false, true}) {
+        SCOPED_TRACE(bake ? "baked to the base" : "not baked");
+        propagateDisplacementToBase = bake;
+        const float tolerance = bake ? 2e-6f : 1e-6f;
+        {
+            SCOPED_TRACE("island");
+            ShapePtr source = makeTwoCubes();
+            source->setSubdivisionLevel(2);
+            sculptAllLevels(*source);
+            const Array<Face*> all = source->faces;
+            const auto before = childCornerPositions(*source, all, 2);
 
-        ShapePtr part(source->separateFaces(facesAt(*source, {6, 7, 8, 9, 10, 11})));
-        ASSERT_NE(part, nullptr);
-        EXPECT_EQ(part->subdivision.currentLevel, 2);
-        EXPECT_EQ(source->subdivision.currentLevel, 2);
-        Array<Face*> kept = source->faces;
-        Array<Face*> moved = part->faces;
-        const auto keptAfter = childCornerPositions(*source, kept, 2);
-        const auto movedAfter = childCornerPositions(*part, moved, 2);
-        std::vector<std::vector<Point3D>> after(keptAfter);
-        after.insert(after.end(), movedAfter.begin(), movedAfter.end());
-        expectSamePositions(before, after);
-        EXPECT_TRUE(checkLevels(*source));
-        EXPECT_TRUE(checkLevels(*part));
-        EXPECT_TRUE(checkTopology(*source));
-        EXPECT_TRUE(checkTopology(*part));
-    }
-    {
-        SCOPED_TRACE("seam");
-        ShapePtr source = bordered(makeGrid(2, 2));
-        source->setSubdivisionLevel(2);
-        sculptAllLevels(*source);
-        auto displacementsOf = [](Shape& s, Face* f) {
-            Array<Face*> one;
-            one.append(f);
-            Array<Face*> children;
-            s.childFacesOnLevel(one, children, 2);
-            std::vector<Point3D> out;
-            for (int c = 0; c < children.count; ++c)
-                for (int k = 0; k < children.data[c]->corners.count; ++k) {
-                    const Displacement* d = children.data[c]->corners.data[k].vertex->displacement;
-                    out.push_back(d ? Point3D(d->x, d->y, d->z) : Point3D());
-                }
-            return out;
-        };
-        std::vector<std::vector<Point3D>> before;
-        for (int i = 0; i < source->faces.count; ++i)
-            before.push_back(displacementsOf(*source, source->faces.data[i]));
-        Face* f0 = source->faces.data[0];
-        Face* f1 = source->faces.data[1];
+            ShapePtr part(source->separateFaces(facesAt(*source, {6, 7, 8, 9, 10, 11})));
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->subdivision.currentLevel, 2);
+            EXPECT_EQ(source->subdivision.currentLevel, 2);
+            Array<Face*> kept = source->faces;
+            Array<Face*> moved = part->faces;
+            const auto keptAfter = childCornerPositions(*source, kept, 2);
+            const auto movedAfter = childCornerPositions(*part, moved, 2);
+            std::vector<std::vector<Point3D>> after(keptAfter);
+            after.insert(after.end(), movedAfter.begin(), movedAfter.end());
+            expectSamePositions(before, after, tolerance);
+            // the cube corners rise with the sculpt only when baked
+            bool baseMoved = false;
+            for (const Shape* s : {source.get(), part.get()})
+                for (int i = 0; i < s->vertices.count; ++i)
+                    baseMoved = baseMoved || std::fabs(std::fabs(s->vertices.data[i]->y) - 0.5f) > 1e-4f;
+            EXPECT_EQ(baseMoved, bake);
+            EXPECT_TRUE(checkLevels(*source));
+            EXPECT_TRUE(checkLevels(*part));
+            EXPECT_TRUE(checkTopology(*source));
+            EXPECT_TRUE(checkTopology(*part));
+        }
+        {
+            SCOPED_TRACE("seam");
+            ShapePtr source = bordered(makeGrid(2, 2));
+            source->setSubdivisionLevel(2);
+            sculptAllLevels(*source);
+            if (bake)
+                source->propagateDisplacementToBase(); // the vectors as the break sees them
+            auto displacementsOf = [](Shape& s, Face* f) {
+                Array<Face*> one;
+                one.append(f);
+                Array<Face*> children;
+                s.childFacesOnLevel(one, children, 2);
+                std::vector<Point3D> out;
+                for (int c = 0; c < children.count; ++c)
+                    for (int k = 0; k < children.data[c]->corners.count; ++k) {
+                        const Displacement* d = children.data[c]->corners.data[k].vertex->displacement;
+                        out.push_back(d ? Point3D(d->x, d->y, d->z) : Point3D());
+                    }
+                return out;
+            };
+            std::vector<std::vector<Point3D>> before;
+            for (int i = 0; i < source->faces.count; ++i)
+                before.push_back(displacementsOf(*source, source->faces.data[i]));
+            Face* f0 = source->faces.data[0];
+            Face* f1 = source->faces.data[1];
 
-        ShapePtr part(source->separateFaces(facesAt(*source, {0, 1})));
-        ASSERT_NE(part, nullptr);
-        std::vector<std::vector<Point3D>> after = {displacementsOf(*part, f0), displacementsOf(*part, f1),
-                                                   displacementsOf(*source, source->faces.data[0]),
-                                                   displacementsOf(*source, source->faces.data[1])};
-        expectSamePositions(before, after);
-        EXPECT_TRUE(checkLevels(*source));
-        EXPECT_TRUE(checkLevels(*part));
+            ShapePtr part(source->separateFaces(facesAt(*source, {0, 1})));
+            ASSERT_NE(part, nullptr);
+            std::vector<std::vector<Point3D>> after = {displacementsOf(*part, f0), displacementsOf(*part, f1),
+                                                       displacementsOf(*source, source->faces.data[0]),
+                                                       displacementsOf(*source, source->faces.data[1])};
+            expectSamePositions(before, after, tolerance);
+            EXPECT_TRUE(checkLevels(*source));
+            EXPECT_TRUE(checkLevels(*part));
+        }
     }
+    propagateDisplacementToBase = savedOption;
 }
 
 TEST(BreakIntoParts, SplitsEveryConnectedPartOff)

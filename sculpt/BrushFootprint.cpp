@@ -1,0 +1,249 @@
+#include "sculpt/BrushFootprint.h"
+
+#include <cmath>
+
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/VectorMath.h"
+#include "mesh/Vertex.h"
+#include "scene/Scene.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/SelectionBuffer.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "scene/tools/BrushSettings.h"
+#include "sculpt/DisplacementFunction.h"
+#include "shapes/Shape.h"
+
+int32_t sculptStampCounter = 100000000;
+
+namespace {
+
+void identity(double* m)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = i % 5 == 0 ? 1.0 : 0.0;
+}
+
+// a * b, column-major.
+void multiply(const double* a, const double* b, double* out)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double s = 0.0;
+            for (int k = 0; k < 4; ++k)
+                s += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = s;
+        }
+}
+
+Point3D transformPoint(const double* m, const Point3D& p)
+{
+    return Point3D(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
+                   float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
+                   float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
+}
+
+Point3D transformDirection(const double* m, const Point3D& d)
+{
+    return Point3D(float(m[0] * d.x + m[4] * d.y + m[8] * d.z), float(m[1] * d.x + m[5] * d.y + m[9] * d.z),
+                   float(m[2] * d.x + m[6] * d.y + m[10] * d.z));
+}
+
+SceneDisplayManager* displayOf(SceneDisplayManager* display)
+{
+    if (display)
+        return display;
+    return currentScene ? currentScene->displayManager : nullptr;
+}
+
+} // namespace
+
+BrushFootprint::BrushFootprint() { identity(brushFrame); }
+
+void BrushFootprint::beginStrokeStamps()
+{
+    strokeStamp = sculptStampCounter++;
+    strokeVertices.clear();
+    strokeFaces.clear();
+    strokeFaceNormals.clear();
+    strokeStartValues.clear();
+    strokeStartPositions.clear();
+}
+
+void BrushFootprint::beginStepStamps()
+{
+    faceStamp = sculptStampCounter;
+    vertexStamp = sculptStampCounter + 1;
+    sculptStampCounter += 2;
+}
+
+// ---------------------------------------------------------------- picking
+
+void BrushFootprint::refreshPickBuffer()
+{
+    SceneDisplayManager* manager = displayOf(display);
+    if (!manager || !manager->selectionBuffer || !manager->currentLayout || !manager->currentLayout->activeViewport)
+        return;
+    Array<InnerShape*> meshes;
+    for (int32_t i = 0; i < sculptShapes.count; ++i)
+        meshes.append(sculptShapes[i]->currentLevelMesh());
+    Viewport* view = manager->currentLayout->activeViewport;
+    manager->selectionBuffer->renderMeshFaces(sculptShapes, meshes, view);
+    pickBufferDirty = false;
+    lastViewport = view;
+}
+
+void BrushFootprint::pickFace(int x, int y, Face*& face, InnerShape*& mesh)
+{
+    SceneDisplayManager* manager = displayOf(display);
+    if (manager && manager->selectionBuffer)
+        manager->selectionBuffer->pickFace(x, y, pickMargin, face, mesh);
+}
+
+// ---------------------------------------------------------------- gathering
+
+void BrushFootprint::recordFirstTouch(Vertex* v)
+{
+    if (v->mark >= strokeStamp)
+        return;
+    strokeVertices.append(v);
+    v->key = strokeStartPositions.count;
+    strokeStartPositions.append(Point3D(v->x, v->y, v->z));
+    // a level vertex is restored through its displacement
+    if (currentMesh->isInnerShape() && v->stencil.count > 0)
+        strokeStartValues.append(v->displacement ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z)
+                                                 : Point3D());
+    else
+        strokeStartValues.append(Point3D(v->x, v->y, v->z));
+}
+
+float BrushFootprint::weightAt(const Vertex* v, float strengthFactor)
+{
+    const float d = float(length(brushCentre - *v)) / radiusPressure;
+    const Point3D b = transformPoint(brushFrame, *v);
+    const float s = 1.0f / radiusPressure;
+    return brush->sampleImage(b.x * s, b.y * s, b.z * s, d) * strengthFactor;
+}
+
+void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
+{
+    if (!currentMesh || !face || !brush || !currentFunction || !view)
+        return;
+
+    // the centre, on the surface as the stroke first met it
+    brushCentre = face->centroid();
+    if (face->corners.count >= 3) {
+        Point3D p[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vertex* v = face->corners[k].vertex;
+            const bool touched = v->mark >= strokeStamp && v->key >= 0 && v->key < strokeStartPositions.count
+                && strokeVertices[v->key] == v;
+            p[k] = touched ? strokeStartPositions[v->key] : Point3D(v->x, v->y, v->z);
+        }
+        brushCentre = view->intersectPickRay(x, y, p[0], p[1], p[2]);
+    }
+
+    // the normal, as at the face's first touch
+    brushNormal = face->normal;
+    for (int32_t i = strokeFaces.count - 1; i >= 0; --i)
+        if (strokeFaces[i] == face) {
+            brushNormal = strokeFaceNormals[i];
+            break;
+        }
+
+    // the frame: brushNormal along +z, the view's up along +y
+    const Point3D a = view->unproject(1, 1, 0.0f);
+    const Point3D b = view->unproject(1, 5, 0.0f);
+    const Point3D up = normalized(b - a);
+    Point3D axis;
+    float angle = 0.0f;
+    rotationBetween(Point3D(0.0f, 0.0f, 1.0f), brushNormal, axis, angle);
+    double r1[16];
+    rotationMatrix(r1, axis.x, axis.y, axis.z, -angle);
+    double m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = r1[i];
+    Point3D u = transformDirection(r1, up);
+    u.z = 0.0f;
+    if (std::sqrt(double(u.x) * u.x + double(u.y) * u.y) > 0.0) {
+        Point3D axis2;
+        float angle2 = 0.0f;
+        rotationBetween(Point3D(0.0f, 1.0f, 0.0f), u, axis2, angle2);
+        double r2[16];
+        rotationMatrix(r2, axis2.x, axis2.y, axis2.z, -angle2);
+        multiply(r2, r1, m);
+    }
+    double t[16];
+    identity(t);
+    t[12] = -brushCentre.x;
+    t[13] = -brushCentre.y;
+    t[14] = -brushCentre.z;
+    multiply(m, t, brushFrame);
+
+    changedFaces.clear();
+    faceQueue.clear();
+    brushVertices.clear();
+    brushWeights.clear();
+    partnerVertices.clear();
+    partnerWeights.clear();
+    faceQueue.append(face);
+
+    const float reach = stepRadius * radiusPressure;
+    const float strengthFactor = currentFunction->defaultStrength() * strengthPressure;
+    const bool symmetry = (currentMesh->display & DisplayFlags::Symmetry) != 0;
+
+    // the flood over faces that share an edge
+    for (int32_t i = 0; i < faceQueue.count; ++i) {
+        Face* f = faceQueue[i];
+        if (f->mark == faceStamp || f->corners.count < 3)
+            continue;
+        bool inside = false;
+        for (int32_t c = 0; c < f->corners.count; ++c) {
+            Vertex* v = f->corners[c].vertex;
+            if (v->mark == vertexStamp)
+                continue;
+            recordFirstTouch(v);
+            const float d = float(length(brushCentre - *v)) / radiusPressure;
+            const float w = weightAt(v, strengthFactor);
+            inside = inside || reach > d;
+            brushVertices.append(v);
+            brushWeights.append(w);
+            v->mark = vertexStamp;
+            Vertex* partner = v->mirror;
+            if (symmetry && partner && (partner == v || partner->mark != vertexStamp)) {
+                recordFirstTouch(partner);
+                partnerVertices.append(partner);
+                partnerWeights.append(weightAt(partner, strengthFactor));
+                partner->mark = vertexStamp;
+            }
+        }
+        if (f->mark < strokeStamp) {
+            strokeFaces.append(f);
+            strokeFaceNormals.append(f->normal);
+        }
+        f->mark = faceStamp;
+        changedFaces.append(f);
+        Face* mirrorFace = f->mirror;
+        if (symmetry && mirrorFace && mirrorFace->mark != faceStamp) {
+            if (mirrorFace->mark < strokeStamp) {
+                strokeFaces.append(mirrorFace);
+                strokeFaceNormals.append(mirrorFace->normal);
+            }
+            changedFaces.append(mirrorFace);
+            mirrorFace->mark = faceStamp;
+        }
+        if (!inside)
+            continue;
+        for (int32_t c = 0; c < f->corners.count; ++c) {
+            const Edge* e = f->corners[c].edge;
+            if (!e)
+                continue;
+            for (int32_t k = 0; k < e->faces.count; ++k)
+                if (e->faces[k]->mark != faceStamp)
+                    faceQueue.append(e->faces[k]);
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Array.h"
+#include "mesh/Geometry.h"
+
+class BrushSettings;
+class DisplacementFunction;
+class Face;
+class InnerShape;
+class SceneDisplayManager;
+class Shape;
+class Vertex;
+class Viewport;
+
+// The counter of the visit stamps of sculpting: it starts at 100000000 and
+// only grows, so marks left by earlier steps and strokes never need
+// clearing.
+extern int32_t sculptStampCounter;
+
+// Where a sculpt brush stands in a drag step and what it reaches: the face
+// under the pointer (read from the picking buffer, where the sculpted
+// shapes' displayed levels are drawn face by face), the brush centre, normal
+// and frame on it, and the vertices reached by a flood over faces that share
+// an edge, each with its brush weight. Along the stroke it records every
+// vertex and face at its first touch with the value to restore on undo.
+//
+// Visits are marks of faces and vertices: faceStamp and vertexStamp mark
+// what this step handled; a mark at or above strokeStamp means touched
+// earlier in this stroke. A stroke vertex's key holds its index in the
+// stroke lists.
+class BrushFootprint {
+public:
+    // --- Read by the footprint, set by the tool
+    Array<Shape*> sculptShapes;
+    SceneDisplayManager* display = nullptr; // the picking buffer's owner; null: currentScene's
+    Viewport* lastViewport = nullptr;       // of the last picking render
+    bool pickBufferDirty = true;
+    int32_t pickMargin = 15;
+    InnerShape* currentMesh = nullptr; // displayed-level mesh under the brush
+    BrushSettings* brush = nullptr;    // the current brush
+    DisplacementFunction* currentFunction = nullptr;
+    float stepRadius = 1.0f;
+    float radiusPressure = 1.0f;
+    float strengthPressure = 1.0f;
+    int32_t faceStamp = 0;
+    int32_t vertexStamp = 0;
+    int32_t strokeStamp = 0;
+
+    // --- Filled by gatherVertices
+    Point3D brushCentre;
+    Point3D brushNormal;
+    double brushFrame[16]; // world to brush coordinates, column-major
+    Array<Face*> faceQueue;
+    Array<Vertex*> brushVertices;
+    Array<float> brushWeights;
+    Array<Vertex*> partnerVertices;
+    Array<float> partnerWeights;
+    Array<Face*> changedFaces;
+    Array<Vertex*> strokeVertices;
+    Array<Face*> strokeFaces;
+    Array<Point3D> strokeFaceNormals;
+    Array<Point3D> strokeStartValues;
+    Array<Point3D> strokeStartPositions;
+
+    BrushFootprint();
+    virtual ~BrushFootprint() = default;
+
+    // The stamp of a new stroke (taken from the counter) and empty stroke lists.
+    void beginStrokeStamps();
+    // The two stamps of a new drag step.
+    void beginStepStamps();
+
+    // Draws the displayed-level faces of the sculpted shapes into the
+    // picking buffer of the active viewport; then the buffer is clean.
+    void refreshPickBuffer();
+    // The face under (x, y), or the first within pickMargin pixels, with its
+    // mesh; both outputs untouched when none is found.
+    void pickFace(int x, int y, Face*& face, InnerShape*& mesh);
+    // Places the brush on the face at pixel (x, y) of the view and gathers
+    // the step's vertices, weights, partners and changed faces; nothing
+    // without a currentMesh, a brush or an operation.
+    void gatherVertices(Face* face, int x, int y, Viewport* view);
+
+private:
+    void recordFirstTouch(Vertex* v);
+    float weightAt(const Vertex* v, float strengthFactor);
+};
