@@ -43,11 +43,9 @@ void reselectLast(SceneSelectionManager& selection, Geometry* last)
     selection.selectionChanged(true);
 }
 
-void facePath(SceneSelectionManager& selection, Shape& shape)
+// A is the start, B the target and newest.
+void facePath(SceneSelectionManager& selection, Shape& shape, Face* a, Face* b)
 {
-    const Array<Face*>& faces = selection.faceList;
-    Face* a = faces[faces.count - 2];
-    Face* b = faces[faces.count - 1];
     for (int32_t i = 0; i < a->corners.count; ++i)
         for (int32_t k = 0; k < b->corners.count; ++k)
             if (a->corners[i].edge == b->corners[k].edge)
@@ -130,11 +128,8 @@ Edge* walkEdge(Shape& shape, const Vertex* v)
     return edge->start == v || edge->end == v ? edge : nullptr;
 }
 
-void edgePath(SceneSelectionManager& selection, Shape& shape)
+void edgePath(SceneSelectionManager& selection, Shape& shape, Edge* a, Edge* b)
 {
-    const Array<Edge*>& edges = selection.edgeList;
-    Edge* a = edges[edges.count - 2];
-    Edge* b = edges[edges.count - 1];
     prepareVertexSearch(shape);
     a->start->mark = 1;
     a->end->mark = 1;
@@ -160,11 +155,8 @@ void edgePath(SceneSelectionManager& selection, Shape& shape)
     reselectLast(selection, b);
 }
 
-void vertexPath(SceneSelectionManager& selection, Shape& shape)
+void vertexPath(SceneSelectionManager& selection, Shape& shape, Vertex* a, Vertex* b)
 {
-    const Array<Vertex*>& vertices = selection.vertexList;
-    Vertex* a = vertices[vertices.count - 2];
-    Vertex* b = vertices[vertices.count - 1];
     prepareVertexSearch(shape);
     a->mark = 1;
     b->mark = -2;
@@ -185,13 +177,26 @@ void vertexPath(SceneSelectionManager& selection, Shape& shape)
     reselectLast(selection, b);
 }
 
+// The selected vertices in selection order, without the soft-selected ones
+// that follow them in vertexList.
+Array<Vertex*> selectedVerticesInOrder(const SceneSelectionManager& selection)
+{
+    Array<Vertex*> result;
+    for (int32_t i = 0; i < selection.vertexList.count; ++i)
+        if (isSelectedElement(selection.vertexList[i]))
+            result.append(selection.vertexList[i]);
+    return result;
+}
+
 // The frame of a path in one component mode: the refusals, the hovered
 // element as the newest, then the search when two or more are selected.
+// listed gives the selected elements of the mode in selection order.
 template <class T>
-void runPath(SceneCommandManager& commands, const Array<T*>& list, T* hovered, const char* refusal,
-             void (*search)(SceneSelectionManager&, Shape&))
+void runPath(SceneCommandManager& commands, Array<T*> (*listed)(const SceneSelectionManager&), T* hovered,
+             const char* refusal, void (*search)(SceneSelectionManager&, Shape&, T*, T*))
 {
     SceneSelectionManager& selection = selectionOf(commands);
+    Array<T*> list = listed(selection);
     if (selection.holdingShapeList.count != 1 || list.count == 0) {
         refuse(commands, refusal);
         return;
@@ -200,14 +205,18 @@ void runPath(SceneCommandManager& commands, const Array<T*>& list, T* hovered, c
     if (hovered && list.count == 1) {
         selectByRule(hovered);
         selection.selectionChanged(true);
+        list = listed(selection);
     } else if (!hovered && list.count < 2) {
         refuse(commands, refusal);
         return;
     }
     if (list.count >= 2)
-        search(selection, *shape);
+        search(selection, *shape, list[list.count - 2], list[list.count - 1]);
     selection.needsRedrawFlag = true;
 }
+
+Array<Face*> listedFaces(const SceneSelectionManager& selection) { return selection.faceList; }
+Array<Edge*> listedEdges(const SceneSelectionManager& selection) { return selection.edgeList; }
 
 void selectPathCase(SceneCommandManager& commands, const CommandCall&)
 {
@@ -217,13 +226,13 @@ void selectPathCase(SceneCommandManager& commands, const CommandCall&)
         return;
     switch (selection.mode) {
     case SelectionMode::Face:
-        runPath(commands, selection.faceList, selection.hoverFace, kFacePathRefusal, facePath);
+        runPath(commands, listedFaces, selection.hoverFace, kFacePathRefusal, facePath);
         return;
     case SelectionMode::Edge:
-        runPath(commands, selection.edgeList, selection.hoverEdge, kEdgePathRefusal, edgePath);
+        runPath(commands, listedEdges, selection.hoverEdge, kEdgePathRefusal, edgePath);
         return;
     case SelectionMode::Vertex:
-        runPath(commands, selection.vertexList, selection.hoverVertex, kVertexPathRefusal, vertexPath);
+        runPath(commands, selectedVerticesInOrder, selection.hoverVertex, kVertexPathRefusal, vertexPath);
         return;
     case SelectionMode::Object:
         refuse(commands, kObjectPathRefusal);

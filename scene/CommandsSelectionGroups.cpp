@@ -3,6 +3,7 @@
 #include "core/ElementFlags.h"
 #include "core/String.h"
 #include "mesh/SelectionGroup.h"
+#include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -101,10 +102,15 @@ void groupSelectionCase(SceneCommandManager& commands, const CommandCall&)
     }
     SelectionGroup* group = nullptr;
     switch (selection.mode) {
-    case SelectionMode::Vertex:
-        group = new SelectionGroup(SelectionGroup::VertexGroup, asMembers(selection.vertexList),
-                                   selection.holdingShapeList);
+    case SelectionMode::Vertex: {
+        // the soft-selected vertices at the end of vertexList are no members
+        Array<Geometry*> members;
+        for (int32_t i = 0; i < selection.vertexList.count; ++i)
+            if (selection.vertexList[i]->flags & ElementFlags::Selected)
+                members.append(selection.vertexList[i]);
+        group = new SelectionGroup(SelectionGroup::VertexGroup, members, selection.holdingShapeList);
         break;
+    }
     case SelectionMode::Edge:
         group = new SelectionGroup(SelectionGroup::EdgeGroup, asMembers(selection.edgeList),
                                    selection.holdingShapeList);

@@ -147,6 +147,19 @@ TEST(SelectPathCommand, EdgeAndVertexPathsAlongAGridLine)
     EXPECT_EQ(asSet(s.vertexList), points);
     EXPECT_EQ(s.vertexList[s.vertexList.count - 1], f.point(4, 3));
 
+    // with soft selection on, the soft-selected vertices after the selected
+    // ones are no ends of the path
+    f.scene->applicationManager->buildOptionTable();
+    *f.scene->applicationManager->softSelectionFlag("Enabled") = true;
+    f.run(100052);
+    f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 5), f.point(4, 5)});
+    ASSERT_GT(s.vertexList.count, 2);
+    f.run(selectPath);
+    for (int i = 0; i <= 4; ++i)
+        EXPECT_TRUE(flagged(f.point(i, 5))) << i;
+    *f.scene->applicationManager->softSelectionFlag("Enabled") = false;
+    f.run(100052);
+
     // no shared grid line: one of the equally short paths, three vertices
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 0), f.point(1, 1)});
     f.run(selectPath);
