@@ -112,6 +112,8 @@ void installCommandCases(CommandCaseTable& table)
     installEditCommands(table);
     installClipboardCommands(table);
     installSelectionCommands(table);
+    installSelectPathCommands(table);
+    installSelectionGroupCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

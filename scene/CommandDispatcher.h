@@ -75,7 +75,8 @@ void installSelectMouseCommands(CommandCaseTable& table);
 void installCreateCommands(CommandCaseTable& table);
 // New, open, save, merge, export, revert and reveal (CommandsFile.cpp).
 void installFileCommands(CommandCaseTable& table);
-// The soft-selection option notification (CommandsSoftSelection.cpp).
+// The soft-selection toggle, steps, radius from the selection and option
+// notification (CommandsSoftSelection.cpp).
 void installSoftSelectionCommands(CommandCaseTable& table);
 // Triangulate, Refine Control Mesh, Spin Edge, Smooth, Fill Hole, Flatten,
 // the crease commands, Unify Normals and Reverse Normals (CommandsEdit.cpp).
@@ -87,4 +88,10 @@ void installClipboardCommands(CommandCaseTable& table);
 // Invert, Hide, Show All, Hide Unselected, Convert, Expand, Grow and Shrink
 // (CommandsSelection.cpp).
 void installSelectionCommands(CommandCaseTable& table);
+// Select Path, Select Loop, Select Ring, Select Special Geometry and the
+// select-by commands (CommandsSelectPath.cpp).
+void installSelectPathCommands(CommandCaseTable& table);
+// Group Selection, Select Affected Groups and Select Next Group
+// (CommandsSelectionGroups.cpp).
+void installSelectionGroupCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);

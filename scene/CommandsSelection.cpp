@@ -13,6 +13,7 @@
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
+#include "scene/SelectRule.h"
 #include "scene/URchangeSelection.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
@@ -31,16 +32,11 @@ void refuse(SceneCommandManager& commands, const char* text)
     commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
 }
 
-// Hidden and unselectable elements and shapes are never selected.
-void select(Geometry* g)
-{
-    if ((g->flags & (ElementFlags::Hidden | ElementFlags::Locked)) == 0)
-        g->flags = uint16_t(g->flags | ElementFlags::Selected);
-}
+void select(Geometry* g) { selectByRule(g); }
 
-void deselect(Geometry* g) { g->flags = uint16_t(g->flags & ~ElementFlags::Selected); }
+void deselect(Geometry* g) { deselectElement(g); }
 
-bool isSelected(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 0; }
+bool isSelected(const Geometry* g) { return isSelectedElement(g); }
 
 void toggle(Geometry* g)
 {

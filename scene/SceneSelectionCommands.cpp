@@ -246,3 +246,61 @@ bool SceneSelectionManager::selectSpecialGeometry()
     selectionChanged(true);
     return true;
 }
+
+namespace {
+
+// The first face of the edge's list that is not face.
+Face* otherFaceOf(const Edge* edge, const Face* face)
+{
+    for (int32_t i = 0; i < edge->faces.count; ++i)
+        if (edge->faces[i] != face)
+            return edge->faces[i];
+    return nullptr;
+}
+
+} // namespace
+
+void SceneSelectionManager::expandShortestPathFront(const Array<Face*>& start)
+{
+    Array<Face*> front = start;
+    while (front.count > 0) {
+        Array<Face*> next;
+        bool visited = false;
+        for (int32_t f = 0; f < front.count; ++f) {
+            Face* face = front[f];
+            if (face->mark == -2) {
+                int32_t last = -1;
+                for (int32_t c = 0; c < face->corners.count; ++c) {
+                    const Face* other = otherFaceOf(face->corners[c].edge, face);
+                    if (other && other->mark >= 0)
+                        last = c;
+                }
+                if (last >= 0)
+                    face->mark = last;
+                return;
+            }
+            for (int32_t c = 0; c < face->corners.count; ++c) {
+                Edge* edge = face->corners[c].edge;
+                Face* g = otherFaceOf(edge, face);
+                if (!g || g->mark >= 0 || g->mark == -5)
+                    continue;
+                const bool target = g->mark == -2;
+                for (int32_t k = 0; k < g->corners.count; ++k)
+                    g->corners[k].edge->mark = -1;
+                edge->mark = 1;
+                for (int32_t k = 0; k < g->corners.count; ++k)
+                    if (g->corners[k].edge->mark == 1) {
+                        g->mark = k;
+                        break;
+                    }
+                visited = true;
+                if (target)
+                    return;
+                next.append(g);
+            }
+        }
+        if (!visited)
+            return;
+        front = next;
+    }
+}

@@ -152,6 +152,12 @@ public:
     // and switches to their mode; hidden matches switch the mode but stay
     // unselected. False, with only the lists rebuilt, when nothing matches.
     bool selectSpecialGeometry();
+    // Breadth-first search over faces across shared edges, one front at a
+    // time, from the faces of front. Marks: -1 not reached, -2 the target,
+    // -5 never entered; a reached face holds the index of its corner whose
+    // edge it was entered through. Ends when the target is reached or a
+    // front reaches nothing. The caller sets the marks first.
+    void expandShortestPathFront(const Array<Face*>& front);
 
     // --- Loops and rings (SceneSelectionLoops.cpp). The selection queries
     // give the edges and faces, so the element under the pointer answers for

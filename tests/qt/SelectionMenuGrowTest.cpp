@@ -1,11 +1,20 @@
 // The Selection menu of the real window driven by the mouse: the selection
-// mode and style submenus with their check marks, Grow Selection, and the
-// selection steps taken back from the Edit menu.
+// mode and style submenus with their check marks, Grow Selection, the
+// selection steps taken back from the Edit menu, Select Loop, the Soft
+// Selection switch and Select By.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
 #include "InterfaceQt/QTZ_CustomMenu.h"
+#include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -153,4 +162,68 @@ TEST(SelectionMenu, ModeGrowUndoSelectionAndRepeatFromTheMenus)
         chooseFromSubmenu(bar, 100023, comID);
         EXPECT_EQ(checked(program.window.get(), 100023), std::vector<int>{comID});
     }
+}
+
+TEST(SelectionMenu, LoopSoftSelectionAndCreasedEdgesFromTheMenus)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    SceneSelectionManager& selection = *scene->selectionManager;
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+
+    scene->commandManager->runCommand(109, "", 0, 0, 0); // a cylinder: 12 sections, 4 high
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
+    ASSERT_GT(shapes.count, 0);
+    Shape* cylinder = shapes[shapes.count - 1];
+    float low = cylinder->vertices[0]->y, high = low;
+    for (int32_t i = 0; i < cylinder->vertices.count; ++i) {
+        low = std::min(low, cylinder->vertices[i]->y);
+        high = std::max(high, cylinder->vertices[i]->y);
+    }
+    // the edges of one inner ring around the side
+    std::set<Edge*> ring;
+    Edge* one = nullptr;
+    for (int32_t i = 0; i < cylinder->edges.count && !one; ++i) {
+        Edge* e = cylinder->edges[i];
+        if (std::fabs(e->start->y - e->end->y) < 1e-4f && e->start->y > low + 1e-3f && e->start->y < high - 1e-3f)
+            one = e;
+    }
+    ASSERT_NE(one, nullptr);
+    for (int32_t i = 0; i < cylinder->edges.count; ++i) {
+        Edge* e = cylinder->edges[i];
+        if (std::fabs(e->start->y - one->start->y) < 1e-4f && std::fabs(e->end->y - one->start->y) < 1e-4f)
+            ring.insert(e);
+    }
+    ASSERT_EQ(ring.size(), 12u);
+
+    chooseFromSubmenu(bar, 100020, 33);
+    ASSERT_EQ(selection.mode, SelectionMode::Edge);
+    selection.clearSelection();
+    one->flags |= ElementFlags::Selected;
+    selection.selectionChanged(true);
+    chooseFromBar(bar, "Selection", 56);
+    const Array<Edge*>& edges = selection.edgeList;
+    EXPECT_EQ(std::set<Edge*>(edges.data, edges.data + edges.count), ring);
+
+    chooseFromBar(bar, "Selection", 160);
+    EXPECT_TRUE(selection.softSelectionOn);
+    const std::vector<int> marks = checked(program.window.get(), 100129);
+    EXPECT_NE(std::find(marks.begin(), marks.end(), 160), marks.end());
+    chooseFromBar(bar, "Selection", 160);
+    EXPECT_FALSE(selection.softSelectionOn);
+
+    // Select By > Creased Edges from object mode with nothing selected
+    Edge* creased[] = {cylinder->edges[0], cylinder->edges[7]};
+    for (Edge* e : creased)
+        e->flags |= ElementFlags::Crease;
+    chooseFromSubmenu(bar, 100020, 35);
+    selection.clearSelection();
+    ASSERT_EQ(selection.mode, SelectionMode::Object);
+    chooseFromSubmenu(bar, 100123, 298);
+    EXPECT_EQ(selection.mode, SelectionMode::Edge);
+    EXPECT_EQ(std::set<Edge*>(edges.data, edges.data + edges.count), std::set<Edge*>(creased, creased + 2));
 }

@@ -36,14 +36,17 @@ constexpr int newClick = 9010, addClick = 9009, subtractClick = 9008, complement
 
 // The program's window with the select commands on the left button: New
 // alone, Add with Shift, Subtract with Ctrl, Thru New with Alt and
-// Complement with Ctrl+Shift.
+// Complement with Ctrl+Shift. The manipulators are hidden: drawn at the
+// selection, their handles would take the clicks meant for the faces.
 struct SelectionWindow {
     DataFolderSandbox sandbox;
     ModalScript script;
     ProgramWindow program;
+    const bool manipulatorsShown = viewToggles.showManipulators;
 
     SelectionWindow()
     {
+        viewToggles.showManipulators = false;
         program.window->resize(1000, 800);
         QCoreApplication::processEvents();
         InputBindings& b = *program.application()->inputBindings;
@@ -54,6 +57,7 @@ struct SelectionWindow {
         b.mouseCommand[6] = complementClick;
         program.viewImage();
     }
+    ~SelectionWindow() { viewToggles.showManipulators = manipulatorsShown; }
 
     Scene& scene() { return *program.scene(); }
     SceneSelectionManager& selection() { return *scene().selectionManager; }
@@ -186,9 +190,7 @@ TEST(SelectionView, ModeChangeShowsInTheView)
     EXPECT_GT(pointsChanged, grid->vertices.count / 2);
 }
 
-// Disabled: in the window an Add click leaves only the new face selected;
-// the cause is not found yet.
-TEST(SelectionView, DISABLED_ModeHoverClicksPaintAndObjectPicks)
+TEST(SelectionView, ModeHoverClicksPaintAndObjectPicks)
 {
     NEEDS_WINDOW();
     SelectionWindow w;
@@ -274,8 +276,10 @@ TEST(SelectionView, DISABLED_ModeHoverClicksPaintAndObjectPicks)
     EXPECT_TRUE(w.faces().empty());
 }
 
-// disabled: the picking-through pass still takes a side face for the back one
-TEST(SelectionView, DISABLED_ThruClickOnABoxTakesFrontAndBack)
+// A click through the box takes the face under the pointer and the face the
+// view ray leaves the box by: the camera looks at the box at a slant, so that
+// face need not be the one opposite.
+TEST(SelectionView, ThruClickOnABoxTakesFrontAndBack)
 {
     NEEDS_WINDOW();
     SelectionWindow w;
@@ -285,15 +289,27 @@ TEST(SelectionView, DISABLED_ThruClickOnABoxTakesFrontAndBack)
     w.setMode(SelectionMode::Face);
     // the face that faces the camera most
     const ViewCamera* camera = w.scene().displayManager->currentLayout->activeViewport->camera;
-    const Point3D toEye = normalized(camera->eye - camera->target);
+    const Point3D eye = camera->eye;
+    const Point3D toEye = normalized(eye - Point3D(camera->target));
     Face* front = box->faces[0];
     for (int32_t i = 0; i < box->faces.count; ++i)
         if (dot(box->faces[i]->normal, toEye) > dot(front->normal, toEye))
             front = box->faces[i];
+    const Point3D start = front->centroid();
+    const Point3D ray = camera->projection == ProjectionKind::Perspective ? start - eye : toEye * -1.0f;
     Face* back = nullptr;
-    for (int32_t i = 0; i < box->faces.count; ++i)
-        if (dot(box->faces[i]->normal, front->normal) < -0.99f)
-            back = box->faces[i];
+    float nearest = 0.0f;
+    for (int32_t i = 0; i < box->faces.count; ++i) {
+        Face* f = box->faces[i];
+        const float leaving = dot(f->normal, ray);
+        if (f == front || leaving <= 1e-6f)
+            continue;
+        const float t = dot(f->centroid() - start, f->normal) / leaving;
+        if (!back || t < nearest) {
+            back = f;
+            nearest = t;
+        }
+    }
     ASSERT_NE(back, nullptr);
 
     w.click(w.at(front));
@@ -303,13 +319,16 @@ TEST(SelectionView, DISABLED_ThruClickOnABoxTakesFrontAndBack)
     EXPECT_EQ(w.selection().mode, SelectionMode::Face);
 }
 
-// disabled: an area drag over the grid still takes 5 faces, not the 4 x 4 under it
-TEST(SelectionView, DISABLED_AreaAndLassoDrags)
+// Seen from the top, so that the faces from corner to corner lie under the
+// screen rectangle between them.
+TEST(SelectionView, AreaAndLassoDrags)
 {
     NEEDS_WINDOW();
     SelectionWindow w;
     Shape* grid = w.makeGrid(6, 6);
     ASSERT_NE(grid, nullptr);
+    w.run(comIDFromName("Top Orthographic View"));
+    w.program.viewImage();
     SceneSelectionManager& sel = w.selection();
     w.setMode(SelectionMode::Face);
     sel.selectionStyle = SelectionStyle::Area;
@@ -347,6 +366,8 @@ TEST(SelectionView, DISABLED_AreaAndLassoDrags)
     EXPECT_TRUE(w.faces().count(corner1) && w.faces().count(corner2));
     EXPECT_EQ(sel.mode, SelectionMode::Face);
 
+    // a press on a face that was already selected keeps it, so start clean
+    sel.clearSelection();
     selectionOptions.onlySelectFullyEnclosed = true;
     w.drag({from, to});
     const size_t enclosed = w.faces().size();
@@ -384,8 +405,7 @@ TEST(SelectionView, DISABLED_AreaAndLassoDrags)
     EXPECT_GT(inside, 3);
 }
 
-// disabled: the loop command leaves the edge selection empty after the hover
-TEST(SelectionView, DISABLED_SoftWeightsAndALoopThroughTheHoveredEdge)
+TEST(SelectionView, SoftWeightsAndALoopThroughTheHoveredEdge)
 {
     NEEDS_WINDOW();
     SelectionWindow w;
