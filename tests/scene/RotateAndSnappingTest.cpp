@@ -539,3 +539,30 @@ TEST(SnappingManipulator, OuterBallAlignsAxisWithFaceAndEdges)
     EXPECT_FALSE(s.active);
     EXPECT_FALSE(s.move.dragging);
 }
+
+TEST(CompoundManipulators, EscapeMidDragRestoresTheMeshAndLeavesNoStep)
+{
+    const struct {
+        int32_t kind;
+        int32_t code;
+    } rows[] = {{ManipulatorKind::Universal, 4}, {ManipulatorKind::Universal, 7}, {ManipulatorKind::Snap, 0},
+        {ManipulatorKind::Snap, 6}};
+    for (const auto& row : rows) {
+        TopFace f;
+        NEEDS_GL(f);
+        f.tools.setManipulatorKind(row.kind);
+        auto& m = *static_cast<Manipulator*>(f.tools.manipulatorOfKind(row.kind));
+        UndoStack& stack = f.scene->commandManager->modelUndoStack;
+        const int32_t steps = stack.undoList.count;
+        const MeshSnapshot before(f.cubeA);
+        const int px = f.wx(f.pivot()), py = f.wy(f.pivot());
+        m.highlightedHandle = row.code;
+        ASSERT_TRUE(f.tools.mousePress(px + 60, py + 20, 1, 0, 0, false)) << row.code;
+        f.tools.mouseDrag(px + 20, py + 70);
+        ASSERT_FALSE(before.matches(f.cubeA)) << row.code;
+        f.tools.escapeKey();
+        EXPECT_TRUE(before.matches(f.cubeA)) << row.code;
+        EXPECT_EQ(stack.undoList.count, steps) << row.code;
+        EXPECT_FALSE(m.isDragging()) << row.code;
+    }
+}
