@@ -163,8 +163,6 @@ Viewport* SceneToolManager::activeViewport() const
     return layout ? layout->activeViewport : nullptr;
 }
 
-void SceneToolManager::snapToTarget(Tool*, int, int) { }
-
 namespace {
 
 // The lists of a TransformSet that a manipulator edit-mode click sets aside.

@@ -12,6 +12,7 @@ class InnerShape;
 class SelectionBuffer;
 class Tool;
 class TransformSet;
+class Vertex;
 class Viewport;
 
 // The standard manipulator in use.
@@ -124,6 +125,20 @@ public:
     // Moves what the tool pressed or dragged to the snap target of the
     // snapping mode.
     void snapToTarget(Tool* tool, int x, int y);
+    // Fills the snapping buffer with what the active tools or the snapping
+    // mode snap to: all components or faces of the unselected shapes.
+    void update() override;
+    // The point onto the face under it in the snapping buffer; it stays when
+    // there is none or the view ray runs along the face.
+    void snapPointToSurface(Vertex* point);
+    // The pivot onto the component near (x, y), along the axis unless it is
+    // zero; never onto the moving geometry or an excluded face.
+    void snapPointToComponent(int x, int y, const Point3D& axis);
+    // The pivot onto the grid lines within 5 pixels, along the axis unless
+    // it is zero.
+    void snapPointToGrid(const Point3D& axis);
+    // Surface snapping of the points of a tool that moves them itself.
+    void snapToolPoints(Tool* tool);
 
     // Deactivates and removes every active tool that is not persistent; an
     // empty list gets the default tool back. Asks for redraw and update,

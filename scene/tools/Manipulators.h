@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "scene/tools/Manipulator.h"
 
 // The family's members other than the move and scale manipulators answer
@@ -21,6 +23,7 @@ public:
     bool dragPending = false; // the next drag step starts the drag
     bool dragging = false; // armed or under way
     bool hidden; // the None manipulator: no handle drawn or picked
+    float snapStep = 0.0f; // the distance step of mouseDrag's moves; 0 none
     Point3D startHit;
     Point3D planePoints[3];
 
@@ -88,33 +91,131 @@ private:
     void clearModes();
 };
 
+// Turns the set about the pivot: a lever about a frame axis, the screen ring
+// about the view direction, the centre sphere freely. Each drag is one undo
+// step and turns the start state anew.
 class RotateManipulator : public StandardManipulator {
 public:
+    bool dragging = false; // armed or under way
+    bool dragPending = false; // the next drag step starts the drag
+    int32_t activeHandle = ManipulatorHandle::None;
+    Point3D startHit;
+    Point3D startAxisX, startAxisY, startAxisZ;
+    // A lever's rotation plane; for the ring and the free handle point 0
+    // holds the start pointer (x, y, 0).
+    Point3D planePoints[3];
+    float snapStep = 0.0f; // the angle step of mouseDrag's turns; 0 none
+
     using StandardManipulator::StandardManipulator;
+
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool snapsAnchorPoint() override { return false; }
+    void constrainToScreen() override;
+    void activateHandle(int32_t handle) override;
+    void drawHandles() override;
+    void drawPickHandles() override;
     int kind() const override { return 2; }
+    bool isDragging() const override { return dragging; }
+    void cancelDrag() override;
+
+    // The plane of a lever, the start axes and hit, then the start state;
+    // false (nothing taken) while the pointer ray misses a lever's plane.
+    bool beginDrag(int x, int y, Viewport* viewport);
+    // Turns the start state by the angle the pointer makes; with step > 0 an
+    // angle within min(step / 3, 5) degrees of a multiple of step becomes it.
+    void dragTo(int x, int y, Viewport* viewport, float step);
+    // The axis and angle (degrees) of a drag step, before any snapping;
+    // false when the step turns nothing computable.
+    bool rotationAt(int x, int y, Viewport* viewport, Point3D& axis, float& angle) const;
+    // The angle snapped to the step as dragTo does.
+    static float snapAngle(float angle, float step);
 };
 
-// Builds a translate, a rotate and a scale manipulator of its own on the set.
-class CompoundManipulator : public StandardManipulator {
+// Move, rotate and scale handles at once; a drag goes to the sub-manipulator
+// that the pressed handle belongs to.
+class UniversalManipulator : public StandardManipulator {
 public:
+    // Handle codes: 0-2 arrows, 3 screen move, 4-6 levers, 7-9 end cubes,
+    // 10 centre cube, 11 screen ring.
     TranslateManipulator move;
     RotateManipulator rotate;
     ScaleManipulator scale;
+    int32_t activeCode = ManipulatorHandle::None;
+    bool active = false;
 
-    explicit CompoundManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) { }
-};
+    explicit UniversalManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) { }
 
-class UniversalManipulator : public CompoundManipulator {
-public:
-    using CompoundManipulator::CompoundManipulator;
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool snapsAnchorPoint() override { return activeCode >= 0 && activeCode <= 3; }
+    void constrainToScreen() override;
+    Point3D snapAxis() override;
+    void activateHandle(int32_t handle) override;
+    void drawHandles() override;
+    void drawPickHandles() override;
     int kind() const override { return 3; }
+    bool isDragging() const override { return active; }
+    void cancelDrag() override;
+
+    // The sub-manipulator a handle code acts through, and its handle there.
+    Manipulator* target(int32_t code, int32_t& handle);
 };
 
-class SnappingManipulator : public CompoundManipulator {
+// Moves in distance steps onto the grid, onto surfaces and components, turns
+// in angle steps or aligns an axis with a component, and shows the distance
+// or angle beside the pivot while it drags.
+class SnappingManipulator : public StandardManipulator {
 public:
-    using CompoundManipulator::CompoundManipulator;
+    // Handle codes: 3 centre ball, 0-2 arrows, 100-102 inner balls, 4-6
+    // levers, 104-106 outer balls.
+    TranslateManipulator move;
+    RotateManipulator rotate;
+    ScaleManipulator scale; // no handle reaches it
+    int32_t activeCode = ManipulatorHandle::None;
+    bool active = false;
+    bool wantsSurfaceBuffer = false;
+    bool wantsComponentBuffer = false;
+    // Edge alignments in a row, modulo 30: the first 15 point one way along
+    // the edge, the next 15 the other.
+    static int32_t edgeCounter;
+
+    explicit SnappingManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) { }
+
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool snapsAnchorPoint() override { return false; }
+    bool needsSurfacePickBuffer() override { return wantsSurfaceBuffer; }
+    bool needsComponentPickBuffer() override { return wantsComponentBuffer; }
+    // The shared drawing, then the start marker while a drag is on.
+    void draw3D() override;
+    void constrainToScreen() override;
+    Point3D snapAxis() override;
+    void drawHandles() override;
+    void drawPickHandles() override;
     int kind() const override { return 4; }
+    bool isDragging() const override { return active; }
+    void cancelDrag() override;
+
+    // The read-out of the drag: "Distance: ..." or "Angle: ...", or empty.
+    std::string readout() const;
+
+private:
+    // Turns the start frame so that the code's axis points along the
+    // component near (x, y).
+    void alignAxis(int x, int y);
 };
+
+// A UV sphere of 6 rings and 9 sectors.
+void drawSphereGlyph(float radius);
+// A circle of "Manipulator Handle Offset" + r units facing the viewer, while
+// "Show Planar Handles" is on.
+void drawScreenRing(float r);
+// A lever's bar across the local Z axis at distance along it.
+void drawLeverBar(float along);
 
 // Drives the amount of one mesh operation.
 class ValueManipulator : public Manipulator {

@@ -47,7 +47,7 @@ bool TranslateManipulator::mouseDrag(int x, int y, Viewport* viewport)
     }
     if (!dragging)
         return false;
-    dragTo(x, y, viewport, 0.0f);
+    dragTo(x, y, viewport, snapStep);
     needsRedrawFlag = true;
     return true;
 }

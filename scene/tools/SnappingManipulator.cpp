@@ -1,0 +1,397 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/LengthUnit.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Intersections.h"
+#include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
+#include "scene/OverlayText.h"
+#include "scene/ReferenceManipulator.h"
+#include "scene/Scene.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/SelectionBuffer.h"
+#include "scene/Viewport.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Light.h"
+#include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
+
+int32_t SnappingManipulator::edgeCounter = 0;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// Snapping handle codes beyond the shared ones.
+constexpr int32_t kFirstLever = 4, kFirstInnerBall = 100, kFirstOuterBall = 104;
+// Drag steps of one edge direction in the alignment.
+constexpr int32_t kEdgePeriod = 30;
+
+bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool inRange(int32_t code, int32_t first) { return code >= first && code < first + 3; }
+
+double angleBetween(const Point3D& a, const Point3D& b)
+{
+    const double c = std::max(-1.0, std::min(1.0, double(dot(a, b))));
+    return std::acos(c) * kDegreesPerRadian;
+}
+
+SceneToolManager* toolManager() { return currentScene ? currentScene->toolManager : nullptr; }
+
+void turnOntoOwnAxis(int32_t axis)
+{
+    if (axis == 0)
+        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+    else if (axis == 1)
+        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void drawAt(float along, void (*glyph)(float), float size)
+{
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, along);
+    glyph(size);
+    glPopMatrix();
+}
+
+void drawCone(float along)
+{
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, along);
+    Light::drawConeGlyph(0.06f, 0.2f);
+    glPopMatrix();
+}
+
+void drawLever(int32_t axis, float along)
+{
+    glPushMatrix();
+    if (axis == 2)
+        glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
+    drawLeverBar(along);
+    glPopMatrix();
+}
+
+} // namespace
+
+// ---- Events ------------------------------------------------------------------------
+
+bool SnappingManipulator::mousePress(int, int, int, int, int, Viewport*)
+{
+    const int32_t code = currentHandle();
+    activeCode = code;
+    const bool known = code == ManipulatorHandle::Free || inRange(code, 0) || inRange(code, kFirstLever)
+        || inRange(code, kFirstInnerBall) || inRange(code, kFirstOuterBall);
+    if (!known) {
+        active = false;
+        return false;
+    }
+    wantsComponentBuffer = false;
+    active = true;
+    wantsSurfaceBuffer = false;
+    if (code == ManipulatorHandle::Free) {
+        wantsSurfaceBuffer = true;
+        needsUpdateFlag = true;
+        move.activateHandle(ManipulatorHandle::Free);
+    } else if (inRange(code, 0)) {
+        move.activateHandle(code);
+    } else if (inRange(code, kFirstLever)) {
+        rotate.activateHandle(code - kFirstLever);
+    } else if (inRange(code, kFirstInnerBall)) {
+        move.activateHandle(code - kFirstInnerBall);
+        wantsComponentBuffer = true;
+        needsUpdateFlag = true;
+    } else {
+        rotate.activateHandle(code - kFirstOuterBall);
+        wantsComponentBuffer = true;
+        needsUpdateFlag = true;
+    }
+    return true;
+}
+
+bool SnappingManipulator::mouseDrag(int x, int y, Viewport* viewport)
+{
+    SceneToolManager* tools = toolManager();
+    const int32_t code = activeCode;
+    bool handled = false;
+    if (code == ManipulatorHandle::Free) {
+        handled = move.mouseDrag(x, y, viewport);
+        if (move.dragging && !move.dragPending && tools && viewport) {
+            // onto the face under the pointer
+            Geometry* element = nullptr;
+            Shape* shape = nullptr;
+            tools->snapBuffer->pickAt(x, y, element, shape);
+            if (element && element->kind() == GeometryKind::FaceKind) {
+                const Face& face = *static_cast<Face*>(element);
+                const Point3D a = viewport->unproject(x, y, 0.0f), b = viewport->unproject(x, y, 1.0f);
+                float hit[3];
+                if (face.corners.count >= 3 && finite(a) && finite(b)) {
+                    const Point3D& t0 = *face.corners[0].vertex;
+                    const Point3D& t1 = *face.corners[1].vertex;
+                    const Point3D& t2 = *face.corners[2].vertex;
+                    if (intersectLineWithTriangle(hit, a.x, a.y, a.z, b.x, b.y, b.z, t0.x, t0.y, t0.z, t1.x, t1.y,
+                            t1.z, t2.x, t2.y, t2.z)
+                        && finite(Point3D(hit[0], hit[1], hit[2])))
+                        transformSet->moveTo(Point3D(hit[0], hit[1], hit[2]));
+                }
+            }
+        }
+        needsRedrawFlag = move.needsRedrawFlag;
+    } else if (inRange(code, 0)) {
+        move.snapStep = toolOptions.distanceSnapAmount;
+        handled = move.mouseDrag(x, y, viewport);
+        move.snapStep = 0.0f;
+        const Point3D travel = anchor() - transformSet->startPivot;
+        if (move.dragging && !move.dragPending && tools && length(travel) > 0.0)
+            tools->snapPointToGrid(normalized(travel));
+        needsRedrawFlag = move.needsRedrawFlag;
+    } else if (inRange(code, kFirstInnerBall)) {
+        handled = move.mouseDrag(x, y, viewport);
+        if (move.dragging && !move.dragPending && tools)
+            tools->snapPointToComponent(x, y, axisVector(code - kFirstInnerBall));
+        needsRedrawFlag = move.needsRedrawFlag;
+    } else if (inRange(code, kFirstLever)) {
+        rotate.snapStep = toolOptions.rotationSnapAngle;
+        handled = rotate.mouseDrag(x, y, viewport);
+        rotate.snapStep = 0.0f;
+        needsRedrawFlag = rotate.needsRedrawFlag;
+    } else if (inRange(code, kFirstOuterBall)) {
+        rotate.mouseDrag(x, y, viewport);
+        if (rotate.dragging && !rotate.dragPending)
+            alignAxis(x, y);
+        needsRedrawFlag = true;
+        handled = true;
+    }
+    return handled;
+}
+
+void SnappingManipulator::alignAxis(int x, int y)
+{
+    SceneToolManager* tools = toolManager();
+    if (!tools)
+        return;
+    tools->snapTargetElement = nullptr;
+    tools->snapTargetMesh = nullptr;
+    Geometry* element = nullptr;
+    Shape* shape = nullptr;
+    tools->snapBuffer->pickNear(x, y, 20, element, shape, 5);
+    if (!element || !shape)
+        return;
+    if (element->kind() == GeometryKind::FaceKind && tools->excludedFaces.indexOf(static_cast<Face*>(element)) >= 0)
+        return;
+
+    TransformSet& set = *transformSet;
+    shape->setVertexMarks(0);
+    for (int32_t i = 0; i < set.vertices.count; ++i)
+        set.vertices[i]->mark = 1;
+
+    Point3D dir;
+    if (element->kind() == GeometryKind::EdgeKind) {
+        const Edge& e = *static_cast<Edge*>(element);
+        edgeCounter = (edgeCounter + 1) % kEdgePeriod;
+        dir = edgeCounter <= 14 ? static_cast<const Point3D&>(*e.start) - *e.end
+                                : static_cast<const Point3D&>(*e.end) - *e.start;
+    } else {
+        edgeCounter = 0;
+        if (element->kind() == GeometryKind::FaceKind) {
+            const Face& f = *static_cast<Face*>(element);
+            for (int32_t c = 0; c < f.corners.count; ++c)
+                if (f.corners[c].vertex->mark == 1)
+                    return;
+            dir = f.normal;
+        } else if (element->kind() == GeometryKind::VertexKind) {
+            const Vertex& v = *static_cast<Vertex*>(element);
+            if (v.mark == 1)
+                return;
+            dir = static_cast<const Point3D&>(v) - anchor();
+        } else {
+            return;
+        }
+    }
+    dir = normalized(dir);
+    if (length(dir) == 0.0 || !finite(dir))
+        return;
+    tools->snapTargetElement = element;
+    tools->snapTargetMesh = shape;
+
+    const int32_t which = activeCode - kFirstOuterBall;
+    const Point3D start = normalized(which == 0 ? set.startAxisX : which == 1 ? set.startAxisY : set.startAxisZ);
+    const float angle = float(std::fabs(angleBetween(start, dir)));
+    // TransformSet::rotate turns clockwise seen from the axis tip: about
+    // dir x start the start axis turns onto dir
+    Point3D axis = normalized(cross(dir, start));
+    if (!std::isfinite(axis.x))
+        axis.x = 0.0f;
+    if (!std::isfinite(axis.y))
+        axis.y = 0.0f;
+    if (!std::isfinite(axis.z))
+        axis.z = 0.0f;
+    float turn = angle;
+    if (length(axis) == 0.0) {
+        // already along dir: no turn; straight against it: half a turn
+        // about an axis across it (a zero axis would mirror the set)
+        const Point3D other = std::fabs(start.x) < 0.9f ? Point3D(1.0f, 0.0f, 0.0f) : Point3D(0.0f, 1.0f, 0.0f);
+        axis = angle > 90.0f ? normalized(cross(start, other)) : Point3D(0.0f, 0.0f, 1.0f);
+        if (angle <= 90.0f)
+            turn = 0.0f;
+    }
+    transformSet->rotate(anchor(), axis, false, turn);
+}
+
+bool SnappingManipulator::mouseRelease(int x, int y, Viewport* viewport)
+{
+    active = false;
+    bool handled = false;
+    if (activeCode >= 0 && activeCode <= 3)
+        handled = move.mouseRelease(x, y, viewport);
+    else
+        updateBounds();
+    activeCode = ManipulatorHandle::None;
+    return handled;
+}
+
+void SnappingManipulator::cancelDrag()
+{
+    if (active) {
+        if (activeCode == ManipulatorHandle::Free || inRange(activeCode, 0) || inRange(activeCode, kFirstInnerBall))
+            move.cancelDrag();
+        else
+            rotate.cancelDrag();
+    }
+    active = false;
+    activeCode = ManipulatorHandle::None;
+}
+
+void SnappingManipulator::constrainToScreen()
+{
+    activeCode = ManipulatorHandle::Free;
+    move.activateHandle(ManipulatorHandle::Free);
+    active = true;
+}
+
+Point3D SnappingManipulator::snapAxis() { return inRange(activeCode, 0) ? axisVector(activeCode) : Point3D(); }
+
+// ---- Drawing ------------------------------------------------------------------------
+
+std::string SnappingManipulator::readout() const
+{
+    char text[320] = "";
+    if (inRange(activeCode, 0) || inRange(activeCode, kFirstInnerBall)) {
+        const double distance = length(anchor() - transformSet->startPivot);
+        const String shown = lengthUnit ? lengthUnit->format(distance) : String();
+        std::snprintf(text, sizeof text, "Distance: %s", shown.text());
+    } else if (inRange(activeCode, kFirstLever)) {
+        const int32_t axis = activeCode - kFirstLever;
+        const TransformSet& set = *transformSet;
+        const Point3D start = axis == 0 ? set.startAxisX : axis == 1 ? set.startAxisY : set.startAxisZ;
+        std::snprintf(text, sizeof text, "Angle: %f", std::fabs(angleBetween(normalized(start), normalized(axisVector(axis)))));
+    }
+    return text;
+}
+
+void SnappingManipulator::draw3D()
+{
+    Manipulator::draw3D();
+    if (!active || !referenceManipulator || !transformSet)
+        return;
+    TransformSet* own = referenceManipulator->transformSet;
+    referenceManipulator->setAnchorPoint(transformSet->startPivot);
+    Vertex* axes[3] = {own ? own->axisX : nullptr, own ? own->axisY : nullptr, own ? own->axisZ : nullptr};
+    for (int32_t i = 0; i < 3; ++i)
+        if (axes[i])
+            static_cast<Point3D&>(*axes[i]) = axisVector(i);
+    referenceManipulator->draw3D();
+}
+
+void SnappingManipulator::drawHandles()
+{
+    if (!hasVerticesToMove())
+        return;
+    GLdouble model[16], projection[16];
+    GLint view[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, view);
+    GLdouble wx = 0, wy = 0, wz = 0;
+    const bool placed = gluProject(0.0, 0.0, 0.0, model, projection, view, &wx, &wy, &wz) == GL_TRUE;
+
+    setHandleMaterials();
+    const float offset = toolOptions.manipulatorHandleOffset;
+    const float* selected = colorSettings.manipulatorSelected;
+    useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
+    drawOctahedronGlyph(0.08f);
+    auto colour = [&](int32_t code, int32_t axis) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, highlightedHandle == code ? selected : axisColour(axis));
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoOwnAxis(i);
+        colour(-2, i);
+        glBegin(GL_LINES);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glVertex3f(0.0f, 0.0f, offset + 0.2f - 0.02f);
+        glEnd();
+        colour(i + kFirstInnerBall, i);
+        drawAt(offset, drawOctahedronGlyph, 0.06f);
+        colour(i + kFirstOuterBall, i);
+        drawAt(offset + 0.2f + 0.16f, drawOctahedronGlyph, 0.06f);
+        colour(i, i);
+        drawCone(offset - 0.2f - 0.08f);
+        colour(i + kFirstLever, i);
+        drawLever(i, offset + 0.2f + 0.04f);
+        glPopMatrix();
+    }
+
+    SceneDisplayManager* display = currentScene ? currentScene->displayManager : nullptr;
+    if (!placed || !display)
+        return;
+    const std::string text = readout();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    display->setScreenProjection();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glColor3f(colorSettings.viewportText[0], colorSettings.viewportText[1], colorSettings.viewportText[2]);
+    drawText2D(text.c_str(), nullptr, float(wx + 10.0), float(wy - 5.0));
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void SnappingManipulator::drawPickHandles()
+{
+    if (!hasVerticesToMove())
+        return;
+    const float offset = toolOptions.manipulatorHandleOffset;
+    glPushMatrix();
+    applyFrame();
+    glLoadName(ManipulatorHandle::Free);
+    drawOctahedronGlyph(0.08f);
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoOwnAxis(i);
+        glLoadName(GLuint(i + kFirstInnerBall));
+        drawAt(offset, drawOctahedronGlyph, 0.06f);
+        glLoadName(GLuint(i + kFirstOuterBall));
+        drawAt(offset + 0.2f + 0.16f, drawOctahedronGlyph, 0.06f);
+        glLoadName(GLuint(i));
+        drawCone(offset - 0.2f - 0.08f);
+        glLoadName(GLuint(i + kFirstLever));
+        drawLever(i, offset + 0.2f + 0.04f);
+        glPopMatrix();
+    }
+    glPopMatrix();
+}

@@ -1,0 +1,201 @@
+#include <GL/gl.h>
+
+#include "scene/OptionVariables.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Light.h"
+#include "shapes/TransformSet.h"
+
+namespace {
+
+// Universal handle codes beyond the shared ones.
+constexpr int32_t kFirstLever = 4, kFirstEndCube = 7, kCentreCube = 10, kRing = 11;
+
+// Turns the local Z axis onto axis 0 (X) or 1 (Y); Z stays.
+void turnOntoOwnAxis(int32_t axis)
+{
+    if (axis == 0)
+        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+    else if (axis == 1)
+        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+}
+
+} // namespace
+
+Manipulator* UniversalManipulator::target(int32_t code, int32_t& handle)
+{
+    if (code >= 0 && code <= 3) {
+        handle = code;
+        return &move;
+    }
+    if (code >= kFirstLever && code < kFirstEndCube) {
+        handle = code - kFirstLever;
+        return &rotate;
+    }
+    if (code >= kFirstEndCube && code < kCentreCube) {
+        handle = code - kFirstEndCube;
+        return &scale;
+    }
+    if (code == kCentreCube) {
+        handle = ManipulatorHandle::Free;
+        return &scale;
+    }
+    if (code == kRing) {
+        handle = ManipulatorHandle::ScreenRing;
+        return &rotate;
+    }
+    handle = ManipulatorHandle::None;
+    return nullptr;
+}
+
+bool UniversalManipulator::mousePress(int, int, int, int, int, Viewport*)
+{
+    const int32_t code = currentHandle();
+    activeCode = code;
+    int32_t handle = ManipulatorHandle::None;
+    Manipulator* sub = target(code, handle);
+    if (!sub) {
+        active = false;
+        return false;
+    }
+    active = true;
+    sub->activateHandle(handle);
+    return true;
+}
+
+bool UniversalManipulator::mouseDrag(int x, int y, Viewport* viewport)
+{
+    int32_t handle = ManipulatorHandle::None;
+    Manipulator* sub = target(activeCode, handle);
+    if (!sub)
+        return false;
+    const bool handled = sub->mouseDrag(x, y, viewport);
+    needsRedrawFlag = sub->needsRedrawFlag;
+    return handled;
+}
+
+bool UniversalManipulator::mouseRelease(int x, int y, Viewport* viewport)
+{
+    active = false;
+    bool handled = false;
+    if (activeCode >= 0 && activeCode <= 3)
+        handled = move.mouseRelease(x, y, viewport);
+    else
+        updateBounds();
+    activeCode = ManipulatorHandle::None;
+    return handled;
+}
+
+void UniversalManipulator::constrainToScreen()
+{
+    activeCode = ManipulatorHandle::Free;
+    move.activateHandle(ManipulatorHandle::Free);
+    active = true;
+}
+
+Point3D UniversalManipulator::snapAxis()
+{
+    return activeCode >= 0 && activeCode <= 2 ? axisVector(activeCode) : Point3D();
+}
+
+void UniversalManipulator::activateHandle(int32_t handle)
+{
+    // the plane constraints have no handle here
+    if (handle < 0 || handle > 3)
+        return;
+    move.activateHandle(handle);
+    activeCode = handle;
+    active = true;
+}
+
+void UniversalManipulator::cancelDrag()
+{
+    int32_t handle = ManipulatorHandle::None;
+    if (Manipulator* sub = active ? target(activeCode, handle) : nullptr)
+        sub->cancelDrag();
+    active = false;
+    activeCode = ManipulatorHandle::None;
+}
+
+void UniversalManipulator::drawHandles()
+{
+    if (!hasVerticesToMove())
+        return;
+    setHandleMaterials();
+    const float offset = toolOptions.manipulatorHandleOffset;
+    const float* selected = colorSettings.manipulatorSelected;
+    useHandleColour(kCentreCube, colorSettings.manipulatorCenter);
+    drawHandleCube(0.05f);
+    if (toolOptions.showPlanarHandles) {
+        glDisable(GL_LIGHTING);
+        const bool ring = manipulatorEditMode || highlightedHandle == kRing;
+        glColor3fv(ring ? selected : colorSettings.manipulatorCenter);
+        drawScreenRing(0.35f);
+        glEnable(GL_LIGHTING);
+    }
+    auto colour = [&](int32_t code, int32_t axis) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, highlightedHandle == code ? selected : axisColour(axis));
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoOwnAxis(i);
+        colour(-2, i);
+        glBegin(GL_LINES);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glVertex3f(0.0f, 0.0f, offset + 0.2f - 0.02f);
+        glEnd();
+        colour(i, i);
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset - 0.2f - 0.08f);
+        Light::drawConeGlyph(0.06f, 0.2f);
+        glPopMatrix();
+        colour(i + kFirstLever, i);
+        glPushMatrix();
+        if (i == 2)
+            glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
+        drawLeverBar(offset);
+        glPopMatrix();
+        colour(i + kFirstEndCube, i);
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset + 0.2f - 0.02f);
+        drawHandleCube(0.05f);
+        glPopMatrix();
+        glPopMatrix();
+    }
+}
+
+void UniversalManipulator::drawPickHandles()
+{
+    if (!hasVerticesToMove())
+        return;
+    const float offset = toolOptions.manipulatorHandleOffset;
+    glPushMatrix();
+    applyFrame();
+    glLoadName(kCentreCube);
+    drawHandleCube(0.04f);
+    if (toolOptions.showPlanarHandles) {
+        glLoadName(kRing);
+        drawScreenRing(0.35f);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        glPushMatrix();
+        turnOntoOwnAxis(i);
+        glLoadName(GLuint(i));
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset - 0.2f - 0.08f);
+        Light::drawConeGlyph(0.06f, 0.2f);
+        glPopMatrix();
+        glLoadName(GLuint(i + kFirstLever));
+        glPushMatrix();
+        if (i == 2)
+            glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
+        drawLeverBar(offset);
+        glPopMatrix();
+        glLoadName(GLuint(i + kFirstEndCube));
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, offset + 0.2f - 0.02f);
+        drawHandleCube(0.05f);
+        glPopMatrix();
+        glPopMatrix();
+    }
+    glPopMatrix();
+}

@@ -1,0 +1,375 @@
+// The rotate, universal and snapping manipulators and the snapping modes in
+// the program's window: handles dragged through the 3D view's events, each
+// drag undone to the exact mesh and redone, and the handles' pictures.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "InterfaceQt/QTZ_GLWidget.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandNames.h"
+#include "scene/OptionVariables.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/ProgramWindow.h"
+
+namespace {
+
+using zarn::test::arrayOf;
+using zarn::test::DataFolderSandbox;
+using zarn::test::MeshSnapshot;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
+
+// Two cubes in the front view, the second moved by `apart`; the first
+// cube's top face selected. Pixel positions are device pixels from the top.
+struct TwoCubes {
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene& scene = *program.scene();
+    SceneToolManager& tools = *scene.toolManager;
+    Shape* cube = nullptr;
+    Shape* other = nullptr;
+    Face* top = nullptr;
+    int32_t modeBefore = snappingMode;
+
+    explicit TwoCubes(const Point3D& apart = Point3D(3.0f, 0.0f, 0.0f))
+    {
+        program.window->resize(1000, 800);
+        QCoreApplication::processEvents();
+        run("Cube");
+        run("Cube");
+        run("Front Orthographic View");
+        if (scene.objectManager->modelShapes.count != 2)
+            return;
+        cube = scene.objectManager->modelShapes[0];
+        other = scene.objectManager->modelShapes[1];
+        for (int32_t i = 0; i < other->vertices.count; ++i)
+            static_cast<Point3D&>(*other->vertices[i]) = *other->vertices[i] + apart;
+        other->refreshAfterEdit();
+        scene.objectManager->updateBounds();
+        for (int32_t i = 0; i < cube->faces.count && !top; ++i) {
+            Face* f = cube->faces[i];
+            bool up = true;
+            for (int32_t c = 0; c < f->corners.count; ++c)
+                up = up && f->corners[c].vertex->y > 0.0f;
+            if (up)
+                top = f;
+        }
+        scene.selectionManager->setSelectionMode(SelectionMode::Object);
+        scene.selectionManager->setSelection(arrayOf<Geometry*>({cube}));
+        scene.selectionManager->setSelectionMode(SelectionMode::Face);
+        scene.selectionManager->setSelection(arrayOf<Geometry*>({top}));
+        program.viewImage();
+    }
+    // The middle of the other cube's front face.
+    Point3D otherFront()
+    {
+        Point3D c;
+        float z = -1.0e9f;
+        for (int32_t i = 0; i < other->vertices.count; ++i) {
+            c = c + *other->vertices[i];
+            z = std::max(z, other->vertices[i]->z);
+        }
+        c = c * (1.0f / float(other->vertices.count));
+        return Point3D(c.x, c.y, z);
+    }
+    ~TwoCubes() { snappingMode = modeBefore; }
+
+    void run(const char* name, int phase = CommandPhase::Menu)
+    {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", phase, 0, 0);
+        QCoreApplication::processEvents();
+    }
+    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
+    Point3D pivot() { return *tools.transformSet->pivot; }
+    int screenX(const Point3D& p) { return int(std::lround(viewport()->project(p).x)); }
+    int screenY(const Point3D& p)
+    {
+        return scene.displayManager->viewHeight - int(std::lround(viewport()->project(p).y));
+    }
+    int pivotX() { return screenX(pivot()); }
+    int pivotY() { return screenY(pivot()); }
+    int px(float units) { return int(std::lround(units * toolOptions.manipulatorSize)); }
+    void hover(int x, int y)
+    {
+        program.view()->doneCurrent();
+        program.mouseEvent(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+    }
+    void drag(int x, int y, int toX, int toY)
+    {
+        program.view()->doneCurrent();
+        program.drag(x, y, toX, toY, {Qt::LeftButton});
+    }
+    // The whole first cube: its frame is the world's.
+    void selectCube()
+    {
+        scene.selectionManager->setSelectionMode(SelectionMode::Object);
+        scene.selectionManager->setSelection(arrayOf<Geometry*>({cube}));
+        program.viewImage();
+    }
+    void selectVertex(Vertex* v)
+    {
+        scene.selectionManager->setSelectionMode(SelectionMode::Vertex);
+        scene.selectionManager->setSelection(arrayOf<Geometry*>({v}));
+        program.viewImage();
+    }
+    // The vertex of the shape nearest the eye at the given corner signs.
+    static Vertex* corner(Shape* shape, float sx, float sy)
+    {
+        Vertex* best = nullptr;
+        for (int32_t i = 0; i < shape->vertices.count; ++i) {
+            Vertex* v = shape->vertices[i];
+            const Point3D c = *v;
+            if ((c.x - centreX(shape)) * sx > 0.0f && c.y * sy > 0.0f && (!best || c.z > best->z))
+                best = v;
+        }
+        return best;
+    }
+    static float centreX(Shape* shape)
+    {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < shape->vertices.count; ++i)
+            sum += shape->vertices[i]->x;
+        return sum / float(shape->vertices.count);
+    }
+    // Undo gives the mesh of before, redo that of after.
+    void expectUndoRedo(const MeshSnapshot& before, const char* what)
+    {
+        const MeshSnapshot after(*cube);
+        run("Undo");
+        EXPECT_TRUE(before.matches(*cube)) << what;
+        run("Redo");
+        EXPECT_TRUE(after.matches(*cube)) << what;
+    }
+};
+
+#define NEEDS_WINDOW(f)                                                                                                \
+    if (!zarn::test::haveWidgetApplication())                                                                          \
+        GTEST_SKIP() << "no widget application";                                                                       \
+    TwoCubes f;                                                                                                        \
+    ASSERT_TRUE(f.program.exposed);                                                                                    \
+    ASSERT_NE(f.top, nullptr)
+
+// The loose test of a colour: the channel order of the strongest one.
+bool orange(const QColor& c) { return c.red() > 120 && c.green() > 60 && c.blue() < 80 && c.red() > c.green(); }
+
+bool anyNear(const QImage& image, int x, int y, int reach, bool (*test)(const QColor&))
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (image.valid(x + dx, y + dy) && test(image.pixelColor(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(RotateWindow, XLeverQuarterTurnTurnsAboutTheFramesZ)
+{
+    NEEDS_WINDOW(f);
+    f.selectCube();
+    f.run("Rotate Manipulator Tool");
+    ASSERT_EQ(f.tools.manipulatorKind, ManipulatorKind::Rotate);
+    f.program.viewImage();
+    const Point3D p = f.pivot();
+    const Point3D z = *f.tools.transformSet->axisZ;
+    const int lever = f.px(toolOptions.manipulatorHandleOffset);
+    f.hover(f.pivotX() + lever, f.pivotY());
+    ASSERT_EQ(static_cast<Manipulator*>(f.tools.rotateManipulator)->highlightedHandle, ManipulatorHandle::X);
+    const MeshSnapshot before(*f.cube);
+    Point3D start[4];
+    for (int c = 0; c < 4; ++c)
+        start[c] = *f.top->corners[c].vertex;
+    f.drag(f.pivotX() + lever, f.pivotY(), f.pivotX(), f.pivotY() - lever);
+    for (int c = 0; c < 4; ++c) {
+        // a quarter turn about Z through the pivot: (x, y) -> (-y, x) either way round
+        Point3D was = start[c] - p, now = *f.top->corners[c].vertex - p;
+        EXPECT_NEAR(dot(now, z), dot(was, z), 1e-4f) << c;
+        was = was - z * dot(was, z), now = now - z * dot(now, z);
+        EXPECT_NEAR(dot(now, was), 0.0f, 1e-2f) << c; // within a degree: pixel rounding
+        EXPECT_NEAR(dot(now, z), dot(was, z), 1e-4f) << c;
+        EXPECT_NEAR(length(now), length(was), 1e-4f) << c;
+    }
+    f.expectUndoRedo(before, "rotate lever");
+}
+
+TEST(UniversalWindow, ArrowLeverAndEndCubeMoveTurnAndScale)
+{
+    const struct {
+        float along; // distance of the handle's grab point from the pivot
+        int32_t code;
+    } rows[] = {{0.62f, 0}, {0.8f, 4}, {0.98f, 7}};
+    for (const auto& row : rows) {
+        NEEDS_WINDOW(f);
+        f.selectCube();
+        f.run("Universal Manipulator Tool");
+        ASSERT_EQ(f.tools.manipulatorKind, ManipulatorKind::Universal);
+        f.program.viewImage();
+        auto& universal = *static_cast<UniversalManipulator*>(f.tools.universalManipulator);
+        const int x = f.pivotX() + f.px(row.along), y = f.pivotY();
+        f.hover(x, y);
+        ASSERT_EQ(universal.highlightedHandle, row.code);
+        const MeshSnapshot before(*f.cube);
+        const Point3D a = *f.top->corners[0].vertex, b = *f.top->corners[2].vertex;
+        const Point3D p = f.pivot();
+        if (row.code == 4)
+            f.drag(x, y, f.pivotX(), f.pivotY() - f.px(row.along));
+        else
+            f.drag(x, y, x + 40, y);
+        const Point3D a1 = *f.top->corners[0].vertex, b1 = *f.top->corners[2].vertex;
+        if (row.code == 0) {
+            EXPECT_NEAR(a1.x - a.x, b1.x - b.x, 1e-4f);
+            EXPECT_GT(a1.x - a.x, 0.1f);
+            EXPECT_EQ(a1.y, a.y);
+        } else if (row.code == 4) {
+            const Point3D z(0.0f, 0.0f, 1.0f);
+            Point3D was = a - p, now = a1 - f.pivot();
+            was = was - z * dot(was, z), now = now - z * dot(now, z);
+            EXPECT_NEAR(dot(now, was), 0.0f, 1e-2f);
+        } else {
+            EXPECT_GT(std::fabs(a1.x - b1.x), std::fabs(a.x - b.x) + 0.1f);
+            EXPECT_EQ(a1.y, a.y);
+        }
+        f.expectUndoRedo(before, "universal");
+    }
+}
+
+TEST(SnappingWindow, GridComponentAndSurfaceSnapping)
+{
+    {
+        // grid: the X arrow stops on the line x = 2 within 5 pixels
+        NEEDS_WINDOW(f);
+        f.run("Grid Snapping");
+        ASSERT_EQ(snappingMode, SnappingMode::Grid);
+        Vertex* v = TwoCubes::corner(f.cube, 1.0f, 1.0f);
+        f.selectVertex(v);
+        const Point3D start = *v;
+        const float pixel = f.viewport()->worldLengthOfPixels(1, start);
+        const int x = f.pivotX() + f.px(0.85f), y = f.pivotY();
+        f.hover(x, y);
+        const MeshSnapshot before(*f.cube);
+        const int travel = int(std::lround((2.0f - start.x) / pixel)) + 2;
+        f.drag(x, y, x + travel, y);
+        EXPECT_NEAR(v->x, 2.0f, 1e-5f);
+        EXPECT_EQ(v->y, start.y);
+        f.expectUndoRedo(before, "grid");
+    }
+    {
+        // component: the centre of the move onto the other cube's vertex
+        NEEDS_WINDOW(f);
+        f.run("Component Snapping");
+        Vertex* v = TwoCubes::corner(f.cube, 1.0f, 1.0f);
+        Vertex* target = TwoCubes::corner(f.other, -1.0f, 1.0f);
+        f.selectVertex(v);
+        const MeshSnapshot before(*f.cube);
+        const int x = f.pivotX(), y = f.pivotY();
+        f.hover(x, y);
+        ASSERT_EQ(static_cast<Manipulator*>(f.tools.moveManipulator)->highlightedHandle, ManipulatorHandle::Free);
+        f.program.view()->doneCurrent();
+        f.program.mouseEvent(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+        f.program.mouseEvent(QEvent::MouseMove, f.screenX(*target) + 2, f.screenY(*target) - 1, Qt::NoButton,
+            Qt::LeftButton);
+        EXPECT_EQ(f.tools.snapTargetElement, target) << "drawn highlighted";
+        f.program.viewImage();
+        f.program.mouseEvent(QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton,
+            Qt::NoButton);
+        EXPECT_NEAR(length(*v - *target), 0.0, 1e-5);
+        f.expectUndoRedo(before, "component");
+    }
+    {
+        // surface: each moved vertex onto the face under it (the other
+        // cube's front face, z = 1 + 2)
+        if (!zarn::test::haveWidgetApplication())
+            GTEST_SKIP();
+        TwoCubes f(Point3D(3.0f, 0.0f, 2.0f));
+        ASSERT_TRUE(f.program.exposed);
+        f.run("Surface Snapping");
+        Vertex* v = TwoCubes::corner(f.cube, 1.0f, 1.0f);
+        f.selectVertex(v);
+        const MeshSnapshot before(*f.cube);
+        const int x = f.pivotX(), y = f.pivotY();
+        f.hover(x, y);
+        const Point3D face = f.otherFront();
+        f.drag(x, y, f.screenX(face), f.screenY(face));
+        EXPECT_NEAR(v->z, face.z, 1e-4f);
+        f.expectUndoRedo(before, "surface");
+    }
+}
+
+TEST(SnappingWindow, SnappingManipulatorCentreBallOntoASurfaceWithMarkerAndReadout)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    TwoCubes f(Point3D(3.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(f.program.exposed);
+    f.run("Snap Manipulator Tool");
+    ASSERT_EQ(f.tools.manipulatorKind, ManipulatorKind::Snap);
+    f.program.viewImage();
+    auto& snapper = *static_cast<SnappingManipulator*>(f.tools.snapManipulator);
+    const int x = f.pivotX(), y = f.pivotY();
+    f.hover(x, y);
+    ASSERT_EQ(snapper.highlightedHandle, ManipulatorHandle::Free);
+    const MeshSnapshot before(*f.cube);
+    f.program.view()->doneCurrent();
+    f.program.mouseEvent(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+    f.program.viewImage(); // the update pass fills the surface buffer
+    const Point3D face = f.otherFront();
+    const int tx = f.screenX(face), ty = f.screenY(face);
+    f.program.mouseEvent(QEvent::MouseMove, tx, ty, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(f.pivot().z, face.z, 1e-4f);
+    const QImage during = f.program.viewImage();
+    EXPECT_TRUE(anyNear(during, x, y, 3, orange)) << "the start marker";
+    f.program.mouseEvent(QEvent::MouseButtonRelease, tx, ty, Qt::LeftButton, Qt::NoButton);
+    f.expectUndoRedo(before, "snapping centre ball");
+
+    // an arrow drag writes its distance 10 px right of and 5 px below the pivot
+    f.program.viewImage();
+    const int ax = f.pivotX() + f.px(toolOptions.manipulatorHandleOffset - 0.18f), ay = f.pivotY();
+    f.hover(ax, ay);
+    ASSERT_EQ(snapper.highlightedHandle, ManipulatorHandle::X);
+    f.program.view()->doneCurrent();
+    f.program.mouseEvent(QEvent::MouseButtonPress, ax, ay, Qt::LeftButton, Qt::LeftButton);
+    f.program.mouseEvent(QEvent::MouseMove, ax + 60, ay, Qt::NoButton, Qt::LeftButton);
+    const QImage text = f.program.viewImage();
+    int bright = 0;
+    for (int yy = f.pivotY() + 5; yy < f.pivotY() + 25; ++yy)
+        for (int xx = f.pivotX() + 10; xx < f.pivotX() + 110; ++xx)
+            if (text.valid(xx, yy) && qGray(text.pixel(xx, yy)) > 200)
+                ++bright;
+    EXPECT_GT(bright, 20) << snapper.readout();
+    f.program.mouseEvent(QEvent::MouseButtonRelease, ax + 60, ay, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST(ManipulatorPictures, RingsAndLeversAtTheirDistances)
+{
+    NEEDS_WINDOW(f);
+    ASSERT_EQ(toolOptions.manipulatorSize, 80);
+    f.run("Rotate Manipulator Tool");
+    QImage image = f.program.viewImage();
+
+    const int x = f.pivotX(), y = f.pivotY();
+    // the ring on the diagonal, 80 px out; the X lever 64 px right
+    EXPECT_TRUE(anyNear(image, x + 57, y + 57, 2, orange));
+    EXPECT_FALSE(anyNear(image, x + 45, y + 45, 2, orange));
+    auto red = [](const QColor& c) { return c.red() > 80 && c.red() > 2 * c.green() && c.red() > 2 * c.blue(); };
+    EXPECT_TRUE(anyNear(image, x + 64, y, 3, red));
+    f.run("Universal Manipulator Tool");
+    image = f.program.viewImage();
+    EXPECT_TRUE(anyNear(image, x + 65, y + 65, 2, orange));
+    EXPECT_FALSE(anyNear(image, x + 57, y + 57, 2, orange));
+}
