@@ -150,6 +150,32 @@ void bevelCase(SceneCommandManager& commands, const CommandCall&)
     toolsOf(commands).startBevel();
 }
 
+// An edited "Default Amount" moves the set at once while its manipulator is
+// active.
+struct AmountNotification {
+    int32_t comID;
+    Tool* SceneToolManager::*manipulator;
+    const float* amount;
+};
+const AmountNotification kAmountNotifications[] = {
+    {100053, &SceneToolManager::bevelManipulator, &toolDefaults.bevelAmount},
+    {100055, &SceneToolManager::normalMoveManipulator, &toolDefaults.localMoveAmount},
+    {100056, &SceneToolManager::insetManipulator, &toolDefaults.insetAmount},
+    {100057, &SceneToolManager::normalScaleManipulator, &toolDefaults.localScaleAmount},
+    {100058, &SceneToolManager::shellManipulator, &toolDefaults.shellAmount},
+    {100059, &SceneToolManager::slideManipulator, &toolDefaults.slideAmount},
+};
+
+void amountNotificationCase(SceneCommandManager& commands, const CommandCall& call)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    for (const AmountNotification& notification : kAmountNotifications)
+        if (notification.comID == call.comID && tools.activeTools.indexOf(tools.*notification.manipulator) >= 0) {
+            tools.transformSet->moveAlongDirections(*notification.amount);
+            tools.needsRedrawFlag = true;
+        }
+}
+
 // Local Rotate: an unselected element under the pointer is rotated alone;
 // otherwise the set keeps what the selection put there.
 void localRotateCase(SceneCommandManager& commands, const CommandCall&)
@@ -323,6 +349,8 @@ void installToolCommands(CommandCaseTable& table)
     table.install(242, slideCase);
     table.install(39, bevelCase);
     table.install(100118, localRotateCase);
+    for (const AmountNotification& notification : kAmountNotifications)
+        table.install(notification.comID, amountNotificationCase);
     for (const ConstraintCommand& command : kConstraintCommands)
         table.install(command.comID, constraintCase);
     table.install(213, constrainToScreenCase);

@@ -1,5 +1,7 @@
 #include "scene/URmovePoints.h"
 
+#include <unordered_set>
+
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
@@ -57,8 +59,11 @@ URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shap
         }
         savedPositions.append(saved);
     };
+    // a vertex listed twice is saved once: a second exchange would undo the first
+    std::unordered_set<const Vertex*> listed;
     for (int32_t i = 0; i < vertices.count; ++i)
-        save(vertices[i], vertices[i]->mark);
+        if (listed.insert(vertices[i]).second)
+            save(vertices[i], vertices[i]->mark);
 
     if (includeMirrors) {
         // the partners' places, before the marks turn into "listed" flags

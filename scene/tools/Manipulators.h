@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "core/String.h"
 #include "scene/tools/Manipulator.h"
+
+class SceneSelectionManager;
 
 // The family's members other than the move and scale manipulators answer
 // through the shared Manipulator bodies only; their handles, drags and
@@ -217,10 +220,54 @@ void drawScreenRing(float r);
 // A lever's bar across the local Z axis at distance along it.
 void drawLeverBar(float along);
 
-// Drives the amount of one mesh operation.
+// Drives the amount of one mesh operation (the set's move amount) by
+// horizontal pointer motion; its activation fills the set with the vertices
+// to move and one direction each (ValueManipulators.cpp).
 class ValueManipulator : public Manipulator {
 public:
-    using Manipulator::Manipulator;
+    bool followsPointer = false; // the amount follows the pointer
+    bool undoPending = false; // the next drag step first records the transform undo
+    Point3D lastDragPoint; // world point of the previous drag step
+    float lastDragX = 0.0f; // pointer x of the previous drag step
+    bool restartDrag = false; // the next drag step only records its point
+    bool selectionChangeAllowed = true;
+    bool showAsLength = true; // the amount drawn as a length in the current unit
+
+    explicit ValueManipulator(TransformSet* set, const char* name = "Value") : Manipulator(set, name) { }
+
+    // The right button ends the tools; otherwise a press on the ball starts
+    // following the pointer.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    // The value drag: the amount changes by the pointer's horizontal travel,
+    // measured in the world at the pivot's depth.
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    // While following, motion without a button is a drag step.
+    bool mouseHover(int x, int y, Viewport* viewport) override;
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool deleteKey() override;
+    bool returnKey() override;
+    bool allowsSelectionChange() override { return selectionChangeAllowed; }
+    void constrainToScreen() override;
+    // The operation is done again on the new selection, idle.
+    void selectionChanged() override;
+    void commandKeyReleased() override { followsPointer = false; }
+    bool activate() override;
+    void deactivate() override;
+    void activateHandle(int32_t handle) override;
+    // The ball at the anchor and the label 10 pixels right of and 5 below it.
+    void drawHandles() override;
+    // A sphere of radius 4 manipulator units around the anchor.
+    void drawPickHandles() override;
+
+    // The label and the amount as drawn.
+    String labelText() const;
+
+protected:
+    // The shared start of a successful activation.
+    void beginActivation();
+    // The shapes, faces, edges and vertices of the selection queries; false
+    // without a scene.
+    static SceneSelectionManager* selection();
 };
 
 class BevelManipulator : public ValueManipulator {
@@ -228,19 +275,30 @@ public:
     explicit BevelManipulator(TransformSet* set) : ValueManipulator(set, "Bevel") { }
 };
 
+// Slides the selected edges along their neighbouring edges, to one side for
+// positive amounts and to the other for negative ones.
 class SlideManipulator : public ValueManipulator {
 public:
     explicit SlideManipulator(TransformSet* set) : ValueManipulator(set, "Slide") { }
+    bool activate() override;
+    bool allowsSelectionModeChange() override { return false; }
 };
 
+// Moves the border of each selected face region across the surface,
+// parallel to itself; positive amounts grow the region.
 class InsetManipulator : public ValueManipulator {
 public:
     explicit InsetManipulator(TransformSet* set) : ValueManipulator(set, "Inset Scale") { }
+    bool activate() override;
+    bool allowsSelectionModeChange() override { return false; }
 };
 
+// Scales each connected cluster of selected components about its own
+// centre; the amount is a plain factor.
 class NormalScaleManipulator : public ValueManipulator {
 public:
-    explicit NormalScaleManipulator(TransformSet* set) : ValueManipulator(set, "Local Scale") { }
+    explicit NormalScaleManipulator(TransformSet* set) : ValueManipulator(set, "Local Scale") { showAsLength = false; }
+    bool activate() override;
 };
 
 class ShellManipulator : public ValueManipulator {
@@ -248,14 +306,19 @@ public:
     explicit ShellManipulator(TransformSet* set) : ValueManipulator(set, "Shell") { }
 };
 
+// Moves components along their offset directions, which keep the faces
+// around each vertex parallel to themselves.
 class NormalMoveManipulator : public ValueManipulator {
 public:
     explicit NormalMoveManipulator(TransformSet* set) : ValueManipulator(set, "Local Move") { }
+    bool activate() override;
 };
 
+// Shows its amount and moves nothing: the activation empties the set.
 class LocalRotateManipulator : public ValueManipulator {
 public:
     explicit LocalRotateManipulator(TransformSet* set) : ValueManipulator(set, "Local Rotate") { }
+    bool activate() override;
 };
 
 // Turns faces by dragging; keeps a second, empty TransformSet of its own.

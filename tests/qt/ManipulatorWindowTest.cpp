@@ -120,6 +120,8 @@ TEST(ManipulatorWindow, CommandsAndKeysSwitchAndEndTheTools)
         EXPECT_TRUE(f.onlyTool(tools.moveManipulator)) << key;
     }
     // undoing a tool's start record ends it; redo does not start it again
+    f.scene.selectionManager->setSelectionMode(SelectionMode::Edge);
+    f.scene.selectionManager->setSelection(arrayOf<Geometry*>({f.top->corners[0].edge}));
     const float slide = toolDefaults.slideAmount;
     toolDefaults.slideAmount = 0.0f;
     tools.startSlide(true);

@@ -59,6 +59,26 @@ TEST(PointMoveUndo, ListedAndUnlistedShapesRoundTrip)
     }
 }
 
+// A set may list a vertex twice (once with a zero direction, once with its
+// own); saved twice, the second exchange would swap it back on redo.
+TEST(PointMoveUndo, VertexListedTwiceRedoesToItsNewPosition)
+{
+    ShapePtr cube = makeCube();
+    const std::vector<float> before = positionsOf(*cube);
+    const Array<Vertex*> moved = arrayOf<Vertex*>({cube->vertices[2], cube->vertices[5], cube->vertices[2]});
+    URmovePoints record(moved, arrayOf<Shape*>({cube.get()}), false, false);
+    EXPECT_EQ(record.savedPositions.count, 2);
+    shift(cube->vertices[2], 0.5f);
+    shift(cube->vertices[5], 0.25f);
+    const std::vector<float> after = positionsOf(*cube);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(record.undo());
+        EXPECT_EQ(positionsOf(*cube), before);
+        ASSERT_TRUE(record.redo());
+        EXPECT_EQ(positionsOf(*cube), after);
+    }
+}
+
 TEST(PointMoveUndo, MirrorPartnersAreSavedOnceEvenWithAStaleMark)
 {
     ShapePtr shape = makeCube();

@@ -179,6 +179,8 @@ TEST(ToolActivation, UndoingTheStartRecordEndsTheToolAndRedoDoesNotRestartIt)
     CommandScene f;
     SceneToolManager& tools = *f.scene->toolManager;
     const float savedAmount = toolDefaults.slideAmount;
+    f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
+    f.scene->selectionManager->setSelection(arrayOf<Geometry*>({f.a.edges[0]}));
 
     toolDefaults.slideAmount = 0.0f;
     tools.startSlide(true);

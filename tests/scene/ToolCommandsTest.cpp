@@ -249,7 +249,7 @@ TEST(ToolCommands, LocalRotateTakesTheHoveredFaceOnlyWithoutASelection)
     f.run(100118);
     ASSERT_EQ(set.selectedFaces.count, 1);
     EXPECT_EQ(set.selectedFaces[0], f.a.faces[2]);
-    EXPECT_EQ(set.vertices.count, f.a.faces[2]->corners.count);
+    EXPECT_EQ(set.vertices.count, 0) << "the manipulator's activation empties the vertices to move";
     EXPECT_EQ(f.scene->toolManager->activeTools.indexOf(f.scene->toolManager->localRotateManipulator), 0);
 
     // with a face selected the set keeps the selection
