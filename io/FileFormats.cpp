@@ -1,5 +1,6 @@
 #include "io/FileFormats.h"
 
+#include "io/DxfFile.h"
 #include "io/ObjFile.h"
 #include "io/StlFile.h"
 #include "io/ZraSceneReader.h"
@@ -34,6 +35,7 @@ const ImportFormat importFormats[] = {
     {"zra", readZraScene},
     {"zrb", readZrbScene},
     {"obj", importObj},
+    {"dxf", importDxf},
     {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
@@ -43,6 +45,7 @@ const ExportFormat exportFormats[] = {
     {"zra", writeZraSceneFile},
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
+    {"dxf", writeDxf},
     {"stl", writeStl},
 };
 const int exportFormatCount = int(sizeof exportFormats / sizeof exportFormats[0]);

@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   locales
   openscad-testing-data minetest-data
+  python3-ezdxf
 )
 
 missing=()
