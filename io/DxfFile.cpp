@@ -236,8 +236,14 @@ public:
                     if (edge != firstEdge.end() && edge->second->faces.count == 2 && taken.emplace(edge->second, true).second)
                         dissolve.append(edge->second);
                 }
-                if (dissolve.count > 0)
+                if (dissolve.count > 0) {
                     shape->deleteEdges(dissolve);
+                    // faces merged around a ring of dissolved edges can
+                    // leave an edge with one face unflagged
+                    for (int32_t i = 0; i < shape->edges.count; ++i)
+                        if (shape->edges[i]->faces.count <= 1)
+                            shape->edges[i]->flags |= ElementFlags::Border;
+                }
             }
             shape->numberElements();
             shape->recompute(true, true, -1);
