@@ -1,5 +1,6 @@
 #include "io/FileFormats.h"
 
+#include "io/DxfFile.h"
 #include "io/ObjFile.h"
 #include "io/PovFile.h"
 #include "io/RibFile.h"
@@ -36,6 +37,7 @@ const ImportFormat importFormats[] = {
     {"zra", readZraScene},
     {"zrb", readZrbScene},
     {"obj", importObj},
+    {"dxf", importDxf},
     {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
@@ -45,6 +47,7 @@ const ExportFormat exportFormats[] = {
     {"zra", writeZraSceneFile},
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
+    {"dxf", writeDxf},
     {"rib", writeRib},
     {"stl", writeStl},
     {"pov", writePov},

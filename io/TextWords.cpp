@@ -47,3 +47,29 @@ bool TextWords::atEnd()
     skipSpace();
     return at >= size;
 }
+
+bool TextWords::atLineEnd() const
+{
+    size_t i = at;
+    while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
+        ++i;
+    return i >= size || text[i] == '\n';
+}
+
+std::string_view TextWords::nextLine()
+{
+    while (at < size && text[at] != '\n')
+        ++at;
+    if (at < size) {
+        ++at;
+        ++currentLine;
+    }
+    wordLine = currentLine;
+    const size_t start = at;
+    while (at < size && text[at] != '\n')
+        ++at;
+    size_t end = at;
+    if (end > start && text[end - 1] == '\r')
+        --end;
+    return std::string_view(text + start, end - start);
+}

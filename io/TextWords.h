@@ -20,6 +20,12 @@ public:
     // The next word without taking it.
     std::string_view peek();
     int32_t line() const { return wordLine; }
+    // Whether only blanks, tabs and carriage returns stand between the last
+    // word and the end of its line (or of the text).
+    bool atLineEnd() const;
+    // The next line whole, without its line end, taken; an empty view for
+    // an empty line or at the end of the text.
+    std::string_view nextLine();
     // Whether only white space is left.
     bool atEnd();
     size_t position() const { return at; }

@@ -17,6 +17,7 @@ packages=(
   locales
   openscad-testing-data minetest-data
   povray
+  python3-ezdxf
 )
 
 missing=()

@@ -16,6 +16,8 @@
 #include "io/FileFormats.h"
 #include "io/Interchange.h"
 #include "mesh/Material.h"
+#include "scene/PrefGroup.h"
+#include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
@@ -205,6 +207,47 @@ TEST(FileImportWindow, ObjExportAndImport)
     EXPECT_EQ(scene.objectManager->allShapes[2]->faces.count, side * side);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("% Completed"))) << shown[0].toStdString();
+}
+
+// DXF out through Export Scene, in both face forms, and back in through
+// Load Into Scene: the cube's quads come back under its name as layer.
+TEST(FileImportWindow, DxfExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    Shape* cube = shapetest::makeCube(1.0f).release();
+    cube->name = "box";
+    scene.objectManager->addShape(cube);
+
+    FileDialogAnswer answer;
+    int shapes = 1;
+    for (int form : {0, 1}) {
+        SCOPED_TRACE(form);
+        scene.applicationManager->prefGroup(100002)->findItem("Face Export")->setIntValue(form);
+        const std::string file = (folder / (form ? "faces.dxf" : "mesh.dxf")).string();
+        answer.path = QString::fromStdString(file);
+        scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+
+        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        // the reader's first shape stays empty; the layer's holds the cube
+        shapes += form ? 2 : 3; // the polyface form leaves its POLYLINE's shape too
+        ASSERT_EQ(scene.objectManager->allShapes.count, shapes);
+        const Shape& read = *scene.objectManager->allShapes[shapes - 1];
+        EXPECT_EQ(read.name, String("box"));
+        // the second export holds the cube read back by the first too: two
+        // shapes on one layer; every 3DFACE brings its own corners
+        EXPECT_EQ(read.faces.count, form ? 12 : 6);
+        EXPECT_EQ(read.vertices.count, form ? 48 : 8);
+    }
+    EXPECT_EQ(answer.answered, 4);
 }
 
 } // namespace
