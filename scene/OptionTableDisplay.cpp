@@ -78,7 +78,7 @@ void addDisplayGroups(Array<PrefGroup*>& groups)
     g->addItem(colour(draw.selectedInstanceWireframe, "Selected Instance Wireframe"));
     g->addItem(colour(draw.unselectedVertices, "Unselected Vertices"));
     g->addItem(colour(draw.selectedVertices, "Selected Vertices"));
-    g->addItem(colour(c.uvPinnedVertices, "UV Pinned Vertices"));
+    g->addItem(colour(draw.uvPinnedVertices, "UV Pinned Vertices"));
     g->addItem(colour(draw.vertexModeWireframe, "Vertex Mode Wireframe"));
     g->addItem(colour(draw.unselectedEdges, "Unselected Edges"));
     g->addItem(colour(draw.unselectedCreasedEdges, "Unselected Creased Edges"));

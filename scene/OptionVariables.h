@@ -79,7 +79,6 @@ struct ColorSettings {
     float manipulatorSelected[4] = {1.0f, 1.0f, 1.0f, 0.5f};                 // "Manipulator Selected"
     float softSelectionNear[4] = {1.0f, 1.0f, 1.0f, 1.0f};                   // "Soft Selection Near"
     float softSelectionFar[4] = {0.2f, 0.2f, 0.2f, 1.0f};                    // "Soft Selection Far"
-    float uvPinnedVertices[4] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f, 1.0f}; // "UV Pinned Vertices"
     float uvFaces[4] = {1.0f, 1.0f, 1.0f, 1.0f};                             // "UV Faces"
     // the interface palette
     float window[4] = {0.5f, 0.5f, 0.5f, 1.0f};          // "Window"

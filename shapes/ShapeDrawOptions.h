@@ -20,6 +20,7 @@ struct ShapeDrawOptions {
     float selectedCreasedEdges[3] = {0.9f, 0.7f, 0.2f};                             // "Selected Creased Edges"
     float selectedFaces[3] = {0.67f, 0.75f, 0.1f};                                  // "Selected Faces"
     float uvSeamEdges[3] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f};      // "UV Seam Edges"
+    float uvPinnedVertices[3] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f}; // "UV Pinned Vertices"
     float edgeWidth = 1.0f;                   // "Edge Width"
     float vertexSize = 3.0f;                  // "Vertex Size"
     float edgeAlpha = 0.25f;                  // "Edge Alpha"

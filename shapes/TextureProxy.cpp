@@ -1,9 +1,15 @@
 #include "shapes/TextureProxy.h"
 
+#include <GL/gl.h>
+
+#include <new>
+#include <utility>
+
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "shapes/ShapeDrawOptions.h"
 #include "shapes/TextureProxyLink.h"
 
 namespace {
@@ -32,6 +38,17 @@ void writeContour(Array<FaceCorner>& proxyCorners, Array<FaceCorner>& sourceCorn
     }
 }
 
+bool hasFlag(const Geometry* g, uint16_t flag) { return (g->flags & flag) != 0; }
+
+void setFlag(Geometry* g, uint16_t flag, bool on)
+{
+    g->flags = on ? uint16_t(g->flags | flag) : uint16_t(g->flags & ~flag);
+}
+
+bool samePosition(const Point3D& a, float u, float v, float w) { return a.x == u && a.y == v && a.z == w; }
+
+bool samePosition(const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 // Other Shape classes may answer ShapeKind 4 too; only this class has links.
 TextureProxy* asProxy(Shape* shape) { return dynamic_cast<TextureProxy*>(shape); }
 
@@ -40,6 +57,20 @@ const TextureProxy* asProxy(const Shape* shape) { return dynamic_cast<const Text
 } // namespace
 
 TextureProxy::TextureProxy() = default;
+
+TextureProxy::TextureProxy(Shape* source, int, const Array<Face*>* faces)
+{
+    name = source->name + " UV Proxy";
+    const uint16_t kept = uint16_t(display & ~(DisplayFlags::ShadeModeMask | 0x5f));
+    display = uint16_t(kept | DisplayFlags::Textured | DisplayFlags::Seams | (source->display & DisplayFlags::Wireframe));
+    InnerShape::setShadeMode(source->shadeMode());
+    flags = uint16_t(flags & ~ElementFlags::Selected);
+    source->mirrorPlane.updateMatrix();
+    mirrorPlane = source->mirrorPlane;
+    sourceShape = source;
+    rebuildFromSource(faces, true, false);
+    ++source->revision;
+}
 
 TextureProxy::~TextureProxy()
 {
@@ -80,6 +111,8 @@ void TextureProxy::writeTexCoords()
     for (int32_t l = 0; l < faceLinks.count; ++l) {
         Face* proxyFace = faceLinks[l].proxyFace;
         Face* sourceFace = faceLinks[l].sourceFace;
+        if (!sourceFace || !hasFace(proxyFace))
+            continue;
         writeContour(proxyFace->corners, sourceFace->corners);
         if (proxyFace->holes.count != sourceFace->holes.count)
             continue;
@@ -116,6 +149,8 @@ void TextureProxy::copyCornerSelectionFromSource()
         return;
     selectProxyWithSource(this);
     for (int32_t l = 0; l < faceLinks.count; ++l) {
+        if (!faceLinks[l].sourceFace || !hasFace(faceLinks[l].proxyFace))
+            continue;
         const Array<FaceCorner>& sourceCorners = faceLinks[l].sourceFace->corners;
         const Array<FaceCorner>& proxyCorners = faceLinks[l].proxyFace->corners;
         for (int32_t k = 0; k < sourceCorners.count && k < proxyCorners.count; ++k) {
@@ -125,6 +160,490 @@ void TextureProxy::copyCornerSelectionFromSource()
                 proxyEdge->flags = uint16_t(proxyEdge->flags | ElementFlags::Selected);
         }
     }
+}
+
+bool TextureProxy::hasFace(const Face* face) const
+{
+    if (!face)
+        return false;
+    // a face that left the proxy may be back in its pool: its index is still
+    // readable (pool storage stays allocated) but proves nothing alone
+    const int32_t i = face->index;
+    if (i >= 0 && i < faces.count && faces[i] == face)
+        return true;
+    return faces.indexOf(const_cast<Face*>(face)) >= 0;
+}
+
+void TextureProxy::emptyMesh()
+{
+    revision += 2;
+    releaseElements();
+    cornerNormals.clear();
+    subdivision.clear();
+    changedFaces.clear();
+    fastPositions.clear();
+    fastNormals.clear();
+    fastQuadIndices.clear();
+}
+
+// ---------------------------------------------------------------- break
+
+void TextureProxy::breakVertices(const Array<Vertex*>& list)
+{
+    setVertexMarks(0);
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->mark = 1;
+    Array<Edge*> touching;
+    for (int32_t i = 0; i < edges.count; ++i)
+        if (edges[i]->start->mark == 1 || edges[i]->end->mark == 1)
+            touching.append(edges[i]);
+    breakEdges(touching);
+}
+
+Shape* TextureProxy::separateFaces(const Array<Face*>& list)
+{
+    breakEdges(boundaryEdges(list));
+    return nullptr;
+}
+
+int32_t TextureProxy::breakEdges(const Array<Edge*>& list)
+{
+    setEdgeMarks(0);
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->mark = 1;
+    for (int32_t l = 0; l < faceLinks.count; ++l) {
+        const Face* proxyFace = faceLinks[l].proxyFace;
+        Face* sourceFace = faceLinks[l].sourceFace;
+        if (!sourceFace || !hasFace(proxyFace))
+            continue;
+        for (int32_t i = 0; i < proxyFace->corners.count && i < sourceFace->corners.count; ++i) {
+            const Edge* e = proxyFace->corners[i].edge;
+            if (e && e->mark == 1 && sourceFace->corners[i].edge)
+                setFlag(sourceFace->corners[i].edge, ElementFlags::Seam, true);
+        }
+    }
+    rebuildFromSource(nullptr, true, false);
+    return 0;
+}
+
+void TextureProxy::smoothVertices(const Array<Vertex*>& list, int iterations, float volumePreservation)
+{
+    InnerShape::smoothVertices(list, iterations, volumePreservation);
+    writeTexCoords();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TextureProxy::drawVertexMode()
+{
+    Shape::drawVertexMode();
+    drawSeams(false);
+    drawPins(true);
+}
+
+void TextureProxy::drawEdgeMode()
+{
+    Shape::drawEdgeMode();
+    drawSeams(true);
+    drawPins(false);
+}
+
+void TextureProxy::drawFaceMode()
+{
+    Shape::drawFaceMode();
+    drawSeams(false);
+    drawPins(false);
+}
+
+void TextureProxy::drawFaceCentresMode()
+{
+    Shape::drawFaceCentresMode();
+    drawSeams(false);
+    drawPins(false);
+}
+
+void TextureProxy::drawObjectMode()
+{
+    Shape::drawObjectMode();
+    if (selected(this))
+        return;
+    drawSeams(false);
+    drawPins(false);
+}
+
+void TextureProxy::drawMultiMode()
+{
+    Shape::drawMultiMode();
+    drawSeams(false);
+    drawPins(false);
+}
+
+void TextureProxy::drawSeams(bool skipSelected)
+{
+    if (hasFlag(this, ElementFlags::Hidden))
+        return;
+    const uint16_t skipped = skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
+    glLineWidth(shapeDrawOptions.edgeWidth);
+    glDisable(GL_LIGHTING);
+    const float* c = shapeDrawOptions.uvSeamEdges;
+    glColor4f(c[0], c[1], c[2], 1.0f);
+    glBegin(GL_LINES);
+    for (int32_t i = 0; i < edges.count; ++i) {
+        const Edge* e = edges[i];
+        if (e->faces.count > 1 || (e->flags & skipped))
+            continue;
+        glVertex3f(e->start->x, e->start->y, e->start->z);
+        glVertex3f(e->end->x, e->end->y, e->end->z);
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glLineWidth(shapeDrawOptions.edgeWidth);
+}
+
+void TextureProxy::drawPins(bool skipSelected)
+{
+    if (hasFlag(this, ElementFlags::Hidden))
+        return;
+    const uint16_t skipped = skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
+    glPointSize(selectedVertexSize);
+    glDisable(GL_LIGHTING);
+    const float* c = shapeDrawOptions.uvPinnedVertices;
+    glColor4f(c[0], c[1], c[2], 1.0f);
+    glBegin(GL_POINTS);
+    for (int32_t i = 0; i < vertices.count; ++i) {
+        const Vertex* v = vertices[i];
+        if (hasFlag(v, ElementFlags::Pinned) && !(v->flags & skipped))
+            glVertex3f(v->x, v->y, v->z);
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glPointSize(shapeDrawOptions.vertexSize);
+}
+
+// ---------------------------------------------------------------- rebuild
+
+namespace {
+
+// The position of the first corner of the contour holding v; -1 without one.
+int32_t cornerOf(const Array<FaceCorner>& corners, const Vertex* v)
+{
+    for (int32_t k = 0; k < corners.count; ++k)
+        if (corners[k].vertex == v)
+            return k;
+    return -1;
+}
+
+bool joins(const Edge* e, const Vertex* a, const Vertex* b)
+{
+    return (e->start == a && e->end == b) || (e->start == b && e->end == a);
+}
+
+// In the contour, the first corner holding old gets replacement, and the
+// edges of that corner and of the one before it take it at the ends where
+// they held old.
+void replaceInContour(Array<FaceCorner>& corners, Vertex* old, Vertex* replacement)
+{
+    const int32_t k = cornerOf(corners, old);
+    if (k < 0)
+        return;
+    corners[k].vertex = replacement;
+    for (Edge* e : {corners[k].edge, corners[(k + corners.count - 1) % corners.count].edge}) {
+        if (!e)
+            continue;
+        if (e->start == old)
+            e->start = replacement;
+        if (e->end == old)
+            e->end = replacement;
+    }
+}
+
+} // namespace
+
+void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSeams, bool weldAcrossEdges)
+{
+    Shape* source = sourceShape;
+    if (!source)
+        return;
+
+    // 1. pins, by source face and corner, from the links that are still whole
+    struct Pin {
+        Face* face;
+        int32_t corner;
+    };
+    Array<Pin> pins;
+    for (int32_t l = 0; l < faceLinks.count; ++l) {
+        const Face* proxyFace = faceLinks[l].proxyFace;
+        if (!faceLinks[l].sourceFace || !hasFace(proxyFace))
+            continue;
+        for (int32_t i = 0; i < proxyFace->corners.count; ++i)
+            if (hasFlag(proxyFace->corners[i].vertex, ElementFlags::Pinned))
+                pins.append(Pin{faceLinks[l].sourceFace, i});
+    }
+
+    // 2-3. start from nothing
+    faceLinks.clear();
+    emptyMesh();
+    source->buildVertexFaceLists();
+    for (int32_t i = 0; i < source->faces.count; ++i)
+        source->faces[i]->mark = i;
+    Array<Face*> proxyFaceOf;
+    for (int32_t i = 0; i < source->faces.count; ++i)
+        proxyFaceOf.append(nullptr);
+    const Array<Face*>& list = listed && listed->count > 0 ? *listed : source->faces;
+    auto proxyOf = [&](const Face* sourceFace) -> Face* {
+        const int32_t m = sourceFace->mark;
+        return m >= 0 && m < proxyFaceOf.count && source->faces[m] == sourceFace ? proxyFaceOf[m] : nullptr;
+    };
+
+    // 4. vertices on seams are never shared across faces while building
+    source->setVertexMarks(0);
+    if (splitAtSeams)
+        for (int32_t i = 0; i < source->edges.count; ++i) {
+            Edge* e = source->edges[i];
+            if (hasFlag(e, ElementFlags::Seam)) {
+                e->start->mark = 1;
+                e->end->mark = 1;
+            }
+        }
+
+    // 5. one contour at a time
+    auto buildContour = [&](const Array<FaceCorner>& contour, Face* sourceFace, Face* holeOwner) {
+        Array<Vertex*> contourVertices;
+        Array<Edge*> contourEdges;
+        Array<Edge*> candidates;
+        Array<Vertex*> made;
+        Array<Edge*> madeEdges;
+        auto edgeBetween = [&](Vertex* a, Vertex* b) -> Edge* {
+            // a hole's edges stay its own so that each lists one face
+            if (!holeOwner && a->mark != 1 && b->mark != 1)
+                for (int32_t c = 0; c < candidates.count; ++c)
+                    if (candidates[c] && joins(candidates[c], a, b))
+                        return candidates[c];
+            Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+            e->mark = 0;
+            edges.append(e);
+            madeEdges.append(e);
+            return e;
+        };
+        for (int32_t c = 0; c < contour.count; ++c) {
+            Vertex* v = contour[c].vertex;
+            const float u = contour[c].u, tv = contour[c].v, w = contour[c].w;
+            Vertex* reused = nullptr;
+            candidates.clear();
+            if (v->mark != 1)
+                for (int32_t g = 0; g < v->faces.count; ++g) {
+                    const Face* around = v->faces[g];
+                    const Face* built = proxyOf(around);
+                    if (!built)
+                        continue;
+                    const int32_t b = cornerOf(around->corners, v);
+                    if (b < 0 || b >= built->corners.count)
+                        continue;
+                    const int32_t n = built->corners.count;
+                    candidates.append(built->corners[b].edge);
+                    candidates.append(built->corners[(b + n - 1) % n].edge);
+                    if (!reused && samePosition(*built->corners[b].vertex, u, tv, w))
+                        reused = built->corners[b].vertex;
+                }
+            if (!reused) {
+                auto* fresh = new (ObjectPool<ProxyVertex>::allocate()) ProxyVertex();
+                fresh->x = u;
+                fresh->y = tv;
+                fresh->z = w;
+                fresh->source = v;
+                fresh->weight = 1.0f;
+                fresh->mark = 1;
+                vertices.append(fresh);
+                made.append(fresh);
+                reused = fresh;
+            }
+            contourVertices.append(reused);
+            if (c > 0)
+                contourEdges.append(edgeBetween(contourVertices[c - 1], reused));
+            if (c == contour.count - 1 && c > 0)
+                contourEdges.append(edgeBetween(reused, contourVertices[0]));
+        }
+        for (int32_t k = 0; k < contourVertices.count; ++k)
+            contourVertices[k]->mark = 0;
+        if (contourVertices.count <= 2 || contourEdges.count != contourVertices.count) {
+            // no face: what this contour made goes again
+            for (int32_t k = 0; k < made.count; ++k) {
+                vertices.removeValue(made[k]);
+                made[k]->release();
+            }
+            for (int32_t k = 0; k < madeEdges.count; ++k) {
+                edges.removeValue(madeEdges[k]);
+                madeEdges[k]->release();
+            }
+            return;
+        }
+        // a hole's edges list the face that owns the hole
+        Face* face = holeOwner ? nullptr : new (ObjectPool<Face>::allocate()) Face();
+        Face hole;
+        Face& target = holeOwner ? hole : *face;
+        target.material = sourceFace->material;
+        for (int32_t k = 0; k < contourVertices.count; ++k) {
+            FaceCorner corner;
+            corner.vertex = contourVertices[k];
+            corner.edge = contourEdges[k];
+            target.corners.append(corner);
+            contourEdges[k]->addFace(holeOwner ? holeOwner : face);
+        }
+        if (holeOwner) {
+            holeOwner->holes.append(hole);
+            return;
+        }
+        faces.append(face);
+        proxyFaceOf[sourceFace->mark] = face;
+        addFaceLink(face, sourceFace);
+    };
+    for (int32_t f = 0; f < list.count; ++f) {
+        Face* sourceFace = list[f];
+        const int32_t m = sourceFace->mark;
+        if (m < 0 || m >= source->faces.count || source->faces[m] != sourceFace || proxyFaceOf[m])
+            continue; // not a face of the source, or listed twice
+        buildContour(sourceFace->corners, sourceFace, nullptr);
+        Face* built = proxyOf(sourceFace);
+        if (!built)
+            continue;
+        for (int32_t h = 0; h < sourceFace->holes.count; ++h)
+            buildContour(sourceFace->holes[h].corners, sourceFace, built);
+    }
+
+    // 6. join the pieces again across the edges that are not seams
+    if (splitAtSeams) {
+        Array<Vertex*> droppedVertices;
+        Array<Edge*> droppedEdges;
+        auto replaceAround = [&](Vertex* old, Vertex* replacement) {
+            const Vertex* at = static_cast<ProxyVertex*>(old)->source;
+            for (int32_t g = 0; g < at->faces.count; ++g)
+                if (Face* p = proxyOf(at->faces[g])) {
+                    replaceInContour(p->corners, old, replacement);
+                    for (int32_t h = 0; h < p->holes.count; ++h)
+                        replaceInContour(p->holes[h].corners, old, replacement);
+                }
+            if (droppedVertices.indexOf(old) < 0)
+                droppedVertices.append(old);
+        };
+        for (int32_t f = 0; f < list.count; ++f) {
+            Face* s = list[f];
+            Face* p = proxyOf(s);
+            if (!p)
+                continue;
+            const int32_t n = s->corners.count;
+            for (int32_t i = 0; i < n && i < p->corners.count; ++i) {
+                Edge* e = s->corners[i].edge;
+                if (!e || e->faces.count < 2 || hasFlag(e, ElementFlags::Seam))
+                    continue;
+                for (int32_t g = 0; g < e->faces.count; ++g) {
+                    Face* other = e->faces[g];
+                    Face* q = other == s ? nullptr : proxyOf(other);
+                    if (!q || q->corners.count == 0)
+                        continue;
+                    int32_t j = -1;
+                    for (int32_t k = 0; k < other->corners.count && j < 0; ++k)
+                        if (other->corners[k].edge == e)
+                            j = k;
+                    if (j < 0 || j >= q->corners.count)
+                        continue;
+                    // this side's ends, read now: earlier joins may have moved them
+                    Vertex* mine[2] = {p->corners[i].vertex, p->corners[(i + 1) % p->corners.count].vertex};
+                    const int32_t m = q->corners.count;
+                    Vertex* theirs[2] = {q->corners[j].vertex, q->corners[(j + 1) % m].vertex};
+                    if (samePosition(*other->corners[j].vertex, *s->corners[(i + 1) % n].vertex))
+                        std::swap(theirs[0], theirs[1]);
+                    bool replaced = false;
+                    for (int32_t t = 0; t < 2; ++t) {
+                        if (theirs[t] == mine[t])
+                            continue;
+                        if (!weldAcrossEdges && !samePosition(*theirs[t], *mine[t]))
+                            continue;
+                        replaceAround(theirs[t], mine[t]);
+                        replaced = true;
+                    }
+                    if (!replaced)
+                        continue;
+                    Edge* kept = p->corners[i].edge;
+                    Edge* former = q->corners[j].edge;
+                    if (former == kept)
+                        continue;
+                    q->corners[j].edge = kept;
+                    if (kept->faces.indexOf(q) < 0)
+                        kept->addFace(q);
+                    if (former && droppedEdges.indexOf(former) < 0) {
+                        // hole contours never take part in a join, so only
+                        // this corner held the former edge
+                        droppedEdges.append(former);
+                    }
+                }
+            }
+        }
+        for (int32_t i = 0; i < droppedEdges.count; ++i) {
+            edges.removeValue(droppedEdges[i]);
+            droppedEdges[i]->release();
+        }
+        for (int32_t i = 0; i < droppedVertices.count; ++i) {
+            vertices.removeValue(droppedVertices[i]);
+            droppedVertices[i]->release();
+        }
+    }
+
+    // 7. seams, numbering, coordinates, normals
+    markSeamsFromBorders();
+    numberElements();
+    writeTexCoords();
+    recompute(true, false, -1);
+    source->freeVertexFaceLists();
+    resetAxis();
+
+    // 8. pins back on every proxy corner at the same source vertex
+    // (a recorded face may have left the source: only its mark is read)
+    for (int32_t i = 0; i < source->faces.count; ++i)
+        source->faces[i]->mark = -1;
+    for (int32_t l = 0; l < faceLinks.count; ++l)
+        faceLinks[l].sourceFace->mark = l;
+    for (int32_t i = 0; i < pins.count; ++i) {
+        const Face* sourceFace = pins[i].face;
+        const int32_t l = sourceFace->mark;
+        if (l < 0 || l >= faceLinks.count || faceLinks[l].sourceFace != sourceFace)
+            continue;
+        if (pins[i].corner >= sourceFace->corners.count)
+            continue;
+        const Vertex* at = sourceFace->corners[pins[i].corner].vertex;
+        Face* proxyFace = faceLinks[l].proxyFace;
+        for (int32_t k = 0; k < proxyFace->corners.count; ++k) {
+            Vertex* v = proxyFace->corners[k].vertex;
+            if (v->isProxy() && static_cast<ProxyVertex*>(v)->source == at)
+                setFlag(v, ElementFlags::Pinned, true);
+        }
+    }
+}
+
+void TextureProxy::markSeamsFromBorders()
+{
+    bool any = false;
+    for (int32_t i = 0; i < edges.count; ++i) {
+        const bool border = edges[i]->faces.count < 2;
+        setFlag(edges[i], ElementFlags::Seam, border);
+        any = any || border;
+    }
+    for (int32_t l = 0; l < faceLinks.count; ++l) {
+        const Face* proxyFace = faceLinks[l].proxyFace;
+        const Face* sourceFace = faceLinks[l].sourceFace;
+        if (!sourceFace || proxyFace->corners.count != sourceFace->corners.count || !hasFace(proxyFace))
+            continue;
+        for (int32_t j = 0; j < sourceFace->corners.count; ++j) {
+            Edge* sourceEdge = sourceFace->corners[j].edge;
+            const Edge* proxyEdge = proxyFace->corners[j].edge;
+            if (!sourceEdge || !proxyEdge)
+                continue;
+            const bool border = proxyEdge->faces.count < 2;
+            setFlag(sourceEdge, ElementFlags::Seam, border);
+            any = any || border;
+        }
+    }
+    if (sourceShape)
+        setFlag(sourceShape, ElementFlags::Seam, any);
 }
 
 void installTextureProxyLink()
@@ -145,6 +664,18 @@ void installTextureProxyLink()
         link.linkedSourceFace = [](const Shape* proxy, const Face* proxyFace) -> Face* {
             const TextureProxy* p = asProxy(proxy);
             return p ? p->linkedSourceFace(proxyFace) : nullptr;
+        };
+    if (!link.makeProxy)
+        link.makeProxy = [](Shape* source, int method, const Array<Face*>* faces) -> Shape* {
+            // only the proxy that keeps the existing coordinates is built
+            if (method >= UVCreationMethod::XYZ && method <= UVCreationMethod::LSCM)
+                return nullptr;
+            return new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, method, faces);
+        };
+    if (!link.rebuildProxy)
+        link.rebuildProxy = [](Shape* proxy, const Array<Face*>* faces, bool splitAtSeams, bool weldAcrossEdges) {
+            if (TextureProxy* p = asProxy(proxy))
+                p->rebuildFromSource(faces, splitAtSeams, weldAcrossEdges);
         };
     if (!link.copyCornerSelection)
         link.copyCornerSelection = [](Shape* proxy) {

@@ -3,7 +3,15 @@
 #include "core/Array.h"
 #include "shapes/Shape.h"
 
+class Edge;
 class Face;
+class Vertex;
+
+// How the TextureProxy constructor gives the source its texture coordinates.
+// Any value outside 1 to 5 keeps the existing ones.
+namespace UVCreationMethod {
+enum : int { KeepExisting = 0, XYZ = 1, PerFace = 2, PlanarRegions = 3, Neighbors = 4, LSCM = 5 };
+}
 
 // One proxy face and the source face whose corners it mirrors; neither owned.
 struct FaceLink {
@@ -25,6 +33,11 @@ public:
 
     // An empty proxy: no mesh, no links, no source.
     TextureProxy();
+    // The proxy of source, named after it with " UV Proxy", built from its
+    // corners' texture coordinates (the listed faces only when faces is
+    // neither null nor empty). Only KeepExisting is built here: every method
+    // shows the coordinates the corners hold. Raises the source's revision.
+    TextureProxy(Shape* source, int method, const Array<Face*>* faces);
     TextureProxy(const TextureProxy&) = delete;
     TextureProxy& operator=(const TextureProxy&) = delete;
     ~TextureProxy() override;
@@ -34,6 +47,50 @@ public:
     void release() override;
     int shapeKind() const override;
 
+    // Break in UV space cuts the layout, never the geometry: the source
+    // edges under the chosen proxy edges become seams and the proxy is
+    // rebuilt, opening along them.
+    // Every proxy edge that touches a listed vertex goes to breakEdges.
+    void breakVertices(const Array<Vertex*>& vertices) override;
+    // The border of the listed faces goes to breakEdges; never a new shape.
+    Shape* separateFaces(const Array<Face*>& faces) override;
+    // Marks the source edges under the listed edges as seams and rebuilds the
+    // whole proxy; returns 0.
+    int32_t breakEdges(const Array<Edge*>& edges) override;
+    // The mesh smoothing, then the positions go to the source's corners.
+    void smoothVertices(const Array<Vertex*>& vertices, int iterations, float volumePreservation) override;
+
+    // The Shape drawing with the seams and pins on top.
+    void drawVertexMode() override;
+    void drawEdgeMode() override;
+    void drawFaceMode() override;
+    void drawFaceCentresMode() override;
+    void drawObjectMode() override;
+    void drawMultiMode() override;
+    // Every edge with at most one face in "UV Seam Edges" colour, skipping
+    // hidden and (with skipSelected) selected ones; nothing on a hidden proxy.
+    void drawSeams(bool skipSelected);
+    // Every pinned vertex in "UV Pinned Vertices" colour, skipping hidden
+    // and (with skipSelected) selected ones; nothing on a hidden proxy.
+    void drawPins(bool skipSelected);
+
+    // Throws the proxy's mesh away and builds it again from the source's
+    // faces (the listed ones only, in list order, when faces is neither null
+    // nor empty): one proxy vertex per run of corners at one source vertex
+    // with exactly equal coordinates, split at seam edges when splitAtSeams.
+    // With splitAtSeams, the pieces are joined again across the edges that
+    // are not seams: where the coordinates agree, or always (the first face
+    // listed keeping its coordinates) with weldAcrossEdges. The source's seams
+    // then match the proxy's borders, and pins stay on their source corners.
+    void rebuildFromSource(const Array<Face*>* faces, bool splitAtSeams, bool weldAcrossEdges);
+    // Proxy edges with fewer than two faces, and the outer source edges
+    // behind them, become seams; all other such edges stop being seams. The
+    // source shape's own seam flag tells whether any edge is one.
+    void markSeamsFromBorders();
+    // Whether the face is in the proxy's face array now (a link can outlive
+    // its face after a weld or delete on the proxy).
+    bool hasFace(const Face* face) const;
+
     // Appends one link; neither face is checked.
     void addFaceLink(Face* proxyFace, Face* sourceFace);
     // The source face linked to a face of the proxy (found through the
@@ -41,7 +98,8 @@ public:
     Face* linkedSourceFace(const Face* proxyFace) const;
     // Stores every proxy corner's vertex position as the (u, v, w) of that
     // corner and of the source corner it stands for; contours whose corner
-    // counts differ are skipped, holes only where both faces have as many.
+    // counts differ are skipped, holes only where both faces have as many,
+    // links whose proxy face left the proxy too.
     // A textured plain source then passes them on to its levels.
     void writeTexCoords();
     // Selects the proxy when its source is selected, then gives every proxy
@@ -52,6 +110,11 @@ public:
     // edge at every corner of a source face whose edge is selected; nothing
     // is deselected.
     void copyCornerSelectionFromSource();
+
+private:
+    // Releases the mesh and the levels above the base; name, axis frame and
+    // display word stay.
+    void emptyMesh();
 };
 
 // Installs the proxy operations in textureProxyLink where none is installed

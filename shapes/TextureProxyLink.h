@@ -6,8 +6,9 @@ class Face;
 class Shape;
 
 // The UV-proxy operations that the shapes and the scene run on a texture
-// proxy (a Shape of ShapeKind 4). The proxies live in a layer above, which
-// installs its operations here at start-up; while an operation is not
+// proxy (a Shape of ShapeKind 4). installTextureProxyLink puts the proxy
+// class's operations here when the scene is made, and the layer that holds
+// the conformal solver installs unwrapLSCM; while an operation is not
 // installed the call does nothing and the queries answer null, so no proxy
 // exists.
 struct TextureProxyLink {

@@ -244,7 +244,7 @@ TEST_F(Interchange, AWholeReadHandsEverythingOver)
         before.diffuse[k] = defaultMaterial->diffuse[k];
 
     ASSERT_TRUE(app->loadIntoScene(String(file.c_str())));
-    EXPECT_EQ(scene->objectManager->allShapes.count, 1);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 1) << "UV proxies aside";
     EXPECT_EQ(scene->objectManager->materials.count, 1);
     EXPECT_FLOAT_EQ(defaultMaterial->diffuse[2], 0.3f);
     EXPECT_EQ(lastPopup(), reader.skippedNotice.text());

@@ -377,7 +377,7 @@ TEST_F(Stl, RefusalsThroughLoadIntoScene)
     }
     writeWholeFile(path("partly.stl"), "solid s\n" + facet(kA) + "facet normal x\nendfacet\n" + facet(kB));
     EXPECT_TRUE(app->loadIntoScene(String(path("partly.stl").c_str())));
-    EXPECT_EQ(scene->objectManager->allShapes.count, 2);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 2) << "UV proxies aside";
     EXPECT_EQ(lastPopup(), "partly.stl: 1 record skipped, the first at line 9: unreadable number during import from stl.");
 }
 

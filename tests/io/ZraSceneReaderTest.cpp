@@ -549,7 +549,7 @@ TEST_F(ZraReader, OpeningADamagedFileKeepsTheOpenScene)
     window.messageAnswers = {0};
     window.titles.clear();
     EXPECT_FALSE(app->openScene(String(path("bad.zra").c_str()), true));
-    EXPECT_EQ(scene->objectManager->allShapes.count, 1);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 1);
     EXPECT_EQ(scene->objectManager->allShapes[0], kept);
     EXPECT_EQ(app->currentPath.text(), current);
     EXPECT_TRUE(window.titles.empty());
@@ -559,7 +559,7 @@ TEST_F(ZraReader, OpeningADamagedFileKeepsTheOpenScene)
     // the saved file opens in its place
     undo->changeCount = 0;
     ASSERT_TRUE(app->openScene(String(current.c_str()), true));
-    ASSERT_EQ(scene->objectManager->allShapes.count, 1);
+    ASSERT_EQ(scene->objectManager->modelShapes.count, 1);
     EXPECT_NE(scene->objectManager->allShapes[0], kept);
 }
 

@@ -376,7 +376,7 @@ TEST_F(ZrbWriter, SaveThroughTheApplicationWritesZrb)
     const std::string target = path("scene.zrb");
     ASSERT_TRUE(app->saveScene(String(target.c_str()), true, true, false, false, String("Scene")));
     const auto b = readBytes(target);
-    EXPECT_EQ(tagsOf(top(b)), (std::vector<std::string>{"HEAD", "SHAP"}));
+    EXPECT_EQ(tagsOf(top(b)), (std::vector<std::string>{"HEAD", "SHAP", "TEXP"}));
     EXPECT_EQ(undo->changeCount, 0);
     EXPECT_EQ(window.titles, std::vector<std::string>{"Zarn - scene.zrb"});
 
@@ -386,7 +386,7 @@ TEST_F(ZrbWriter, SaveThroughTheApplicationWritesZrb)
     app->lastAutosaveTime = 1000;
     undo->changeCount = 2;
     scene->commandExecuted(3, 0);
-    EXPECT_EQ(tagsOf(top(readBytes(path("Autosaves/save0.zrb")))), (std::vector<std::string>{"HEAD", "SHAP"}));
+    EXPECT_EQ(tagsOf(top(readBytes(path("Autosaves/save0.zrb")))), (std::vector<std::string>{"HEAD", "SHAP", "TEXP"}));
     EXPECT_EQ(undo->changeCount, 2);
     EXPECT_EQ(window.titles, std::vector<std::string>{"Zarn - scene.zrb"});
 }

@@ -60,10 +60,36 @@ struct ClipboardFixture {
 
     void run(int comID) { window.executeCommand(comID, "", CommandPhase::Menu, 0, 0); }
     std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
-    Shape* newest() const { return objects.allShapes[objects.allShapes.count - 1]; }
+    // The last shape added that is not a UV proxy.
+    Shape* newest() const
+    {
+        for (int32_t i = objects.allShapes.count - 1; i >= 0; --i)
+            if (objects.allShapes[i]->shapeKind() != ShapeKind::TextureProxy)
+                return objects.allShapes[i];
+        return nullptr;
+    }
+    // Shapes of the scene other than UV proxies.
+    int32_t shapeCount() const
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < objects.allShapes.count; ++i)
+            n += objects.allShapes[i]->shapeKind() != ShapeKind::TextureProxy;
+        return n;
+    }
+    // The shape at position i of allShapes with the UV proxies left out.
+    Shape* shapeAt(int32_t i) const
+    {
+        for (int32_t k = 0; k < objects.allShapes.count; ++k)
+            if (objects.allShapes[k]->shapeKind() != ShapeKind::TextureProxy && i-- == 0)
+                return objects.allShapes[k];
+        return nullptr;
+    }
+    // A cube with its UV proxy made, so that the seams the proxy derives
+    // are on the cube before any snapshot.
     Shape* addCube()
     {
         run(cubeID);
+        commands.syncUVProxies(true);
         return newest();
     }
     // The listed components of the shape become the selection of the mode.
@@ -248,18 +274,18 @@ TEST(ClipboardCommands, PasteShapesCopiesEachKind)
     f.objects.addShapes(arrayOf<Shape*>({light, instance}));
     f.selectShapes({cube, light, instance});
     const SceneModelSnapshot before(*f.scene);
-    const int32_t shapes = f.objects.allShapes.count;
+    const int32_t shapes = f.shapeCount();
     const int32_t steps = f.undo.undoList.count;
 
     f.run(copyID);
     f.run(pasteID);
 
-    ASSERT_EQ(f.objects.allShapes.count, shapes + 3);
-    Shape* cubeCopy = f.objects.allShapes[shapes];
+    ASSERT_EQ(f.shapeCount(), shapes + 3);
+    Shape* cubeCopy = f.shapeAt(shapes);
     EXPECT_EQ(cubeCopy->shapeKind(), ShapeKind::Shape);
     EXPECT_EQ(cubeCopy->subdivision.currentLevel, 1);
-    EXPECT_EQ(f.objects.allShapes[shapes + 1]->shapeKind(), ShapeKind::Light);
-    auto* instanceCopy = static_cast<ShapeInstance*>(f.objects.allShapes[shapes + 2]);
+    EXPECT_EQ(f.shapeAt(shapes + 1)->shapeKind(), ShapeKind::Light);
+    auto* instanceCopy = static_cast<ShapeInstance*>(f.shapeAt(shapes + 2));
     ASSERT_EQ(instanceCopy->shapeKind(), ShapeKind::Instance);
     EXPECT_EQ(instanceCopy->master, cube);
     EXPECT_EQ(instanceCopy->axisOrigin.x, 3.0f);
@@ -280,13 +306,13 @@ TEST(ClipboardCommands, MultiModeCopiesNothingAndDuplicateKeepsSources)
     EXPECT_EQ(f.lastPopup(), kNothingToPaste);
 
     f.selectComponents(cube, SelectionMode::Face, {cube->faces[2]});
-    const int32_t shapes = f.objects.allShapes.count;
+    const int32_t shapes = f.shapeCount();
     f.run(duplicateID);
-    EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
+    EXPECT_EQ(f.shapeCount(), shapes + 1);
     ASSERT_EQ(f.commands.clipboardFaces.count, 1);
     EXPECT_EQ(f.commands.clipboardFaces[0], cube->faces[2]);
     f.run(pasteID);
-    EXPECT_EQ(f.objects.allShapes.count, shapes + 2);
+    EXPECT_EQ(f.shapeCount(), shapes + 2);
 }
 
 TEST(ClipboardCommands, StaleClipboardPastesNothing)
@@ -304,10 +330,10 @@ TEST(ClipboardCommands, StaleClipboardPastesNothing)
     for (int32_t i = 0; i < reuser->faces.count; ++i)
         reused = reused || reuser->faces[i] == copied[0] || reuser->faces[i] == copied[1];
     EXPECT_TRUE(reused);
-    const int32_t shapes = f.objects.allShapes.count;
+    const int32_t shapes = f.shapeCount();
     f.run(pasteID);
     EXPECT_EQ(f.lastPopup(), kNothingToPaste);
-    EXPECT_EQ(f.objects.allShapes.count, shapes);
+    EXPECT_EQ(f.shapeCount(), shapes);
 }
 
 TEST(ClipboardCommands, DeleteUndoesInOneStep)
@@ -463,14 +489,14 @@ TEST(ClipboardCommands, RepeatRunsTheLastCommandBeforeUndo)
 {
     ClipboardFixture f;
     f.run(repeatID); // nothing before it: nothing happens
-    EXPECT_EQ(f.objects.allShapes.count, 0);
+    EXPECT_EQ(f.shapeCount(), 0);
     f.addCube();
-    const int32_t shapes = f.objects.allShapes.count;
+    const int32_t shapes = f.shapeCount();
     f.run(repeatID);
-    EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
+    EXPECT_EQ(f.shapeCount(), shapes + 1);
     f.run(undoID);
     f.run(repeatID);
-    EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
+    EXPECT_EQ(f.shapeCount(), shapes + 1);
 
     // a refused command is repeated (and refused again)
     f.selectShapes({});

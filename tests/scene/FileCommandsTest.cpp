@@ -108,7 +108,7 @@ TEST_F(FileCommandsTest, LoadIntoSceneSelectsOnlyTheNewShapes)
     std::ofstream(path("two.zrb")) << "ZARNTEST 2\n";
     window.openFileAnswer = path("two.zrb");
     run(99);
-    EXPECT_EQ(scene->objectManager->allShapes.count, 3);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 3);
     SceneSelectionManager& selection = *scene->selectionManager;
     ASSERT_EQ(selection.shapeList.count, 2);
     EXPECT_EQ(selection.shapeList.indexOf(old), -1);
@@ -121,7 +121,7 @@ TEST_F(FileCommandsTest, LoadIntoSceneSelectsOnlyTheNewShapes)
     window.openFileAnswer = path("none.zrb");
     run(99);
     EXPECT_EQ(selection.shapeList.count, 0);
-    EXPECT_EQ(scene->objectManager->allShapes.count, 3);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 3);
 }
 
 TEST_F(FileCommandsTest, RefusalsAndTexts)
@@ -167,7 +167,7 @@ TEST_F(FileCommandsTest, RevertOpensTheNewestAutosaveUntitled)
     std::ofstream(path("Autosaves/save0.zrb")) << "ZARNTEST 2\n";
     app->setCurrentFile(String(path("scene.zrb").c_str()));
     run(122);
-    EXPECT_EQ(scene->objectManager->allShapes.count, 2);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 2);
     EXPECT_TRUE(app->currentPath.isEmpty());
     EXPECT_EQ(lastStatus(), "More autosaves can be found in the Autosaves folder in your install directory");
 }

@@ -60,7 +60,8 @@ struct FakeFormats {
                 reason = "The disk is full";
                 return false;
             }
-            return std::fprintf(file, "ZARNTEST %d\n", int(scene.objectManager->allShapes.count)) > 0;
+            const int proxies = int(scene.objectManager->uvShapes.count);
+            return std::fprintf(file, "ZARNTEST %d\n", int(scene.objectManager->allShapes.count) - proxies) > 0;
         });
         registerSceneReader("zrb", [this](const String& path, Scene&, SceneContents& contents, String& reason) {
             ++reads;

@@ -716,12 +716,18 @@ std::string baseSummary(const Shape& shape)
 
 namespace zarn::test {
 
-::testing::AssertionResult runEditSequence(const EditSequence& sequence)
+::testing::AssertionResult runEditSequence(const EditSequence& sequence,
+                                           const std::function<::testing::AssertionResult(Shape&)>& afterStep)
 {
     EditRunner runner(sequence);
     ::testing::AssertionResult start = checkSoundShape(runner.shape());
     if (!start)
         return ::testing::AssertionFailure() << describe(sequence) << ": the base is not sound: " << start.message();
+    if (afterStep) {
+        ::testing::AssertionResult checked = afterStep(runner.shape());
+        if (!checked)
+            return ::testing::AssertionFailure() << describe(sequence) << ", at the start: " << checked.message();
+    }
     for (int i = 0; i < sequence.steps; ++i) {
         runner.step();
         ::testing::AssertionResult sound = checkSoundShape(runner.shape());
@@ -729,6 +735,12 @@ namespace zarn::test {
             return ::testing::AssertionFailure() << describe(sequence) << ", after step " << i + 1 << ":\n"
                                                  << runner.log() << "  " << sound.message() << "\n  "
                                                  << baseSummary(runner.shape());
+        if (!afterStep)
+            continue;
+        ::testing::AssertionResult checked = afterStep(runner.shape());
+        if (!checked)
+            return ::testing::AssertionFailure() << describe(sequence) << ", after step " << i + 1 << ":\n"
+                                                 << runner.log() << "  " << checked.message();
     }
     return ::testing::AssertionSuccess();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ struct EditSequence {
 // seed, checking the shape with checkSoundShape after every step. Stops at
 // the first unsound step; the failure names the sequence and lists every
 // step so far with its arguments (element indices at the time of the step).
-::testing::AssertionResult runEditSequence(const EditSequence& sequence);
+// afterStep, when given, runs on the shape before the first step and after
+// each step that passed; its failure stops the run like an unsound step.
+::testing::AssertionResult runEditSequence(const EditSequence& sequence,
+                                           const std::function<::testing::AssertionResult(Shape&)>& afterStep = {});
 
 // Sequences over every base, level (0 to 3) and symmetry setting, in that
 // nesting, perLevel[level] of each with `steps` steps, the seeds numbered on

@@ -1,0 +1,118 @@
+// The UV 2D view of the real window shows the proxy's seams and pins, and
+// nothing of either while the proxy is hidden.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandNames.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "shapes/Shape.h"
+#include "shapes/ShapeDrawOptions.h"
+#include "shapes/TextureProxy.h"
+#include "tests/support/qt/MainWindowFixture.h"
+#include "tests/support/qt/ProgramWindow.h"
+
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
+
+namespace {
+
+// Overlay colours that nothing else in the frame uses, put back afterwards.
+struct DistinctOverlayColours {
+    float seams[3];
+    float pins[3];
+    DistinctOverlayColours()
+    {
+        std::copy(shapeDrawOptions.uvSeamEdges, shapeDrawOptions.uvSeamEdges + 3, seams);
+        std::copy(shapeDrawOptions.uvPinnedVertices, shapeDrawOptions.uvPinnedVertices + 3, pins);
+        const float magenta[3] = {1.0f, 0.0f, 1.0f};
+        const float spring[3] = {0.0f, 1.0f, 0.0f};
+        std::copy(magenta, magenta + 3, shapeDrawOptions.uvSeamEdges);
+        std::copy(spring, spring + 3, shapeDrawOptions.uvPinnedVertices);
+    }
+    ~DistinctOverlayColours()
+    {
+        std::copy(seams, seams + 3, shapeDrawOptions.uvSeamEdges);
+        std::copy(pins, pins + 3, shapeDrawOptions.uvPinnedVertices);
+    }
+};
+
+// Pixels of the hue in the right half (the UV 2D view): the one-pixel overlays are blended at their edges, so
+// the strong channels are only required to stay apart from the weak one.
+int countHue(const QImage& image, bool red, bool green, bool blue)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() / 2; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int channels[3] = {c.red(), c.green(), c.blue()};
+            const bool wanted[3] = {red, green, blue};
+            int strong = 255, weak = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (wanted[i])
+                    strong = std::min(strong, channels[i]);
+                else
+                    weak = std::max(weak, channels[i]);
+            }
+            count += strong >= 120 && weak <= 80 && strong - weak >= 80;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(UVProxyWindow, SeamsAndPinsShowInTheUVViewUnlessTheProxyIsHidden)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    // the colours at load
+    for (const float* colour : {shapeDrawOptions.uvSeamEdges, shapeDrawOptions.uvPinnedVertices}) {
+        EXPECT_NEAR(colour[0], 0.3412f, 1e-4);
+        EXPECT_NEAR(colour[1], 0.6196f, 1e-4);
+        EXPECT_NEAR(colour[2], 0.9020f, 1e-4);
+    }
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    Scene& scene = *program.scene();
+    program.window->zarnWindow->executeCommand(comIDFromName("Cube"), "", CommandPhase::Menu, 0, 0);
+    scene.displayManager->setViewportLayout(2, true); // the perspective view beside UV 2D
+    SceneObjectManager& objects = *scene.objectManager;
+    ASSERT_EQ(objects.modelShapes.count, 1);
+    Shape* cube = objects.modelShapes[0];
+    // one seam loop: around the first face
+    for (int32_t k = 0; k < cube->faces[0]->corners.count; ++k)
+        cube->faces[0]->corners[k].edge->flags |= ElementFlags::Seam;
+    ++cube->revision;
+    scene.commandManager->syncUVProxies(true);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    auto* proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    EXPECT_EQ(proxy->sourceShape, cube);
+    // object mode draws the overlays of unselected proxies only
+    cube->flags = uint16_t(cube->flags & ~ElementFlags::Selected);
+    proxy->flags = uint16_t(proxy->flags & ~ElementFlags::Selected);
+
+    DistinctOverlayColours colours;
+    QImage frame = program.viewImage();
+    EXPECT_GT(countHue(frame, true, false, true), 0);
+    EXPECT_EQ(countHue(frame, false, true, false), 0);
+
+    proxy->vertices[0]->flags |= ElementFlags::Pinned;
+    frame = program.viewImage();
+    EXPECT_GT(countHue(frame, false, true, false), 0);
+
+    proxy->flags |= ElementFlags::Hidden;
+    frame = program.viewImage();
+    EXPECT_EQ(countHue(frame, true, false, true), 0);
+    EXPECT_EQ(countHue(frame, false, true, false), 0);
+    proxy->flags = uint16_t(proxy->flags & ~ElementFlags::Hidden);
+}
