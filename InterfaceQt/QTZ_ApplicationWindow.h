@@ -160,3 +160,6 @@ String recentFileLabel(const String& path);
 // Shift+Ctrl 5, Alt 2, Shift+Alt 6, Ctrl+Alt 3, all three 7, anything else
 // (none, or with Meta) 0.
 int modifierCodeFromFlags(int flags);
+// The toolkit modifiers a ModifierCode shows: 1 to 7 as above, any other
+// code (0, Tab held 8) none.
+Qt::KeyboardModifiers toolkitModifiers(int code);

@@ -419,8 +419,6 @@ void QTZ_ApplicationWindow::menuHovered(QAction* action)
         contextHelpWindow->showContextHelp(entry->comID);
 }
 
-namespace {
-
 Qt::KeyboardModifiers toolkitModifiers(int code)
 {
     switch (code) {
@@ -434,8 +432,6 @@ Qt::KeyboardModifiers toolkitModifiers(int code)
     default: return Qt::NoModifier;
     }
 }
-
-} // namespace
 
 void QTZ_ApplicationWindow::menuAboutToShow(QTZ_CustomMenu* which)
 {

@@ -222,18 +222,23 @@ public:
     // otherwise names the file in a message box (OK only) and changes
     // nothing. True when read.
     bool readPreferenceFileReporting(const String& path, const Array<PrefGroup*>& filter);
+    // Names path in a message box (OK only) as a file that could not be read.
+    void reportUnreadablePreferenceFile(const String& path);
 
     // Gives comID the shortcut key + modifiers (key -1 removes), asking
     // through the message box where taking or removing a key needs it.
     void assignShortcut(int32_t comID, int32_t key, int32_t modifiers);
     // Replaces the shortcuts by those of a file; an empty path, a file that
     // cannot be opened or one without a "preffile" element changes nothing.
-    void loadKeyboardSettings(const String& path);
+    // True when a preference file was read.
+    bool loadKeyboardSettings(const String& path);
     // The keyboard editor's Save: the shortcuts into their group, the group
     // alone to path; a failed write is shown. True when written.
     bool saveKeyboardSettings(const String& path);
     // Sets the mouse entries a file names; the others keep their commands.
-    void loadMouseSettings(const String& path);
+    // An empty path or a file that is no preference file changes nothing.
+    // True when a preference file was read.
+    bool loadMouseSettings(const String& path);
     // Replaces the floating-button settings by those of a file and rebuilds
     // the button pages; nothing when no file is at path.
     void loadButtonSettings(const String& path);

@@ -78,10 +78,15 @@ bool SceneApplicationManager::readPreferenceFileReporting(const String& path, co
 {
     if (holdsPreferenceFile(path) && readPreferenceFile(path, filter))
         return true;
+    reportUnreadablePreferenceFile(path);
+    return false;
+}
+
+void SceneApplicationManager::reportUnreadablePreferenceFile(const String& path)
+{
     if (appWindow)
         appWindow->messageBox(String("Could not read ") + path + ": it is not a preference file or cannot be opened.",
                               true);
-    return false;
 }
 
 bool SceneApplicationManager::loadPrefGroupFile(int32_t comID)
@@ -125,15 +130,16 @@ void SceneApplicationManager::writeKeyboardShortcuts()
     inputBindings->writeShortcuts(*prefGroup(keyboardSettingsComID));
 }
 
-void SceneApplicationManager::loadKeyboardSettings(const String& path)
+bool SceneApplicationManager::loadKeyboardSettings(const String& path)
 {
     if (path.isEmpty() || !holdsPreferenceFile(path))
-        return;
+        return false;
     PrefGroup* group = prefGroup(keyboardSettingsComID);
     inputBindings->shortcuts.clear();
     group->deleteItems();
-    readPreferenceFile(path, only(group));
+    const bool read = readPreferenceFile(path, only(group));
     readKeyboardShortcuts();
+    return read;
 }
 
 bool SceneApplicationManager::saveKeyboardSettings(const String& path)
@@ -142,11 +148,11 @@ bool SceneApplicationManager::saveKeyboardSettings(const String& path)
     return writePreferenceFileReporting(only(prefGroup(keyboardSettingsComID)), path);
 }
 
-void SceneApplicationManager::loadMouseSettings(const String& path)
+bool SceneApplicationManager::loadMouseSettings(const String& path)
 {
-    if (path.isEmpty())
-        return;
-    readPreferenceFile(path, only(prefGroup(mouseSettingsComID)));
+    if (path.isEmpty() || !holdsPreferenceFile(path))
+        return false;
+    return readPreferenceFile(path, only(prefGroup(mouseSettingsComID)));
 }
 
 void SceneApplicationManager::loadButtonSettings(const String& path)

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_MouseWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
+#include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "InterfaceQt/QTZ_Window.h"
 #include "scene/OptionVariables.h"

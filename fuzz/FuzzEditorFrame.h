@@ -1,0 +1,43 @@
+#pragma once
+
+// A settings editor of the main window, made once per process without a
+// display: the Scene on a fake core-side window whose open dialog answers
+// the fuzz input's path and whose questions answer Yes.
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
+
+template <class Editor>
+struct FuzzEditorFrame {
+    FakeApplicationWindow fake;
+    Scene* scene = nullptr;
+    QMainWindow* mainWindow = nullptr;
+    Editor* editor = nullptr;
+
+    FuzzEditorFrame()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        fake.defaultAnswer = 1;
+        scene = new Scene(&fake);
+        scene->applicationManager->buildOptionTable();
+        mainWindow = new QMainWindow();
+        editor = new Editor(mainWindow, scene);
+        editor->onOpen();
+    }
+
+    // The open dialog answers path; no message from an earlier input stays.
+    void answer(const std::string& path)
+    {
+        fake.openFileAnswer = path;
+        fake.messageAnswers.clear();
+        fake.messages.clear();
+    }
+};
