@@ -53,6 +53,7 @@
 #include "scene/ViewportLayout.h"
 #include "scene/Viewport.h"
 #include "scene/ZarnWindow.h"
+#include "sculpt/ConformalUnwrap.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     madeStatusReporter = statusReporter = new QTZ_StatusReporter(this);
     installPlatformBookmarks();
     installSceneFormats();
+    installConformalUnwrap();
     statusBar();
 
     // the 3D view

@@ -8,6 +8,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "mesh/MeshQueries.h"
 #include "mesh/Vertex.h"
 #include "shapes/ShapeDrawOptions.h"
 #include "shapes/TextureProxyLink.h"
@@ -644,6 +645,19 @@ void TextureProxy::markSeamsFromBorders()
     }
     if (sourceShape)
         setFlag(sourceShape, ElementFlags::Seam, any);
+}
+
+void TextureProxy::unwrapLSCM(const Array<Face*>& faces, int maxIterations)
+{
+    textureProxyLink.unwrap(this, faces, maxIterations);
+}
+
+void TextureProxy::unwrapIslands(const Array<Face*>& faces)
+{
+    Array<Array<Face*>> islands;
+    groupFacesIntoIslands(faces, islands);
+    for (int32_t i = 0; i < islands.count; ++i)
+        unwrapLSCM(islands[i], -1);
 }
 
 void installTextureProxyLink()

@@ -102,6 +102,12 @@ public:
     // links whose proxy face left the proxy too.
     // A textured plain source then passes them on to its levels.
     void writeTexCoords();
+    // Least-squares conformal coordinates for the proxy vertices of one
+    // island of faces, pinned vertices held (through textureProxyLink, where
+    // the solver's layer installs it); -1 iterations means five per vertex.
+    void unwrapLSCM(const Array<Face*>& faces, int maxIterations);
+    // Splits the faces into edge-connected islands and unwraps each in turn.
+    void unwrapIslands(const Array<Face*>& faces);
     // Selects the proxy when its source is selected, then gives every proxy
     // vertex the selected bit of its source vertex (never selecting a hidden
     // or locked one).
