@@ -214,8 +214,13 @@ void unwrapProxyIsland(TextureProxy& proxy, const Array<Face*>& faces, int maxIt
     const LeastSquaresSolver::Result result = solver.solve(
         direct ? LeastSquaresSolver::Method::Direct : LeastSquaresSolver::Method::Iterative, limit, kThreshold);
 
+    // a solve that gives no number, or one beyond float, leaves the old layout
+    bool placed = result.finite;
+    for (int32_t k = 0; k < n && placed; ++k)
+        placed = std::isfinite(static_cast<float>(solver.variable(2 * k)))
+                 && std::isfinite(static_cast<float>(solver.variable(2 * k + 1)));
     for (int32_t k = 0; k < n; ++k) {
-        if (result.finite) {
+        if (placed) {
             island[k]->x = static_cast<float>(solver.variable(2 * k));
             island[k]->y = static_cast<float>(solver.variable(2 * k + 1));
             island[k]->z = 0.0f;

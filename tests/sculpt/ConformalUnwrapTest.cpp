@@ -366,6 +366,22 @@ TEST(ConformalUnwrap, DegenerateChartsStayFinite)
     }
 }
 
+// A solve whose result does not fit a float leaves the island as it was.
+TEST(ConformalUnwrap, UnplaceableResultKeepsTheLayout)
+{
+    const std::vector<UV> far = {{-3e38f, 0}, {3e38f, 0}, {0.5f, 0.5f}, {0.25f, 0.5f}};
+    Chart chart({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}, far);
+    chart.vertex(0)->flags |= ElementFlags::Pinned;
+    chart.vertex(1)->flags |= ElementFlags::Pinned;
+    EXPECT_EQ(chart.unwrap(-1), "temp pinned verts 0");
+    EXPECT_TRUE(chart.allFinite());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(chart.vertex(i)->x, far[size_t(i)].u);
+        EXPECT_EQ(chart.vertex(i)->y, far[size_t(i)].v);
+        EXPECT_EQ(chart.vertex(i)->z, 0.5f);
+    }
+}
+
 // An island laid out at one point is spread again: the vertex farthest in 3D
 // from the first pin goes that far along x, and the square comes out whole.
 TEST(ConformalUnwrap, IslandAtOnePointIsSpreadToItsSize)
