@@ -484,8 +484,10 @@ private:
                 Array<int32_t> numbers;
                 const bool seam = word == "-tseam";
                 const bool subdivided = word == "-psube";
-                if (seam)
+                if (seam) {
+                    std::fputs("read tseam", stdout);
                     shape->flags |= ElementFlags::Seam;
+                }
                 partialMarks = partialMarks || subdivided;
                 if (!readMarks(numbers))
                     return;
