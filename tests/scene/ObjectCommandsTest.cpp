@@ -188,6 +188,10 @@ TEST(ObjectCommands, DeInstantiateMakesAnOrdinaryShapeWithTheInstancesPlaceAndFr
     EXPECT_EQ(instancesIn(*f.scene)[0], instance);
     f.run(redoComID);
     EXPECT_TRUE(after.matches(*f.scene));
+    // Repeat on the copy, which is no instance
+    f.run(repeatComID);
+    EXPECT_EQ(f.window.popups.back(), "You must select at least one instance object to de-instantiate");
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 3);
 }
 
 TEST(ObjectCommands, SetAndRecenterObjectAxisFollowTheManipulatorOrTheBoundingBox)
@@ -216,6 +220,9 @@ TEST(ObjectCommands, SetAndRecenterObjectAxisFollowTheManipulatorOrTheBoundingBo
     EXPECT_TRUE(near(at(f.a.axisY), y));
     EXPECT_TRUE(near(at(f.a.axisZ), at(*frame.axisZ)));
     EXPECT_TRUE(f.scene->applicationManager->numericWindowsDirty);
+    f.a.resetAxis();
+    f.run(repeatComID);
+    EXPECT_TRUE(near(at(f.a.axisY), y));
 
     f.scene->applicationManager->numericWindowsDirty = false;
     f.run(recenterComID);

@@ -137,6 +137,9 @@ TEST(SymmetryCommands, CalculateUsesTheOneSelectedEdgeAsSeamOfEveryShapeElseTheS
         }
         EXPECT_FALSE(symmetric(f.c));
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
+        f.a.display = uint16_t(f.a.display & ~DisplayFlags::Symmetry);
+        f.run(repeatComID);
+        EXPECT_TRUE(symmetric(f.a));
     }
 }
 
@@ -203,6 +206,8 @@ TEST(SymmetryCommands, RestoreMakesTheVisibleShapesSymmetricInOneUndoStepKeeping
     EXPECT_TRUE(before.matches(*f.scene));
     f.run(redoComID);
     EXPECT_TRUE(after.matches(*f.scene));
+    f.run(repeatComID);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
 }
 
 TEST(SymmetryCommands, RestoreOnASculptedLevelMovesTheLevelVerticesAndUndoesThem)
