@@ -114,6 +114,8 @@ void installCommandCases(CommandCaseTable& table)
     installSelectionCommands(table);
     installSelectPathCommands(table);
     installSelectionGroupCommands(table);
+    installSymmetryCommands(table);
+    installObjectCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

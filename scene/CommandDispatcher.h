@@ -94,4 +94,16 @@ void installSelectPathCommands(CommandCaseTable& table);
 // Group Selection, Select Affected Groups and Select Next Group
 // (CommandsSelectionGroups.cpp).
 void installSelectionGroupCommands(CommandCaseTable& table);
+// Calculate Symmetry, Symmetry Mode Toggle, Restore Symmetry, Mirror
+// Geometry and Instance Mirror Toggle (CommandsSymmetry.cpp).
+void installSymmetryCommands(CommandCaseTable& table);
+// Array, Instance, De-Instantiate Instance, the object axis commands and
+// Orient Selection To World (CommandsObject.cpp).
+void installObjectCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
+
+class Shape;
+// A new shape like source, outside the scene: a plain shape with its levels
+// and displacement, a light, or an instance of the same master placed alike;
+// null for a UV proxy (SceneClipboard.cpp).
+Shape* copyOfShape(Shape* source);

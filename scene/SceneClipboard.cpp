@@ -179,6 +179,8 @@ Shape* pasteVertices(SceneCommandManager& commands, const Array<Vertex*>& source
     return shape;
 }
 
+} // namespace
+
 Shape* copyOfShape(Shape* source)
 {
     switch (source->shapeKind()) {
@@ -210,6 +212,8 @@ Shape* copyOfShape(Shape* source)
         return nullptr; // UV proxies are not copied
     }
 }
+
+namespace {
 
 void pasteShapes(SceneCommandManager& commands, const Array<Shape*>& sources)
 {

@@ -9,6 +9,7 @@
 
 #include "core/ElementFlags.h"
 #include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "tests/support/MeshFixtures.h"
@@ -33,9 +34,13 @@ struct CommandScene {
     SceneCommandManager& commands = *scene->commandManager;
     CountedShape a, b, c;
 
-    CommandScene()
+    // withOptionTable: the option groups of the program, built before the
+    // start-up as the program does.
+    explicit CommandScene(bool withOptionTable = false)
     {
         window.scene = scene.get();
+        if (withOptionTable)
+            scene->applicationManager->buildOptionTable();
         scene->startUp();
         for (CountedShape* shape : {&a, &b, &c})
             buildCube(*shape);

@@ -1,0 +1,323 @@
+// The object commands through the dispatcher: arrays and instances, their
+// undo, instances turned back into shapes, the object axis set from the
+// manipulator or recentred, and the selection turned onto the world axes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneToolManager.h"
+#include "shapes/ShapeInstance.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/scene/SceneSnapshot.h"
+
+using namespace zarn::test;
+
+namespace {
+
+constexpr int arrayComID = 2, instanceComID = 3, deInstantiateComID = 85, setAxisComID = 65, recenterComID = 232,
+              orientComID = 78;
+constexpr int undoComID = 68, redoComID = 69, repeatComID = 181;
+
+// The command scene with the cubes' normals.
+struct ObjectScene : CommandScene {
+    ObjectScene()
+    {
+        for (Shape* shape : {&a, &b, &c})
+            shape->recompute(true, true, -1);
+    }
+};
+
+Point3D at(const Vertex& v) { return Point3D(v.x, v.y, v.z); }
+
+::testing::AssertionResult near(const Point3D& got, const Point3D& want, float tolerance = 1e-4f)
+{
+    if (std::fabs(got.x - want.x) + std::fabs(got.y - want.y) + std::fabs(got.z - want.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") instead of ("
+                                         << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
+std::vector<ShapeInstance*> instancesIn(const Scene& scene)
+{
+    std::vector<ShapeInstance*> found;
+    const Array<Shape*>& shapes = scene.objectManager->allShapes;
+    for (int32_t i = 0; i < shapes.count; ++i)
+        if (shapes[i]->shapeKind() == ShapeKind::Instance)
+            found.push_back(static_cast<ShapeInstance*>(shapes[i]));
+    return found;
+}
+
+void moveShape(Shape& shape, const Point3D& offset)
+{
+    for (int32_t i = 0; i < shape.vertices.count; ++i) {
+        shape.vertices[i]->x += offset.x;
+        shape.vertices[i]->y += offset.y;
+        shape.vertices[i]->z += offset.z;
+    }
+    shape.recompute(true, true, -1);
+}
+
+// Exactly the listed shapes of the scene end up selected.
+void selectOnly(ObjectScene& f, std::initializer_list<Shape*> selected)
+{
+    const Array<Shape*>& shapes = f.scene->objectManager->allShapes;
+    for (int32_t i = 0; i < shapes.count; ++i)
+        shapes[i]->flags = uint16_t(shapes[i]->flags & ~ElementFlags::Selected);
+    for (Shape* shape : selected)
+        shape->flags |= ElementFlags::Selected;
+    f.scene->selectionManager->selectionChanged(true);
+}
+
+std::vector<Point3D> positionsOf(const Shape& shape)
+{
+    std::vector<Point3D> positions;
+    for (int32_t i = 0; i < shape.vertices.count; ++i)
+        positions.push_back(at(*shape.vertices[i]));
+    return positions;
+}
+
+::testing::AssertionResult samePositions(const Shape& shape, const std::vector<Point3D>& positions)
+{
+    if (size_t(shape.vertices.count) != positions.size())
+        return ::testing::AssertionFailure() << "vertex count";
+    for (size_t i = 0; i < positions.size(); ++i)
+        if (!near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f))
+            return ::testing::AssertionFailure() << "vertex " << i << ": " << near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f).message();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(ObjectCommands, ArrayPutsAnInstanceAtEveryVertexInOneUndoStep)
+{
+    ObjectScene f;
+    moveShape(f.b, Point3D(5.0f, 0.0f, 0.0f));
+    f.select({&f.a, &f.b});
+    const SceneSnapshot before(*f.scene);
+
+    f.run(arrayComID);
+    const std::vector<ShapeInstance*> made = instancesIn(*f.scene);
+    ASSERT_EQ(made.size(), 8u);
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i]->master, &f.a);
+        EXPECT_TRUE(near(at(made[i]->axisOrigin), at(*f.b.vertices[int32_t(i)])));
+    }
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    f.run(undoComID);
+    EXPECT_TRUE(before.matches(*f.scene));
+    f.run(redoComID);
+    EXPECT_EQ(instancesIn(*f.scene).size(), 8u);
+    f.run(undoComID);
+
+    // Repeat with the same two objects selected makes another eight
+    selectOnly(f, {&f.a, &f.b});
+    f.run(arrayComID);
+    selectOnly(f, {&f.a, &f.b});
+    f.run(repeatComID);
+    EXPECT_EQ(instancesIn(*f.scene).size(), 16u);
+}
+
+TEST(ObjectCommands, InstanceOfAnInstanceHasTheOrdinaryShapeAsMasterAndUndoes)
+{
+    ObjectScene f;
+    f.select({&f.a});
+    f.run(instanceComID);
+    std::vector<ShapeInstance*> made = instancesIn(*f.scene);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->master, &f.a);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+
+    selectOnly(f, {made[0]});
+    const SceneSnapshot before(*f.scene);
+    f.run(instanceComID);
+    made = instancesIn(*f.scene);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->master, &f.a);
+    f.run(undoComID);
+    EXPECT_TRUE(before.matches(*f.scene));
+
+    selectOnly(f, {&f.b});
+    f.run(repeatComID);
+    made = instancesIn(*f.scene);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->master, &f.b);
+}
+
+TEST(ObjectCommands, DeInstantiateMakesAnOrdinaryShapeWithTheInstancesPlaceAndFrame)
+{
+    ObjectScene f;
+    f.select({&f.a});
+    f.run(instanceComID);
+    ShapeInstance* instance = instancesIn(*f.scene)[0];
+    // away from the master and turned a quarter about Z
+    instance->setAxisFrame(Point3D(5.0f, 1.0f, 0.0f), Point3D(-1.0f, 0.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f));
+    std::vector<Point3D> expected;
+    for (int32_t i = 0; i < f.a.vertices.count; ++i)
+        expected.push_back(instance->worldPosition(at(*f.a.vertices[i])));
+    selectOnly(f, {instance});
+    const SceneSnapshot before(*f.scene);
+
+    f.run(deInstantiateComID);
+    EXPECT_TRUE(instancesIn(*f.scene).empty());
+    const Array<Shape*>& shapes = f.scene->objectManager->allShapes;
+    ASSERT_EQ(shapes.count, 4);
+    Shape& copy = *shapes[3];
+    EXPECT_EQ(copy.shapeKind(), ShapeKind::Shape);
+    ASSERT_EQ(copy.vertices.count, 8);
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(near(at(*copy.vertices[i]), expected[size_t(i)]));
+    EXPECT_TRUE(near(at(copy.axisOrigin), Point3D(5.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(near(at(copy.axisY), Point3D(-1.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(near(at(copy.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
+    const SceneSnapshot after(*f.scene);
+
+    // the instance comes back with Undo
+    f.run(undoComID);
+    EXPECT_TRUE(before.matches(*f.scene));
+    ASSERT_EQ(instancesIn(*f.scene).size(), 1u);
+    EXPECT_EQ(instancesIn(*f.scene)[0], instance);
+    f.run(redoComID);
+    EXPECT_TRUE(after.matches(*f.scene));
+    // Repeat on the copy, which is no instance
+    f.run(repeatComID);
+    EXPECT_EQ(f.window.popups.back(), "You must select at least one instance object to de-instantiate");
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 3);
+}
+
+TEST(ObjectCommands, SetAndRecenterObjectAxisFollowTheManipulatorOrTheBoundingBox)
+{
+    ObjectScene f;
+    moveShape(f.a, Point3D(2.0f, 0.0f, 0.0f));
+    f.select({&f.a});
+    // the +x face, the manipulator along its normal
+    Face* side = nullptr;
+    for (int32_t i = 0; i < f.a.faces.count; ++i)
+        if (f.a.faces[i]->normal.x > 0.9f)
+            side = f.a.faces[i];
+    ASSERT_NE(side, nullptr);
+    SceneSelectionManager& selection = *f.scene->selectionManager;
+    selection.setSelectionMode(SelectionMode::Face);
+    side->flags |= ElementFlags::Selected;
+    selection.selectionChanged(true);
+    f.scene->toolManager->orientManipulator(AxisMode::Normal);
+    const TransformSet& frame = *f.scene->toolManager->transformSet;
+    const Point3D pivot = at(*frame.pivot), y = at(*frame.axisY);
+    ASSERT_TRUE(near(y, Point3D(1.0f, 0.0f, 0.0f)));
+
+    f.scene->applicationManager->numericWindowsDirty = false;
+    f.run(setAxisComID);
+    EXPECT_TRUE(near(at(f.a.axisOrigin), pivot));
+    EXPECT_TRUE(near(at(f.a.axisY), y));
+    EXPECT_TRUE(near(at(f.a.axisZ), at(*frame.axisZ)));
+    EXPECT_TRUE(f.scene->applicationManager->numericWindowsDirty);
+    f.a.resetAxis();
+    f.run(repeatComID);
+    EXPECT_TRUE(near(at(f.a.axisY), y));
+
+    f.scene->applicationManager->numericWindowsDirty = false;
+    f.run(recenterComID);
+    EXPECT_TRUE(near(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(near(at(f.a.axisX), Point3D(1.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(near(at(f.a.axisY), Point3D(0.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(near(at(f.a.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(f.scene->applicationManager->numericWindowsDirty);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
+
+    // Repeat runs Recenter again on a moved axis
+    f.a.setAxisFrame(Point3D(9.0f, 9.0f, 9.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D(1.0f, 0.0f, 0.0f));
+    f.run(repeatComID);
+    EXPECT_TRUE(near(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f)));
+}
+
+TEST(ObjectCommands, OrientSelectionToWorldTurnsTheFrameBackOntoTheWorldAxes)
+{
+    ObjectScene f;
+    f.select({&f.a});
+    const std::vector<Point3D> world = positionsOf(f.a);
+    TransformSet& frame = *f.scene->toolManager->transformSet;
+    ASSERT_GT(frame.vertices.count, 0);
+    frame.rotate(at(*frame.pivot), Point3D(0.0f, 1.0f, 0.0f), true, 30.0f);
+    f.a.recompute(true, true, -1);
+    ASSERT_FALSE(near(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f)));
+    const SceneSnapshot turned(*f.scene);
+
+    f.run(orientComID);
+    EXPECT_TRUE(near(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(near(at(*frame.axisY), Point3D(0.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(near(at(*frame.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(samePositions(f.a, world));
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    f.run(undoComID);
+    EXPECT_TRUE(turned.matches(*f.scene));
+
+    // Repeat: a frame already on the world axes stays
+    f.run(redoComID);
+    f.run(repeatComID);
+    EXPECT_TRUE(samePositions(f.a, world));
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
+}
+
+TEST(ObjectCommands, OrientSelectionToWorldOnAnEmptySetRecordsAndTurnsNothing)
+{
+    ObjectScene f;
+    const SceneSnapshot before(*f.scene);
+    const TransformSet& frame = *f.scene->toolManager->transformSet;
+    const Point3D x = at(*frame.axisX);
+    f.run(orientComID);
+    EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    EXPECT_TRUE(before.matches(*f.scene));
+    EXPECT_TRUE(near(at(*frame.axisX), x));
+}
+
+TEST(ObjectCommands, RefusalsShowTheirTextAndPushTheStepTheCommandPushesAnyway)
+{
+    struct Row {
+        int comID;
+        std::function<void(ObjectScene&)> select;
+        const char* text;
+        int steps;
+    };
+    const auto nothing = [](ObjectScene&) {};
+    const Row rows[] = {
+        {arrayComID, [](ObjectScene& f) { f.select({&f.a, &f.b, &f.c}); },
+         "You must select exactly two objects to create an array", 1},
+        {arrayComID, [](ObjectScene& f) { f.select({&f.a}); },
+         "You must select exactly two objects to create an array", 1},
+        {instanceComID, nothing,
+         "You must select at least one object in object selection mode to create an instance", 0},
+        {instanceComID,
+         [](ObjectScene& f) {
+             f.select({&f.a});
+             f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
+         },
+         "You must select at least one object in object selection mode to create an instance", 0},
+        {deInstantiateComID, [](ObjectScene& f) { f.select({&f.a}); },
+         "You must select at least one instance object to de-instantiate", 1},
+        {setAxisComID, nothing, "You must select at least one shape to set axis", 0},
+        {recenterComID, nothing, "You must select at least one shape to reset axis", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ObjectScene f;
+        row.select(f);
+        const SceneSnapshot before(*f.scene);
+        f.run(row.comID);
+        EXPECT_EQ(f.window.popups, std::vector<std::string>{row.text});
+        EXPECT_TRUE(before.matches(*f.scene));
+        EXPECT_EQ(f.commands.modelUndoStack.undoList.count, row.steps);
+        if (row.steps > 0) {
+            f.run(undoComID);
+            EXPECT_TRUE(before.matches(*f.scene));
+        }
+    }
+}
