@@ -25,6 +25,7 @@
 #include "shapes/TransformSet.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/scene/FakeEditorWindow.h"
 #include "tests/support/scene/SceneSnapshot.h"
 #include "tests/support/scene/ToolDoubles.h"
 
@@ -419,4 +420,42 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
         EXPECT_TRUE(after.matches(f.a));
         EXPECT_EQ(f.a.subdivision.levelCount(), levels);
     }
+}
+
+TEST(ExtrudeCommands, OptionsShowInTheToolDialogOnlyWhileItIsOpen)
+{
+    class GroupDialog : public ZarnDialog
+    {
+    public:
+        bool shown = false;
+        std::vector<int> groups;
+        void open() override { shown = true; }
+        void close() override { shown = false; }
+        bool isOpen() override { return shown; }
+        void addIntField(int*, const String&) override {}
+        void addFloatField(float*, const String&) override {}
+        void addCommandButton(int, const String&) override {}
+        void addBoolField(bool*, const String&) override {}
+        void addChoiceField(int*, const Array<String>&, const String&) override {}
+        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
+        void clear() override {}
+        void setPrefGroup(PrefGroup*) override {}
+    };
+    MeshScene f;
+    GroupDialog dialog;
+    EditorWindowSet windows;
+    windows.toolProperties = &dialog;
+    f.scene->applicationManager->registerWindows(&windows);
+    const auto runAll = [&] {
+        for (const int comID : {kExtrude, 39, kShell}) {
+            f.run(comID);
+            f.tools.endTools();
+        }
+    };
+    runAll();
+    EXPECT_TRUE(dialog.groups.empty());
+    dialog.open();
+    runAll();
+    EXPECT_EQ(dialog.groups, (std::vector<int>{218, 140, 142}));
+    f.scene->applicationManager->editorWindows = nullptr;
 }
