@@ -110,6 +110,7 @@ void installCommandCases(CommandCaseTable& table)
     installFileCommands(table);
     installSoftSelectionCommands(table);
     installEditCommands(table);
+    installExtrudeCommands(table);
     installClipboardCommands(table);
     installSelectionCommands(table);
     installSelectPathCommands(table);
@@ -320,6 +321,11 @@ void SceneCommandManager::switchToToolActivatingLast(Tool* tool)
 {
     replaceActiveTools(*sceneRecord->toolManager, tool);
     tool->activate();
+}
+
+void SceneCommandManager::switchToToolWithoutActivating(Tool* tool)
+{
+    replaceActiveTools(*sceneRecord->toolManager, tool);
 }
 
 void SceneCommandManager::showOptionsInToolDialog(int optionComID)

@@ -81,6 +81,8 @@ void installSoftSelectionCommands(CommandCaseTable& table);
 // Triangulate, Refine Control Mesh, Spin Edge, Smooth, Fill Hole, Flatten,
 // the crease commands, Unify Normals and Reverse Normals (CommandsEdit.cpp).
 void installEditCommands(CommandCaseTable& table);
+// Extrude, Shell, Split Loop and Cut (CommandsExtrude.cpp).
+void installExtrudeCommands(CommandCaseTable& table);
 // Copy, Paste, Duplicate, Delete and the four one-pixel nudges
 // (CommandsClipboard.cpp).
 void installClipboardCommands(CommandCaseTable& table);

@@ -81,6 +81,8 @@ public:
     bool switchToTool(Tool* tool, UndoCommand* startRecord);
     // The same, activating the tool last and ignoring its answer; no record.
     void switchToToolActivatingLast(Tool* tool);
+    // The same without activating the tool at all.
+    void switchToToolWithoutActivating(Tool* tool);
     // Shows the option group of optionComID in the Tool Properties dialog,
     // only while that dialog is open.
     void showOptionsInToolDialog(int optionComID);
@@ -103,6 +105,15 @@ public:
     // inverted once per listing (mode 0); the levels are rebuilt keeping
     // their displacement. No undo record.
     void setEdgeCrease(int mode);
+
+    // --- Split loop (CommandsExtrude.cpp). One edge: the ring through it is
+    // cut once through the middle; several edges forming a ring (each shares
+    // a face with another): cut once; other edges start the bevel
+    // manipulator instead. Without edges, the loop across the listed faces is
+    // cut once, switching to edge mode when selectNewEdges. One undo step;
+    // the new edges become the selection (on the face path only with
+    // selectNewEdges).
+    void splitLoop(bool selectNewEdges);
 
     // --- Clipboard, delete and nudge (SceneClipboard.cpp)
     // Empties the clipboard, then fills the list of the selection mode from

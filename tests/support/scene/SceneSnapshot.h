@@ -25,11 +25,13 @@ namespace zarn::test {
 class SceneSnapshot
 {
 public:
-    explicit SceneSnapshot(const Scene& scene)
+    // ignoredFlags: the element flags left out of the comparison.
+    explicit SceneSnapshot(const Scene& scene, uint16_t ignoredFlags = ElementFlags::Changed)
+        : ignored(ignoredFlags)
     {
         const Array<Shape*>& shapes = scene.objectManager->allShapes;
         for (int32_t i = 0; i < shapes.count; ++i)
-            states.push_back(ShapeState(*shapes[i]));
+            states.push_back(ShapeState(*shapes[i], ignored));
     }
 
     ::testing::AssertionResult matches(const Scene& scene, float tolerance = 1e-4f) const
@@ -39,7 +41,7 @@ public:
             return ::testing::AssertionFailure() << "shape count " << states.size() << " -> " << shapes.count;
         for (int32_t i = 0; i < shapes.count; ++i) {
             const ShapeState& was = states[size_t(i)];
-            const ShapeState now(*shapes[i]);
+            const ShapeState now(*shapes[i], ignored);
             const std::string name = "shape " + std::to_string(i) + ": ";
             if (was.shape != shapes[i])
                 return ::testing::AssertionFailure() << name << "another shape";
@@ -68,8 +70,8 @@ private:
         int shownLevel;
         std::vector<float> surface; // per child face of the shown level: normal, corners
 
-        explicit ShapeState(Shape& s)
-            : shape(&s), base(s, ElementFlags::Changed), levelCount(s.subdivision.levelCount()), shownLevel(s.subdivision.currentLevel)
+        ShapeState(Shape& s, uint16_t ignoredFlags)
+            : shape(&s), base(s, ignoredFlags), levelCount(s.subdivision.levelCount()), shownLevel(s.subdivision.currentLevel)
         {
             // the children of each base face in turn, corner by corner: the
             // order of the level arrays depends on how the levels were built
@@ -90,6 +92,7 @@ private:
             }
         }
     };
+    uint16_t ignored;
     std::vector<ShapeState> states;
 };
 

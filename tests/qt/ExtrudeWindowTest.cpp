@@ -1,0 +1,178 @@
+// Extrude in the program's window: from the Modify menu with a drag of the
+// Local Move ball, undone from the Edit menu; and from a key, where a short
+// press leaves Local Move in place and a held key ends it at the release.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "InterfaceQt/QTZ_CustomMenu.h"
+#include "InterfaceQt/QTZ_GLWidget.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandNames.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/Shape.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/ProgramWindow.h"
+#include "tests/support/scene/SceneSnapshot.h"
+
+namespace {
+
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
+
+constexpr int kCube = 108, kExtrude = 37, kUndo = 68;
+
+// Chooses comID with the mouse from the bar menu that lists it.
+void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
+{
+    for (int32_t b = 0; b < bar->items.count; ++b) {
+        QTZ_CustomMenu* menu = bar->items[b]->menu;
+        for (int32_t i = 0; i < menu->items.count; ++i) {
+            if (!menu->items[i].action || menu->items[i].action->comID != comID || menu->items[i].submenu)
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->items[b]->geometry().center());
+            ASSERT_TRUE(menu->isVisible());
+            const QPoint centre = menu->items[i].rect.center();
+            QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &move);
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
+    FAIL() << "no menu entry for " << comID;
+}
+
+// The program with a level-2 cube whose top face is selected.
+struct CubeInWindow {
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene& scene = *program.scene();
+    SceneToolManager& tools = *scene.toolManager;
+    Shape* shape = nullptr;
+    Face* top = nullptr;
+
+    CubeInWindow()
+    {
+        program.window->resize(1000, 800);
+        QCoreApplication::processEvents();
+        run(kCube);
+        if (scene.objectManager->modelShapes.count != 1)
+            return;
+        shape = scene.objectManager->modelShapes[0];
+        shape->setSubdivisionLevel(2);
+        top = shape->faces[0];
+        for (int32_t i = 0; i < shape->faces.count; ++i)
+            if (shape->faces[i]->normal.y > top->normal.y)
+                top = shape->faces[i];
+        scene.selectionManager->setSelectionMode(SelectionMode::Face);
+        scene.selectionManager->setSelection(zarn::test::arrayOf<Geometry*>({top}));
+        QCoreApplication::processEvents();
+    }
+
+    void run(int comID, int phase = CommandPhase::Menu)
+    {
+        program.window->zarnWindow->executeCommand(comID, "", phase, 0, 0);
+        QCoreApplication::processEvents();
+    }
+    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
+    // The pivot in device pixels, y from the top.
+    QPoint pivotOnScreen()
+    {
+        const Point3D at = viewport()->project(*tools.transformSet->pivot);
+        return QPoint(int(std::lround(at.x)), scene.displayManager->viewHeight - int(std::lround(at.y)));
+    }
+    bool onlyActive(Tool* tool) { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
+    bool following() { return static_cast<ValueManipulator*>(tools.normalMoveManipulator)->followsPointer; }
+    float topHeight() { return top->corners[0].vertex->y; }
+    void keyEvent(QEvent::Type type, int key, bool repeat)
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(program.view(), &event);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(ExtrudeWindow, MenuExtrudeAndADragRaiseTheFaceAndTwoUndosGiveTheCubeBack)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    CubeInWindow f;
+    ASSERT_TRUE(f.program.exposed);
+    ASSERT_NE(f.shape, nullptr);
+    const float height = f.topHeight();
+    const zarn::test::SceneSnapshot before(f.scene);
+    const QImage startPicture = f.program.viewImage();
+
+    chooseFromBar(f.program.window->menuBar, kExtrude);
+    ASSERT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
+    EXPECT_EQ(f.shape->faces.count, 10);
+    EXPECT_NEAR(f.topHeight(), height + 0.1f, 1e-4f);
+    // a menu run leaves the ball to be dragged
+    EXPECT_FALSE(f.following());
+
+    const QPoint ball = f.pivotOnScreen();
+    f.program.mouseEvent(QEvent::MouseMove, ball.x(), ball.y(), Qt::NoButton, Qt::NoButton);
+    f.program.viewImage();
+    f.program.mouseEvent(QEvent::MouseMove, ball.x(), ball.y(), Qt::NoButton, Qt::NoButton);
+    f.program.drag(ball.x(), ball.y(), ball.x() + 60, ball.y(), {Qt::LeftButton});
+    EXPECT_GT(f.topHeight(), height + 0.15f);
+    // the drag adds its travel to the default lift
+    EXPECT_NEAR(f.topHeight() - height, 0.1f + f.tools.transformSet->amount, 1e-4f);
+    const QImage raisedPicture = f.program.viewImage();
+    EXPECT_NE(raisedPicture, startPicture);
+
+    chooseFromBar(f.program.window->menuBar, kUndo);
+    chooseFromBar(f.program.window->menuBar, kUndo);
+    EXPECT_TRUE(before.matches(f.scene));
+    EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+}
+
+TEST(ExtrudeWindow, AShortPressLeavesLocalMoveAndAHeldKeyEndsItAtTheRelease)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    CubeInWindow f;
+    ASSERT_TRUE(f.program.exposed);
+    ASSERT_NE(f.shape, nullptr);
+    f.scene.applicationManager->assignShortcut(kExtrude, Qt::Key_K, 0);
+
+    // a short press: phases 1 and 4
+    f.keyEvent(QEvent::KeyPress, Qt::Key_K, false);
+    EXPECT_TRUE(f.following());
+    f.keyEvent(QEvent::KeyRelease, Qt::Key_K, false);
+    EXPECT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
+    EXPECT_FALSE(f.following());
+    EXPECT_EQ(f.shape->faces.count, 10);
+
+    // held: the press, an auto-repeat, a drag and the release (phase 3)
+    f.keyEvent(QEvent::KeyPress, Qt::Key_K, false);
+    f.keyEvent(QEvent::KeyRelease, Qt::Key_K, true);
+    f.keyEvent(QEvent::KeyPress, Qt::Key_K, true);
+    EXPECT_EQ(f.shape->faces.count, 14);
+    ASSERT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
+    const QPoint ball = f.pivotOnScreen();
+    const float amount = f.tools.transformSet->amount;
+    for (int step = 1; step <= 4; ++step)
+        f.program.mouseEvent(QEvent::MouseMove, ball.x() + 10 * step, ball.y(), Qt::NoButton, Qt::NoButton);
+    EXPECT_GT(f.tools.transformSet->amount, amount);
+    f.keyEvent(QEvent::KeyRelease, Qt::Key_K, false);
+    EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+    EXPECT_EQ(f.shape->faces.count, 14);
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// Extrude, Shell, Split Loop and Cut through the dispatcher: what each
+// changes, the tool it leaves active, its undo step that puts mesh, levels
+// and displacement back exactly, and its refusals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/PrefItem.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/URChangeGeometry.h"
+#include "scene/URinitTool.h"
+#include "scene/URmovePoints.h"
+#include "scene/tools/Manipulators.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/scene/FakeEditorWindow.h"
+#include "tests/support/scene/SceneSnapshot.h"
+#include "tests/support/scene/ToolDoubles.h"
+
+using namespace zarn::test;
+
+namespace {
+
+constexpr int kExtrude = 37, kShell = 66, kSplitLoop = 45, kCut = 178;
+constexpr int kUndo = 68, kRedo = 69, kRepeat = 181;
+
+using Kinds = std::vector<std::string>;
+
+// A command scene with one more shape m, built by the test.
+struct MeshScene : CommandScene {
+    ToolDefaults defaults = toolDefaults;
+    CountedShape m;
+    SceneToolManager& tools = *scene->toolManager;
+
+    explicit MeshScene(const std::function<void(Shape&)>& build = nullptr)
+    {
+        scene->applicationManager->buildOptionTable();
+        if (build) {
+            build(m);
+            for (int32_t i = 0; i < m.faces.count; ++i)
+                m.faces[i]->computeNormal();
+            m.resetAxis();
+            scene->objectManager->addShapes(arrayOf<Shape*>({&m}));
+        }
+        setCutSections(0);
+    }
+    ~MeshScene()
+    {
+        tools.endTools();
+        if (scene->objectManager->allShapes.indexOf(&m) >= 0)
+            scene->objectManager->removeShapes(arrayOf<Shape*>({&m}), false);
+        toolDefaults = defaults;
+    }
+
+    void setCutSections(int n)
+    {
+        scene->applicationManager->prefGroup(49)->findItem("Cut Sections")->setIntValue(n);
+    }
+    void selectIn(int mode, std::initializer_list<Geometry*> elements)
+    {
+        SceneSelectionManager& selection = *scene->selectionManager;
+        selection.setSelectionMode(mode);
+        for (Geometry* element : elements)
+            element->flags |= ElementFlags::Selected;
+        selection.selectionChanged(true);
+    }
+    bool onlyActive(const Tool* tool) const { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
+    int32_t steps() const { return commands.modelUndoStack.undoList.count; }
+
+    // The record kinds of the newest undo step.
+    Kinds newestStep() const
+    {
+        const Array<UndoCommand*>& undo = commands.modelUndoStack.undoList;
+        Kinds kinds;
+        if (undo.count == 0)
+            return kinds;
+        auto kindOf = [](const UndoCommand* record) -> std::string {
+            if (dynamic_cast<const URChangeGeometry*>(record))
+                return "geometry";
+            if (dynamic_cast<const URmovePoints*>(record))
+                return "points";
+            if (dynamic_cast<const URinitTool*>(record))
+                return "tool";
+            return "other";
+        };
+        const UndoCommand* top = undo[undo.count - 1];
+        if (auto* group = dynamic_cast<const URcombinedCommands*>(top)) {
+            kinds.push_back("group");
+            for (int32_t i = 0; i < group->children.count; ++i)
+                kinds.push_back(kindOf(group->children[i]));
+        } else {
+            kinds.push_back(kindOf(top));
+        }
+        return kinds;
+    }
+};
+
+// The face across the first edge of face.
+Face* neighbour(Face* face)
+{
+    Edge* edge = face->corners[0].edge;
+    return edge->faces[0] == face ? edge->faces[1] : edge->faces[0];
+}
+
+// The edges of m with two faces (the ring edges of a one-band tube).
+Array<Edge*> innerEdges(const Shape& shape)
+{
+    Array<Edge*> edges;
+    for (int32_t i = 0; i < shape.edges.count; ++i)
+        if (shape.edges[i]->faces.count == 2)
+            edges.append(shape.edges[i]);
+    return edges;
+}
+
+// The edges of the shape lying wholly at height z.
+Array<Edge*> edgesAtHeight(const Shape& shape, float z)
+{
+    Array<Edge*> edges;
+    for (int32_t i = 0; i < shape.edges.count; ++i) {
+        const Edge* e = shape.edges[i];
+        if (std::fabs(e->start->z - z) < 1e-4f && std::fabs(e->end->z - z) < 1e-4f)
+            edges.append(shape.edges[i]);
+    }
+    return edges;
+}
+
+float planeOffset(Face* face)
+{
+    const Point3D n = contourNormal(face);
+    const Vertex* v = face->corners[0].vertex;
+    return n.x * v->x + n.y * v->y + n.z * v->z;
+}
+
+void displaceAtLevel2(Shape& shape)
+{
+    shape.setSubdivisionLevel(2);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape.recompute(true, true, -1);
+}
+
+} // namespace
+
+TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
+{
+    for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "together" : "apart");
+        MeshScene f;
+        toolDefaults.extrudeKeepFacesTogether = together;
+        f.a.setSubdivisionLevel(2);
+        Face* first = f.a.faces[0];
+        Face* second = neighbour(first);
+        f.selectIn(SelectionMode::Face, {first, second});
+
+        f.run(kExtrude, CommandPhase::Press);
+        EXPECT_EQ(f.a.faces.count, together ? 12 : 14);
+        // each lifted face keeps its direction and stands 0.1 further out
+        EXPECT_NEAR(planeOffset(first), 1.1f, 1e-4f);
+        EXPECT_NEAR(planeOffset(second), 1.1f, 1e-4f);
+        EXPECT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
+        EXPECT_TRUE(static_cast<ValueManipulator*>(f.tools.normalMoveManipulator)->followsPointer);
+        EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
+        EXPECT_EQ(f.steps(), 1);
+        EXPECT_EQ(f.newestStep(), (Kinds{"group", "tool", "points", "geometry"}));
+
+        // Repeat extrudes the lifted faces again
+        f.run(kRepeat);
+        EXPECT_EQ(f.a.faces.count, together ? 18 : 22);
+        EXPECT_EQ(f.steps(), 2);
+
+        // the undo step also ends Local Move
+        f.run(kUndo);
+        f.run(kUndo);
+        EXPECT_EQ(f.a.faces.count, 6);
+        EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+    }
+}
+
+TEST(ExtrudeCommands, EdgesMakeTheNewEdgesTheSelectionAndEndTheTools)
+{
+    MeshScene f([](Shape& s) { buildGrid(s, 2, 1); });
+    Array<Edge*> border;
+    for (int32_t i = 0; i < f.m.edges.count && border.count < 2; ++i)
+        if (f.m.edges[i]->faces.count == 1)
+            border.append(f.m.edges[i]);
+    f.selectIn(SelectionMode::Edge, {border[0], border[1]});
+
+    f.run(kExtrude);
+    EXPECT_EQ(f.m.faces.count, 4);
+    const Array<Edge*>& selected = f.scene->selectionManager->edgeList;
+    ASSERT_EQ(selected.count, 2);
+    for (int32_t i = 0; i < selected.count; ++i) {
+        EXPECT_NE(selected[i], border[0]);
+        EXPECT_NE(selected[i], border[1]);
+        EXPECT_EQ(selected[i]->faces.count, 1);
+    }
+    EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+    EXPECT_EQ(f.newestStep(), (Kinds{"group", "geometry"}));
+}
+
+TEST(ExtrudeCommands, ExtrudeWithoutFacesOrEdgesIsRefused)
+{
+    MeshScene f;
+    f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
+    const SceneSnapshot before(*f.scene);
+    f.run(kExtrude);
+    EXPECT_EQ(f.window.popups, std::vector<std::string>{"You must select edges or faces to perform an extrude"});
+    EXPECT_TRUE(before.matches(*f.scene));
+    EXPECT_EQ(f.steps(), 0);
+    EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+}
+
+TEST(ExtrudeCommands, ShellSwitchesToItsManipulatorOnlyWhenItStarts)
+{
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "starts" : "refuses");
+        MeshScene f;
+        std::vector<std::string> log;
+        RecordingTool shell(log, "shell");
+        shell.starts = starts;
+        StandIn standIn(f.tools, f.tools.shellManipulator, &shell);
+        f.select({&f.a});
+        f.tools.transformSet->amount = 0.0f;
+
+        f.run(kShell);
+        if (starts) {
+            EXPECT_TRUE(f.onlyActive(&shell));
+            EXPECT_FLOAT_EQ(f.tools.transformSet->amount, 0.2f);
+            f.run(kShell, CommandPhase::HoldRelease);
+            EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+        } else {
+            EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
+            EXPECT_FLOAT_EQ(f.tools.transformSet->amount, 0.0f);
+        }
+        EXPECT_EQ(f.steps(), 0);
+    }
+}
+
+TEST(ExtrudeCommands, SplitLoopCutsARingOrHandsAnEdgeLoopToBevel)
+{
+    // one edge of a band: the whole ring cut through the middle, then Slide
+    {
+        MeshScene f([](Shape& s) { buildTube(s, 8, 1); });
+        f.selectIn(SelectionMode::Edge, {innerEdges(f.m)[0]});
+        f.run(kSplitLoop);
+        EXPECT_EQ(f.m.faces.count, 16);
+        const Array<Edge*>& selected = f.scene->selectionManager->edgeList;
+        EXPECT_EQ(selected.count, 8);
+        EXPECT_EQ(edgesAtHeight(f.m, 0.5f).count, 8);
+        for (int32_t i = 0; i < selected.count; ++i)
+            EXPECT_NEAR(selected[i]->start->z, 0.5f, 1e-4f);
+        EXPECT_TRUE(f.onlyActive(f.tools.slideManipulator));
+        EXPECT_EQ(f.steps(), 2); // the cut, then Slide's start
+    }
+    // an edge loop: Bevel starts and nothing is cut
+    {
+        MeshScene f([](Shape& s) { buildTube(s, 8, 2); });
+        std::vector<std::string> log;
+        RecordingTool bevel(log, "bevel");
+        StandIn standIn(f.tools, f.tools.bevelManipulator, &bevel);
+        const Array<Edge*> loop = edgesAtHeight(f.m, 1.0f);
+        ASSERT_EQ(loop.count, 8);
+        f.selectIn(SelectionMode::Edge, {loop[0], loop[1], loop[2]});
+        const SceneSnapshot before(*f.scene);
+        f.run(kSplitLoop);
+        EXPECT_TRUE(f.onlyActive(&bevel));
+        EXPECT_TRUE(before.matches(*f.scene));
+        EXPECT_EQ(f.steps(), 0);
+    }
+    // two adjacent faces of a strip: the loop across them, in edge mode
+    {
+        MeshScene f([](Shape& s) { buildGrid(s, 3, 1); });
+        f.selectIn(SelectionMode::Face, {f.m.faces[0], f.m.faces[1]});
+        f.run(kSplitLoop);
+        EXPECT_EQ(f.m.faces.count, 5);
+        EXPECT_EQ(f.scene->selectionManager->mode, SelectionMode::Edge);
+        EXPECT_EQ(f.scene->selectionManager->edgeList.count, 2);
+        EXPECT_TRUE(f.onlyActive(f.tools.slideManipulator));
+    }
+    // nothing selected
+    {
+        MeshScene f;
+        f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
+        f.run(kSplitLoop);
+        ASSERT_FALSE(f.window.popups.empty());
+        EXPECT_EQ(f.window.popups[0], "You must select multiple edges or faces to use the split loop command");
+        EXPECT_EQ(f.steps(), 0);
+    }
+}
+
+TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
+{
+    // vertex mode: two opposite corners of a face; the selection recorded first
+    {
+        MeshScene f;
+        Face* face = f.a.faces[0];
+        f.selectIn(SelectionMode::Vertex, {face->corners[0].vertex, face->corners[2].vertex});
+        const int32_t selectionSteps = f.commands.selectionUndoStack.undoList.count;
+        f.run(kCut);
+        EXPECT_EQ(f.a.faces.count, 7);
+        EXPECT_EQ(f.commands.selectionUndoStack.undoList.count, selectionSteps + 1);
+        EXPECT_EQ(f.newestStep(), (Kinds{"group", "geometry"}));
+    }
+    // edge mode, two opposite edges of a face, "Cut Sections" 2: three
+    // pieces each, the new edges selected and reported
+    {
+        MeshScene f;
+        f.setCutSections(2);
+        Face* face = f.a.faces[0];
+        f.selectIn(SelectionMode::Edge, {face->corners[0].edge, face->corners[2].edge});
+        testing::internal::CaptureStdout();
+        f.run(kCut);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(f.a.vertices.count, 12);
+        EXPECT_EQ(f.a.faces.count, 8);
+        EXPECT_EQ(f.scene->selectionManager->edgeList.count, 2);
+        EXPECT_NE(out.find("2 new edges"), std::string::npos) << out;
+        EXPECT_EQ(f.newestStep(), (Kinds{"group", "geometry"}));
+    }
+    // a hovered edge, nothing selected: one record on the shape owning it
+    {
+        MeshScene f;
+        SceneSelectionManager& selection = *f.scene->selectionManager;
+        selection.setSelectionMode(SelectionMode::Edge);
+        selection.hoverEdge = f.b.edges[0];
+        selection.hoverShape = &f.b;
+        f.run(kCut);
+        EXPECT_EQ(f.b.vertices.count, 9);
+        EXPECT_EQ(f.a.vertices.count, 8);
+        EXPECT_EQ(f.newestStep(), (Kinds{"geometry"}));
+    }
+    // face mode: the split loop, the new edges not selected
+    {
+        MeshScene f;
+        Face* first = f.a.faces[0];
+        f.selectIn(SelectionMode::Face, {first, neighbour(first)});
+        f.run(kCut);
+        EXPECT_GT(f.a.faces.count, 6);
+        EXPECT_EQ(f.scene->selectionManager->mode, SelectionMode::Face);
+        EXPECT_EQ(f.scene->selectionManager->edgeList.count, 0);
+        EXPECT_EQ(f.steps(), 1);
+    }
+    // object mode: the split tool
+    {
+        MeshScene f;
+        f.select({&f.a});
+        f.run(kCut);
+        EXPECT_TRUE(f.onlyActive(f.tools.splitTool));
+        EXPECT_EQ(f.steps(), 0);
+    }
+}
+
+TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
+{
+    struct Row {
+        const char* name;
+        int comID;
+        std::function<void(MeshScene&)> select;
+    };
+    const auto edgeOfFace = [](MeshScene& f, int corner) { return f.a.faces[0]->corners[corner].edge; };
+    const Row rows[] = {
+        {"extrude faces", kExtrude,
+         [](MeshScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])}); }},
+        {"extrude edges", kExtrude,
+         [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)}); }},
+        {"split loop", kSplitLoop, [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0)}); }},
+        {"cut vertices", kCut,
+         [](MeshScene& f) {
+             f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[2].vertex});
+         }},
+        {"cut edges", kCut,
+         [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)}); }},
+        {"cut hovered edge", kCut,
+         [&](MeshScene& f) {
+             f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
+             f.scene->selectionManager->hoverEdge = edgeOfFace(f, 1);
+             f.scene->selectionManager->hoverShape = &f.a;
+         }},
+        {"cut faces", kCut,
+         [](MeshScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MeshScene f;
+        displaceAtLevel2(f.a);
+        row.select(f);
+        // the selection has its own undo stack
+        const uint16_t ignored = ElementFlags::Changed | ElementFlags::Selected;
+        const SceneSnapshot before(*f.scene, ignored);
+        f.run(row.comID);
+        // the tools that follow record nothing until they are used
+        f.tools.endTools();
+        const MeshSnapshot after(f.a, ignored);
+        const int levels = f.a.subdivision.levelCount();
+        EXPECT_FALSE(before.matches(*f.scene)) << "nothing changed";
+        const int32_t steps = f.steps();
+        ASSERT_GE(steps, 1);
+        for (int32_t i = 0; i < steps; ++i)
+            f.run(kUndo);
+        EXPECT_TRUE(before.matches(*f.scene));
+        for (int32_t i = 0; i < steps; ++i)
+            f.run(kRedo);
+        EXPECT_TRUE(after.matches(f.a));
+        EXPECT_EQ(f.a.subdivision.levelCount(), levels);
+    }
+}
+
+TEST(ExtrudeCommands, OptionsShowInTheToolDialogOnlyWhileItIsOpen)
+{
+    class GroupDialog : public ZarnDialog
+    {
+    public:
+        bool shown = false;
+        std::vector<int> groups;
+        void open() override { shown = true; }
+        void close() override { shown = false; }
+        bool isOpen() override { return shown; }
+        void addIntField(int*, const String&) override {}
+        void addFloatField(float*, const String&) override {}
+        void addCommandButton(int, const String&) override {}
+        void addBoolField(bool*, const String&) override {}
+        void addChoiceField(int*, const Array<String>&, const String&) override {}
+        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
+        void clear() override {}
+        void setPrefGroup(PrefGroup*) override {}
+    };
+    MeshScene f;
+    GroupDialog dialog;
+    EditorWindowSet windows;
+    windows.toolProperties = &dialog;
+    f.scene->applicationManager->registerWindows(&windows);
+    const auto runAll = [&] {
+        for (const int comID : {kExtrude, 39, kShell}) {
+            f.run(comID);
+            f.tools.endTools();
+        }
+    };
+    runAll();
+    EXPECT_TRUE(dialog.groups.empty());
+    dialog.open();
+    runAll();
+    EXPECT_EQ(dialog.groups, (std::vector<int>{218, 140, 142}));
+    f.scene->applicationManager->editorWindows = nullptr;
+}
