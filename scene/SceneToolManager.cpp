@@ -73,7 +73,7 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     for (Manipulator* part : {static_cast<Manipulator*>(normalMove), static_cast<Manipulator*>(normalScale),
              static_cast<Manipulator*>(localRotate), static_cast<Manipulator*>(inset), static_cast<Manipulator*>(slide),
              static_cast<Manipulator*>(orient)})
-        multi->parts.append(part);
+        multi->addManipulator(part);
     bevelManipulator = bevel;
     slideManipulator = slide;
     insetManipulator = inset;

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/String.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
 #include "scene/tools/Manipulator.h"
 
 class SceneSelectionManager;
@@ -270,9 +272,18 @@ protected:
     static SceneSelectionManager* selection();
 };
 
+// Bevels the selected edges (or the edges of the selected faces or shapes)
+// or the selected vertices once at activation; the amount is the width.
 class BevelManipulator : public ValueManipulator {
 public:
     explicit BevelManipulator(TransformSet* set) : ValueManipulator(set, "Bevel") { }
+    // The bevel as one undo group (the tool start and each shape's geometry);
+    // true when it left vertices to move.
+    bool activate() override;
+    bool allowsSelectionChange() override { return false; }
+    // The shared hover, then the handle counts as highlighted whatever was
+    // picked, so that a press anywhere starts a drag. Never handled.
+    bool mouseHover(int x, int y, Viewport* viewport) override;
 };
 
 // Slides the selected edges along their neighbouring edges, to one side for
@@ -301,9 +312,18 @@ public:
     bool activate() override;
 };
 
+// Gives the selected shapes (or every visible, unlocked shape) a thickness
+// once at activation; the amount is the thickness.
 class ShellManipulator : public ValueManipulator {
 public:
     explicit ShellManipulator(TransformSet* set) : ValueManipulator(set, "Shell") { }
+    // The shell as one undo group (the tool start, each shelled shape's
+    // geometry and the face turns); true when a shape was shelled. A shape
+    // that cannot be shelled stays as it was and records nothing.
+    bool activate() override;
+    bool allowsSelectionChange() override { return false; }
+    // As BevelManipulator::mouseHover.
+    bool mouseHover(int x, int y, Viewport* viewport) override;
 };
 
 // Moves components along their offset directions, which keep the faces
@@ -321,19 +341,83 @@ public:
     bool activate() override;
 };
 
-// Turns faces by dragging; keeps a second, empty TransformSet of its own.
+// Drags the selected faces with the pointer and turns them to keep facing
+// away from the centre of the ring of vertices one quad beyond them. Keeps a
+// second, empty TransformSet of its own.
 class OrientManipulator : public Manipulator {
 public:
     TransformSet* ownSet; // owned
+    Point3D ballWindowPosition; // written by drawHandles
+    bool recordUndo = false; // the next drag step first records the vertices
+    bool newDrag = false; // the next drag step starts a new drag
+    bool dragActive = false; // pointer motion drives the orientation
+    Point3D dragStartPoint;
+    Face ringFace; // scratch: its corners are the ring vertices
+    Point3D referencePoint; // the centroid of the ring
+    Vertex startDirection; // position: unit direction at the drag start
+    Vertex currentDirection; // position: unit direction at the previous step
+    Array<Face*> orientFaces; // the selected faces at activation
 
     explicit OrientManipulator(TransformSet* set);
     ~OrientManipulator() override;
+
+    // Right button ends the tools; every other press arms a new drag and is
+    // handled when the ball is highlighted.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    // The orient drag: the start positions moved by the pointer offset and
+    // turned from the start direction to the previous step's direction.
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    bool mouseHover(int x, int y, Viewport* viewport) override;
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool allowsSelectionModeChange() override { return false; }
+    bool allowsSelectionChange() override { return true; }
+    void constrainToScreen() override;
+    void selectionChanged() override;
+    void commandKeyReleased() override { dragActive = false; }
+    // The selected faces, the ring and its reference point; false with a
+    // message when no face is selected.
+    bool activate() override;
+    void deactivate() override;
+    // The ball and, while it is highlighted, "Orient".
+    void drawHandles() override;
+    void drawPickHandles() override;
 };
 
-// Offers several manipulators at once.
+// Shows several manipulators as balls on a line from the anchor, up and to
+// the right on screen, and passes each press, drag and release to the one
+// whose ball was picked (the handle is its index).
 class MultiManipulator : public Manipulator {
 public:
-    Array<Manipulator*> parts; // not owned
+    Point3D handleLineEnd; // in the manipulator frame
+    Array<Manipulator*> subManipulators; // not owned
+    Array<Point3D> subPositions; // each ball in the frame; rebuilt by drawHandles
 
     explicit MultiManipulator(TransformSet* set) : Manipulator(set) { }
+
+    void addManipulator(Manipulator* manipulator) { subManipulators.append(manipulator); }
+
+    // The picked sub-manipulator is activated, then gets the press.
+    bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
+    bool mouseDrag(int x, int y, Viewport* viewport) override;
+    // The picked sub-manipulator's release and deactivation; the frame is
+    // computed again.
+    bool mouseRelease(int x, int y, Viewport* viewport) override;
+    bool returnKey() override { return false; }
+    void selectionChanged() override { }
+    void activateHandle(int32_t) override { }
+    // One pass: the line and every part at its ball.
+    void draw3D() override;
+    void drawHandles() override;
+    // Each sub-manipulator's ball under its index: the ball under the
+    // pointer picks its part, however close the balls lie.
+    void drawPickHandles() override;
+    // A point of the manipulator frame in the world.
+    Point3D worldPosition(const Point3D& framePoint) const;
+
+    // Ball k's distance from the anchor in manipulator units.
+    static float ballDistance(int32_t k) { return float(k) * 0.17f + 0.3f; }
+
+private:
+    double viewMatrix[16] = {}; // the modelview matrix outside the frame, while drawing
+    Manipulator* picked() const;
 };
