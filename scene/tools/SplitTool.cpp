@@ -284,6 +284,15 @@ void SplitTool::settleOnEdgeEnd(SplitPoint& point, Vertex* end)
     needsUpdateFlag = true;
 }
 
+bool SplitTool::revisitsChainVertex() const
+{
+    const Vertex* last = cutPoints[cutPoints.count - 1].vertex;
+    for (int32_t i = 0; i + 1 < cutPoints.count; ++i)
+        if (cutPoints[i].vertex == last)
+            return true;
+    return false;
+}
+
 bool SplitTool::mouseRelease(int, int, Viewport*)
 {
     UndoStack& stack = currentScene->commandManager->modelUndoStack;
@@ -300,7 +309,11 @@ bool SplitTool::mouseRelease(int, int, Viewport*)
     insertionRecord = nullptr;
 
     SceneCommandManager& commands = *currentScene->commandManager;
-    if (cutPoints.count >= 2 && cutPoints[0].inMesh && cutPoints[cutPoints.count - 1].inMesh && cutShape) {
+    if (cutPoints.count >= 2 && cutPoints[cutPoints.count - 1].inMesh && revisitsChainVertex()) {
+        // a cut through a vertex twice would join it to one point by two
+        // edges: the point is dropped as Delete would
+        --cutPoints.count;
+    } else if (cutPoints.count >= 2 && cutPoints[0].inMesh && cutPoints[cutPoints.count - 1].inMesh && cutShape) {
         Array<Vertex*> path;
         Face* face = nullptr;
         for (int32_t i = 0; i < cutPoints.count; ++i) {

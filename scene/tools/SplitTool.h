@@ -72,4 +72,6 @@ private:
     // The inserted vertex of the last point gives way to the edge end it
     // lies on: the insertion is taken back as if it never happened.
     void settleOnEdgeEnd(SplitPoint& point, Vertex* end);
+    // The last point's vertex is an earlier point's too.
+    bool revisitsChainVertex() const;
 };

@@ -396,6 +396,25 @@ TEST(SplitToolWindow, DeleteDropsOnlyTheLastPointAndReturnEnds)
     EXPECT_TRUE(w.onlyTool(w.tools.moveManipulator));
 }
 
+// A chain back to its own start through one face point would join them by
+// two edges: the point is dropped and nothing is cut.
+TEST(SplitToolWindow, ChainBackToItsStartCutsNothing)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    SplitCube w;
+    ASSERT_TRUE(w.program.exposed);
+    SplitTool& tool = splitter(w);
+    const MeshSnapshot cube(w.cube);
+    const Point3D corner(-0.5f, 1, 0.5f);
+    w.click(w.at(corner));
+    w.click(w.at(Point3D(0.0f, 0.4f, 0.5f)));
+    w.click(w.at(corner));
+    EXPECT_EQ(tool.cutPoints.count, 2);
+    EXPECT_TRUE(cube.matches(w.cube));
+    EXPECT_TRUE(checkTopology(w.cube));
+}
+
 TEST(SplitToolWindow, FaceLoopCutsAFaceIntoTheFace)
 {
     if (!zarn::test::haveWidgetApplication())
@@ -487,6 +506,79 @@ TEST(SplitToolWindow, MirrorPartnerFollowsTheSlidPoint)
     EXPECT_NEAR(slid->mirror->x, -slid->x, 1e-4f);
     EXPECT_NEAR(slid->mirror->y, slid->y, 1e-4f);
     EXPECT_NEAR(slid->mirror->z, slid->z, 1e-4f);
+}
+
+// Vertices of every model shape, subdivision levels included.
+int32_t meshVertices(Scene& scene)
+{
+    int32_t n = 0;
+    const Array<Shape*>& shapes = scene.objectManager->modelShapes;
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        n += shapes[i]->vertices.count;
+        for (int32_t level = 1; level < shapes[i]->subdivision.levelCount(); ++level)
+            if (InnerShape* mesh = shapes[i]->subdivision.levelMesh(level))
+                n += mesh->vertices.count;
+    }
+    return n;
+}
+
+// The vertices taken from the pool since free was read, with no undo
+// record holding any.
+int32_t takenSince(Scene& scene, int32_t free)
+{
+    scene.commandManager->modelUndoStack.clear();
+    scene.commandManager->selectionUndoStack.clear();
+    return free - ObjectPool<Vertex>::shared.freeList.count;
+}
+
+TEST(MergeSplitToolsWindow, SeededRunLosesNoPooledVertex)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    SplitCube w;
+    ASSERT_TRUE(w.program.exposed);
+    // room enough that no new block of storage comes during the run
+    Array<Vertex*> room;
+    for (int i = 0; i < 6000; ++i)
+        room.append(ObjectPool<Vertex>::allocate());
+    for (int32_t i = 0; i < room.count; ++i)
+        ObjectPool<Vertex>::release(room[i]);
+    w.key(Qt::Key_Escape);
+    takenSince(w.scene, 0);
+    const int32_t freeBefore = ObjectPool<Vertex>::shared.freeList.count;
+    const int32_t meshBefore = meshVertices(w.scene);
+
+    std::vector<Point3D> spots;
+    for (float x : {-0.5f, 0.0f, 0.5f})
+        for (float y : {0.0f, 0.5f, 1.0f})
+            for (float z : {-0.5f, 0.0f, 0.5f})
+                if (std::fabs(x) == 0.5f || y != 0.5f || std::fabs(z) == 0.5f)
+                    spots.push_back(Point3D(x, y, z));
+    for (Point3D p : {Point3D(-0.25f, 0.3f, 0.5f), Point3D(0.2f, 0.7f, 0.5f), Point3D(0.5f, 0.3f, 0.2f),
+             Point3D(0.1f, 1.0f, -0.2f), Point3D(-3.0f, 0.5f, 0.0f), Point3D(3.0f, 2.0f, 0.0f)})
+        spots.push_back(p);
+    std::mt19937 random(54);
+    auto anySpot = [&]() { return w.at(spots[random() % spots.size()]); };
+    for (int step = 0; step < 80; ++step) {
+        if (w.onlyTool(w.tools.moveManipulator))
+            w.start(random() % 2 ? w.tools.splitTool : w.tools.mergeTool);
+        w.press(anySpot());
+        for (int moves = int(random() % 3); moves > 0; --moves)
+            w.moveHeld(anySpot());
+        w.release(anySpot());
+        switch (random() % 6) {
+        case 0: w.key(Qt::Key_Delete); break;
+        case 1: w.key(Qt::Key_Return); break;
+        case 2: w.run("Undo"); break;
+        case 3: w.run("Redo"); break;
+        default: break;
+        }
+        ASSERT_TRUE(checkTopology(w.cube, zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::PoolFlags))
+            << "step " << step;
+    }
+    w.key(Qt::Key_Escape);
+    ASSERT_TRUE(w.onlyTool(w.tools.moveManipulator));
+    EXPECT_EQ(takenSince(w.scene, freeBefore), meshVertices(w.scene) - meshBefore);
 }
 
 } // namespace
