@@ -175,9 +175,11 @@ TEST(MergeToolWindow, WeldsOntoTheTargetAndEndsAsReturn)
     EXPECT_TRUE(before.matches(cube));
     EXPECT_EQ(w.stack.undoList.count, steps);
 
-    // onto the far target, then out of the view: the last target holds
+    // onto the far target, then over an edge and out of the view: the last
+    // target holds
+    const QPoint overEdge = w.at(Point3D(0.0f, 0.0f, h));
     w.press(w.at(*start));
-    for (QPoint p : {w.at(*start) + QPoint(5, 5), w.at(*target), QPoint(-40, -40), QPoint(5000, 5000)})
+    for (QPoint p : {w.at(*start) + QPoint(5, 5), w.at(*target), overEdge, QPoint(-40, -40), QPoint(5000, 5000)})
         w.moveHeld(p);
     EXPECT_EQ(static_cast<MergeTool*>(w.tools.mergeTool)->targetVertex, target);
     w.release(QPoint(5000, 5000));
