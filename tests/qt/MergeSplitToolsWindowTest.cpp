@@ -281,7 +281,6 @@ TEST(MergeToolWindow, AcrossShapesCombinesInOneStep)
     EXPECT_TRUE(after.matches(*left));
 }
 
-
 SplitTool& splitter(ToolWindow& w) { return *static_cast<SplitTool*>(w.tools.splitTool); }
 
 Point3D lerp(const Point3D& a, const Point3D& b, float t) { return a + (b - a) * t; }
@@ -569,11 +568,20 @@ TEST(MergeSplitToolsWindow, SeededRunLosesNoPooledVertex)
             w.moveHeld(anySpot());
         w.release(anySpot());
         switch (random() % 6) {
-        case 0: w.key(Qt::Key_Delete); break;
-        case 1: w.key(Qt::Key_Return); break;
-        case 2: w.run("Undo"); break;
-        case 3: w.run("Redo"); break;
-        default: break;
+        case 0:
+            w.key(Qt::Key_Delete);
+            break;
+        case 1:
+            w.key(Qt::Key_Return);
+            break;
+        case 2:
+            w.run("Undo");
+            break;
+        case 3:
+            w.run("Redo");
+            break;
+        default:
+            break;
         }
         ASSERT_TRUE(checkTopology(w.cube, zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::PoolFlags))
             << "step " << step;
