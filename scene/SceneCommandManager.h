@@ -87,6 +87,13 @@ public:
     // only while that dialog is open.
     void showOptionsInToolDialog(int optionComID);
 
+    // --- Joining shapes (CommandsCombine.cpp)
+    // Moves every listed shape after the first into the first and returns
+    // the first; the others leave the scene. Records the removal and the
+    // merge on the model stack (into the open group; the caller opens it),
+    // then rebuilds the selection.
+    Shape* combineShapes(const Array<Shape*>& shapes);
+
     // --- Subdivision levels (CommandsSubdivision.cpp). Each acts on the
     // shapes holding the selection, or without one on every visible,
     // unlocked shape of the current space, records nothing for undo, and

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "scene/Tool.h"
+#include "scene/tools/MergeTool.h"
+#include "scene/tools/SplitTool.h"
 
 // The interactive editing tools as far as the tool manager needs them: each
-// answers as TestTool does. The point-adding and surface tools work on the
-// tool manager's TransformSet, the others on none.
+// answers as TestTool does unless it has its own header. The point-adding and
+// surface tools work on the tool manager's TransformSet, the others on none.
 class AddPointsTool : public TestTool {
 public:
     explicit AddPointsTool(TransformSet* set) { transformSet = set; }
@@ -24,9 +26,5 @@ class SurfaceTool : public TestTool {
 public:
     explicit SurfaceTool(TransformSet* set) { transformSet = set; }
 };
-
-class SplitTool : public TestTool { };
-
-class MergeTool : public TestTool { };
 
 class TopologyBrush : public TestTool { };
