@@ -286,8 +286,9 @@ void QTZ_GLWidget::wheelEvent(QWheelEvent* e)
 
 void QTZ_GLWidget::tabletEvent(QTabletEvent* e)
 {
+    // a lifted pen leaves no pressure behind for the next mouse stroke
     if (Scene* s = scene())
-        s->toolManager->penPressure = float(e->pressure());
+        s->toolManager->penPressure = e->type() == QEvent::TabletRelease ? 0.0f : float(e->pressure());
     e->ignore();
 }
 
@@ -432,6 +433,8 @@ QTZ_OpenFileEventFilter::QTZ_OpenFileEventFilter(Scene* owner, QObject* parent) 
 
 bool QTZ_OpenFileEventFilter::eventFilter(QObject* object, QEvent* e)
 {
+    if (e->type() == QEvent::TabletLeaveProximity && scene && scene->toolManager)
+        scene->toolManager->penPressure = 0.0f;
     if (e->type() != QEvent::FileOpen)
         return QObject::eventFilter(object, e);
     const QString path = static_cast<QFileOpenEvent*>(e)->file();

@@ -89,7 +89,8 @@ int viewModifierCode(int modifiers, bool tabHeld, bool metaAsCtrl, bool forKey);
 int wheelStep(QPoint pixelDelta, QPoint angleDelta);
 
 // Opens a file that the desktop asks the application to open, as a scene
-// added to the recent files; every other event passes.
+// added to the recent files; a pen leaving the tablet clears the pen
+// pressure; every other event passes.
 class QTZ_OpenFileEventFilter : public QObject
 {
 public:

@@ -13,7 +13,7 @@
 #include "mesh/Geometry.h"
 #include "scene/PrefGroup.h"
 #include "scene/tools/BrushStorage.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ PrefItem* itemFrom(Bytes& in)
     }
 }
 
-void checkBrushes(const DisplacementTool& tool)
+void checkBrushes(const BrushTool& tool)
 {
     bool currentListed = tool.current == nullptr;
     for (int32_t i = 0; i < tool.brushes.count; ++i) {
@@ -148,14 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int n = 0; n < 256 && !in.empty(); ++n)
         group.addItem(itemFrom(in));
 
-    DisplacementTool tool;
+    BrushTool tool;
     tool.setCurrentBrush(new BrushSettings());
     readBrushGroup(group, tool, replace);
     checkBrushes(tool);
 
     PrefGroup first(String("Brush Editor"), 251);
     writeBrushGroup(tool, first);
-    DisplacementTool again;
+    BrushTool again;
     readBrushGroup(first, again, true);
     checkBrushes(again);
     PrefGroup second(String("Brush Editor"), 251);

@@ -13,7 +13,7 @@
 #include "scene/URChangeGeometry.h"
 #include "scene/URinitTool.h"
 #include "scene/URmovePoints.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 

@@ -22,7 +22,7 @@
 #include "scene/URmovePoints.h"
 #include "scene/ViewportLayout.h"
 #include "scene/tools/BrushStorage.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 #include "scene/tools/EditTools.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/Shape.h"
@@ -38,7 +38,7 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
         new TransformSet(Point3D(1.0f, 0.0f, 0.0f), Point3D(0.0f, 1.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D());
     TransformSet* set = transformSet;
     testTool = new TestTool();
-    displacementTool = new DisplacementTool();
+    displacementTool = displacementToolFactory ? displacementToolFactory() : new BrushTool();
     appendPolygonTool = new AppendPolygonTool(set);
     appendEdgesTool = new AppendEdgesTool(set);
     surfaceTool = new SurfaceTool(set);
@@ -505,7 +505,7 @@ void SceneToolManager::orientManipulator(int32_t mode)
 Point3D SceneToolManager::pivotPoint() const
 {
     if (activeTools.indexOf(displacementTool) >= 0)
-        return displacementTool->lastSurfacePoint;
+        return displacementTool->brushCentrePoint();
     const Vertex* pivot = transformSet->pivot;
     return pivot ? Point3D(pivot->x, pivot->y, pivot->z) : Point3D();
 }

@@ -6,7 +6,7 @@
 #include "mesh/Geometry.h"
 #include "scene/SceneManager.h"
 
-class DisplacementTool;
+class BrushTool;
 class Face;
 class InnerShape;
 class SelectionBuffer;
@@ -51,7 +51,7 @@ public:
     Tool* defaultTool; // not owned; what ending the tools leaves
     // One instance of each tool, owned.
     Tool* testTool;
-    DisplacementTool* displacementTool;
+    BrushTool* displacementTool; // made by displacementToolFactory when installed
     Tool* appendPolygonTool;
     Tool* appendEdgesTool;
     Tool* surfaceTool;
@@ -176,7 +176,7 @@ public:
     // 1 world, 2 objects, 3 the selection's normal) without changing the
     // set's own axis mode; a zero normal leaves the axes.
     void orientManipulator(int32_t mode);
-    // The sculpting tool's last surface point while it is active; otherwise
+    // The sculpting tool's brush centre while it is active; otherwise
     // the set's pivot, or the origin.
     Point3D pivotPoint() const;
     // Scales the set from its start state along the axis about centre so

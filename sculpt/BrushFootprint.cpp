@@ -13,6 +13,7 @@
 #include "scene/SelectionBuffer.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
+#include "scene/ZarnWindow.h"
 #include "scene/tools/BrushSettings.h"
 #include "sculpt/DisplacementFunction.h"
 #include "shapes/Shape.h"
@@ -91,6 +92,9 @@ void BrushFootprint::refreshPickBuffer()
     for (int32_t i = 0; i < sculptShapes.count; ++i)
         meshes.append(sculptShapes[i]->currentLevelMesh());
     Viewport* view = manager->currentLayout->activeViewport;
+    // the buffer belongs to the view's context, whatever event asked
+    if (manager->sceneRecord && manager->sceneRecord->window)
+        manager->sceneRecord->window->makeViewCurrent();
     manager->selectionBuffer->renderMeshFaces(sculptShapes, meshes, view);
     pickBufferDirty = false;
     lastViewport = view;

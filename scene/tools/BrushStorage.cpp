@@ -6,7 +6,7 @@
 
 #include "core/PrefItem.h"
 #include "scene/PrefGroup.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 #include "shapes/FalloffCurve.h"
 
 namespace {
@@ -43,7 +43,7 @@ void refreshFalloffTable(FalloffCurve& curve)
     std::memcpy(curve.table, sampled.table, sizeof curve.table);
 }
 
-void writeBrushGroup(DisplacementTool& tool, PrefGroup& group)
+void writeBrushGroup(BrushTool& tool, PrefGroup& group)
 {
     group.deleteItems();
     const BrushSettings* active = tool.currentBrush();
@@ -74,7 +74,7 @@ void writeBrushGroup(DisplacementTool& tool, PrefGroup& group)
     }
 }
 
-void readBrushGroup(const PrefGroup& group, DisplacementTool& tool, bool replace)
+void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
 {
     if (replace)
         tool.deleteBrushes();

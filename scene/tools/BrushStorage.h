@@ -1,6 +1,6 @@
 #pragma once
 
-class DisplacementTool;
+class BrushTool;
 class FalloffCurve;
 class PrefGroup;
 
@@ -11,13 +11,13 @@ class PrefGroup;
 
 // Replaces the group's items by the tool's brushes (a first brush is made
 // when the tool has none).
-void writeBrushGroup(DisplacementTool& tool, PrefGroup& group);
+void writeBrushGroup(BrushTool& tool, PrefGroup& group);
 
 // Rebuilds brushes from the group: with replace the tool's brushes go
 // first, otherwise the group's brushes are added after them. Items before
 // the first "Brush", with unknown key words or with values no brush can
 // take are skipped. Every brush's falloff table is rebuilt.
-void readBrushGroup(const PrefGroup& group, DisplacementTool& tool, bool replace);
+void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace);
 
 // Fills the table from the curve's control points without reading past
 // them: fewer than four repeat the last; none gives the default curve.

@@ -12,7 +12,7 @@
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/tools/BrushStorage.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 #include "shapes/FalloffCurve.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/scene/SceneDoubles.h"
@@ -42,7 +42,7 @@ BrushSettings* brushWith(const char* name, int operation, float strength)
 
 TEST(BrushStorage, ItemsAreNumberedFromOneCounter)
 {
-    DisplacementTool tool;
+    BrushTool tool;
     tool.addBrush(brushWith("Clay", 1, 0.3f));
     tool.addBrush(brushWith("Pinch", 2, 0.7f));
     tool.brushes[0]->hasImage = true; // an image that holds no pixels
@@ -59,7 +59,7 @@ TEST(BrushStorage, ItemsAreNumberedFromOneCounter)
     EXPECT_STREQ(group.findItem("Brush 5")->text()->text(), "Pinch");
 
     // an empty tool gets a first brush to write
-    DisplacementTool empty;
+    BrushTool empty;
     writeBrushGroup(empty, group);
     EXPECT_EQ(empty.brushes.count, 1);
     EXPECT_STREQ(group.findItem("Brush 0")->text()->text(), "New Brush");
@@ -67,7 +67,7 @@ TEST(BrushStorage, ItemsAreNumberedFromOneCounter)
 
 TEST(BrushStorage, RoundTripKeepsEveryFieldAndAThreePointCurve)
 {
-    DisplacementTool tool;
+    BrushTool tool;
     BrushSettings* first = brushWith("Flat", 4, 0.25f);
     BrushSettings* second = brushWith("Smudge", 3, 0.9f);
     second->worldRadius = 2.5f;
@@ -85,7 +85,7 @@ TEST(BrushStorage, RoundTripKeepsEveryFieldAndAThreePointCurve)
     PrefGroup group(String("Brush Editor"), brushEditorComID);
     writeBrushGroup(tool, group);
 
-    DisplacementTool back;
+    BrushTool back;
     readBrushGroup(group, back, true);
     ASSERT_EQ(back.brushes.count, 2);
     const BrushSettings& read = *back.brushes[1];
@@ -111,12 +111,12 @@ TEST(BrushStorage, RoundTripKeepsEveryFieldAndAThreePointCurve)
 
 TEST(BrushStorage, ImportAppendsAndTakesTheActiveBrush)
 {
-    DisplacementTool saved;
+    BrushTool saved;
     saved.setCurrentBrush(brushWith("Imported", 5, 0.1f));
     PrefGroup group(String("Brush Editor"), brushEditorComID);
     writeBrushGroup(saved, group);
 
-    DisplacementTool tool;
+    BrushTool tool;
     BrushSettings* own = brushWith("Own", 0, 0.5f);
     tool.setCurrentBrush(own);
     readBrushGroup(group, tool, false);
@@ -149,7 +149,7 @@ TEST(BrushStorage, ReaderGoesByKeyWordAndSkipsWhatNoBrushCanTake)
     group.addItem(new PrefItem(String("/no/such/image.png"), String("ImageFile 4"), int32_t(PrefType::Text)));
     group.addItem(new PrefItem(int32_t(1), String("Unknown 4")));
 
-    DisplacementTool tool;
+    BrushTool tool;
     readBrushGroup(group, tool, true);
     ASSERT_EQ(tool.brushes.count, 1);
     const BrushSettings& brush = *tool.brushes[0];
@@ -198,7 +198,7 @@ TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
     Scene scene(&window);
     ASSERT_TRUE(scene.applicationManager->readPreferenceFile(path, Array<PrefGroup*>()));
     scene.startUp();
-    const DisplacementTool& tool = *scene.toolManager->displacementTool;
+    const BrushTool& tool = *scene.toolManager->displacementTool;
     ASSERT_EQ(tool.brushes.count, 1);
     ASSERT_NE(tool.current, nullptr);
     EXPECT_STREQ(tool.current->name.text(), "Saved");

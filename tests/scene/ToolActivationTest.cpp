@@ -15,7 +15,7 @@
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/CommandSceneFixture.h"
@@ -261,9 +261,15 @@ TEST(ToolActivation, PivotPointFollowsTheSculptingTool)
     f.selectVertices(f.cubeB, {0});
     const Point3D corner = f.at(f.cubeB.vertices[0]);
     EXPECT_EQ(f.tools.pivotPoint().x, corner.x);
-    f.tools.displacementTool->lastSurfacePoint = Point3D(4, 5, 6);
-    f.use({f.tools.displacementTool});
+    struct CentredBrushTool : BrushTool {
+        Point3D brushCentrePoint() const override { return Point3D(4, 5, 6); }
+    } sculpting;
+    BrushTool* kept = f.tools.displacementTool;
+    f.tools.displacementTool = &sculpting;
+    f.use({&sculpting});
     EXPECT_EQ(f.tools.pivotPoint().y, 5.0f);
+    f.use({f.tools.moveManipulator});
+    f.tools.displacementTool = kept;
 }
 
 TEST(ToolActivation, ExtentAlongAnAxisScalesFromTheStartState)

@@ -14,7 +14,7 @@
 #include "scene/OptionVariables.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
-#include "scene/tools/DisplacementTool.h"
+#include "scene/tools/BrushTool.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 
