@@ -59,19 +59,28 @@ void clickTab(QTZ_MouseWindow* window, int tab)
     ASSERT_EQ(window->tabs->currentIndex(), tab);
 }
 
-// Chooses entry index of box from its open list with the mouse.
+// Chooses entry index of box from its open list with the mouse: the list
+// opened by a click and shown on screen, the entry laid out under the
+// pointer, then clicked as a user would; again if the list ignored the
+// click (it takes no release within a double-click time of opening) or
+// closed without a choice.
 void chooseByMouse(QComboBox* box, int index)
 {
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
     QAbstractItemView* view = box->view();
-    ASSERT_TRUE(view->isVisible());
-    // the open list takes no release within a double-click time of opening
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QModelIndex entry = view->model()->index(index, 0);
-    view->scrollTo(entry);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(entry).center());
-    QCoreApplication::processEvents();
+    for (int attempt = 0; attempt < 10 && box->currentIndex() != index; ++attempt) {
+        if (!view->isVisible())
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
+        ASSERT_TRUE(view->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        view->scrollTo(entry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexAt(view->visualRect(entry).center()) == entry; }));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(entry).center());
+        QTest::qWaitFor([&] { return !view->isVisible(); }, 100);
+    }
+    if (view->isVisible())
+        box->hidePopup();
     ASSERT_EQ(box->currentIndex(), index);
 }
 
