@@ -449,7 +449,8 @@ TEST(CommandMenusWindow, FileMenuRefusalsSaveAsAndNewScene)
     ProgramWindow program;
     Scene* scene = program.scene();
     QTZ_CustomMenuBar* bar = program.window->menuBar;
-    const Array<Shape*>& shapes = scene->objectManager->allShapes;
+    // saving gives each shape its UV proxy: count the model
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
     QTemporaryDir folder;
 
     // Save Selected Objects with nothing selected says so

@@ -149,8 +149,9 @@ TEST(FileImportWindow, StlExportAndImport)
     scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.answered, 2);
-    ASSERT_EQ(scene.objectManager->allShapes.count, 2);
-    const Shape& read = *scene.objectManager->allShapes[1];
+    // saving and loading give each shape its UV proxy: count the model
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
+    const Shape& read = *scene.objectManager->modelShapes[1];
     EXPECT_EQ(read.vertices.count, 8);
     EXPECT_EQ(read.faces.count, 12);
     EXPECT_EQ(read.edges.count, 18);
@@ -201,10 +202,11 @@ TEST(FileImportWindow, ObjExportAndImport)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(answer.answered, 3);
-    ASSERT_EQ(scene.objectManager->allShapes.count, 3);
-    EXPECT_EQ(scene.objectManager->allShapes[1]->faces.count, 6);
-    EXPECT_EQ(scene.objectManager->allShapes[1]->vertices.count, 8);
-    EXPECT_EQ(scene.objectManager->allShapes[2]->faces.count, side * side);
+    const Array<Shape*>& model = scene.objectManager->modelShapes;
+    ASSERT_EQ(model.count, 3);
+    EXPECT_EQ(model[1]->faces.count, 6);
+    EXPECT_EQ(model[1]->vertices.count, 8);
+    EXPECT_EQ(model[2]->faces.count, side * side);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("% Completed"))) << shown[0].toStdString();
 }
@@ -239,8 +241,8 @@ TEST(FileImportWindow, DxfExportAndImport)
         QCoreApplication::processEvents();
         // the reader's first shape stays empty; the layer's holds the cube
         shapes += form ? 2 : 3; // the polyface form leaves its POLYLINE's shape too
-        ASSERT_EQ(scene.objectManager->allShapes.count, shapes);
-        const Shape& read = *scene.objectManager->allShapes[shapes - 1];
+        ASSERT_EQ(scene.objectManager->modelShapes.count, shapes);
+        const Shape& read = *scene.objectManager->modelShapes[shapes - 1];
         EXPECT_EQ(read.name, String("box"));
         // the second export holds the cube read back by the first too: two
         // shapes on one layer; every 3DFACE brings its own corners
