@@ -250,7 +250,8 @@ TEST_F(SceneOpening, DegenerateFacesGoFromTheShapesReadOnly)
     ASSERT_EQ(strip.faces.count, 2);
     EXPECT_EQ(strip.faces[0]->corners[0].vertex, strip.vertices[0]);
     EXPECT_EQ(strip.faces[1]->corners[1].vertex, strip.vertices[2]);
-    EXPECT_EQ(strip.revision, 1);
+    // one rise for the faces taken out, one for the UV proxy's stamp
+    EXPECT_EQ(strip.revision, 2);
     EXPECT_TRUE(checkTopology(strip));
     EXPECT_EQ(strip.edges.count, 7);
     strip.subdivision.subdivide();
@@ -259,11 +260,11 @@ TEST_F(SceneOpening, DegenerateFacesGoFromTheShapesReadOnly)
     // a clean shape keeps its faces, though its revision rises
     Shape& cube = *scene->objectManager->modelShapes[2];
     EXPECT_EQ(cube.faces.count, 6);
-    EXPECT_EQ(cube.revision, 1);
+    EXPECT_EQ(cube.revision, 2);
 
-    // the live scene is not touched
+    // the live shape's mesh is not touched; only its UV proxy's stamp rises
     EXPECT_EQ(live->faces.count, 4);
-    EXPECT_EQ(live->revision, 0);
+    EXPECT_EQ(live->revision, 1);
 }
 
 TEST(RemoveDegenerateFaces, ShapeOfOnlyDegenerateFacesKeepsItsEdges)
