@@ -449,6 +449,7 @@ TEST(CommandMenusWindow, FileMenuRefusalsSaveAsAndNewScene)
     ProgramWindow program;
     Scene* scene = program.scene();
     QTZ_CustomMenuBar* bar = program.window->menuBar;
+    // saving gives each shape its UV proxy: count the model
     const Array<Shape*>& shapes = scene->objectManager->modelShapes;
     QTemporaryDir folder;
 

@@ -149,6 +149,7 @@ TEST(FileImportWindow, StlExportAndImport)
     scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.answered, 2);
+    // saving and loading give each shape its UV proxy: count the model
     ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
     const Shape& read = *scene.objectManager->modelShapes[1];
     EXPECT_EQ(read.vertices.count, 8);
@@ -201,10 +202,11 @@ TEST(FileImportWindow, ObjExportAndImport)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(answer.answered, 3);
-    ASSERT_EQ(scene.objectManager->modelShapes.count, 3);
-    EXPECT_EQ(scene.objectManager->modelShapes[1]->faces.count, 6);
-    EXPECT_EQ(scene.objectManager->modelShapes[1]->vertices.count, 8);
-    EXPECT_EQ(scene.objectManager->modelShapes[2]->faces.count, side * side);
+    const Array<Shape*>& model = scene.objectManager->modelShapes;
+    ASSERT_EQ(model.count, 3);
+    EXPECT_EQ(model[1]->faces.count, 6);
+    EXPECT_EQ(model[1]->vertices.count, 8);
+    EXPECT_EQ(model[2]->faces.count, side * side);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("% Completed"))) << shown[0].toStdString();
 }

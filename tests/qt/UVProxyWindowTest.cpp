@@ -1,7 +1,10 @@
 // The UV 2D view of the real window shows the proxy's seams and pins, and
-// nothing of either while the proxy is hidden.
+// nothing of either while the proxy is hidden; the Move manipulator drags
+// proxy vertices there and Undo puts back both meshes.
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,15 +13,23 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
+#include "scene/OptionVariables.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeDrawOptions.h"
 #include "shapes/TextureProxy.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/qt/MainWindowFixture.h"
 #include "tests/support/qt/ProgramWindow.h"
 
+using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
@@ -115,4 +126,88 @@ TEST(UVProxyWindow, SeamsAndPinsShowInTheUVViewUnlessTheProxyIsHidden)
     EXPECT_EQ(countHue(frame, true, false, true), 0);
     EXPECT_EQ(countHue(frame, false, true, false), 0);
     proxy->flags = uint16_t(proxy->flags & ~ElementFlags::Hidden);
+}
+
+TEST(UVProxyWindow, MoveManipulatorDragsUVVerticesAndUndoRestoresBoth)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    program.window->resize(1000, 800);
+    QCoreApplication::processEvents();
+    Scene& scene = *program.scene();
+    auto run = [&](const char* name) {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
+        QCoreApplication::processEvents();
+    };
+    run("Cube");
+    run("UV 2D View");
+    SceneObjectManager& objects = *scene.objectManager;
+    ASSERT_EQ(objects.space, 1);
+    ASSERT_EQ(objects.modelShapes.count, 1);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    auto* proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    std::vector<Point3D> proxyAtStart;
+    for (int32_t i = 0; i < proxy->vertices.count; ++i)
+        proxyAtStart.push_back(*proxy->vertices[i]);
+
+    // one proxy vertex selected, and the source corners it stands for
+    Vertex* moved = proxy->vertices[0];
+    struct Corner {
+        FaceCorner* source;
+        float u, v;
+    };
+    std::vector<Corner> corners;
+    for (int32_t l = 0; l < proxy->faceLinks.count; ++l) {
+        Face* proxyFace = proxy->faceLinks[l].proxyFace;
+        Face* sourceFace = proxy->faceLinks[l].sourceFace;
+        for (int32_t k = 0; k < proxyFace->corners.count; ++k)
+            if (proxyFace->corners[k].vertex == moved)
+                corners.push_back({&sourceFace->corners[k], sourceFace->corners[k].u, sourceFace->corners[k].v});
+    }
+    ASSERT_FALSE(corners.empty());
+    scene.selectionManager->setSelectionMode(SelectionMode::Vertex);
+    scene.selectionManager->setSelection(arrayOf<Geometry*>({moved}));
+    run("Move Manipulator Tool");
+    program.viewImage();
+
+    // drag the X arrow's head 40 pixels to the right
+    SceneToolManager& tools = *scene.toolManager;
+    Viewport* viewport = scene.displayManager->currentLayout->activeViewport;
+    ASSERT_EQ(viewport->camera, scene.displayManager->uv2DCamera);
+    const Point3D pivot = *tools.transformSet->pivot;
+    const int x = int(std::lround(viewport->project(pivot).x + 0.85f * toolOptions.manipulatorSize));
+    const int y = scene.displayManager->viewHeight - int(std::lround(viewport->project(pivot).y));
+    const float pixel = viewport->worldLengthOfPixels(1, pivot);
+    UndoStack& stack = scene.commandManager->modelUndoStack;
+    const int32_t steps = stack.undoList.count;
+    program.view()->doneCurrent();
+    program.mouseEvent(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+    program.view()->doneCurrent();
+    program.drag(x, y, x + 40, y, {Qt::LeftButton});
+    EXPECT_EQ(stack.undoList.count, steps + 1);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    ASSERT_EQ(objects.uvShapes[0], proxy);
+
+    // the source corners followed the vertex along U only
+    for (const Corner& c : corners) {
+        EXPECT_NEAR(c.source->u - c.u, 40 * pixel, 0.01f);
+        EXPECT_EQ(c.source->v, c.v);
+    }
+
+    run("Undo");
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    for (const Corner& c : corners) {
+        EXPECT_EQ(c.source->u, c.u);
+        EXPECT_EQ(c.source->v, c.v);
+    }
+    proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    ASSERT_EQ(proxy->vertices.count, int32_t(proxyAtStart.size()));
+    for (int32_t i = 0; i < proxy->vertices.count; ++i) {
+        EXPECT_EQ(proxy->vertices[i]->x, proxyAtStart[i].x) << i;
+        EXPECT_EQ(proxy->vertices[i]->y, proxyAtStart[i].y) << i;
+    }
 }

@@ -115,9 +115,13 @@ protected:
 TEST(ProxySyncWithoutOperations, MakesNoProxy)
 {
     SceneFixture f;
+    // the scene installs the operations; take them out again
+    const TextureProxyLink installed = textureProxyLink;
+    textureProxyLink = TextureProxyLink();
     std::unique_ptr<CountedShape> box = namedShape("box");
     f.scene->objectManager->addShapes(listOf({box.get()}));
     f.scene->commandManager->syncUVProxies(true);
+    textureProxyLink = installed;
     EXPECT_EQ(f.scene->objectManager->uvShapes.count, 0);
     EXPECT_EQ(f.scene->objectManager->allShapes.count, 1);
 }

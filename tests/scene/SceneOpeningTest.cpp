@@ -22,10 +22,11 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The model shapes: a read gives each shape its UV proxy besides.
 std::vector<Shape*> shapesOf(const Scene& scene)
 {
-    const Array<Shape*>& all = scene.objectManager->allShapes;
-    return std::vector<Shape*>(all.data, all.data + all.count);
+    const Array<Shape*>& model = scene.objectManager->modelShapes;
+    return std::vector<Shape*>(model.data, model.data + model.count);
 }
 
 class SceneOpening : public SceneFileTest
@@ -89,7 +90,7 @@ TEST_F(SceneOpening, SuccessfulOpenReplacesTheScene)
     ASSERT_TRUE(app->openScene(String(""), true));
     EXPECT_EQ(window.fileDialogTitles, Strings{"Open Scene"});
     EXPECT_EQ(window.dialogTypeCounts.back(), 18);
-    ASSERT_EQ(scene->objectManager->allShapes.count, 3);
+    ASSERT_EQ(scene->objectManager->modelShapes.count, 3);
     for (Shape* shape : shapesOf(*scene))
         EXPECT_FALSE(shape->flags & ElementFlags::Selected);
     EXPECT_EQ(scene->selectionManager->shapeList.count, 0);
@@ -160,7 +161,7 @@ TEST_F(SceneOpening, RevertOpensTheNewestAutosaveUntitled)
     std::filesystem::create_directories(folder / "Autosaves");
     writeWholeFile(folder / "Autosaves/save0.zrb", "ZARNTEST 2\n");
     ASSERT_TRUE(app->revertToAutosaved());
-    EXPECT_EQ(scene->objectManager->allShapes.count, 2);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 2);
     EXPECT_TRUE(app->currentPath.isEmpty());
     EXPECT_EQ(window.titles.back(), "Zarn");
     EXPECT_EQ(recentFiles(), Strings{current});
@@ -177,8 +178,8 @@ TEST_F(SceneOpening, LoadIntoSceneJoinsInOneUndoStep)
     ASSERT_TRUE(app->loadIntoScene(String("")));
     EXPECT_EQ(window.fileDialogTitles, Strings{"Load Into Scene"});
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_EQ(scene->objectManager->allShapes.count, 3);
-    EXPECT_EQ(scene->objectManager->allShapes[0], kept);
+    EXPECT_EQ(scene->objectManager->modelShapes.count, 3);
+    EXPECT_EQ(scene->objectManager->modelShapes[0], kept);
     EXPECT_EQ(app->currentPath.text(), current);
     EXPECT_EQ(recentFiles(), Strings{current});
     EXPECT_EQ(undo->changeCount, 1);
@@ -242,27 +243,28 @@ TEST_F(SceneOpening, DegenerateFacesGoFromTheShapesReadOnly)
 
     ASSERT_TRUE(app->loadIntoScene(String(sceneFile("strip.obj", "").c_str())));
     registerSceneReader("obj", SceneReader());
-    ASSERT_EQ(scene->objectManager->allShapes.count, 3);
+    ASSERT_EQ(scene->objectManager->modelShapes.count, 3);
 
     // the shape read: both two-corner faces gone, the quads in order
-    Shape& strip = *scene->objectManager->allShapes[1];
+    Shape& strip = *scene->objectManager->modelShapes[1];
     ASSERT_EQ(strip.faces.count, 2);
     EXPECT_EQ(strip.faces[0]->corners[0].vertex, strip.vertices[0]);
     EXPECT_EQ(strip.faces[1]->corners[1].vertex, strip.vertices[2]);
-    EXPECT_EQ(strip.revision, 1);
+    // one rise for the faces taken out, one for the UV proxy's stamp
+    EXPECT_EQ(strip.revision, 2);
     EXPECT_TRUE(checkTopology(strip));
     EXPECT_EQ(strip.edges.count, 7);
     strip.subdivision.subdivide();
     EXPECT_TRUE(checkLevels(strip));
 
     // a clean shape keeps its faces, though its revision rises
-    Shape& cube = *scene->objectManager->allShapes[2];
+    Shape& cube = *scene->objectManager->modelShapes[2];
     EXPECT_EQ(cube.faces.count, 6);
-    EXPECT_EQ(cube.revision, 1);
+    EXPECT_EQ(cube.revision, 2);
 
-    // the live scene is not touched
+    // the live shape's mesh is not touched; only its UV proxy's stamp rises
     EXPECT_EQ(live->faces.count, 4);
-    EXPECT_EQ(live->revision, 0);
+    EXPECT_EQ(live->revision, 1);
 }
 
 TEST(RemoveDegenerateFaces, ShapeOfOnlyDegenerateFacesKeepsItsEdges)
