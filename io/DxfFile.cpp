@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "io/Interchange.h"
@@ -746,12 +745,5 @@ bool writeDxf(std::FILE* file, const String& path, Scene& scene, bool selectedOn
 
 bool exportDxf(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
-    String writerReason;
-    String systemReason;
-    const bool written = writeFileAtomically(
-        path, [&](std::FILE* file) { return writeDxf(file, path, scene, selectedOnly, writerReason); },
-        &systemReason);
-    if (!written && reason)
-        *reason = writerReason.isEmpty() ? systemReason : writerReason;
-    return written;
+    return exportThroughWriter(path, scene, selectedOnly, reason, writeDxf);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
 #include "core/StatusReporter.h"
 #include "scene/Scene.h"
@@ -16,6 +17,19 @@
 #include "shapes/ShapeInstance.h"
 
 namespace fs = std::filesystem;
+
+bool exportThroughWriter(const String& path, Scene& scene, bool selectedOnly, String* reason,
+                         bool (*write)(std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
+                                       String& reason))
+{
+    String writerReason;
+    String systemReason;
+    const bool written = writeFileAtomically(
+        path, [&](std::FILE* file) { return write(file, path, scene, selectedOnly, writerReason); }, &systemReason);
+    if (!written && reason)
+        *reason = writerReason.isEmpty() ? systemReason : writerReason;
+    return written;
+}
 
 bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason)
 {

@@ -6,6 +6,7 @@
 // records a text reader skipped, and progress through the status reporter.
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/Array.h"
@@ -20,6 +21,13 @@ class ShapeInstance;
 class Vertex;
 
 struct SceneContents;
+
+// Writes path atomically through write (a format's writer onto the open
+// temporary file); on failure reason gets the writer's reason, else the
+// system's.
+bool exportThroughWriter(const String& path, Scene& scene, bool selectedOnly, String* reason,
+                         bool (*write)(std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
+                                       String& reason));
 
 // Reads the whole file at path; false with the reason ("The file could not
 // be opened", "The file could not be read") otherwise.

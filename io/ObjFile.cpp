@@ -836,12 +836,5 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
 
 bool exportObj(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
-    String writerReason;
-    String systemReason;
-    const bool written = writeFileAtomically(
-        path, [&](std::FILE* file) { return writeObj(file, path, scene, selectedOnly, writerReason); },
-        &systemReason);
-    if (!written && reason)
-        *reason = writerReason.isEmpty() ? systemReason : writerReason;
-    return written;
+    return exportThroughWriter(path, scene, selectedOnly, reason, writeObj);
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
 #include "io/Interchange.h"
 #include "io/SceneDescription.h"
@@ -452,12 +451,5 @@ bool writePov(std::FILE* file, const String& path, Scene& scene, bool selectedOn
 
 bool exportPovRay(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
-    String writerReason;
-    String systemReason;
-    const bool written = writeFileAtomically(
-        path, [&](std::FILE* file) { return writePov(file, path, scene, selectedOnly, writerReason); },
-        &systemReason);
-    if (!written && reason)
-        *reason = writerReason.isEmpty() ? systemReason : writerReason;
-    return written;
+    return exportThroughWriter(path, scene, selectedOnly, reason, writePov);
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
 #include "io/Interchange.h"
 #include "io/SceneDescription.h"
@@ -317,12 +316,5 @@ bool writeRib(std::FILE* file, const String& path, Scene& scene, bool selectedOn
 
 bool exportRib(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
-    String writerReason;
-    String systemReason;
-    const bool written = writeFileAtomically(
-        path, [&](std::FILE* file) { return writeRib(file, path, scene, selectedOnly, writerReason); },
-        &systemReason);
-    if (!written && reason)
-        *reason = writerReason.isEmpty() ? systemReason : writerReason;
-    return written;
+    return exportThroughWriter(path, scene, selectedOnly, reason, writeRib);
 }

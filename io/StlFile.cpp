@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/AtomicFile.h"
 #include "core/ObjectPool.h"
 #include "io/Interchange.h"
 #include "io/TextNumbers.h"
@@ -602,12 +601,5 @@ bool writeStl(std::FILE* file, const String& path, Scene& scene, bool selectedOn
 
 bool exportStl(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
-    String writerReason;
-    String systemReason;
-    const bool written = writeFileAtomically(
-        path, [&](std::FILE* file) { return writeStl(file, path, scene, selectedOnly, writerReason); },
-        &systemReason);
-    if (!written && reason)
-        *reason = writerReason.isEmpty() ? systemReason : writerReason;
-    return written;
+    return exportThroughWriter(path, scene, selectedOnly, reason, writeStl);
 }
