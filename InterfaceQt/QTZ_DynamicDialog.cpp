@@ -420,17 +420,9 @@ void QTZ_DynamicDialog::fillPresets()
 {
     if (!withBar || !presetsList)
         return;
-    presetsList->clear();
     presetPaths.clear();
-    presetsList->addItem(QStringLiteral("Presets"));
-    const QDir folder(utf8(presetFolder()));
-    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.zrp")}, QDir::Files,
-                                                     QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files) {
-        const QString name = file.fileName();
-        presetsList->addItem(name.left(name.size() - 4));
-        presetPaths.append(String(file.absoluteFilePath().toUtf8().constData()));
-    }
+    for (const QString& path : fillPresetList(presetsList, utf8(presetFolder())))
+        presetPaths.append(String(path.toUtf8().constData()));
 }
 
 // The bound group's notification and the fields showing the values read.

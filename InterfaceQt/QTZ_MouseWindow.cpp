@@ -190,20 +190,7 @@ QString QTZ_MouseWindow::presetFolder() const
     return QString::fromUtf8((scene->applicationManager->presetsFolderPath() + windowTitleText + "/").text());
 }
 
-void QTZ_MouseWindow::fillPresets()
-{
-    presetsBox->clear();
-    presetPaths.clear();
-    presetsBox->addItem(QStringLiteral("Presets"));
-    const QDir folder(presetFolder());
-    const QFileInfoList files =
-        folder.entryInfoList({QStringLiteral("*.zrp")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files) {
-        const QString name = file.fileName();
-        presetsBox->addItem(name.left(name.size() - 4));
-        presetPaths.append(file.absoluteFilePath());
-    }
-}
+void QTZ_MouseWindow::fillPresets() { presetPaths = fillPresetList(presetsBox, presetFolder()); }
 
 // ---- slots ------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QIcon>
@@ -826,4 +827,19 @@ QTZ_ComIDButton::QTZ_ComIDButton(const QString& text, QWidget* parent, int32_t i
 void QTZ_ComIDButton::onClicked()
 {
     emit clicked(comID);
+}
+
+QStringList fillPresetList(QComboBox* list, const QString& folder)
+{
+    list->clear();
+    list->addItem(QStringLiteral("Presets"));
+    QStringList paths;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.zrp")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        list->addItem(name.left(name.size() - 4));
+        paths.append(file.absoluteFilePath());
+    }
+    return paths;
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
+#include <QStringList>
 #include <QToolButton>
 
 #include "core/Array.h"
@@ -198,6 +199,11 @@ signals:
 public slots:
     void onStateChanged(int state);
 };
+
+// Fills a presets list: "Presets", then the name of every "*.zrp" file in
+// folder (by name, case ignored, without the extension); returns those
+// files' paths in list order.
+QStringList fillPresetList(QComboBox* list, const QString& folder);
 
 // A drop-down list bound to an int: every change of the current index, by
 // the user, by code or by the toolkit (first item added: 0; cleared: -1),

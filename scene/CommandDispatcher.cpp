@@ -15,6 +15,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "scene/ZarnWindow.h"
+#include "shapes/Shape.h"
 
 namespace {
 
@@ -95,6 +96,15 @@ CommandCase CommandCaseTable::find(int32_t comID) const
 {
     const CommandCase* at = slot(*this, comID);
     return at ? *at : nullptr;
+}
+
+Array<Shape*> plainShapes(const Array<Shape*>& shapes)
+{
+    Array<Shape*> plain;
+    for (int32_t i = 0; i < shapes.count; ++i)
+        if (shapes[i]->shapeKind() == ShapeKind::Shape)
+            plain.append(shapes[i]);
+    return plain;
 }
 
 void installCommandCases(CommandCaseTable& table)

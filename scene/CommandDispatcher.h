@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/Array.h"
+
 class SceneCommandManager;
 
 // One run of a command as the dispatcher hands it to a case.
@@ -109,3 +111,6 @@ class Shape;
 // and displacement, a light, or an instance of the same master placed alike;
 // null for a UV proxy (SceneClipboard.cpp).
 Shape* copyOfShape(Shape* source);
+// The shapes with a mesh of their own (instances, lights and UV proxies have
+// none to change).
+Array<Shape*> plainShapes(const Array<Shape*>& shapes);

@@ -61,17 +61,6 @@ void redrawAndUpdate(SceneCommandManager& commands)
     commands.needsUpdateFlag = true;
 }
 
-// The shapes with a mesh of their own (instances, lights and UV proxies
-// have none to rebuild).
-Array<Shape*> plainShapes(const Array<Shape*>& shapes)
-{
-    Array<Shape*> plain;
-    for (int32_t i = 0; i < shapes.count; ++i)
-        if (shapes[i]->shapeKind() == ShapeKind::Shape)
-            plain.append(shapes[i]);
-    return plain;
-}
-
 // The listed faces that belong to the shape, in list order.
 Array<Face*> facesOfShape(Shape& shape, const Array<Face*>& faces)
 {

@@ -43,17 +43,6 @@ void showMessage(SceneCommandManager& commands, const char* text)
     commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
 }
 
-// The shapes with a mesh of their own (instances, lights and UV proxies
-// have none to change).
-Array<Shape*> plainShapes(const Array<Shape*>& shapes)
-{
-    Array<Shape*> plain;
-    for (int32_t i = 0; i < shapes.count; ++i)
-        if (shapes[i]->shapeKind() == ShapeKind::Shape)
-            plain.append(shapes[i]);
-    return plain;
-}
-
 void setSelected(const Array<Edge*>& edges, bool selected)
 {
     for (int32_t i = 0; i < edges.count; ++i) {
