@@ -363,7 +363,10 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         f.select({&f.a});
         f.run(kCut);
         EXPECT_TRUE(f.onlyActive(f.tools.splitTool));
-        EXPECT_EQ(f.steps(), 0);
+        // the tool's own start record, nothing cut
+        EXPECT_EQ(f.steps(), 1);
+        EXPECT_EQ(f.newestStep(), (Kinds{"tool"}));
+        EXPECT_EQ(f.a.faces.count, 6);
     }
 }
 
