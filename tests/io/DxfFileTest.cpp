@@ -195,7 +195,7 @@ std::string runProgram(const std::vector<std::string>& arguments)
     return output;
 }
 
-struct FaceSpec {
+struct FaceCorners {
     std::vector<int> outer;
     std::vector<int> hole;
 };
@@ -233,7 +233,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    Shape* addShape(const char* name, const std::vector<Point3D>& points, const std::vector<FaceSpec>& faces,
+    Shape* addShape(const char* name, const std::vector<Point3D>& points, const std::vector<FaceCorners>& faces,
                     const std::vector<std::pair<int, int>>& wires = {})
     {
         Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
@@ -246,10 +246,10 @@ protected:
                 list.append(shape->vertices[i]);
             return list;
         };
-        for (const FaceSpec& spec : faces) {
-            Face* face = new (ObjectPool<Face>::allocate()) Face(listOf(spec.outer));
-            if (!spec.hole.empty())
-                face->holes.append(Face(listOf(spec.hole)));
+        for (const FaceCorners& corners : faces) {
+            Face* face = new (ObjectPool<Face>::allocate()) Face(listOf(corners.outer));
+            if (!corners.hole.empty())
+                face->holes.append(Face(listOf(corners.hole)));
             shape->faces.append(face);
         }
         for (const auto& wire : wires)
