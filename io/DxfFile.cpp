@@ -222,28 +222,8 @@ public:
         for (Shape* shape : shapes) {
             shape->buildEdgesFromFaces();
             const auto found = hiddenByShape.find(shape);
-            if (found != hiddenByShape.end()) {
-                std::map<std::pair<Vertex*, Vertex*>, Edge*> firstEdge;
-                for (int32_t i = 0; i < shape->edges.count; ++i) {
-                    Edge* edge = shape->edges[i];
-                    firstEdge.emplace(ordered(edge->start, edge->end), edge);
-                }
-                Array<Edge*> dissolve;
-                std::map<Edge*, bool> taken;
-                for (const auto& pair : found->second) {
-                    const auto edge = firstEdge.find(ordered(pair.first, pair.second));
-                    if (edge != firstEdge.end() && edge->second->faces.count == 2 && taken.emplace(edge->second, true).second)
-                        dissolve.append(edge->second);
-                }
-                if (dissolve.count > 0) {
-                    shape->deleteEdges(dissolve);
-                    // faces merged around a ring of dissolved edges can
-                    // leave an edge with one face unflagged
-                    for (int32_t i = 0; i < shape->edges.count; ++i)
-                        if (shape->edges[i]->faces.count <= 1)
-                            shape->edges[i]->flags |= ElementFlags::Border;
-                }
-            }
+            if (found != hiddenByShape.end())
+                dissolveEdges(*shape, found->second);
             shape->numberElements();
             shape->recompute(true, true, -1);
             shape->resetAxis();
@@ -273,11 +253,6 @@ private:
     bool badIsLong = false;
     int32_t badLine = 0;
     const char* badReason = nullptr;
-
-    static std::pair<Vertex*, Vertex*> ordered(Vertex* a, Vertex* b)
-    {
-        return std::less<Vertex*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
-    }
 
     // The next token; one too long is read past whole and spoils its entity.
     Token next()

@@ -5,6 +5,7 @@
 #include "io/PovFile.h"
 #include "io/RibFile.h"
 #include "io/StlFile.h"
+#include "io/ThreeDsFile.h"
 #include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
 #include "io/ZrbSceneReader.h"
@@ -38,6 +39,7 @@ const ImportFormat importFormats[] = {
     {"zrb", readZrbScene},
     {"obj", importObj},
     {"dxf", importDxf},
+    {"3ds", import3ds},
     {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
@@ -47,6 +49,7 @@ const ExportFormat exportFormats[] = {
     {"zra", writeZraSceneFile},
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
+    {"3ds", write3ds},
     {"dxf", writeDxf},
     {"rib", writeRib},
     {"stl", writeStl},

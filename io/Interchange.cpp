@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
 #include "core/StatusReporter.h"
+#include "mesh/Edge.h"
 #include "scene/Scene.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -103,6 +107,33 @@ Array<Material*> exportMaterials(Scene& scene, bool selectedOnly)
 Point3D toYUp(const Point3D& point) { return Point3D(point.x, -point.z, point.y); }
 
 Point3D fromYUp(const Point3D& point) { return Point3D(point.x, point.z, -point.y); }
+
+void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& pairs)
+{
+    auto ordered = [](Vertex* a, Vertex* b) {
+        return std::less<Vertex*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
+    };
+    std::map<std::pair<Vertex*, Vertex*>, Edge*> firstEdge;
+    for (int32_t i = 0; i < shape.edges.count; ++i) {
+        Edge* edge = shape.edges[i];
+        firstEdge.emplace(ordered(edge->start, edge->end), edge);
+    }
+    Array<Edge*> dissolve;
+    std::set<Edge*> taken;
+    for (const auto& pair : pairs) {
+        const auto edge = firstEdge.find(ordered(pair.first, pair.second));
+        if (edge != firstEdge.end() && edge->second->faces.count == 2 && taken.insert(edge->second).second)
+            dissolve.append(edge->second);
+    }
+    if (dissolve.count == 0)
+        return;
+    shape.deleteEdges(dissolve);
+    // faces merged around a ring of dissolved edges can leave an edge with
+    // one face unflagged
+    for (int32_t i = 0; i < shape.edges.count; ++i)
+        if (shape.edges[i]->faces.count <= 1)
+            shape.edges[i]->flags |= ElementFlags::Border;
+}
 
 float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 

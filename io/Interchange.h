@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -61,6 +62,11 @@ Array<Material*> exportMaterials(Scene& scene, bool selectedOnly);
 // Scene (x, y, z) as written to a Y-up file: (x, -z, y); and back.
 Point3D toYUp(const Point3D& point);
 Point3D fromYUp(const Point3D& point);
+
+// Dissolves the edges of shape that join a listed pair of vertices (either
+// way round) and have two faces, merging the faces on both sides; an edge
+// left with one face is flagged as a border.
+void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& pairs);
 
 // A coordinate read from a file: NaN and the infinities become 0.
 float finiteOrZero(float value);

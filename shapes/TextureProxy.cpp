@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "core/ObjectPool.h"
@@ -628,10 +629,12 @@ void TextureProxy::markSeamsFromBorders()
         setFlag(edges[i], ElementFlags::Seam, border);
         any = any || border;
     }
+    // the proxy's faces in a set: a lookup per link keeps large proxies linear
+    const std::unordered_set<const Face*> own(faces.data, faces.data + faces.count);
     for (int32_t l = 0; l < faceLinks.count; ++l) {
         const Face* proxyFace = faceLinks[l].proxyFace;
         const Face* sourceFace = faceLinks[l].sourceFace;
-        if (!sourceFace || proxyFace->corners.count != sourceFace->corners.count || !hasFace(proxyFace))
+        if (!sourceFace || proxyFace->corners.count != sourceFace->corners.count || !own.count(proxyFace))
             continue;
         for (int32_t j = 0; j < sourceFace->corners.count; ++j) {
             Edge* sourceEdge = sourceFace->corners[j].edge;
