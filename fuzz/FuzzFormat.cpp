@@ -26,7 +26,11 @@ int fuzzFormatReader(const uint8_t* data, size_t size, const char* fileName, For
         Shape* shape = objects.allShapes[i];
         if (shape->shapeKind() != ShapeKind::Shape && shape->shapeKind() != ShapeKind::TextureProxy)
             continue;
-        const ::testing::AssertionResult sound = zarn::test::checkTopology(*shape);
+        // a UV proxy marks its open edges as seams, not borders
+        const unsigned checks = shape->shapeKind() == ShapeKind::TextureProxy
+                                    ? zarn::test::TopologyCheck::All & ~zarn::test::TopologyCheck::BorderFlags
+                                    : zarn::test::TopologyCheck::All;
+        const ::testing::AssertionResult sound = zarn::test::checkTopology(*shape, checks);
         if (!sound) {
             std::fprintf(stderr, "%s\n", sound.message());
             std::abort();

@@ -15,7 +15,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   locales
-  openscad-testing-data minetest-data
+  openscad-testing-data minetest-data gl-117-data stormbaancoureur-data
   povray
   python3-ezdxf
 )

@@ -552,7 +552,10 @@ void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSea
                     Vertex* mine[2] = {p->corners[i].vertex, p->corners[(i + 1) % p->corners.count].vertex};
                     const int32_t m = q->corners.count;
                     Vertex* theirs[2] = {q->corners[j].vertex, q->corners[(j + 1) % m].vertex};
-                    if (samePosition(*other->corners[j].vertex, *s->corners[(i + 1) % n].vertex))
+                    // the other face runs the edge the other way when it starts
+                    // at this side's end (the same vertex, not merely the same
+                    // place: vertices may coincide)
+                    if (other->corners[j].vertex == s->corners[(i + 1) % n].vertex)
                         std::swap(theirs[0], theirs[1]);
                     bool replaced = false;
                     for (int32_t t = 0; t < 2; ++t) {

@@ -314,6 +314,34 @@ TEST_F(ThreeDs, RoundTripThroughZarnAndThePeer)
     for (const CornerRecord& r : original)
         expected.insert({std::get<0>(r), std::get<1>(r), std::get<2>(r)});
     EXPECT_EQ(seen, expected);
+    // the cube's texture coordinates at its corners, and both materials
+    std::set<std::array<float, 5>> texelled;
+    for (const CornerRecord& r : original)
+        texelled.insert({std::get<0>(r), std::get<1>(r), std::get<2>(r), std::get<3>(r), std::get<4>(r)});
+    EXPECT_EQ(peer.texcoords.size(), 12u);
+    for (const auto& [f, corners] : peer.texcoords) {
+        ASSERT_EQ(corners.size(), peer.faces[f].size());
+        for (size_t c = 0; c < corners.size(); ++c) {
+            auto round = [](float v) { return std::round(v * 1e4f) / 1e4f + 0.0f; };
+            const auto& p = peer.faces[f][c];
+            EXPECT_TRUE(texelled.count({round(p[0]), round(p[1]), round(p[2]), round(corners[c][0]),
+                                        round(corners[c][1])}))
+                << p[0] << " " << p[1] << " " << p[2] << ": " << corners[c][0] << " " << corners[c][1];
+        }
+    }
+    EXPECT_EQ(std::count(peer.materials.begin(), peer.materials.end(), "red"), 1);
+    EXPECT_EQ(std::count(peer.materials.begin(), peer.materials.end(), "blue"), 1);
+
+    // a scale of 0 puts every point in one place; the UV proxies stay whole
+    item("Import Scale Factor")->setFloatValue(0.0f);
+    item("De-Triangulate On Import")->setBoolValue(false);
+    SceneContents collapsed;
+    ASSERT_TRUE(readFile(file, collapsed));
+    ASSERT_EQ(collapsed.shapes.count, 4);
+    for (int32_t s = 0; s < collapsed.shapes.count; ++s)
+        EXPECT_TRUE(checkTopology(*collapsed.shapes[s], collapsed.shapes[s]->shapeKind() == ShapeKind::TextureProxy
+                                                            ? TopologyCheck::All & ~TopologyCheck::BorderFlags
+                                                            : TopologyCheck::All));
 }
 
 // The fields of the written file, read back through the library.
@@ -685,8 +713,8 @@ TEST_F(ThreeDs, FilesOfOtherPrograms)
 
     const std::string gl117 = "/usr/share/games/gl-117/models/";
     const std::string stormbaan = "/usr/share/games/stormbaancoureur/models/";
-    if (!std::filesystem::exists(gl117) || !std::filesystem::exists(stormbaan))
-        GTEST_SKIP() << "apt-get install gl-117-data stormbaancoureur-data";
+    ASSERT_TRUE(std::filesystem::exists(gl117) && std::filesystem::exists(stormbaan))
+        << "scripts/deps.sh installs gl-117-data stormbaancoureur-data";
     const std::pair<std::string, int> totals[] = {{gl117 + "cannon1.3ds", 2},
                                                   {gl117 + "tank1.3ds", 322},
                                                   {stormbaan + "frame.3ds", 660},

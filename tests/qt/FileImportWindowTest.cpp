@@ -157,6 +157,38 @@ TEST(FileImportWindow, StlExportAndImport)
     EXPECT_EQ(read.edges.count, 18);
 }
 
+// 3DS out through Export Scene and back in through Load Into Scene: the
+// cube's quads come back joined, with their UV proxy.
+TEST(FileImportWindow, ThreeDsExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::string file = (folder / "cube.3ds").string();
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString(file);
+    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    const int32_t proxies = scene.objectManager->uvShapes.count;
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.answered, 2);
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
+    const Shape& read = *scene.objectManager->modelShapes[1];
+    EXPECT_EQ(read.vertices.count, 8);
+    EXPECT_EQ(read.faces.count, 6);
+    EXPECT_EQ(read.edges.count, 12);
+    EXPECT_EQ(scene.objectManager->uvShapes.count, proxies + 1);
+}
+
 // OBJ out through Export Scene, and a larger file in through Load Into
 // Scene with its progress in the status bar.
 TEST(FileImportWindow, ObjExportAndImport)

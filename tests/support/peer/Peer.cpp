@@ -5,6 +5,9 @@
 //     sizes <corners>:<faces> ...        (ascending by corner count)
 //     face <x> <y> <z> ...                 (each face's corner positions,
 //                                           through the node transforms)
+//     uv <u> <v> ...                       (after a face whose mesh has
+//                                           texture coordinates: its corners')
+//     material <name>                      (each material of the scene)
 //
 // Exit status 0 when the file loaded, 1 with assimp's reason on standard
 // error otherwise.
@@ -12,6 +15,7 @@
 #include <map>
 
 #include <assimp/Importer.hpp>
+#include <assimp/material.h>
 #include <assimp/scene.h>
 
 // assimp keeps a few allocations until exit; they are not the files' fault.
@@ -35,6 +39,14 @@ void printNode(const aiScene& scene, const aiNode& node, const aiMatrix4x4& pare
                 std::printf(" %.9g %.9g %.9g", double(p.x), double(p.y), double(p.z));
             }
             std::printf("\n");
+            if (mesh.HasTextureCoords(0)) {
+                std::printf("uv");
+                for (unsigned c = 0; c < face.mNumIndices; ++c) {
+                    const aiVector3D& t = mesh.mTextureCoords[0][face.mIndices[c]];
+                    std::printf(" %.9g %.9g", double(t.x), double(t.y));
+                }
+                std::printf("\n");
+            }
         }
     }
     for (unsigned c = 0; c < node.mNumChildren; ++c)
@@ -58,6 +70,11 @@ int main(int argc, char** argv)
     int meshes = 0;
     std::map<unsigned, unsigned> sizes;
     printNode(*scene, *scene->mRootNode, aiMatrix4x4(), meshes, sizes);
+    for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
+        aiString name;
+        if (scene->mMaterials[m]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
+            std::printf("material %s\n", name.C_Str());
+    }
     std::printf("meshes %d\nsizes", meshes);
     for (const auto& entry : sizes)
         std::printf(" %u:%u", entry.first, entry.second);

@@ -29,6 +29,10 @@ struct PeerModel {
     int meshes = 0;
     std::map<int, int> facesBySize; // corner count -> faces
     std::vector<std::vector<std::array<float, 3>>> faces;
+    // per face of a mesh with texture coordinates (index into faces), its
+    // corners' (u, v)
+    std::map<size_t, std::vector<std::array<float, 2>>> texcoords;
+    std::vector<std::string> materials;
 
     int faceCount() const
     {
@@ -95,6 +99,18 @@ inline PeerModel readWithPeer(const std::string& path)
                 const size_t colon = words[i].find(':');
                 model.facesBySize[std::stoi(words[i].substr(0, colon))] = std::stoi(words[i].substr(colon + 1));
             }
+        } else if (words[0] == "material" && line.size() > 9) {
+            model.materials.push_back(line.substr(9));
+        } else if (words[0] == "uv" && !model.faces.empty()) {
+            std::vector<std::array<float, 2>> corners;
+            for (size_t i = 1; i + 1 < words.size(); i += 2) {
+                std::array<float, 2> t{};
+                for (int k = 0; k < 2; ++k)
+                    std::from_chars(words[i + size_t(k)].data(), words[i + size_t(k)].data() + words[i + size_t(k)].size(),
+                                    t[size_t(k)]);
+                corners.push_back(t);
+            }
+            model.texcoords[model.faces.size() - 1] = corners;
         } else if (words[0] == "face") {
             std::vector<std::array<float, 3>> face;
             for (size_t i = 1; i + 2 < words.size(); i += 3) {
