@@ -246,6 +246,18 @@ void SurfaceTool::deactivate()
     needsUpdateFlag = true;
 }
 
+bool SurfaceTool::ownShapeRecordOnTop() const
+{
+    // the stack may have dropped the record as its oldest: the top must be
+    // an adding record of the own shape, not only at the same address
+    const UndoStack& stack = currentScene->commandManager->modelUndoStack;
+    if (!ownShapeRecord || !ownShape || stack.groupDepth != 0 || stack.undoList.count == 0
+        || stack.undoList[stack.undoList.count - 1] != ownShapeRecord)
+        return false;
+    const auto* top = dynamic_cast<const URaddShapes*>(stack.undoList[stack.undoList.count - 1]);
+    return top && top->live.indexOf(ownShape) >= 0;
+}
+
 void SurfaceTool::removeEmptyOwnShape()
 {
     Scene& scene = *currentScene;
@@ -253,8 +265,7 @@ void SurfaceTool::removeEmptyOwnShape()
     const bool inScene = scene.objectManager->allShapes.indexOf(ownShape) >= 0;
     if (!inScene)
         return; // a record holds it
-    if (ownShapeRecord && stack.groupDepth == 0 && stack.undoList.count > 0
-        && stack.undoList[stack.undoList.count - 1] == ownShapeRecord) {
+    if (ownShapeRecordOnTop()) {
         // the adding step is taken back and forgotten with everything undone
         // after it: no record can bring the released shape back
         stack.undo();
@@ -661,10 +672,10 @@ bool SurfaceTool::undo()
 {
     if (points.count > 0)
         reset();
-    const UndoStack& stack = currentScene->commandManager->modelUndoStack;
-    const UndoCommand* top = stack.undoList.count > 0 ? stack.undoList[stack.undoList.count - 1] : nullptr;
-    if (!ownShapeRecord || top != ownShapeRecord)
+    if (!ownShapeRecordOnTop())
         return false;
+    const UndoStack& stack = currentScene->commandManager->modelUndoStack;
+    const UndoCommand* top = stack.undoList[stack.undoList.count - 1];
     // this Undo takes the own shape out: the tool ends with it, and an empty
     // own shape leaves together with its record
     currentScene->toolManager->endTools();

@@ -119,6 +119,7 @@ private:
     void setModeGuarded(int32_t mode);
     void abandon(); // reset, clear the selection, multi mode
     void collectOpenEdges();
+    bool ownShapeRecordOnTop() const;
     void removeEmptyOwnShape();
     // Where the pointer's line meets the strip's plane; false when it has none.
     bool stripTarget(int x, int y, Point3D& target);
