@@ -3,6 +3,7 @@
 #include "scene/Tool.h"
 #include "scene/tools/MergeTool.h"
 #include "scene/tools/SplitTool.h"
+#include "scene/tools/SurfaceTool.h"
 
 // The interactive editing tools as far as the tool manager needs them: each
 // answers as TestTool does unless it has its own header. The point-adding and
@@ -20,11 +21,6 @@ public:
 class AppendEdgesTool : public AddPointsTool {
 public:
     using AddPointsTool::AddPointsTool;
-};
-
-class SurfaceTool : public TestTool {
-public:
-    explicit SurfaceTool(TransformSet* set) { transformSet = set; }
 };
 
 class TopologyBrush : public TestTool { };
