@@ -325,6 +325,8 @@ bool AppendPolygonTool::activate()
     if (onlySelectedShape())
         switchToVertexMode(modeChangeAllowed);
     modeChangeAllowed = false;
+    // the vertices of the targets can be hovered before the first press
+    refreshPickBuffer();
     return true;
 }
 
@@ -390,6 +392,8 @@ bool AppendEdgesTool::activate()
     if (onlySelectedShape())
         switchToVertexMode(modeChangeAllowed);
     modeChangeAllowed = false;
+    // the vertices of the targets can be hovered before the first press
+    refreshPickBuffer();
     return true;
 }
 

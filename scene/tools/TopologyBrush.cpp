@@ -278,9 +278,12 @@ void TopologyBrush::pickStrokeEnd(int x, int y)
         const Stroke& stroke = strokes[s];
         if (stroke.count == 0)
             continue;
+        // the first candidate's stroke is current too, so that the end
+        // drawing continues from always belongs to the current stroke
         if (!best) {
             best = stroke[0];
             bestDistance = distance(*best, p);
+            currentStroke = s;
         }
         for (Vertex* end : {stroke[0], stroke[stroke.count - 1]}) {
             const float d = distance(*end, p);
