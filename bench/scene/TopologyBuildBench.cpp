@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -54,21 +55,33 @@ Strokes& strokes()
     return s;
 }
 
-// Segment pairs of different strokes that pass within the tolerance.
+// The crossings of different strokes: segment pairs that pass within the
+// tolerance, those of one stroke pair closer than 3 t counted once (a
+// crossing near a drawn point is met by up to four segment pairs).
 int everySegmentPair(const Array<Array<Vertex*>>& all)
 {
     int found = 0;
+    std::vector<Point3D> crossings;
     for (int32_t i = 0; i < all.count; ++i)
-        for (int32_t j = i + 1; j < all.count; ++j)
+        for (int32_t j = i + 1; j < all.count; ++j) {
+            crossings.clear();
             for (int32_t a = 0; a + 1 < all[i].count; ++a) {
                 Edge ea(all[i][a], all[i][a + 1]);
                 for (int32_t b = 0; b + 1 < all[j].count; ++b) {
                     Edge eb(all[j][b], all[j][b + 1]);
-                    const float d = ea.distanceToEdge(&eb, nullptr, nullptr, nullptr);
-                    if (d >= 0.0f && d <= kTolerance)
-                        ++found;
+                    Point3D p;
+                    const float d = ea.distanceToEdge(&eb, nullptr, &p, nullptr);
+                    if (d < 0.0f || d > kTolerance)
+                        continue;
+                    bool known = false;
+                    for (const Point3D& q : crossings)
+                        known = known || std::hypot(p.x - q.x, p.y - q.y) < 3.0f * kTolerance;
+                    if (!known)
+                        crossings.push_back(p);
                 }
             }
+            found += int(crossings.size());
+        }
     return found;
 }
 

@@ -358,6 +358,7 @@ bool AppendPolygonTool::returnKey()
         addNewShape(new (ObjectPool<Shape>::allocate()) ZPolygon(corners, s < 1 ? 1 : s), record, modeChangeAllowed);
     }
     reset();
+    refreshPickBuffer(); // the changed or new shape's vertices
     needsRedrawFlag = true;
     return true;
 }
@@ -453,6 +454,7 @@ bool AppendEdgesTool::returnKey()
         addNewShape(buildLineSegment(points, s), record, modeChangeAllowed);
     }
     reset();
+    refreshPickBuffer(); // the changed or new shape's vertices
     needsRedrawFlag = true;
     return true;
 }
