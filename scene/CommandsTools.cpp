@@ -14,6 +14,7 @@
 #include "scene/URinitTool.h"
 #include "scene/URmovePoints.h"
 #include "scene/tools/BrushTool.h"
+#include "scene/tools/TopologyBrush.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 
@@ -84,6 +85,13 @@ void surfaceToolCase(SceneCommandManager& commands, const CommandCall&)
 void topologyToolCase(SceneCommandManager& commands, const CommandCall&)
 {
     commands.switchToTool(toolsOf(commands).topologyBrush, nullptr);
+}
+
+void deleteAllStrokesCase(SceneCommandManager& commands, const CommandCall&)
+{
+    SceneToolManager& tools = toolsOf(commands);
+    static_cast<TopologyBrush*>(tools.topologyBrush)->deleteAllStrokes();
+    tools.needsRedrawFlag = true;
 }
 
 void testToolCase(SceneCommandManager& commands, const CommandCall&)
@@ -340,6 +348,7 @@ void installToolCommands(CommandCaseTable& table)
     table.install(44, appendCase);
     table.install(275, surfaceToolCase);
     table.install(239, topologyToolCase);
+    table.install(100073, deleteAllStrokesCase);
     table.install(312, testToolCase);
     table.install(250, paintDisplacementCase);
     table.install(130, orientCase);

@@ -1,26 +1,12 @@
 #pragma once
 
 #include "scene/Tool.h"
+#include "scene/tools/AddPointsTool.h"
 #include "scene/tools/MergeTool.h"
 #include "scene/tools/SplitTool.h"
 #include "scene/tools/SurfaceTool.h"
+#include "scene/tools/TopologyBrush.h"
 
 // The interactive editing tools as far as the tool manager needs them: each
 // answers as TestTool does unless it has its own header. The point-adding and
 // surface tools work on the tool manager's TransformSet, the others on none.
-class AddPointsTool : public TestTool {
-public:
-    explicit AddPointsTool(TransformSet* set) { transformSet = set; }
-};
-
-class AppendPolygonTool : public AddPointsTool {
-public:
-    using AddPointsTool::AddPointsTool;
-};
-
-class AppendEdgesTool : public AddPointsTool {
-public:
-    using AddPointsTool::AddPointsTool;
-};
-
-class TopologyBrush : public TestTool { };

@@ -220,6 +220,10 @@ TEST(ToolCommands, AppendPolygonBuildsDirectlyOnlyFromThreeVerticesInVertexMode)
     f.run(41);
     EXPECT_EQ(f.a.faces.count, faces + 1);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+    // the polygon tool the second run started takes Undo for its points
+    f.run(68);
+    EXPECT_EQ(f.a.faces.count, faces + 1);
+    f.scene->toolManager->endTools();
     f.run(68);
     EXPECT_EQ(f.a.faces.count, faces);
 }
