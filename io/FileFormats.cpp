@@ -1,6 +1,7 @@
 #include "io/FileFormats.h"
 
 #include "io/DxfFile.h"
+#include "io/FbxFile.h"
 #include "io/ObjFile.h"
 #include "io/PovFile.h"
 #include "io/RibFile.h"
@@ -38,6 +39,8 @@ const ImportFormat importFormats[] = {
     {"zra", readZraScene},
     {"zrb", readZrbScene},
     {"obj", importObj},
+    {"fbx", importFbx},
+    {"dae", importFbx},
     {"dxf", importDxf},
     {"3ds", import3ds},
     {"stl", importStl},

@@ -1,7 +1,7 @@
 // Sanitizer settings built into every test executable, so that a test run
 // directly behaves as under ctest. Leak checking stays on for Zarn's code; the
 // suppressions cover the GL driver and the toolkit, which keep allocations for
-// the life of the process.
+// the life of the process, and assimp's readers.
 
 extern "C" {
 
@@ -30,7 +30,10 @@ const char* __lsan_default_suppressions()
            "leak:libQt5XcbQpa\n"
            "leak:libfontconfig\n"
            "leak:libdbus\n"
-           "leak:libglib\n";
+           "leak:libglib\n"
+           // assimp's readers drop what they built when a damaged file
+           // makes them give up
+           "leak:libassimp\n";
 }
 
 }

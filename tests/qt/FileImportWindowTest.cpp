@@ -284,4 +284,39 @@ TEST(FileImportWindow, DxfExportAndImport)
     EXPECT_EQ(answer.answered, 4);
 }
 
+// FBX and COLLADA files through Open Scene and Load Into Scene.
+TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    Scene& scene = *program.scene();
+    const std::string data = ZARN_IO_TEST_DATA;
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString(data + "/exchange/Solids.fbx");
+    scene.commandManager->runCommand(96, "Open Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    const Array<Shape*>& shapes = scene.objectManager->modelShapes;
+    ASSERT_EQ(shapes.count, 2);
+    EXPECT_EQ(shapes[0]->name, String("Box"));
+    EXPECT_EQ(shapes[0]->faces.count, 6);
+    EXPECT_EQ(shapes[1]->faces.count, 11);
+
+    answer.path = QString::fromStdString(data + "/collada/textured-blender-default-cube.dae");
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shapes.count, 3);
+    EXPECT_EQ(shapes[2]->faces.count, 12);
+    EXPECT_EQ(answer.answered, 2);
+
+    // the scene's list does not own its materials
+    Array<Material*>& materials = scene.objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
+}
+
 } // namespace

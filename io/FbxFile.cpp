@@ -1,0 +1,351 @@
+#include "io/FbxFile.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
+#include "io/Interchange.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Material.h"
+#include "mesh/Vertex.h"
+#include "platform/SceneExchange.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneFileFormats.h"
+#include "scene/SceneObjectManager.h"
+#include "shapes/Shape.h"
+
+namespace {
+
+constexpr int32_t kFbxOptions = 100147;
+
+// Texture channels in the order they are tried; the last texture that
+// loads stays.
+const char* const kTextureChannels[] = {
+    "DiffuseColor",     "DiffuseFactor",      "EmissiveColor",   "EmissiveFactor",   "AmbientColor",
+    "AmbientFactor",    "SpecularColor",      "SpecularFactor",  "ShininessExponent", "NormalMap",
+    "Bump",             "TransparentColor",   "TransparencyFactor", "ReflectionColor", "ReflectionFactor",
+    "DisplacementColor", "VectorDisplacementColor",
+};
+
+// A double from the file as a float; NaN, the infinities and values beyond
+// the float range become 0.
+float toFloat(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= double(FLT_MAX) ? float(value) : 0.0f;
+}
+
+float unitColour(double value)
+{
+    return !(value > 0.0) ? 0.0f : value >= 1.0 ? 1.0f : float(value);
+}
+
+void setColour(float* rgba, const ExchangeVector3& rgb)
+{
+    for (size_t k = 0; k < 3; ++k)
+        rgba[k] = unitColour(rgb[k]);
+    rgba[3] = 1.0f;
+}
+
+bool isRegularFile(const String& path)
+{
+    std::error_code error;
+    return !path.isEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.text()), error);
+}
+
+class FbxImport
+{
+public:
+    FbxImport(const String& path, Scene& scene, SceneContents& contents)
+        : scene(scene), contents(contents), folder(path.folderPath())
+    {
+        SceneApplicationManager& options = *scene.applicationManager;
+        scale = options.getFloatOption(kFbxOptions, "Import Scale Factor");
+        yUp = options.getBoolOption(kFbxOptions, "Convert To Y Up");
+    }
+
+    void node(ExchangeNode& node)
+    {
+        if (node.kind == ExchangeNodeKind::Mesh) {
+            if (!node.mesh) {
+                std::printf("NULL Node Attribute\n\n");
+                return;
+            }
+            materials(node);
+            mesh(node);
+        } else if (node.kind == ExchangeNodeKind::Group || node.kind == ExchangeNodeKind::Other) {
+            std::printf("\nunknown/unsupported fbx attribute type\n");
+        }
+    }
+
+private:
+    Scene& scene;
+    SceneContents& contents;
+    String folder;
+    float scale = 1.0f;
+    bool yUp = true;
+
+    // The last material of the scene's list, then of those this import made,
+    // with exactly that name.
+    Material* findMaterial(const String& name) const
+    {
+        Material* found = nullptr;
+        const Array<Material*>& listed = scene.objectManager->materials;
+        for (int32_t i = 0; i < listed.count; ++i)
+            if (listed[i] && listed[i]->name == name)
+                found = listed[i];
+        for (int32_t i = 0; i < contents.materials.count; ++i)
+            if (contents.materials[i]->name == name)
+                found = contents.materials[i];
+        return found;
+    }
+
+    bool loadTexture(Material& material, const std::string& name) const
+    {
+        if (name.empty())
+            return false;
+        const String path(name.c_str());
+        if (isRegularFile(path) && material.setTexture(path))
+            return true;
+        const String beside = folder + path.fileName();
+        if (isRegularFile(beside) && material.setTexture(beside))
+            return true;
+        const String found = locateTexture(path, folder);
+        return !found.isEmpty() && found != path && found != beside && material.setTexture(found);
+    }
+
+    void materials(const ExchangeNode& node)
+    {
+        for (const ExchangeMaterial* from : node.materials) {
+            if (!from || from->kind == ExchangeMaterialKind::Other)
+                continue;
+            const String name(from->name.c_str());
+            if (findMaterial(name))
+                continue;
+            Material* made = new Material();
+            made->name = name;
+            setColour(made->diffuse, from->diffuse);
+            setColour(made->ambient, from->ambient);
+            setColour(made->emission, from->emissive);
+            if (from->kind == ExchangeMaterialKind::Phong) {
+                setColour(made->specular, from->specular);
+                made->shininess = finiteOrZero(toFloat(from->shininess));
+            }
+            for (const char* channelName : kTextureChannels)
+                if (const ExchangeChannel* channel = from->channel(channelName))
+                    for (const std::string& texture : channel->textures)
+                        loadTexture(*made, texture);
+            contents.materials.append(made);
+        }
+    }
+
+    void mesh(ExchangeNode& node)
+    {
+        ExchangeMesh& mesh = *node.mesh;
+        Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
+        shape->name = String(node.name.c_str());
+
+        // control points in world space
+        Array<Vertex*> local;
+        for (size_t k = 0; k < mesh.controlPoints.size(); ++k) {
+            const ExchangeVector3 p = node.transform(mesh.controlPoints[k]);
+            Point3D position(finiteOrZero(toFloat(p[0]) * scale), finiteOrZero(toFloat(p[1]) * scale),
+                             finiteOrZero(toFloat(p[2]) * scale));
+            if (yUp)
+                position = fromYUp(position);
+            Vertex* vertex = new (ObjectPool<Vertex>::allocate()) Vertex(position.x, position.y, position.z);
+            vertex->mark = int32_t(k);
+            local.append(vertex);
+            shape->vertices.append(vertex);
+        }
+
+        // polygons
+        const ExchangeElement<ExchangeVector2>* uvs = mesh.uvSets.empty() ? nullptr : &mesh.uvSets[0];
+        size_t counter = 0;
+        std::vector<FaceCorner> corners;
+        for (int32_t p = 0; p < mesh.polygonCount(); ++p) {
+            const int32_t size = mesh.polygonSize(p);
+            corners.clear();
+            bool inRange = true;
+            for (int32_t j = 0; j < size; ++j) {
+                const int32_t index = mesh.polygonVertex(p, j);
+                FaceCorner corner;
+                if (index < 0 || index >= local.count) {
+                    inRange = false;
+                } else {
+                    corner.vertex = local[index];
+                }
+                if (uvs) {
+                    size_t entry = counter + size_t(j);
+                    bool held = true;
+                    if (uvs->reference == ExchangeReference::IndexToDirect) {
+                        held = entry < uvs->index.size() && uvs->index[entry] >= 0;
+                        entry = held ? size_t(uvs->index[entry]) : 0;
+                    }
+                    if (held && entry < uvs->direct.size()) {
+                        corner.u = finiteOrZero(toFloat(uvs->direct[entry][0]));
+                        corner.v = finiteOrZero(toFloat(uvs->direct[entry][1]));
+                    }
+                }
+                corners.push_back(corner);
+            }
+            counter += size_t(size);
+            if (!inRange || !usableCorners(corners))
+                continue;
+
+            Face* face = new (ObjectPool<Face>::allocate()) Face();
+            face->material = defaultMaterial;
+            for (const FaceCorner& corner : corners)
+                face->corners.append(corner);
+            int32_t materialIndex = -1;
+            if (mesh.materials && size_t(p) < mesh.materials->index.size())
+                materialIndex = mesh.materials->index[size_t(p)];
+            if (materialIndex >= 0 && size_t(materialIndex) < node.materials.size() && node.materials[size_t(materialIndex)])
+                if (Material* material = findMaterial(String(node.materials[size_t(materialIndex)]->name.c_str())))
+                    face->material = material;
+            shape->faces.append(face);
+        }
+
+        hardEdges(mesh, local, *shape);
+
+        shape->rebuildTopology(true);
+        dropEdgesWithoutFaces(*shape);
+        shape->recompute(true, false, -1);
+        shape->resetAxis();
+        contents.shapes.append(shape);
+    }
+
+    // A vertex twice in a row counts once; twice elsewhere, or fewer than
+    // three corners left, and the polygon is skipped.
+    static bool usableCorners(std::vector<FaceCorner>& corners)
+    {
+        std::vector<FaceCorner> kept;
+        for (const FaceCorner& corner : corners)
+            if (kept.empty() || kept.back().vertex != corner.vertex)
+                kept.push_back(corner);
+        while (kept.size() > 1 && kept.back().vertex == kept.front().vertex)
+            kept.pop_back();
+        for (size_t i = 0; i < kept.size(); ++i)
+            for (size_t j = i + 1; j < kept.size(); ++j)
+                if (kept[i].vertex == kept[j].vertex)
+                    return false;
+        corners.swap(kept);
+        return corners.size() >= 3;
+    }
+
+    static void hardEdges(ExchangeMesh& mesh, const Array<Vertex*>& local, Shape& shape)
+    {
+        if (!mesh.smoothing) {
+            if (!mesh.normals || mesh.normals->mapping != ExchangeMapping::ByCorner)
+                return;
+            mesh.computeEdgeSmoothingFromNormals();
+            if (!mesh.smoothing)
+                return;
+        }
+        if (mesh.smoothing->mapping == ExchangeMapping::ByPolygon)
+            mesh.computeEdgeSmoothingFromPolygonSmoothing();
+        if (mesh.smoothing->mapping != ExchangeMapping::ByEdge)
+            return;
+        if (mesh.edges.empty())
+            mesh.buildEdgeArray();
+
+        const ExchangeElement<int32_t>& smoothing = *mesh.smoothing;
+        for (size_t e = 0; e < mesh.edges.size(); ++e) {
+            const int32_t a = mesh.edges[e][0];
+            const int32_t b = mesh.edges[e][1];
+            if (a < 0 || b < 0 || a >= local.count || b >= local.count || a == b)
+                continue;
+            Edge* edge = new (ObjectPool<Edge>::allocate()) Edge(local[a], local[b]);
+            shape.edges.append(edge);
+
+            size_t entry = e;
+            if (smoothing.reference == ExchangeReference::IndexToDirect)
+                entry = e < smoothing.index.size() && smoothing.index[e] >= 0 ? size_t(smoothing.index[e])
+                                                                               : smoothing.direct.size();
+            else if (smoothing.reference == ExchangeReference::Index)
+                entry = 0;
+            if (entry < smoothing.direct.size() && smoothing.direct[entry] == 0)
+                edge->flags |= ElementFlags::Crease;
+        }
+    }
+
+    // Mesh edges no kept polygon uses go back to their pool.
+    static void dropEdgesWithoutFaces(Shape& shape)
+    {
+        Array<Edge*> kept;
+        bool dropped = false;
+        for (int32_t i = 0; i < shape.edges.count; ++i) {
+            Edge* edge = shape.edges[i];
+            if (edge->faces.count == 0) {
+                edge->release();
+                dropped = true;
+            } else {
+                kept.append(edge);
+            }
+        }
+        if (!dropped)
+            return;
+        shape.edges = kept;
+        shape.numberElements();
+    }
+};
+
+} // namespace
+
+void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents)
+{
+    FbxImport import(path, scene, contents);
+    // depth first in order, without recursion: a file may nest deeply
+    std::vector<ExchangeNode*> pending{&node};
+    while (!pending.empty()) {
+        ExchangeNode* at = pending.back();
+        pending.pop_back();
+        import.node(*at);
+        for (size_t c = at->children.size(); c-- > 0;)
+            if (at->children[c])
+                pending.push_back(at->children[c].get());
+    }
+}
+
+void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, SceneContents& contents)
+{
+    ProgressReport progress(String("Importing ") + path.fileName(), int64_t(file.root.children.size()));
+    for (size_t c = 0; c < file.root.children.size(); ++c) {
+        if (file.root.children[c])
+            importFbxNode(*file.root.children[c], path, scene, contents);
+        progress.update(int64_t(c) + 1);
+    }
+}
+
+bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
+                  SceneContents& contents, String& reason)
+{
+    ExchangeScene file;
+    std::string why;
+    if (!readExchangeScene(data, size, file, why)) {
+        std::printf("\nCall to FbxImporter::Initialize() failed.\n");
+        std::printf("\nError returned: %s\n\n", why.c_str());
+        reason = String(why.c_str());
+        return false;
+    }
+    importExchangeScene(file, path, scene, contents);
+    return true;
+}
+
+bool importFbx(const String& path, Scene& scene, SceneContents& contents, String& reason)
+{
+    std::vector<unsigned char> bytes;
+    if (!readFileBytes(path, bytes, reason)) {
+        std::printf("\nCall to FbxImporter::Initialize() failed.\n");
+        std::printf("\nError returned: %s\n\n", reason.text());
+        return false;
+    }
+    return readFbxBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
+}

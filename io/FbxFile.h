@@ -1,0 +1,30 @@
+#pragma once
+
+// FBX and COLLADA ("dae") files, through the scene exchange layer: every
+// mesh node becomes one shape in world space, with its surface materials,
+// textures, texture coordinates and hard edges as creases. Options are
+// those of "FBX/DAE Options" (comID 100147).
+
+#include <cstddef>
+
+#include "core/String.h"
+
+class Scene;
+struct ExchangeNode;
+struct ExchangeScene;
+struct SceneContents;
+
+// Reads the FBX or COLLADA file at path into new shapes and materials in
+// contents, off the scene. A file the layer cannot read is refused with the
+// layer's reason (and the two lines of a failed read on standard output).
+bool importFbx(const String& path, Scene& scene, SceneContents& contents, String& reason);
+bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
+                  SceneContents& contents, String& reason);
+
+// Converts the nodes below the file's root for the file at path (textures
+// are looked for in its folder). The layer's meshes get their edge arrays
+// and smoothing computed on the way.
+void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, SceneContents& contents);
+// One node, its materials and its mesh when it is a mesh node, then its
+// children depth first in order.
+void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents);

@@ -1,0 +1,179 @@
+#include "platform/SceneExchange.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+uint64_t edgeKey(int32_t a, int32_t b)
+{
+    if (a > b)
+        std::swap(a, b);
+    return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+}
+
+template <typename T>
+const T* elementValue(const ExchangeElement<T>& element, size_t entry)
+{
+    size_t at = entry;
+    if (element.reference == ExchangeReference::IndexToDirect) {
+        if (entry >= element.index.size() || element.index[entry] < 0)
+            return nullptr;
+        at = size_t(element.index[entry]);
+    }
+    return at < element.direct.size() ? &element.direct[at] : nullptr;
+}
+
+bool sameNormal(const ExchangeVector3* a, const ExchangeVector3* b)
+{
+    if (!a || !b)
+        return true;
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs((*a)[size_t(k)] - (*b)[size_t(k)]) <= 1e-4))
+            return false;
+    return true;
+}
+
+// The polygons on each mesh edge, with the corner entries at the edge's two
+// ends (its first end, then its second).
+struct EdgeSide {
+    int32_t polygon;
+    size_t cornerAtFirst;
+    size_t cornerAtSecond;
+};
+
+std::vector<std::vector<EdgeSide>> edgeSides(const ExchangeMesh& mesh)
+{
+    std::unordered_map<uint64_t, int32_t> edgeOf;
+    for (size_t e = 0; e < mesh.edges.size(); ++e)
+        edgeOf.emplace(edgeKey(mesh.edges[e][0], mesh.edges[e][1]), int32_t(e));
+    std::vector<std::vector<EdgeSide>> sides(mesh.edges.size());
+    for (int32_t p = 0; p < mesh.polygonCount(); ++p) {
+        const int32_t n = mesh.polygonSize(p);
+        const size_t first = size_t(mesh.polygonStarts[size_t(p)]);
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t a = mesh.polygonVertex(p, j);
+            const int32_t b = mesh.polygonVertex(p, (j + 1) % n);
+            const auto found = edgeOf.find(edgeKey(a, b));
+            if (found == edgeOf.end())
+                continue;
+            const size_t here = first + size_t(j);
+            const size_t next = first + size_t((j + 1) % n);
+            const bool forward = mesh.edges[size_t(found->second)][0] == a;
+            sides[size_t(found->second)].push_back({p, forward ? here : next, forward ? next : here});
+        }
+    }
+    return sides;
+}
+
+} // namespace
+
+const ExchangeChannel* ExchangeMaterial::channel(const std::string& channelName) const
+{
+    for (const ExchangeChannel& c : channels)
+        if (c.name == channelName)
+            return &c;
+    return nullptr;
+}
+
+int32_t ExchangeMesh::polygonSize(int32_t polygon) const
+{
+    if (polygon < 0 || polygon >= polygonCount())
+        return 0;
+    const size_t end = size_t(polygon) + 1 < polygonStarts.size() ? size_t(polygonStarts[size_t(polygon) + 1])
+                                                                   : polygonVertices.size();
+    return int32_t(end - size_t(polygonStarts[size_t(polygon)]));
+}
+
+int32_t ExchangeMesh::polygonVertex(int32_t polygon, int32_t corner) const
+{
+    if (corner < 0 || corner >= polygonSize(polygon))
+        return -1;
+    return polygonVertices[size_t(polygonStarts[size_t(polygon)] + corner)];
+}
+
+void ExchangeMesh::addPolygon(const std::vector<int32_t>& vertices)
+{
+    polygonStarts.push_back(int32_t(polygonVertices.size()));
+    polygonVertices.insert(polygonVertices.end(), vertices.begin(), vertices.end());
+}
+
+void ExchangeMesh::buildEdgeArray()
+{
+    edges.clear();
+    const int32_t points = int32_t(controlPoints.size());
+    std::unordered_map<uint64_t, int32_t> seen;
+    for (int32_t p = 0; p < polygonCount(); ++p) {
+        const int32_t n = polygonSize(p);
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t a = polygonVertex(p, j);
+            const int32_t b = polygonVertex(p, (j + 1) % n);
+            if (a < 0 || b < 0 || a >= points || b >= points || a == b)
+                continue;
+            if (seen.emplace(edgeKey(a, b), int32_t(edges.size())).second)
+                edges.push_back({a, b});
+        }
+    }
+}
+
+bool ExchangeMesh::computeEdgeSmoothingFromNormals()
+{
+    if (!normals || normals->mapping != ExchangeMapping::ByCorner)
+        return false;
+    if (edges.empty())
+        buildEdgeArray();
+    ExchangeElement<int32_t> result;
+    result.mapping = ExchangeMapping::ByEdge;
+    const std::vector<std::vector<EdgeSide>> sides = edgeSides(*this);
+    for (const std::vector<EdgeSide>& list : sides) {
+        bool hard = false;
+        for (size_t s = 1; s < list.size() && !hard; ++s) {
+            hard = !sameNormal(elementValue(*normals, list[0].cornerAtFirst),
+                               elementValue(*normals, list[s].cornerAtFirst))
+                   || !sameNormal(elementValue(*normals, list[0].cornerAtSecond),
+                                  elementValue(*normals, list[s].cornerAtSecond));
+        }
+        result.direct.push_back(hard ? 0 : 1);
+    }
+    smoothing = std::move(result);
+    return true;
+}
+
+bool ExchangeMesh::computeEdgeSmoothingFromPolygonSmoothing()
+{
+    if (!smoothing || smoothing->mapping != ExchangeMapping::ByPolygon)
+        return false;
+    if (edges.empty())
+        buildEdgeArray();
+    ExchangeElement<int32_t> result;
+    result.mapping = ExchangeMapping::ByEdge;
+    const std::vector<std::vector<EdgeSide>> sides = edgeSides(*this);
+    for (const std::vector<EdgeSide>& list : sides) {
+        bool hard = false;
+        for (size_t s = 1; s < list.size() && !hard; ++s) {
+            const int32_t* first = elementValue(*smoothing, size_t(list[0].polygon));
+            const int32_t* other = elementValue(*smoothing, size_t(list[s].polygon));
+            hard = !first || !other || (*first & *other) == 0;
+        }
+        result.direct.push_back(hard ? 0 : 1);
+    }
+    smoothing = std::move(result);
+    return true;
+}
+
+ExchangeVector3 ExchangeNode::transform(const ExchangeVector3& p) const
+{
+    const std::array<double, 16>& m = globalMatrix;
+    ExchangeVector3 out{};
+    for (size_t r = 0; r < 3; ++r)
+        out[r] = m[r * 4] * p[0] + m[r * 4 + 1] * p[1] + m[r * 4 + 2] * p[2] + m[r * 4 + 3];
+    return out;
+}
+
+ExchangeMaterial* ExchangeScene::addMaterial(const std::string& name, ExchangeMaterialKind kind)
+{
+    materials.push_back(std::make_unique<ExchangeMaterial>());
+    materials.back()->name = name;
+    materials.back()->kind = kind;
+    return materials.back().get();
+}

@@ -1,0 +1,174 @@
+// The scene exchange layer: what it refuses, and how it shapes a COLLADA file
+// (meshes of one node joined, shared control points, materials per polygon,
+// the file's own axes and node matrices).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/SceneExchange.h"
+
+namespace {
+
+bool read(const std::string& bytes, ExchangeScene& scene, std::string& reason)
+{
+    return readExchangeScene(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), scene, reason);
+}
+
+// Two quads sharing an edge, each in its own material (two <polylist>s),
+// in a Z-up file, on a node moved by (10, 0, 0).
+const char* const kTwoMaterials = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Z_UP</up_axis></asset>
+  <library_effects>
+    <effect id="red-fx"><profile_COMMON><technique sid="t"><phong>
+      <diffuse><color>1 0 0 1</color></diffuse><shininess><float>40</float></shininess>
+    </phong></technique></profile_COMMON></effect>
+    <effect id="grey-fx"><profile_COMMON><technique sid="t"><lambert>
+      <diffuse><color>0.5 0.5 0.5 1</color></diffuse>
+    </lambert></technique></profile_COMMON></effect>
+  </library_effects>
+  <library_materials>
+    <material id="red" name="red"><instance_effect url="#red-fx"/></material>
+    <material id="grey" name="grey"><instance_effect url="#grey-fx"/></material>
+  </library_materials>
+  <library_geometries>
+    <geometry id="strip-mesh" name="strip">
+      <mesh>
+        <source id="strip-pos">
+          <float_array id="strip-pos-array" count="18">0 0 0 1 0 0 2 0 0 0 1 0 1 1 0 2 1 0</float_array>
+          <technique_common><accessor source="#strip-pos-array" count="6" stride="3">
+            <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+          </accessor></technique_common>
+        </source>
+        <vertices id="strip-vtx"><input semantic="POSITION" source="#strip-pos"/></vertices>
+        <polylist material="red" count="1"><input semantic="VERTEX" source="#strip-vtx" offset="0"/>
+          <vcount>4</vcount><p>0 1 4 3</p></polylist>
+        <polylist material="grey" count="1"><input semantic="VERTEX" source="#strip-vtx" offset="0"/>
+          <vcount>4</vcount><p>1 2 5 4</p></polylist>
+      </mesh>
+    </geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">
+      <node id="strip" name="strip" type="NODE">
+        <matrix>1 0 0 10 0 1 0 0 0 0 1 0 0 0 0 1</matrix>
+        <instance_geometry url="#strip-mesh"><bind_material><technique_common>
+          <instance_material symbol="red" target="#red"/>
+          <instance_material symbol="grey" target="#grey"/>
+        </technique_common></bind_material></instance_geometry>
+      </node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+
+TEST(SceneExchange, RefusesWhatItCannotRead)
+{
+    std::string binaryHead("Kaydara FBX Binary  \0\x1a\0", 23);
+    binaryHead += std::string("\x4c\x1d\0\0", 4); // version 7500
+    // a record "V" with one float array of 2^30 entries packed into 4 bytes
+    std::string record;
+    record += std::string("\0\0\0\0\0\0\0\0", 8); // end offset, set below
+    record += std::string("\1\0\0\0\0\0\0\0", 8); // one property
+    record += std::string("\x11\0\0\0\0\0\0\0", 8); // property bytes
+    record += std::string("\1V", 2);
+    record += std::string("f\0\0\0\x40\0\0\0\0\4\0\0\0\0\0\0\0", 17);
+    const uint64_t end = 27 + record.size();
+    for (int k = 0; k < 8; ++k)
+        record[size_t(k)] = char((end >> (8 * k)) & 0xff);
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"empty", "", "The file is neither FBX nor COLLADA"},
+        {"Git-LFS pointer", "version https://git-lfs.github.com/spec/v1\noid sha256:bca9\nsize 5897\n",
+         "The file is neither FBX nor COLLADA"},
+        {"OBJ text", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "The file is neither FBX nor COLLADA"},
+        {"COLLADA count past the file", "<COLLADA><float_array count=\"4000000000\">0</float_array></COLLADA>",
+         "The file is damaged: a count is larger than the file could hold"},
+        {"COLLADA index list with a letter", "<COLLADA><p>0 1 v 2</p></COLLADA>",
+         "The file is damaged: a count is larger than the file could hold"},
+        {"ASCII FBX array past the file", "; FBX 7.5.0 project file\nVertices: *900000000 {\n a: 0\n}\n",
+         "The file is damaged: a count is larger than the file could hold"},
+        {"binary FBX array unpacking past its bytes", binaryHead + record,
+         "The file is damaged: a count is larger than the file could hold"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ExchangeScene scene;
+        std::string reason;
+        EXPECT_FALSE(read(r.bytes, scene, reason));
+        EXPECT_EQ(reason, r.reason);
+        EXPECT_TRUE(scene.root.children.empty());
+    }
+    // a COLLADA file that is not well formed: assimp's reason
+    ExchangeScene scene;
+    std::string reason;
+    EXPECT_FALSE(read("<COLLADA><library_geometries>", scene, reason));
+    EXPECT_FALSE(reason.empty());
+}
+
+TEST(SceneExchange, OneMeshPerNodeWithSharedControlPoints)
+{
+    ExchangeScene scene;
+    std::string reason;
+    ASSERT_TRUE(read(kTwoMaterials, scene, reason)) << reason;
+    ASSERT_EQ(scene.root.children.size(), 1u);
+    const ExchangeNode& node = *scene.root.children[0];
+    EXPECT_EQ(node.name, "strip");
+    EXPECT_EQ(node.kind, ExchangeNodeKind::Mesh);
+    // the file's own axes: the node matrix as written
+    EXPECT_EQ(node.globalMatrix[3], 10.0);
+    const ExchangeVector3 moved = node.transform({1, 1, 0});
+    EXPECT_EQ(moved, (ExchangeVector3{11, 1, 0}));
+
+    ASSERT_TRUE(node.mesh);
+    const ExchangeMesh& mesh = *node.mesh;
+    EXPECT_EQ(mesh.controlPoints.size(), 6u);
+    ASSERT_EQ(mesh.polygonCount(), 2);
+    EXPECT_EQ(mesh.polygonSize(0), 4);
+    // the corners at (1, 0, 0) and (1, 1, 0) are the same control points in both
+    EXPECT_EQ(mesh.polygonVertex(0, 1), mesh.polygonVertex(1, 0));
+    EXPECT_EQ(mesh.polygonVertex(0, 2), mesh.polygonVertex(1, 3));
+
+    ASSERT_EQ(node.materials.size(), 2u);
+    EXPECT_EQ(node.materials[0]->name, "red");
+    EXPECT_EQ(node.materials[0]->kind, ExchangeMaterialKind::Phong);
+    EXPECT_EQ(node.materials[0]->diffuse, (ExchangeVector3{1, 0, 0}));
+    EXPECT_EQ(node.materials[0]->shininess, 40.0);
+    EXPECT_EQ(node.materials[1]->name, "grey");
+    EXPECT_EQ(node.materials[1]->kind, ExchangeMaterialKind::Lambert);
+    ASSERT_TRUE(mesh.materials);
+    EXPECT_EQ(mesh.materials->index, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(SceneExchange, EdgesAndTheirSmoothing)
+{
+    ExchangeMesh mesh;
+    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+    mesh.addPolygon({0, 1, 4, 3});
+    mesh.addPolygon({1, 2, 5, 4});
+    mesh.addPolygon({4, 5, 9});
+    mesh.buildEdgeArray();
+    // each pair once, first met first; sides to a missing point make none
+    const std::vector<std::array<int32_t, 2>> edges = {{0, 1}, {1, 4}, {4, 3}, {3, 0}, {1, 2}, {2, 5}, {5, 4}};
+    EXPECT_EQ(mesh.edges, edges);
+
+    // without the right elements nothing is computed
+    EXPECT_FALSE(mesh.computeEdgeSmoothingFromNormals());
+    EXPECT_FALSE(mesh.computeEdgeSmoothingFromPolygonSmoothing());
+
+    mesh.smoothing.emplace();
+    mesh.smoothing->mapping = ExchangeMapping::ByPolygon;
+    mesh.smoothing->direct = {1, 2, 2};
+    ASSERT_TRUE(mesh.computeEdgeSmoothingFromPolygonSmoothing());
+    EXPECT_EQ(mesh.smoothing->mapping, ExchangeMapping::ByEdge);
+    EXPECT_EQ(mesh.smoothing->direct, (std::vector<int32_t>{1, 0, 1, 1, 1, 1, 1}));
+}
+
+} // namespace
