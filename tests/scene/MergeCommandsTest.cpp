@@ -19,9 +19,11 @@
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneToolManager.h"
+#include "scene/URchangeTextures.h"
 #include "scene/UndoCommand.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/SubdivisionLevels.h"
+#include "shapes/TextureProxyLink.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -639,4 +641,48 @@ TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
     f.run(kRepeat);
     EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
     EXPECT_EQ(f.steps(), 2);
+}
+
+// In UV space Merge welds proxy vertices under one texture record and Break
+// cuts the layout (seams on the source) without an undo record.
+TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
+{
+    MergeScene f;
+    f.run(108); // a cube primitive with its texture coordinates
+    Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
+    f.commands.syncUVProxies(true);
+    f.undo.clear();
+    Shape* proxy = nullptr;
+    for (int32_t i = 0; i < f.objects.uvShapes.count; ++i)
+        if (textureProxyLink.source(f.objects.uvShapes[i]) == cube)
+            proxy = f.objects.uvShapes[i];
+    ASSERT_TRUE(proxy);
+    f.objects.setSpace(1);
+    const auto seams = [cube] {
+        int n = 0;
+        for (int32_t i = 0; i < cube->edges.count; ++i)
+            n += (cube->edges[i]->flags & ElementFlags::Seam) != 0;
+        return n;
+    };
+
+    Edge* inner = nullptr;
+    for (int32_t i = 0; i < proxy->edges.count && !inner; ++i)
+        if (proxy->edges[i]->faces.count == 2)
+            inner = proxy->edges[i];
+    ASSERT_TRUE(inner);
+    const int seamsBefore = seams();
+    f.selectIn({proxy}, SelectionMode::Edge, {inner});
+    f.run(kBreak);
+    EXPECT_EQ(seams(), seamsBefore + 1);
+    EXPECT_EQ(f.steps(), 0);
+
+    f.selectIn({proxy}, SelectionMode::Vertex, {proxy->vertices[0], proxy->vertices[1]});
+    const int32_t vertices = proxy->vertices.count;
+    f.run(kMerge);
+    ASSERT_EQ(f.steps(), 1);
+    auto* group = dynamic_cast<URcombinedCommands*>(f.undo.undoList[0]);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->children.count, 1);
+    EXPECT_TRUE(dynamic_cast<URchangeTextures*>(group->children[0]));
+    EXPECT_EQ(proxy->vertices.count, vertices - 1);
 }
