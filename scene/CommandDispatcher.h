@@ -104,6 +104,9 @@ void installSymmetryCommands(CommandCaseTable& table);
 // Array, Instance, De-Instantiate Instance, the object axis commands and
 // Orient Selection To World (CommandsObject.cpp).
 void installObjectCommands(CommandCaseTable& table);
+// Combine Objects, Merge, Break, the three Booleans and Bridge
+// (CommandsMerge.cpp).
+void installMergeCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;

@@ -93,6 +93,15 @@ public:
     // merge on the model stack (into the open group; the caller opens it),
     // then rebuilds the selection.
     Shape* combineShapes(const Array<Shape*>& shapes);
+    // With at least two selected shapes (UV proxies left out), combines them
+    // into the first in one undo step; otherwise a status popup
+    // (CommandsMerge.cpp).
+    void combineSelectedShapes();
+    // The Boolean (0 subtract, 1 combine, 2 intersect) of exactly two
+    // selected shapes as a new selected shape, the sources deselected or,
+    // with "Delete Originals", out of the scene; one undo step, empty when
+    // the meshes refuse (CommandsMerge.cpp).
+    void booleanOperation(int operation);
 
     // --- Subdivision levels (CommandsSubdivision.cpp). Each acts on the
     // shapes holding the selection, or without one on every visible,
