@@ -45,13 +45,6 @@ public:
     QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, Scene* scene);
 };
 
-class QTZ_SceneInfoWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_SceneInfoWindow(QMainWindow* mainWindow, Scene* scene);
-};
-
 class QTZ_NumericalWindow : public QTZ_EditorWindow
 {
     Q_OBJECT
