@@ -40,6 +40,8 @@ void copyContour(const Array<FaceCorner>& from, Array<FaceCorner>& to, Array<Ver
     }
 }
 
+bool isZero(const Point3D& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
 // Angle in degrees between two unit normals; 0 where acos gives no number.
 double angleBetween(const Point3D& a, const Point3D& b)
 {
@@ -136,11 +138,14 @@ void TextureProxy::createPerFace(const Array<Face*>* listed)
         faces.append(face);
         addFaceLink(face, sourceFace);
 
-        // lay it flat, first side along +x
+        // lay it flat, first side along +x; a zero direction turns nothing
+        // (the rotation would squash the face to its centroid)
         face->computeNormal();
-        face->rotateAboutCentroid(face->normal, Point3D(0.0f, 0.0f, 1.0f));
+        if (!isZero(face->normal))
+            face->rotateAboutCentroid(face->normal, Point3D(0.0f, 0.0f, 1.0f));
         const Point3D side = normalized(*face->corners[1].vertex - *face->corners[0].vertex);
-        face->rotateAboutCentroid(side, Point3D(1.0f, 0.0f, 0.0f));
+        if (!isZero(side))
+            face->rotateAboutCentroid(side, Point3D(1.0f, 0.0f, 0.0f));
         face->computeNormal();
         islands.append(island);
     }

@@ -40,6 +40,18 @@ struct Source {
     std::function<ShapePtr()> make;
 };
 
+// A unit square beside a triangle drawn as a quad whose first two corners
+// coincide (a collapsed side).
+void buildSquareAndCollapsedSide(ShapeCore& m)
+{
+    for (const auto& p : {std::make_pair(0.0f, 0.0f), {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}, {3.0f, 0.0f},
+                          {3.0f, 0.0f}, {5.0f, 0.0f}, {3.0f, 1.0f}})
+        m.addVertex(p.first, p.second, 0.0f);
+    m.addFace(arrayOf<int>({0, 1, 2, 3}));
+    m.addFace(arrayOf<int>({4, 5, 6, 7}));
+    m.rebuildTopology(false);
+}
+
 // The cube, an open grid, a capped cylinder and a face with a hole.
 const std::vector<Source>& sources()
 {
@@ -200,7 +212,9 @@ TEST(TextureProxyCreate, EveryMethodRaisesTheRevisionOnceAndFitsTheUnitSquare)
 
 TEST(TextureProxyCreate, PerFaceGivesCongruentPiecesBehindSeams)
 {
-    for (const Source& s : sources()) {
+    std::vector<Source> all = sources();
+    all.push_back({"collapsed side", [] { return built(buildSquareAndCollapsedSide); }});
+    for (const Source& s : all) {
         SCOPED_TRACE(s.name);
         ShapePtr source = s.make();
         Made proxy(*source, UVCreationMethod::PerFace);
@@ -217,7 +231,7 @@ TEST(TextureProxyCreate, PerFaceGivesCongruentPiecesBehindSeams)
                     for (int32_t b = a + 1; b < c.count; ++b) {
                         const double d3 = distance(c[a].vertex, c[b].vertex);
                         const double d2 = distance(c[a].u, c[a].v, c[b].u, c[b].v);
-                        if (scale == 0.0)
+                        if (scale == 0.0 && d3 > 0.0)
                             scale = d2 / d3;
                         EXPECT_NEAR(d2, d3 * scale, 1e-4) << "face " << f;
                     }
