@@ -45,7 +45,7 @@ struct Source {
 void buildSquareAndCollapsedSide(ShapeCore& m)
 {
     for (const auto& p : {std::make_pair(0.0f, 0.0f), {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}, {3.0f, 0.0f},
-                          {3.0f, 0.0f}, {5.0f, 0.0f}, {3.0f, 1.0f}})
+             {3.0f, 0.0f}, {5.0f, 0.0f}, {3.0f, 1.0f}})
         m.addVertex(p.first, p.second, 0.0f);
     m.addFace(arrayOf<int>({0, 1, 2, 3}));
     m.addFace(arrayOf<int>({4, 5, 6, 7}));
