@@ -127,6 +127,7 @@ void installCommandCases(CommandCaseTable& table)
     installSelectionGroupCommands(table);
     installSymmetryCommands(table);
     installObjectCommands(table);
+    installMapCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

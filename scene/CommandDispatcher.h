@@ -104,6 +104,8 @@ void installSymmetryCommands(CommandCaseTable& table);
 // Array, Instance, De-Instantiate Instance, the object axis commands and
 // Orient Selection To World (CommandsObject.cpp).
 void installObjectCommands(CommandCaseTable& table);
+// Generate Normal Map and Generate Displacement Map (CommandsMaps.cpp).
+void installMapCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;

@@ -8,20 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "core/Bitmap.h"
-#include "core/StatusReporter.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/NormalMapGenerator.h"
 #include "shapes/Shape.h"
 #include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/RecordingStatusReporter.h"
 
 using namespace shapetest;
 
 namespace {
 
 struct Quad {
-    float x0, y0, x1, y1, z;        // facing +z
-    float u0, v0, u1, v1;           // layout of (x0, y0) and (x1, y1)
+    float x0, y0, x1, y1, z; // facing +z
+    float u0, v0, u1, v1;    // layout of (x0, y0) and (x1, y1)
 };
 
 // Quads of their own four vertices each, in list order.
@@ -77,18 +77,6 @@ Bitmap bake(Shape& target, Shape* detail, int width, int height, int samples = 1
     generateDisplacementImage(target, image, sources, samples, distance);
     return image;
 }
-
-class RecordingReporter : public StatusReporter
-{
-public:
-    std::vector<std::string> texts;
-    std::vector<int> percents;
-    void report(const String& text, int percent) override
-    {
-        texts.push_back(text.text());
-        percents.push_back(percent);
-    }
-};
 
 } // namespace
 
@@ -216,15 +204,13 @@ TEST(DisplacementMap, WithoutDetailTheTargetsLevelsAreTheSurface)
 
 TEST(DisplacementMap, ReportsProgressWhileRaycasting)
 {
-    RecordingReporter reporter;
-    statusReporter = &reporter;
+    zarn::test::RecordingStatusReporter reporter;
     ShapePtr target = makeQuads({{0, 0, 1, 1, 0, 0, 0, 0.5f, 1}, {1, 0, 2, 1, 0, 0.5f, 0, 1, 1}});
     ShapePtr detail = makeQuads({wideAt(0.25f)});
     bake(*target, detail.get(), 8, 8);
-    statusReporter = nullptr;
-    EXPECT_EQ(reporter.percents, (std::vector<int>{0, 49, 100}));
-    for (const std::string& text : reporter.texts)
-        EXPECT_EQ(text, "Raycasting Displacement Map");
+    EXPECT_EQ(reporter.percents(), (std::vector<int>{0, 49, 100}));
+    for (const auto& entry : reporter.reports)
+        EXPECT_EQ(entry.first, "Raycasting Displacement Map");
 }
 
 TEST(DisplacementMapCommand, SelectionMessages)
