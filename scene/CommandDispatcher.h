@@ -107,6 +107,8 @@ void installObjectCommands(CommandCaseTable& table);
 // Combine Objects, Merge, Break, the three Booleans and Bridge
 // (CommandsMerge.cpp).
 void installMergeCommands(CommandCaseTable& table);
+// Generate Normal Map and Generate Displacement Map (CommandsMaps.cpp).
+void installMapCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;

@@ -103,6 +103,12 @@ public:
     // the meshes refuse (CommandsMerge.cpp).
     void booleanOperation(int operation);
 
+    // --- Maps baked from detail (CommandsMaps.cpp)
+    // "Generate Displacement Map" (comID 270) whole: the shape set and its
+    // refusals, the save dialog, the grey map of the option group 271 and
+    // its save (a failed save is shown). No undo record.
+    void generateDisplacementMap();
+
     // --- Subdivision levels (CommandsSubdivision.cpp). Each acts on the
     // shapes holding the selection, or without one on every visible,
     // unlocked shape of the current space, records nothing for undo, and
