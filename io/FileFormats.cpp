@@ -1,6 +1,7 @@
 #include "io/FileFormats.h"
 
 #include "io/DxfFile.h"
+#include "io/FactFile.h"
 #include "io/ObjFile.h"
 #include "io/PovFile.h"
 #include "io/RibFile.h"
@@ -40,6 +41,8 @@ const ImportFormat importFormats[] = {
     {"obj", importObj},
     {"dxf", importDxf},
     {"3ds", import3ds},
+    {"fac", importFact},
+    {"fact", importFact},
     {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
@@ -51,6 +54,8 @@ const ExportFormat exportFormats[] = {
     {"obj", writeObj},
     {"3ds", write3ds},
     {"dxf", writeDxf},
+    {"fac", writeFact},
+    {"fact", writeFact},
     {"rib", writeRib},
     {"stl", writeStl},
     {"pov", writePov},
