@@ -444,8 +444,9 @@ TEST_F(Fact, HostileFiles)
         SceneContents contents;
         read(c.bytes, contents);
         ASSERT_EQ(contents.shapes.count, c.shapes);
-        if (c.shapes > 0)
+        if (c.shapes > 0) {
             EXPECT_EQ(contents.shapes[0]->faces.count, c.faces);
+        }
         for (int32_t s = 0; s < contents.shapes.count; ++s)
             for (int32_t v = 0; v < contents.shapes[s]->vertices.count; ++v)
                 EXPECT_TRUE(std::isfinite(contents.shapes[s]->vertices[v]->x));
