@@ -53,6 +53,8 @@ const ExportFormat exportFormats[] = {
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
     {"3ds", write3ds},
+    {"fbx", writeFbx},
+    {"dae", writeFbx},
     {"dxf", writeDxf},
     {"rib", writeRib},
     {"stl", writeStl},
