@@ -56,6 +56,8 @@ const ExportFormat exportFormats[] = {
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
     {"3ds", write3ds},
+    {"fbx", writeFbx},
+    {"dae", writeFbx},
     {"dxf", writeDxf},
     {"fac", writeFact},
     {"fact", writeFact},

@@ -349,4 +349,40 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
     materials.clear();
 }
 
+// FBX and COLLADA out through Export Scene and back in through Load Into
+// Scene.
+TEST(FileImportWindow, FbxAndDaeExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+    const Array<Shape*>& shapes = scene.objectManager->modelShapes;
+
+    FileDialogAnswer answer;
+    int expected = 1;
+    for (const char* name : {"cube.fbx", "cube.dae"}) {
+        SCOPED_TRACE(name);
+        const std::string file = (folder / name).string();
+        answer.path = QString::fromStdString(file);
+        scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        // the second export holds the cube read back by the first too
+        expected *= 2;
+        ASSERT_EQ(shapes.count, expected);
+        for (int32_t s = 0; s < shapes.count; ++s) {
+            EXPECT_EQ(shapes[s]->vertices.count, 8);
+            EXPECT_EQ(shapes[s]->faces.count, 6);
+        }
+    }
+    EXPECT_EQ(answer.answered, 4);
+}
+
 } // namespace
