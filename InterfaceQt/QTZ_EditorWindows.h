@@ -51,22 +51,3 @@ class QTZ_NumericalWindow : public QTZ_EditorWindow
 public:
     QTZ_NumericalWindow(QMainWindow* mainWindow, Scene* scene);
 };
-
-// Help: mode 0 shows the help of the command under the pointer, mode 1 the
-// tutorials beginning at the start page.
-class QTZ_HelpWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    int mode;
-    String startPage;
-    int shownComID = -1; // the command whose help shows last
-
-    QTZ_HelpWindow(QMainWindow* mainWindow, const String& title, Scene* scene, int mode, const String& startPage);
-
-    // Links take the shared text colour of the interface.
-    void refresh() override;
-    // In context-help mode, while open, takes comID when it differs from
-    // the one shown.
-    void showContextHelp(int comID);
-};
