@@ -107,6 +107,9 @@ void installObjectCommands(CommandCaseTable& table);
 // Combine Objects, Merge, Break, the three Booleans and Bridge
 // (CommandsMerge.cpp).
 void installMergeCommands(CommandCaseTable& table);
+// The UV nudges, turns, pins and seams, Unwrap UVs Using LSCM, Live UV
+// Unwrapping Toggle and the UV layout commands (CommandsUV.cpp).
+void installUVCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;
