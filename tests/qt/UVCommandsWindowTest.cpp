@@ -87,10 +87,12 @@ void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
     FAIL() << "no menu entry runs " << comID;
 }
 
+// The shown button of that name (dialogs of earlier windows may linger).
 QPushButton* buttonNamed(const char* name)
 {
     for (QWidget* widget : QApplication::allWidgets())
-        if (auto* button = qobject_cast<QPushButton*>(widget); button && button->objectName() == name)
+        if (auto* button = qobject_cast<QPushButton*>(widget);
+            button && button->objectName() == name && button->isVisible())
             return button;
     return nullptr;
 }
