@@ -129,6 +129,7 @@ void installCommandCases(CommandCaseTable& table)
     installObjectCommands(table);
     installMergeCommands(table);
     installMapCommands(table);
+    installUVCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

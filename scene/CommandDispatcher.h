@@ -109,6 +109,9 @@ void installObjectCommands(CommandCaseTable& table);
 void installMergeCommands(CommandCaseTable& table);
 // Generate Normal Map and Generate Displacement Map (CommandsMaps.cpp).
 void installMapCommands(CommandCaseTable& table);
+// The UV nudges, turns, pins and seams, Unwrap UVs Using LSCM, Live UV
+// Unwrapping Toggle and the UV layout commands (CommandsUV.cpp).
+void installUVCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;
