@@ -30,6 +30,7 @@
 #include "InterfaceQt/QTZ_ImageLoaderSaver.h"
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
+#include "InterfaceQt/QTZ_NumericalWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_StatusPopup.h"

@@ -20,8 +20,6 @@ QTZ_ObjectPropertiesWindow::QTZ_ObjectPropertiesWindow(QMainWindow* m, Scene* s)
 {
 }
 
-QTZ_NumericalWindow::QTZ_NumericalWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Numerical Editor"), s) { }
-
 QTZ_HelpWindow::QTZ_HelpWindow(QMainWindow* mainWindow, const String& title, Scene* owner, int helpMode,
                                const String& page)
     : QTZ_EditorWindow(mainWindow, title, owner), mode(helpMode), startPage(page)

@@ -45,13 +45,6 @@ public:
     QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, Scene* scene);
 };
 
-class QTZ_NumericalWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_NumericalWindow(QMainWindow* mainWindow, Scene* scene);
-};
-
 // Help: mode 0 shows the help of the command under the pointer, mode 1 the
 // tutorials beginning at the start page.
 class QTZ_HelpWindow : public QTZ_EditorWindow
