@@ -178,6 +178,9 @@ QTZ_ApplicationWindow::~QTZ_ApplicationWindow()
         delete windows;
         windows = nullptr;
     }
+    // a field losing the focus while the window goes must not reach the scene
+    for (QTZ_NumericalWindow* numerical : findChildren<QTZ_NumericalWindow*>())
+        numerical->scene = nullptr;
     delete scene;
     scene = nullptr;
     if (statusReporter == madeStatusReporter)

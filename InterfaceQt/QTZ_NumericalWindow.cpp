@@ -191,7 +191,7 @@ void QTZ_NumericalWindow::endMeasure()
 
 void QTZ_NumericalWindow::positionValueChanged()
 {
-    if (!fieldsReady)
+    if (!fieldsReady || !scene)
         return;
     startSequence(false, false);
     TransformSet& set = *scene->toolManager->transformSet;
@@ -207,7 +207,7 @@ void QTZ_NumericalWindow::positionValueChanged()
 
 void QTZ_NumericalWindow::rotationValueChanged()
 {
-    if (!fieldsReady)
+    if (!fieldsReady || !scene)
         return;
     startSequence(true, true);
     TransformSet& set = *scene->toolManager->transformSet;
@@ -220,7 +220,7 @@ void QTZ_NumericalWindow::rotationValueChanged()
 
 void QTZ_NumericalWindow::applyScale(int axis)
 {
-    if (!fieldsReady)
+    if (!fieldsReady || !scene)
         return;
     startSequence(true, true);
     TransformSet& set = *scene->toolManager->transformSet;
@@ -251,7 +251,7 @@ void QTZ_NumericalWindow::prepareSizeAxes()
 
 void QTZ_NumericalWindow::sizeEdit(int axis, float size)
 {
-    if (!fieldsReady)
+    if (!fieldsReady || !scene)
         return;
     if (newEdit)
         prepareSizeAxes();
@@ -278,7 +278,7 @@ void QTZ_NumericalWindow::restoreStart()
 
 void QTZ_NumericalWindow::distanceValueChanged()
 {
-    if (!fieldsReady)
+    if (!fieldsReady || !scene)
         return;
     startSequence(false, false);
     if (manipulatorEditMode) {
@@ -348,7 +348,7 @@ void QTZ_NumericalWindow::distanceValueChanged()
 
 void QTZ_NumericalWindow::angleValueChanged()
 {
-    if (!fieldsReady)
+    if (!fieldsReady || !scene)
         return;
     startSequence(false, false);
     if (manipulatorEditMode) {

@@ -52,6 +52,7 @@ public:
     void onOpen() override;
     void onClose() override;
     // Reads every value again from the transform set; starts no sequence.
+    // With no scene (the program ending) the window edits and reads nothing.
     void refresh() override;
 
     void buildContents();
