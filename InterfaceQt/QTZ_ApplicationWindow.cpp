@@ -30,6 +30,7 @@
 #include "InterfaceQt/QTZ_ImageLoaderSaver.h"
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
+#include "InterfaceQt/QTZ_NumericalWindow.h"
 #include "InterfaceQt/QTZ_SceneInfoWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
@@ -178,6 +179,9 @@ QTZ_ApplicationWindow::~QTZ_ApplicationWindow()
         delete windows;
         windows = nullptr;
     }
+    // a field losing the focus while the window goes must not reach the scene
+    for (QTZ_NumericalWindow* numerical : findChildren<QTZ_NumericalWindow*>())
+        numerical->scene = nullptr;
     delete scene;
     scene = nullptr;
     if (statusReporter == madeStatusReporter)

@@ -16,4 +16,3 @@ QTZ_ObjectPropertiesWindow::QTZ_ObjectPropertiesWindow(QMainWindow* m, Scene* s)
 {
 }
 
-QTZ_NumericalWindow::QTZ_NumericalWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Numerical Editor"), s) { }

@@ -44,10 +44,3 @@ class QTZ_ObjectPropertiesWindow : public QTZ_EditorWindow
 public:
     QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, Scene* scene);
 };
-
-class QTZ_NumericalWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_NumericalWindow(QMainWindow* mainWindow, Scene* scene);
-};
