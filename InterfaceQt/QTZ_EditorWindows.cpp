@@ -15,11 +15,6 @@ QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* m, Scene* s) : QTZ_EditorW
 
 QTZ_SceneWindow::QTZ_SceneWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Scene Editor"), s) { }
 
-QTZ_ObjectPropertiesWindow::QTZ_ObjectPropertiesWindow(QMainWindow* m, Scene* s)
-    : QTZ_EditorWindow(m, String("Object Properties"), s)
-{
-}
-
 QTZ_NumericalWindow::QTZ_NumericalWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Numerical Editor"), s) { }
 
 QTZ_HelpWindow::QTZ_HelpWindow(QMainWindow* mainWindow, const String& title, Scene* owner, int helpMode,

@@ -38,13 +38,6 @@ public:
     QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
 };
 
-class QTZ_ObjectPropertiesWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, Scene* scene);
-};
-
 class QTZ_NumericalWindow : public QTZ_EditorWindow
 {
     Q_OBJECT

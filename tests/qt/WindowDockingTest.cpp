@@ -11,6 +11,7 @@
 
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
+#include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
 #include "InterfaceQt/QTZ_SceneInfoWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
