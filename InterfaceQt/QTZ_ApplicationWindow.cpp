@@ -31,6 +31,7 @@
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "InterfaceQt/QTZ_NumericalWindow.h"
+#include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
 #include "InterfaceQt/QTZ_SceneInfoWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"

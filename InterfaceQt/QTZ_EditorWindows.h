@@ -37,10 +37,3 @@ class QTZ_SceneWindow : public QTZ_EditorWindow
 public:
     QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
 };
-
-class QTZ_ObjectPropertiesWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, Scene* scene);
-};
