@@ -2,9 +2,13 @@
 // level 1 (1000000 faces): a fully enclosed rectangle and a 200-point lasso,
 // each over about half the grid, from the release until the lists and the
 // TransformSet are rebuilt. Their visible pick renders the selection buffer
-// again, timed alone as BM_SelectionBufferRender. The peer projects every
-// displayed vertex once with the active viewport's matrices.
+// in vertex mode first; that render, which costs as much as a repaint, is
+// timed alone in the same iteration and left out of the reported time
+// (counter "render_ms"), and also alone as BM_SelectionBufferRender. The peer
+// projects every displayed vertex once with the active viewport's matrices.
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -68,6 +72,30 @@ struct AreaScene {
     }
 
     Point3D at(float x, float y) { return view->project(Point3D(x, y, 0.0f)); }
+
+    // The vertex-mode render an area pick starts with, in seconds.
+    double vertexBufferRender()
+    {
+        SceneSelectionManager& selection = *scene->selectionManager;
+        const int32_t kept = selection.mode;
+        selection.mode = SelectionMode::Vertex;
+        const auto start = std::chrono::steady_clock::now();
+        scene->displayManager->update();
+        const auto end = std::chrono::steady_clock::now();
+        selection.mode = kept;
+        return std::chrono::duration<double>(end - start).count();
+    }
+
+    // Runs one pick and sets the iteration's time to it without its render.
+    template <class Pick> void timeWithoutRender(benchmark::State& state, double& renderTotal, Pick pick)
+    {
+        const double render = vertexBufferRender();
+        const auto start = std::chrono::steady_clock::now();
+        pick();
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        renderTotal += render;
+        state.SetIterationTime(std::max(0.0, total - render));
+    }
 };
 
 AreaScene& areaScene()
@@ -86,15 +114,18 @@ void BM_FullyEnclosedRectangleHalf(benchmark::State& state)
     SceneSelectionManager& selection = *s.scene->selectionManager;
     selectionOptions.onlySelectFullyEnclosed = true;
     const Point3D a = s.at(-1.05f, -1.05f), b = s.at(0.0f, 1.05f);
-    for (auto _ : state) {
-        selection.pressX = int(a.x), selection.pressY = int(a.y);
-        selection.releaseX = int(b.x), selection.releaseY = int(b.y);
-        selection.selectInArea(2, false);
-    }
+    double render = 0.0;
+    for (auto _ : state)
+        s.timeWithoutRender(state, render, [&] {
+            selection.pressX = int(a.x), selection.pressY = int(a.y);
+            selection.releaseX = int(b.x), selection.releaseY = int(b.y);
+            selection.selectInArea(2, false);
+        });
     selectionOptions.onlySelectFullyEnclosed = false;
     state.counters["selectedFaces"] = double(selection.faceList.count);
+    state.counters["render_ms"] = 1000.0 * render / double(state.iterations());
 }
-BENCHMARK(BM_FullyEnclosedRectangleHalf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullyEnclosedRectangleHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Lasso200PointsHalf(benchmark::State& state)
 {
@@ -111,13 +142,16 @@ void BM_Lasso200PointsHalf(benchmark::State& state)
         lasso.append(int(p.x));
         lasso.append(int(p.y));
     }
-    for (auto _ : state) {
-        selection.lassoPoints = lasso;
-        selection.selectInArea(2, true);
-    }
+    double render = 0.0;
+    for (auto _ : state)
+        s.timeWithoutRender(state, render, [&] {
+            selection.lassoPoints = lasso;
+            selection.selectInArea(2, true);
+        });
     state.counters["selectedFaces"] = double(selection.faceList.count);
+    state.counters["render_ms"] = 1000.0 * render / double(state.iterations());
 }
-BENCHMARK(BM_Lasso200PointsHalf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lasso200PointsHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SelectionBufferRender(benchmark::State& state)
 {
@@ -126,14 +160,10 @@ void BM_SelectionBufferRender(benchmark::State& state)
         state.SkipWithError("no OpenGL context");
         return;
     }
-    SceneSelectionManager& selection = *s.scene->selectionManager;
-    const int32_t kept = selection.mode;
-    selection.mode = SelectionMode::Vertex;
     for (auto _ : state)
-        s.scene->displayManager->update();
-    selection.mode = kept;
+        s.vertexBufferRender();
 }
-BENCHMARK(BM_SelectionBufferRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionBufferRender)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ProjectEveryDisplayedVertex(benchmark::State& state)
 {
@@ -151,6 +181,6 @@ void BM_ProjectEveryDisplayedVertex(benchmark::State& state)
     }
     state.counters["displayedVertices"] = double(mesh->vertices.count);
 }
-BENCHMARK(BM_ProjectEveryDisplayedVertex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectEveryDisplayedVertex)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
