@@ -62,6 +62,9 @@ Material::Material(float r, float g, float b)
 
 Material::~Material()
 {
+    // drawing applies currentMaterial again at the start of each mesh
+    if (currentMaterial == this)
+        currentMaterial = initialCurrentMaterial;
     deleteTexture();
 }
 

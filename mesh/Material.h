@@ -68,6 +68,9 @@ extern Material* defaultMaterial;
 // The material whose settings the OpenGL state holds while drawing; black,
 // "Material1".
 extern Material* currentMaterial;
+// The black material currentMaterial starts as; it takes its place again
+// when the material it names is destroyed.
+extern Material* initialCurrentMaterial;
 
 // Texture edge length for a "Texture Resolution" index.
 int textureSizeForIndex(int index);

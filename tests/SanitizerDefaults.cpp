@@ -2,12 +2,17 @@
 // directly behaves as under ctest. Leak checking stays on for Zarn's code; the
 // suppressions cover the GL driver and the toolkit, which keep allocations for
 // the life of the process, and assimp's readers.
+//
+// intercept_tls_get_addr=0: this runtime's __tls_get_addr interceptor can take
+// a block of the GL driver's dynamic TLS for one with an old glibc header and
+// hand the leak checker a bogus range, whose tracer then dies at exit
+// ("Tracer caught signal 11") after the test itself has passed.
 
 extern "C" {
 
 const char* __asan_default_options()
 {
-    return "detect_leaks=1";
+    return "detect_leaks=1:intercept_tls_get_addr=0";
 }
 
 const char* __ubsan_default_options()

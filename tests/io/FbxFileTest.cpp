@@ -877,8 +877,9 @@ TEST_F(FbxExport, RoundTripAndPeer)
                     const Material* ma = fa.material ? fa.material : defaultMaterial;
                     const Material* mb = fb.material ? fb.material : defaultMaterial;
                     EXPECT_EQ(mb == defaultMaterial, ma == defaultMaterial) << "face " << f;
-                    if (ma != defaultMaterial && mb != defaultMaterial)
+                    if (ma != defaultMaterial && mb != defaultMaterial) {
                         EXPECT_EQ(mb->name, ma->name) << "face " << f;
+                    }
                     for (int32_t c = 0; c < fa.corners.count; ++c) {
                         const Vertex& va = *fa.corners[c].vertex;
                         const Vertex& vb = *fb.corners[c].vertex;
@@ -924,8 +925,9 @@ TEST_F(FbxExport, RoundTripAndPeer)
                 for (int32_t m = 0; m < again.materials.count; ++m)
                     delete again.materials[m];
             }
-            if (std::string(extension) == "dae")
+            if (std::string(extension) == "dae") {
                 EXPECT_EQ(colladaPolygonCounts(target), std::make_pair(7, 0));
+            }
         }
 }
 

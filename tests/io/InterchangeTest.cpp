@@ -333,8 +333,9 @@ TEST(InterchangeRules, NumbersIgnoreTheProcessLocale)
     for (const Word& w : words) {
         double value = 0;
         EXPECT_EQ(parseNumber(w.text, value), w.reads) << w.text;
-        if (w.reads)
+        if (w.reads) {
             EXPECT_EQ(value, w.value) << w.text;
+        }
     }
     std::setlocale(LC_ALL, saved.c_str());
 }

@@ -155,8 +155,9 @@ void checkRibFile(const std::string& text)
         }
         for (size_t p = list; p + 1 < a.size(); p += 2) {
             EXPECT_TRUE(a[p + 1].isArray) << a[p].word;
-            if (a[p].word == "\"P\"" || a[p].word == "\"N\"")
+            if (a[p].word == "\"P\"" || a[p].word == "\"N\"") {
                 EXPECT_EQ(a[p + 1].items.size(), size_t(3 * (largest + 1))) << a[p].word;
+            }
         }
     }
 }

@@ -275,8 +275,9 @@ TEST_F(Stl, BinaryRecordsAndTheirDamage)
         if (r.reads) {
             ASSERT_EQ(contents.shapes.count, 1);
             EXPECT_EQ(trianglesOf(*contents.shapes[0]).size(), size_t(r.faces));
-            if (r.faces == 2)
+            if (r.faces == 2) {
                 EXPECT_EQ(contents.shapes[0]->vertices.count, 4);
+            }
         } else {
             EXPECT_EQ(reason, String(stlEndOfFileMessage));
             EXPECT_EQ(contents.shapes.count, 0);

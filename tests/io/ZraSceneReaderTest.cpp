@@ -56,8 +56,9 @@ void expectSameMesh(const Shape* a, const Shape* b)
         EXPECT_EQ(fa->holes.count, fb->holes.count) << "face " << i;
         EXPECT_EQ(fa->mirror ? fa->mirror->index : -1, fb->mirror ? fb->mirror->index : -1) << "face " << i;
         EXPECT_EQ(fa->material == defaultMaterial, fb->material == defaultMaterial) << "face " << i;
-        if (fa->material != defaultMaterial && fb->material != defaultMaterial)
+        if (fa->material != defaultMaterial && fb->material != defaultMaterial) {
             EXPECT_STREQ(fa->material->name.text(), fb->material->name.text()) << "face " << i;
+        }
         for (int32_t c = 0; c < fa->corners.count; ++c) {
             EXPECT_EQ(fa->corners[c].vertex->index, fb->corners[c].vertex->index) << "face " << i;
             EXPECT_TRUE(near6(fa->corners[c].u, fb->corners[c].u)) << "face " << i;
@@ -120,9 +121,10 @@ void expectSameContents(const SceneContents& a, const SceneContents& b)
             EXPECT_TRUE(near6(la->spotCutoff, lb->spotCutoff));
             EXPECT_TRUE(near6(la->axisOrigin.y, lb->axisOrigin.y));
         }
-        if (kind == ShapeKind::TextureProxy)
+        if (kind == ShapeKind::TextureProxy) {
             EXPECT_EQ(positionIn(listA, static_cast<const TextureProxy*>(sa)->sourceShape),
                       positionIn(listB, static_cast<const TextureProxy*>(sb)->sourceShape));
+        }
     }
     ASSERT_EQ(a.selectionGroups.count, b.selectionGroups.count);
     for (int32_t i = 0; i < a.selectionGroups.count; ++i) {
@@ -145,8 +147,9 @@ protected:
         ASSERT_TRUE(read(text, contents, reason)) << reason.text();
         for (int32_t i = 0; i < contents.shapes.count; ++i) {
             Shape* s = contents.shapes[i];
-            if (s->shapeKind() == ShapeKind::Shape || s->shapeKind() == ShapeKind::TextureProxy)
+            if (s->shapeKind() == ShapeKind::Shape || s->shapeKind() == ShapeKind::TextureProxy) {
                 EXPECT_TRUE(checkTopology(*s)) << "shape " << i;
+            }
         }
     }
     // Joins contents into a second started scene, writes that as zra and
@@ -246,8 +249,9 @@ TEST_F(ZraReader, VersionRecords)
         readGood(k.text, c);
         EXPECT_EQ(c.shapes.count + c.materials.count + c.selectionGroups.count, 0);
         ASSERT_EQ(window.messages.size(), k.messages) << k.text;
-        if (k.messages)
+        if (k.messages) {
             EXPECT_EQ(window.messages[0], warning);
+        }
     }
 }
 
@@ -376,8 +380,9 @@ TEST_F(ZraReader, SubdivisionLevelAndPartialMarks)
         readGood("-Version 1.0\n" + triangle(k.extra), c);
         ASSERT_EQ(c.shapes.count, 1);
         EXPECT_EQ(c.shapes[0]->subdivision.currentLevel, k.level);
-        if (k.marked)
+        if (k.marked) {
             EXPECT_TRUE(c.shapes[0]->faces[0]->flags & ElementFlags::Subdivided);
+        }
     }
 }
 

@@ -142,3 +142,14 @@ TEST(MaterialTest, TextureChangesWithoutAPictureNeedNoContext)
 }
 
 }  // namespace
+
+// The drawing cache of the last applied material never outlives it.
+TEST(MaterialTest, DestroyingTheCurrentMaterialLeavesAValidOne)
+{
+    Material* kept = currentMaterial;
+    auto* drawn = new Material(0.2f, 0.3f, 0.4f);
+    currentMaterial = drawn;
+    delete drawn;
+    EXPECT_EQ(currentMaterial, initialCurrentMaterial);
+    currentMaterial = kept;
+}

@@ -268,8 +268,9 @@ TEST(SceneExchange, WrittenFilesReadBack)
         ASSERT_EQ(read.materials.size(), 1u);
         EXPECT_EQ(read.materials[0]->name, "red");
         // COLLADA gives the diffuse either a colour or a texture
-        if (std::string(format) == "fbx")
+        if (std::string(format) == "fbx") {
             EXPECT_EQ(read.materials[0]->diffuse, (ExchangeVector3{1, 0, 0}));
+        }
         ASSERT_TRUE(read.materials[0]->channel("DiffuseColor"));
         EXPECT_EQ(read.materials[0]->channel("DiffuseColor")->textures, std::vector<std::string>{"red.png"});
         EXPECT_EQ(mesh.materials->index, (std::vector<int32_t>{0, -1, 0}));

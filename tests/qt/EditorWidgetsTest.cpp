@@ -473,7 +473,7 @@ TEST(CurveEditor, PicksAndDragsTheInnerPoints)
     window.release(QPoint(60, 60));
     editor->drawCurve();
     EXPECT_EQ(window.drags, 0);
-    EXPECT_TRUE(!editor->pixmap() || editor->pixmap()->isNull());
+    EXPECT_TRUE(editor->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_EQ(editor->text(), QStringLiteral("Curve"));
 
     // the press picks the nearest inner point; the ends stand for their neighbours
@@ -525,7 +525,7 @@ TEST(CurveEditor, PicksAndDragsTheInnerPoints)
     const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
     std::copy(pixels, pixels + 12, bitmap.pixels);
     editor->showBitmap(bitmap);
-    const QImage shown = editor->pixmap()->toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = editor->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_RGB32);
     struct Block {
         QRect rect;
         QColor colour;
@@ -579,8 +579,9 @@ TEST(CurveEditor, DefaultCurveLooksRisingOnTheMidlight)
         SCOPED_TRACE(x);
         EXPECT_LT(qGray(drawn.pixel(x, darkest)), qGray(midlight.rgb()) - 40);
         EXPECT_LE(darkest, previousRow);
-        if (x == 25)
+        if (x == 25) {
             EXPECT_GT(darkest, 60);
+        }
         previousRow = darkest;
     }
     EXPECT_LT(previousRow, 25);

@@ -20,7 +20,7 @@
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "scene/CommandNames.h"
-#include "tests/support/qt/MenuDriver.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {

@@ -175,8 +175,9 @@ TEST(ManipulatorWindow, HandlesHoverDragUndoAndArmAlongX)
             EXPECT_EQ(f.corner(c)->y, start[c].y) << row.kind;
             EXPECT_EQ(f.corner(c)->z, start[c].z) << row.kind;
             movedAlongX = movedAlongX || f.corner(c)->x != start[c].x;
-            if (row.kind == ManipulatorKind::Move)
+            if (row.kind == ManipulatorKind::Move) {
                 EXPECT_NEAR(f.corner(c)->x - start[c].x, 40 * pixel, 0.01f);
+            }
         }
         EXPECT_TRUE(movedAlongX) << row.kind;
         const MeshSnapshot after(*f.cube);

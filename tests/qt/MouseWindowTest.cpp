@@ -77,7 +77,7 @@ void chooseByMouse(QComboBox* box, int index)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexAt(view->visualRect(entry).center()) == entry; }));
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(entry).center());
-        QTest::qWaitFor([&] { return !view->isVisible(); }, 100);
+        (void)QTest::qWaitFor([&] { return !view->isVisible(); }, 100);
     }
     if (view->isVisible())
         box->hidePopup();
@@ -178,8 +178,9 @@ TEST(MouseWindow, CellsAgainstTheEntries)
         auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
         ASSERT_TRUE(label);
         EXPECT_EQ(label->text().toStdString(), cell.label);
-        if (cell.tab == 3)
+        if (cell.tab == 3) {
             EXPECT_EQ(column, c < 31 ? 1 : 2);
+        }
 
         // by the arrow keys: the entry written, the others of the tab too
         clickTab(f.editor, cell.tab);

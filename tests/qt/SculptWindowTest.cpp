@@ -197,8 +197,9 @@ TEST(SculptWindow, EveryOperationSculptsTheLevelAndUndoesAsOneStep)
         EXPECT_FALSE(after == before) << c.name;
         EXPECT_TRUE(LevelState(f.cube) == base) << c.name << ": the base keeps its shape";
         const float dz = f.displacementSum().z - sumBefore.z;
-        if (c.zSign != 0)
+        if (c.zSign != 0) {
             EXPECT_GT(dz * float(c.zSign), 0.0f) << c.name;
+        }
         EXPECT_EQ(f.scene.commandManager->modelUndoStack.changeCount, steps + 1) << c.name;
 
         f.run("Undo");

@@ -229,8 +229,9 @@ TEST_F(ApplicationPreferencesTest, NewInterfaceQuestion)
         EXPECT_EQ(window.messages, std::vector<std::string>{question});
         const PrefItem* mark = app->prefGroup(100149)->findItem("2.4 Interface Updated");
         EXPECT_EQ(mark != nullptr, c.marked);
-        if (mark)
+        if (mark) {
             EXPECT_TRUE(mark->boolValue());
+        }
         EXPECT_EQ(app->getIntOption(115, "Page"), c.loaded ? 2 : 0);
 
         window.messages.clear();

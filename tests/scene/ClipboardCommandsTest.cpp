@@ -152,8 +152,9 @@ TEST(ClipboardCommands, EmptySelectionChangesNothing)
         EXPECT_EQ(f.lastPopup(), row.popup);
         EXPECT_TRUE(before.sameModel(*f.scene));
         EXPECT_EQ(f.commands.clipboardShapes.count, 0);
-        if (row.comID != upID) // a nudge pushes its record even without a selection
+        if (row.comID != upID) { // a nudge pushes its record even without a selection
             EXPECT_EQ(f.undo.undoList.count, steps);
+        }
         f.objects.space = 0;
     }
 }
@@ -227,8 +228,9 @@ TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
 
         Shape* pasted = f.newest();
         ASSERT_NE(pasted, cube);
-        if (!bake)
+        if (!bake) {
             EXPECT_TRUE(pasted->hasDisplacements());
+        }
         f.expectUndoRedo(before, steps); // the bake undoes with the paste
         propagateDisplacementToBase = bakeBefore;
         propagateDisplacementToLower = lowerBefore;

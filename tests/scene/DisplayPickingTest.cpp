@@ -120,8 +120,9 @@ TEST_F(PickingTest, ObjectModeHitsTheWireAndTheFacesOfShadedShapesOnly)
         box->setShadeMode(c.shadeMode);
         const Array<Geometry*> hits = click(c.x, c.y);
         ASSERT_EQ(hits.count, c.hits);
-        if (c.hits)
+        if (c.hits) {
             EXPECT_EQ(hits[0], box);
+        }
     }
 }
 

@@ -218,8 +218,9 @@ TEST(EditCommands, RefusalsShowTheirTextAndChangeNothing)
         EXPECT_EQ(f.window.popups, std::vector<std::string>{row.text});
         EXPECT_TRUE(before.matches(*f.scene));
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, row.steps);
-        if (row.comID == 143)
+        if (row.comID == 143) {
             EXPECT_TRUE(f.commands.needsRedrawFlag && f.commands.needsUpdateFlag);
+        }
     }
 }
 
@@ -288,8 +289,9 @@ TEST(EditCommands, DirectEditsLeaveTheLevelsAsAFreshBuild)
             EXPECT_EQ(f.a.faces.count, 6);
             EXPECT_TRUE(checkClosed(f.a));
         }
-        if (row.comID == 75)
+        if (row.comID == 75) {
             EXPECT_TRUE(checkOrientation(f.a));
+        }
     }
 }
 

@@ -122,8 +122,9 @@ TEST(GeometryUndo, EveryEditRoundTripsExactly)
             ASSERT_TRUE(record->redo());
             EXPECT_TRUE(after.matches(*shape));
             EXPECT_TRUE(checkLevels(*shape));
-            if (!c.changesTopology)
+            if (!c.changesTopology) {
                 EXPECT_EQ(levelDisplacements(*shape), displacedAfter);
+            }
         }
         ASSERT_TRUE(record->undo());
         EXPECT_TRUE(before.matches(*shape));

@@ -146,8 +146,9 @@ TEST(SceneRecord, PressChainStopsAtTheFirstHandler)
         EXPECT_EQ(handled, c.handled);
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(scene.mousePressPending, !c.handled);
-        if (!c.handled)
+        if (!c.handled) {
             EXPECT_EQ(scene.pendingMouseCommand, -1) << "nothing bound";
+        }
         scene.toolManager->activeTools.clear();
     }
 }

@@ -128,15 +128,19 @@ TEST(SelectionCommands, ConvertSelection)
         f.select(row.from, picked);
         ASSERT_TRUE(f.selection().convertSelection(row.to));
         EXPECT_EQ(f.selection().mode, row.to);
-        if (row.to == SelectionMode::Face)
+        if (row.to == SelectionMode::Face) {
             EXPECT_EQ(size_t(f.selection().faceList.count), row.faces);
-        if (row.to == SelectionMode::Edge)
+        }
+        if (row.to == SelectionMode::Edge) {
             EXPECT_EQ(size_t(f.selection().edgeList.count), row.edges);
-        if (row.to == SelectionMode::Vertex)
+        }
+        if (row.to == SelectionMode::Vertex) {
             EXPECT_EQ(size_t(f.selection().vertexList.count), row.vertices);
+        }
         for (int32_t i = 0; i < grid->edges.count; ++i)
-            if (row.to != SelectionMode::Edge)
+            if (row.to != SelectionMode::Edge) {
                 EXPECT_FALSE(flagged(grid->edges[i])) << "the old kind is deselected";
+            }
     }
 
     // faces to edges takes the holes' sides; the same mode changes nothing;

@@ -150,8 +150,9 @@ TEST(SelectionQueries, HoverFallbackByMode)
         expectSame(s.selectedShapes(), shapes, name + ", shapes");
         EXPECT_TRUE(before == SelectionSnapshot(s, f.cubeA)) << c.name << ": a query changed the selection";
         EXPECT_FALSE(hovered->flags & ElementFlags::Selected) << c.name;
-        if (c.mode == SelectionMode::Object)
+        if (c.mode == SelectionMode::Object) {
             EXPECT_EQ(s.selectedVertices(true).count, 8) << "the vertices of the selected shape";
+        }
     }
 }
 

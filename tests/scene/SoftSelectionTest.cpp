@@ -115,8 +115,9 @@ TEST(SoftSelection, FalloffFromTheOption)
         }
         for (int k = 0; k < FalloffCurve::tableSize; ++k)
             ASSERT_TRUE(std::isfinite(s.falloffCurve.table[k]));
-        if (row.falloff <= 0.0f)
+        if (row.falloff <= 0.0f) {
             EXPECT_NEAR(s.falloffCurve.valueAt(0.5f), 0.5f * kNear, 1e-4f) << "straight";
+        }
     }
 }
 
@@ -195,8 +196,9 @@ TEST(SoftSelection, WhichVerticesAreWeighed)
         f.select(SelectionMode::Vertex, {left->vertices[1], right->vertices[0]});
         // right's vertex (2, 0, 0) is 1 from left's (1, 0, 0), and left's (1, 0, 1) 1 from both
         EXPECT_NEAR(f.distanceOf(right->vertices[2]), 1.0f, 0.01f);
-        if (type == 0)
+        if (type == 0) {
             EXPECT_NEAR(f.distanceOf(left->vertices[3]), 1.0f, 0.01f);
+        }
         EXPECT_EQ(left->vertices[0]->weight > 0.0f, true);
     }
 }

@@ -185,8 +185,9 @@ TEST(ToolManager, PressChainByBindingAndModifier)
         EXPECT_EQ(f.scene->mousePress(30, 40, c.button, c.modifiers), c.handled);
         EXPECT_EQ(f.log, c.log);
         EXPECT_EQ(f.scene->mousePressPending, !c.handled);
-        if (!c.handled && c.commandRun >= 0)
+        if (!c.handled && c.commandRun >= 0) {
             EXPECT_EQ(f.scene->pendingMouseCommand, c.commandRun);
+        }
         if (c.commandRun >= 0) {
             ASSERT_FALSE(f.window.commands.empty());
             EXPECT_EQ(f.window.commands[0].comID, c.commandRun);

@@ -242,6 +242,8 @@ std::string describe(const std::vector<Step>& list)
 }
 
 struct Model {
+    explicit Model(World& w) : world(w) { }
+
     World& world;
     std::vector<Step> undo, redo;
     int depth = 0;
@@ -280,7 +282,7 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
         std::mt19937 random(seed);
         auto chance = [&](int percent) { return int(random() % 100) < percent; };
         World world;
-        Model model{world};
+        Model model(world);
         maxUndoLevels = model.limit = 10;
         int nextId = 1;
         int nextMarker = -1;
@@ -367,11 +369,13 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
                 ASSERT_EQ(stack.groupDepth, model.depth);
                 ASSERT_FALSE(world.destroyedTwice) << "step " << stepNumber;
                 ASSERT_EQ(world.destroyed.size(), model.expectedDestroyed.size()) << "step " << stepNumber;
-                if (stepNumber % 100 == 0)
+                if (stepNumber % 100 == 0) {
                     for (const auto& entry : world.destroyed)
                         ASSERT_TRUE(model.expectedDestroyed.count(entry.first)) << "record " << entry.first;
-                if (model.depth == 0)
+                }
+                if (model.depth == 0) {
                     ASSERT_EQ(stack.changeCount != 0, world.applied != model.saved) << "step " << stepNumber;
+                }
             }
         }
         // the stack's end destroys every record it still held, once

@@ -195,8 +195,9 @@ TEST_F(BrushImage, LoadingTakesOnlyAWholeImage)
         EXPECT_EQ(brush.hasImage, row.loaded);
         EXPECT_EQ(brush.image.pixels != nullptr, row.loaded);
         EXPECT_NEAR(brush.sampleImage(0.0f, 0.0f, 0.0f, 0.0f), row.centreWeight, 1e-5f);
-        if (!row.loaded)
+        if (!row.loaded) {
             EXPECT_NEAR(brush.sampleImage(0.0f, 0.0f, 0.0f, 1.0f), 0.0f, 1e-6f); // the curve's rim
+        }
     }
     BrushSettings one;
     one.loadImage(png("one.png", 1, 1, qRgb(255, 255, 255)));

@@ -81,8 +81,9 @@ TEST(EditSoundness, EditsOnACubeLeaveASoundMeshOrRefuse)
         s->numberElements();
         const MeshSnapshot before(*s);
         EXPECT_EQ(c.edit(*s), c.result);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_TRUE(before.matches(*s));
+        }
         EXPECT_TRUE(checkSoundShape(*s));
         EXPECT_EQ(s->vertices.count, c.vertices);
         EXPECT_EQ(s->edges.count, c.edges);

@@ -84,9 +84,11 @@ TEST(FalloffCurve, ControlPointLists)
         setPoints(curve, row.points);
         for (int k = 0; k < FalloffCurve::tableSize; ++k)
             ASSERT_TRUE(std::isfinite(curve.table[k])) << k;
-        if (!std::isnan(row.first))
+        if (!std::isnan(row.first)) {
             EXPECT_NEAR(curve.table[0], row.first, 1e-6f);
-        if (!std::isnan(row.last))
+        }
+        if (!std::isnan(row.last)) {
             EXPECT_NEAR(curve.table[kLast], row.last, 1e-6f);
+        }
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Choosing from the real window's menu bar with the mouse, as the user does:
-// an entry of a bar menu or of one of its submenus, or the option box beside
-// an entry.
+// a title clicked open, the pointer moved over an entry of a bar menu or of
+// one of its submenus (or the option box beside it), the row clicked.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -30,6 +30,57 @@ inline void hoverMenuRow(QTZ_CustomMenu* menu, int index)
     QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
+}
+
+inline QTZ_CustomMenuBarItem* menuBarItem(QTZ_CustomMenuBar* bar, const char* title)
+{
+    for (int32_t i = 0; i < bar->items.count; ++i)
+        if (bar->items[i]->menu->title == String(title))
+            return bar->items[i];
+    return nullptr;
+}
+
+// Clicks the bar title open; null when there is no such title or it stayed
+// shut.
+inline QTZ_CustomMenu* openBarMenu(QTZ_CustomMenuBar* bar, const char* title)
+{
+    QTZ_CustomMenuBarItem* item = menuBarItem(bar, title);
+    if (!item)
+        return nullptr;
+    if (!item->menu->isVisible())
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item->geometry().center());
+    return item->menu->isVisible() ? item->menu : nullptr;
+}
+
+// Closes the open bar menu by clicking its title again.
+inline void closeBarMenu(QTZ_CustomMenuBar* bar, const char* title)
+{
+    QTZ_CustomMenuBarItem* item = menuBarItem(bar, title);
+    if (!item || !item->menu->isVisible())
+        return;
+    QTZ_CustomMenu* menu = item->menu;
+    QTest::mouseClick(
+        menu, Qt::LeftButton, Qt::NoModifier, menu->mapFromGlobal(bar->mapToGlobal(item->geometry().center())));
+}
+
+// Moves the pointer over the entry running comID; false when it is missing.
+inline bool hoverMenuEntry(QTZ_CustomMenu* menu, int comID)
+{
+    const int at = menuRowIndex(menu, comID);
+    if (at < 0)
+        return false;
+    hoverMenuRow(menu, at);
+    return true;
+}
+
+// Opens the bar menu titled title and clicks its entry running comID.
+inline void chooseFromMenuBar(QTZ_CustomMenuBar* bar, const char* title, int comID)
+{
+    QTZ_CustomMenu* menu = openBarMenu(bar, title);
+    ASSERT_TRUE(menu) << title;
+    ASSERT_TRUE(hoverMenuEntry(menu, comID)) << comID;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[menuRowIndex(menu, comID)].rect.center());
+    EXPECT_FALSE(menu->isVisible());
 }
 
 // Opens the bar menu that holds the row of kind running comID (directly or
