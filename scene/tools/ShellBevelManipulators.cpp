@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <unordered_set>
 
 #include "mesh/Edge.h"
@@ -96,6 +95,8 @@ bool ShellManipulator::activate()
     if (failed > 0)
         showMessage(kShellRefusal);
 
+    // the drags recompute the faces around the moved skin
+    set.markChangedFaces();
     beginActivation();
     constrainToScreen();
     needsRedrawFlag = true;
@@ -120,8 +121,6 @@ bool BevelManipulator::activate()
     const Array<Face*> faces = query->selectedFaces();
     const Array<Edge*> selectedEdges = query->selectedEdges();
     const Array<Vertex*> vertices = query->selectedVertices(false);
-    std::printf("%i selected edges, %i selected faces", int(selectedEdges.count), int(faces.count));
-    std::fflush(stdout);
 
     Array<Edge*> edges;
     if (selectedEdges.count > 0) {
