@@ -181,17 +181,17 @@ void BM_SculptedFullLevelRebuild(benchmark::State& s) { fullRebuild(s, true); }
 
 // The full rebuild leaves the levels as a fresh build; the sculpted rebuild
 // last, as it drops the displacement the sculpted runs need.
-BENCHMARK(BM_FullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedUndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedUndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedUndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SculptedFullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedFullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -458,18 +458,40 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
     return ::testing::AssertionSuccess();
 }
 
+struct UndoRun {
+    unsigned seed;
+    int drawn; // 0: a long run
+    const char* covers;
+};
+
+// Long drawn runs by seed, and short runs that once went wrong: their first
+// steps are those of the long run of the same seed. ZARN_UNDO_STEPS sets
+// the drawn steps of the long runs.
+const UndoRun kRuns[] = {
+    {1, 0, "drawn"},
+    {2, 0, "drawn"},
+    {3, 0, "drawn"},
+    {2, 7, "a shell after a split loop, dragged on stale changed faces"},
+    {1, 11, "a combine of displaced shapes, redone"},
+};
+
+class UndoExactness : public ::testing::TestWithParam<UndoRun>
+{
+};
+
 } // namespace
 
-// Drawn runs by seed; ZARN_UNDO_SEED runs one seed alone, ZARN_UNDO_STEPS
-// sets the drawn steps of a run (a long soak).
-TEST(UndoExactness, RandomCommandMixesUndoAllAndRedoAllExactly)
+TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
 {
-    const char* onlySeed = std::getenv("ZARN_UNDO_SEED");
+    const UndoRun& run = GetParam();
     const char* steps = std::getenv("ZARN_UNDO_STEPS");
-    const int drawn = steps ? std::atoi(steps) : 200;
-    for (unsigned seed : {1u, 2u, 3u}) {
-        if (onlySeed && unsigned(std::atoi(onlySeed)) != seed)
-            continue;
-        EXPECT_TRUE(undoRoundTrip(seed, drawn));
-    }
+    const int longRun = steps ? std::atoi(steps) : 200;
+    SCOPED_TRACE(run.covers);
+    EXPECT_TRUE(undoRoundTrip(run.seed, run.drawn ? run.drawn : longRun));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, UndoExactness, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<UndoRun>& info) {
+                             return "seed" + std::to_string(info.param.seed) + "_" +
+                                    (info.param.drawn ? std::to_string(info.param.drawn) + "steps" : "long");
+                         });
