@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <unordered_set>
 
 #include "mesh/Edge.h"
@@ -121,6 +122,8 @@ bool BevelManipulator::activate()
     const Array<Face*> faces = query->selectedFaces();
     const Array<Edge*> selectedEdges = query->selectedEdges();
     const Array<Vertex*> vertices = query->selectedVertices(false);
+    std::printf("%i selected edges, %i selected faces", int(selectedEdges.count), int(faces.count));
+    std::fflush(stdout);
 
     Array<Edge*> edges;
     if (selectedEdges.count > 0) {

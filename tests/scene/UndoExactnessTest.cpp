@@ -468,7 +468,7 @@ struct UndoRun {
 // steps are those of the long run of the same seed. ZARN_UNDO_STEPS sets
 // the drawn steps of the long runs.
 const UndoRun kRuns[] = {
-    {1, 0, "drawn"},
+    {1, 120, "drawn"},
     {2, 0, "drawn"},
     {3, 0, "drawn"},
     {2, 7, "a shell after a split loop, dragged on stale changed faces"},
