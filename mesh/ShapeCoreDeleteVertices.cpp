@@ -104,8 +104,12 @@ void ShapeCore::deleteFaces(const Array<Face*>& input)
         for (int j = 0; j < e->faces.count; ++j)
             if (e->faces.data[j]->mark < 0)
                 remaining.append(e->faces.data[j]);
-        if (remaining.count != e->faces.count)
+        if (remaining.count != e->faces.count) {
             e->faces = remaining;
+            // left on the border of the hole
+            if (e->faces.count == 1)
+                e->flags = uint16_t(e->flags | ElementFlags::Border);
+        }
         if (e->faces.count > 0 || e->mark > 0)
             keptEdges.append(e);
     }

@@ -45,8 +45,9 @@ bool sameState(const Face& a, const Face& b) { return a.equals(b); }
 
 bool sameState(const Edge& a, const Edge& b)
 {
-    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count ||
-        (a.flags & ElementFlags::Border) != (b.flags & ElementFlags::Border))
+    // the flags copyEdgeState carries
+    constexpr uint16_t kept = ElementFlags::Border | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
+    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count || (a.flags & kept) != (b.flags & kept))
         return false;
     for (int32_t i = 0; i < a.faces.count; ++i)
         if (a.faces[i] != b.faces[i])

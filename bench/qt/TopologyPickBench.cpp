@@ -14,7 +14,7 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
-#include "bench/scene/CubeSphere.h"
+#include "bench/shapes/CubeSphere.h"
 #include "mesh/InnerShape.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"

@@ -29,7 +29,7 @@
 #include "scene/tools/Manipulators.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
-#include "bench/scene/CubeSphere.h"
+#include "bench/shapes/CubeSphere.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

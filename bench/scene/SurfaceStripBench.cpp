@@ -27,7 +27,7 @@
 #include "scene/ViewportLayout.h"
 #include "scene/tools/SurfaceTool.h"
 #include "shapes/Shape.h"
-#include "bench/scene/CubeSphere.h"
+#include "bench/shapes/CubeSphere.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

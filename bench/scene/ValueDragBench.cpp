@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/scene/CubeSphere.h"
+#include "bench/shapes/CubeSphere.h"
 #include "scene/Scene.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"

@@ -96,6 +96,8 @@ bool ShellManipulator::activate()
     if (failed > 0)
         showMessage(kShellRefusal);
 
+    // the drags recompute the faces around the moved skin
+    set.markChangedFaces();
     beginActivation();
     constrainToScreen();
     needsRedrawFlag = true;

@@ -358,6 +358,13 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(s.vertices[0], b);
          },
          1, 0, 0},
+        {"a face of a closed cube leaves its outline on the border",
+         [](InnerShape& s) {
+             zarn::test::buildCube(s);
+             s.deleteFaces(arrayOf<Face*>({s.faces[2]}));
+             EXPECT_TRUE(checkTopology(s, TopologyCheck::BorderFlags));
+         },
+         8, 12, 5},
         {"a vertex of a lone triangle",
          [](InnerShape& s) {
              s.addVertex(0, 0, 0);

@@ -88,6 +88,7 @@ const EditCase editCases[] = {
     {"split an edge", [](Shape& s) { s.cutEdges(oneEdge(s.edges[3]), nullptr, 2); }, true},
     {"change nothing", [](Shape&) {}, false},
     {"mark a seam", [](Shape& s) { s.edges[1]->flags |= ElementFlags::Seam; }, false},
+    {"mark a triangulation edge", [](Shape& s) { s.edges[2]->flags |= ElementFlags::TriangulationEdge; }, false},
     {"move a vertex", [](Shape& s) {
          s.vertices[4]->x += 0.25f;
          s.recompute(true, true, -1);

@@ -3,14 +3,15 @@
 // What the scene's model and selection are at one moment, to compare after
 // Undo and Redo. The model: the model shapes by identity in any order (UV
 // proxies left out), each base mesh as a MeshSnapshot without the selected
-// bit, the level meshes by structure and position (within 1e-5), the displacement
-// vectors, the display word and the axis frame. The selection: the mode, the
+// bit and the passing Changed mark, the level meshes by size and, child run by child run of the base
+// faces, corner positions and displacement vectors (within 1e-5; the order
+// of the level arrays depends on how the levels were built), the display
+// word and the axis frame. The selection: the mode, the
 // selected shapes and the component list of the mode, in order.
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/EditChecks.h"
+#include "tests/support/MeshFixtures.h"
 
 namespace zarn::test {
 
@@ -86,37 +88,36 @@ private:
     struct ShapeRecord {
         Shape* shape;
         MeshSnapshot base;
-        // per level above the base: counts, corner vertex indices, positions
-        // and displacement vectors, flattened
+        // per level above the base: sizes, then per base face its children
+        // with their corner positions and displacement vectors, flattened
         std::vector<float> levels;
         std::vector<float> frame;
         uint16_t display;
 
-        explicit ShapeRecord(Shape* s) : shape(s), base(*s, ElementFlags::Selected), display(s->display)
+        explicit ShapeRecord(Shape* s) : shape(s), base(*s, ElementFlags::Selected | ElementFlags::Changed), display(s->display)
         {
             for (const Vertex* v : {&s->axisOrigin, &s->axisX, &s->axisY, &s->axisZ})
                 frame.insert(frame.end(), {v->x, v->y, v->z});
-            Array<InnerShape*> meshes;
-            s->collectLevelMeshes(meshes);
-            for (int32_t m = 1; m < meshes.count; ++m) {
-                const InnerShape& mesh = *meshes[m];
-                std::unordered_map<const Vertex*, int32_t> index;
-                levels.push_back(float(mesh.vertices.count));
-                for (int32_t i = 0; i < mesh.vertices.count; ++i) {
-                    const Vertex* v = mesh.vertices[i];
-                    index[v] = i;
-                    levels.insert(levels.end(), {v->x, v->y, v->z});
-                    // no displacement reads as a zero vector
-                    const Displacement d = v->displacement ? *v->displacement : Displacement();
-                    levels.insert(levels.end(), {d.x, d.y, d.z});
-                }
-                levels.push_back(float(mesh.faces.count));
-                for (int32_t f = 0; f < mesh.faces.count; ++f) {
-                    const Face* face = mesh.faces[f];
-                    levels.push_back(float(face->corners.count));
-                    for (int32_t c = 0; c < face->corners.count; ++c) {
-                        auto at = index.find(face->corners[c].vertex);
-                        levels.push_back(at == index.end() ? -1.0f : float(at->second));
+            // the children of each base face in turn, corner by corner: the
+            // order of the level arrays depends on how the levels were built
+            Array<Face*> children;
+            for (int L = 1; L < s->subdivision.levelCount(); ++L) {
+                const InnerShape& mesh = *s->subdivision.levelMesh(L);
+                levels.insert(levels.end(), {float(mesh.vertices.count), float(mesh.edges.count), float(mesh.faces.count)});
+                for (int32_t f = 0; f < s->faces.count; ++f) {
+                    children.clear();
+                    s->childFacesOnLevel(arrayOf<Face*>({s->faces[f]}), children, L);
+                    levels.push_back(float(children.count));
+                    for (int32_t c = 0; c < children.count; ++c) {
+                        const Face* face = children[c];
+                        levels.push_back(float(face->corners.count));
+                        for (int32_t k = 0; k < face->corners.count; ++k) {
+                            const Vertex* v = face->corners[k].vertex;
+                            levels.insert(levels.end(), {v->x, v->y, v->z});
+                            // no displacement reads as a zero vector
+                            const Displacement d = v->displacement ? *v->displacement : Displacement();
+                            levels.insert(levels.end(), {d.x, d.y, d.z});
+                        }
                     }
                 }
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The closed quad mesh of the scene benchmarks: the cube [-1, 1]^3 divided
+// The closed quad mesh of the benchmarks: the cube [-1, 1]^3 divided
 // n x n on each side and bulged towards the unit sphere (6 n^2 quads).
 
 #include <cmath>

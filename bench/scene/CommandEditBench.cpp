@@ -1,0 +1,197 @@
+// Edit commands and their Undo through the dispatcher on a large subdivided
+// shape (about 100k quads shown at level 3) in a Scene with its managers and
+// no window: the case, its undo records, the level refresh and the managers'
+// notifications, against the full rebuild of the same shape's levels. Each
+// runs on the plain shape and on a sculpted copy (every level-3 vertex
+// displaced).
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/shapes/CubeSphere.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandDispatcher.h"
+#include "scene/Scene.h"
+#include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/UndoStack.h"
+#include "shapes/Shape.h"
+#include "tests/support/scene/FakeApplicationWindow.h"
+
+namespace {
+
+const int kSide = std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 99846 quads
+constexpr int kLevel = 3;
+constexpr int kExtrude = 37, kBevel = 39, kDelete = 10, kUndo = 68;
+
+// A started scene with the option table holding the cube-sphere at level 3,
+// sculpted or not.
+struct EditScene {
+    FakeApplicationWindow window;
+    std::unique_ptr<Scene> scene{new Scene(&window)};
+    Shape* shape = nullptr;
+    const bool sculpted;
+
+    explicit EditScene(bool withDisplacement) : sculpted(withDisplacement)
+    {
+        scene->applicationManager->buildOptionTable();
+        scene->startUp();
+        shape = zarn::bench::buildCubeSphere(kSide);
+        shape->setSubdivisionLevel(kLevel);
+        if (sculpted) {
+            std::mt19937 random(5);
+            std::uniform_real_distribution<float> d(-0.002f, 0.002f);
+            InnerShape* top = shape->subdivision.levelMesh(kLevel);
+            for (int32_t i = 0; i < top->vertices.count; ++i)
+                top->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+            shape->recompute(true, true, -1);
+        }
+        scene->objectManager->addShape(shape);
+    }
+    ~EditScene()
+    {
+        scene->toolManager->endTools();
+        scene->commandManager->modelUndoStack.clear();
+        scene->commandManager->selectionUndoStack.clear();
+        scene->objectManager->removeShapes(Array<Shape*>(scene->objectManager->allShapes), true);
+    }
+
+    void run(int comID) { scene->commandManager->runCommand(comID, "", CommandPhase::Menu, 0, 0); }
+
+    // Exactly the elements selected, in the mode.
+    void select(int mode, const Array<Geometry*>& elements)
+    {
+        SceneSelectionManager& selection = *scene->selectionManager;
+        selection.setSelectionMode(mode);
+        selection.setSelection(elements);
+    }
+};
+
+// One scene at a time: the plain and the sculpted shape do not fit side by
+// side on every machine.
+EditScene& editScene(bool sculpted)
+{
+    static std::unique_ptr<EditScene> current;
+    if (!current || current->sculpted != sculpted) {
+        current.reset();
+        current.reset(new EditScene(sculpted));
+    }
+    return *current;
+}
+
+enum class Edit { Extrude, Bevel, Delete };
+
+// The selection of the edit, somewhere on the shape: one face, one edge or
+// a 10 x 10 block of faces of one side's grid.
+void selectFor(EditScene& f, Edit edit, unsigned& next)
+{
+    next = next * 1103515245u + 12345u;
+    const Shape& shape = *f.shape;
+    const int cells = kSide * kSide;
+    const int at = int((next >> 8) % unsigned(6 * cells));
+    Array<Geometry*> list;
+    switch (edit) {
+    case Edit::Extrude:
+        list.append(shape.faces[at]);
+        f.select(SelectionMode::Face, list);
+        break;
+    case Edit::Bevel:
+        list.append(shape.faces[at]->corners[0].edge);
+        f.select(SelectionMode::Edge, list);
+        break;
+    case Edit::Delete: {
+        const int side = at / cells;
+        const int row = (at % cells) / kSide % (kSide - 10);
+        const int column = at % kSide % (kSide - 10);
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c)
+                list.append(shape.faces[side * cells + (row + r) * kSide + column + c]);
+        f.select(SelectionMode::Face, list);
+        break;
+    }
+    }
+}
+
+// The command with its tools ended (the value manipulators keep their
+// default amount).
+void runEdit(EditScene& f, Edit edit)
+{
+    f.run(edit == Edit::Extrude ? kExtrude : edit == Edit::Bevel ? kBevel : kDelete);
+    f.scene->toolManager->endTools();
+}
+
+// Times the edit (undone outside the timing) or its Undo (the edit made
+// outside the timing).
+void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo)
+{
+    EditScene& f = editScene(sculpted);
+    unsigned next = 12345;
+    for (auto _ : state) {
+        state.PauseTiming();
+        selectFor(f, edit, next);
+        if (timeUndo) {
+            runEdit(f, edit);
+            state.ResumeTiming();
+            f.run(kUndo);
+        } else {
+            state.ResumeTiming();
+            runEdit(f, edit);
+            state.PauseTiming();
+            f.run(kUndo);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["base faces"] = f.shape->faces.count;
+    state.counters["level faces"] = f.shape->subdivision.levelMesh(kLevel)->faces.count;
+}
+
+void fullRebuild(benchmark::State& state, bool sculpted)
+{
+    EditScene& f = editScene(sculpted);
+    for (auto _ : state)
+        f.shape->subdivision.rebuildFull();
+    state.counters["level faces"] = f.shape->subdivision.levelMesh(kLevel)->faces.count;
+}
+
+void BM_ExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, false, false); }
+void BM_UndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, false, true); }
+void BM_BevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, false, false); }
+void BM_UndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, false, true); }
+void BM_DeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, false, false); }
+void BM_UndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, false, true); }
+void BM_FullLevelRebuild(benchmark::State& s) { fullRebuild(s, false); }
+
+void BM_SculptedExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, true, false); }
+void BM_SculptedUndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, true, true); }
+void BM_SculptedBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, true, false); }
+void BM_SculptedUndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, true, true); }
+void BM_SculptedDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, true, false); }
+void BM_SculptedUndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, true, true); }
+void BM_SculptedFullLevelRebuild(benchmark::State& s) { fullRebuild(s, true); }
+
+} // namespace
+
+// The full rebuild leaves the levels as a fresh build; the sculpted rebuild
+// last, as it drops the displacement the sculpted runs need.
+BENCHMARK(BM_FullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedFullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
