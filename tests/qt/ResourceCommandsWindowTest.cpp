@@ -159,8 +159,8 @@ TEST(ResourceCommandsWindow, ScreenshotAndUvImageFromTheMenus)
     EXPECT_GT(differingPixels(savedFour, saved, 24), four.width() * four.height() / 50) << "not the single view";
     scene.displayManager->setViewportLayout(0, true);
 
-    cube->flags |= ElementFlags::Selected;
-    scene.selectionManager->selectionChanged(true);
+    // a cube made from the menu comes with its UV proxy, selected
+    program.window->zarnWindow->executeCommand(108, "", CommandPhase::Menu, 0, 0);
     const std::string uv = (folder / "uv.png").string();
     answers.paths.push_back(QString::fromStdString(uv));
     chooseMenuEntry(program.window.get(), 295);
@@ -186,11 +186,14 @@ TEST(ResourceCommandsWindow, ViewportImageSetSelectedAndDeleted)
     ASSERT_TRUE(red.save(QString::fromStdString(picture)));
 
     // refused on the perspective view
-    ModalScript script;
-    script.answers = {QStringLiteral("OK")};
-    chooseMenuEntry(program.window.get(), 144);
-    ASSERT_EQ(script.asked.size(), 1u);
-    EXPECT_TRUE(script.asked[0].contains(QStringLiteral("You can only set viewport images for non-UV, fixed ortho cameras")));
+    {
+        ModalScript script;
+        script.answers = {QStringLiteral("OK")};
+        chooseMenuEntry(program.window.get(), 144);
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_TRUE(script.asked[0].contains(
+            QStringLiteral("You can only set viewport images for non-UV, fixed ortho cameras")));
+    }
 
     display.setViewportLayout(1, true);
     ViewportLayout* layout = display.currentLayout;
