@@ -129,6 +129,8 @@ void installCommandCases(CommandCaseTable& table)
     installObjectCommands(table);
     installMergeCommands(table);
     installResourceCommands(table);
+    installMapCommands(table);
+    installUVCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

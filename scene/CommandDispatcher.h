@@ -113,6 +113,11 @@ void installMergeCommands(CommandCaseTable& table);
 void installResourceCommands(CommandCaseTable& table);
 // The web host Online Manual opens; empty when the build names none.
 extern const char* onlineManualHost;
+// Generate Normal Map and Generate Displacement Map (CommandsMaps.cpp).
+void installMapCommands(CommandCaseTable& table);
+// The UV nudges, turns, pins and seams, Unwrap UVs Using LSCM, Live UV
+// Unwrapping Toggle and the UV layout commands (CommandsUV.cpp).
+void installUVCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;

@@ -328,16 +328,10 @@ TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
         row.check(f);
         EXPECT_TRUE(f.a.hasDisplacements());
         const SceneSnapshot after(*f.scene, kIgnored);
-        const MeshSnapshot afterBase(f.a, kIgnored);
         f.run(kUndo);
         EXPECT_TRUE(before.matches(*f.scene));
         f.run(kRedo);
-        // the displacement under faces whose corners a redo splits again is
-        // not brought back exactly (see the README); the base mesh is
-        if (row.mode == SelectionMode::Face)
-            EXPECT_TRUE(after.matches(*f.scene));
-        else
-            EXPECT_TRUE(afterBase.matches(f.a));
+        EXPECT_TRUE(after.matches(*f.scene));
         EXPECT_TRUE(f.a.hasDisplacements());
     }
 }
