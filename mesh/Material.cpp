@@ -62,6 +62,9 @@ Material::Material(float r, float g, float b)
 
 Material::~Material()
 {
+    // drawing must not apply, nor take for applied, a material that is gone
+    if (currentMaterial == this && this != initialCurrentMaterial)
+        currentMaterial = initialCurrentMaterial;
     deleteTexture();
 }
 

@@ -37,12 +37,6 @@ constexpr int32_t renderExternalOptions = 191;
 constexpr int32_t contextHelpSlot = 14;
 constexpr int32_t tutorialsSlot = 15;
 
-void preferenceFileTypes(Array<String>& types)
-{
-    types.append(String("zrp"));
-    types.append(String("Zarn Preferences"));
-}
-
 void referenceImageTypes(Array<String>& types)
 {
     static const char* const pairs[] = {"png", "PNG File", "jpg", "Jpeg File", "jpeg", "Jpeg File", "bmp", "Bmp File",
@@ -151,34 +145,19 @@ void selectViewportImageCase(SceneCommandManager& commands, const CommandCall&)
     scene.toolManager->transformSet->buildFromVertices(vertices, shapes, true);
 }
 
-// Whether a record (or a record of its groups) moves points of shape.
-bool recordNames(UndoCommand* record, Shape* shape)
+// Whether a record moves points of shape.
+bool movesPointsOf(const UndoCommand* record, Shape* shape)
 {
-    if (auto* group = dynamic_cast<URcombinedCommands*>(record)) {
-        for (int32_t i = 0; i < group->children.count; ++i)
-            if (recordNames(group->children[i], shape))
-                return true;
-        return false;
-    }
-    auto* move = dynamic_cast<URmovePoints*>(record);
+    const auto* move = dynamic_cast<const URmovePoints*>(record);
     if (!move)
         return false;
     if (move->shapes.indexOf(shape) >= 0)
         return true;
-    for (int32_t i = 0; i < move->savedPositions.count; ++i)
-        if (move->savedPositions[i]->owner == shape)
+    for (int32_t i = 0; i < move->savedPositions.count; ++i) {
+        const URmovePoints::SavedPosition& saved = *move->savedPositions[i];
+        if (saved.owner == shape || shape->vertices.indexOf(saved.vertex) >= 0)
             return true;
-    return false;
-}
-
-bool stackNames(const UndoStack& stack, Shape* shape)
-{
-    for (int32_t i = 0; i < stack.undoList.count; ++i)
-        if (recordNames(stack.undoList[i], shape))
-            return true;
-    for (int32_t i = 0; i < stack.redoList.count; ++i)
-        if (recordNames(stack.redoList[i], shape))
-            return true;
+    }
     return false;
 }
 
@@ -193,9 +172,10 @@ void deleteViewportImageCase(SceneCommandManager& commands, const CommandCall&)
             set.clear();
             scene.selectionManager->selectionChanged(true);
         }
-        // moves of the plane cannot be undone once it is gone
-        if (stackNames(commands.modelUndoStack, camera->imagePlane))
-            commands.modelUndoStack.clear();
+        // the moves of the plane go with it; the rest of the history stays
+        Shape* plane = camera->imagePlane;
+        commands.modelUndoStack.discardRecords(
+            [plane](const UndoCommand* record) { return movesPointsOf(record, plane); });
         if (scene.applicationManager->appWindow)
             scene.applicationManager->appWindow->makeViewCurrent();
         camera->clearReferenceImage();
@@ -289,8 +269,9 @@ void renderExternalCase(SceneCommandManager& commands, const CommandCall&)
     if (!application.saveScene(scenePath, false, false, false, false, String("Scene")))
         return;
     application.appWindow->showStatusMessage(String(""));
-    application.appWindow->startRenderer(program, scenePath,
-                                         application.getStringOption(renderExternalOptions, "Command Line Options"));
+    const String options = application.getStringOption(renderExternalOptions, "Command Line Options");
+    std::printf("render command %s %s %s\n", program.text(), scenePath.text(), options.text());
+    application.appWindow->startRenderer(program, scenePath, options);
 }
 
 void onlineManualCase(SceneCommandManager& commands, const CommandCall&)

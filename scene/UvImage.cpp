@@ -3,6 +3,7 @@
 #include "core/Bitmap.h"
 #include "mesh/Face.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -10,13 +11,28 @@ namespace {
 unsigned char channel(float value)
 {
     const float scaled = value * 255.0f;
-    return scaled <= 0.0f ? 0 : scaled >= 255.0f ? 255 : static_cast<unsigned char>(int(scaled));
+    if (!(scaled > 0.0f)) // NaN too
+        return 0;
+    return scaled >= 255.0f ? 255 : static_cast<unsigned char>(int(scaled));
 }
 
-int wrapped(int value, int size)
+// The pixel of position (a texture coordinate times the image size, plus
+// 0.5): its integer part wrapped into 0 to size - 1. False when it is not a
+// finite number.
+bool wrappedPixel(double position, int size, int& pixel)
 {
-    const int remainder = value % size;
-    return remainder < 0 ? remainder + size : remainder;
+    if (!std::isfinite(position))
+        return false;
+    const double remainder = std::fmod(std::trunc(position), double(size));
+    pixel = int(remainder < 0.0 ? remainder + size : remainder);
+    return true;
+}
+
+// The pixel of a corner in a w x h image; texture v runs up, image rows run
+// down.
+bool endPixel(const FaceCorner& corner, int w, int h, int& x, int& y)
+{
+    return wrappedPixel(corner.u * float(w) + 0.5f, w, x) && wrappedPixel(float(h) - corner.v * float(h) + 0.5f, h, y);
 }
 
 void plot(Bitmap& image, int x, int y, const unsigned char colour[3])
@@ -69,11 +85,9 @@ void drawUvLayout(Bitmap& image, const Array<Face*>& faces, const float backgrou
         for (int32_t i = 0; i < corners.count; ++i) {
             const FaceCorner& from = corners[i];
             const FaceCorner& to = corners[(i + 1) % corners.count];
-            // texture v runs up, image rows run down
-            const int x0 = wrapped(int(from.u * float(w) + 0.5f), w);
-            const int y0 = wrapped(int(float(h) - from.v * float(h) + 0.5f), h);
-            const int x1 = wrapped(int(to.u * float(w) + 0.5f), w);
-            const int y1 = wrapped(int(float(h) - to.v * float(h) + 0.5f), h);
+            int x0, y0, x1, y1;
+            if (!endPixel(from, w, h, x0, y0) || !endPixel(to, w, h, x1, y1))
+                continue;
             stepAlong(image, x0, y0, x1, y1, false, ink);
             stepAlong(image, y0, x0, y1, x1, true, ink);
         }

@@ -23,6 +23,7 @@
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
+#include "scene/URmovePoints.h"
 #include "scene/UndoStack.h"
 #include "scene/UvImage.h"
 #include "scene/ViewCamera.h"
@@ -171,11 +172,12 @@ protected:
     }
     bool run(int comID) { return scene->commandManager->executeCommand(comID, "", CommandPhase::Menu, 0, 0); }
     std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
-    void selectCube()
+    Shape* selectCube()
     {
         Shape* cube = addCube();
         cube->flags |= ElementFlags::Selected;
         scene->selectionManager->selectionChanged(true);
+        return cube;
     }
     void setActiveCamera(ViewCamera* camera)
     {
@@ -197,21 +199,30 @@ TEST_F(ResourceCommandsTest, LoadAllSettingsRestoresWhatSaveAllSettingsWrote)
     window.saveFileAnswer = path("all.zrp");
     uvOptions.imageWidth = 300;
     *group->findItem("Command Line Options")->text() = String("+W64");
+    // the file's text without the folders the file dialogs remember
+    auto textOf = [](const std::string& file) {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t folders = text.find("id=\"100111\"");
+        return folders == std::string::npos ? text : text.substr(0, folders);
+    };
+    app->prefGroup(49)->findItem("Cut Sections")->setIntValue(3);
     ASSERT_TRUE(run(237));
-    ASSERT_TRUE(std::filesystem::exists(path("all.zrp")));
-    {
-        std::ifstream in(path("all.zrp"));
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("id=\"296\""), std::string::npos);
-        EXPECT_EQ(text.find("id=\"100109\""), std::string::npos) << "no window states";
-    }
+    const std::string saved = textOf(path("all.zrp"));
+    EXPECT_NE(saved.find("id=\"296\""), std::string::npos);
+    EXPECT_EQ(saved.find("id=\"100109\""), std::string::npos) << "no window states";
 
     uvOptions.imageWidth = 7;
+    uvOptions.imageBackground[1] = 0.3f;
     *group->findItem("Command Line Options")->text() = String("changed");
     window.openFileAnswer = path("all.zrp");
     ASSERT_TRUE(run(238));
     EXPECT_EQ(uvOptions.imageWidth, 300);
     EXPECT_STREQ(group->findItem("Command Line Options")->text()->text(), "+W64");
+    // every option as it was saved
+    window.saveFileAnswer = path("again.zrp");
+    ASSERT_TRUE(run(237));
+    EXPECT_EQ(textOf(path("again.zrp")), saved);
 
     // a file of one group changes only that group
     Array<PrefGroup*> only;
@@ -316,7 +327,14 @@ TEST_F(ResourceCommandsTest, ViewportImagesOnlyOnFixedAxisViewsAndDeleteLetsGoFi
     for (int k = 0; k < 4; ++k)
         quad.append(front->imagePlane->addVertex(float(k & 1), float(k >> 1), 0.0f));
     front->imagePlane->addFace(quad);
-    selectCube();
+    Shape* cube = selectCube();
+    // a move of the cube before the plane's
+    Array<Shape*> cubes;
+    cubes.append(cube);
+    UndoStack& history = scene->commandManager->modelUndoStack;
+    history.push(new URmovePoints(cube->vertices, cubes, false, false));
+    const float cubeX = cube->vertices[0]->x;
+    cube->vertices[0]->x += 1.0f;
 
     EXPECT_TRUE(run(145));
     TransformSet& set = *scene->toolManager->transformSet;
@@ -324,14 +342,17 @@ TEST_F(ResourceCommandsTest, ViewportImagesOnlyOnFixedAxisViewsAndDeleteLetsGoFi
     EXPECT_GE(set.affectedShapes.indexOf(front->imagePlane), 0);
     EXPECT_EQ(set.vertices.count, 4);
 
-    // a move of the plane, then the delete: its record cannot outlive it
+    // a move of the plane, then the delete: its record goes with it, the
+    // cube's stays and still undoes
     scene->toolManager->pushTransformUndo(false, false);
-    ASSERT_GT(scene->commandManager->modelUndoStack.undoList.count, 0);
+    ASSERT_EQ(history.undoList.count, 2);
     run(146);
     EXPECT_EQ(front->imagePlane, nullptr);
-    EXPECT_EQ(scene->commandManager->modelUndoStack.undoList.count, 0);
+    EXPECT_EQ(history.undoList.count, 1);
     EXPECT_EQ(set.vertices.count, 0);
     EXPECT_EQ(set.affectedShapes.count, 0);
+    history.undo();
+    EXPECT_EQ(cube->vertices[0]->x, cubeX);
     // nothing left to take away
     EXPECT_TRUE(run(146));
     EXPECT_TRUE(run(145));
