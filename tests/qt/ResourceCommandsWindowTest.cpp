@@ -88,7 +88,10 @@ struct PaintCounter : QObject {
 // The process's working folder for a scope.
 struct WorkingFolder {
     QString previous = QDir::currentPath();
-    explicit WorkingFolder(const std::filesystem::path& folder) { QDir::setCurrent(QString::fromStdString(folder.string())); }
+    explicit WorkingFolder(const std::filesystem::path& folder)
+    {
+        QDir::setCurrent(QString::fromStdString(folder.string()));
+    }
     ~WorkingFolder() { QDir::setCurrent(previous); }
 };
 
@@ -208,7 +211,8 @@ TEST(ResourceCommandsWindow, ViewportImageSetMovedAndDeleted)
     ASSERT_EQ(display.currentLayout->activeViewport->camera, display.perspectiveCamera);
     choose(program, 144);
     ASSERT_EQ(script.asked.size(), 1u);
-    EXPECT_TRUE(script.asked[0].contains(QStringLiteral("You can only set viewport images for non-UV, fixed ortho cameras")));
+    EXPECT_TRUE(
+        script.asked[0].contains(QStringLiteral("You can only set viewport images for non-UV, fixed ortho cameras")));
     EXPECT_EQ(script.filesGiven, 0u);
 
     run(program, "Front Orthographic View");
