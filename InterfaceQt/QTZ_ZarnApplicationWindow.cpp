@@ -1,5 +1,8 @@
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 
+#include <cstring>
+#include <string>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -7,7 +10,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QOpenGLContext>
+#include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSurfaceFormat>
@@ -20,6 +25,7 @@
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_UserDataFolder.h"
+#include "core/Bitmap.h"
 #include "core/PrefItem.h"
 #include "core/ProcessGlobals.h"
 #include "scene/PrefGroup.h"
@@ -368,6 +374,52 @@ void QTZ_ZarnApplicationWindow::openURL(const String& address)
     const QString suffix = file.suffix().toLower();
     if (file.isDir() || (file.isFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))))
         QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+bool QTZ_ZarnApplicationWindow::grabView(Bitmap& image)
+{
+    if (!window->glView)
+        return false;
+    const QImage frame = window->glView->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    if (frame.isNull() || frame.width() < 1 || frame.height() < 1)
+        return false;
+    Bitmap grabbed(frame.width(), frame.height(), Bitmap::RGBA);
+    if (!grabbed.pixels)
+        return false;
+    const size_t rowBytes = size_t(frame.width()) * 4;
+    for (int y = 0; y < frame.height(); ++y) {
+        unsigned char* row = grabbed.pixels + size_t(y) * rowBytes;
+        std::memcpy(row, frame.constScanLine(y), rowBytes);
+        for (size_t x = 3; x < rowBytes; x += 4)
+            row[x] = 255;
+    }
+    image.swap(grabbed);
+    return true;
+}
+
+void QTZ_ZarnApplicationWindow::startRenderer(const String& program, const String& scenePath, const String& options)
+{
+    const QString programText = QString::fromUtf8(program.text());
+    QStringList arguments{QString::fromUtf8(scenePath.text())};
+    arguments += QProcess::splitCommand(QString::fromUtf8(options.text()));
+    QProcess* process = new QProcess(window);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::errorOccurred, window, [this, process, programText](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        showStatusMessage(utf8(QStringLiteral("Render command failed to start: ") + programText));
+        process->deleteLater();
+    });
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), window,
+                     [this, process](int code, QProcess::ExitStatus status) {
+                         if (status == QProcess::CrashExit)
+                             showStatusMessage(String("Render command crashed"));
+                         else if (code != 0)
+                             showStatusMessage(String("Render command exited with status ") +
+                                               String(std::to_string(code).c_str()));
+                         process->deleteLater();
+                     });
+    process->start(programText, arguments);
 }
 
 String QTZ_ZarnApplicationWindow::filesMenuEntryName(int comID)

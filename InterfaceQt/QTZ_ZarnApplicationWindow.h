@@ -64,6 +64,8 @@ public:
     void applyDisplaySettings(PrefGroup* group) override;
     void applyColorSettings(const float colours[8][3]) override;
     void openURL(const String& address) override;
+    bool grabView(Bitmap& image) override;
+    void startRenderer(const String& program, const String& scenePath, const String& options) override;
     String filesMenuEntryName(int comID) override;
     // userDataFolderPath (QTZ_UserDataFolder.h).
     String userDataFolder() override;

@@ -62,8 +62,8 @@ Material::Material(float r, float g, float b)
 
 Material::~Material()
 {
-    // drawing applies currentMaterial again at the start of each mesh
-    if (currentMaterial == this)
+    // drawing must not apply, nor take for applied, a material that is gone
+    if (currentMaterial == this && this != initialCurrentMaterial)
         currentMaterial = initialCurrentMaterial;
     deleteTexture();
 }

@@ -128,6 +128,7 @@ void installCommandCases(CommandCaseTable& table)
     installSymmetryCommands(table);
     installObjectCommands(table);
     installMergeCommands(table);
+    installResourceCommands(table);
     installMapCommands(table);
     installUVCommands(table);
 }

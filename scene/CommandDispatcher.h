@@ -107,6 +107,12 @@ void installObjectCommands(CommandCaseTable& table);
 // Combine Objects, Merge, Break, the three Booleans and Bridge
 // (CommandsMerge.cpp).
 void installMergeCommands(CommandCaseTable& table);
+// Save and Load All Settings, the viewport images, Save Screenshot, Export
+// UVs To Image, Render External, the help commands, Test Function and the
+// cases that do nothing (CommandsResources.cpp).
+void installResourceCommands(CommandCaseTable& table);
+// The web host Online Manual opens; empty when the build names none.
+extern const char* onlineManualHost;
 // Generate Normal Map and Generate Displacement Map (CommandsMaps.cpp).
 void installMapCommands(CommandCaseTable& table);
 // The UV nudges, turns, pins and seams, Unwrap UVs Using LSCM, Live UV

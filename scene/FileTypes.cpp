@@ -50,6 +50,12 @@ void imageFileTypes(Array<String>& list)
     }
 }
 
+void preferenceFileTypes(Array<String>& list)
+{
+    list.append(String("zrp"));
+    list.append(String("Zarn Preferences"));
+}
+
 const char* fileTypeDescription(const String& extension)
 {
     for (const FileType& type : kDescriptions)

@@ -19,6 +19,9 @@ void openFileTypes(Array<String>& list);
 // "Bmp File", "tif" "Tiff File", "gif" "Gif File".
 void imageFileTypes(Array<String>& list);
 
+// Appends the preference file type: "zrp" "Zarn Preferences".
+void preferenceFileTypes(Array<String>& list);
+
 // The description of an extension ("Zarn File" for "zrb"); "Not Found" for
 // an extension it does not know. The comparison is exact and
 // case-sensitive.

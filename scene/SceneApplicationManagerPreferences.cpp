@@ -5,6 +5,7 @@
 
 #include "core/PrefItem.h"
 #include "scene/CommandNames.h"
+#include "scene/FileTypes.h"
 #include "scene/InputBindings.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
@@ -35,8 +36,7 @@ private:
 Array<String> preferenceFileTypes()
 {
     Array<String> types;
-    types.append(String("zrp"));
-    types.append(String("Zarn Preferences"));
+    ::preferenceFileTypes(types);
     return types;
 }
 

@@ -20,6 +20,33 @@ UndoCommand* takeLast(Array<UndoCommand*>& list)
     return record;
 }
 
+// Destroys the records of list for which discard holds, inside groups too,
+// and the groups it leaves empty; true when any went.
+bool discardFrom(Array<UndoCommand*>& list, const std::function<bool(const UndoCommand*)>& discard)
+{
+    bool any = false;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        UndoCommand* record = list[i];
+        bool drop = false;
+        if (auto* group = dynamic_cast<URcombinedCommands*>(record)) {
+            const bool had = group->children.count > 0;
+            any = discardFrom(group->children, discard) || any;
+            drop = had && group->children.count == 0;
+        } else {
+            drop = discard(record);
+        }
+        if (drop) {
+            delete record;
+            any = true;
+        } else {
+            list[kept++] = record;
+        }
+    }
+    list.count = kept;
+    return any;
+}
+
 } // namespace
 
 UndoStack::~UndoStack()
@@ -119,6 +146,16 @@ void UndoStack::markSaved()
 {
     changeCount = 0;
     savedStateLost = false;
+}
+
+void UndoStack::discardRecords(const std::function<bool(const UndoCommand*)>& discard)
+{
+    bool any = discardFrom(undoList, discard);
+    any = discardFrom(redoList, discard) || any;
+    if (activeGroup)
+        any = discardFrom(activeGroup->children, discard) || any;
+    if (any && changeCount != 0)
+        loseSavedState();
 }
 
 void UndoStack::count(int32_t delta)

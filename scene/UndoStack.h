@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/Array.h"
 
@@ -58,6 +59,11 @@ public:
     void clear();
     // The scene now equals its saved state: the counter reads 0.
     void markSaved();
+    // Destroys every record of both lists and of the open group for which
+    // discard holds, looking inside groups; a closed group left empty goes
+    // too. The other records keep their order. When something went and the
+    // counter is not 0, the saved state can no longer be reached.
+    void discardRecords(const std::function<bool(const UndoCommand*)>& discard);
 
 private:
     // The saved state lies behind a discarded record or an unrecorded change.

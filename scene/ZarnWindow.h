@@ -5,6 +5,7 @@
 #include "core/Array.h"
 #include "core/String.h"
 
+class Bitmap;
 class PrefGroup;
 
 // The window interfaces through which the scene layer reaches the toolkit.
@@ -104,6 +105,13 @@ public:
     virtual void applyColorSettings(const float colours[8][3]) = 0;
     // Opens a web address or a local file with the desktop.
     virtual void openURL(const String& address) = 0;
+    // The 3D view's current frame, all viewports, as an RGBA image with row 0
+    // at the top; false when the view has no frame to give.
+    virtual bool grabView(Bitmap&) { return false; }
+    // Starts program with scenePath, then the words of options (split with
+    // shell-like quoting, nothing expanded), as its arguments: no shell, no
+    // waiting. A failure to start and a non-zero exit go to the status bar.
+    virtual void startRenderer(const String&, const String&, const String&) {}
     // The file behind an entry of the custom primitives menu (from 200000).
     virtual String filesMenuEntryName(int comID) = 0;
     // The per-user data folder, ending in "/".

@@ -91,7 +91,8 @@ struct LimitGuard {
 
 // Ops: "p<id>" push (the change applied first), "x<id>" push of a record
 // that refuses undo, "y<id>" one that refuses redo, "u" undo, "r" redo,
-// "o" open group, "c" close group, "l<n>" limit, "s" save, "k" clear.
+// "o" open group, "c" close group, "l<n>" limit, "s" save, "k" clear, "d<n>"
+// discard the records of id n and above.
 void run(const std::string& script, UndoStack& stack, World& world)
 {
     std::istringstream in(script);
@@ -112,6 +113,12 @@ void run(const std::string& script, UndoStack& stack, World& world)
         case 'l': maxUndoLevels = n; break;
         case 's': stack.markSaved(); break;
         case 'k': stack.clear(); break;
+        case 'd':
+            stack.discardRecords([n](const UndoCommand* record) {
+                const auto* fake = dynamic_cast<const FakeRecord*>(record);
+                return fake && fake->id >= n;
+            });
+            break;
         default: FAIL() << "bad op " << op;
         }
     }
@@ -152,6 +159,11 @@ TEST(UndoStack, ScriptedCases)
         {"clear keeps the counter", "p1 p2 k", "", "", 2, "1 2"},
         {"a refused undo at the saved state keeps it clean", "p1 x2 s u", "1", "", 0, "2"},
         {"a refused undo on the way back stays dirty", "p1 s x2 u", "1", "", -99, "2"},
+        {"discard takes records out of both lists and groups, and emptied groups",
+         "p1 p10 p2 o p11 p3 c o p12 c u u d10", "1 2", "(3)", -99, "10 11 12"},
+        {"discard at the saved state keeps it clean", "p1 p10 s d10", "1", "", 0, "10"},
+        {"discarding nothing keeps the saved state", "p1 s p2 d10 u", "1", "2", 0, ""},
+        {"discard inside the open group", "o p10 p1 d10 c", "(1)", "", 1, "10"},
     };
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.name);

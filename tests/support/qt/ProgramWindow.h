@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -74,14 +76,18 @@ private:
     bool hadPrevious = false;
 };
 
-// Answers the modal dialogs as they come: each answer is the label of the
-// button to click; with none left a dialog is closed (Cancel). The texts of
-// the dialogs are kept in order.
+// Answers the modal dialogs as they come: a file dialog takes the next of
+// files (choosing the file type of its extension, as the user does) while
+// any are left; otherwise each answer is the label of the button to click;
+// with none left a dialog is closed (Cancel). The texts of the dialogs other
+// than the answered file dialogs are kept in order.
 class ModalScript
 {
 public:
     std::vector<QString> answers;
     std::vector<QString> asked;
+    std::vector<QString> files;
+    size_t filesGiven = 0;
 
     ModalScript()
     {
@@ -98,6 +104,16 @@ private:
         QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
+        if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog); fileDialog && filesGiven < files.size()) {
+            const QString path = files[filesGiven++];
+            const QString pattern = QStringLiteral("*.") + QFileInfo(path).suffix();
+            for (const QString& filter : fileDialog->nameFilters())
+                if (filter.contains(pattern, Qt::CaseInsensitive))
+                    fileDialog->selectNameFilter(filter);
+            fileDialog->selectFile(path);
+            dialog->accept();
+            return;
+        }
         QString text;
         for (QLabel* label : dialog->findChildren<QLabel*>())
             text += label->text();

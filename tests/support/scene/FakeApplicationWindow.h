@@ -43,6 +43,9 @@ public:
     bool minimized = false;
     std::vector<unsigned char> windowState;
     bool closed = false;
+    std::vector<std::string> openedURLs;
+    int testPopups = 0;
+    std::vector<std::vector<std::string>> rendererRuns; // program, scene path, options
 
     void open() override {}
     void close() override { closed = true; }
@@ -127,12 +130,16 @@ public:
     void showContextHelp(int) override {}
     void openUserDataFolder() override {}
     void openPrimitivesFolder() override {}
-    void testStatusPopup() override {}
+    void testStatusPopup() override { ++testPopups; }
     void loadButtonPages(PrefGroup*, const String&) override {}
     void saveButtonPages(PrefGroup*) override {}
     void applyDisplaySettings(PrefGroup*) override {}
     void applyColorSettings(const float[8][3]) override {}
-    void openURL(const String&) override {}
+    void openURL(const String& address) override { openedURLs.push_back(address.text()); }
+    void startRenderer(const String& program, const String& scenePath, const String& options) override
+    {
+        rendererRuns.push_back({program.text(), scenePath.text(), options.text()});
+    }
     String filesMenuEntryName(int) override { return String(); }
     String userDataFolder() override { return String(userData.c_str()); }
     String resourcesFolder() override { return String(resources.c_str()); }
