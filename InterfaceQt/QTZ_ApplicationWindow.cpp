@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "InterfaceQt/QTZ_Bookmarks.h"
+#include "InterfaceQt/QTZ_ButtonsWindow.h"
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_ColorStyle.h"
 #include "InterfaceQt/QTZ_DynamicDialog.h"
@@ -33,7 +34,6 @@
 #include "InterfaceQt/QTZ_NumericalWindow.h"
 #include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
 #include "InterfaceQt/QTZ_SceneInfoWindow.h"
-#include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_StatusPopup.h"
 #include "InterfaceQt/QTZ_StatusReporter.h"

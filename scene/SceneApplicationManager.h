@@ -240,8 +240,9 @@ public:
     // True when a preference file was read.
     bool loadMouseSettings(const String& path);
     // Replaces the floating-button settings by those of a file and rebuilds
-    // the button pages; nothing when no file is at path.
-    void loadButtonSettings(const String& path);
+    // the button pages. A path without a file, or a file that is no
+    // preference file, changes nothing. True when a preference file was read.
+    bool loadButtonSettings(const String& path);
 
     // Once the menus stand: unless "Other Options" holds "2.4 Interface
     // Updated", asks whether to take the new default interface. Yes loads

@@ -155,18 +155,20 @@ bool SceneApplicationManager::loadMouseSettings(const String& path)
     return readPreferenceFile(path, only(prefGroup(mouseSettingsComID)));
 }
 
-void SceneApplicationManager::loadButtonSettings(const String& path)
+bool SceneApplicationManager::loadButtonSettings(const String& path)
 {
     std::printf("loading buttons from %s\n", path.text());
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path.text(), ec))
-        return;
+    if (!std::filesystem::is_regular_file(path.text(), ec) || !holdsPreferenceFile(path))
+        return false;
     PrefGroup* group = prefGroup(buttonSettingsComID);
     group->deleteItems();
-    readPreferenceFile(path, only(group));
+    if (!readPreferenceFile(path, only(group)))
+        return false;
     if (appWindow)
         appWindow->loadButtonPages(group, path.folderPath());
     redrawViews();
+    return true;
 }
 
 void SceneApplicationManager::offerNewInterface()

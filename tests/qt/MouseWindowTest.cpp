@@ -29,12 +29,14 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/qt/ComboDriver.h"
 #include "tests/support/qt/MainWindowFixture.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
 
 using zarn::test::MainWindowFixture;
+using zarn::test::chooseByMouse;
 
 QTZ_MouseWindow* mouseWindowOf(SceneApplicationManager* application)
 {
@@ -57,31 +59,6 @@ void clickTab(QTZ_MouseWindow* window, int tab)
     QTabBar* bar = window->tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
     ASSERT_EQ(window->tabs->currentIndex(), tab);
-}
-
-// Chooses entry index of box from its open list with the mouse: the list
-// opened by a click and shown on screen, the entry laid out under the
-// pointer, then clicked as a user would; again if the list ignored the
-// click (it takes no release within a double-click time of opening) or
-// closed without a choice.
-void chooseByMouse(QComboBox* box, int index)
-{
-    QAbstractItemView* view = box->view();
-    const QModelIndex entry = view->model()->index(index, 0);
-    for (int attempt = 0; attempt < 10 && box->currentIndex() != index; ++attempt) {
-        if (!view->isVisible())
-            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
-        ASSERT_TRUE(view->isVisible());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        view->scrollTo(entry);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexAt(view->visualRect(entry).center()) == entry; }));
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(entry).center());
-        (void)QTest::qWaitFor([&] { return !view->isVisible(); }, 100);
-    }
-    if (view->isVisible())
-        box->hidePopup();
-    ASSERT_EQ(box->currentIndex(), index);
 }
 
 // Cell by cell: its tab, the label shown beside it and the item it sets.

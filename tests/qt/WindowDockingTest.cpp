@@ -9,13 +9,13 @@
 #include <QPointer>
 #include <QTest>
 
+#include "InterfaceQt/QTZ_ButtonsWindow.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "InterfaceQt/QTZ_NumericalWindow.h"
 #include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
 #include "InterfaceQt/QTZ_SceneInfoWindow.h"
-#include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "InterfaceQt/QTZ_Window.h"

@@ -189,13 +189,15 @@ TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
 {
     PrefGroup* buttons = app->prefGroup(115);
     buttons->addItem(new PrefItem(int32_t(1), String("Page")));
-    app->loadButtonSettings(path("missing.zrp"));
-    app->loadButtonSettings(String(root.path().c_str()));
-    app->loadButtonSettings(String("/dev/zero"));
+    write("garbage.zrp", "<prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Other\" val=\"3\">");
+    EXPECT_FALSE(app->loadButtonSettings(path("missing.zrp")));
+    EXPECT_FALSE(app->loadButtonSettings(String(root.path().c_str())));
+    EXPECT_FALSE(app->loadButtonSettings(String("/dev/zero")));
+    EXPECT_FALSE(app->loadButtonSettings(path("garbage.zrp")));
     ASSERT_EQ(buttons->items.count, 1);
 
     write("buttons.zrp", "<preffile><prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Other\" val=\"3\">");
-    app->loadButtonSettings(path("buttons.zrp"));
+    EXPECT_TRUE(app->loadButtonSettings(path("buttons.zrp")));
     ASSERT_EQ(buttons->items.count, 1);
     EXPECT_STREQ(buttons->items[0]->name.text(), "Other");
 }
