@@ -33,7 +33,7 @@ inline void chooseByMouse(QComboBox* box, int index, const std::function<bool()>
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexAt(view->visualRect(entry).center()) == entry; }));
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(entry).center());
-        QTest::qWaitFor([&] { return !view->isVisible(); }, 100);
+        (void)QTest::qWaitFor([&] { return !view->isVisible(); }, 100);
     }
     if (view->isVisible())
         box->hidePopup();
