@@ -30,14 +30,6 @@ public:
     QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* scene);
 };
 
-// The scene outliner.
-class QTZ_SceneWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
-};
-
 class QTZ_ObjectPropertiesWindow : public QTZ_EditorWindow
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_SceneWindow.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
