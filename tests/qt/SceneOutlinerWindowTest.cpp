@@ -157,8 +157,10 @@ void chooseInPopup(const char* submenu, const char* label)
             if (a->text() == QString::fromUtf8(submenu))
                 opener = a;
         ASSERT_TRUE(opener) << submenu;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(opener).center());
-        QTest::qWait(20);
+        QTest::mouseMove(menu, menu->actionGeometry(opener).center());
+        menu->setActiveAction(opener);
+        QTest::keyClick(menu, Qt::Key_Right);
+        QCoreApplication::processEvents();
         menu = opener->menu();
         ASSERT_TRUE(menu && menu->isVisible()) << submenu;
     }
@@ -170,6 +172,22 @@ void chooseInPopup(const char* submenu, const char* label)
     QTest::mouseMove(menu, menu->actionGeometry(entry).center());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     QCoreApplication::processEvents();
+}
+
+Array<Geometry*> arrayOfGeometry(std::initializer_list<Geometry*> items)
+{
+    Array<Geometry*> a;
+    for (Geometry* g : items)
+        a.append(g);
+    return a;
+}
+
+Array<Shape*> arrayOfShapes(std::initializer_list<Shape*> items)
+{
+    Array<Shape*> a;
+    for (Shape* s : items)
+        a.append(s);
+    return a;
 }
 
 class SceneOutliner : public ::testing::Test
@@ -317,4 +335,179 @@ TEST_F(SceneOutliner, RenameInPlaceKeepsTheUndoStack)
         EXPECT_STREQ(shape->name.text(), c.expected ? c.expected : before.text());
     }
     EXPECT_EQ(scene->commandManager->modelUndoStack.undoList.count, undoDepth);
+}
+
+TEST_F(SceneOutliner, ShapeRowButtonsAndTheirMenus)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    openOutliner(program);
+    Outliner outliner(program);
+    makeCubes(program, 3);
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
+    ASSERT_EQ(shapes.count, 3);
+    QTZ_SceneWindowWidgetShape* row = outliner.shapeWidget(0);
+    ASSERT_TRUE(row);
+    Shape* own = shapes[0];
+    const auto locked = [](const Shape* s) { return (s->display & DisplayFlags::Locked) != 0; };
+
+    // the left-click shade cycle
+    own->setShadeMode(ShadeMode::Flat);
+    for (int expected : {ShadeMode::Smooth, ShadeMode::Ghosted, ShadeMode::Wireframe, ShadeMode::Flat}) {
+        outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::LeftButton);
+        EXPECT_EQ(own->shadeMode(), expected);
+    }
+    own->setShadeMode(ShadeMode::Fast);
+    outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::LeftButton);
+    EXPECT_EQ(own->shadeMode(), ShadeMode::Flat);
+
+    // hide and lock toggles
+    outliner.clickButton(outliner.shapeRow(0), row->hidingButton, Qt::LeftButton);
+    EXPECT_TRUE(own->flags & kHidden);
+    outliner.clickButton(outliner.shapeRow(0), row->hidingButton, Qt::LeftButton);
+    EXPECT_FALSE(own->flags & kHidden);
+    outliner.clickButton(outliner.shapeRow(0), row->lockingButton, Qt::LeftButton);
+    EXPECT_TRUE(locked(own));
+    outliner.clickButton(outliner.shapeRow(0), row->lockingButton, Qt::LeftButton);
+    EXPECT_FALSE(locked(own));
+
+    // middle clicks: solo hide and lock, a second click restores
+    for (int pass = 0; pass < 2; ++pass) {
+        outliner.clickButton(outliner.shapeRow(0), row->hidingButton, Qt::MiddleButton);
+        outliner.clickButton(outliner.shapeRow(0), row->lockingButton, Qt::MiddleButton);
+        EXPECT_FALSE(own->flags & kHidden);
+        EXPECT_FALSE(locked(own));
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ((shapes[i]->flags & kHidden) != 0, pass == 0) << pass;
+            EXPECT_EQ(locked(shapes[i]), pass == 0) << pass;
+        }
+    }
+
+    // the layer button's default "Wireframe and Lock" and its undo
+    own->setShadeMode(ShadeMode::Smooth);
+    outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::LeftButton);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_TRUE(locked(shapes[i]));
+        EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Wireframe);
+    }
+    outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::LeftButton);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_FALSE(locked(shapes[i]));
+        EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Smooth);
+    }
+
+    // "All Others To" ▸ "Ghosted Shade" through the real popup
+    own->setShadeMode(ShadeMode::Flat);
+    outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton);
+    chooseInPopup("All Others To", "Ghosted Shade");
+    EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Ghosted);
+    EXPECT_EQ(own->shadeMode(), ShadeMode::Flat);
+
+    // "Set Default" ▸ "Hide" changes the next layer clicks of every row
+    outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton);
+    chooseInPopup("Set Default", "Hide");
+    EXPECT_EQ(QTZ_SceneWindowWidgetShape::defaultLayerAction, 100081);
+    outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::LeftButton);
+    EXPECT_TRUE(shapes[1]->flags & kHidden);
+    EXPECT_TRUE(shapes[2]->flags & kHidden);
+    outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::MiddleButton);
+    EXPECT_TRUE(own->flags & kHidden);
+    QTZ_SceneWindowWidgetShape::defaultLayerAction = 100087;
+}
+
+TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    SceneSelectionManager& selection = *scene->selectionManager;
+    openOutliner(program);
+    Outliner outliner(program);
+    makeCubes(program, 3);
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
+    ASSERT_EQ(shapes.count, 3);
+
+    // an object group of the first two cubes, made from the menu
+    outliner.clickRow(outliner.shapeRow(0));
+    outliner.clickRow(outliner.shapeRow(1), Qt::ControlModifier);
+    choose(program, "Group Selection");
+    settle(program);
+    ASSERT_EQ(scene->objectManager->selectionGroups.count, 1);
+    SelectionGroup* objects = scene->objectManager->selectionGroups[0];
+    ASSERT_EQ(objects->kind, SelectionGroup::ObjectGroup);
+    // a face group of two faces of the third cube
+    Shape* third = shapes[2];
+    scene->objectManager->addSelectionGroup(new SelectionGroup(
+        SelectionGroup::FaceGroup, arrayOfGeometry({third->faces[0], third->faces[1]}), arrayOfShapes({third})));
+    scene->applicationManager->shapeWindowsDirty = true;
+    settle(program);
+    ASSERT_EQ(outliner.window->groupsBranch->childCount(), 2);
+
+    // the face group's row switches to face mode and selects its members
+    outliner.clickRow(outliner.groupRow(1));
+    EXPECT_EQ(selection.mode, SelectionMode::Face);
+    EXPECT_TRUE(third->faces[0]->flags & kSelected);
+    EXPECT_TRUE(third->faces[1]->flags & kSelected);
+    EXPECT_FALSE(third->faces[2]->flags & kSelected);
+    // two rows of different kinds: the lower one's mode
+    outliner.clickRow(outliner.groupRow(0), Qt::ControlModifier);
+    EXPECT_EQ(selection.mode, SelectionMode::Face);
+
+    // the face group's middle-click hide takes the other faces' corners along
+    QTZ_SceneWindowWidgetGroup* faces = outliner.groupWidget(1);
+    EXPECT_FALSE(faces->lockingButton->isEnabled());
+    outliner.clickButton(outliner.groupRow(1), faces->hidingButton, Qt::MiddleButton);
+    for (int32_t f = 2; f < third->faces.count; ++f)
+        EXPECT_TRUE(third->faces[f]->flags & kHidden) << f;
+    EXPECT_FALSE(third->faces[0]->flags & kHidden);
+    int hiddenEdges = 0;
+    for (int32_t e = 0; e < third->edges.count; ++e)
+        hiddenEdges += (third->edges[e]->flags & kHidden) != 0;
+    EXPECT_GT(hiddenEdges, 0);
+    outliner.clickButton(outliner.groupRow(1), faces->hidingButton, Qt::MiddleButton);
+    for (int32_t f = 0; f < third->faces.count; ++f)
+        EXPECT_FALSE(third->faces[f]->flags & kHidden) << f;
+
+    // object group: solo lock, "Locked", "Smooth Flat Shade"
+    QTZ_SceneWindowWidgetGroup* group = outliner.groupWidget(0);
+    ASSERT_TRUE(group->lockingButton->isEnabled());
+    shapes[0]->flags = uint16_t(shapes[0]->flags | kNotSelectable);
+    outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::MiddleButton);
+    EXPECT_TRUE(third->display & DisplayFlags::Locked);
+    EXPECT_FALSE(shapes[0]->flags & kNotSelectable);
+    outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::MiddleButton);
+    EXPECT_FALSE(third->display & DisplayFlags::Locked);
+    outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton);
+    chooseInPopup(nullptr, "Locked");
+    EXPECT_TRUE(shapes[0]->flags & kNotSelectable);
+    EXPECT_FALSE(shapes[0]->display & DisplayFlags::Locked);
+    outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton);
+    chooseInPopup(nullptr, "Smooth Flat Shade");
+    EXPECT_EQ(shapes[0]->shadeMode(), ShadeMode::Smooth);
+    EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Smooth);
+
+    // "Set Members" in face mode with faces selected makes a face group;
+    // "Remove Group" takes the row away at the next refresh
+    scene->objectManager->addSelectionGroup(new SelectionGroup(
+        SelectionGroup::VertexGroup, arrayOfGeometry({third->vertices[0]}), arrayOfShapes({third})));
+    scene->applicationManager->shapeWindowsDirty = true;
+    settle(program);
+    QTZ_SceneWindowTreeItem* vertexRow = outliner.groupRow(2);
+    outliner.clickRow(outliner.groupRow(1));
+    ASSERT_EQ(selection.mode, SelectionMode::Face);
+    outliner.tree()->setCurrentItem(vertexRow, 0, QItemSelectionModel::NoUpdate);
+    const QPoint at(20, outliner.tree()->visualItemRect(vertexRow).center().y());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outliner.tree()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent);
+    chooseInPopup(nullptr, "Set Members");
+    EXPECT_EQ(vertexRow->group->kind, SelectionGroup::FaceGroup);
+    EXPECT_EQ(vertexRow->group->members.count, 2);
+    QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent);
+    chooseInPopup(nullptr, "Remove Group");
+    EXPECT_EQ(scene->objectManager->selectionGroups.count, 2);
+    settle(program);
+    EXPECT_EQ(outliner.window->groupsBranch->childCount(), 2);
 }
