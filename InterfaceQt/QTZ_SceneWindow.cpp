@@ -474,7 +474,9 @@ void QTZ_SceneWindow::updateFromScene()
         bool selected = false;
         if (i < shapeRows) {
             QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(sceneBranch->child(i));
-            row->setText(0, textOf(row->shape->name));
+            const QString name = textOf(row->shape->name);
+            if (row->text(0) != name)
+                row->setText(0, name);
             selected = has(row->shape, ElementFlags::Selected);
         }
         if (selected && first < 0)
