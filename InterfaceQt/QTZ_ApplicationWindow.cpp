@@ -27,9 +27,13 @@
 #include "InterfaceQt/QTZ_SceneWindow.h"
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
+#include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_ImageLoaderSaver.h"
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
+#include "InterfaceQt/QTZ_NumericalWindow.h"
+#include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
+#include "InterfaceQt/QTZ_SceneInfoWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_StatusPopup.h"
@@ -177,6 +181,9 @@ QTZ_ApplicationWindow::~QTZ_ApplicationWindow()
         delete windows;
         windows = nullptr;
     }
+    // a field losing the focus while the window goes must not reach the scene
+    for (QTZ_NumericalWindow* numerical : findChildren<QTZ_NumericalWindow*>())
+        numerical->scene = nullptr;
     delete scene;
     scene = nullptr;
     if (statusReporter == madeStatusReporter)
@@ -230,9 +237,9 @@ void QTZ_ApplicationWindow::createEditorWindows()
     windows->generalSettings = createPrefDialog(113, false);
     windows->numericalEditor = adapter(new QTZ_NumericalWindow(this, scene));
     windows->buttonSettings = adapter(new QTZ_ButtonsWindow(this, scene));
-    contextHelpWindow = new QTZ_HelpWindow(this, String("Context Help"), scene, 0, String(""));
+    contextHelpWindow = new QTZ_HelpWindow(this, String("Context Help"), scene, false, String(""));
     windows->contextHelp = adapter(contextHelpWindow);
-    windows->tutorials = adapter(new QTZ_HelpWindow(this, String("Tutorials"), scene, 1,
+    windows->tutorials = adapter(new QTZ_HelpWindow(this, String("Tutorials"), scene, true,
                                                     zarnWindow->userDataFolder() + "Help/Internal/index.html"));
 }
 

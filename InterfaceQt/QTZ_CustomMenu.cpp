@@ -19,11 +19,6 @@
 
 namespace {
 
-QString menuLabel(int comID)
-{
-    return QString::fromLatin1(commandMenuLabel(comID));
-}
-
 QPoint rounded(const QPointF& point)
 {
     return QPoint(qRound(point.x()), qRound(point.y()));
@@ -42,49 +37,6 @@ void useDisabledColours(QPalette& palette)
 }
 
 } // namespace
-
-// ---- QTZ_MenuAction -------------------------------------------------------------------
-
-QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent) : QWidgetAction(parent), comID(id)
-{
-    setText(menuLabel(id));
-}
-
-QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent, bool* variable)
-    : QWidgetAction(parent), comID(id), boundVariable(variable), bindingKind(BoolBinding), radioValue(1)
-{
-    setText(menuLabel(id));
-    setCheckable(true);
-}
-
-QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent, int32_t* variable, int32_t value)
-    : QWidgetAction(parent), comID(id), boundVariable(variable), bindingKind(IntBinding), radioValue(value)
-{
-    setText(menuLabel(id));
-    setCheckable(true);
-}
-
-QTZ_MenuAction::QTZ_MenuAction(int id, const QString& text, QObject* parent) : QWidgetAction(parent), comID(id)
-{
-    setText(text);
-}
-
-bool QTZ_MenuAction::boundState() const
-{
-    if (!boundVariable)
-        return isChecked();
-    if (bindingKind == IntBinding)
-        return *static_cast<const int32_t*>(boundVariable) == radioValue;
-    if (bindingKind == BoolBinding)
-        return *static_cast<const bool*>(boundVariable) == (radioValue != 0);
-    return isChecked();
-}
-
-void QTZ_MenuAction::updateChecked()
-{
-    if (boundVariable && bindingKind != NoBinding)
-        setChecked(boundState());
-}
 
 // ---- QTZ_CustomMenu ---------------------------------------------------------------------
 

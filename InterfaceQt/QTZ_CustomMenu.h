@@ -3,8 +3,8 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
-#include <QWidgetAction>
 
+#include "InterfaceQt/QTZ_Widgets.h"
 #include "core/Array.h"
 #include "core/String.h"
 
@@ -12,37 +12,6 @@ class QDir;
 class QLabel;
 class QTZ_CustomMenu;
 class QTZ_CustomMenuBar;
-
-// A menu entry's command: its comID, the program variable its check mark
-// shows (a bool, or an int compared with radioValue) and the text of its
-// keyboard shortcut, which the main window fills before the menu shows.
-class QTZ_MenuAction : public QWidgetAction
-{
-    Q_OBJECT
-public:
-    enum Binding { NoBinding = 0, BoolBinding = 1, IntBinding = 2 };
-
-    int32_t comID;
-    void* boundVariable = nullptr;
-    int32_t bindingKind = NoBinding;
-    int32_t radioValue = 0;
-    String shortcutText;
-
-    // Text: the menu label of comID.
-    QTZ_MenuAction(int comID, QObject* parent);
-    // Checkable, checked while *variable is true.
-    QTZ_MenuAction(int comID, QObject* parent, bool* variable);
-    // Checkable, checked while *variable equals value.
-    QTZ_MenuAction(int comID, QObject* parent, int32_t* variable, int32_t value);
-    // The given text, no binding.
-    QTZ_MenuAction(int comID, const QString& text, QObject* parent);
-
-    // The check mark's state for the bound variable now; the action's own
-    // checked state when unbound.
-    bool boundState() const;
-    // Copies boundState into the action's checked state (bound actions only).
-    void updateChecked();
-};
 
 // One entry as added to a menu: kind 0 a command (with optionAction when it
 // has an option box), 2 a separator, 3 a submenu (optionAction its box).

@@ -11,6 +11,7 @@
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/PrefItem.h"

@@ -13,10 +13,18 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
+#include "InterfaceQt/QTZ_ColorStyle.h"
+#include "core/Bitmap.h"
 #include "core/LengthUnit.h"
+#include "mesh/Material.h"
+#include "scene/CommandNames.h"
+#include "scene/tools/BrushSettings.h"
+#include "shapes/FalloffCurve.h"
 
 // ---- rows layout --------------------------------------------------------------
 
@@ -842,4 +850,463 @@ QStringList fillPresetList(QComboBox* list, const QString& folder)
         paths.append(file.absoluteFilePath());
     }
     return paths;
+}
+
+// ---- click-reporting buttons ---------------------------------------------------
+
+namespace {
+
+QColor qColour(const ByteColour& c)
+{
+    return QColor(c.r, c.g, c.b);
+}
+
+// mouseClicked, then the signal of the button that made the last press.
+template <class Button>
+void reportClick(Button* button, bool checked)
+{
+    emit button->mouseClicked(button->pressedButton, checked);
+    if (button->pressedButton == Qt::LeftButton)
+        emit button->leftClicked(checked);
+    else if (button->pressedButton == Qt::RightButton)
+        emit button->rightClicked(checked);
+    else if (button->pressedButton == Qt::MiddleButton)
+        emit button->middleClicked(checked);
+}
+
+// A right or middle release of the button that made the last press clicks,
+// wherever the pointer is; left clicks come from the toolkit.
+template <class Button>
+void reportRelease(Button* button, QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() != button->pressedButton)
+        return;
+    event->accept();
+    emit button->mouseClicked(button->pressedButton, false);
+    if (button->pressedButton == Qt::RightButton)
+        emit button->rightClicked(false);
+    else if (button->pressedButton == Qt::MiddleButton)
+        emit button->middleClicked(false);
+}
+
+// Fills picture by nearest sampling, upright: bitmaps keep their top row
+// first. The first three bytes of a pixel are red, green and blue (a grey
+// pixel's one byte stands for all three); a position the bytes do not
+// reach is black.
+void sampleBitmap(const Bitmap& bitmap, QImage& picture)
+{
+    const int W = picture.width();
+    const int H = picture.height();
+    const int64_t bpp = bitmap.bytesPerPixel;
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            QRgb colour = qRgb(0, 0, 0);
+            const int64_t column = int64_t(c) * bitmap.width / W;
+            const int64_t row = int64_t(r) * bitmap.height / H;
+            const int64_t at = (column + row * bitmap.width) * bpp;
+            const int64_t used = bpp >= 3 ? 3 : 1;
+            if (bitmap.pixels && bpp > 0 && at >= 0 && at + used <= int64_t(bitmap.byteSize)) {
+                const unsigned char* p = bitmap.pixels + at;
+                colour = used == 3 ? qRgb(p[0], p[1], p[2]) : qRgb(p[0], p[0], p[0]);
+            }
+            picture.setPixel(c, r, colour);
+        }
+}
+
+} // namespace
+
+QTZ_ToolButton::QTZ_ToolButton(QWidget* parent) : QToolButton(parent)
+{
+    connect(this, SIGNAL(clicked(bool)), this, SLOT(onClicked(bool)));
+}
+
+void QTZ_ToolButton::onClicked(bool checked)
+{
+    reportClick(this, checked);
+}
+
+void QTZ_ToolButton::mousePressEvent(QMouseEvent* event)
+{
+    pressedButton = event->button();
+    QToolButton::mousePressEvent(event);
+    event->accept();
+}
+
+void QTZ_ToolButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    reportRelease(this, event);
+    QToolButton::mouseReleaseEvent(event);
+}
+
+QTZ_PushButton::QTZ_PushButton(QWidget* parent) : QPushButton(parent)
+{
+    connect(this, SIGNAL(clicked(bool)), this, SLOT(onClicked(bool)));
+}
+
+void QTZ_PushButton::onClicked(bool checked)
+{
+    reportClick(this, checked);
+}
+
+void QTZ_PushButton::mousePressEvent(QMouseEvent* event)
+{
+    pressedButton = event->button();
+    QPushButton::mousePressEvent(event);
+}
+
+void QTZ_PushButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    reportRelease(this, event);
+    QPushButton::mouseReleaseEvent(event);
+}
+
+// ---- image button ---------------------------------------------------------------
+
+QTZ_ImageToolButton::QTZ_ImageToolButton(QWidget* parent) : QWidget(parent) { }
+
+void QTZ_ImageToolButton::buildContents()
+{
+    selected = false;
+    setStyleSheet(QStringLiteral("font-size:9px;"));
+    caption = new QLabel(this);
+    caption->setAlignment(Qt::AlignHCenter);
+    caption->setMaximumWidth(44);
+    button = new QTZ_ToolButton(this);
+    button->setFixedSize(44, 44);
+    button->setIconSize(QSize(44, 44));
+    updateImage();
+
+    QGridLayout* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(button, 0, 0, Qt::AlignCenter);
+    grid->addWidget(caption, 1, 0);
+    connect(button, SIGNAL(mouseClicked(Qt::MouseButton)), this, SLOT(onMouseClick(Qt::MouseButton)));
+}
+
+void QTZ_ImageToolButton::updateImage()
+{
+    if (!button || !caption)
+        return;
+    QString name;
+    if (material) {
+        setIconBitmap(material->thumbnail());
+        name = QString::fromUtf8(material->name.text());
+    } else if (brush) {
+        if (brush->hasImage) {
+            setIconBitmap(brush->thumbnail());
+        } else {
+            // the curve on the interface's midlight, rim at the left
+            QImage picture(88, 88, QImage::Format_RGB32);
+            picture.fill(qColour(interfaceColours.buttonFill));
+            {
+                QPainter painter(&picture);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setPen(qColour(interfaceColours.text));
+                QPoint previous;
+                for (int i = 0; i < 88; ++i) {
+                    const float y = brush->curve->valueAt(1.0f - float(i) / 88.0f);
+                    const QPoint point(int(0.9 * i + 5), 83 - int(0.9 * 88 * double(y)));
+                    if (i == 0)
+                        previous = point;
+                    painter.drawLine(previous, point);
+                    previous = point;
+                }
+            }
+            QImage icon = picture.scaled(44, 44, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            decorateIcon(icon);
+            button->setIcon(QIcon(QPixmap::fromImage(icon)));
+        }
+        name = QString::fromUtf8(brush->name.text());
+    }
+    caption->setText(name);
+    button->show();
+    setToolTip(caption->text());
+}
+
+void QTZ_ImageToolButton::setIconBitmap(const Bitmap& bitmap)
+{
+    QImage picture(44, 44, QImage::Format_RGB32);
+    sampleBitmap(bitmap, picture);
+    decorateIcon(picture);
+    button->setIcon(QIcon(QPixmap::fromImage(picture)));
+}
+
+void QTZ_ImageToolButton::decorateIcon(QImage& picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    QPainter painter(&picture);
+    if (brush) {
+        const QString key = brush->shortcutKey == 0
+                                ? QString()
+                                : QKeySequence(brush->shortcutKey).toString(QKeySequence::PortableText);
+        QFont font = painter.font();
+        font.setPointSize(8);
+        font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QPoint(w - 10, h - 2), key);
+    }
+    if (selected) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.drawLine(0, 0, 0, h - 1);
+        painter.drawLine(0, 0, w - 1, 0);
+        painter.drawLine(w - 1, 0, w - 1, h - 1);
+        painter.drawLine(0, h - 1, w - 1, h - 1);
+    }
+}
+
+void QTZ_ImageToolButton::onMouseClick(Qt::MouseButton which)
+{
+    if (which == Qt::LeftButton)
+        emit buttonLeftClicked(this);
+    else if (which == Qt::RightButton)
+        emit buttonRightClicked(this);
+    else if (which == Qt::MiddleButton)
+        emit buttonMiddleClicked(this);
+    emit buttonWasPressed(this);
+}
+
+// ---- section header -------------------------------------------------------------
+
+QTZ_HideButton::QTZ_HideButton(QWidget* parent, const char* text) : QToolButton(parent), title(QString::fromUtf8(text))
+{
+    setMinimumWidth(2 * arrowSize + 9);
+    setFixedHeight(2 * arrowSize + 9);
+    connect(this, SIGNAL(clicked(bool)), this, SLOT(onButtonPressed(bool)));
+}
+
+void QTZ_HideButton::addWidget(QWidget* w)
+{
+    if (!w || widgets.indexOf(w) >= 0)
+        return;
+    widgets.append(w);
+    connect(w, &QObject::destroyed, this, [this, w]() { widgets.removeValue(w); });
+}
+
+QSize QTZ_HideButton::sizeHint() const
+{
+    return QSize(1000, 2 * arrowSize + 9);
+}
+
+QSize QTZ_HideButton::minimumSizeHint() const
+{
+    return QSize(2 * arrowSize + 9, 2 * arrowSize + 9);
+}
+
+void QTZ_HideButton::onButtonPressed(bool)
+{
+    for (int32_t i = 0; i < widgets.count; ++i)
+        widgets[i]->setVisible(!expanded);
+    expanded = !expanded;
+    update();
+}
+
+void QTZ_HideButton::paintEvent(QPaintEvent* event)
+{
+    const int a = arrowSize;
+    const int b = height() - a - 2;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Light), 2));
+    const int m = (b + a + 1) / 2;
+    painter.drawLine(a + 1, m, a + 7, m);
+    if (!expanded)
+        painter.drawLine(a + 4, a + 1, a + 4, b);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QPoint(a + 12, b + a), title);
+    event->accept();
+}
+
+// ---- menu entry ------------------------------------------------------------------
+
+namespace {
+
+QString menuLabel(int comID)
+{
+    return QString::fromLatin1(commandMenuLabel(comID));
+}
+
+} // namespace
+
+QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent) : QWidgetAction(parent), comID(id)
+{
+    setText(menuLabel(id));
+}
+
+QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent, bool* variable)
+    : QWidgetAction(parent), comID(id), boundVariable(variable), bindingKind(BoolBinding), radioValue(1)
+{
+    setText(menuLabel(id));
+    setCheckable(true);
+}
+
+QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent, int32_t* variable, int32_t value)
+    : QWidgetAction(parent), comID(id), boundVariable(variable), bindingKind(IntBinding), radioValue(value)
+{
+    setText(menuLabel(id));
+    setCheckable(true);
+}
+
+QTZ_MenuAction::QTZ_MenuAction(int id, const QString& text, QObject* parent) : QWidgetAction(parent), comID(id)
+{
+    setText(text);
+}
+
+bool QTZ_MenuAction::boundState() const
+{
+    if (!boundVariable)
+        return isChecked();
+    if (bindingKind == IntBinding)
+        return *static_cast<const int32_t*>(boundVariable) == radioValue;
+    if (bindingKind == BoolBinding)
+        return *static_cast<const bool*>(boundVariable) == (radioValue != 0);
+    return isChecked();
+}
+
+void QTZ_MenuAction::updateChecked()
+{
+    if (boundVariable && bindingKind != NoBinding)
+        setChecked(boundState());
+}
+
+// ---- falloff curve editor -------------------------------------------------------
+
+QTZ_CurveEditor::QTZ_CurveEditor(const QString& text, QWidget* parent)
+    : QLabel(text, parent), image(new QImage(90, 90, QImage::Format_RGB32))
+{
+    setFixedSize(90, 90);
+}
+
+QTZ_CurveEditor::~QTZ_CurveEditor()
+{
+    delete image;
+}
+
+void QTZ_CurveEditor::drawCurve()
+{
+    showingBitmap = false;
+    if (!curve)
+        return;
+    const int W = image->width();
+    const int H = image->height();
+    image->fill(palette().color(QPalette::Midlight));
+    QPainter painter(image);
+
+    // the curve, rim at the left
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(palette().color(QPalette::Text));
+    QPoint previous;
+    for (int i = 0; i <= W - 11; ++i) {
+        const float t = float(W - 11 - i) / float(W - 10);
+        const float v = curve->valueAt(t);
+        const QPoint point(5 + i, (H - 6) - int(v * float(H - 10)));
+        if (i == 0)
+            previous = point;
+        painter.drawLine(previous, point);
+        previous = point;
+    }
+
+    // the control points and the handles at the ends
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor mark(35, 35, 35);
+    painter.setPen(mark);
+    painter.setBrush(mark);
+    const Array<Point3D>& points = curve->controlPoints;
+    const float w = float(W - 10);
+    const float h = float(H - 10);
+    for (int32_t i = 0; i < points.count; ++i) {
+        const int X = int(points[i].x * w);
+        const int Y = int(h - points[i].y * h);
+        painter.drawEllipse(QRect(QPoint(X + 3, Y + 3), QPoint(X + 4, Y + 4)));
+        painter.drawEllipse(QRect(X + 3, Y + 3, 1, 1));
+    }
+    if (points.count > 3) {
+        auto end = [&](int32_t i) { return QPoint(int(points[i].x * w) + 5, int(h - points[i].y * h) + 4); };
+        painter.drawLine(end(0), end(1));
+        painter.drawLine(end(points.count - 1), end(points.count - 2));
+    }
+    painter.end();
+    setPixmap(QPixmap::fromImage(*image));
+}
+
+void QTZ_CurveEditor::showBitmap(const Bitmap& bitmap)
+{
+    sampleBitmap(bitmap, *image);
+    showingBitmap = true;
+    setPixmap(QPixmap::fromImage(*image));
+}
+
+void QTZ_CurveEditor::onCurveEdit(int x, int y, bool firstClick)
+{
+    if (!curve)
+        return;
+    const float xp = float(x - 5);
+    const float yp = float(y - 5);
+    const float w = float(width() - 10);
+    const float h = float(height() - 10);
+    Array<Point3D>& points = curve->controlPoints;
+
+    // the nearest point; the ends stand for their inner neighbours
+    if (firstClick) {
+        int32_t best = 0;
+        float bestDistance = 1000.0f;
+        for (int32_t i = 0; i < points.count; ++i) {
+            const float dx = xp - points[i].x * w;
+            const float dy = yp - (h - points[i].y * h);
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+        }
+        if (best == 0)
+            best = 1;
+        else if (best == 3)
+            best = 2;
+        pickedPoint = best;
+    }
+
+    if (pickedPoint < points.count) {
+        points[pickedPoint].x = xp / w;
+        points[pickedPoint].y = 1.0f - yp / h;
+    }
+    curve->updateTable();
+    drawCurve();
+    emit dragged(x - 5, y - 5);
+}
+
+void QTZ_CurveEditor::onCurveEdit(int x, int y)
+{
+    onCurveEdit(x, y, false);
+}
+
+void QTZ_CurveEditor::mousePressEvent(QMouseEvent* event)
+{
+    if (showingBitmap) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    editing = true;
+    const QPoint at = event->localPos().toPoint();
+    onCurveEdit(at.x(), at.y(), true);
+    event->accept();
+}
+
+void QTZ_CurveEditor::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!editing || !curve || showingBitmap || event->buttons() == Qt::NoButton) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint at = event->localPos().toPoint();
+    onCurveEdit(at.x(), at.y());
+    event->accept();
+}
+
+void QTZ_CurveEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    editing = false;
+    QLabel::mouseReleaseEvent(event);
 }

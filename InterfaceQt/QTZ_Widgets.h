@@ -2,17 +2,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "core/Array.h"
 #include "core/String.h"
 
+class Bitmap;
+class BrushSettings;
+class FalloffCurve;
 class LengthUnit;
+class Material;
 
 // A layout of rows, stacked from the top. In mode 1 a row of two widgets
 // is a label and its field: the label ends at a split shared by every such
@@ -306,4 +313,199 @@ signals:
 
 public slots:
     void onClicked();
+};
+
+// A tool button that tells which mouse button clicked it: every click sends
+// mouseClicked, then leftClicked, rightClicked or middleClicked. The left
+// button clicks by the toolkit's rules (released over the button, or the
+// keyboard); a right or middle release clicks wherever the pointer is, when
+// that button made the last press. Every press is accepted.
+class QTZ_ToolButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    // The button of the last press; left before any press, so keyboard
+    // activation reports a left click.
+    Qt::MouseButton pressedButton = Qt::LeftButton;
+
+    explicit QTZ_ToolButton(QWidget* parent);
+
+signals:
+    void mouseClicked(Qt::MouseButton button, bool checked = false);
+    void leftClicked(bool checked = false);
+    void rightClicked(bool checked = false);
+    void middleClicked(bool checked = false);
+
+public slots:
+    void onClicked(bool checked = false);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The push button of the same kind; it takes only left presses, so a right
+// or middle press also reaches its parent.
+class QTZ_PushButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    Qt::MouseButton pressedButton = Qt::LeftButton;
+
+    explicit QTZ_PushButton(QWidget* parent);
+
+signals:
+    void mouseClicked(Qt::MouseButton button, bool checked = false);
+    void leftClicked(bool checked = false);
+    void rightClicked(bool checked = false);
+    void middleClicked(bool checked = false);
+
+public slots:
+    void onClicked(bool checked = false);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A 44 x 44 picture button with a caption beneath, showing a brush (its
+// image, or its falloff curve, with its hot key in the corner) or a
+// material (its thumbnail). The brush or material belongs to the editor,
+// which sets exactly one of them, gives the widget its parent, calls
+// buildContents, and calls updateImage after changing it or selected.
+class QTZ_ImageToolButton : public QWidget
+{
+    Q_OBJECT
+public:
+    QLabel* caption = nullptr;
+    QTZ_ToolButton* button = nullptr;
+    BrushSettings* brush = nullptr;
+    Material* material = nullptr;
+    bool selected = false; // drawn as a highlight border
+
+    explicit QTZ_ImageToolButton(QWidget* parent = nullptr);
+
+    void buildContents();
+    // Picture, caption and tool tip from the brush or material.
+    void updateImage();
+    // The bitmap sampled into the 44 x 44 icon, upright (the bitmap's first
+    // row at the top), its first three bytes read as red, green and blue;
+    // positions the bitmap cannot supply are black. Then decorated.
+    void setIconBitmap(const Bitmap& bitmap);
+    // The brush's hot key in the lower right corner; the selection border.
+    void decorateIcon(QImage& picture);
+
+signals:
+    void buttonWasPressed(QTZ_ImageToolButton* button);
+    void buttonLeftClicked(QTZ_ImageToolButton* button);
+    void buttonRightClicked(QTZ_ImageToolButton* button);
+    void buttonMiddleClicked(QTZ_ImageToolButton* button);
+
+public slots:
+    void onMouseClick(Qt::MouseButton which);
+};
+
+// The header line of a collapsible section: a minus sign (open) or a plus
+// sign (closed) and a title. A click shows or hides the registered widgets,
+// which belong to their own parents; a section starts open whatever their
+// state, and a widget destroyed elsewhere leaves the list.
+class QTZ_HideButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    bool expanded = true;
+    QString title;
+    Array<QWidget*> widgets;
+    int32_t arrowSize = 2;
+
+    // title is UTF-8; 13 high.
+    QTZ_HideButton(QWidget* parent, const char* title);
+
+    // Registers w once.
+    void addWidget(QWidget* w);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+public slots:
+    void onButtonPressed(bool checked = false);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A menu entry: the comID it runs (or, for a plain-text entry, any number
+// its owner chooses), the program variable its check mark shows (a bool, or
+// an int compared with radioValue) and the text of its keyboard shortcut,
+// which the menu fills before it shows. The variable belongs to its owner
+// and outlives the entry.
+class QTZ_MenuAction : public QWidgetAction
+{
+    Q_OBJECT
+public:
+    enum Binding { NoBinding = 0, BoolBinding = 1, IntBinding = 2 };
+
+    int32_t comID;
+    void* boundVariable = nullptr;
+    int32_t bindingKind = NoBinding;
+    int32_t radioValue = 0;
+    String shortcutText;
+
+    // Text: the menu label of comID (empty for an id without one).
+    QTZ_MenuAction(int comID, QObject* parent);
+    // Checkable, checked while *variable is true.
+    QTZ_MenuAction(int comID, QObject* parent, bool* variable);
+    // Checkable, checked while *variable equals value.
+    QTZ_MenuAction(int comID, QObject* parent, int32_t* variable, int32_t value);
+    // The given text, no binding.
+    QTZ_MenuAction(int comID, const QString& text, QObject* parent);
+
+    // The check mark's state for the bound variable now; the action's own
+    // checked state when unbound.
+    bool boundState() const;
+    // Copies boundState into the action's checked state (bound actions only).
+    void updateChecked();
+};
+
+// A 90 x 90 picture in which a falloff curve, owned by its brush, is
+// shaped by dragging its two inner control points (the ends never move);
+// every change recomputes the curve's table, redraws and sends dragged
+// with the position less the 5-pixel inset. Without a curve nothing is
+// drawn and the mouse is ignored. showBitmap shows a picture instead; the
+// mouse is then ignored until the next drawCurve, so that no drag edits a
+// curve the picture does not show.
+class QTZ_CurveEditor : public QLabel
+{
+    Q_OBJECT
+public:
+    bool editing = false;          // a button is down over the editor
+    FalloffCurve* curve = nullptr; // not owned
+    QImage* image;                 // owned; what the label shows
+    int32_t pickedPoint = 1;       // the control point being dragged
+    bool showingBitmap = false;
+
+    QTZ_CurveEditor(const QString& text, QWidget* parent);
+    ~QTZ_CurveEditor() override;
+
+    // Draws the curve, its control points and end handles into image and
+    // shows it; nothing without a curve.
+    void drawCurve();
+    // Shows the bitmap, upright, sampled into image; black where the
+    // bitmap supplies no pixel.
+    void showBitmap(const Bitmap& bitmap);
+
+signals:
+    void dragged(int x, int y);
+    void clicked(int x, int y); // declared for owners; never sent
+
+public slots:
+    // Moves a control point to the widget position (x, y); the first click
+    // picks the inner point nearest to it.
+    void onCurveEdit(int x, int y, bool firstClick);
+    void onCurveEdit(int x, int y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };

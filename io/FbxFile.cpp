@@ -1,11 +1,15 @@
 #include "io/FbxFile.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_set>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -21,6 +25,7 @@
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -297,7 +302,224 @@ private:
     }
 };
 
+ExchangeVector3 channelOf(const float* rgba) { return {double(rgba[0]), double(rgba[1]), double(rgba[2])}; }
+
+// One exported shape as a mesh node.
+class FbxExportShape
+{
+public:
+    FbxExportShape(const ExportShape& chosen, const Array<TextureProxy*>& proxies, const Array<Material*>& materials,
+                   float scale, bool yUp)
+        : chosen(chosen), proxies(proxies), materials(materials), scale(scale), yUp(yUp)
+    {
+    }
+
+    std::unique_ptr<ExchangeNode> node(const std::vector<ExchangeMaterial*>& made, ProgressReport& progress,
+                                       int64_t& facesDone)
+    {
+        auto node = std::make_unique<ExchangeNode>();
+        node->name = chosen.object->name.text();
+        node->kind = ExchangeNodeKind::Mesh;
+        node->materials = made;
+        node->mesh = std::make_unique<ExchangeMesh>();
+        ExchangeMesh& mesh = *node->mesh;
+        const InnerShape& shape = *chosen.mesh;
+
+        for (int32_t v = 0; v < shape.vertices.count; ++v) {
+            Vertex* vertex = shape.vertices[v];
+            vertex->mark = v;
+            Point3D p = exportPosition(chosen, *vertex);
+            p = Point3D(finiteOrZero(p.x * scale), finiteOrZero(p.y * scale), finiteOrZero(p.z * scale));
+            if (yUp)
+                p = toYUp(p);
+            mesh.controlPoints.push_back({double(p.x), double(p.y), double(p.z)});
+        }
+
+        // the UV list and proxy face list of the shape's proxies
+        std::vector<const Face*> proxyFaces;
+        ExchangeElement<ExchangeVector2> uvs;
+        uvs.reference = ExchangeReference::IndexToDirect;
+        bool hasProxy = false;
+        for (int32_t f = 0; f < shape.faces.count; ++f)
+            shape.faces[f]->mark = -1;
+        for (int32_t p = 0; p < proxies.count; ++p) {
+            TextureProxy* proxy = proxies[p];
+            if (proxy->sourceShape != chosen.source)
+                continue;
+            hasProxy = true;
+            for (int32_t v = 0; v < proxy->vertices.count; ++v) {
+                Vertex* vertex = proxy->vertices[v];
+                vertex->mark = int32_t(uvs.direct.size());
+                uvs.direct.push_back({double(finiteOrZero(vertex->x)), double(finiteOrZero(vertex->y))});
+            }
+            for (int32_t f = 0; f < proxy->faces.count; ++f)
+                proxy->faces[f]->mark = -1;
+            for (int32_t l = 0; l < proxy->faceLinks.count; ++l) {
+                const FaceLink& link = proxy->faceLinks[l];
+                if (!link.proxyFace || !link.sourceFace)
+                    continue;
+                link.proxyFace->mark = int32_t(proxyFaces.size());
+                link.sourceFace->mark = int32_t(proxyFaces.size());
+                proxyFaces.push_back(link.proxyFace);
+            }
+        }
+
+        ExchangeElement<int32_t> materialIndex;
+        materialIndex.mapping = ExchangeMapping::ByPolygon;
+        materialIndex.reference = ExchangeReference::IndexToDirect;
+        for (size_t m = 0; m < made.size(); ++m)
+            materialIndex.direct.push_back(int32_t(m));
+        int32_t sharedZero = -1; // the (0, 0) entry of faces without a link
+        std::vector<int32_t> corners;
+        for (int32_t f = 0; f < shape.faces.count; ++f) {
+            const Face* face = shape.faces[f];
+            const int32_t mark = face->mark;
+            const Face* proxyFace = mark >= 0 && size_t(mark) < proxyFaces.size() ? proxyFaces[size_t(mark)] : nullptr;
+            if (proxyFace && proxyFace->corners.count < face->corners.count)
+                proxyFace = nullptr;
+            corners.clear();
+            for (int32_t c = 0; c < face->corners.count; ++c) {
+                corners.push_back(face->corners[c].vertex->mark);
+                if (!hasProxy)
+                    continue;
+                const Vertex* proxyVertex = proxyFace ? proxyFace->corners[c].vertex : nullptr;
+                if (proxyVertex && proxyVertex->mark >= 0 && size_t(proxyVertex->mark) < uvs.direct.size()) {
+                    uvs.index.push_back(proxyVertex->mark);
+                } else {
+                    if (sharedZero < 0) {
+                        sharedZero = int32_t(uvs.direct.size());
+                        uvs.direct.push_back({0.0, 0.0});
+                    }
+                    uvs.index.push_back(sharedZero);
+                }
+            }
+            mesh.addPolygon(corners);
+            materialIndex.index.push_back(materialPosition(face->material));
+            progress.update(++facesDone);
+        }
+        mesh.materials = std::move(materialIndex);
+        if (hasProxy)
+            mesh.uvSets.push_back(std::move(uvs));
+
+        // edge smoothing from the creases, as normals split at hard edges
+        ExchangeElement<int32_t> smoothing;
+        smoothing.mapping = ExchangeMapping::ByEdge;
+        std::unordered_set<uint64_t> seen;
+        for (int32_t e = 0; e < shape.edges.count; ++e) {
+            const Edge* edge = shape.edges[e];
+            int32_t a = edge->start->mark;
+            int32_t b = edge->end->mark;
+            if (a == b)
+                continue;
+            const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
+            if (!seen.insert(key).second)
+                continue;
+            mesh.edges.push_back({a, b});
+            smoothing.direct.push_back(edge->flags & ElementFlags::Crease ? 0 : 1);
+        }
+        mesh.smoothing = std::move(smoothing);
+        mesh.generateNormals();
+        return node;
+    }
+
+private:
+    const ExportShape& chosen;
+    const Array<TextureProxy*>& proxies;
+    const Array<Material*>& materials;
+    float scale;
+    bool yUp;
+    const Material* lastMaterial = nullptr;
+    int32_t lastPosition = -1;
+
+    // The material's position among the exported ones, -1 when absent; the
+    // last answer is kept for runs of faces of one material.
+    int32_t materialPosition(const Material* material)
+    {
+        if (lastPosition >= -1 && material == lastMaterial && lastMaterial)
+            return lastPosition;
+        lastMaterial = material;
+        lastPosition = -1;
+        for (int32_t m = 0; m < materials.count; ++m)
+            if (materials[m] == material) {
+                lastPosition = m;
+                break;
+            }
+        return lastPosition;
+    }
+};
+
 } // namespace
+
+void exportExchangeScene(Scene& scene, bool selectedOnly, const String& path, ExchangeScene& file)
+{
+    SceneApplicationManager& options = *scene.applicationManager;
+    float scale = options.getFloatOption(kFbxOptions, "Export Scale Factor");
+    if (!std::isfinite(scale))
+        scale = 1.0f;
+    const bool yUp = options.getBoolOption(kFbxOptions, "Convert To Y Up");
+
+    Array<Material*> materials;
+    {
+        const Array<Material*> listed = exportMaterials(scene, selectedOnly);
+        for (int32_t i = 0; i < listed.count; ++i)
+            if (listed[i] && listed[i] != defaultMaterial)
+                materials.append(listed[i]);
+    }
+    std::vector<ExchangeMaterial*> made;
+    for (int32_t m = 0; m < materials.count; ++m) {
+        const Material& from = *materials[m];
+        ExchangeMaterial* to = file.addMaterial(from.name.text(), ExchangeMaterialKind::Phong);
+        to->diffuse = channelOf(from.diffuse);
+        to->ambient = channelOf(from.ambient);
+        to->specular = channelOf(from.specular);
+        to->emissive = channelOf(from.emission);
+        to->shininess = double(finiteOrZero(from.shininess));
+        to->opacity = double(finiteOrZero(from.diffuse[3]));
+        if (!from.texturePath.isEmpty())
+            to->channels.push_back({"DiffuseColor", {std::string(from.texturePath.text())}});
+        made.push_back(to);
+    }
+
+    Array<TextureProxy*> proxies;
+    const Array<Shape*>& uvShapes = scene.objectManager->uvShapes;
+    for (int32_t i = 0; i < uvShapes.count; ++i)
+        if (uvShapes[i]->shapeKind() == ShapeKind::TextureProxy)
+            proxies.append(static_cast<TextureProxy*>(uvShapes[i]));
+
+    const Array<ExportShape> shapes = chooseExportShapes(scene, selectedOnly, false);
+    int64_t faces = 0;
+    for (int32_t s = 0; s < shapes.count; ++s)
+        faces += shapes[s].mesh->faces.count;
+    ProgressReport progress(String("Exporting ") + path.fileName(), faces);
+    int64_t facesDone = 0;
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        FbxExportShape shape(shapes[s], proxies, materials, scale, yUp);
+        file.root.children.push_back(shape.node(made, progress, facesDone));
+    }
+}
+
+bool writeFbx(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
+{
+    ExchangeScene exported;
+    exportExchangeScene(scene, selectedOnly, path, exported);
+    std::string extension = path.extension().text();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool collada = extension == "dae";
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!writeExchangeScene(exported, collada ? "dae" : "fbx", bytes, why)) {
+        std::printf("Call to FbxExporter::Initialize() failed.\n");
+        std::printf("Error returned: %s\n\n", why.c_str());
+        reason = String(why.c_str());
+        return false;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        reason = "The file could not be written";
+        return false;
+    }
+    return true;
+}
 
 void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents)
 {

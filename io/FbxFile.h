@@ -2,10 +2,12 @@
 
 // FBX and COLLADA ("dae") files, through the scene exchange layer: every
 // mesh node becomes one shape in world space, with its surface materials,
-// textures, texture coordinates and hard edges as creases. Options are
-// those of "FBX/DAE Options" (comID 100147).
+// textures, texture coordinates and hard edges as creases; and back: each
+// exported shape one mesh node. Options are those of "FBX/DAE Options"
+// (comID 100147).
 
 #include <cstddef>
+#include <cstdio>
 
 #include "core/String.h"
 
@@ -28,3 +30,15 @@ void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, 
 // One node, its materials and its mesh when it is a mesh node, then its
 // children depth first in order.
 void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents);
+
+// The exchange scene an export hands to the layer: one mesh node per shape
+// and instance (an instance as its master's mesh at world positions, under
+// its own name), each listing every exported material; per polygon the
+// material's position among them (-1 for the default material); one UV set
+// from the shape's UV proxies (none without a proxy; a face no link covers
+// takes one shared (0, 0) entry); creased edges hard, as per-corner normals.
+// Progress goes out as "Exporting <file name>" over the faces.
+void exportExchangeScene(Scene& scene, bool selectedOnly, const String& path, ExchangeScene& file);
+// The export written onto file as ASCII FBX, or COLLADA for a path ending in
+// "dae" (either case).
+bool writeFbx(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason);

@@ -1,6 +1,7 @@
 #include "io/FileFormats.h"
 
 #include "io/DxfFile.h"
+#include "io/FactFile.h"
 #include "io/FbxFile.h"
 #include "io/ObjFile.h"
 #include "io/PovFile.h"
@@ -43,6 +44,8 @@ const ImportFormat importFormats[] = {
     {"dae", importFbx},
     {"dxf", importDxf},
     {"3ds", import3ds},
+    {"fac", importFact},
+    {"fact", importFact},
     {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
@@ -53,7 +56,11 @@ const ExportFormat exportFormats[] = {
     {"zrb", writeZrbSceneFile},
     {"obj", writeObj},
     {"3ds", write3ds},
+    {"fbx", writeFbx},
+    {"dae", writeFbx},
     {"dxf", writeDxf},
+    {"fac", writeFact},
+    {"fact", writeFact},
     {"rib", writeRib},
     {"stl", writeStl},
     {"pov", writePov},

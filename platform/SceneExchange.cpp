@@ -161,6 +161,78 @@ bool ExchangeMesh::computeEdgeSmoothingFromPolygonSmoothing()
     return true;
 }
 
+bool ExchangeMesh::generateNormals()
+{
+    if (!smoothing || smoothing->mapping != ExchangeMapping::ByEdge)
+        return false;
+    if (edges.empty())
+        buildEdgeArray();
+    const size_t cornerCount = polygonVertices.size();
+
+    // Newell normal of each polygon, unit length (0 when degenerate)
+    std::vector<ExchangeVector3> polygonNormals(size_t(polygonCount()), ExchangeVector3{0.0, 0.0, 0.0});
+    for (int32_t p = 0; p < polygonCount(); ++p) {
+        const int32_t n = polygonSize(p);
+        ExchangeVector3& normal = polygonNormals[size_t(p)];
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t a = polygonVertex(p, j);
+            const int32_t b = polygonVertex(p, (j + 1) % n);
+            if (a < 0 || b < 0 || size_t(a) >= controlPoints.size() || size_t(b) >= controlPoints.size())
+                continue;
+            const ExchangeVector3& u = controlPoints[size_t(a)];
+            const ExchangeVector3& v = controlPoints[size_t(b)];
+            normal[0] += (u[1] - v[1]) * (u[2] + v[2]);
+            normal[1] += (u[2] - v[2]) * (u[0] + v[0]);
+            normal[2] += (u[0] - v[0]) * (u[1] + v[1]);
+        }
+        const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        for (double& value : normal)
+            value = length > 0.0 && std::isfinite(length) ? value / length : 0.0;
+    }
+
+    // corners joined across smooth edges, as sets of one representative
+    std::vector<size_t> parent(cornerCount);
+    for (size_t c = 0; c < cornerCount; ++c)
+        parent[c] = c;
+    auto find = [&](size_t c) {
+        while (parent[c] != c)
+            c = parent[c] = parent[parent[c]];
+        return c;
+    };
+    const std::vector<std::vector<EdgeSide>> sides = edgeSides(*this);
+    for (size_t e = 0; e < sides.size(); ++e) {
+        const int32_t* value = elementValue(*smoothing, e);
+        if (!value || *value == 0)
+            continue;
+        for (size_t s = 1; s < sides[e].size(); ++s) {
+            parent[find(sides[e][s].cornerAtFirst)] = find(sides[e][0].cornerAtFirst);
+            parent[find(sides[e][s].cornerAtSecond)] = find(sides[e][0].cornerAtSecond);
+        }
+    }
+
+    std::vector<int32_t> polygonOfCorner(cornerCount, 0);
+    for (int32_t p = 0; p < polygonCount(); ++p)
+        for (int32_t j = 0; j < polygonSize(p); ++j)
+            polygonOfCorner[size_t(polygonStarts[size_t(p)] + j)] = p;
+    std::vector<ExchangeVector3> sums(cornerCount, ExchangeVector3{0.0, 0.0, 0.0});
+    for (size_t c = 0; c < cornerCount; ++c)
+        for (size_t k = 0; k < 3; ++k)
+            sums[find(c)][k] += polygonNormals[size_t(polygonOfCorner[c])][k];
+    ExchangeElement<ExchangeVector3> result;
+    result.mapping = ExchangeMapping::ByCorner;
+    result.direct.resize(cornerCount);
+    for (size_t c = 0; c < cornerCount; ++c) {
+        const ExchangeVector3& sum = sums[find(c)];
+        const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        const ExchangeVector3& own = polygonNormals[size_t(polygonOfCorner[c])];
+        result.direct[c] = length > 1e-12 && std::isfinite(length)
+                               ? ExchangeVector3{sum[0] / length, sum[1] / length, sum[2] / length}
+                               : own;
+    }
+    normals = std::move(result);
+    return true;
+}
+
 ExchangeVector3 ExchangeNode::transform(const ExchangeVector3& p) const
 {
     const std::array<double, 16>& m = globalMatrix;

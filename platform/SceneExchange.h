@@ -1,8 +1,9 @@
 #pragma once
 
 // The scene exchange layer: FBX and COLLADA files as a tree of nodes with
-// meshes and surface materials, read through assimp. Only what the importer
-// of io/ uses is here; tests build such scenes by hand.
+// meshes and surface materials, read and written through assimp. Only what
+// the importer and exporter of io/ use is here; tests build such scenes by
+// hand.
 //
 // A mesh keeps its control points (shared positions), polygons of any size
 // that index them, and layer elements that attach values to corners,
@@ -54,6 +55,7 @@ struct ExchangeMaterial {
     ExchangeVector3 specular{0.0, 0.0, 0.0};
     ExchangeVector3 emissive{0.0, 0.0, 0.0};
     double shininess = 20.0;
+    double opacity = 1.0;
     std::vector<ExchangeChannel> channels;
 
     // The channel of that name, or null.
@@ -92,6 +94,12 @@ struct ExchangeMesh {
     // Edge smoothing from polygon smoothing groups: an edge is hard where two
     // polygons on it share no group. False without smoothing mapped ByPolygon.
     bool computeEdgeSmoothingFromPolygonSmoothing();
+    // Per-corner normals (ByCorner, Direct) from edge smoothing: the corners
+    // at one control point share the mean of their polygons' normals where
+    // smooth edges (1) join their polygons; a hard edge (0), or a side that
+    // is no listed edge, splits them. False, and nothing changed, without
+    // smoothing mapped ByEdge.
+    bool generateNormals();
 };
 
 struct ExchangeNode {
@@ -122,3 +130,10 @@ struct ExchangeScene {
 // corners at bit-equal positions share a control point. Returns false with
 // the reader's reason when the bytes are neither format or cannot be read.
 bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason);
+
+// Writes scene as format "fbx" (ASCII FBX) or "dae" (COLLADA, polygons kept)
+// into bytes: every mesh node one node holding its polygons in order, the
+// materials of its polygons (-1 or out of range: none), its first UV set and
+// its per-corner normals. False with the writer's reason otherwise.
+bool writeExchangeScene(const ExchangeScene& scene, const std::string& format, std::vector<unsigned char>& bytes,
+                        std::string& reason);

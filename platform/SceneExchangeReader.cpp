@@ -244,7 +244,7 @@ public:
             const aiMatrix4x4 global = at.parent * at.node->mTransformation;
             if (at.node != &rootNode)
                 fillNode(*at.node, global, *at.into);
-            if (!at.node->mChildren)
+            if (!at.node->mChildren || (at.node != &rootNode && splitIntoChildren(*at.node)))
                 continue;
             // children in order: pushed last to first
             std::vector<ExchangeNode*> made;
@@ -334,7 +334,10 @@ private:
                              m.c1, m.c2, m.c3, m.c4, m.d1, m.d2, m.d3, m.d4};
         if (node.mNumMeshes > 0 && node.mMeshes) {
             into.kind = ExchangeNodeKind::Mesh;
-            joinMeshes(node, into);
+            joinMeshes({&node}, into);
+        } else if (splitIntoChildren(node)) {
+            into.kind = ExchangeNodeKind::Mesh;
+            joinMeshes(std::vector<const aiNode*>(node.mChildren, node.mChildren + node.mNumChildren), into);
         } else if (cameras.count(into.name)) {
             into.kind = ExchangeNodeKind::Camera;
         } else if (lights.count(into.name)) {
@@ -346,15 +349,32 @@ private:
         }
     }
 
-    // The node's meshes (assimp's split by material) as one mesh, corners at
-    // bit-equal positions on one control point.
-    void joinMeshes(const aiNode& node, ExchangeNode& into)
+    // A node without meshes whose children are childless nodes of its own
+    // name, unmoved, holding meshes: how assimp's FBX writer stores one mesh
+    // of several materials. They are read as the node's own meshes.
+    static bool splitIntoChildren(const aiNode& node)
+    {
+        if (node.mNumMeshes > 0 || node.mNumChildren == 0 || !node.mChildren)
+            return false;
+        for (unsigned c = 0; c < node.mNumChildren; ++c) {
+            const aiNode* child = node.mChildren[c];
+            if (!child || child->mNumChildren > 0 || child->mNumMeshes == 0 || !child->mMeshes
+                || child->mName != node.mName || !child->mTransformation.IsIdentity())
+                return false;
+        }
+        return true;
+    }
+
+    // The meshes of the nodes (assimp's split by material) as one mesh,
+    // corners at bit-equal positions on one control point.
+    void joinMeshes(const std::vector<const aiNode*>& nodes, ExchangeNode& into)
     {
         auto mesh = std::make_unique<ExchangeMesh>();
         std::vector<const aiMesh*> parts;
-        for (unsigned i = 0; i < node.mNumMeshes; ++i)
-            if (node.mMeshes[i] < source.mNumMeshes && source.mMeshes && source.mMeshes[node.mMeshes[i]])
-                parts.push_back(source.mMeshes[node.mMeshes[i]]);
+        for (const aiNode* node : nodes)
+            for (unsigned i = 0; i < node->mNumMeshes; ++i)
+                if (node->mMeshes[i] < source.mNumMeshes && source.mMeshes && source.mMeshes[node->mMeshes[i]])
+                    parts.push_back(source.mMeshes[node->mMeshes[i]]);
         bool allNormals = !parts.empty();
         bool anyUVs = false;
         for (const aiMesh* part : parts) {

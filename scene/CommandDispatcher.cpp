@@ -127,6 +127,9 @@ void installCommandCases(CommandCaseTable& table)
     installSelectionGroupCommands(table);
     installSymmetryCommands(table);
     installObjectCommands(table);
+    installMergeCommands(table);
+    installMapCommands(table);
+    installUVCommands(table);
 }
 
 // ---- The frame ---------------------------------------------------------------

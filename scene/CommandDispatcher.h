@@ -104,6 +104,14 @@ void installSymmetryCommands(CommandCaseTable& table);
 // Array, Instance, De-Instantiate Instance, the object axis commands and
 // Orient Selection To World (CommandsObject.cpp).
 void installObjectCommands(CommandCaseTable& table);
+// Combine Objects, Merge, Break, the three Booleans and Bridge
+// (CommandsMerge.cpp).
+void installMergeCommands(CommandCaseTable& table);
+// Generate Normal Map and Generate Displacement Map (CommandsMaps.cpp).
+void installMapCommands(CommandCaseTable& table);
+// The UV nudges, turns, pins and seams, Unwrap UVs Using LSCM, Live UV
+// Unwrapping Toggle and the UV layout commands (CommandsUV.cpp).
+void installUVCommands(CommandCaseTable& table);
 void installCommandCases(CommandCaseTable& table);
 
 class Shape;

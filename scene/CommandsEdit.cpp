@@ -390,8 +390,9 @@ void unifyNormalsCase(SceneCommandManager& commands, const CommandCall&)
             Shape& shape = *targets[i];
             auto* record = new URchangeFaceNormals(faces, targets);
             // another shape's faces would turn that shape's faces from here
-            shape.unifyNormalsFrom(facesOfShape(shape, faces));
-            refreshAfterDirectEdit(shape);
+            const Array<Face*> own = facesOfShape(shape, faces);
+            shape.reorientFaces([&] { shape.unifyNormalsFrom(own); });
+            shape.recompute(true, false, -1);
             commands.pushModelRecord(record);
         }
         commands.closeModelGroup();

@@ -26,7 +26,8 @@ struct EditorCommand {
     int slot;
 };
 constexpr EditorCommand kEditorCommands[] = {{251, 2},  {87, 3},   {252, 4},  {86, 5},  {118, 6}, {116, 7},
-                                             {115, 8},  {217, 9},  {114, 10}, {117, 11}, {113, 12}, {193, 13}};
+                                             {115, 8},  {217, 9},  {114, 10}, {117, 11}, {113, 12}, {193, 13},
+                                             {126, 14}, {129, 15}};
 
 ZarnWindow* windowInSlot(SceneCommandManager& commands, int slot)
 {

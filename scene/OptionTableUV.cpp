@@ -2,6 +2,7 @@
 #include "scene/OptionTable.h"
 #include "scene/OptionVariables.h"
 #include "shapes/PlanarUVs.h"
+#include "shapes/TextureProxy.h"
 
 void addSelectionAndUVGroups(Array<PrefGroup*>& groups, const OptionTableOwners& owners)
 {
@@ -15,7 +16,7 @@ void addSelectionAndUVGroups(Array<PrefGroup*>& groups, const OptionTableOwners&
 
     UVOptions& uv = uvOptions;
     g = appendGroup(groups, "Recreate UVs Planar Regions Options", 283);
-    g->addItem((new PrefItem(&uv.planarDegreeTolerance, "Degree Tolerance"))
+    g->addItem((new PrefItem(&planarDegreeTolerance, "Degree Tolerance"))
                    ->withMinimum(0.0f)
                    ->withMaximum(180.0f)
                    ->withStep(1.0f));

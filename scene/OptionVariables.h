@@ -148,9 +148,9 @@ struct DisplacementMapOptions {
 extern DisplacementMapOptions displacementMapOptions;
 
 // Settings of the UV commands ("Layout Spacing" is layoutSpacing,
-// shapes/PlanarUVs.h).
+// shapes/PlanarUVs.h; "Degree Tolerance" planarDegreeTolerance,
+// shapes/TextureProxy.h).
 struct UVOptions {
-    float planarDegreeTolerance = 5.0f;                 // "Degree Tolerance"
     float nudgeU = 1.0f;                                // "Nudge U Amount"
     float nudgeV = 1.0f;                                // "Nudge V Amount"
     float nudgeRotation = 45.0f;                        // "Nudge Rotation Degrees"

@@ -9,6 +9,7 @@
 
 class Edge;
 class Face;
+class Point3D;
 class Shape;
 class Tool;
 class UndoCommand;
@@ -93,6 +94,21 @@ public:
     // merge on the model stack (into the open group; the caller opens it),
     // then rebuilds the selection.
     Shape* combineShapes(const Array<Shape*>& shapes);
+    // With at least two selected shapes (UV proxies left out), combines them
+    // into the first in one undo step; otherwise a status popup
+    // (CommandsMerge.cpp).
+    void combineSelectedShapes();
+    // The Boolean (0 subtract, 1 combine, 2 intersect) of exactly two
+    // selected shapes as a new selected shape, the sources deselected or,
+    // with "Delete Originals", out of the scene; one undo step, empty when
+    // the meshes refuse (CommandsMerge.cpp).
+    void booleanOperation(int operation);
+
+    // --- Maps baked from detail (CommandsMaps.cpp)
+    // "Generate Displacement Map" (comID 270) whole: the shape set and its
+    // refusals, the save dialog, the grey map of the option group 271 and
+    // its save (a failed save is shown). No undo record.
+    void generateDisplacementMap();
 
     // --- Subdivision levels (CommandsSubdivision.cpp). Each acts on the
     // shapes holding the selection, or without one on every visible,
@@ -121,6 +137,24 @@ public:
     // the new edges become the selection (on the face path only with
     // selectNewEdges).
     void splitLoop(bool selectNewEdges);
+
+    // --- UV nudges, turns, pins and seams (CommandsUV.cpp). The edits of
+    // UV vertices act on the selected ones of every proxy, write them back to
+    // the source and make one undo step; without a selected UV vertex a
+    // status popup.
+    // Moves them by "Nudge U Amount" (axis 0) or "Nudge V Amount" (axis 1).
+    void nudgeUVs(int axis, bool positive);
+    // Turns them about the axis through the tool pivot: by degrees
+    // clockwise seen from the axis tip, counter-clockwise when positive.
+    void rotateUVs(const Point3D& axis, bool positive, float degrees);
+    // Flips (toggle), sets or clears the pin of the selected or hovered UV
+    // vertices; no undo record.
+    void pinUVVertices(bool toggle, bool pin);
+    // Flips (toggle), sets or clears the seam flag of the selected or
+    // hovered edges (in UV space the model edges under them), mirrored on
+    // symmetric shapes; the shapes' proxies are rebuilt along the seams.
+    // One undo step.
+    void markUVSeams(bool toggle, bool mark);
 
     // --- Clipboard, delete and nudge (SceneClipboard.cpp)
     // Empties the clipboard, then fills the list of the selection mode from

@@ -10,7 +10,7 @@
 #include "scene/URchangeTextures.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Sphere.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -90,8 +90,10 @@ void SceneObjectManager::recreateUVs(int comID)
         shape->display = uint16_t(shape->display | DisplayFlags::Seams);
         auto* record = new URchangeTextures(shape);
         shape->setTextureDisplay(true);
-        if (Shape* proxy = textureProxyLink.make(shape, method, faces.count ? &faces : nullptr))
-            proxy->release();
+        // what counts is what the proxy leaves on the shape
+        auto* proxy =
+            new (ObjectPool<TextureProxy>::allocate()) TextureProxy(shape, method, faces.count ? &faces : nullptr);
+        proxy->release();
         commands.pushModelRecord(record);
     }
     commands.closeModelGroup();

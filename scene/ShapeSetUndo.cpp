@@ -47,6 +47,8 @@ void ShapeSetRecord::putBack()
 {
     live.clear();
     for (int32_t i = 0; i < held.count; ++i) {
+        // elements that passed through another shape meanwhile carry its numbers
+        held[i]->numberElements();
         objectManager->addShape(held[i]);
         live.append(held[i]);
     }

@@ -209,11 +209,13 @@ bool URChangeGeometry::undo()
         removedElements[i]->flags = uint16_t(removedElements[i]->flags & ~ElementFlags::Selected);
 
     shape->numberElements();
-    shape->subdivision.rebuildKeepingDisplacements();
     if (current) {
-        displacements->restore();
+        // the live displacement belongs to the other state's faces
+        shape->subdivision.rebuildApplying(*displacements);
         delete displacements;
         displacements = current;
+    } else {
+        shape->subdivision.rebuildKeepingDisplacements();
     }
 
     // seams of the state now in place

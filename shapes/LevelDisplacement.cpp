@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
@@ -129,7 +130,41 @@ void Shape::ensureLevels(int n)
 
 // ---------------------------------------------------------------- snapshots
 
-void DisplacementSnapshot::capture(Shape* source)
+namespace {
+
+// Whether the face's corners are `corners` in some order.
+bool sameCornerSet(const Face* f, const Array<Vertex*>& corners)
+{
+    for (int c = 0; c < f->corners.count; ++c) {
+        bool found = false;
+        for (int k = 0; k < corners.count && !found; ++k)
+            found = corners.data[k] == f->corners.data[c].vertex;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The index in places[first, first + count) nearest to `at`.
+int nearestPlace(const Array<Point3D>& places, int first, int count, const Point3D& at)
+{
+    int best = first;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (int k = first; k < first + count; ++k) {
+        const Point3D& q = places.data[k];
+        const float dx = q.x - at.x, dy = q.y - at.y, dz = q.z - at.z;
+        const float distance = dx * dx + dy * dy + dz * dz;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = k;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void DisplacementSnapshot::capture(Shape* source, bool withPlaces)
 {
     entries.clear();
     shape = nullptr;
@@ -183,6 +218,8 @@ void DisplacementSnapshot::capture(Shape* source)
             for (int k = 0; k < collected.count; ++k) {
                 const Vertex* v = collected.data[k];
                 values.append(v->key == 1 ? displacementValue(v) : Point3D(kUntouchedDisplacement, 0.0f, 0.0f));
+                if (withPlaces)
+                    entries.data[i].places.append(v->stencilSum());
             }
         }
     }
@@ -211,18 +248,21 @@ void DisplacementSnapshot::restore()
         bool sameCorners = true;
         for (int c = 0; c < f->corners.count && sameCorners; ++c)
             sameCorners = f->corners.data[c].vertex == entry.corners.data[c];
-        if (!sameCorners)
+        const bool byPlace = !sameCorners && entry.places.count == entry.values.count && sameCornerSet(f, entry.corners);
+        if (!sameCorners && !byPlace)
             continue;
         int p = 0;
         for (int L = 1; L <= m; ++L) {
             collected.count = 0;
             shape->collectLevelVerticesOfFace(f, L, collected);
-            int handled = 0;
-            for (int k = 0; k < collected.count && p + k < entry.values.count; ++k) {
-                const Point3D& value = entry.values.data[p + k];
+            const int handled = std::min(collected.count, entry.values.count - p);
+            for (int k = 0; k < handled; ++k) {
+                const int from = byPlace ? nearestPlace(entry.places, p, handled, collected.data[k]->stencilSum()) : p + k;
+                const Point3D& value = entry.values.data[from];
                 if (value.x != kUntouchedDisplacement)
                     collected.data[k]->setDisplacement(value);
-                handled += 1;
+                else if (byPlace && collected.data[k]->displacement)
+                    collected.data[k]->setDisplacement(Point3D(0.0f, 0.0f, 0.0f)); // the snapshot holds the whole face
             }
             p += handled;
         }
@@ -238,6 +278,13 @@ void SubdivisionLevels::rebuildKeepingDisplacements()
         return;
     DisplacementSnapshot snapshot;
     snapshot.capture(owner);
+    rebuildApplying(snapshot);
+}
+
+void SubdivisionLevels::rebuildApplying(DisplacementSnapshot& snapshot)
+{
+    if (!base || !owner)
+        return;
     const int d = currentLevel;
     const int c = levels.count;
     destroyLevelsAbove(0);

@@ -1,8 +1,11 @@
-// Normal maps: raycasting target surfaces from a shape's base mesh into an
-// image laid out in its texture coordinates, in world or tangent space.
+// Normal and displacement maps: raycasting surfaces from a shape's base mesh
+// into an image laid out in its texture coordinates; normals in world or
+// tangent space, displacement as grey values.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/Bitmap.h"
@@ -392,20 +395,178 @@ void Shape::generateNormalMap(Bitmap& image, const Array<InnerShape*>& targets, 
     }
 }
 
+// ----------------------------------------------------------- displacement
+
+namespace {
+
+const char* const kDisplacementText = "Raycasting Displacement Map";
+
+// The grey of a signed displacement q (in raycast distances): 2 q x 127 +
+// 128, truncated, held to 1 ... 255 so that a written texel never reads as
+// empty.
+unsigned char displacementGrey(double q)
+{
+    const int g = truncateToInt(2.0 * q * 127.0 + 128.0);
+    return static_cast<unsigned char>(g < 1 ? 1 : (g > 255 ? 255 : g));
+}
+
+// Casts the rays of one target triangle (A the base of the layout solve,
+// then B and C) into the tree and writes the grey of each first hit.
+void displaceTriangle(Bitmap& image, PickTree& tree, const FaceCorner& ca, const FaceCorner& cb, const FaceCorner& cc,
+                      float distance)
+{
+    const int w = image.width;
+    const int h = image.height;
+    const float ua = ca.u, va = ca.v;
+    const float dub = cb.u - ua, dvb = cb.v - va, duc = cc.u - ua, dvc = cc.v - va;
+
+    // the texel columns and rows of the layout box; texels past the image
+    // cannot receive a sample
+    const double minU = std::fmin(ua, std::fmin(cb.u, cc.u)), maxU = std::fmax(ua, std::fmax(cb.u, cc.u));
+    const double minV = std::fmin(va, std::fmin(cb.v, cc.v)), maxV = std::fmax(va, std::fmax(cb.v, cc.v));
+    const int x0 = std::max(truncateToInt(minU * w), -1), x1 = std::min(truncateToInt(maxU * w), w);
+    const int y0 = std::max(truncateToInt(minV * h), -1), y1 = std::min(truncateToInt(maxV * h), h);
+    std::vector<std::pair<float, float>> samples;
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) {
+            const Point3D st = solveLinear3x3(float(double(x) / w - ua), float(double(y) / h - va), 0.0f, dub, dvb,
+                                              0.0f, duc, dvc, 0.0f, 0.0f, 0.0f, 1.0f);
+            if (st.x >= 0.0f && st.x <= 1.0f && st.y >= 0.0f && st.y <= 1.0f && st.x + st.y <= 1.0f)
+                samples.emplace_back(st.x, st.y);
+        }
+
+    const Vertex& A = *ca.vertex;
+    const Vertex& B = *cb.vertex;
+    const Vertex& C = *cc.vertex;
+    for (const auto& st : samples) {
+        const float s = st.first, t = st.second;
+        const int column = truncateToInt((ua + s * dub + t * duc) * double(w) + 0.5);
+        const int row = h - truncateToInt((va + s * dvb + t * dvc) * double(h) + 0.5);
+        if (column < 0 || row < 0 || column >= w || row >= h)
+            continue;
+        unsigned char* p = texel(image, column, row);
+        if (!isEmpty(p))
+            continue; // the first write stays
+
+        const Point3D P = A + s * (B - A) + t * (C - A);
+        const Point3D n = A.normal + s * (B.normal - A.normal) + t * (C.normal - A.normal);
+        const Point3D reachOut = n * distance;
+        float reach = float(length(reachOut * 2.0f));
+        if (!(reach > 0.0f))
+            continue; // a ray of no length finds nothing
+        Vertex from(P.x + reachOut.x, P.y + reachOut.y, P.z + reachOut.z);
+        Vertex to(P.x - reachOut.x, P.y - reachOut.y, P.z - reachOut.z);
+        Edge ray(&from, &to);
+        Face* hitFace = nullptr;
+        Point3D hit;
+        Point3D hitNormal;
+        if (!tree.intersectSegment(&ray, normalized(to - from), hitFace, hit, hitNormal, reach))
+            continue;
+        const Point3D offset = hit - P;
+        double q = double(length(offset)) / double(distance);
+        if (dot(offset, n) < 0.0f)
+            q = -q;
+        const unsigned char g = displacementGrey(q);
+        writeColour(image, p, g, g, g);
+    }
+}
+
+} // namespace
+
+void generateDisplacementImage(Shape& target, Bitmap& image, const Array<InnerShape*>& sources, int32_t samples,
+                               float distance)
+{
+    // without sources the target's own detail is the surface
+    const int displayed = target.subdivision.currentLevel;
+    Array<InnerShape*> surfaces = sources;
+    if (surfaces.count == 0) {
+        if (target.subdivision.levels.count > 1) {
+            target.setSubdivisionLevel(target.subdivision.levels.count - 1);
+            target.propagateTexCoords();
+        }
+        surfaces.append(target.currentLevelMesh());
+    }
+    target.recompute(true, true, ShadeMode::Smooth);
+
+    if (image.pixels) {
+        PickTree* tree = new PickTree(10);
+        tree->build(surfaces);
+
+        const int width = image.width;
+        const int height = image.height;
+        int w = width, h = height;
+        normalMapWorkingSize(width, height, samples, w, h);
+        const bool reduced = w != width || h != height;
+        if (reduced)
+            image.resize(w, h, false);
+        if (image.pixels)
+            std::memset(image.pixels, 0, image.byteSize);
+
+        std::vector<FaceCorner*> corners;
+        Array<int32_t> triangles;
+        const int n = target.faces.count;
+        for (int i = 0; i < n && image.pixels; ++i) {
+            Face* f = target.faces.data[i];
+            if (f->corners.count < 3)
+                continue;
+            if (statusReporter)
+                statusReporter->report(String(kDisplacementText), truncateToInt(double(i) / double(n) * 98.0));
+            f->computeNormal();
+            cornersAndTriangles(f, corners, triangles);
+            for (int t = 0; t + 2 < triangles.count; t += 3)
+                if (validTriangle(triangles, t, corners.size()))
+                    displaceTriangle(image, *tree, *corners[size_t(triangles.data[t + 1])],
+                                     *corners[size_t(triangles.data[t])], *corners[size_t(triangles.data[t + 2])],
+                                     distance);
+        }
+        if (reduced)
+            image.resize(width, height, true);
+        delete tree;
+        if (statusReporter)
+            statusReporter->report(String(kDisplacementText), 100);
+        if (image.pixels)
+            image.dilate(2);
+    }
+
+    if (target.subdivision.currentLevel != displayed) {
+        // back to the displayed level without baking anything down
+        target.subdivision.currentLevel = displayed;
+        target.refreshLevels();
+    }
+}
+
 // ---------------------------------------------------------------- command
 
-bool checkNormalMapSelection(const Array<Shape*>& selected, bool (*hasUVProxy)(const Shape*), String& message)
+namespace {
+
+// The refusal texts of a map command name its map ("normal", "displacement").
+bool checkMapSelection(const Array<Shape*>& selected, const std::function<bool(const Shape*)>& hasUVProxy,
+                       const char* map, String& message)
 {
     if (selected.count == 0) {
-        message = "At least one object must be selected to generate a normal map";
+        message = String("At least one object must be selected to generate a ") + map + " map";
         return false;
     }
     for (int i = 0; i < selected.count; ++i)
         if (hasUVProxy && hasUVProxy(selected.data[i]))
             return true;
-    message = "None of the selected shapes have UV mapping to generate the normal map.  First use Create UV Proxy "
-              "from the Materials menu.";
+    message = String("None of the selected shapes have UV mapping to generate the ") + map +
+              " map.  First use Create UV Proxy from the Materials menu.";
     return false;
+}
+
+} // namespace
+
+bool checkNormalMapSelection(const Array<Shape*>& selected, const std::function<bool(const Shape*)>& hasUVProxy,
+                             String& message)
+{
+    return checkMapSelection(selected, hasUVProxy, "normal", message);
+}
+
+bool checkDisplacementMapSelection(const Array<Shape*>& selected,
+                                   const std::function<bool(const Shape*)>& hasUVProxy, String& message)
+{
+    return checkMapSelection(selected, hasUVProxy, "displacement", message);
 }
 
 void applyNormalMapChannelOptions(Bitmap& image, const NormalMapOptions& options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/Array.h"
 #include "mesh/InnerShape.h"
@@ -112,9 +113,14 @@ public:
     void unifyNormals() override;
     // Triangulates every face (InnerShape::triangulateAll), then refreshes.
     void triangulate();
-    // Reversing more than half of the faces rebuilds every level keeping its
-    // displacement; fewer take the ordinary refresh. Neither path recomputes.
+    // Reversing more than half of the faces rebuilds every level; fewer take
+    // the ordinary refresh. Both keep the displacement (reorientFaces).
     void reverseFaces(const Array<Face*>& faces) override;
+    // Runs `turn`, an edit that only reverses faces, then brings the levels
+    // up to date by the ordinary refresh (rebuildAll: a rebuild of every
+    // level), every face keeping its displacement on the levels that remain
+    // (a reversed face lists its level vertices in another order).
+    void reorientFaces(const std::function<void()>& turn, bool rebuildAll = false);
 
     // --- Recompute: normals on the base, normals and positions on the levels
     // up to the displayed one. shadeMode -1 is the effective mode.

@@ -1,6 +1,7 @@
 // Shape edits and the refresh that keeps the subdivision levels in step with
 // the base mesh after them; level stepping.
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -178,17 +179,28 @@ void Shape::triangulate()
 
 void Shape::unifyNormals()
 {
-    InnerShape::unifyNormals();
+    reorientFaces([this] { InnerShape::unifyNormals(); });
+}
+
+void Shape::reorientFaces(const std::function<void()>& turn, bool rebuildAll)
+{
+    DisplacementSnapshot snapshot;
+    if (hasDisplacements())
+        snapshot.capture(this, true);
+    turn();
+    if (rebuildAll) {
+        subdivision.rebuildApplying(snapshot);
+        return;
+    }
     refreshAfterEdit();
+    // the levels the refresh dropped stay dropped
+    snapshot.levelCount = std::min(snapshot.levelCount, subdivision.levelCount() - 1);
+    snapshot.restore();
 }
 
 void Shape::reverseFaces(const Array<Face*>& list)
 {
-    InnerShape::reverseFaces(list);
-    if (list.count > faces.count / 2)
-        subdivision.rebuildKeepingDisplacements();
-    else
-        refreshAfterEdit();
+    reorientFaces([&] { InnerShape::reverseFaces(list); }, list.count > faces.count / 2);
 }
 
 // ---------------------------------------------------------------- hidden flags

@@ -69,6 +69,9 @@ struct DisplacementSnapshot {
         Face* face = nullptr;
         Array<Vertex*> corners;
         Array<Point3D> values;
+        // Undisplaced position of each value's vertex; kept only by a capture
+        // with places, for faces whose corners turn before the restore.
+        Array<Point3D> places;
     };
 
     Shape* shape = nullptr; // restored onto; null when nothing was captured
@@ -76,11 +79,14 @@ struct DisplacementSnapshot {
     int32_t levelCount = 0; // levels above the base at capture
 
     // Fills the (empty) snapshot from the shape; shape stays null when the
-    // shape has no level above the base.
-    void capture(Shape* source);
+    // shape has no level above the base. withPlaces also keeps where each
+    // vertex sits without its displacement.
+    void capture(Shape* source, bool withPlaces = false);
     // Gives every face that still belongs to `shape`, with the same corner
     // vertices as at capture, its displacement back (building missing levels
-    // within the maximum), then recomputes the shape.
+    // within the maximum), then recomputes the shape. With places kept, a
+    // face whose corners are the captured ones in another order (turned or
+    // reversed) gets each value at the vertex sitting where it sat.
     void restore();
 };
 
@@ -271,6 +277,9 @@ public:
     // Rebuilds every level from the base keeping the level count, the
     // displayed level and the displacement of every face whose corners stayed.
     void rebuildKeepingDisplacements();
+    // Rebuilds every level from the base keeping the level count and the
+    // displayed level, with the displacement of `snapshot` alone.
+    void rebuildApplying(DisplacementSnapshot& snapshot);
     // Carries the shape of level `top` (0 or out of range: the highest) down
     // to `lowest` (0: level 1, or the base with "Propagate Displacement to
     // Base" on): each continued vertex takes its descendant's position and the

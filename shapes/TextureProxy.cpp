@@ -60,20 +60,6 @@ const TextureProxy* asProxy(const Shape* shape) { return dynamic_cast<const Text
 
 TextureProxy::TextureProxy() = default;
 
-TextureProxy::TextureProxy(Shape* source, int, const Array<Face*>* faces)
-{
-    name = source->name + " UV Proxy";
-    const uint16_t kept = uint16_t(display & ~(DisplayFlags::ShadeModeMask | 0x5f));
-    display = uint16_t(kept | DisplayFlags::Textured | DisplayFlags::Seams | (source->display & DisplayFlags::Wireframe));
-    InnerShape::setShadeMode(source->shadeMode());
-    flags = uint16_t(flags & ~ElementFlags::Selected);
-    source->mirrorPlane.updateMatrix();
-    mirrorPlane = source->mirrorPlane;
-    sourceShape = source;
-    rebuildFromSource(faces, true, false);
-    ++source->revision;
-}
-
 TextureProxy::~TextureProxy()
 {
     faceLinks.clear();
@@ -687,9 +673,6 @@ void installTextureProxyLink()
         };
     if (!link.makeProxy)
         link.makeProxy = [](Shape* source, int method, const Array<Face*>* faces) -> Shape* {
-            // only the proxy that keeps the existing coordinates is built
-            if (method >= UVCreationMethod::XYZ && method <= UVCreationMethod::LSCM)
-                return nullptr;
             return new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, method, faces);
         };
     if (!link.rebuildProxy)

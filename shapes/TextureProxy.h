@@ -13,6 +13,11 @@ namespace UVCreationMethod {
 enum : int { KeepExisting = 0, XYZ = 1, PerFace = 2, PlanarRegions = 3, Neighbors = 4, LSCM = 5 };
 }
 
+// Live value of the option "Degree Tolerance" ("Recreate UVs Planar Regions
+// Options"): how far, in degrees, a face normal may turn from the normal of
+// its region's first face and still join the region.
+extern float planarDegreeTolerance;
+
 // One proxy face and the source face whose corners it mirrors; neither owned.
 struct FaceLink {
     Face* proxyFace = nullptr;
@@ -33,10 +38,22 @@ public:
 
     // An empty proxy: no mesh, no links, no source.
     TextureProxy();
-    // The proxy of source, named after it with " UV Proxy", built from its
-    // corners' texture coordinates (the listed faces only when faces is
-    // neither null nor empty). Only KeepExisting is built here: every method
-    // shows the coordinates the corners hold. Raises the source's revision.
+    // The proxy of source, named after it with " UV Proxy", over the listed
+    // faces of the source (every face when faces is null or empty; listed
+    // faces of other shapes are passed over). KeepExisting (and any method
+    // outside 1 to 5) shows the coordinates the corners hold; the other
+    // methods first write new ones into the source corners and leave the
+    // borders of the new layout as seams on the source edges:
+    //   XYZ            the planar projection from above, fitted to the unit
+    //                  square, no seams inside;
+    //   PerFace        every face laid flat on its own, packed in rows;
+    //   PlanarRegions  faces whose normals lie within planarDegreeTolerance
+    //                  of a seed face's projected together, regions packed;
+    //   Neighbors      the listed faces continued from the textured faces
+    //                  around them, their edges no seams (nothing without a
+    //                  list);
+    //   LSCM           each island unwrapped conformally, islands packed.
+    // Always raises the source's revision by one.
     TextureProxy(Shape* source, int method, const Array<Face*>* faces);
     TextureProxy(const TextureProxy&) = delete;
     TextureProxy& operator=(const TextureProxy&) = delete;
@@ -118,6 +135,13 @@ public:
     void copyCornerSelectionFromSource();
 
 private:
+    // The creation methods of the constructor; faces is the source's own
+    // listed faces, or null for all.
+    void createFromPositions(const Array<Face*>* faces);
+    void createPerFace(const Array<Face*>* faces);
+    void createPlanarRegions(const Array<Face*>* faces);
+    void createFromNeighbours(const Array<Face*>* faces);
+    void createConformal(const Array<Face*>* faces);
     // Releases the mesh and the levels above the base; name, axis frame and
     // display word stay.
     void emptyMesh();

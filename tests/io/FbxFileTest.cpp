@@ -1,27 +1,34 @@
 // FBX and COLLADA import: the conversion of exchange scenes built by hand
 // (node kinds, world positions, materials, UVs, hard edges, textures), files
 // that assimp's exporters wrote, real COLLADA files of another program, and
-// hostile input.
+// hostile input. Export: the exchange scene handed to the layer, round trips
+// through Zarn and the peer, and progress.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "core/ElementFlags.h"
 #include "core/ImageLoaderSaver.h"
 #include "io/FbxFile.h"
 #include "io/FileFormats.h"
+#include "io/Interchange.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
@@ -30,6 +37,12 @@
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "shapes/Light.h"
+#include "shapes/ShapeInstance.h"
+#include "shapes/TextureProxy.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/peer/PeerModel.h"
@@ -589,6 +602,356 @@ TEST_F(Fbx, HostileInput)
     ASSERT_EQ(contents.shapes.count, 1);
     ASSERT_EQ(contents.shapes[0]->faces.count, 1);
     EXPECT_EQ(contents.shapes[0]->faces[0]->corners[0].vertex->x, 0.0f);
+}
+
+// The texture coordinates a test proxy gives a model vertex.
+ExchangeVector2 uvOf(const Vertex& v) { return {v.x * 0.5 + 0.25, v.y + v.z * 0.5}; }
+
+// The edges of shape that carry the crease flag, by their end positions.
+std::set<std::string> creasedPositions(const Shape& shape)
+{
+    std::set<std::string> out;
+    for (int32_t e = 0; e < shape.edges.count; ++e) {
+        const Edge& edge = *shape.edges[e];
+        if (!(edge.flags & ElementFlags::Crease))
+            continue;
+        std::string a, b;
+        for (const Vertex* v : {edge.start, edge.end}) {
+            std::string& into = v == edge.start ? a : b;
+            into = std::to_string(std::lround(v->x * 1000)) + "," + std::to_string(std::lround(v->y * 1000)) + ","
+                   + std::to_string(std::lround(v->z * 1000));
+        }
+        out.insert(std::min(a, b) + " " + std::max(a, b));
+    }
+    return out;
+}
+
+// The polygon counts of <polylist> and <polygons>, and of <triangles>, in
+// a COLLADA file.
+std::pair<int, int> colladaPolygonCounts(const std::string& file)
+{
+    std::pair<int, int> counts{0, 0};
+    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
+    if (!document)
+        return {-1, -1};
+    std::vector<xmlNodePtr> pending{xmlDocGetRootElement(document)};
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                pending.push_back(child);
+        if (!node || node->type != XML_ELEMENT_NODE)
+            continue;
+        const std::string name = reinterpret_cast<const char*>(node->name);
+        int* into = name == "polylist" || name == "polygons" ? &counts.first : name == "triangles" ? &counts.second : nullptr;
+        if (!into)
+            continue;
+        xmlChar* count = xmlGetProp(node, reinterpret_cast<const xmlChar*>("count"));
+        *into += count ? std::atoi(reinterpret_cast<const char*>(count)) : 0;
+        xmlFree(count);
+    }
+    xmlFreeDoc(document);
+    return counts;
+}
+
+class FbxExport : public Fbx
+{
+protected:
+    std::vector<std::unique_ptr<Material>> ownedMaterials;
+
+    Material* addMaterial(const char* name, float r, float g, float b, const std::string& texture = "")
+    {
+        ownedMaterials.emplace_back(new Material(r, g, b));
+        Material* material = ownedMaterials.back().get();
+        material->name = name;
+        material->texturePath = String(texture.c_str());
+        material->shininess = 33.0f;
+        scene->objectManager->addMaterial(material, false);
+        return material;
+    }
+
+    Shape* add(shapetest::ShapePtr shape, const char* name)
+    {
+        shape->name = name;
+        Shape* added = shape.release();
+        scene->objectManager->addShape(added);
+        return added;
+    }
+
+    // A UV proxy of shape, every face linked except the one numbered
+    // unlinked.
+    TextureProxy* addProxy(Shape& shape, int32_t unlinked = -1)
+    {
+        TextureProxy* proxy = new (ObjectPool<TextureProxy>::allocate()) TextureProxy();
+        for (int32_t i = 0; i < shape.vertices.count; ++i) {
+            auto* v = new (ObjectPool<ProxyVertex>::allocate()) ProxyVertex(shape.vertices[i]);
+            const ExchangeVector2 uv = uvOf(*shape.vertices[i]);
+            v->x = float(uv[0]);
+            v->y = float(uv[1]);
+            v->z = 0.0f;
+            proxy->vertices.append(v);
+        }
+        for (int32_t f = 0; f < shape.faces.count; ++f) {
+            Array<int> indices;
+            for (int32_t k = 0; k < shape.faces[f]->corners.count; ++k)
+                indices.append(shape.faces[f]->corners[k].vertex->index);
+            proxy->addFace(indices);
+        }
+        proxy->rebuildTopology(false);
+        for (int32_t f = 0; f < shape.faces.count; ++f)
+            if (f != unlinked)
+                proxy->addFaceLink(proxy->faces[f], shape.faces[f]);
+        proxy->sourceShape = &shape;
+        scene->objectManager->addShape(proxy);
+        return proxy;
+    }
+
+    // The value of element entry i.
+    template <typename T>
+    static T at(const ExchangeElement<T>& element, size_t i)
+    {
+        const size_t slot = element.reference == ExchangeReference::IndexToDirect ? size_t(element.index.at(i)) : i;
+        return element.direct.at(slot);
+    }
+};
+
+TEST_F(FbxExport, WhatTheLayerIsHanded)
+{
+    setYUp(false);
+    Material* red = addMaterial("red", 1, 0, 0, "tex/red.png");
+    Material* blue = addMaterial("blue", 0, 0, 1);
+    Shape* quad = add(shapetest::makePolygon(4), "quad");
+    addProxy(*quad);
+    Shape* box = add(shapetest::makeCube(), "box");
+    box->faces[0]->material = red;
+    box->faces[1]->material = blue;
+    box->edges[0]->flags |= ElementFlags::Crease;
+    addProxy(*box, 5);
+    add(shapetest::makeGrid(1, 1), "bare");
+    scene->objectManager->addShape(new (ObjectPool<Light>::allocate()) Light());
+    ShapeInstance* copy = new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(box, false);
+    copy->name = "copy";
+    copy->setAxisFrame(Point3D(10, 0, 0), Point3D(0, 1, 0), Point3D(0, 0, 1));
+    scene->objectManager->addShape(copy);
+
+    ExchangeScene file;
+    exportExchangeScene(*scene, false, String(path("x.fbx").c_str()), file);
+    ASSERT_EQ(file.root.children.size(), 4u); // the light is left out
+    const ExchangeNode& quadNode = *file.root.children[0];
+    const ExchangeNode& boxNode = *file.root.children[1];
+    const ExchangeNode& bareNode = *file.root.children[2];
+    const ExchangeNode& copyNode = *file.root.children[3];
+    EXPECT_EQ(quadNode.name, "quad");
+    EXPECT_EQ(boxNode.name, "box");
+    EXPECT_EQ(copyNode.name, "copy");
+
+    // materials: every node lists them all; a texture only with a path
+    ASSERT_EQ(file.materials.size(), 2u);
+    EXPECT_EQ(file.materials[0]->name, "red");
+    EXPECT_EQ(file.materials[1]->name, "blue");
+    EXPECT_EQ(file.materials[0]->diffuse, (ExchangeVector3{1, 0, 0}));
+    EXPECT_EQ(file.materials[0]->shininess, 33.0);
+    ASSERT_TRUE(file.materials[0]->channel("DiffuseColor"));
+    EXPECT_EQ(file.materials[0]->channel("DiffuseColor")->textures, std::vector<std::string>{"tex/red.png"});
+    EXPECT_TRUE(file.materials[1]->channels.empty());
+    for (const auto& node : file.root.children)
+        EXPECT_EQ(node->materials, (std::vector<ExchangeMaterial*>{file.materials[0].get(), file.materials[1].get()}));
+    const ExchangeElement<int32_t>& index = *boxNode.mesh->materials;
+    EXPECT_EQ(at(index, 0), 0);
+    EXPECT_EQ(at(index, 1), 1);
+    EXPECT_EQ(index.index[2], -1); // the default material
+
+    // one quad with its proxy's coordinates
+    const ExchangeMesh& quadMesh = *quadNode.mesh;
+    EXPECT_EQ(quadMesh.controlPoints.size(), 4u);
+    ASSERT_EQ(quadMesh.polygonCount(), 1);
+    ASSERT_EQ(quadMesh.uvSets.size(), 1u);
+    for (int32_t c = 0; c < 4; ++c) {
+        const ExchangeVector2 uv = at(quadMesh.uvSets[0], size_t(c));
+        const ExchangeVector2 expected = uvOf(*quad->faces[0]->corners[c].vertex);
+        EXPECT_NEAR(uv[0], expected[0], 1e-6);
+        EXPECT_NEAR(uv[1], expected[1], 1e-6);
+    }
+
+    // a face no link covers: one shared (0, 0) entry; no proxy: no UV set
+    const ExchangeElement<ExchangeVector2>& boxUVs = boxNode.mesh->uvSets.at(0);
+    EXPECT_EQ(boxUVs.direct.size(), 9u);
+    const size_t lastStart = size_t(boxNode.mesh->polygonStarts[5]);
+    for (size_t c = lastStart; c < lastStart + 4; ++c)
+        EXPECT_EQ(at(boxUVs, c), (ExchangeVector2{0, 0}));
+    EXPECT_TRUE(bareNode.mesh->uvSets.empty());
+
+    // the creased edge hard, normals split at it
+    ASSERT_TRUE(boxNode.mesh->smoothing && boxNode.mesh->normals);
+    EXPECT_EQ(std::count(boxNode.mesh->smoothing->direct.begin(), boxNode.mesh->smoothing->direct.end(), 0), 1);
+    EXPECT_EQ(boxNode.mesh->normals->direct.size(), 24u);
+
+    // the instance: its master's mesh in the world
+    ASSERT_EQ(copyNode.mesh->controlPoints.size(), boxNode.mesh->controlPoints.size());
+    for (size_t k = 0; k < copyNode.mesh->controlPoints.size(); ++k) {
+        const Point3D world = copy->worldPosition(*box->vertices[int32_t(k)]);
+        EXPECT_NEAR(copyNode.mesh->controlPoints[k][0], world.x, 1e-5);
+        EXPECT_NEAR(copyNode.mesh->controlPoints[k][1], world.y, 1e-5);
+        EXPECT_NEAR(copyNode.mesh->controlPoints[k][2], world.z, 1e-5);
+    }
+    EXPECT_EQ(copyNode.mesh->uvSets.at(0).direct.size(), 9u);
+
+    // Y up: (x, y, z) is written as (x, -z, y)
+    setYUp(true);
+    box->vertices[0]->x = 1;
+    box->vertices[0]->y = 2;
+    box->vertices[0]->z = 3;
+    ExchangeScene upright;
+    exportExchangeScene(*scene, false, String(path("x.fbx").c_str()), upright);
+    EXPECT_EQ(upright.root.children[1]->mesh->controlPoints[0], (ExchangeVector3{1, -3, 2}));
+
+    // selected only: the selected shapes and their materials
+    quad->flags |= ElementFlags::Selected;
+    scene->selectionManager->shapeList.append(quad);
+    ExchangeScene selected;
+    exportExchangeScene(*scene, true, String(path("x.fbx").c_str()), selected);
+    ASSERT_EQ(selected.root.children.size(), 1u);
+    EXPECT_EQ(selected.root.children[0]->name, "quad");
+    EXPECT_TRUE(selected.materials.empty());
+    box->flags |= ElementFlags::Selected;
+    quad->flags &= uint16_t(~ElementFlags::Selected);
+    scene->selectionManager->shapeList.clear();
+    scene->selectionManager->shapeList.append(box);
+    ExchangeScene boxOnly;
+    exportExchangeScene(*scene, true, String(path("x.fbx").c_str()), boxOnly);
+    ASSERT_EQ(boxOnly.root.children.size(), 1u);
+    EXPECT_EQ(boxOnly.materials.size(), 2u);
+}
+
+// Quads, an n-gon, UVs, two materials, a texture and creases out as FBX and
+// COLLADA, back through Zarn, the layer and the peer.
+TEST_F(FbxExport, RoundTripAndPeer)
+{
+    Material* red = addMaterial("red", 1, 0, 0, "red.png");
+    Material* blue = addMaterial("blue", 0, 0, 1);
+    Shape* box = add(shapetest::makeCube(2.0f), "box");
+    box->faces[0]->material = red;
+    box->faces[1]->material = red;
+    box->faces[2]->material = blue;
+    // a crease loop around face 0
+    for (int32_t e = 0; e < box->edges.count; ++e)
+        for (int32_t c = 0; c < 4; ++c) {
+            const Vertex* a = box->faces[0]->corners[c].vertex;
+            const Vertex* b = box->faces[0]->corners[(c + 1) % 4].vertex;
+            const Edge& edge = *box->edges[e];
+            if ((edge.start == a && edge.end == b) || (edge.start == b && edge.end == a))
+                box->edges[e]->flags |= ElementFlags::Crease;
+        }
+    addProxy(*box);
+    Shape* pentagon = add(shapetest::makePolygon(5), "pentagon");
+    addProxy(*pentagon);
+    const std::set<std::string> boxCreases = creasedPositions(*box);
+    ASSERT_EQ(boxCreases.size(), 4u);
+    const Shape* originals[] = {box, pentagon};
+
+    for (const char* extension : {"fbx", "dae", "FBX"})
+        for (bool yUp : {false, true}) {
+            SCOPED_TRACE(std::string(extension) + (yUp ? " y up" : ""));
+            setYUp(yUp);
+            const std::string target = path(std::string("round.") + extension);
+            String reason;
+            ASSERT_TRUE(exportFile(String(target.c_str()), *scene, false, &reason)) << reason.text();
+            SceneContents back;
+            testing::internal::CaptureStdout();
+            const bool read = readSceneFile(String(target.c_str()), *scene, back, &reason);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(read) << reason.text();
+            ASSERT_EQ(back.shapes.count, 2);
+            for (int32_t s = 0; s < 2; ++s) {
+                const Shape& a = *originals[s];
+                const Shape& b = *back.shapes[s];
+                EXPECT_TRUE(checkTopology(b));
+                EXPECT_EQ(b.name, a.name);
+                EXPECT_EQ(b.vertices.count, a.vertices.count);
+                ASSERT_EQ(b.faces.count, a.faces.count);
+                for (int32_t f = 0; f < a.faces.count; ++f) {
+                    const Face& fa = *a.faces[f];
+                    const Face& fb = *b.faces[f];
+                    ASSERT_EQ(fb.corners.count, fa.corners.count) << "face " << f;
+                    const Material* ma = fa.material ? fa.material : defaultMaterial;
+                    const Material* mb = fb.material ? fb.material : defaultMaterial;
+                    EXPECT_EQ(mb == defaultMaterial, ma == defaultMaterial) << "face " << f;
+                    if (ma != defaultMaterial && mb != defaultMaterial)
+                        EXPECT_EQ(mb->name, ma->name) << "face " << f;
+                    for (int32_t c = 0; c < fa.corners.count; ++c) {
+                        const Vertex& va = *fa.corners[c].vertex;
+                        const Vertex& vb = *fb.corners[c].vertex;
+                        EXPECT_NEAR(vb.x, va.x, 1e-5f);
+                        EXPECT_NEAR(vb.y, va.y, 1e-5f);
+                        EXPECT_NEAR(vb.z, va.z, 1e-5f);
+                        const ExchangeVector2 uv = uvOf(va);
+                        EXPECT_NEAR(fb.corners[c].u, uv[0], 1e-5f);
+                        EXPECT_NEAR(fb.corners[c].v, uv[1], 1e-5f);
+                    }
+                }
+            }
+            EXPECT_EQ(creasedPositions(*back.shapes[0]), boxCreases);
+            EXPECT_TRUE(creasedPositions(*back.shapes[1]).empty());
+            for (int32_t m = 0; m < back.materials.count; ++m)
+                delete back.materials[m];
+
+            // the texture, through the layer
+            std::vector<unsigned char> bytes;
+            ASSERT_TRUE(readFileBytes(String(target.c_str()), bytes, reason));
+            ExchangeScene layer;
+            std::string why;
+            ASSERT_TRUE(readExchangeScene(bytes.data(), bytes.size(), layer, why)) << why;
+            bool textured = false;
+            for (const auto& material : layer.materials)
+                if (const ExchangeChannel* diffuse = material->channel("DiffuseColor"))
+                    textured = textured || (material->name == "red" && diffuse->textures == std::vector<std::string>{"red.png"});
+            EXPECT_TRUE(textured);
+
+            if (!yUp) {
+                const PeerModel peer = readWithPeer(target);
+                ASSERT_TRUE(peer.loaded) << peer.error;
+                EXPECT_EQ(peer.facesBySize, (std::map<int, int>{{4, 6}, {5, 1}}));
+                std::vector<std::string> names = peer.materials;
+                std::sort(names.begin(), names.end());
+                EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "red"));
+                EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "blue"));
+                SceneContents again;
+                testing::internal::CaptureStdout();
+                ASSERT_TRUE(readSceneFile(String(target.c_str()), *scene, again, &reason));
+                testing::internal::GetCapturedStdout();
+                expectSameAsPeer(again, peer);
+                for (int32_t m = 0; m < again.materials.count; ++m)
+                    delete again.materials[m];
+            }
+            if (std::string(extension) == "dae")
+                EXPECT_EQ(colladaPolygonCounts(target), std::make_pair(7, 0));
+        }
+}
+
+TEST_F(FbxExport, AFileThatCannotBeCreatedFails)
+{
+    add(shapetest::makeCube(), "box");
+    for (const char* name : {"missing/x.fbx", "missing/x.dae"}) {
+        String reason;
+        EXPECT_FALSE(exportFile(String(path(name).c_str()), *scene, false, &reason)) << name;
+        EXPECT_FALSE(reason.isEmpty());
+    }
+}
+
+TEST_F(FbxExport, ALargeShapeReportsRisingProgress)
+{
+    add(shapetest::makeGrid(320, 320), "big");
+    RecordingStatusReporter recorder;
+    String reason;
+    ASSERT_TRUE(exportFile(String(path("big.fbx").c_str()), *scene, false, &reason)) << reason.text();
+    const std::vector<int> percents = recorder.percents();
+    ASSERT_GE(percents.size(), 50u);
+    for (size_t i = 1; i < percents.size(); ++i)
+        EXPECT_LT(percents[i - 1], percents[i]);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(recorder.reports.front().first, "Exporting big.fbx");
+    EXPECT_GT(std::filesystem::file_size(path("big.fbx")), 1000000u);
 }
 
 } // namespace

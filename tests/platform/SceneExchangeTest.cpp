@@ -1,10 +1,15 @@
 // The scene exchange layer: what it refuses, and how it shapes a COLLADA file
 // (meshes of one node joined, shared control points, materials per polygon,
-// the file's own axes and node matrices).
+// the file's own axes and node matrices); normals from edge smoothing, and
+// what it writes read back by its reader.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "platform/SceneExchange.h"
 
@@ -169,6 +174,124 @@ TEST(SceneExchange, EdgesAndTheirSmoothing)
     ASSERT_TRUE(mesh.computeEdgeSmoothingFromPolygonSmoothing());
     EXPECT_EQ(mesh.smoothing->mapping, ExchangeMapping::ByEdge);
     EXPECT_EQ(mesh.smoothing->direct, (std::vector<int32_t>{1, 0, 1, 1, 1, 1, 1}));
+}
+
+// Two unit squares side by side sharing the edge 1-4, the second tilted up
+// about it; a triangle beyond.
+ExchangeMesh foldedStrip()
+{
+    ExchangeMesh mesh;
+    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {0, 1, 0}, {1, 1, 0}, {2, 1, 1}, {3, 0, 1}};
+    mesh.addPolygon({0, 1, 4, 3});
+    mesh.addPolygon({1, 2, 5, 4});
+    mesh.addPolygon({2, 6, 5});
+    mesh.buildEdgeArray(); // 0-1 1-4 4-3 3-0 1-2 2-5 5-4 2-6 6-5
+    mesh.smoothing.emplace();
+    mesh.smoothing->mapping = ExchangeMapping::ByEdge;
+    mesh.smoothing->direct = {1, 0, 1, 1, 1, 1, 1, 1, 1};
+    return mesh;
+}
+
+TEST(SceneExchange, NormalsSplitAtHardEdges)
+{
+    ExchangeMesh mesh = foldedStrip();
+    ExchangeMesh none = mesh;
+    none.smoothing.reset();
+    EXPECT_FALSE(none.generateNormals());
+    ASSERT_TRUE(mesh.generateNormals());
+    ASSERT_EQ(mesh.normals->direct.size(), 11u);
+    const std::vector<ExchangeVector3>& n = mesh.normals->direct;
+    EXPECT_EQ(n[1], (ExchangeVector3{0, 0, 1}));      // first square at 1
+    EXPECT_NE(n[4], n[1]);                          // second square at 1, across the hard edge
+    EXPECT_EQ(n[8], n[5]);                          // the triangle and the second square, at 2 (smooth)
+    mesh.normals.reset();
+    mesh.smoothing.reset();
+    EXPECT_TRUE(mesh.computeEdgeSmoothingFromNormals() == false);
+    // the normals turn back into the same smoothing
+    ExchangeMesh again = foldedStrip();
+    again.generateNormals();
+    again.smoothing.reset();
+    ASSERT_TRUE(again.computeEdgeSmoothingFromNormals());
+    EXPECT_EQ(again.smoothing->direct, foldedStrip().smoothing->direct);
+}
+
+TEST(SceneExchange, WrittenFilesReadBack)
+{
+    ExchangeScene scene;
+    ExchangeMaterial* red = scene.addMaterial("red", ExchangeMaterialKind::Phong);
+    red->diffuse = {1, 0, 0};
+    red->channels.push_back({"DiffuseColor", {"red.png"}});
+    scene.root.children.push_back(std::make_unique<ExchangeNode>());
+    ExchangeNode& node = *scene.root.children.back();
+    node.name = "strip";
+    node.kind = ExchangeNodeKind::Mesh;
+    node.materials = {red};
+    node.mesh = std::make_unique<ExchangeMesh>(foldedStrip());
+    node.mesh->generateNormals();
+    node.mesh->materials.emplace();
+    node.mesh->materials->mapping = ExchangeMapping::ByPolygon;
+    node.mesh->materials->reference = ExchangeReference::IndexToDirect;
+    node.mesh->materials->direct = {0};
+    node.mesh->materials->index = {0, -1, 0};
+    ExchangeElement<ExchangeVector2> uvs;
+    for (int32_t c = 0; c < 11; ++c)
+        uvs.direct.push_back({c * 0.125, 1.0 - c * 0.0625});
+    node.mesh->uvSets.push_back(uvs);
+
+    for (const char* format : {"fbx", "dae"}) {
+        SCOPED_TRACE(format);
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        ASSERT_TRUE(writeExchangeScene(scene, format, bytes, reason)) << reason;
+        ExchangeScene back;
+        ASSERT_TRUE(readExchangeScene(bytes.data(), bytes.size(), back, reason)) << reason;
+        ASSERT_EQ(back.root.children.size(), 1u);
+        const ExchangeNode& read = *back.root.children[0];
+        EXPECT_EQ(read.name, "strip");
+        ASSERT_TRUE(read.mesh);
+        ExchangeMesh& mesh = *read.mesh;
+        // polygons in order, as they were
+        ASSERT_EQ(mesh.polygonCount(), 3);
+        EXPECT_EQ(mesh.controlPoints.size(), 7u);
+        for (int32_t p = 0; p < 3; ++p) {
+            ASSERT_EQ(mesh.polygonSize(p), node.mesh->polygonSize(p));
+            for (int32_t c = 0; c < mesh.polygonSize(p); ++c)
+                EXPECT_EQ(mesh.controlPoints[size_t(mesh.polygonVertex(p, c))],
+                          node.mesh->controlPoints[size_t(node.mesh->polygonVertex(p, c))]);
+        }
+        ASSERT_EQ(mesh.uvSets.size(), 1u);
+        for (size_t c = 0; c < 11; ++c) {
+            EXPECT_NEAR(mesh.uvSets[0].direct[c][0], uvs.direct[c][0], 1e-6);
+            EXPECT_NEAR(mesh.uvSets[0].direct[c][1], uvs.direct[c][1], 1e-6);
+        }
+        // the red polygons keep their material; the other has none
+        ASSERT_EQ(read.materials.size(), 1u);
+        EXPECT_EQ(read.materials[0]->name, "red");
+        // COLLADA gives the diffuse either a colour or a texture
+        if (std::string(format) == "fbx")
+            EXPECT_EQ(read.materials[0]->diffuse, (ExchangeVector3{1, 0, 0}));
+        ASSERT_TRUE(read.materials[0]->channel("DiffuseColor"));
+        EXPECT_EQ(read.materials[0]->channel("DiffuseColor")->textures, std::vector<std::string>{"red.png"});
+        EXPECT_EQ(mesh.materials->index, (std::vector<int32_t>{0, -1, 0}));
+        // the hard edge comes back from the normals
+        ASSERT_TRUE(mesh.computeEdgeSmoothingFromNormals());
+        std::vector<std::array<ExchangeVector3, 2>> hard;
+        for (size_t e = 0; e < mesh.edges.size(); ++e)
+            if (mesh.smoothing->direct[e] == 0) {
+                std::array<ExchangeVector3, 2> ends{mesh.controlPoints[size_t(mesh.edges[e][0])],
+                                                   mesh.controlPoints[size_t(mesh.edges[e][1])]};
+                if (ends[1] < ends[0])
+                    std::swap(ends[0], ends[1]);
+                hard.push_back(ends);
+            }
+        const std::array<ExchangeVector3, 2> shared{ExchangeVector3{1, 0, 0}, ExchangeVector3{1, 1, 0}};
+        EXPECT_EQ(hard, (std::vector<std::array<ExchangeVector3, 2>>{shared}));
+    }
+
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    EXPECT_FALSE(writeExchangeScene(scene, "obj", bytes, reason));
+    EXPECT_FALSE(reason.empty());
 }
 
 } // namespace

@@ -189,6 +189,36 @@ TEST(FileImportWindow, ThreeDsExportAndImport)
     EXPECT_EQ(scene.objectManager->uvShapes.count, proxies + 1);
 }
 
+// FACT out through Export Scene and back in through Load Into Scene: the
+// cube's six quads come back on one new shape.
+TEST(FileImportWindow, FactExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::string file = (folder / "cube.fac").string();
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+
+    FileDialogAnswer answer;
+    answer.path = QString::fromStdString(file);
+    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.answered, 2);
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
+    const Shape& read = *scene.objectManager->modelShapes[1];
+    EXPECT_EQ(read.faces.count, 6);
+    for (int32_t f = 0; f < read.faces.count; ++f)
+        EXPECT_EQ(read.faces[f]->corners.count, 4);
+}
+
 // OBJ out through Export Scene, and a larger file in through Load Into
 // Scene with its progress in the status bar.
 TEST(FileImportWindow, ObjExportAndImport)
@@ -317,6 +347,42 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
     for (int32_t i = 0; i < materials.count; ++i)
         delete materials[i];
     materials.clear();
+}
+
+// FBX and COLLADA out through Export Scene and back in through Load Into
+// Scene.
+TEST(FileImportWindow, FbxAndDaeExportAndImport)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    scene.objectManager->addShape(shapetest::makeCube(1.0f).release());
+    const Array<Shape*>& shapes = scene.objectManager->modelShapes;
+
+    FileDialogAnswer answer;
+    int expected = 1;
+    for (const char* name : {"cube.fbx", "cube.dae"}) {
+        SCOPED_TRACE(name);
+        const std::string file = (folder / name).string();
+        answer.path = QString::fromStdString(file);
+        scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        // the second export holds the cube read back by the first too
+        expected *= 2;
+        ASSERT_EQ(shapes.count, expected);
+        for (int32_t s = 0; s < shapes.count; ++s) {
+            EXPECT_EQ(shapes[s]->vertices.count, 8);
+            EXPECT_EQ(shapes[s]->faces.count, 6);
+        }
+    }
+    EXPECT_EQ(answer.answered, 4);
 }
 
 } // namespace

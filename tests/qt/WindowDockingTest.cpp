@@ -11,7 +11,11 @@
 
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
+#include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
+#include "InterfaceQt/QTZ_NumericalWindow.h"
+#include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
+#include "InterfaceQt/QTZ_SceneInfoWindow.h"
 #include "InterfaceQt/QTZ_SettingsWindows.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
@@ -172,7 +176,7 @@ TEST(WindowDocking, AdapterWithoutWindowAndTitles)
         new QTZ_SceneWindow(m, s),       new QTZ_NumericalWindow(m, s),
         new QTZ_SceneInfoWindow(m, s),   new QTZ_ObjectPropertiesWindow(m, s),
         new QTZ_ShortcutWindow(m, s),    new QTZ_ButtonsWindow(m, s),
-        new QTZ_MouseWindow(m, s),       new QTZ_HelpWindow(m, String("Context Help"), s, 0, String("")),
+        new QTZ_MouseWindow(m, s),       new QTZ_HelpWindow(m, String("Context Help"), s, false, String("")),
     };
     const char* titles[] = {"Brush Editor",      "Material Editor", "Scene Editor",    "Numerical Editor",
                             "Scene Info",        "Object Properties", "Keyboard Settings", "Button Settings",

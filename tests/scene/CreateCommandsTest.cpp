@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
 #include "core/LengthUnit.h"
 #include "core/PrefItem.h"
 #include "mesh/Edge.h"
@@ -22,7 +24,7 @@
 #include "scene/ShapeSetUndo.h"
 #include "scene/ViewCamera.h"
 #include "shapes/Light.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 #include "tests/support/scene/CommandDoubles.h"
 
 using namespace zarn::test;
@@ -353,45 +355,43 @@ TEST(RecentFiles, EntriesBeyondTheListDoNothingAndHistoryClears)
 
 // ---- Recreate UVs ------------------------------------------------------------
 
-struct FakeProxyMaker {
-    TextureProxyLink saved = textureProxyLink;
-    static inline int made = 0;
-    static inline int lastMethod = -1;
-    FakeProxyMaker()
-    {
-        made = 0;
-        lastMethod = -1;
-        // the proxies the scene keeps (method 0) are not counted
-        textureProxyLink.makeProxy = [](Shape* source, int method, const Array<Face*>*) -> Shape* {
-            if (method == 0)
-                return nullptr;
-            ++made;
-            lastMethod = method;
-            for (int32_t i = 0; i < source->faces.count; ++i)
-                for (int32_t c = 0; c < source->faces[i]->corners.count; ++c)
-                    source->faces[i]->corners[c].u += 1.0f;
-            return nullptr;
-        };
-    }
-    ~FakeProxyMaker() { textureProxyLink = saved; }
-};
+// Every corner's (u, v) of the shape, in face order.
+std::vector<float> texCoords(const Shape& shape)
+{
+    std::vector<float> out;
+    for (int32_t f = 0; f < shape.faces.count; ++f)
+        for (int32_t c = 0; c < shape.faces[f]->corners.count; ++c) {
+            out.push_back(shape.faces[f]->corners[c].u);
+            out.push_back(shape.faces[f]->corners[c].v);
+        }
+    return out;
+}
 
 TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
 {
     CreateFixture f;
-    FakeProxyMaker proxies;
     f.run(248);
     EXPECT_EQ(f.lastPopup(), "You must select at least one object or face to recreate UVs");
-    EXPECT_EQ(FakeProxyMaker::made, 0);
 
+    // the UV views are shown now: each new shape gets a proxy beside it
+    auto newestModel = [&f] {
+        for (int32_t i = f.objects.allShapes.count - 1; i >= 0; --i)
+            if (f.objects.allShapes[i]->shapeKind() != ShapeKind::TextureProxy)
+                return f.objects.allShapes[i];
+        return static_cast<Shape*>(nullptr);
+    };
     f.run(108);
-    Shape* cube = f.newest();
+    Shape* cube = newestModel();
     f.run(102);
+    Shape* third = newestModel();
     f.setBool(174, "Fill", true);
     f.run(102);
-    Shape* disc = f.newest();
+    Shape* disc = newestModel();
     f.run(192);
-    Shape* light = f.newest();
+    Shape* light = newestModel();
+    const std::vector<float> cubeBefore = texCoords(*cube);
+    const std::vector<float> discBefore = texCoords(*disc);
+    const std::vector<float> thirdBefore = texCoords(*third);
 
     // a closed cube has no border edge and no seam
     f.select({cube, disc});
@@ -400,18 +400,27 @@ TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
                              "attached or are marked as texture seams");
     f.select({disc, light});
     f.run(278);
-    EXPECT_EQ(FakeProxyMaker::made, 0);
+    EXPECT_EQ(texCoords(*cube), cubeBefore);
+    EXPECT_EQ(texCoords(*disc), discBefore);
 
+    // the temporary proxies go back to their pool
+    ObjectPool<TextureProxy>::release(ObjectPool<TextureProxy>::allocate());
+    const int32_t pooled = ObjectPool<TextureProxy>::shared.freeList.count;
     const int steps = f.undo.undoList.count;
-    f.select({cube, disc, f.objects.allShapes[1]});
-    const float before = cube->faces[0]->corners[0].u;
-    f.run(279);
-    EXPECT_EQ(FakeProxyMaker::made, 3);
-    EXPECT_EQ(FakeProxyMaker::lastMethod, 4);
-    EXPECT_FLOAT_EQ(cube->faces[0]->corners[0].u, before + 1.0f);
+    f.select({cube, disc, third});
+    f.run(276); // per face
+    EXPECT_EQ(ObjectPool<TextureProxy>::shared.freeList.count, pooled);
+    EXPECT_NE(texCoords(*cube), cubeBefore);
+    for (const Shape* shape : {cube, disc, third})
+        for (float t : texCoords(*shape)) {
+            EXPECT_GE(t, 0.0f);
+            EXPECT_LE(t, 1.0f);
+        }
     EXPECT_EQ(f.undo.undoList.count, std::min(steps + 1, int(maxUndoLevels)));
     f.run(68);
-    EXPECT_FLOAT_EQ(cube->faces[0]->corners[0].u, before);
+    EXPECT_EQ(texCoords(*cube), cubeBefore);
+    EXPECT_EQ(texCoords(*disc), discBefore);
+    EXPECT_EQ(texCoords(*third), thirdBefore);
 }
 
 } // namespace

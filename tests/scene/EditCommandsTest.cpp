@@ -118,9 +118,6 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         bool open; // the shape is a box open at one side
         std::function<void(CommandScene&)> select;
         Kinds step;
-        // the level rebuild after a spin or a reversal does not keep the
-        // displacement of the faces it turns, so these run undisplaced
-        bool displaced = true;
     };
     const Row rows[] = {
         {"triangulate faces", 46, false,
@@ -129,7 +126,7 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         {"triangulate objects", 46, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
         {"refine", 48, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
         {"spin edge", 143, false, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.edges[0]}); },
-         {"group", "geometry"}, false},
+         {"group", "geometry"}},
         {"smooth vertices", 243, false,
          [](CommandScene& f) { selectIn(f, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
          {"points"}},
@@ -156,8 +153,8 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
          },
          {"group", "normals"}},
         {"reverse faces", 76, false, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[4]}); },
-         {"group", "normals"}, false},
-        {"reverse object", 76, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}, false},
+         {"group", "normals"}},
+        {"reverse object", 76, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -165,10 +162,7 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         editOptions.flattenAxis = 4;
         if (row.open)
             openOneSide(f.a);
-        if (row.displaced)
-            displaceAtLevel2(f.a);
-        else
-            f.a.setSubdivisionLevel(2);
+        displaceAtLevel2(f.a);
         row.select(f);
         const SceneSnapshot before(*f.scene);
 

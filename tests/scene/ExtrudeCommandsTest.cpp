@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -33,7 +34,7 @@ using namespace zarn::test;
 
 namespace {
 
-constexpr int kExtrude = 37, kShell = 66, kSplitLoop = 45, kCut = 178;
+constexpr int kExtrude = 37, kBevel = 39, kShell = 66, kSplitLoop = 45, kCut = 178;
 constexpr int kUndo = 68, kRedo = 69, kRepeat = 181;
 
 using Kinds = std::vector<std::string>;
@@ -253,6 +254,68 @@ TEST(ExtrudeCommands, ShellSwitchesToItsManipulatorOnlyWhenItStarts)
     }
 }
 
+TEST(ExtrudeCommands, BevelAndShellMoveByTheirDefaultAmounts)
+{
+    // Bevel of every edge of a cube at 0.1: each corner becomes three
+    // vertices, each on a face and 0.1 inside its two other planes
+    {
+        MeshScene f;
+        f.select({&f.a});
+        f.run(kBevel);
+        EXPECT_TRUE(f.onlyActive(f.tools.bevelManipulator));
+        EXPECT_EQ(f.a.faces.count, 26);
+        ASSERT_EQ(f.a.vertices.count, 24);
+        for (int32_t i = 0; i < f.a.vertices.count; ++i) {
+            const Vertex* v = f.a.vertices[i];
+            std::vector<float> extents{std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)};
+            std::sort(extents.begin(), extents.end());
+            EXPECT_NEAR(extents[0], 0.9f, 1e-5f) << "vertex " << i;
+            EXPECT_NEAR(extents[1], 0.9f, 1e-5f) << "vertex " << i;
+            EXPECT_NEAR(extents[2], 1.0f, 1e-5f) << "vertex " << i;
+        }
+    }
+    // Shell of a cube at 0.2: the outer skin stands 0.3 x 0.2 outside each face
+    {
+        MeshScene f;
+        f.select({&f.a});
+        f.run(kShell);
+        EXPECT_TRUE(f.onlyActive(f.tools.shellManipulator));
+        ASSERT_EQ(f.a.vertices.count, 16);
+        int outer = 0;
+        for (int32_t i = 0; i < f.a.vertices.count; ++i) {
+            const Vertex* v = f.a.vertices[i];
+            const bool out = std::fabs(v->x) > 1.0f;
+            outer += out ? 1 : 0;
+            for (const float c : {v->x, v->y, v->z})
+                EXPECT_NEAR(std::fabs(c), out ? 1.06f : 1.0f, 1e-5f) << "vertex " << i;
+        }
+        EXPECT_EQ(outer, 8);
+    }
+    // an open edge of a grid among the selection: the message once, the rest bevelled
+    {
+        MeshScene f([](Shape& m) { buildGrid(m, 2, 1); });
+        Edge* inner = innerEdges(f.m)[0];
+        Edge* open = f.m.edges[0] == inner ? f.m.edges[1] : f.m.edges[0];
+        f.selectIn(SelectionMode::Edge, {inner, open});
+        f.window.popups.clear();
+        f.run(kBevel);
+        EXPECT_EQ(std::count(f.window.popups.begin(), f.window.popups.end(),
+                             "One or more edges doesn't have two adjacent faces to perform the bevel operation."),
+                  1);
+    }
+    // nothing selected and no shape: the manipulator's own text, the tools as they were
+    {
+        MeshScene f;
+        f.scene->objectManager->removeShapes(arrayOf<Shape*>({&f.a, &f.b, &f.c}), false);
+        const Array<Tool*> before = f.tools.activeTools;
+        f.run(kBevel);
+        ASSERT_FALSE(f.window.popups.empty());
+        EXPECT_EQ(f.window.popups.back(), "You must select vertices, edges, faces, or objects to bevel");
+        EXPECT_EQ(f.tools.activeTools.count, before.count);
+        f.scene->objectManager->addShapes(arrayOf<Shape*>({&f.a, &f.b, &f.c}));
+    }
+}
+
 TEST(ExtrudeCommands, SplitLoopCutsARingOrHandsAnEdgeLoopToBevel)
 {
     // one edge of a band: the whole ring cut through the middle, then Slide
@@ -398,6 +461,8 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
          }},
         {"cut faces", kCut,
          [](MeshScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])}); }},
+        {"bevel", kBevel, [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 1)}); }},
+        {"shell", kShell, [](MeshScene& f) { f.select({&f.a}); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,7 +475,7 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
         f.run(row.comID);
         // the tools that follow record nothing until they are used
         f.tools.endTools();
-        const MeshSnapshot after(f.a, ignored);
+        const SceneSnapshot after(*f.scene, ignored);
         const int levels = f.a.subdivision.levelCount();
         EXPECT_FALSE(before.matches(*f.scene)) << "nothing changed";
         const int32_t steps = f.steps();
@@ -420,7 +485,7 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
         EXPECT_TRUE(before.matches(*f.scene));
         for (int32_t i = 0; i < steps; ++i)
             f.run(kRedo);
-        EXPECT_TRUE(after.matches(f.a));
+        EXPECT_TRUE(after.matches(*f.scene));
         EXPECT_EQ(f.a.subdivision.levelCount(), levels);
     }
 }

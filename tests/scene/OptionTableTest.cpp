@@ -27,6 +27,7 @@
 #include "shapes/PlanarUVs.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeDrawOptions.h"
+#include "shapes/TextureProxy.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 #include "tests/support/gl/GLContext.h"
@@ -58,6 +59,7 @@ struct SavedOptionVariables {
     int textureIndex = textureResolutionIndex;
     bool triangulate = triangulateQuads;
     float spacing = layoutSpacing;
+    float degreeTolerance = planarDegreeTolerance;
     float selectedEdge = selectedEdgeWidth;
     float selectedVertex = selectedVertexSize;
     float faces = faceAlpha;
@@ -88,6 +90,7 @@ struct SavedOptionVariables {
         textureResolutionIndex = textureIndex;
         triangulateQuads = triangulate;
         layoutSpacing = spacing;
+        planarDegreeTolerance = degreeTolerance;
         selectedEdgeWidth = selectedEdge;
         selectedVertexSize = selectedVertex;
         faceAlpha = faces;
@@ -512,6 +515,7 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
         {271, "Raycast Distance", nullptr, &displacementMapOptions.raycastDistance, nullptr},
         {100023, "Selection Style", &scene.selectionManager->selectionStyle, nullptr, nullptr},
         {284, "Layout Spacing", nullptr, &layoutSpacing, nullptr},
+        {283, "Degree Tolerance", nullptr, &planarDegreeTolerance, nullptr},
         {296, "Image Width", &uvOptions.imageWidth, nullptr, nullptr},
     };
     std::set<const void*> variables;

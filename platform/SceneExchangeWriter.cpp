@@ -1,0 +1,252 @@
+// The exchange layer's writer, backed by assimp's FBX and COLLADA exporters.
+//
+// assimp 5.2.5 writes binary FBX files that leave out the records ending
+// nested lists, so that no reader (its own included) takes them; "fbx" is
+// therefore written as ASCII FBX, which every FBX reader accepts.
+// assimp's FBX writer gives each of a node's meshes a child node named after
+// the mesh; the meshes carry their node's name so the reader can join them.
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+
+#include <assimp/Exporter.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include "platform/SceneExchange.h"
+
+namespace {
+
+aiColor3D colour(const ExchangeVector3& c) { return aiColor3D(float(c[0]), float(c[1]), float(c[2])); }
+
+aiMaterial* makeMaterial(const ExchangeMaterial* from)
+{
+    auto* made = new aiMaterial();
+    if (!from) {
+        const aiString name(AI_DEFAULT_MATERIAL_NAME);
+        made->AddProperty(&name, AI_MATKEY_NAME);
+        return made;
+    }
+    const aiString name(from->name);
+    made->AddProperty(&name, AI_MATKEY_NAME);
+    int model = from->kind == ExchangeMaterialKind::Lambert ? aiShadingMode_Gouraud : aiShadingMode_Phong;
+    made->AddProperty(&model, 1, AI_MATKEY_SHADING_MODEL);
+    const aiColor3D diffuse = colour(from->diffuse), ambient = colour(from->ambient),
+                    specular = colour(from->specular), emissive = colour(from->emissive);
+    made->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
+    made->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
+    made->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
+    made->AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+    float shininess = float(from->shininess);
+    made->AddProperty(&shininess, 1, AI_MATKEY_SHININESS);
+    float opacity = float(from->opacity);
+    made->AddProperty(&opacity, 1, AI_MATKEY_OPACITY);
+    if (const ExchangeChannel* channel = from->channel("DiffuseColor"))
+        for (size_t t = 0; t < channel->textures.size(); ++t) {
+            const aiString path(channel->textures[t]);
+            made->AddProperty(&path, AI_MATKEY_TEXTURE_DIFFUSE(unsigned(t)));
+        }
+    return made;
+}
+
+template <typename T>
+const T* valueAt(const ExchangeElement<T>& element, size_t entry)
+{
+    size_t at = entry;
+    if (element.reference == ExchangeReference::IndexToDirect) {
+        if (entry >= element.index.size() || element.index[entry] < 0)
+            return nullptr;
+        at = size_t(element.index[entry]);
+    }
+    return at < element.direct.size() ? &element.direct[at] : nullptr;
+}
+
+class SceneWriter
+{
+public:
+    explicit SceneWriter(const ExchangeScene& source) : source(source) {}
+
+    // The assimp scene of source; its parts are freed with it.
+    std::unique_ptr<aiScene> build()
+    {
+        auto made = std::make_unique<aiScene>();
+        made->mRootNode = new aiNode("RootNode");
+        for (size_t m = 0; m < source.materials.size(); ++m) {
+            materialSlot[source.materials[m].get()] = unsigned(materials.size());
+            materials.push_back(makeMaterial(source.materials[m].get()));
+        }
+        std::vector<aiNode*> children;
+        for (const auto& child : source.root.children)
+            if (child && child->kind == ExchangeNodeKind::Mesh && child->mesh)
+                children.push_back(node(*child));
+        if (!children.empty()) {
+            made->mRootNode->mNumChildren = unsigned(children.size());
+            made->mRootNode->mChildren = new aiNode*[children.size()];
+            for (size_t c = 0; c < children.size(); ++c) {
+                children[c]->mParent = made->mRootNode;
+                made->mRootNode->mChildren[c] = children[c];
+            }
+        }
+        if (materials.empty())
+            materials.push_back(makeMaterial(nullptr));
+        made->mNumMaterials = unsigned(materials.size());
+        made->mMaterials = new aiMaterial*[materials.size()];
+        for (size_t m = 0; m < materials.size(); ++m)
+            made->mMaterials[m] = materials[m];
+        if (!meshes.empty()) {
+            made->mNumMeshes = unsigned(meshes.size());
+            made->mMeshes = new aiMesh*[meshes.size()];
+            for (size_t m = 0; m < meshes.size(); ++m)
+                made->mMeshes[m] = meshes[m];
+        }
+        return made;
+    }
+
+private:
+    const ExchangeScene& source;
+    std::map<const ExchangeMaterial*, unsigned> materialSlot;
+    std::vector<aiMaterial*> materials;
+    std::vector<aiMesh*> meshes;
+    int defaultSlot = -1;
+
+    unsigned slotOf(const ExchangeNode& from, int32_t index)
+    {
+        if (index >= 0 && size_t(index) < from.materials.size()) {
+            const auto found = materialSlot.find(from.materials[size_t(index)]);
+            if (found != materialSlot.end())
+                return found->second;
+        }
+        if (defaultSlot < 0) {
+            defaultSlot = int(materials.size());
+            materials.push_back(makeMaterial(nullptr));
+        }
+        return unsigned(defaultSlot);
+    }
+
+    // One node; each run of polygons of one material is one of its meshes,
+    // every corner a vertex of its own.
+    aiNode* node(const ExchangeNode& from)
+    {
+        auto* made = new aiNode(from.name);
+        const std::array<double, 16>& g = from.globalMatrix;
+        made->mTransformation = aiMatrix4x4(float(g[0]), float(g[1]), float(g[2]), float(g[3]), float(g[4]),
+                                            float(g[5]), float(g[6]), float(g[7]), float(g[8]), float(g[9]),
+                                            float(g[10]), float(g[11]), float(g[12]), float(g[13]), float(g[14]),
+                                            float(g[15]));
+        const ExchangeMesh& mesh = *from.mesh;
+        const ExchangeElement<ExchangeVector2>* uvs = mesh.uvSets.empty() ? nullptr : &mesh.uvSets[0];
+        const ExchangeElement<ExchangeVector3>* normals =
+            mesh.normals && mesh.normals->mapping == ExchangeMapping::ByCorner ? &*mesh.normals : nullptr;
+
+        std::vector<unsigned> nodeMeshes;
+        int32_t p = 0;
+        while (p < mesh.polygonCount()) {
+            const unsigned slot = slotOf(from, polygonMaterial(mesh, p));
+            int32_t end = p + 1;
+            while (end < mesh.polygonCount() && slotOf(from, polygonMaterial(mesh, end)) == slot)
+                ++end;
+            nodeMeshes.push_back(unsigned(meshes.size()));
+            meshes.push_back(run(mesh, p, end, slot, uvs, normals));
+            // the FBX writer makes a node of this name for each mesh of a
+            // node that has several; the reader takes them back as one
+            meshes.back()->mName = aiString(from.name);
+            p = end;
+        }
+        if (!nodeMeshes.empty()) {
+            made->mNumMeshes = unsigned(nodeMeshes.size());
+            made->mMeshes = new unsigned[nodeMeshes.size()];
+            std::memcpy(made->mMeshes, nodeMeshes.data(), nodeMeshes.size() * sizeof(unsigned));
+        }
+        return made;
+    }
+
+    static int32_t polygonMaterial(const ExchangeMesh& mesh, int32_t polygon)
+    {
+        if (!mesh.materials)
+            return -1;
+        const ExchangeElement<int32_t>& element = *mesh.materials;
+        const size_t entry = element.mapping == ExchangeMapping::AllSame ? 0 : size_t(polygon);
+        if (element.reference == ExchangeReference::Direct)
+            return entry < element.direct.size() ? element.direct[entry] : -1;
+        return entry < element.index.size() ? element.index[entry] : -1;
+    }
+
+    static aiMesh* run(const ExchangeMesh& mesh, int32_t first, int32_t end, unsigned slot,
+                       const ExchangeElement<ExchangeVector2>* uvs, const ExchangeElement<ExchangeVector3>* normals)
+    {
+        auto* made = new aiMesh();
+        made->mMaterialIndex = slot;
+        const size_t begin = size_t(mesh.polygonStarts[size_t(first)]);
+        const size_t stop = size_t(end) < mesh.polygonStarts.size() ? size_t(mesh.polygonStarts[size_t(end)])
+                                                                   : mesh.polygonVertices.size();
+        const size_t corners = stop - begin;
+        made->mNumVertices = unsigned(corners);
+        made->mVertices = new aiVector3D[corners];
+        if (normals)
+            made->mNormals = new aiVector3D[corners];
+        if (uvs) {
+            made->mTextureCoords[0] = new aiVector3D[corners];
+            made->mNumUVComponents[0] = 2;
+        }
+        for (size_t c = 0; c < corners; ++c) {
+            const int32_t point = mesh.polygonVertices[begin + c];
+            if (point >= 0 && size_t(point) < mesh.controlPoints.size()) {
+                const ExchangeVector3& position = mesh.controlPoints[size_t(point)];
+                made->mVertices[c] = aiVector3D(float(position[0]), float(position[1]), float(position[2]));
+            }
+            if (normals)
+                if (const ExchangeVector3* n = valueAt(*normals, begin + c))
+                    made->mNormals[c] = aiVector3D(float((*n)[0]), float((*n)[1]), float((*n)[2]));
+            if (uvs)
+                if (const ExchangeVector2* t = valueAt(*uvs, begin + c))
+                    made->mTextureCoords[0][c] = aiVector3D(float((*t)[0]), float((*t)[1]), 0.0f);
+        }
+        made->mNumFaces = unsigned(end - first);
+        made->mFaces = new aiFace[made->mNumFaces];
+        unsigned types = 0;
+        size_t at = 0;
+        for (int32_t p = first; p < end; ++p) {
+            aiFace& face = made->mFaces[p - first];
+            const int32_t size = mesh.polygonSize(p);
+            face.mNumIndices = unsigned(size);
+            face.mIndices = new unsigned[size_t(size)];
+            for (int32_t j = 0; j < size; ++j)
+                face.mIndices[j] = unsigned(at++);
+            types |= size == 1   ? aiPrimitiveType_POINT
+                     : size == 2 ? aiPrimitiveType_LINE
+                     : size == 3 ? aiPrimitiveType_TRIANGLE
+                                 : aiPrimitiveType_POLYGON;
+        }
+        made->mPrimitiveTypes = types;
+        return made;
+    }
+};
+
+} // namespace
+
+bool writeExchangeScene(const ExchangeScene& scene, const std::string& format, std::vector<unsigned char>& bytes,
+                        std::string& reason)
+{
+    const char* exporterId = format == "fbx" ? "fbxa" : format == "dae" ? "collada" : nullptr;
+    if (!exporterId) {
+        reason = "The format is neither FBX nor COLLADA";
+        return false;
+    }
+    try {
+        std::unique_ptr<aiScene> built = SceneWriter(scene).build();
+        Assimp::Exporter exporter;
+        const aiExportDataBlob* blob = exporter.ExportToBlob(built.get(), exporterId, 0);
+        if (!blob) {
+            const char* why = exporter.GetErrorString();
+            reason = why && *why ? why : "The file could not be written";
+            return false;
+        }
+        bytes.assign(static_cast<const unsigned char*>(blob->data),
+                     static_cast<const unsigned char*>(blob->data) + blob->size);
+        return true;
+    } catch (const std::exception& error) {
+        reason = error.what();
+        return false;
+    }
+}

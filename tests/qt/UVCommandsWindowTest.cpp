@@ -1,0 +1,354 @@
+// The UV commands in the real window: seams marked from the menu bar, a
+// conformal layout recreated from the Recreate UVs submenu, a nudge from the
+// "Nudge UVs Options" buttons and from the Nudge UVs submenu, Edit ▸ Undo;
+// Live UV Unwrapping while the Move manipulator drags a pinned UV vertex; and
+// Arrange UVs In Bounds and Move and Sew in the UV 2D view.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "InterfaceQt/QTZ_CustomMenu.h"
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/MeshQueries.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandNames.h"
+#include "scene/OptionVariables.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "shapes/TextureProxy.h"
+#include "shapes/TransformSet.h"
+#include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/ProgramWindow.h"
+
+using zarn::test::arrayOf;
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
+
+namespace {
+
+int entryIndex(const QTZ_CustomMenu* menu, int comID)
+{
+    for (int32_t i = 0; i < menu->items.count; ++i)
+        if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->comID == comID)
+            return i;
+    return -1;
+}
+
+void hover(QTZ_CustomMenu* menu, int index)
+{
+    const QPoint centre = menu->items[index].rect.center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+}
+
+// Chooses comID with the mouse from the bar menu holding it, directly or in
+// one of its submenus.
+void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
+{
+    for (int32_t b = 0; b < bar->items.count; ++b) {
+        QTZ_CustomMenu* menu = bar->items[b]->menu;
+        const QPoint title = bar->items[b]->geometry().center();
+        if (const int at = entryIndex(menu, comID); at >= 0) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+            ASSERT_TRUE(menu->isVisible());
+            hover(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
+            return;
+        }
+        for (int32_t s = 0; s < menu->items.count; ++s) {
+            QTZ_CustomMenu* sub = menu->items[s].submenu;
+            if (menu->items[s].kind != 3 || !sub)
+                continue;
+            if (const int at = entryIndex(sub, comID); at >= 0) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+                ASSERT_TRUE(menu->isVisible());
+                hover(menu, s);
+                ASSERT_TRUE(sub->isVisible()) << comID;
+                hover(sub, at);
+                QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->items[at].rect.center());
+                return;
+            }
+        }
+    }
+    FAIL() << "no menu entry runs " << comID;
+}
+
+// The shown button of that name (dialogs of earlier windows may linger).
+QPushButton* buttonNamed(const char* name)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* button = qobject_cast<QPushButton*>(widget);
+            button && button->objectName() == name && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+std::vector<float> texCoords(const Shape& shape)
+{
+    std::vector<float> out;
+    for (int32_t f = 0; f < shape.faces.count; ++f)
+        for (int32_t c = 0; c < shape.faces[f]->corners.count; ++c) {
+            const FaceCorner& corner = shape.faces[f]->corners[c];
+            out.insert(out.end(), {corner.u, corner.v, corner.w});
+        }
+    return out;
+}
+
+std::vector<bool> seams(const Shape& shape)
+{
+    std::vector<bool> out;
+    for (int32_t i = 0; i < shape.edges.count; ++i)
+        out.push_back((shape.edges[i]->flags & ElementFlags::Seam) != 0);
+    return out;
+}
+
+} // namespace
+
+TEST(UVCommandsWindow, SeamLoopLSCMNudgeAndUndoFromTheMenus)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    Scene& scene = *program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    auto run = [&](const char* name) {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
+        QCoreApplication::processEvents();
+    };
+    run("Cylinder");
+    SceneObjectManager& objects = *scene.objectManager;
+    SceneSelectionManager& selection = *scene.selectionManager;
+    UndoStack& stack = scene.commandManager->modelUndoStack;
+    ASSERT_EQ(objects.modelShapes.count, 1);
+    Shape* cylinder = objects.modelShapes[0];
+    for (int32_t i = 0; i < cylinder->edges.count; ++i)
+        cylinder->edges[i]->flags &= uint16_t(~ElementFlags::Seam);
+    const std::vector<bool> seamsAtStart = seams(*cylinder);
+    const std::vector<float> coordsAtStart = texCoords(*cylinder);
+
+    // closed and seamless: the conformal layout is refused
+    const int32_t steps = stack.undoList.count;
+    chooseFromBar(bar, comIDFromName("Recreate UVs Using LSCM Unwrapping"));
+    EXPECT_EQ(stack.undoList.count, steps);
+
+    // the rim of the largest face (a cap) becomes a seam loop
+    Face* cap = cylinder->faces[0];
+    for (int32_t i = 1; i < cylinder->faces.count; ++i)
+        if (cylinder->faces[i]->corners.count > cap->corners.count)
+            cap = cylinder->faces[i];
+    Array<Geometry*> loop;
+    for (int32_t k = 0; k < cap->corners.count; ++k)
+        loop.append(cap->corners[k].edge);
+    selection.setSelectionMode(SelectionMode::Edge);
+    selection.setSelection(loop);
+    chooseFromBar(bar, comIDFromName("Mark UV Seams"));
+    for (int32_t k = 0; k < cap->corners.count; ++k)
+        EXPECT_TRUE(cap->corners[k].edge->flags & ElementFlags::Seam);
+    EXPECT_EQ(stack.undoList.count, steps + 1);
+
+    selection.setSelectionMode(SelectionMode::Object);
+    selection.setSelection(arrayOf<Geometry*>({cylinder}));
+    chooseFromBar(bar, comIDFromName("Recreate UVs Using LSCM Unwrapping"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.undoList.count, steps + 2);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    auto* proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    EXPECT_EQ(proxy->sourceShape, cylinder);
+    // cut along the loop: the rim's vertices stand twice in the layout
+    EXPECT_GE(proxy->vertices.count, cylinder->vertices.count + cap->corners.count);
+    const std::vector<float> unwrapped = texCoords(*cylinder);
+    EXPECT_NE(unwrapped, coordsAtStart);
+    for (size_t i = 0; i < unwrapped.size(); ++i)
+        if (i % 3 != 2) {
+            EXPECT_GE(unwrapped[i], -1e-4f);
+            EXPECT_LE(unwrapped[i], 1.0f + 1e-4f);
+        }
+
+    // nudge one vertex with the option group's button, then back from the menu
+    Vertex* moved = cylinder->vertices[0];
+    selection.setSelectionMode(SelectionMode::Vertex);
+    selection.setSelection(arrayOf<Geometry*>({moved}));
+    run("Nudge UVs Options");
+    QPushButton* uPlus = buttonNamed("Nudge U+");
+    ASSERT_TRUE(uPlus);
+    QTest::mouseClick(uPlus, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.undoList.count, steps + 3);
+    const std::vector<float> nudged = texCoords(*cylinder);
+    int movedCorners = 0;
+    for (size_t i = 0; i < nudged.size(); i += 3)
+        if (nudged[i] != unwrapped[i]) {
+            ++movedCorners;
+            EXPECT_NEAR(nudged[i] - unwrapped[i], uvOptions.nudgeU, 1e-4f);
+            EXPECT_EQ(nudged[i + 1], unwrapped[i + 1]);
+        }
+    EXPECT_GT(movedCorners, 0);
+    chooseFromBar(bar, comIDFromName("Nudge UVs U -"));
+    EXPECT_EQ(stack.undoList.count, steps + 4);
+    const std::vector<float> back = texCoords(*cylinder);
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_NEAR(back[i], unwrapped[i], 1e-4f);
+
+    // Edit ▸ Undo four times: the layout, then the seams come back exactly
+    for (int i = 0; i < 2; ++i)
+        chooseFromBar(bar, comIDFromName("Undo"));
+    EXPECT_EQ(texCoords(*cylinder), unwrapped);
+    chooseFromBar(bar, comIDFromName("Undo"));
+    EXPECT_EQ(texCoords(*cylinder), coordsAtStart);
+    chooseFromBar(bar, comIDFromName("Undo"));
+    EXPECT_EQ(seams(*cylinder), seamsAtStart);
+    EXPECT_EQ(stack.undoList.count, steps);
+}
+
+TEST(UVCommandsWindow, LiveUnwrappingReSolvesTheIslandWhileDragging)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    program.window->resize(1000, 800);
+    QCoreApplication::processEvents();
+    Scene& scene = *program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    auto run = [&](const char* name) {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
+        QCoreApplication::processEvents();
+    };
+    run("Grid");
+    run("UV 2D View");
+    SceneObjectManager& objects = *scene.objectManager;
+    ASSERT_EQ(objects.space, 1);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    const bool live = liveUVUnwrapping;
+
+    // drags a pinned corner 40 pixels along U; returns how many other proxy
+    // vertices moved
+    auto dragPinned = [&]() {
+        auto* proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+        Vertex* corner = proxy->vertices[0];
+        std::vector<Point3D> before;
+        for (int32_t i = 0; i < proxy->vertices.count; ++i)
+            before.push_back(*proxy->vertices[i]);
+        scene.selectionManager->setSelectionMode(SelectionMode::Vertex);
+        scene.selectionManager->setSelection(arrayOf<Geometry*>({corner}));
+        chooseFromBar(bar, comIDFromName("Pin UV Vertices"));
+        EXPECT_TRUE(corner->flags & ElementFlags::Pinned);
+        run("Move Manipulator Tool");
+        program.viewImage();
+        SceneToolManager& tools = *scene.toolManager;
+        Viewport* viewport = scene.displayManager->currentLayout->activeViewport;
+        const Point3D pivot = *tools.transformSet->pivot;
+        const int x = int(std::lround(viewport->project(pivot).x + 0.85f * toolOptions.manipulatorSize));
+        const int y = scene.displayManager->viewHeight - int(std::lround(viewport->project(pivot).y));
+        program.view()->doneCurrent();
+        program.mouseEvent(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+        program.view()->doneCurrent();
+        program.drag(x, y, x + 40, y, {Qt::LeftButton});
+        proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+        int others = 0;
+        for (int32_t i = 1; i < proxy->vertices.count && size_t(i) < before.size(); ++i)
+            others += proxy->vertices[i]->x != before[size_t(i)].x || proxy->vertices[i]->y != before[size_t(i)].y;
+        EXPECT_NE(proxy->vertices[0]->x, before[0].x);
+        run("Undo");
+        run("No Manipulator Tool");
+        return others;
+    };
+
+    if (liveUVUnwrapping)
+        chooseFromBar(bar, comIDFromName("Live UV Unwrapping Toggle"));
+    EXPECT_FALSE(liveUVUnwrapping);
+    EXPECT_EQ(dragPinned(), 0);
+    chooseFromBar(bar, comIDFromName("Live UV Unwrapping Toggle"));
+    EXPECT_TRUE(liveUVUnwrapping);
+    EXPECT_GT(dragPinned(), 0);
+    liveUVUnwrapping = live;
+}
+
+TEST(UVCommandsWindow, ArrangeAndSewInTheUVViewThenUndo)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    Scene& scene = *program.scene();
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    auto run = [&](const char* name) {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
+        QCoreApplication::processEvents();
+    };
+    run("Cube");
+    chooseFromBar(bar, comIDFromName("Recreate UVs Per Face"));
+    run("UV 2D View");
+    SceneObjectManager& objects = *scene.objectManager;
+    SceneSelectionManager& selection = *scene.selectionManager;
+    UndoStack& stack = scene.commandManager->modelUndoStack;
+    ASSERT_EQ(objects.space, 1);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    Shape* cube = objects.modelShapes[0];
+    auto* proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    auto islands = [&proxy]() {
+        Array<Array<Face*>> found;
+        groupFacesIntoIslands(proxy->faces, found);
+        return found.count;
+    };
+    ASSERT_EQ(islands(), 6);
+    const std::vector<float> start = texCoords(*cube);
+    const std::vector<bool> seamsAtStart = seams(*cube);
+    const int32_t steps = stack.undoList.count;
+
+    // two pieces far off the square, then packed back into it
+    for (int32_t f = 0; f < 2; ++f)
+        for (int32_t c = 0; c < proxy->faces[f]->corners.count; ++c)
+            proxy->faces[f]->corners[c].vertex->x += 3.0f;
+    proxy->writeTexCoords();
+    const std::vector<float> moved = texCoords(*cube);
+    selection.setSelectionMode(SelectionMode::Face);
+    selection.setSelection(arrayOf<Geometry*>({proxy->faces[0], proxy->faces[1]}));
+    chooseFromBar(bar, comIDFromName("Arrange UVs In Bounds"));
+    EXPECT_EQ(stack.undoList.count, steps + 1);
+    proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    for (int32_t i = 0; i < proxy->vertices.count; ++i) {
+        EXPECT_GE(proxy->vertices[i]->x, -1e-5f);
+        EXPECT_LE(proxy->vertices[i]->x, 1.0f + 1e-5f);
+    }
+    const std::vector<float> arranged = texCoords(*cube);
+
+    // an edge on a piece's border whose model edge joins two faces
+    Edge* border = proxy->faces[0]->corners[0].edge;
+    selection.setSelectionMode(SelectionMode::Edge);
+    selection.setSelection(arrayOf<Geometry*>({border}));
+    chooseFromBar(bar, comIDFromName("Move and Sew"));
+    EXPECT_EQ(stack.undoList.count, steps + 2);
+    proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
+    EXPECT_EQ(islands(), 5);
+    program.viewImage();
+
+    chooseFromBar(bar, comIDFromName("Undo"));
+    EXPECT_EQ(texCoords(*cube), arranged);
+    EXPECT_EQ(seams(*cube), seamsAtStart);
+    chooseFromBar(bar, comIDFromName("Undo"));
+    EXPECT_EQ(texCoords(*cube), moved);
+    EXPECT_NE(moved, start);
+    EXPECT_EQ(stack.undoList.count, steps);
+}

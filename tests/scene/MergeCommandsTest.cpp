@@ -1,0 +1,682 @@
+// Combine Objects, Merge, Break, the Booleans and Bridge through the
+// dispatcher: what each joins or separates, the selection it leaves, one undo
+// step that gives the scene back exactly, and the refusals.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneToolManager.h"
+#include "scene/URchangeTextures.h"
+#include "scene/UndoCommand.h"
+#include "scene/ZarnWindow.h"
+#include "shapes/SubdivisionLevels.h"
+#include "shapes/TextureProxyLink.h"
+#include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/scene/SceneSnapshot.h"
+
+using namespace zarn::test;
+
+namespace {
+
+constexpr int kCombine = 70, kMerge = 73, kBreak = 223, kSubtract = 59, kUnion = 60, kIntersect = 61,
+              kBridge = 231;
+constexpr int kUndo = 68, kRedo = 69, kRepeat = 181;
+
+const uint16_t kIgnored = ElementFlags::Changed | ElementFlags::Selected;
+
+bool isSelected(const Shape& shape) { return (shape.flags & ElementFlags::Selected) != 0; }
+
+void move(Shape& shape, float dx, float dy = 0.0f, float dz = 0.0f)
+{
+    for (int32_t i = 0; i < shape.vertices.count; ++i) {
+        shape.vertices[i]->x += dx;
+        shape.vertices[i]->y += dy;
+        shape.vertices[i]->z += dz;
+    }
+    shape.resetAxis();
+    shape.recompute(true, true, -1);
+}
+
+// The face whose centroid lies furthest along the direction.
+Face* faceToward(Shape& shape, const Point3D& direction)
+{
+    Face* best = nullptr;
+    float far = -1e30f;
+    for (int32_t i = 0; i < shape.faces.count; ++i) {
+        const float d = dot(shape.faces[i]->centroid(), direction);
+        if (d > far) {
+            far = d;
+            best = shape.faces[i];
+        }
+    }
+    return best;
+}
+
+const Point3D kUp(0, 0, 1), kDown(0, 0, -1), kRight(1, 0, 0), kLeft(-1, 0, 0);
+
+// The border edges of the shape (one face each).
+std::vector<Edge*> borderEdges(Shape& shape)
+{
+    std::vector<Edge*> out;
+    for (int32_t i = 0; i < shape.edges.count; ++i)
+        if (shape.edges[i]->faces.count == 1)
+            out.push_back(shape.edges[i]);
+    return out;
+}
+
+void removeFaces(Shape& shape, std::initializer_list<Face*> faces)
+{
+    shape.deleteFaces(arrayOf<Face*>(faces));
+    shape.recompute(true, true, -1);
+}
+
+void displaceAtLevel2(Shape& shape)
+{
+    shape.setSubdivisionLevel(2);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape.recompute(true, true, -1);
+}
+
+// The command scene with the program's option table; the cubes a, b and c
+// and a spare shape m that a test may build and add.
+struct MergeScene : CommandScene {
+    EditOptions savedOptions = editOptions;
+    CountedShape m;
+    SceneSelectionManager& selection = *scene->selectionManager;
+    SceneObjectManager& objects = *scene->objectManager;
+    UndoStack& undo = commands.modelUndoStack;
+
+    MergeScene() : CommandScene(true)
+    {
+        for (Shape* shape : {&a, &b, &c})
+            shape->recompute(true, true, -1);
+    }
+    ~MergeScene()
+    {
+        scene->toolManager->endTools();
+        // the records hand back what they hold while the shapes still live
+        undo.clear();
+        commands.selectionUndoStack.clear();
+        objects.removeShapes(arrayOf<Shape*>({&m}), false);
+        editOptions = savedOptions;
+    }
+
+    void addM()
+    {
+        m.recompute(true, true, -1);
+        m.resetAxis();
+        objects.addShapes(arrayOf<Shape*>({&m}));
+    }
+    // Selected one by one, so that the selection order is the listed one.
+    void selectShapes(std::initializer_list<Shape*> shapes)
+    {
+        selection.setSelectionMode(SelectionMode::Object);
+        selection.clearSelection();
+        for (Shape* shape : shapes) {
+            shape->flags |= ElementFlags::Selected;
+            selection.selectionChanged(true);
+        }
+    }
+    // The shapes edit in the mode with exactly the listed components selected.
+    void selectIn(std::initializer_list<Shape*> shapes, int mode, std::vector<Geometry*> elements)
+    {
+        selectShapes(shapes);
+        selection.setSelectionMode(mode);
+        for (Geometry* element : elements)
+            element->flags |= ElementFlags::Selected;
+        selection.selectionChanged(true);
+    }
+    // Shapes an undo puts back return at the end of the scene's list: with c
+    // gone they return to their old places.
+    void dropC() { objects.removeShapes(arrayOf<Shape*>({&c}), false); }
+    bool inScene(const Shape* shape) const { return objects.allShapes.indexOf(const_cast<Shape*>(shape)) >= 0; }
+    int32_t steps() const { return undo.undoList.count; }
+    std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
+    Array<Shape*> selectedShapes() const { return selection.shapeList; }
+};
+
+std::vector<Geometry*> asElements(const std::vector<Edge*>& edges) { return {edges.begin(), edges.end()}; }
+
+// Undo gives the scene before, Redo the scene after, both exactly.
+void expectUndoRedo(MergeScene& f, const SceneSnapshot& before, const SceneSnapshot& after)
+{
+    f.run(kUndo);
+    EXPECT_TRUE(before.matches(*f.scene));
+    f.run(kRedo);
+    EXPECT_TRUE(after.matches(*f.scene));
+}
+
+} // namespace
+
+TEST(MergeCommands, CombineObjectsJoinsTheSelectedShapesIntoTheFirstInOneStep)
+{
+    MergeScene f;
+    f.selectShapes({&f.a, &f.b, &f.c});
+    const SceneSnapshot before(*f.scene, kIgnored);
+    const std::vector<Vertex*> corners(f.c.vertices.data, f.c.vertices.data + f.c.vertices.count);
+
+    f.run(kCombine);
+    EXPECT_EQ(f.steps(), 1);
+    EXPECT_TRUE(f.inScene(&f.a));
+    EXPECT_FALSE(f.inScene(&f.b));
+    EXPECT_FALSE(f.inScene(&f.c));
+    EXPECT_EQ(f.a.faces.count, 18);
+    for (Vertex* v : corners)
+        EXPECT_GE(f.a.vertices.indexOf(v), 0) << "the elements move, not copies";
+    const SceneSnapshot after(*f.scene, kIgnored);
+    expectUndoRedo(f, before, after);
+}
+
+TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
+{
+    {
+        SCOPED_TRACE("object mode");
+        MergeScene f;
+        f.selectShapes({&f.a, &f.b});
+        f.run(kMerge);
+        EXPECT_FALSE(f.inScene(&f.b));
+        EXPECT_EQ(f.a.faces.count, 12);
+        EXPECT_EQ(f.steps(), 1);
+    }
+    {
+        SCOPED_TRACE("faces on two shapes");
+        MergeScene f;
+        f.dropC();
+        move(f.b, 4.0f);
+        Face* top = faceToward(f.a, kUp);
+        f.selectIn({&f.a, &f.b}, SelectionMode::Face, {top, faceToward(f.b, kUp)});
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kMerge);
+        EXPECT_FALSE(f.inScene(&f.b));
+        // each cube's top collapses to one vertex: four triangles round it
+        EXPECT_EQ(f.a.faces.count, 10);
+        EXPECT_EQ(f.a.vertices.count, 10);
+        EXPECT_EQ(f.a.faces.indexOf(top), -1);
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+}
+
+TEST(MergeCommands, MergeWeldsVerticesWithinTheToleranceOrStartsTheMergeTool)
+{
+    struct Row {
+        float gap;
+        int32_t vertices;
+    };
+    for (const Row row : {Row{0.005f, 5}, Row{0.02f, 6}}) {
+        SCOPED_TRACE(row.gap);
+        MergeScene f;
+        // two triangles whose corners p and q lie gap apart
+        for (const Point3D& p : {Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(0, 1, 0), Point3D(1 + row.gap, 0, 0),
+                                 Point3D(2, 0, 0), Point3D(2, 1, 0)})
+            f.m.addVertex(p.x, p.y, p.z);
+        f.m.addFace(arrayOf<int>({0, 1, 2}));
+        f.m.addFace(arrayOf<int>({3, 4, 5}));
+        f.m.rebuildTopology(false);
+        f.addM();
+        // three listed (two always weld): p, q and a corner 1 away
+        f.selectIn({&f.m}, SelectionMode::Vertex, {f.m.vertices[0], f.m.vertices[1], f.m.vertices[3]});
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kMerge);
+        EXPECT_EQ(editOptions.mergeVertexTolerance, 0.01f);
+        EXPECT_EQ(f.m.vertices.count, row.vertices);
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+
+    MergeScene f;
+    f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0]});
+    f.run(kMerge);
+    SceneToolManager& tools = *f.scene->toolManager;
+    ASSERT_EQ(tools.activeTools.count, 1);
+    EXPECT_EQ(tools.activeTools[0], tools.mergeTool);
+}
+
+TEST(MergeCommands, BreakInObjectModeMakesAShapeOfEachPieceButOne)
+{
+    MergeScene f;
+    move(f.b, 4.0f);
+    move(f.c, 8.0f);
+    f.selectShapes({&f.a, &f.b, &f.c});
+    f.run(kCombine);
+    f.undo.clear();
+    ASSERT_EQ(f.a.faces.count, 18);
+    const int32_t shapes = f.objects.allShapes.count;
+    const SceneSnapshot before(*f.scene, kIgnored);
+
+    f.selectShapes({&f.a});
+    f.run(kBreak);
+    EXPECT_EQ(f.steps(), 1);
+    ASSERT_EQ(f.objects.allShapes.count, shapes + 2);
+    EXPECT_EQ(f.a.faces.count, 6);
+    EXPECT_FALSE(isSelected(f.a));
+    ASSERT_EQ(f.selectedShapes().count, 2);
+    // every piece in one shape: the centres of the three shapes are 0, 4 and 8 apart
+    std::vector<float> centres;
+    for (Shape* shape : {static_cast<Shape*>(&f.a), f.selectedShapes()[0], f.selectedShapes()[1]}) {
+        EXPECT_EQ(shape->faces.count, 6);
+        float sum = 0;
+        for (int32_t i = 0; i < shape->vertices.count; ++i)
+            sum += shape->vertices[i]->x;
+        centres.push_back(sum / float(shape->vertices.count));
+    }
+    std::sort(centres.begin(), centres.end());
+    EXPECT_NEAR(centres[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(centres[1], 4.0f, 1e-5f);
+    EXPECT_NEAR(centres[2], 8.0f, 1e-5f);
+    const SceneSnapshot after(*f.scene, kIgnored);
+    expectUndoRedo(f, before, after);
+}
+
+TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        std::function<Geometry*(Shape&)> element;
+        std::function<void(MergeScene&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"faces", SelectionMode::Face, [](Shape& s) -> Geometry* { return faceToward(s, kUp); },
+         [](MergeScene& f) {
+             EXPECT_EQ(f.selection.mode, SelectionMode::Object);
+             ASSERT_EQ(f.selectedShapes().count, 1);
+             Shape* part = f.selectedShapes()[0];
+             EXPECT_NE(part, &f.a);
+             EXPECT_EQ(part->faces.count, 1);
+             EXPECT_EQ(part->subdivision.currentLevel, 2);
+             EXPECT_TRUE(part->hasDisplacements());
+             EXPECT_EQ(f.a.faces.count, 5);
+         }},
+        {"edges", SelectionMode::Edge, [](Shape& s) -> Geometry* { return s.edges[0]; },
+         [](MergeScene& f) {
+             EXPECT_EQ(f.a.edges.count, 13);
+             EXPECT_EQ(f.a.faces.count, 6);
+         }},
+        {"vertices", SelectionMode::Vertex, [](Shape& s) -> Geometry* { return s.vertices[0]; },
+         [](MergeScene& f) { EXPECT_EQ(f.a.vertices.count, 10) << "one copy per face"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MergeScene f;
+        displaceAtLevel2(f.a);
+        f.selectIn({&f.a}, row.mode, {row.element(f.a)});
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kBreak);
+        EXPECT_EQ(f.steps(), 1);
+        row.check(f);
+        EXPECT_TRUE(f.a.hasDisplacements());
+        const SceneSnapshot after(*f.scene, kIgnored);
+        f.run(kUndo);
+        EXPECT_TRUE(before.matches(*f.scene));
+        f.run(kRedo);
+        EXPECT_TRUE(after.matches(*f.scene));
+        EXPECT_TRUE(f.a.hasDisplacements());
+    }
+}
+
+TEST(MergeCommands, BooleansMakeTheSelectedResultAndDeleteOrKeepTheSources)
+{
+    for (const int comID : {kSubtract, kUnion, kIntersect}) {
+        for (const bool deleteOriginals : {true, false}) {
+            SCOPED_TRACE(std::to_string(comID) + (deleteOriginals ? " delete" : " keep"));
+            MergeScene f;
+            f.dropC();
+            editOptions.booleanDeleteOriginals = deleteOriginals;
+            move(f.b, 1.0f, 0.5f, 0.25f);
+            f.selectShapes({&f.a, &f.b});
+            const int32_t shapes = f.objects.allShapes.count;
+            const SceneSnapshot before(*f.scene, kIgnored);
+
+            f.run(comID);
+            ASSERT_EQ(f.steps(), 1) << f.lastPopup();
+            ASSERT_EQ(f.selectedShapes().count, 1);
+            Shape* result = f.selectedShapes()[0];
+            EXPECT_TRUE(f.inScene(result));
+            EXPECT_GT(result->faces.count, 0);
+            EXPECT_EQ(f.inScene(&f.a), !deleteOriginals);
+            EXPECT_EQ(f.inScene(&f.b), !deleteOriginals);
+            EXPECT_FALSE(isSelected(f.a));
+            EXPECT_FALSE(isSelected(f.b));
+            EXPECT_EQ(f.objects.allShapes.count, shapes + 1 - (deleteOriginals ? 2 : 0));
+
+            const SceneSnapshot after(*f.scene, kIgnored);
+            f.run(kUndo);
+            EXPECT_TRUE(before.matches(*f.scene));
+            EXPECT_FALSE(f.inScene(result));
+            f.run(kRedo);
+            EXPECT_TRUE(after.matches(*f.scene));
+        }
+    }
+}
+
+TEST(MergeCommands, BooleanOfAMeshWithAThreeFaceEdgeLeavesTheSceneAndOneEmptyStep)
+{
+    MergeScene f;
+    // three quads round the edge from (0,0,0) to (0,0,1)
+    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(0, 0, 1), Point3D(1, 0, 0), Point3D(1, 0, 1),
+                             Point3D(0, 1, 0), Point3D(0, 1, 1), Point3D(-1, -1, 0), Point3D(-1, -1, 1)})
+        f.m.addVertex(p.x, p.y, p.z);
+    f.m.addFace(arrayOf<int>({0, 2, 3, 1}));
+    f.m.addFace(arrayOf<int>({0, 1, 5, 4}));
+    f.m.addFace(arrayOf<int>({0, 6, 7, 1}));
+    f.m.rebuildTopology(false);
+    f.addM();
+    f.selectShapes({&f.a, &f.m});
+    const SceneSnapshot before(*f.scene, kIgnored);
+
+    f.run(kSubtract);
+    EXPECT_EQ(f.lastPopup(), "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)");
+    EXPECT_TRUE(before.matches(*f.scene));
+    ASSERT_EQ(f.steps(), 1);
+    auto* group = dynamic_cast<URcombinedCommands*>(f.undo.undoList[0]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->children.count, 0);
+}
+
+TEST(MergeCommands, BooleanOptionsShowInTheToolDialogWhileItIsOpen)
+{
+    class GroupDialog : public ZarnDialog
+    {
+    public:
+        bool shown = false;
+        std::vector<int> groups;
+        void open() override { shown = true; }
+        void close() override { shown = false; }
+        bool isOpen() override { return shown; }
+        void addIntField(int*, const String&) override {}
+        void addFloatField(float*, const String&) override {}
+        void addCommandButton(int, const String&) override {}
+        void addBoolField(bool*, const String&) override {}
+        void addChoiceField(int*, const Array<String>&, const String&) override {}
+        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
+        void clear() override {}
+        void setPrefGroup(PrefGroup*) override {}
+    };
+    MergeScene f;
+    GroupDialog dialog;
+    EditorWindowSet windows;
+    windows.toolProperties = &dialog;
+    f.scene->applicationManager->registerWindows(&windows);
+    f.run(kSubtract);
+    EXPECT_TRUE(dialog.groups.empty());
+    dialog.open();
+    for (const int comID : {kSubtract, kUnion, kIntersect})
+        f.run(comID);
+    EXPECT_EQ(dialog.groups, (std::vector<int>{138, 138, 138}));
+    f.scene->applicationManager->editorWindows = nullptr;
+}
+
+TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
+{
+    // m: two squares facing each other, at z 0 and z 2
+    const auto twoSquares = [](MergeScene& f) {
+        for (const float z : {0.0f, 2.0f})
+            for (const Point3D& p : {Point3D(0, 0, z), Point3D(1, 0, z), Point3D(1, 1, z), Point3D(0, 1, z)})
+                f.m.addVertex(p.x, p.y, p.z);
+        f.m.addFace(arrayOf<int>({0, 1, 2, 3}));
+        f.m.addFace(arrayOf<int>({7, 6, 5, 4}));
+        f.m.rebuildTopology(false);
+        f.addM();
+    };
+    {
+        SCOPED_TRACE("two border loops");
+        MergeScene f;
+        twoSquares(f);
+        f.selectIn({&f.m}, SelectionMode::Edge, asElements(borderEdges(f.m)));
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kBridge);
+        EXPECT_EQ(f.m.faces.count, 6);
+        EXPECT_TRUE(borderEdges(f.m).empty()) << "a closed box";
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+    {
+        SCOPED_TRACE("chains on two shapes");
+        MergeScene f;
+        f.dropC();
+        move(f.b, 0.0f, 0.0f, 4.0f);
+        removeFaces(f.a, {faceToward(f.a, kUp)});
+        removeFaces(f.b, {faceToward(f.b, kDown)});
+        std::vector<Edge*> edges = borderEdges(f.a);
+        for (Edge* e : borderEdges(f.b))
+            edges.push_back(e);
+        f.selectIn({&f.a, &f.b}, SelectionMode::Edge, asElements(edges));
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kBridge);
+        EXPECT_FALSE(f.inScene(&f.b));
+        EXPECT_EQ(f.a.faces.count, 14);
+        EXPECT_TRUE(borderEdges(f.a).empty());
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+    {
+        SCOPED_TRACE("two faces");
+        MergeScene f;
+        twoSquares(f);
+        Face* first = f.m.faces[0];
+        Face* second = f.m.faces[1];
+        f.selectIn({&f.m}, SelectionMode::Face, {first, second});
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kBridge);
+        EXPECT_EQ(f.m.faces.indexOf(first), -1);
+        EXPECT_EQ(f.m.faces.indexOf(second), -1);
+        EXPECT_EQ(f.m.faces.count, 4) << "a tube between the two borders";
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+}
+
+TEST(MergeCommands, BridgeInObjectModePairsTheFacingFacesOfConsecutiveShapes)
+{
+    {
+        SCOPED_TRACE("two cubes");
+        MergeScene f;
+        f.dropC();
+        move(f.b, 4.0f, 0.5f);
+        Face* facingB = faceToward(f.a, kRight);
+        Face* facingA = faceToward(f.b, kLeft);
+        f.selectShapes({&f.a, &f.b});
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kBridge);
+        EXPECT_FALSE(f.inScene(&f.b));
+        EXPECT_EQ(f.a.faces.count, 14);
+        EXPECT_EQ(f.a.faces.indexOf(facingB), -1);
+        EXPECT_EQ(f.a.faces.indexOf(facingA), -1);
+        EXPECT_TRUE(borderEdges(f.a).empty());
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+    struct Row {
+        const char* name;
+        std::function<void(MergeScene&)> build; // m, added to the scene
+        int32_t faces;                          // of a afterwards
+    };
+    const std::vector<Row> rows = {
+        {"a cube and a triangle",
+         [](MergeScene& f) {
+             for (const Point3D& p : {Point3D(3, 0, 0), Point3D(4, 0, 0), Point3D(3, 1, 0)})
+                 f.m.addVertex(p.x, p.y, p.z);
+             f.m.addFace(arrayOf<int>({0, 1, 2}));
+             f.m.rebuildTopology(false);
+         },
+         7},
+        {"a faceless shape in the pairs",
+         [](MergeScene& f) {
+             for (const Point3D& p : {Point3D(3, 0, 0), Point3D(4, 0, 0)})
+                 f.m.addVertex(p.x, p.y, p.z);
+             f.m.appendEdges(arrayOf<Vertex*>({f.m.vertices[0], f.m.vertices[1]}));
+         },
+         6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MergeScene f;
+        f.dropC();
+        move(f.b, 8.0f);
+        row.build(f);
+        f.addM();
+        f.selectShapes({&f.a, &f.m, &f.b});
+        const Array<Shape*> order = f.selectedShapes();
+        ASSERT_EQ(order.count, 3);
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.run(kBridge);
+        EXPECT_EQ(f.objects.allShapes.indexOf(order[1]), -1);
+        EXPECT_EQ(f.objects.allShapes.indexOf(order[2]), -1);
+        EXPECT_EQ(order[0]->faces.count, row.faces + 6) << "combined, nothing bridged";
+        EXPECT_EQ(f.steps(), 1);
+        const SceneSnapshot after(*f.scene, kIgnored);
+        expectUndoRedo(f, before, after);
+    }
+}
+
+// Each refusal word for word, the flags and steps it leaves, and Repeat
+// running the command once more.
+TEST(MergeCommands, RefusalsAndRepeat)
+{
+    struct Row {
+        const char* name;
+        int comID;
+        std::function<void(MergeScene&)> select;
+        const char* text;
+        bool flags; // redraw and update asked
+    };
+    const std::vector<Row> rows = {
+        {"combine one shape", kCombine, [](MergeScene& f) { f.selectShapes({&f.a}); },
+         "You must select faces, edges, or multiple shapes or vertices to merge", false},
+        {"merge in UV space", kMerge,
+         [](MergeScene& f) {
+             f.objects.setSpace(1);
+             f.selection.setSelectionMode(SelectionMode::Vertex);
+         },
+         "You must select at least two UV vertices to merge UV coordinates.", false},
+        {"break nothing", kBreak, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {}); },
+         "You must select vertices, edges, faces, or objects to use the break command", false},
+        {"boolean of three", kSubtract, [](MergeScene& f) { f.selectShapes({&f.a, &f.b, &f.c}); },
+         "You must select exactly two shapes in order to perform a boolean operation", false},
+        {"intersect of one", kIntersect, [](MergeScene& f) { f.selectShapes({&f.a}); },
+         "You must select exactly two shapes in order to perform a boolean operation", false},
+        {"bridge one edge", kBridge, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
+         "You must select two or more edges to bridge edges", false},
+        {"bridge three faces", kBridge,
+         [](MergeScene& f) {
+             f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
+         },
+         "You must select exactly two faces to bridge faces", false},
+        {"bridge no object", kBridge, [](MergeScene& f) { f.selectShapes({}); },
+         "You must select multiple edges, faces, or objects to use the bridge command", false},
+        {"bridge in vertex mode", kBridge,
+         [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
+         "You must select multiple edges, faces, or objects to use the bridge command", false},
+        {"bridge one object", kBridge, [](MergeScene& f) { f.selectShapes({&f.a}); },
+         "You must select two or more objects to bridge shapes", true},
+        {"bridge one shape with faces", kBridge,
+         [](MergeScene& f) {
+             f.m.addVertex(0, 0, 0);
+             f.addM();
+             f.selectShapes({&f.a, &f.m});
+         },
+         "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MergeScene f;
+        row.select(f);
+        const SceneSnapshot before(*f.scene, kIgnored);
+        f.window.popups.clear();
+        f.commands.clearRedraw();
+        f.commands.clearUpdate();
+        f.commands.executeCommand(row.comID, "", CommandPhase::Menu, 0, 0);
+        EXPECT_EQ(f.lastPopup(), row.text);
+        EXPECT_EQ(f.commands.needsRedrawFlag, row.flags);
+        EXPECT_EQ(f.commands.needsUpdateFlag, row.flags);
+        EXPECT_EQ(f.steps(), 0);
+        EXPECT_TRUE(before.matches(*f.scene));
+        f.run(kRepeat);
+        EXPECT_EQ(f.window.popups.size(), 2u);
+        EXPECT_EQ(f.lastPopup(), row.text);
+    }
+}
+
+TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
+{
+    MergeScene f;
+    editOptions.booleanDeleteOriginals = false;
+    move(f.b, 1.0f, 0.5f, 0.25f);
+    f.selectShapes({&f.a, &f.b});
+    f.run(kUnion);
+    f.selectShapes({&f.a, &f.b});
+    const int32_t shapes = f.objects.allShapes.count;
+    f.run(kRepeat);
+    EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
+    EXPECT_EQ(f.steps(), 2);
+}
+
+// In UV space Merge welds proxy vertices under one texture record and Break
+// cuts the layout (seams on the source) without an undo record.
+TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
+{
+    MergeScene f;
+    f.run(108); // a cube primitive with its texture coordinates
+    Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
+    f.commands.syncUVProxies(true);
+    f.undo.clear();
+    Shape* proxy = nullptr;
+    for (int32_t i = 0; i < f.objects.uvShapes.count; ++i)
+        if (textureProxyLink.source(f.objects.uvShapes[i]) == cube)
+            proxy = f.objects.uvShapes[i];
+    ASSERT_TRUE(proxy);
+    f.objects.setSpace(1);
+    const auto seams = [cube] {
+        int n = 0;
+        for (int32_t i = 0; i < cube->edges.count; ++i)
+            n += (cube->edges[i]->flags & ElementFlags::Seam) != 0;
+        return n;
+    };
+
+    Edge* inner = nullptr;
+    for (int32_t i = 0; i < proxy->edges.count && !inner; ++i)
+        if (proxy->edges[i]->faces.count == 2)
+            inner = proxy->edges[i];
+    ASSERT_TRUE(inner);
+    const int seamsBefore = seams();
+    f.selectIn({proxy}, SelectionMode::Edge, {inner});
+    f.run(kBreak);
+    EXPECT_EQ(seams(), seamsBefore + 1);
+    EXPECT_EQ(f.steps(), 0);
+
+    f.selectIn({proxy}, SelectionMode::Vertex, {proxy->vertices[0], proxy->vertices[1]});
+    const int32_t vertices = proxy->vertices.count;
+    f.run(kMerge);
+    ASSERT_EQ(f.steps(), 1);
+    auto* group = dynamic_cast<URcombinedCommands*>(f.undo.undoList[0]);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->children.count, 1);
+    EXPECT_TRUE(dynamic_cast<URchangeTextures*>(group->children[0]));
+    EXPECT_EQ(proxy->vertices.count, vertices - 1);
+}
