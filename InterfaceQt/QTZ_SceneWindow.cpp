@@ -171,41 +171,6 @@ void tintIcon(QImage& image, QColor colour)
         }
 }
 
-// ---- QTZ_SceneWindowButton ------------------------------------------------------------
-
-QTZ_SceneWindowButton::QTZ_SceneWindowButton(QWidget* parent) : QPushButton(parent)
-{
-    connect(this, &QPushButton::clicked, this, &QTZ_SceneWindowButton::onClicked);
-}
-
-void QTZ_SceneWindowButton::onClicked(bool checked)
-{
-    if (pressedButton == Qt::RightButton)
-        emit rightClicked(checked);
-    else if (pressedButton == Qt::MiddleButton)
-        emit middleClicked(checked);
-    else
-        emit leftClicked(checked);
-}
-
-void QTZ_SceneWindowButton::mousePressEvent(QMouseEvent* event)
-{
-    pressedButton = event->button();
-    QPushButton::mousePressEvent(event);
-}
-
-void QTZ_SceneWindowButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton && event->button() == pressedButton) {
-        event->accept();
-        if (pressedButton == Qt::RightButton)
-            emit rightClicked(false);
-        else if (pressedButton == Qt::MiddleButton)
-            emit middleClicked(false);
-    }
-    QPushButton::mouseReleaseEvent(event);
-}
-
 // ---- QTZ_SceneWindowTree --------------------------------------------------------------
 
 QTZ_SceneWindowTree::QTZ_SceneWindowTree(QWidget* parent) : QTreeWidget(parent) { }
@@ -745,8 +710,8 @@ void QTZ_SceneWindowWidget::createButtons()
     QGridLayout* grid = new QGridLayout(this);
     grid->setSpacing(1);
     grid->setContentsMargins(1, 1, 1, 1);
-    for (QTZ_SceneWindowButton** button : {&shadingButton, &hidingButton, &lockingButton, &layerButton}) {
-        *button = new QTZ_SceneWindowButton(this);
+    for (QTZ_PushButton** button : {&shadingButton, &hidingButton, &lockingButton, &layerButton}) {
+        *button = new QTZ_PushButton(this);
         (*button)->setFixedSize(20, 20);
         (*button)->setFocusPolicy(Qt::NoFocus);
     }
@@ -759,18 +724,18 @@ void QTZ_SceneWindowWidget::createButtons()
 // Connects the three clicks of each button to the row's slots of the same
 // names; shared by both row kinds.
 #define ZARN_CONNECT_ROW_BUTTONS(Row)                                                                  \
-    connect(shadingButton, &QTZ_SceneWindowButton::leftClicked, this, &Row::shadingButtonClicked);     \
-    connect(hidingButton, &QTZ_SceneWindowButton::leftClicked, this, &Row::hidingButtonClicked);       \
-    connect(lockingButton, &QTZ_SceneWindowButton::leftClicked, this, &Row::lockingButtonClicked);     \
-    connect(layerButton, &QTZ_SceneWindowButton::leftClicked, this, &Row::layerButtonClicked);         \
-    connect(shadingButton, &QTZ_SceneWindowButton::middleClicked, this, &Row::shadingButtonMiddleClicked); \
-    connect(hidingButton, &QTZ_SceneWindowButton::middleClicked, this, &Row::hidingButtonMiddleClicked); \
-    connect(lockingButton, &QTZ_SceneWindowButton::middleClicked, this, &Row::lockingButtonMiddleClicked); \
-    connect(layerButton, &QTZ_SceneWindowButton::middleClicked, this, &Row::layerButtonMiddleClicked); \
-    connect(shadingButton, &QTZ_SceneWindowButton::rightClicked, this, &Row::shadingButtonRightClicked); \
-    connect(hidingButton, &QTZ_SceneWindowButton::rightClicked, this, &Row::hidingButtonRightClicked); \
-    connect(lockingButton, &QTZ_SceneWindowButton::rightClicked, this, &Row::lockingButtonRightClicked); \
-    connect(layerButton, &QTZ_SceneWindowButton::rightClicked, this, &Row::layerButtonRightClicked)
+    connect(shadingButton, &QTZ_PushButton::leftClicked, this, &Row::shadingButtonClicked);     \
+    connect(hidingButton, &QTZ_PushButton::leftClicked, this, &Row::hidingButtonClicked);       \
+    connect(lockingButton, &QTZ_PushButton::leftClicked, this, &Row::lockingButtonClicked);     \
+    connect(layerButton, &QTZ_PushButton::leftClicked, this, &Row::layerButtonClicked);         \
+    connect(shadingButton, &QTZ_PushButton::middleClicked, this, &Row::shadingButtonMiddleClicked); \
+    connect(hidingButton, &QTZ_PushButton::middleClicked, this, &Row::hidingButtonMiddleClicked); \
+    connect(lockingButton, &QTZ_PushButton::middleClicked, this, &Row::lockingButtonMiddleClicked); \
+    connect(layerButton, &QTZ_PushButton::middleClicked, this, &Row::layerButtonMiddleClicked); \
+    connect(shadingButton, &QTZ_PushButton::rightClicked, this, &Row::shadingButtonRightClicked); \
+    connect(hidingButton, &QTZ_PushButton::rightClicked, this, &Row::hidingButtonRightClicked); \
+    connect(lockingButton, &QTZ_PushButton::rightClicked, this, &Row::lockingButtonRightClicked); \
+    connect(layerButton, &QTZ_PushButton::rightClicked, this, &Row::layerButtonRightClicked)
 
 // ---- QTZ_SceneWindowWidgetShape -------------------------------------------------------
 

@@ -2,11 +2,11 @@
 
 #include <QIcon>
 #include <QItemSelection>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_Widgets.h"
 #include "core/Array.h"
 
 class QAction;
@@ -16,30 +16,6 @@ class QMenu;
 class SelectionGroup;
 class Shape;
 class QTZ_SceneWindowWidget;
-
-// A row button that tells the mouse buttons apart: a left click by the
-// toolkit's rules (or the keyboard), a right or middle click on the release
-// of the button that made the last press, wherever the pointer is.
-class QTZ_SceneWindowButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    Qt::MouseButton pressedButton = Qt::LeftButton;
-
-    explicit QTZ_SceneWindowButton(QWidget* parent);
-
-signals:
-    void leftClicked(bool checked = false);
-    void rightClicked(bool checked = false);
-    void middleClicked(bool checked = false);
-
-public slots:
-    void onClicked(bool checked = false);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 // Every pixel that is not fully transparent takes the colour's red, green
 // and blue and keeps its alpha.
@@ -139,10 +115,10 @@ class QTZ_SceneWindowWidget : public QWidget
 public:
     void* object; // the Shape or SelectionGroup, not owned
     Scene* scene;
-    QTZ_SceneWindowButton* shadingButton = nullptr;
-    QTZ_SceneWindowButton* hidingButton = nullptr;
-    QTZ_SceneWindowButton* lockingButton = nullptr;
-    QTZ_SceneWindowButton* layerButton = nullptr;
+    QTZ_PushButton* shadingButton = nullptr;
+    QTZ_PushButton* hidingButton = nullptr;
+    QTZ_PushButton* lockingButton = nullptr;
+    QTZ_PushButton* layerButton = nullptr;
 
     QTZ_SceneWindowWidget(void* object, Scene* scene, QWidget* parent);
 

@@ -145,6 +145,17 @@ struct Outliner {
     }
 };
 
+// The pointer over a spot of a popup, given to the popup alone: a real
+// pointer warp reaches the display late on a loaded machine.
+void hoverIn(QMenu* menu, QAction* action)
+{
+    const QPoint centre = menu->actionGeometry(action).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+    menu->setActiveAction(action);
+}
+
 // The popup that the click opened, driven by the mouse through its labels
 // (a submenu first when given).
 void chooseInPopup(const char* submenu, const char* label)
@@ -157,8 +168,7 @@ void chooseInPopup(const char* submenu, const char* label)
             if (a->text() == QString::fromUtf8(submenu))
                 opener = a;
         ASSERT_TRUE(opener) << submenu;
-        QTest::mouseMove(menu, menu->actionGeometry(opener).center());
-        menu->setActiveAction(opener);
+        hoverIn(menu, opener);
         QTest::keyClick(menu, Qt::Key_Right);
         QCoreApplication::processEvents();
         menu = opener->menu();
@@ -169,9 +179,10 @@ void chooseInPopup(const char* submenu, const char* label)
         if (a->text() == QString::fromUtf8(label))
             entry = a;
     ASSERT_TRUE(entry) << label;
-    QTest::mouseMove(menu, menu->actionGeometry(entry).center());
+    hoverIn(menu, entry);
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     QCoreApplication::processEvents();
+    EXPECT_FALSE(QApplication::activePopupWidget()) << label;
 }
 
 Array<Geometry*> arrayOfGeometry(std::initializer_list<Geometry*> items)
