@@ -1,5 +1,6 @@
 #include "InterfaceQt/QTZ_SceneWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -156,6 +157,32 @@ void popUp(QMenu* menu)
     menu->popup(QCursor::pos());
 }
 
+// A row widget: four buttons of kButtonSize in a grid with margin and
+// spacing kRowMargin; every row of the tree is as high as one.
+constexpr int kButtonSize = 20;
+constexpr int kRowMargin = 1;
+constexpr int kRowHeight = kButtonSize + 2 * kRowMargin;
+
+// Whether a row's text already shows name: compares without a conversion
+// while the name is plain ASCII.
+bool showsName(const QString& shown, const char* name)
+{
+    const int n = shown.size();
+    const QChar* chars = shown.constData();
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == 0)
+            return false;
+        if (c >= 0x80)
+            return shown == QString::fromUtf8(name);
+        if (chars[i].unicode() != c)
+            return false;
+    }
+    if (name[n] == 0)
+        return true;
+    return static_cast<unsigned char>(name[n]) >= 0x80 && shown == QString::fromUtf8(name);
+}
+
 // Marks of the group rows: each marking takes the next one.
 int32_t nextGroupMark = 100000000;
 
@@ -271,6 +298,8 @@ void QTZ_SceneWindow::build()
     addEntry(groupMenu, "Set Members", kSetMembers);
 
     tree->setAlternatingRowColors(true);
+    // one height for every row, so the view finds rows without measuring them
+    tree->setUniformRowHeights(true);
     tree->setSortingEnabled(false);
     tree->setColumnCount(2);
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -286,6 +315,7 @@ void QTZ_SceneWindow::build()
     for (QTZ_SceneWindowTreeItem* branch : {sceneBranch, groupsBranch}) {
         branch->setText(0, branch->name);
         branch->setFlags(Qt::ItemIsEnabled);
+        branch->setSizeHint(1, QSize(0, kRowHeight));
     }
     tree->insertTopLevelItem(0, sceneBranch);
     tree->insertTopLevelItem(1, groupsBranch);
@@ -315,12 +345,27 @@ void QTZ_SceneWindow::createVisibleRowWidgets()
 {
     if (!built)
         return;
+    Array<QTZ_SceneWindowTreeItem*> inView;
     const int bottom = tree->viewport()->height();
-    QTreeWidgetItem* item = tree->itemAt(QPoint(1, 1));
-    for (; item; item = tree->itemBelow(item)) {
+    for (QTreeWidgetItem* item = tree->itemAt(QPoint(1, 1)); item; item = tree->itemBelow(item)) {
         if (tree->visualItemRect(item).top() > bottom)
             break;
-        QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(item);
+        inView.append(static_cast<QTZ_SceneWindowTreeItem*>(item));
+    }
+    // rows out of view give their widgets up, so the view keeps few
+    int32_t kept = 0;
+    for (int32_t i = 0; i < shownRows.count; ++i) {
+        QTZ_SceneWindowTreeItem* row = shownRows[i];
+        if (inView.indexOf(row) >= 0) {
+            shownRows[kept++] = row;
+            continue;
+        }
+        tree->removeItemWidget(row, 1);
+        row->rowWidget = nullptr;
+    }
+    shownRows.count = kept;
+    for (int32_t i = 0; i < inView.count; ++i) {
+        QTZ_SceneWindowTreeItem* row = inView[i];
         if (row->rowWidget || row->kind == QTZ_SceneWindowTreeItem::BranchRow)
             continue;
         if (row->kind == QTZ_SceneWindowTreeItem::ShapeRow)
@@ -328,7 +373,14 @@ void QTZ_SceneWindow::createVisibleRowWidgets()
         else
             row->rowWidget = new QTZ_SceneWindowWidgetGroup(row->group, scene, this);
         tree->setItemWidget(row, 1, row->rowWidget);
+        shownRows.append(row);
     }
+}
+
+void QTZ_SceneWindow::deleteRow(QTreeWidgetItem* item)
+{
+    shownRows.removeValue(static_cast<QTZ_SceneWindowTreeItem*>(item));
+    delete item;
 }
 
 void QTZ_SceneWindow::releaseRemovedGroup(SelectionGroup* group)
@@ -339,6 +391,12 @@ void QTZ_SceneWindow::releaseRemovedGroup(SelectionGroup* group)
     removedGroups.removeValue(group);
     if (scene->objectManager->selectionGroups.indexOf(group) < 0)
         delete group;
+}
+
+bool QTZ_SceneWindow::sameShapes(const Array<Shape*>& shapes) const
+{
+    return shapes.count == rowShapes.count && shapes.count == sceneBranch->childCount()
+        && std::equal(shapes.data, shapes.data + shapes.count, rowShapes.data);
 }
 
 void QTZ_SceneWindow::updateFromScene()
@@ -352,8 +410,9 @@ void QTZ_SceneWindow::updateFromScene()
     // Branch "Scene". A row's shape may be gone from memory, so membership is
     // looked up by address before any mark is read.
     if (shapes.count == 0) {
-        qDeleteAll(sceneBranch->takeChildren());
-    } else {
+        for (QTreeWidgetItem* item : sceneBranch->takeChildren())
+            deleteRow(item);
+    } else if (!sameShapes(shapes)) {
         std::unordered_set<const void*> listed(size_t(shapes.count) * 2);
         for (int32_t i = 0; i < shapes.count; ++i) {
             listed.insert(shapes[i]);
@@ -369,7 +428,7 @@ void QTZ_SceneWindow::updateFromScene()
             shape->key = 0;
         }
         for (int32_t i = gone.count - 1; i >= 0; --i)
-            delete sceneBranch->takeChild(gone[i]);
+            deleteRow(sceneBranch->takeChild(gone[i]));
         QList<QTreeWidgetItem*> added;
         for (int32_t i = 0; i < shapes.count; ++i) {
             if (shapes[i]->key != 1)
@@ -383,13 +442,14 @@ void QTZ_SceneWindow::updateFromScene()
         }
         sceneBranch->addChildren(added);
     }
+    rowShapes = shapes;
 
     // Branch "Groups"
     if (groups.count == 0) {
         const QList<QTreeWidgetItem*> rows = groupsBranch->takeChildren();
         for (QTreeWidgetItem* item : rows) {
             SelectionGroup* group = static_cast<QTZ_SceneWindowTreeItem*>(item)->group;
-            delete item;
+            deleteRow(item);
             releaseRemovedGroup(group);
         }
     } else {
@@ -410,7 +470,7 @@ void QTZ_SceneWindow::updateFromScene()
         for (int32_t i = gone.count - 1; i >= 0; --i) {
             QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(groupsBranch->takeChild(gone[i]));
             SelectionGroup* group = row->group;
-            delete row;
+            deleteRow(row);
             releaseRemovedGroup(group);
         }
         QList<QTreeWidgetItem*> added;
@@ -439,9 +499,8 @@ void QTZ_SceneWindow::updateFromScene()
         bool selected = false;
         if (i < shapeRows) {
             QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(sceneBranch->child(i));
-            const QString name = textOf(row->shape->name);
-            if (row->text(0) != name)
-                row->setText(0, name);
+            if (!showsName(row->text(0), row->shape->name.text()))
+                row->setText(0, textOf(row->shape->name));
             selected = has(row->shape, ElementFlags::Selected);
         }
         if (selected && first < 0)
@@ -461,12 +520,9 @@ void QTZ_SceneWindow::updateFromScene()
     sceneBranch->setFlags(Qt::ItemIsEnabled);
     groupsBranch->setFlags(Qt::ItemIsEnabled);
 
-    for (QTZ_SceneWindowTreeItem* branch : {sceneBranch, groupsBranch})
-        for (int i = 0; i < branch->childCount(); ++i) {
-            QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(branch->child(i));
-            if (row->rowWidget)
-                row->rowWidget->updateButtons();
-        }
+    // only rows in view have widgets
+    for (int32_t i = 0; i < shownRows.count; ++i)
+        shownRows[i]->rowWidget->updateButtons();
     tree->updateGeometry();
     updating = false;
     createVisibleRowWidgets();
@@ -708,11 +764,11 @@ void QTZ_SceneWindowWidget::redrawAndFlag()
 void QTZ_SceneWindowWidget::createButtons()
 {
     QGridLayout* grid = new QGridLayout(this);
-    grid->setSpacing(1);
-    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(kRowMargin);
+    grid->setContentsMargins(kRowMargin, kRowMargin, kRowMargin, kRowMargin);
     for (QTZ_PushButton** button : {&shadingButton, &hidingButton, &lockingButton, &layerButton}) {
         *button = new QTZ_PushButton(this);
-        (*button)->setFixedSize(20, 20);
+        (*button)->setFixedSize(kButtonSize, kButtonSize);
         (*button)->setFocusPolicy(Qt::NoFocus);
     }
     grid->addWidget(layerButton, 0, 0);
@@ -748,6 +804,14 @@ QTZ_SceneWindowWidgetShape::QTZ_SceneWindowWidgetShape(Shape* s, Scene* owner, Q
     createButtons();
     layerButton->setIcon(rowIcon("layer"));
 
+    ZARN_CONNECT_ROW_BUTTONS(QTZ_SceneWindowWidgetShape);
+    updateButtons();
+}
+
+void QTZ_SceneWindowWidgetShape::buildMenus()
+{
+    if (shadingMenu)
+        return;
     shadingMenu = new QMenu(this);
     addEntry(shadingMenu, "Wireframe", ShadeMode::Wireframe);
     addEntry(shadingMenu, "Flat Shade", ShadeMode::Flat);
@@ -793,9 +857,6 @@ QTZ_SceneWindowWidgetShape::QTZ_SceneWindowWidgetShape(Shape* s, Scene* owner, Q
     connect(lockingMenu, &QMenu::triggered, this, &QTZ_SceneWindowWidgetShape::lockingMenuTriggered);
     connect(hidingMenu, &QMenu::triggered, this, &QTZ_SceneWindowWidgetShape::hidingMenuTriggered);
     connect(layerMenu, &QMenu::triggered, this, &QTZ_SceneWindowWidgetShape::layerMenuTriggered);
-
-    ZARN_CONNECT_ROW_BUTTONS(QTZ_SceneWindowWidgetShape);
-    updateButtons();
 }
 
 void QTZ_SceneWindowWidgetShape::updateButtons()
@@ -991,10 +1052,30 @@ void QTZ_SceneWindowWidgetShape::layerButtonMiddleClicked()
     redrawAndFlag();
 }
 
-void QTZ_SceneWindowWidgetShape::shadingButtonRightClicked() { popUp(shadingMenu); }
-void QTZ_SceneWindowWidgetShape::hidingButtonRightClicked() { popUp(hidingMenu); }
-void QTZ_SceneWindowWidgetShape::lockingButtonRightClicked() { popUp(lockingMenu); }
-void QTZ_SceneWindowWidgetShape::layerButtonRightClicked() { popUp(layerMenu); }
+void QTZ_SceneWindowWidgetShape::shadingButtonRightClicked()
+{
+    buildMenus();
+    popUp(shadingMenu);
+}
+
+void QTZ_SceneWindowWidgetShape::hidingButtonRightClicked()
+{
+    buildMenus();
+    popUp(hidingMenu);
+}
+
+void QTZ_SceneWindowWidgetShape::lockingButtonRightClicked()
+{
+    buildMenus();
+    popUp(lockingMenu);
+}
+
+void QTZ_SceneWindowWidgetShape::layerButtonRightClicked()
+{
+    buildMenus();
+    popUp(layerMenu);
+}
+
 
 void QTZ_SceneWindowWidgetShape::shadingMenuTriggered(QAction* mAct)
 {
@@ -1073,6 +1154,14 @@ QTZ_SceneWindowWidgetGroup::QTZ_SceneWindowWidgetGroup(SelectionGroup* g, Scene*
     if (g->kind != SelectionGroup::ObjectGroup)
         lockingButton->setEnabled(false);
 
+    ZARN_CONNECT_ROW_BUTTONS(QTZ_SceneWindowWidgetGroup);
+    updateButtons();
+}
+
+void QTZ_SceneWindowWidgetGroup::buildMenus()
+{
+    if (shadingMenu)
+        return;
     shadingMenu = new QMenu(this);
     addEntry(shadingMenu, "Wireframe", ShadeMode::Wireframe);
     addEntry(shadingMenu, "Flat Shade", ShadeMode::Flat);
@@ -1089,9 +1178,6 @@ QTZ_SceneWindowWidgetGroup::QTZ_SceneWindowWidgetGroup(SelectionGroup* g, Scene*
     connect(shadingMenu, &QMenu::triggered, this, &QTZ_SceneWindowWidgetGroup::shadingMenuTriggered);
     connect(lockingMenu, &QMenu::triggered, this, &QTZ_SceneWindowWidgetGroup::lockingMenuTriggered);
     connect(hidingMenu, &QMenu::triggered, this, &QTZ_SceneWindowWidgetGroup::hidingMenuTriggered);
-
-    ZARN_CONNECT_ROW_BUTTONS(QTZ_SceneWindowWidgetGroup);
-    updateButtons();
 }
 
 void QTZ_SceneWindowWidgetGroup::updateButtons()
@@ -1266,13 +1352,48 @@ void QTZ_SceneWindowWidgetGroup::setOthersLocked(bool locked)
     redrawAndFlag();
 }
 
-void QTZ_SceneWindowWidgetGroup::shadingButtonClicked() { popUp(shadingMenu); }
-void QTZ_SceneWindowWidgetGroup::hidingButtonClicked() { popUp(hidingMenu); }
-void QTZ_SceneWindowWidgetGroup::lockingButtonClicked() { popUp(lockingMenu); }
-void QTZ_SceneWindowWidgetGroup::shadingButtonRightClicked() { popUp(shadingMenu); }
-void QTZ_SceneWindowWidgetGroup::hidingButtonRightClicked() { popUp(hidingMenu); }
-void QTZ_SceneWindowWidgetGroup::lockingButtonRightClicked() { popUp(lockingMenu); }
-void QTZ_SceneWindowWidgetGroup::layerButtonRightClicked() { popUp(lockingMenu); }
+void QTZ_SceneWindowWidgetGroup::shadingButtonClicked()
+{
+    buildMenus();
+    popUp(shadingMenu);
+}
+
+void QTZ_SceneWindowWidgetGroup::hidingButtonClicked()
+{
+    buildMenus();
+    popUp(hidingMenu);
+}
+
+void QTZ_SceneWindowWidgetGroup::lockingButtonClicked()
+{
+    buildMenus();
+    popUp(lockingMenu);
+}
+
+void QTZ_SceneWindowWidgetGroup::shadingButtonRightClicked()
+{
+    buildMenus();
+    popUp(shadingMenu);
+}
+
+void QTZ_SceneWindowWidgetGroup::hidingButtonRightClicked()
+{
+    buildMenus();
+    popUp(hidingMenu);
+}
+
+void QTZ_SceneWindowWidgetGroup::lockingButtonRightClicked()
+{
+    buildMenus();
+    popUp(lockingMenu);
+}
+
+void QTZ_SceneWindowWidgetGroup::layerButtonRightClicked()
+{
+    buildMenus();
+    popUp(lockingMenu);
+}
+
 
 void QTZ_SceneWindowWidgetGroup::layerButtonClicked()
 {

@@ -42,7 +42,7 @@ protected:
 };
 
 // A row of the outliner: a shape (kind 0), a group (1) or a branch (4).
-// The row widget is made when the row first comes into view.
+// A row holds a row widget while it is in view.
 class QTZ_SceneWindowTreeItem : public QTreeWidgetItem
 {
 public:
@@ -75,6 +75,10 @@ public:
     // Groups taken out of the scene by "Remove Group"; each is deleted once
     // no row refers to it.
     Array<SelectionGroup*> removedGroups;
+    // The rows that hold a row widget: those in view.
+    Array<QTZ_SceneWindowTreeItem*> shownRows;
+    // The shape list as the rows of "Scene" were last made from it.
+    Array<Shape*> rowShapes;
 
     QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
     ~QTZ_SceneWindow() override;
@@ -86,7 +90,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Makes the row widgets of the rows in view that have none yet.
+    // Makes the row widgets of the rows in view that have none yet and
+    // takes them from the rows out of view.
     void createVisibleRowWidgets();
 
 public slots:
@@ -105,6 +110,9 @@ protected:
 
 private:
     void build();
+    void deleteRow(QTreeWidgetItem* item);
+    // Whether the shape list is the one the rows were made from.
+    bool sameShapes(const Array<Shape*>& shapes) const;
     void releaseRemovedGroup(SelectionGroup* group);
 };
 
@@ -179,6 +187,8 @@ public slots:
     void layerMenuTriggered(QAction* mAct);
 
 private:
+    // The menus are made on the first popup.
+    void buildMenus();
     Array<Shape*> others() const;
 };
 
@@ -221,6 +231,8 @@ public slots:
     void lockingMenuTriggered(QAction* mAct);
 
 private:
+    // The menus are made on the first popup.
+    void buildMenus();
     // Takes a new mark and writes it into the key of every member (or,
     // with shapes, of every shape of the group); returns the mark.
     int32_t markGroup(bool shapes);
