@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,10 +17,15 @@
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
+#include "scene/InputBindings.h"
+#include "scene/OptionVariables.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
+#include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
 #include "shapes/Shape.h"
 #include "tests/support/qt/ProgramWindow.h"
 
@@ -521,4 +528,132 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     EXPECT_EQ(scene->objectManager->selectionGroups.count, 2);
     settle(program);
     EXPECT_EQ(outliner.window->groupsBranch->childCount(), 2);
+}
+
+TEST_F(SceneOutliner, PickInTheViewSelectsTheRowAndRowsShowInTheView)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    const bool manipulatorsShown = viewToggles.showManipulators;
+    viewToggles.showManipulators = false;
+    program.application()->inputBindings->mouseCommand[0] = 9010; // New click
+    openOutliner(program);
+    Outliner outliner(program);
+    makeCubes(program, 1);
+    Shape* cube = scene->objectManager->modelShapes[0];
+    scene->selectionManager->clearSelection();
+    settle(program);
+    ASSERT_FALSE(outliner.shapeRow(0)->isSelected());
+
+    // where the cube's centre shows, in device pixels from the top
+    program.view()->makeCurrent();
+    Point3D centre;
+    for (int32_t i = 0; i < cube->vertices.count; ++i)
+        centre = centre + Point3D(*cube->vertices[i]) * (1.0f / float(cube->vertices.count));
+    const Point3D seen = scene->displayManager->currentLayout->activeViewport->project(centre);
+    program.view()->doneCurrent();
+    const QPoint at(int(std::lround(seen.x)), scene->displayManager->viewHeight - int(std::lround(seen.y)));
+    const QImage plain = program.viewImage();
+
+    program.mouseEvent(QEvent::MouseMove, at.x(), at.y(), Qt::NoButton, Qt::NoButton);
+    program.mouseEvent(QEvent::MouseButtonPress, at.x(), at.y(), Qt::LeftButton, Qt::LeftButton);
+    program.mouseEvent(QEvent::MouseButtonRelease, at.x(), at.y(), Qt::LeftButton, Qt::NoButton);
+    settle(program);
+    ASSERT_TRUE(cube->flags & kSelected);
+    EXPECT_TRUE(outliner.shapeRow(0)->isSelected());
+    const QImage picked = program.viewImage();
+
+    // deselected from the tree, the view shows it plain again; selected
+    // from the tree, as picked
+    outliner.clickRow(outliner.shapeRow(0), Qt::ControlModifier);
+    EXPECT_FALSE(cube->flags & kSelected);
+    const QImage deselected = program.viewImage();
+    outliner.clickRow(outliner.shapeRow(0));
+    EXPECT_TRUE(cube->flags & kSelected);
+    const QImage selected = program.viewImage();
+    int changed = 0, differs = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            changed += plain.pixel(x, y) != picked.pixel(x, y);
+            differs += deselected.pixel(x, y) != selected.pixel(x, y);
+        }
+    EXPECT_GT(changed, 50);
+    EXPECT_GT(differs, 50);
+    viewToggles.showManipulators = manipulatorsShown;
+}
+
+TEST_F(SceneOutliner, DockedAtCloseReopensDocked)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    {
+        ProgramWindow program;
+        openOutliner(program);
+        Outliner outliner(program);
+        ASSERT_TRUE(outliner.window && outliner.window->dock);
+        EXPECT_FALSE(outliner.window->dock->isFloating());
+        ASSERT_TRUE(program.close());
+    }
+    ProgramWindow again;
+    QCoreApplication::processEvents();
+    Outliner outliner(again);
+    ASSERT_TRUE(outliner.window);
+    EXPECT_TRUE(outliner.window->isOpenFlag);
+    ASSERT_TRUE(outliner.window->dock);
+    EXPECT_FALSE(outliner.window->dock->isFloating());
+    // the reopened outliner follows the new session's scene
+    makeCubes(again, 2);
+    EXPECT_EQ(outliner.window->sceneBranch->childCount(), 2);
+    EXPECT_TRUE(outliner.window->sceneBranch->isExpanded());
+}
+
+// Three shapes and a group: a row each with its text, alternating row
+// colours, the row icons in the style's text colour.
+TEST_F(SceneOutliner, Look)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    openOutliner(program);
+    Outliner outliner(program);
+    makeCubes(program, 3);
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
+    scene->objectManager->addSelectionGroup(new SelectionGroup(
+        SelectionGroup::ObjectGroup, arrayOfGeometry({shapes[0]}), arrayOfShapes({shapes[0]})));
+    scene->selectionManager->clearSelection();
+    scene->applicationManager->shapeWindowsDirty = true;
+    settle(program);
+    outliner.window->dock->resize(260, 400);
+    QCoreApplication::processEvents();
+    outliner.window->createVisibleRowWidgets();
+    ASSERT_EQ(outliner.tree()->selectedItems().size(), 0);
+
+    const QImage picture = outliner.tree()->viewport()->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QPalette palette = outliner.tree()->palette();
+    const QColor text = palette.color(QPalette::Current, QPalette::Text);
+    const auto scaled = [&](QRect r) {
+        return QRect(int(r.left() * ratio), int(r.top() * ratio), int(r.width() * ratio), int(r.height() * ratio));
+    };
+    QTZ_SceneWindowTreeItem* rows[] = {outliner.shapeRow(0), outliner.shapeRow(1), outliner.shapeRow(2),
+                                       outliner.groupRow(0)};
+    QColor backgrounds[4];
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QRect band = outliner.tree()->visualItemRect(rows[i]);
+        ASSERT_TRUE(band.isValid());
+        QRect textRect = band;
+        textRect.setRight(outliner.tree()->columnWidth(0) - 1);
+        EXPECT_GT(zarn::test::countPixelsNear(picture, scaled(textRect), text, 40), 5) << "the row's name";
+        backgrounds[i] = picture.pixelColor(scaled(textRect).right() - 2, scaled(textRect).center().y());
+        ASSERT_TRUE(rows[i]->rowWidget);
+        QPushButton* button = rows[i]->rowWidget->shadingButton;
+        const QRect icon(button->mapTo(outliner.tree()->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_GT(zarn::test::countPixelsNear(picture, scaled(icon), text, 40), 10) << "the shading icon";
+    }
+    EXPECT_NE(backgrounds[0], backgrounds[1]);
+    EXPECT_EQ(backgrounds[0], backgrounds[2]);
 }
