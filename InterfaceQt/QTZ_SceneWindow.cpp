@@ -87,6 +87,14 @@ void makeIcons(const QWidget* row, std::initializer_list<const char*> names)
     }
 }
 
+// A refresh sets every icon again; an unchanged one costs the button no
+// new layout.
+void showIcon(QPushButton* button, const QIcon& icon)
+{
+    if (button->icon().cacheKey() != icon.cacheKey())
+        button->setIcon(icon);
+}
+
 QAction* addEntry(QMenu* menu, const char* label, int32_t value)
 {
     QTZ_MenuAction* action = new QTZ_MenuAction(value, QString::fromUtf8(label), menu);
@@ -862,14 +870,14 @@ void QTZ_SceneWindowWidgetShape::buildMenus()
 void QTZ_SceneWindowWidgetShape::updateButtons()
 {
     Shape* s = shape();
-    lockingButton->setIcon(rowIcon(isLocked(s) ? "locked" : "unlocked"));
-    hidingButton->setIcon(rowIcon(has(s, ElementFlags::Hidden) ? "hidden" : "shown"));
+    showIcon(lockingButton, rowIcon(isLocked(s) ? "locked" : "unlocked"));
+    showIcon(hidingButton, rowIcon(has(s, ElementFlags::Hidden) ? "hidden" : "shown"));
     switch (s->shadeMode()) {
-    case ShadeMode::Flat: shadingButton->setIcon(rowIcon("flat")); break;
+    case ShadeMode::Flat: showIcon(shadingButton, rowIcon("flat")); break;
     case ShadeMode::Smooth:
-    case ShadeMode::Fast: shadingButton->setIcon(rowIcon("smooth")); break;
-    case ShadeMode::Ghosted: shadingButton->setIcon(rowIcon("ghost")); break;
-    case ShadeMode::Wireframe: shadingButton->setIcon(rowIcon("wire")); break;
+    case ShadeMode::Fast: showIcon(shadingButton, rowIcon("smooth")); break;
+    case ShadeMode::Ghosted: showIcon(shadingButton, rowIcon("ghost")); break;
+    case ShadeMode::Wireframe: showIcon(shadingButton, rowIcon("wire")); break;
     default: break;
     }
 }
@@ -1182,10 +1190,10 @@ void QTZ_SceneWindowWidgetGroup::buildMenus()
 
 void QTZ_SceneWindowWidgetGroup::updateButtons()
 {
-    hidingButton->setIcon(rowIcon("hiding"));
-    lockingButton->setIcon(rowIcon("locking"));
-    shadingButton->setIcon(rowIcon("shading"));
-    layerButton->setIcon(rowIcon("layer"));
+    showIcon(hidingButton, rowIcon("hiding"));
+    showIcon(lockingButton, rowIcon("locking"));
+    showIcon(shadingButton, rowIcon("shading"));
+    showIcon(layerButton, rowIcon("layer"));
 }
 
 int32_t QTZ_SceneWindowWidgetGroup::markGroup(bool shapes)
