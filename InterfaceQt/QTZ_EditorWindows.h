@@ -29,11 +29,3 @@ class QTZ_MaterialsWindow : public QTZ_EditorWindow
 public:
     QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* scene);
 };
-
-// The scene outliner.
-class QTZ_SceneWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
-};

@@ -88,7 +88,11 @@ SpaceSelection* spaceSelectionOf(SceneSelectionManager& selection, int32_t space
 
 SceneObjectManager::SceneObjectManager(Scene* scene) : sceneRecord(scene) {}
 
-SceneObjectManager::~SceneObjectManager() = default;
+SceneObjectManager::~SceneObjectManager()
+{
+    for (int32_t i = 0; i < selectionGroups.count; ++i)
+        delete selectionGroups[i];
+}
 
 void SceneObjectManager::addShape(Shape* shape)
 {

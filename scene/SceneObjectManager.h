@@ -40,7 +40,8 @@ public:
     Point3D boundsMax{10.0f, 10.0f, 10.0f};
 
     explicit SceneObjectManager(Scene* scene);
-    // Frees the list buffers only.
+    // Deletes the selection groups; the shapes and materials are not its to
+    // free.
     ~SceneObjectManager() override;
 
     // --- Adding and removing shapes

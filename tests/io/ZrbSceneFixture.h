@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override
     {
-        // the object manager's destructor leaves the groups alone
         Array<SelectionGroup*>& groups = scene->objectManager->selectionGroups;
         for (int32_t i = 0; i < groups.count; ++i)
             delete groups[i];

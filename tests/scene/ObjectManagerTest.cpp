@@ -275,3 +275,16 @@ TEST(ObjectManager, ClearSceneReleasesEveryShapeOnceAndZeroesTheCounters)
     EXPECT_TRUE(objects.needsRedrawFlag);
     EXPECT_TRUE(objects.needsUpdateFlag);
 }
+
+// The groups still listed when the scene goes are deleted with it (the leak
+// checker of the sanitized build reports them otherwise).
+TEST(ObjectManager, GroupsGoWithTheScene)
+{
+    SceneFixture f;
+    CountedShape shape;
+    f.scene->objectManager->addShapes(arrayOf<Shape*>({&shape}));
+    f.scene->objectManager->addSelectionGroup(new SelectionGroup(
+        SelectionGroup::ObjectGroup, arrayOf<Geometry*>({&shape}), arrayOf<Shape*>({&shape})));
+    f.scene->objectManager->addSelectionGroup(new SelectionGroup);
+    f.scene->objectManager->removeShapes(arrayOf<Shape*>({&shape}), false);
+}

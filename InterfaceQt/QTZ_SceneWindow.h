@@ -1,0 +1,242 @@
+#pragma once
+
+#include <QIcon>
+#include <QItemSelection>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_Widgets.h"
+#include "core/Array.h"
+
+class QAction;
+class QContextMenuEvent;
+class Geometry;
+class QMenu;
+class SelectionGroup;
+class Shape;
+class QTZ_SceneWindowWidget;
+
+// Every pixel that is not fully transparent takes the colour's red, green
+// and blue and keeps its alpha.
+void tintIcon(QImage& image, QColor colour);
+
+// The outliner's tree: it reports selection changes and context menus.
+class QTZ_SceneWindowTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit QTZ_SceneWindowTree(QWidget* parent);
+
+signals:
+    void signalSelectionChanged(QItemSelection selected, QItemSelection deselected);
+    void signalContextMenu(QContextMenuEvent* e);
+
+public slots:
+    void onItemCollapsed(QTreeWidgetItem* item);
+    void onItemExpanded(QTreeWidgetItem* item);
+
+protected:
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+};
+
+// A row of the outliner: a shape (kind 0), a group (1) or a branch (4).
+// A row holds a row widget while it is in view.
+class QTZ_SceneWindowTreeItem : public QTreeWidgetItem
+{
+public:
+    enum Kind : int32_t { ShapeRow = 0, GroupRow = 1, BranchRow = 4 };
+
+    int32_t kind;
+    Shape* shape = nullptr;          // not owned
+    SelectionGroup* group = nullptr; // not owned
+    QString name;                    // a branch's text
+    QTZ_SceneWindowWidget* rowWidget = nullptr;
+
+    QTZ_SceneWindowTreeItem(int32_t kind, Shape* shape, SelectionGroup* group, const QString& name);
+
+    QString itemText() const;
+};
+
+// The scene outliner: the shapes of the scene under "Scene" and the stored
+// selection groups under "Groups", kept in step with the scene both ways.
+class QTZ_SceneWindow : public QTZ_EditorWindow
+{
+    Q_OBJECT
+public:
+    bool updating = false;          // the window itself changes the tree
+    bool inSelectionChange = false; // a tree selection is being applied
+    bool built = false;
+    QTZ_SceneWindowTree* tree = nullptr;
+    QMenu* groupMenu = nullptr;
+    QTZ_SceneWindowTreeItem* sceneBranch = nullptr;
+    QTZ_SceneWindowTreeItem* groupsBranch = nullptr;
+    // Groups taken out of the scene by "Remove Group"; each is deleted once
+    // no row refers to it.
+    Array<SelectionGroup*> removedGroups;
+    // The rows that hold a row widget: those in view.
+    Array<QTZ_SceneWindowTreeItem*> shownRows;
+    // The shape list as the rows of "Scene" were last made from it.
+    Array<Shape*> rowShapes;
+
+    QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
+    ~QTZ_SceneWindow() override;
+
+    void onOpen() override;
+    void onClose() override;
+    void refresh() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Makes the row widgets of the rows in view that have none yet and
+    // takes them from the rows out of view.
+    void createVisibleRowWidgets();
+
+public slots:
+    void onItemActivated(QTreeWidgetItem* item, int column);
+    void onItemChanged(QTreeWidgetItem* item, int column);
+    void onContextMenu(QContextMenuEvent* e);
+    void onContextMenuAction(QAction* action);
+    void onSelectionChanged(QItemSelection selected, QItemSelection deselected);
+    void updateFromScene();
+    void updateSelectionFromScene();
+    void updateScene();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void deleteRow(QTreeWidgetItem* item);
+    // Whether the shape list is the one the rows were made from.
+    bool sameShapes(const Array<Shape*>& shapes) const;
+    void releaseRemovedGroup(SelectionGroup* group);
+};
+
+// The four buttons of an outliner row: layer, shading, hiding, locking.
+class QTZ_SceneWindowWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    void* object; // the Shape or SelectionGroup, not owned
+    Scene* scene;
+    QTZ_PushButton* shadingButton = nullptr;
+    QTZ_PushButton* hidingButton = nullptr;
+    QTZ_PushButton* lockingButton = nullptr;
+    QTZ_PushButton* layerButton = nullptr;
+
+    QTZ_SceneWindowWidget(void* object, Scene* scene, QWidget* parent);
+
+    virtual void updateButtons() = 0;
+    QSize sizeHint() const override;
+
+protected:
+    // The grid of four 20 x 20 buttons, each click connected to the slot
+    // of its button and mouse button.
+    void createButtons();
+    // Redraws the views and flags the shape list as changed.
+    void redrawAndFlag();
+};
+
+// The row of a shape.
+class QTZ_SceneWindowWidgetShape : public QTZ_SceneWindowWidget
+{
+    Q_OBJECT
+public:
+    QMenu* shadingMenu = nullptr;
+    QMenu* allOthersToMenu = nullptr;
+    QMenu* lockingMenu = nullptr;
+    QMenu* hidingMenu = nullptr;
+    QMenu* layerMenu = nullptr;
+    QMenu* setDefaultMenu = nullptr;
+
+    // What a left click on a layer button applies to the other shapes and
+    // a middle click to the row's own shape; for the whole process.
+    static int32_t defaultLayerAction;
+
+    QTZ_SceneWindowWidgetShape(Shape* shape, Scene* scene, QWidget* parent);
+
+    Shape* shape() const { return static_cast<Shape*>(object); }
+    void updateButtons() override;
+
+    void setOthersShading(int mode);
+    void setOthersHidden(bool hidden);
+    void setOthersLocked(bool locked);
+    // A layer action as a toggle over the other shapes.
+    void applyToOthers(int action);
+
+public slots:
+    void shadingButtonClicked();
+    void hidingButtonClicked();
+    void lockingButtonClicked();
+    void layerButtonClicked();
+    void shadingButtonMiddleClicked();
+    void hidingButtonMiddleClicked();
+    void lockingButtonMiddleClicked();
+    void layerButtonMiddleClicked();
+    void shadingButtonRightClicked();
+    void hidingButtonRightClicked();
+    void lockingButtonRightClicked();
+    void layerButtonRightClicked();
+    void shadingMenuTriggered(QAction* mAct);
+    void hidingMenuTriggered(QAction* mAct);
+    void lockingMenuTriggered(QAction* mAct);
+    void layerMenuTriggered(QAction* mAct);
+
+private:
+    // The menus are made on the first popup.
+    void buildMenus();
+    Array<Shape*> others() const;
+};
+
+// The row of a stored selection group; it acts on the group's members, its
+// shapes and everything of the same kind outside it.
+class QTZ_SceneWindowWidgetGroup : public QTZ_SceneWindowWidget
+{
+    Q_OBJECT
+public:
+    QMenu* shadingMenu = nullptr;
+    QMenu* lockingMenu = nullptr;
+    QMenu* hidingMenu = nullptr;
+
+    QTZ_SceneWindowWidgetGroup(SelectionGroup* group, Scene* scene, QWidget* parent);
+
+    SelectionGroup* group() const { return static_cast<SelectionGroup*>(object); }
+    void updateButtons() override;
+
+    void setOthersShading(int mode);
+    bool othersAllHidden();
+    void setOthersHidden(bool hidden);
+    void setMembersHidden(bool hidden);
+    void setOthersLocked(bool locked);
+
+public slots:
+    void shadingButtonClicked();
+    void hidingButtonClicked();
+    void lockingButtonClicked();
+    void layerButtonClicked();
+    void shadingButtonMiddleClicked();
+    void hidingButtonMiddleClicked();
+    void lockingButtonMiddleClicked();
+    void layerButtonMiddleClicked();
+    void shadingButtonRightClicked();
+    void hidingButtonRightClicked();
+    void lockingButtonRightClicked();
+    void layerButtonRightClicked();
+    void shadingMenuTriggered(QAction* mAct);
+    void hidingMenuTriggered(QAction* mAct);
+    void lockingMenuTriggered(QAction* mAct);
+
+private:
+    // The menus are made on the first popup.
+    void buildMenus();
+    // Takes a new mark and writes it into the key of every member (or,
+    // with shapes, of every shape of the group); returns the mark.
+    int32_t markGroup(bool shapes);
+    // The others of the group's kind, with the members marked.
+    Array<Geometry*> others();
+    void propagateHidden();
+};
