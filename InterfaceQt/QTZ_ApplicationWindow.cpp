@@ -24,6 +24,7 @@
 #include "InterfaceQt/QTZ_ColorStyle.h"
 #include "InterfaceQt/QTZ_DynamicDialog.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
+#include "InterfaceQt/QTZ_MaterialsWindow.h"
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_HelpWindow.h"

@@ -23,13 +23,6 @@ public:
     QTZ_BrushWindow(QMainWindow* mainWindow, Scene* scene);
 };
 
-class QTZ_MaterialsWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* scene);
-};
-
 // The scene outliner.
 class QTZ_SceneWindow : public QTZ_EditorWindow
 {
