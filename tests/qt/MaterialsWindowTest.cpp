@@ -464,6 +464,14 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
     std::vector<Face*> selected(selection.faceList.data, selection.faceList.data + selection.faceList.count);
     EXPECT_EQ(selected, (std::vector<Face*>{cube->faces[1], cube->faces[4]}));
     EXPECT_EQ(m, cube->faces[4]->material);
+
+    // a new scene: the default material alone, current
+    script.answers = {QStringLiteral("No")};
+    fromMenu(program, "New Scene");
+    ASSERT_EQ(scene->objectManager->modelShapes.count, 0);
+    EXPECT_EQ(shownMaterials(w), std::vector<Material*>{defaultMaterial});
+    EXPECT_EQ(w->material, defaultMaterial);
+    EXPECT_EQ(w->nameField->text(), QStringLiteral("Default"));
 }
 
 TEST(MaterialsWindow, LookAndRestart)
