@@ -26,6 +26,7 @@
 #include "InterfaceQt/QTZ_DynamicDialog.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
+#include "InterfaceQt/QTZ_MaterialsWindow.h"
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_HelpWindow.h"

@@ -7,5 +7,4 @@ QTZ_EditorWindow::QTZ_EditorWindow(QMainWindow* mainWindow, const String& title,
 
 QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Brush Editor"), s) { }
 
-QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Material Editor"), s) { }
 

@@ -22,10 +22,3 @@ class QTZ_BrushWindow : public QTZ_EditorWindow
 public:
     QTZ_BrushWindow(QMainWindow* mainWindow, Scene* scene);
 };
-
-class QTZ_MaterialsWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* scene);
-};

@@ -12,6 +12,7 @@
 #include "InterfaceQt/QTZ_ButtonsWindow.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
+#include "InterfaceQt/QTZ_MaterialsWindow.h"
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "InterfaceQt/QTZ_NumericalWindow.h"
