@@ -124,9 +124,10 @@ void BrushFootprint::recordFirstTouch(Vertex* v)
         strokeStartValues.append(Point3D(v->x, v->y, v->z));
 }
 
-float BrushFootprint::weightAt(const Vertex* v, float strengthFactor)
+float BrushFootprint::distanceOf(const Vertex* v) const { return float(length(brushCentre - *v)) / radiusPressure; }
+
+float BrushFootprint::weightAt(const Vertex* v, float d, float strengthFactor)
 {
-    const float d = float(length(brushCentre - *v)) / radiusPressure;
     const Point3D b = transformPoint(brushFrame, *v);
     const float s = 1.0f / radiusPressure;
     return brush->sampleImage(b.x * s, b.y * s, b.z * s, d) * strengthFactor;
@@ -187,12 +188,13 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
     t[14] = -brushCentre.z;
     multiply(m, t, brushFrame);
 
-    changedFaces.clear();
-    faceQueue.clear();
-    brushVertices.clear();
-    brushWeights.clear();
-    partnerVertices.clear();
-    partnerWeights.clear();
+    // emptied, keeping their blocks for the next step
+    changedFaces.count = 0;
+    faceQueue.count = 0;
+    brushVertices.count = 0;
+    brushWeights.count = 0;
+    partnerVertices.count = 0;
+    partnerWeights.count = 0;
     faceQueue.append(face);
 
     const float reach = stepRadius * radiusPressure;
@@ -210,8 +212,8 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
             if (v->mark == vertexStamp)
                 continue;
             recordFirstTouch(v);
-            const float d = float(length(brushCentre - *v)) / radiusPressure;
-            const float w = weightAt(v, strengthFactor);
+            const float d = distanceOf(v);
+            const float w = weightAt(v, d, strengthFactor);
             inside = inside || reach > d;
             brushVertices.append(v);
             brushWeights.append(w);
@@ -220,7 +222,7 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
             if (symmetry && partner && (partner == v || partner->mark != vertexStamp)) {
                 recordFirstTouch(partner);
                 partnerVertices.append(partner);
-                partnerWeights.append(weightAt(partner, strengthFactor));
+                partnerWeights.append(weightAt(partner, distanceOf(partner), strengthFactor));
                 partner->mark = vertexStamp;
             }
         }

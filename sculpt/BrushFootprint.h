@@ -85,5 +85,8 @@ public:
 
 private:
     void recordFirstTouch(Vertex* v);
-    float weightAt(const Vertex* v, float strengthFactor);
+    // The vertex's distance from the brush centre over the radius pressure.
+    float distanceOf(const Vertex* v) const;
+    // The brush weight at a vertex d (its distanceOf) from the centre.
+    float weightAt(const Vertex* v, float d, float strengthFactor);
 };

@@ -92,6 +92,7 @@ void DisplacementTool::freeLists()
     strokeFaceNormals.clear();
     strokeStartValues.clear();
     strokeStartPositions.clear();
+    fastShapes.clear();
 }
 
 // ---------------------------------------------------------------- activation
@@ -255,10 +256,12 @@ bool DisplacementTool::mousePress(int x, int y, int button, int modifiers, int, 
 
 void DisplacementTool::prepareFastArrays()
 {
+    fastShapes.clear();
     for (int32_t i = 0; i < sculptShapes.count; ++i) {
         Shape* shape = sculptShapes[i];
         if (!shape->fastArraysCurrent())
             continue;
+        fastShapes.append(shape);
         const InnerShape* level = shape->currentLevelMesh();
         for (int32_t k = 0; k < level->vertices.count; ++k)
             level->vertices[k]->index = k;
@@ -336,13 +339,14 @@ void DisplacementTool::dragStep(int x, int y, Viewport* view)
 
 void DisplacementTool::updateFastArrays()
 {
+    // the arrays were checked whole at the press; a step only checks sizes
     Shape* owner = nullptr;
-    for (int32_t i = 0; i < sculptShapes.count && !owner; ++i)
-        if (sculptShapes[i]->currentLevelMesh() == currentMesh)
-            owner = sculptShapes[i];
-    if (!owner || !owner->fastArraysCurrent())
+    for (int32_t i = 0; i < fastShapes.count && !owner; ++i)
+        if (fastShapes[i]->currentLevelMesh() == currentMesh)
+            owner = fastShapes[i];
+    const int32_t count = currentMesh ? currentMesh->vertices.count : 0;
+    if (!owner || owner->fastPositions.count != 3 * count || owner->fastNormals.count != 3 * count)
         return;
-    const int32_t count = currentMesh->vertices.count;
     auto write = [&](const Array<Vertex*>& list) {
         for (int32_t i = 0; i < list.count; ++i) {
             const Vertex* v = list[i];
@@ -391,6 +395,7 @@ void DisplacementTool::endStroke()
     strokeStartPositions.clear();
     strokeFaces.clear();
     strokeFaceNormals.clear();
+    fastShapes.clear();
 }
 
 bool DisplacementTool::mouseRelease(int x, int y, Viewport*)

@@ -59,6 +59,9 @@ public:
     DisplacementFunction* move;
     DisplacementFunction* pinch;
     bool keyHeld = false;
+    // The sculpted shapes whose fast arrays held their displayed level at
+    // the press that started the stroke.
+    Array<Shape*> fastShapes;
 
     DisplacementTool();
     ~DisplacementTool() override;

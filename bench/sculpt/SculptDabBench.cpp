@@ -97,7 +97,7 @@ void BM_SculptDab(benchmark::State& state)
         x = x == kWidth / 2 ? kWidth / 2 + 1 : kWidth / 2;
         s.tool.mouseDrag(x, kHeight / 2, s.view);
     }
-    state.counters["faces"] = double(s.tool.faceQueue.count);
+    state.counters["faces"] = double(s.tool.changedFaces.count);
     state.counters["vertices"] = double(s.tool.brushVertices.count);
 }
 BENCHMARK(BM_SculptDab)->Unit(benchmark::kMicrosecond);

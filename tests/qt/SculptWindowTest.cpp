@@ -290,13 +290,21 @@ TEST(SculptWindow, OffTheSurfaceOrbitsAndSubdivideSculptsTheNewLevel)
         GTEST_SKIP() << "no widget application";
     SculptedCube f;
     ASSERT_NE(f.cube, nullptr);
+    // the top of the unsculpted level 3, which lies below level 2's; then
+    // back to level 2 with no level above it
+    f.run("Subdivide");
+    const float flat3 = f.frontZ();
+    f.run("Unsubdivide");
+    f.run("Clear Higher Subdivision");
+    ASSERT_EQ(f.cube->subdivision.levels.count, 3);
     f.run("Paint Displacement");
     ASSERT_TRUE(f.sculpting());
     f.brush().screenRadius = 60.0f;
     f.brush().strength = 1.0f;
     const float flat = f.frontZ();
     f.stroke(f.front(), 40);
-    ASSERT_GT(f.frontZ(), flat);
+    const float raised = f.frontZ();
+    ASSERT_GT(raised, flat);
     const Point3D centre = f.tool->brushCentre;
 
     // a left press off the surface orbits about the brush centre
@@ -312,6 +320,9 @@ TEST(SculptWindow, OffTheSurfaceOrbitsAndSubdivideSculptsTheNewLevel)
     ASSERT_TRUE(f.sculpting());
     InnerShape* level3 = f.cube->currentLevelMesh();
     ASSERT_NE(level3, level2);
+    // the new level is refined from the sculpted one: the stroke shows there,
+    // smoothed
+    EXPECT_GT(f.frontZ(), flat3 + 0.5f * (raised - flat));
     const LevelState before(level3);
     f.stroke(f.front() + QPoint(0, 30), 40);
     EXPECT_FALSE(LevelState(level3) == before);
