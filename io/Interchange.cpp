@@ -42,7 +42,13 @@ bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String
         reason = "The file could not be opened";
         return false;
     }
-    bytes.clear();
+    // read straight into a block of the file's size; whatever the file
+    // holds beyond it (it grew meanwhile) is appended after
+    std::error_code sizeError;
+    const std::uintmax_t expected = fs::file_size(fs::path(path.text()), sizeError);
+    bytes.resize(sizeError ? 0 : size_t(expected));
+    if (!bytes.empty())
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     unsigned char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)

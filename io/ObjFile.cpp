@@ -4,8 +4,13 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/AtomicFile.h"
@@ -30,44 +35,53 @@ constexpr int32_t kObjOptions = 100000;
 
 // --- Reading -----------------------------------------------------------------
 
-// A cursor over a text held in memory: words end at white space, lines are
-// counted by line feeds.
+// A cursor over a text: words end at white space, lines are counted by line
+// feeds. The text is held in memory whole, or read from a file block by
+// block (a view it returns lasts until its next call).
 class TextCursor
 {
 public:
     TextCursor(const char* text, size_t size) : text(text), size(size) {}
+    // Reads file from its current position; the caller closes it.
+    explicit TextCursor(std::FILE* file) : source(file) {}
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
     std::string_view word()
     {
-        while (at < size && isSpace(text[at])) {
+        while (more() && isSpace(text[at])) {
             if (text[at] == '\n')
                 ++currentLine;
             ++at;
         }
         wordLine = currentLine;
-        const size_t start = at;
-        while (at < size && !isSpace(text[at]))
+        size_t start = at;
+        while (more(start) && !isSpace(text[at]))
             ++at;
         return std::string_view(text + start, at - start);
     }
 
-    // The rest of the line: blanks at its start skipped, tabs dropped (or
-    // read as spaces with tabsAsSpaces); the line feed or carriage return
-    // that ends it is taken.
-    std::string restOfLine(bool tabsAsSpaces = false)
+    // The rest of the line: blanks at its start skipped, tabs dropped; the
+    // line feed or carriage return that ends it is taken.
+    std::string restOfLine()
     {
-        while (at < size && (text[at] == ' ' || text[at] == '\t'))
+        while (more() && (text[at] == ' ' || text[at] == '\t'))
             ++at;
         std::string line;
-        while (at < size && text[at] != '\n' && text[at] != '\r') {
-            if (text[at] != '\t')
-                line += text[at];
-            else if (tabsAsSpaces)
-                line += ' ';
+        for (char c : takeLine())
+            if (c != '\t')
+                line += c;
+        return line;
+    }
+
+    // The rest of the line as a view; the line feed or carriage return that
+    // ends it is taken.
+    std::string_view takeLine()
+    {
+        size_t start = at;
+        while (more(start) && text[at] != '\n' && text[at] != '\r')
             ++at;
-        }
+        const std::string_view line(text + start, at - start);
         if (at < size) {
             if (text[at] == '\n')
                 ++currentLine;
@@ -76,35 +90,96 @@ public:
         return line;
     }
 
-    // The rest of the line as a view, without changing it; the cursor stays
-    // on the line end.
-    std::string_view lineView()
+    // Up to the line end, which stays.
+    void skipLine()
     {
-        const size_t start = at;
-        while (at < size && text[at] != '\n' && text[at] != '\r')
+        while (more() && text[at] != '\n' && text[at] != '\r')
             ++at;
-        return std::string_view(text + start, at - start);
     }
-
-    void skipLine() { lineView(); }
     // Spaces, tabs and line ends, as after "f".
     void skipBlanksAndLineEnds()
     {
-        while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+        while (more() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
             if (text[at] == '\n')
                 ++currentLine;
             ++at;
         }
     }
     int32_t line() const { return wordLine; }
-    size_t position() const { return at; }
+    // Bytes taken since the start.
+    size_t position() const { return base + at; }
+    // Only a file read: a NUL byte met (the text ends before it), or a read
+    // that failed.
+    bool metNul() const { return nul; }
+    bool readFailed() const { return failed; }
+
+    // Only a file read: its first bytes, at least count of them unless the
+    // file is shorter; false when there are fewer.
+    bool peek(size_t count)
+    {
+        size_t start = at;
+        while (size - at < count)
+            if (!refill(start))
+                return false;
+        return true;
+    }
+    const char* rest() const { return text + at; }
+    void skip(size_t count) { at += count; }
 
 private:
-    const char* text;
-    size_t size;
+    static constexpr size_t kBlockSize = size_t(1) << 20;
+
+    // Whether text[at] exists, reading on from the file when it does not.
+    bool more()
+    {
+        size_t keep = at;
+        return at < size || refill(keep);
+    }
+    // As more, keeping the text from keep on (keep moves with it).
+    bool more(size_t& keep) { return at < size || refill(keep); }
+
+    // Moves the text from keep on to the front of the block and reads what
+    // follows it from the file behind it; false when nothing more came.
+    bool refill(size_t& keep)
+    {
+        if (!source)
+            return false;
+        const size_t kept = size - keep;
+        if (block.size() < kept + kBlockSize / 2)
+            block.resize(kept + kBlockSize);
+        if (kept > 0 && keep > 0)
+            std::memmove(block.data(), block.data() + keep, kept);
+        base += keep;
+        at -= keep;
+        keep = 0;
+        const size_t got = std::fread(block.data() + kept, 1, block.size() - kept, source);
+        text = block.data();
+        size = kept;
+        if (got == 0) {
+            failed = std::ferror(source) != 0;
+            source = nullptr;
+            return false;
+        }
+        const char* end = block.data() + kept + got;
+        const char* zero = std::find(static_cast<const char*>(block.data() + kept), end, '\0');
+        size = size_t(zero - block.data());
+        if (zero != end) {
+            nul = true;
+            source = nullptr;
+        }
+        return size > kept;
+    }
+
+    const char* text = nullptr;
+    size_t size = 0;
     size_t at = 0;
     int32_t currentLine = 1;
     int32_t wordLine = 1;
+    std::FILE* source = nullptr;
+    std::vector<char> block;
+    size_t base = 0; // of text[0] in the file
+    bool nul = false;
+    bool failed = false;
 };
 
 bool parseWord(TextCursor& words, float& value) { return parseNumber(words.word(), value); }
@@ -246,6 +321,46 @@ bool readLibraryFile(const String& path, MaterialBuild& build, SkippedRecords& s
     return true;
 }
 
+// A growing array of plain records for the large tables of a read. It grows
+// through realloc, which moves a large block by remapping its pages instead
+// of copying them into fresh memory as a vector's growth does.
+template <class T>
+class RecordArray
+{
+    static_assert(std::is_trivially_copyable_v<T>, "records are copied as bytes");
+
+public:
+    RecordArray() = default;
+    RecordArray(const RecordArray&) = delete;
+    RecordArray& operator=(const RecordArray&) = delete;
+    ~RecordArray() { std::free(data); }
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T& operator[](size_t i) { return data[i]; }
+    const T& operator[](size_t i) const { return data[i]; }
+    T& back() { return data[count - 1]; }
+    void push_back(const T& value)
+    {
+        if (count == capacity) {
+            const size_t grown = capacity ? capacity * 2 : 64;
+            void* block = std::realloc(static_cast<void*>(data), grown * sizeof(T));
+            if (!block)
+                throw std::bad_alloc();
+            data = static_cast<T*>(block);
+            capacity = grown;
+        }
+        data[count++] = value;
+    }
+    // Drops the records from size on.
+    void shrink(size_t size) { count = std::min(count, size); }
+
+private:
+    T* data = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+};
+
 // What the statements build before any shape is made.
 struct ObjFace {
     int32_t shape;
@@ -267,14 +382,15 @@ struct ObjBuild {
     float scale = 1.0f;
     bool importUVs = true;
     bool groupsAsObjects = true;
-    std::vector<float> positions;  // 3 per vertex
-    std::vector<float> normals;    // 3 per vertex
-    std::vector<char> readable;    // per vertex: 0 when its statement was skipped
-    std::vector<float> uvs;        // 2 per texture coordinate
-    std::vector<char> uvReadable;
-    std::vector<ObjFace> faces;
-    std::vector<ObjCorner> corners;
+    RecordArray<float> positions; // 3 per vertex
+    RecordArray<float> normals;   // 3 per vertex
+    RecordArray<char> readable;   // per vertex: 0 when its statement was skipped
+    RecordArray<float> uvs;       // 2 per texture coordinate
+    RecordArray<char> uvReadable;
+    RecordArray<ObjFace> faces;
+    RecordArray<ObjCorner> corners;
     std::vector<ObjShape> shapes{ObjShape()};
+    std::vector<int32_t> seen; // scratch of keepCorners
     MaterialBuild materials;
     Material* material = nullptr; // null: the default material
     std::string materialName;
@@ -289,76 +405,105 @@ struct ObjBuild {
         return entry >= 0 && entry < int64_t(count) ? entry : -1;
     }
 
-    // One "f" line; false with the reason when it is skipped.
+    // A face index word as a number: a plain decimal integer is read
+    // directly (exactly as parseNumber reads it), anything else through
+    // parseNumber; false when it cannot be read or is NaN.
+    static bool indexValue(std::string_view token, double& value)
+    {
+        const size_t sign = token[0] == '-' ? 1 : 0;
+        if (token.size() > sign && token.size() - sign <= 15) {
+            int64_t n = 0;
+            size_t k = sign;
+            while (k < token.size() && token[k] >= '0' && token[k] <= '9')
+                n = n * 10 + (token[k++] - '0');
+            if (k == token.size()) {
+                value = sign ? -double(n) : double(n);
+                return true;
+            }
+        }
+        return parseNumber(token, value) && !std::isnan(value);
+    }
+
+    // The corners of one face once read: a vertex twice in a row counts
+    // once; twice elsewhere spoils the face. False when it does.
+    bool keepCorners(size_t firstCorner)
+    {
+        size_t end = firstCorner;
+        for (size_t i = firstCorner; i < corners.size(); ++i)
+            if (end == firstCorner || corners[end - 1].vertex != corners[i].vertex)
+                corners[end++] = corners[i];
+        while (end - firstCorner > 1 && corners[end - 1].vertex == corners[firstCorner].vertex)
+            --end;
+        corners.shrink(end);
+        const size_t count = end - firstCorner;
+        if (count <= 16) {
+            for (size_t i = firstCorner; i < end; ++i)
+                for (size_t j = i + 1; j < end; ++j)
+                    if (corners[i].vertex == corners[j].vertex)
+                        return false;
+            return true;
+        }
+        seen.clear();
+        for (size_t i = firstCorner; i < end; ++i)
+            seen.push_back(corners[i].vertex);
+        std::sort(seen.begin(), seen.end());
+        return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+    }
+
+    // One "f" line (spaces and tabs part the corners, slashes the parts of
+    // a corner); false with the reason when it is skipped.
     bool addFace(std::string_view text, const char*& reason)
     {
         const size_t firstCorner = corners.size();
         int component = 0;
-        std::string token;
         bool bad = false;
-        auto endToken = [&](char ender) {
+        auto endToken = [&](std::string_view token) {
             double value;
-            if (!token.empty() && token[0] != '\n' && parseNumber(token, value) && !std::isnan(value)) {
-                if (component == 0) {
-                    const int64_t entry = entryOf(value, readable.size());
-                    if (entry < 0) {
-                        reason = "a face index is out of range";
-                        bad = true;
-                    } else if (!readable[size_t(entry)]) {
-                        reason = "a face uses a vertex that was skipped";
-                        bad = true;
-                    } else {
-                        corners.push_back(ObjCorner{int32_t(entry), 0.0f, 0.0f});
-                    }
-                } else if (component == 1 && importUVs) {
-                    const int64_t entry = entryOf(value, uvReadable.size());
-                    if (entry < 0) {
-                        reason = "a texture coordinate index is out of range";
-                        bad = true;
-                    } else if (!uvReadable[size_t(entry)]) {
-                        reason = "a face uses a texture coordinate that was skipped";
-                        bad = true;
-                    } else if (corners.size() > firstCorner) {
-                        corners.back().u = uvs[size_t(entry) * 2];
-                        corners.back().v = uvs[size_t(entry) * 2 + 1];
-                    }
+            if (token.empty() || !indexValue(token, value))
+                return;
+            if (component == 0) {
+                const int64_t entry = entryOf(value, readable.size());
+                if (entry < 0) {
+                    reason = "a face index is out of range";
+                    bad = true;
+                } else if (!readable[size_t(entry)]) {
+                    reason = "a face uses a vertex that was skipped";
+                    bad = true;
+                } else {
+                    corners.push_back(ObjCorner{int32_t(entry), 0.0f, 0.0f});
+                }
+            } else if (component == 1 && importUVs) {
+                const int64_t entry = entryOf(value, uvReadable.size());
+                if (entry < 0) {
+                    reason = "a texture coordinate index is out of range";
+                    bad = true;
+                } else if (!uvReadable[size_t(entry)]) {
+                    reason = "a face uses a texture coordinate that was skipped";
+                    bad = true;
+                } else if (corners.size() > firstCorner) {
+                    corners.back().u = uvs[size_t(entry) * 2];
+                    corners.back().v = uvs[size_t(entry) * 2 + 1];
                 }
             }
-            token.clear();
-            component = ender == ' ' ? 0 : component + 1;
         };
+        size_t tokenStart = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
-            if (c == ' ' || c == '/') {
-                endToken(c);
-            } else {
-                token += c;
-                if (i + 1 == text.size())
-                    endToken(' ');
+            if (c == ' ' || c == '\t' || c == '/') {
+                endToken(text.substr(tokenStart, i - tokenStart));
+                component = c == '/' ? component + 1 : 0;
+                tokenStart = i + 1;
             }
         }
-        // a vertex twice in a row counts once; twice elsewhere spoils the face
-        std::vector<ObjCorner> kept;
-        for (size_t i = firstCorner; i < corners.size(); ++i)
-            if (kept.empty() || kept.back().vertex != corners[i].vertex)
-                kept.push_back(corners[i]);
-        while (kept.size() > 1 && kept.back().vertex == kept.front().vertex)
-            kept.pop_back();
-        if (!bad) {
-            std::vector<int32_t> seen;
-            for (const ObjCorner& corner : kept)
-                seen.push_back(corner.vertex);
-            std::sort(seen.begin(), seen.end());
-            if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+        endToken(text.substr(tokenStart));
+        if (bad || !keepCorners(firstCorner)) {
+            if (!bad)
                 reason = "a face uses a vertex twice";
-                bad = true;
-            }
-        }
-        corners.resize(firstCorner);
-        if (bad)
+            corners.shrink(firstCorner);
             return false;
-        corners.insert(corners.end(), kept.begin(), kept.end());
-        faces.push_back(ObjFace{int32_t(shapes.size()) - 1, material, int32_t(firstCorner), int32_t(kept.size())});
+        }
+        faces.push_back(ObjFace{int32_t(shapes.size()) - 1, material, int32_t(firstCorner),
+                                int32_t(corners.size() - firstCorner)});
         ++shapes.back().faces;
         return true;
     }
@@ -401,6 +546,8 @@ struct ObjBuild {
             vertex->normal = Point3D(normals[index * 3], normals[index * 3 + 1], normals[index * 3 + 2]);
             return vertex;
         };
+        std::vector<Face*> storage; // pooled storage for one shape's faces
+        Array<Vertex*> list;        // the vertices of one face
         size_t nextFace = 0;
         for (size_t s = 0; s < shapes.size(); ++s) {
             Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
@@ -408,10 +555,12 @@ struct ObjBuild {
                 shape->name = toString(shapes[s].name);
             std::vector<int32_t> owned;
             Array<Vertex*> copies;
-            for (; nextFace < faces.size() && faces[nextFace].shape == int32_t(s); ++nextFace) {
+            storage.resize(size_t(shapes[s].faces));
+            if (!storage.empty())
+                ObjectPool<Face>::allocate(storage.data(), int32_t(storage.size()));
+            for (size_t k = 0; nextFace < faces.size() && faces[nextFace].shape == int32_t(s); ++nextFace, ++k) {
                 const ObjFace& record = faces[nextFace];
-                Face* face = new (ObjectPool<Face>::allocate()) Face();
-                face->material = record.material ? record.material : defaultMaterial;
+                list.count = 0;
                 for (int32_t c = 0; c < record.count; ++c) {
                     const ObjCorner& corner = corners[size_t(record.first + c)];
                     const size_t index = size_t(corner.vertex);
@@ -430,11 +579,15 @@ struct ObjBuild {
                         }
                         vertex = copyOf[index];
                     }
-                    FaceCorner faceCorner;
-                    faceCorner.vertex = vertex;
-                    faceCorner.u = corner.u;
-                    faceCorner.v = corner.v;
-                    face->corners.append(faceCorner);
+                    list.append(vertex);
+                }
+                // a face with room for exactly its corners
+                Face* face = new (storage[k]) Face(list);
+                face->material = record.material ? record.material : defaultMaterial;
+                for (int32_t c = 0; c < record.count; ++c) {
+                    const ObjCorner& corner = corners[size_t(record.first + c)];
+                    face->corners[c].u = corner.u;
+                    face->corners[c].v = corner.v;
                 }
                 shape->faces.append(face);
             }
@@ -547,14 +700,12 @@ bool readMtlBytes(const unsigned char* data, size_t size, const String& path, Sc
     return true;
 }
 
-bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason)
+namespace {
+
+// The statements of words, a text of size bytes, into contents.
+bool readObjText(TextCursor& words, int64_t size, const String& path, Scene& scene, SceneContents& contents,
+                 String& reason)
 {
-    size_t start = 0;
-    if (!textStart(data, size, start)) {
-        reason = objNotTextMessage;
-        return false;
-    }
     SceneApplicationManager& options = *scene.applicationManager;
     ObjBuild build;
     build.scale = options.getFloatOption(kObjOptions, "Import Scale Factor");
@@ -565,9 +716,8 @@ bool readObjBytes(const unsigned char* data, size_t size, const String& path, Sc
     build.materialName = defaultMaterial ? std::string(defaultMaterial->name.text()) : std::string();
     const String folder = path.folderPath();
 
-    ProgressReport progress(String("Importing ") + path.fileName(), int64_t(size));
+    ProgressReport progress(String("Importing ") + path.fileName(), size);
     SkippedRecords skipped;
-    TextCursor words(reinterpret_cast<const char*>(data) + start, size - start);
     int32_t statements = 0;
     for (std::string_view word = words.word(); !word.empty(); word = words.word()) {
         const int32_t line = words.line();
@@ -610,12 +760,9 @@ bool readObjBytes(const unsigned char* data, size_t size, const String& path, Sc
             }
         } else if (word == "f") {
             words.skipBlanksAndLineEnds();
-            const int32_t faceLine = line;
-            // tabs part the corners, as spaces do
-            const std::string text = words.restOfLine(true);
             const char* why = nullptr;
-            if (!build.addFace(text, why))
-                skipped.skip(faceLine, why);
+            if (!build.addFace(words.takeLine(), why))
+                skipped.skip(line, why);
         } else if (word == "o" || (word == "g" && build.groupsAsObjects)) {
             build.startObject(words.restOfLine());
         } else if (word == "usemtl") {
@@ -626,17 +773,59 @@ bool readObjBytes(const unsigned char* data, size_t size, const String& path, Sc
                 readLibraryFile(folder + name.c_str(), build.materials, skipped, line);
         }
     }
+    if (words.metNul()) {
+        reason = objNotTextMessage;
+        return false;
+    }
+    if (words.readFailed()) {
+        reason = "The file could not be read";
+        return false;
+    }
     build.handOver(contents);
     contents.notice = skipped.message(path);
     return true;
 }
 
+} // namespace
+
+bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
+                  SceneContents& contents, String& reason)
+{
+    size_t start = 0;
+    if (!textStart(data, size, start)) {
+        reason = objNotTextMessage;
+        return false;
+    }
+    TextCursor words(reinterpret_cast<const char*>(data) + start, size - start);
+    return readObjText(words, int64_t(size), path, scene, contents, reason);
+}
+
+// The file is read block by block rather than whole: a large file then takes
+// no memory of its own size.
 bool importObj(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(path, bytes, reason))
+    std::FILE* file = std::fopen(path.text(), "rb");
+    if (!file) {
+        reason = "The file could not be opened";
         return false;
-    return readObjBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
+    }
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path.text()), sizeError);
+    TextCursor words(file);
+    // a UTF-16 mark refuses the file, a UTF-8 mark is stepped over
+    const auto startsWith = [&](const char* mark, size_t length) {
+        return words.peek(length) && std::memcmp(words.rest(), mark, length) == 0;
+    };
+    bool read = false;
+    if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2)) {
+        reason = objNotTextMessage;
+    } else {
+        if (startsWith("\xEF\xBB\xBF", 3))
+            words.skip(3);
+        read = readObjText(words, sizeError ? 0 : int64_t(size), path, scene, contents, reason);
+    }
+    std::fclose(file);
+    return read;
 }
 
 bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)

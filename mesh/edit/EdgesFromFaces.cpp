@@ -19,19 +19,32 @@ namespace {
 
 struct BucketEntry {
     int32_t other;
-    Edge* edge;
+    int32_t edge; // into the mesh's edges
 };
 
-using Buckets = std::vector<std::vector<BucketEntry>>;
+// The buckets of all vertices in one block: a vertex's bucket has room for
+// one edge per corner at it, as only a corner files an edge.
+struct Buckets {
+    std::vector<int32_t> start; // per vertex, into entries; one more at the end
+    std::vector<int32_t> filled; // per vertex
+    std::vector<BucketEntry> entries;
 
-Edge* findInBucket(const Buckets& buckets, int32_t at, int32_t other)
-{
-    for (const BucketEntry& entry : buckets[size_t(at)]) {
-        if (entry.other == other)
-            return entry.edge;
+    // The index of the edge from at to other filed at at, or -1.
+    int32_t find(int32_t at, int32_t other) const
+    {
+        const BucketEntry* first = entries.data() + start[size_t(at)];
+        const BucketEntry* last = first + filled[size_t(at)];
+        for (const BucketEntry* entry = first; entry != last; ++entry) {
+            if (entry->other == other)
+                return entry->edge;
+        }
+        return -1;
     }
-    return nullptr;
-}
+    void file(int32_t at, int32_t other, int32_t edge)
+    {
+        entries[size_t(start[size_t(at)] + filled[size_t(at)]++)] = {other, edge};
+    }
+};
 
 // A loop that would give an edge from a vertex to itself, or that names a
 // vertex outside the mesh (mark -1), cannot be linked.
@@ -121,7 +134,19 @@ void InnerShape::buildEdgesFromFaces()
     }
 
     // one edge per vertex pair; hole corners list the face that owns the hole
-    Buckets buckets(size_t(vertices.count));
+    Buckets buckets;
+    buckets.start.assign(size_t(vertices.count) + 1, 0);
+    buckets.filled.assign(size_t(vertices.count), 0);
+    for (int32_t f = 0; f < faces.count; ++f) {
+        for (int i = 0; i < loopCount(faces[f]); ++i) {
+            const Face* loop = loopAt(faces[f], i);
+            for (int32_t j = 0; j < loop->corners.count; ++j)
+                ++buckets.start[size_t(loop->corners[j].vertex->mark) + 1];
+        }
+    }
+    for (size_t v = 1; v < buckets.start.size(); ++v)
+        buckets.start[v] += buckets.start[v - 1];
+    buckets.entries.resize(size_t(buckets.start.back()));
     for (int32_t f = 0; f < faces.count; ++f) {
         Face* face = faces[f];
         for (int i = 0; i < loopCount(face); ++i) {
@@ -131,14 +156,16 @@ void InnerShape::buildEdgesFromFaces()
                 FaceCorner& corner = loop->corners[j];
                 Vertex* v = corner.vertex;
                 Vertex* w = loop->corners[(j + 1) % n].vertex;
-                Edge* e = findInBucket(buckets, v->mark, w->mark);
-                if (!e)
-                    e = findInBucket(buckets, w->mark, v->mark);
-                if (e) {
+                int32_t found = buckets.find(v->mark, w->mark);
+                if (found < 0)
+                    found = buckets.find(w->mark, v->mark);
+                Edge* e;
+                if (found >= 0) {
+                    e = edges[found];
                     e->flags = uint16_t(e->flags & ~ElementFlags::Border);
                 } else {
                     e = newEditEdge(v, w);
-                    buckets[size_t(v->mark)].push_back({w->mark, e});
+                    buckets.file(v->mark, w->mark, edges.count);
                     edges.append(e);
                     e->flags = uint16_t(e->flags | ElementFlags::Border);
                 }

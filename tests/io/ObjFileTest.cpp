@@ -275,6 +275,78 @@ TEST_F(Obj, HostileInput)
     EXPECT_EQ(more.materials.count, 0);
 }
 
+// importObj reads the file in blocks of about a megabyte: statements that
+// straddle a block's end read as they do from the whole text, and the marks
+// and NUL bytes that refuse a text refuse a file too.
+TEST_F(Obj, AFileReadInBlocksReadsAsTheWholeText)
+{
+    std::string text = "\xEF\xBB\xBF";
+    const int side = 300;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i) {
+            text += "v " + std::to_string(i) + " " + std::to_string(j) + " " + std::to_string((i * j) % 7) + "\n";
+            text += "vt " + std::to_string(i) + ".25 " + std::to_string(j) + ".5\n";
+            if (i == 100 && j == side / 2)
+                text += "v 1 nan-ish 0\n# a skipped vertex, far into the file\n";
+        }
+    // vertex and texture coordinate numbers of grid point (i, j)
+    const auto vertex = [&](int i, int j) {
+        return std::to_string(j * (side + 1) + i + 1 + (j > side / 2 || (j == side / 2 && i > 100))) + "/"
+               + std::to_string(j * (side + 1) + i + 1);
+    };
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            text += std::string(i % 3 ? "f\t" : "f\n") + vertex(i, j) + " " + vertex(i + 1, j) + " "
+                    + vertex(i + 1, j + 1) + " " + vertex(i, j + 1) + "\r\n";
+    ASSERT_GT(text.size(), 3u << 20);
+    const std::string target = path("blocks.obj");
+    writeText(target, text);
+
+    SceneContents whole;
+    String reason;
+    ASSERT_TRUE(read(text, whole, reason, "blocks.obj")) << reason.text();
+    RecordingStatusReporter recorder;
+    SceneContents file;
+    ASSERT_TRUE(importObj(String(target.c_str()), *scene, file, reason)) << reason.text();
+    EXPECT_EQ(file.notice, whole.notice);
+    EXPECT_NE(std::string(file.notice.text()).find("at line "), std::string::npos);
+    ASSERT_EQ(file.shapes.count, 1);
+    ASSERT_EQ(whole.shapes.count, 1);
+    const Shape& a = *whole.shapes[0];
+    const Shape& b = *file.shapes[0];
+    ASSERT_EQ(a.faces.count, side * side);
+    ASSERT_EQ(b.faces.count, a.faces.count);
+    ASSERT_EQ(b.vertices.count, a.vertices.count);
+    for (int32_t f = 0; f < a.faces.count; ++f) {
+        ASSERT_EQ(cornersOf(*b.faces[f]), cornersOf(*a.faces[f])) << f;
+        for (int32_t c = 0; c < a.faces[f]->corners.count; ++c) {
+            EXPECT_EQ(b.faces[f]->corners[c].u, a.faces[f]->corners[c].u);
+            EXPECT_EQ(b.faces[f]->corners[c].v, a.faces[f]->corners[c].v);
+        }
+    }
+    const std::vector<int> percents = recorder.percents();
+    ASSERT_GE(percents.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"NUL far into the file", text.substr(0, 2u << 20) + std::string(1, '\0') + "\nv 0 0 0\n"},
+        {"UTF-16 mark", std::string("\xFE\xFF\0v\0 \0" "1", 7)},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        writeText(target, r.text);
+        SceneContents contents;
+        String why;
+        EXPECT_FALSE(importObj(String(target.c_str()), *scene, contents, why));
+        EXPECT_EQ(why, String(objNotTextMessage));
+        EXPECT_EQ(contents.shapes.count, 0);
+    }
+}
+
 TEST_F(Obj, ExportLayout)
 {
     setBool("Export Objects As Groups", false);
