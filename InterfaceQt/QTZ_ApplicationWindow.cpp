@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "InterfaceQt/QTZ_Bookmarks.h"
+#include "InterfaceQt/QTZ_BrushWindow.h"
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_ColorStyle.h"
 #include "InterfaceQt/QTZ_DynamicDialog.h"

@@ -5,8 +5,6 @@ QTZ_EditorWindow::QTZ_EditorWindow(QMainWindow* mainWindow, const String& title,
 {
 }
 
-QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Brush Editor"), s) { }
-
 QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Material Editor"), s) { }
 
 QTZ_SceneWindow::QTZ_SceneWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Scene Editor"), s) { }

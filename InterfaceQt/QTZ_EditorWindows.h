@@ -16,13 +16,6 @@ public:
 };
 
 // The editor windows the main window makes at start-up.
-class QTZ_BrushWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_BrushWindow(QMainWindow* mainWindow, Scene* scene);
-};
-
 class QTZ_MaterialsWindow : public QTZ_EditorWindow
 {
     Q_OBJECT

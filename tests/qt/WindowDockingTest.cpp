@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "InterfaceQt/QTZ_BrushWindow.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
