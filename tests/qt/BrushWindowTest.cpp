@@ -21,12 +21,17 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/ImageLoaderSaver.h"
 #include "core/PrefItem.h"
+#include "mesh/Geometry.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/tools/BrushSettings.h"
 #include "scene/tools/BrushTool.h"
 #include "shapes/FalloffCurve.h"
+#include "shapes/Shape.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/MainWindowFixture.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -481,6 +486,48 @@ TEST(BrushWindow, LibraryAndClosedSectionSurviveARestart)
     editor->getVisiblePortion(portion);
     ASSERT_EQ(portion.count, 1);
     EXPECT_FALSE(portion[0]);
+}
+
+// A brush key pressed in the view while sculpting shows that brush in the
+// open editor.
+TEST(BrushWindow, HotKeyInTheViewRefreshesTheEditor)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "no widget application";
+    zarn::test::DataFolderSandbox sandbox;
+    zarn::test::ModalScript script;
+    zarn::test::ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    auto run = [&](const char* name) {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
+        QCoreApplication::processEvents();
+    };
+    run("Cube");
+    Scene& scene = *program.scene();
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 1);
+    scene.selectionManager->setSelectionMode(SelectionMode::Object);
+    scene.selectionManager->setSelection(zarn::test::arrayOf<Geometry*>({scene.objectManager->modelShapes[0]}));
+    run("Paint Displacement");
+    run("Brush Editor");
+    QTZ_BrushWindow* editor = brushWindowOf(program.application());
+    ASSERT_TRUE(editor && editor->isOpenFlag);
+    BrushTool* tool = scene.toolManager->displacementTool;
+    ASSERT_TRUE(scene.toolManager->activeTools.count == 1 && scene.toolManager->activeTools[0] == tool);
+
+    QTest::mouseClick(pushButton(editor, "New"), Qt::LeftButton);
+    const int32_t last = editor->brushButtons.count - 1;
+    QTest::mouseClick(editor->brushButtons[0]->button, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_K);
+    QTest::mouseClick(editor->brushButtons[last]->button, Qt::LeftButton);
+    ASSERT_EQ(tool->current, tool->brushes[last]);
+
+    program.view()->setFocus();
+    program.key(Qt::Key_K);
+    EXPECT_EQ(tool->current, tool->brushes[0]);
+    EXPECT_EQ(editor->currentButton, editor->brushButtons[0]);
+    EXPECT_TRUE(editor->brushButtons[0]->selected);
+    EXPECT_FALSE(editor->brushButtons[last]->selected);
+    EXPECT_EQ(editor->nameField->text(), QString::fromUtf8(tool->brushes[0]->name.text()));
 }
 
 // Docked with a few brushes: the buttons flow in rows, the current one
