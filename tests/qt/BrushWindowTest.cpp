@@ -445,8 +445,8 @@ TEST(BrushWindow, LoadImportAndSave)
     EXPECT_NE(f.fake.messages.back().find("inside.zrp"), std::string::npos);
 }
 
-// The library and the closed section come back after a restart.
-TEST(BrushWindow, LibraryAndClosedSectionSurviveARestart)
+// The library and the closed or open section come back after a restart.
+TEST(BrushWindow, LibraryAndSectionStateSurviveARestart)
 {
     if (noDisplay())
         GTEST_SKIP() << "no widget application";
@@ -486,6 +486,18 @@ TEST(BrushWindow, LibraryAndClosedSectionSurviveARestart)
     editor->getVisiblePortion(portion);
     ASSERT_EQ(portion.count, 1);
     EXPECT_FALSE(portion[0]);
+
+    // opened again, it comes back open
+    QTest::mouseClick(editor->sectionHeader, Qt::LeftButton);
+    EXPECT_TRUE(editor->curveEditor->isVisible());
+    ASSERT_TRUE(program.close());
+    program.destroy();
+    zarn::test::ProgramWindow again;
+    ASSERT_TRUE(again.exposed);
+    editor = brushWindowOf(again.application());
+    ASSERT_TRUE(editor && editor->isOpenFlag);
+    EXPECT_TRUE(editor->sectionHeader->expanded);
+    EXPECT_TRUE(editor->curveEditor->isVisible());
 }
 
 // A brush key pressed in the view while sculpting shows that brush in the
