@@ -4,7 +4,3 @@ QTZ_EditorWindow::QTZ_EditorWindow(QMainWindow* mainWindow, const String& title,
     : QTZ_Window(mainWindow, title), scene(owner)
 {
 }
-
-QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Brush Editor"), s) { }
-
-

@@ -5,20 +5,12 @@
 
 class Scene;
 
-// An editor window of the scene: it keeps the Scene record and shows an
-// empty window with its title until its own widgets are built into it.
+// An editor window of the scene: a titled window that keeps the Scene
+// record; each editor builds its own widgets into it.
 class QTZ_EditorWindow : public QTZ_Window
 {
     Q_OBJECT
 public:
     Scene* scene;
     QTZ_EditorWindow(QMainWindow* mainWindow, const String& title, Scene* scene);
-};
-
-// The editor windows the main window makes at start-up.
-class QTZ_BrushWindow : public QTZ_EditorWindow
-{
-    Q_OBJECT
-public:
-    QTZ_BrushWindow(QMainWindow* mainWindow, Scene* scene);
 };

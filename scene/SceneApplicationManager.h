@@ -212,6 +212,8 @@ public:
     // command name of comID) and reads only that group from it, reporting a
     // file it cannot read; false when no file was chosen.
     bool loadPrefGroupFile(int32_t comID);
+    // The dialog of loadPrefGroupFile alone: the chosen path, "" when none.
+    String askPrefGroupFile(int32_t comID);
     // The Save button: asks for a file name ("Save " and the command name)
     // and writes only that group; a failed write is shown with the system's
     // reason. True when written.

@@ -89,10 +89,14 @@ void SceneApplicationManager::reportUnreadablePreferenceFile(const String& path)
                               true);
 }
 
+String SceneApplicationManager::askPrefGroupFile(int32_t comID)
+{
+    return askOpenFileName(String("Load ") + commandName(comID), preferenceFileTypes(), String(""));
+}
+
 bool SceneApplicationManager::loadPrefGroupFile(int32_t comID)
 {
-    const String path =
-        askOpenFileName(String("Load ") + commandName(comID), preferenceFileTypes(), String(""));
+    const String path = askPrefGroupFile(comID);
     PrefGroup* group = prefGroup(comID);
     if (path.isEmpty())
         return false;

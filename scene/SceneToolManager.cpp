@@ -10,6 +10,7 @@
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
 #include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
 #include "scene/ReferenceManipulator.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -21,6 +22,7 @@
 #include "scene/URinitTool.h"
 #include "scene/URmovePoints.h"
 #include "scene/ViewportLayout.h"
+#include "scene/ZarnWindow.h"
 #include "scene/tools/BrushStorage.h"
 #include "scene/tools/BrushTool.h"
 #include "scene/tools/EditTools.h"
@@ -123,6 +125,36 @@ void SceneToolManager::writeBrushSettings()
 void SceneToolManager::readBrushSettings(bool replace)
 {
     readBrushGroup(*sceneRecord->applicationManager->prefGroup(brushEditorComID), *displacementTool, replace);
+}
+
+bool SceneToolManager::loadBrushFile(bool replace)
+{
+    SceneApplicationManager& application = *sceneRecord->applicationManager;
+    const String path = application.askPrefGroupFile(brushEditorComID);
+    if (path.isEmpty())
+        return false;
+    // read into an empty group, so that no earlier item passes for the file's
+    PrefGroup& group = *application.prefGroup(brushEditorComID);
+    const Array<PrefItem*> earlier = group.items;
+    group.items.clear();
+    Array<PrefGroup*> only;
+    only.append(&group);
+    bool read = application.readPreferenceFileReporting(path, only);
+    bool listsBrush = false;
+    for (int32_t i = 0; i < group.items.count && !listsBrush; ++i)
+        listsBrush = group.items[i]->name.firstToken() == String("Brush");
+    if (read && !listsBrush && application.appWindow)
+        application.appWindow->messageBox(
+            String("Could not read ") + path + ": it holds no " + group.name + " brushes.", true);
+    if (!read || !listsBrush) {
+        group.deleteItems();
+        group.items = earlier;
+        return false;
+    }
+    for (int32_t i = 0; i < earlier.count; ++i)
+        delete earlier[i];
+    readBrushSettings(replace);
+    return true;
 }
 
 // ---- Refresh flags -----------------------------------------------------------------

@@ -190,6 +190,12 @@ public:
     // replace: the group's brushes replace the tool's; otherwise they are
     // added.
     void readBrushSettings(bool replace);
+    // The brush editor's Load (replace) and Import: asks for a preference
+    // file ("Load Brush Editor") and reads the brushes of its "Brush
+    // Editor" group alone. A file that cannot be read, or whose group lists
+    // no brush, is named in a message box and leaves the brushes and the
+    // group as they were. True when brushes were read.
+    bool loadBrushFile(bool replace);
 
 private:
     // The pass of endTools and of the switches: the first persistent active

@@ -34,6 +34,18 @@ void BrushTool::setCurrentBrush(BrushSettings* brush)
         brush->isCurrent = true;
 }
 
+void BrushTool::removeBrush(BrushSettings* brush)
+{
+    if (!brush || brushes.indexOf(brush) < 0)
+        return;
+    brushes.removeValue(brush);
+    if (current == brush)
+        current = nullptr;
+    if (previousBrush == brush)
+        previousBrush = nullptr;
+    delete brush;
+}
+
 void BrushTool::deleteBrushes()
 {
     for (int32_t i = 0; i < brushes.count; ++i)

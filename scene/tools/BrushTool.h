@@ -28,6 +28,10 @@ public:
     // Makes the brush current (its isCurrent set, the old one's cleared),
     // adding it when absent; the old one becomes the previous brush.
     virtual void setCurrentBrush(BrushSettings* brush);
+    // Takes the brush out of the list and destroys it; the tool forgets it
+    // as its current brush (currentBrush then chooses again) and as its
+    // previous brush. Nothing when the brush is not listed.
+    void removeBrush(BrushSettings* brush);
     // Destroys every brush.
     void deleteBrushes();
     // The brush centre on the surface; the origin here.

@@ -9,15 +9,16 @@
 #include <QPointer>
 #include <QTest>
 
+#include "InterfaceQt/QTZ_BrushWindow.h"
 #include "InterfaceQt/QTZ_ButtonsWindow.h"
 #include "InterfaceQt/QTZ_EditorWindows.h"
-#include "InterfaceQt/QTZ_SceneWindow.h"
-#include "InterfaceQt/QTZ_MaterialsWindow.h"
 #include "InterfaceQt/QTZ_HelpWindow.h"
+#include "InterfaceQt/QTZ_MaterialsWindow.h"
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "InterfaceQt/QTZ_NumericalWindow.h"
 #include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
 #include "InterfaceQt/QTZ_SceneInfoWindow.h"
+#include "InterfaceQt/QTZ_SceneWindow.h"
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "InterfaceQt/QTZ_Window.h"

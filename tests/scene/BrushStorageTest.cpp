@@ -207,3 +207,57 @@ TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
     ASSERT_EQ(tool.current->curve->controlPoints.count, 2);
     EXPECT_EQ(tool.current->curve->controlPoints[1].x, 1.0f);
 }
+
+TEST(BrushStorage, RemovedBrushIsForgottenAsCurrentAndPrevious)
+{
+    BrushTool tool;
+    BrushSettings* a = brushWith("A", 0, 0.5f);
+    BrushSettings* b = brushWith("B", 0, 0.5f);
+    tool.setCurrentBrush(a);
+    tool.setCurrentBrush(b);
+    ASSERT_EQ(tool.previousBrush, a);
+    tool.removeBrush(a);
+    EXPECT_EQ(tool.previousBrush, nullptr);
+    EXPECT_EQ(tool.current, b);
+    tool.removeBrush(b);
+    ASSERT_EQ(tool.brushes.count, 0);
+    EXPECT_EQ(tool.current, nullptr);
+    EXPECT_STREQ(tool.currentBrush()->name.text(), "New Brush");
+    // a brush the tool does not hold is left alone
+    BrushSettings outside;
+    tool.removeBrush(&outside);
+    EXPECT_EQ(tool.brushes.count, 1);
+}
+
+// A brush file read on top of a group with more brushes than it lists gives
+// exactly its own brushes; one without brushes changes nothing.
+TEST(BrushStorage, LoadedFileReplacesTheGroupItems)
+{
+    ScratchFolder folder;
+    SceneFixture f;
+    SceneToolManager& tools = *f.scene->toolManager;
+    BrushTool& tool = *tools.displacementTool;
+    tool.setCurrentBrush(brushWith("One", 0, 0.5f));
+    tools.writeBrushSettings();
+    const String one((folder / "one.zrp").string().c_str());
+    Array<PrefGroup*> group;
+    group.append(f.scene->applicationManager->prefGroup(brushEditorComID));
+    ASSERT_TRUE(f.scene->applicationManager->writePreferenceFileReporting(group, one));
+    tool.setCurrentBrush(brushWith("Two", 0, 0.5f));
+    tool.setCurrentBrush(brushWith("Three", 0, 0.5f));
+    tools.writeBrushSettings();
+
+    f.window.openFileAnswer = one.text();
+    ASSERT_TRUE(tools.loadBrushFile(true));
+    ASSERT_EQ(tool.brushes.count, 1);
+    EXPECT_STREQ(tool.brushes[0]->name.text(), "One");
+
+    const String none((folder / "none.zrp").string().c_str());
+    writeWholeFile(none.text(), "<preffile>\n</preffile>\n");
+    f.window.openFileAnswer = none.text();
+    EXPECT_FALSE(tools.loadBrushFile(false));
+    EXPECT_EQ(tool.brushes.count, 1);
+    ASSERT_EQ(f.window.messages.size(), 1u);
+    EXPECT_NE(f.window.messages[0].find("none.zrp"), std::string::npos);
+    EXPECT_EQ(f.scene->applicationManager->prefGroup(brushEditorComID)->items.count, 16);
+}
