@@ -294,8 +294,9 @@ TEST_F(ThreeDs, RoundTripThroughZarnAndThePeer)
         EXPECT_EQ(faceSizes(*model[1]), c.pentagonSizes);
         for (int32_t s = 0; s < model.count; ++s)
             EXPECT_TRUE(checkTopology(*model[s]));
-        if (c.detriangulate)
+        if (c.detriangulate) {
             EXPECT_EQ(cornerRecords(back.shapes), original);
+        }
         ASSERT_EQ(back.materials.count, 2);
         std::set<std::string> names{back.materials[0]->name.text(), back.materials[1]->name.text()};
         EXPECT_EQ(names, (std::set<std::string>{"red", "blue"}));
@@ -443,7 +444,7 @@ TEST_F(ThreeDs, ReadFields)
     mesh.faces = {{{0, 1, 2}, 7, "twin"}, {{0, 2, 3}, 7, "nobody"}, {{0, 3, 1}, 7, "other"}};
     TestMesh pointsOnly;
     pointsOnly.points = {{0, 0, 0}};
-    writeDocument(file, {{"twin", 0.25f}, {"twin", 0.75f}, {"other", 0.5f}}, {mesh, pointsOnly});
+    writeDocument(file, {{"twin", 0.25f, ""}, {"twin", 0.75f, ""}, {"other", 0.5f, ""}}, {mesh, pointsOnly});
 
     // the scale as read, both ways of Y
     struct Case {
@@ -484,8 +485,9 @@ TEST_F(ThreeDs, ReadFields)
         for (int32_t i = 0; i < contents.materials.count && !firstTwin; ++i)
             if (contents.materials[i]->name == String("twin"))
                 firstTwin = contents.materials[i];
-        if (m->name == String("twin"))
+        if (m->name == String("twin")) {
             EXPECT_EQ(m, firstTwin);
+        }
     }
     EXPECT_EQ(shape.faces[1]->material, defaultMaterial); // "nobody"
     // a proxy for the shape with faces; none for the one of a single point
@@ -728,8 +730,9 @@ TEST_F(ThreeDs, FilesOfOtherPrograms)
         for (int32_t s = 0; s < modelOf(contents).count; ++s)
             triangles += modelOf(contents)[s]->faces.count;
         EXPECT_EQ(triangles, total);
-        if (file.find("tank1") != std::string::npos)
+        if (file.find("tank1") != std::string::npos) {
             EXPECT_GT(contents.materials.count, 0);
+        }
     }
 
     int files = 0;

@@ -144,8 +144,9 @@ TEST_F(ZraWriter, FaceAndMaterialRecords)
     EXPECT_EQ(records(text, "-setmat"), (std::vector<std::string>{"-setmat 0", "-setmat -1", "-setmat 0", "-setmat -1"}));
     const std::vector<std::string> lines = linesOf(text);
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == "-setmat -1")
+        if (lines[i] == "-setmat -1") {
             EXPECT_EQ(lines[i + 1].compare(0, 6, "-face "), 0);
+        }
     EXPECT_EQ(records(text, "-fhid").size(), 1u);
     // a NaN is written as 0 and stays 0 in the scene; a NaN texture coordinate is written as 0
     EXPECT_EQ(records(text, "-vert")[2], "-vert -1 0 -1");

@@ -15,8 +15,9 @@ std::vector<unsigned char> bytesOf(std::FILE* f)
     std::fflush(f);
     std::vector<unsigned char> out(size_t(std::ftell(f)));
     std::rewind(f);
-    if (!out.empty())
+    if (!out.empty()) {
         EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+    }
     return out;
 }
 

@@ -196,8 +196,9 @@ TEST_F(ZrbReader, EveryCutInsideAChunkIsRefusedAndBoundaryCutsRead)
         String reason;
         const bool atBoundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
         EXPECT_EQ(read(part, c, reason), atBoundary) << "cut at " << cut;
-        if (!atBoundary)
+        if (!atBoundary) {
             EXPECT_STREQ(reason.text(), "The file is damaged");
+        }
     }
     for (size_t cut : boundaries) {
         const std::vector<unsigned char> part(bytes.begin(), bytes.begin() + long(cut));
@@ -259,8 +260,9 @@ TEST_F(ZrbReader, NewerVersionWarnsOnce)
         String reason;
         EXPECT_TRUE(read(file.b, c, reason));
         ASSERT_EQ(window.messages.size(), k.messages) << k.version;
-        if (k.messages)
+        if (k.messages) {
             EXPECT_EQ(window.messages[0], warning);
+        }
     }
 }
 

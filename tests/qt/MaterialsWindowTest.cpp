@@ -239,7 +239,7 @@ TEST(MaterialsWindow, ButtonsFieldsAndColours)
     EXPECT_EQ(rgb(first->diffuse), (std::vector<float>{0, 0, 1}));
     EXPECT_EQ(rgb(first->ambient), (std::vector<float>{0.8f, 0.8f, 0.8f}));
     EXPECT_EQ(centreOf(w->currentButton->button->icon()), QColor(0, 0, 255));
-    EXPECT_EQ(w->thumbnailLabel->pixmap()->toImage().pixelColor(45, 45), QColor(0, 0, 255));
+    EXPECT_EQ(w->thumbnailLabel->pixmap(Qt::ReturnByValue).toImage().pixelColor(45, 45), QColor(0, 0, 255));
 
     // "Diffuse+Ambient" sets both and then shows the diffuse colour
     chooseColour(w->diffuseAmbientButton, QColor(255, 0, 0));
