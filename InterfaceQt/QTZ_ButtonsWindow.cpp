@@ -266,20 +266,11 @@ void QTZ_ButtonsWindow::buildContents()
     buttons->addWidget(downButton, 0, 3);
 
     // Load, Save and the presets, centred
-    QWidget* bar = new QWidget(this);
-    QGridLayout* line = new QGridLayout(bar);
-    line->setContentsMargins(5, 5, 5, 5);
-    line->setSpacing(5);
-    loadButton = new QTZ_ComIDButton(QStringLiteral("Load"), bar, -1);
-    saveButton = new QTZ_ComIDButton(QStringLiteral("Save"), bar, -1);
-    loadButton->setFixedWidth(70);
-    saveButton->setFixedWidth(70);
-    presetsBox = new QTZ_ComboBox(&presetIndex);
-    line->addWidget(loadButton, 0, 1);
-    line->addWidget(saveButton, 0, 2);
-    line->addWidget(presetsBox, 0, 3);
-    line->setColumnStretch(0, 100);
-    line->setColumnStretch(4, 100);
+    const QTZ_PresetsBar presetsBar = makePresetsBar(this, &presetIndex);
+    QWidget* bar = presetsBar.bar;
+    loadButton = presetsBar.loadButton;
+    saveButton = presetsBar.saveButton;
+    presetsBox = presetsBar.presets;
 
     grid->addWidget(fieldsPanel, 0, 0, 1, 3);
     grid->addWidget(buttonRow, 1, 1);

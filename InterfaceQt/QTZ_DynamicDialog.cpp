@@ -95,21 +95,11 @@ void QTZ_DynamicDialog::buildScaffold()
 
     // Load, Save and the presets, centred below
     if (withBar) {
-        QWidget* bar = new QWidget(this);
-        QGridLayout* line = new QGridLayout(bar);
-        line->setContentsMargins(5, 5, 5, 5);
-        line->setSpacing(5);
-        loadButton = new QTZ_ComIDButton(QStringLiteral("Load"), bar, -1);
-        saveButton = new QTZ_ComIDButton(QStringLiteral("Save"), bar, -1);
-        loadButton->setFixedWidth(70);
-        saveButton->setFixedWidth(70);
-        presetsList = new QTZ_ComboBox(&presetIndex);
-        line->addWidget(loadButton, 0, 1);
-        line->addWidget(saveButton, 0, 2);
-        line->addWidget(presetsList, 0, 3);
-        line->setColumnStretch(0, 100);
-        line->setColumnStretch(4, 100);
-        grid->addWidget(bar, 1, 0);
+        const QTZ_PresetsBar bar = makePresetsBar(this, &presetIndex);
+        loadButton = bar.loadButton;
+        saveButton = bar.saveButton;
+        presetsList = bar.presets;
+        grid->addWidget(bar.bar, 1, 0);
         connect(loadButton, SIGNAL(clicked()), this, SLOT(onLoadButton()));
         connect(saveButton, SIGNAL(clicked()), this, SLOT(onSaveButton()));
         connect(presetsList, SIGNAL(activated(int)), this, SLOT(onPresetChoice(int)));

@@ -88,21 +88,14 @@ void QTZ_MaterialsWindow::refresh()
 
 void QTZ_MaterialsWindow::getVisiblePortion(Array<bool>& states)
 {
-    if (!sectionHeader)
-        return;
-    const Array<QWidget*>& widgets = sectionHeader->widgets;
-    states.append(widgets.count == 0 || widgets[0]->isVisible());
+    if (sectionHeader)
+        states.append(sectionHeader->sectionShown());
 }
 
 void QTZ_MaterialsWindow::setVisiblePortion(const Array<bool>& states)
 {
-    if (!sectionHeader)
-        return;
-    const bool open = states.count == 0 || states[0];
-    for (int32_t i = 0; i < sectionHeader->widgets.count; ++i)
-        sectionHeader->widgets[i]->setVisible(open);
-    sectionHeader->expanded = open;
-    sectionHeader->update();
+    if (sectionHeader)
+        sectionHeader->setExpanded(states.count == 0 || states[0]);
 }
 
 void QTZ_MaterialsWindow::buildContents()

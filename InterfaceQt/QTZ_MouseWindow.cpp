@@ -139,20 +139,11 @@ void QTZ_MouseWindow::buildContents()
         wheel->addWidget(combos[31 + row - 1], row, 2);
     }
 
-    QWidget* bar = new QWidget(this);
-    QGridLayout* line = new QGridLayout(bar);
-    line->setContentsMargins(5, 5, 5, 5);
-    line->setSpacing(5);
-    QTZ_ComIDButton* loadButton = new QTZ_ComIDButton(QStringLiteral("Load"), bar, -1);
-    QTZ_ComIDButton* saveButton = new QTZ_ComIDButton(QStringLiteral("Save"), bar, -1);
-    loadButton->setFixedWidth(70);
-    saveButton->setFixedWidth(70);
-    presetsBox = new QTZ_ComboBox(&presetIndex);
-    line->addWidget(loadButton, 0, 1);
-    line->addWidget(saveButton, 0, 2);
-    line->addWidget(presetsBox, 0, 3);
-    line->setColumnStretch(0, 100);
-    line->setColumnStretch(4, 100);
+    const QTZ_PresetsBar presetsBar = makePresetsBar(this, &presetIndex);
+    QWidget* bar = presetsBar.bar;
+    QTZ_ComIDButton* loadButton = presetsBar.loadButton;
+    QTZ_ComIDButton* saveButton = presetsBar.saveButton;
+    presetsBox = presetsBar.presets;
 
     grid->addWidget(tabs, 1, 0);
     grid->addWidget(bar, 2, 0);

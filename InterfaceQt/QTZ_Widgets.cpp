@@ -1096,13 +1096,20 @@ QSize QTZ_HideButton::minimumSizeHint() const
     return QSize(2 * arrowSize + 9, 2 * arrowSize + 9);
 }
 
-void QTZ_HideButton::onButtonPressed(bool)
+bool QTZ_HideButton::sectionShown() const
+{
+    return widgets.count == 0 || widgets[0]->isVisible();
+}
+
+void QTZ_HideButton::setExpanded(bool open)
 {
     for (int32_t i = 0; i < widgets.count; ++i)
-        widgets[i]->setVisible(!expanded);
-    expanded = !expanded;
+        widgets[i]->setVisible(open);
+    expanded = open;
     update();
 }
+
+void QTZ_HideButton::onButtonPressed(bool) { setExpanded(!expanded); }
 
 void QTZ_HideButton::paintEvent(QPaintEvent* event)
 {
@@ -1309,4 +1316,24 @@ void QTZ_CurveEditor::mouseReleaseEvent(QMouseEvent* event)
 {
     editing = false;
     QLabel::mouseReleaseEvent(event);
+}
+
+QTZ_PresetsBar makePresetsBar(QWidget* parent, int* presetIndex)
+{
+    QTZ_PresetsBar made;
+    made.bar = new QWidget(parent);
+    QGridLayout* line = new QGridLayout(made.bar);
+    line->setContentsMargins(5, 5, 5, 5);
+    line->setSpacing(5);
+    made.loadButton = new QTZ_ComIDButton(QStringLiteral("Load"), made.bar, -1);
+    made.saveButton = new QTZ_ComIDButton(QStringLiteral("Save"), made.bar, -1);
+    made.loadButton->setFixedWidth(70);
+    made.saveButton->setFixedWidth(70);
+    made.presets = new QTZ_ComboBox(presetIndex);
+    line->addWidget(made.loadButton, 0, 1);
+    line->addWidget(made.saveButton, 0, 2);
+    line->addWidget(made.presets, 0, 3);
+    line->setColumnStretch(0, 100);
+    line->setColumnStretch(4, 100);
+    return made;
 }

@@ -424,6 +424,11 @@ public:
     // Registers w once.
     void addWidget(QWidget* w);
 
+    // Whether the section shows: no widgets, or the first one visible.
+    bool sectionShown() const;
+    // Shows or hides the section's widgets and draws the arrow to match.
+    void setExpanded(bool open);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -509,3 +514,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+// "Load", "Save" and a presets list in one row, centred: the bar of the
+// settings editors and option dialogs that save their groups.
+struct QTZ_PresetsBar {
+    QWidget* bar = nullptr;
+    QTZ_ComIDButton* loadButton = nullptr;
+    QTZ_ComIDButton* saveButton = nullptr;
+    QTZ_ComboBox* presets = nullptr;
+};
+
+// The bar, a child of parent, its list bound to presetIndex.
+QTZ_PresetsBar makePresetsBar(QWidget* parent, int* presetIndex);
