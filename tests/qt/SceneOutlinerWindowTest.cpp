@@ -135,6 +135,10 @@ struct Outliner {
     {
         tree()->scrollToItem(item);
         window->createVisibleRowWidgets();
+        // A popup closed just before hands the focus back late; a popup
+        // opened before that arrives is closed by it.
+        button->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(button->window()));
         QTest::mouseClick(button, mouse, Qt::NoModifier, button->rect().center());
         QCoreApplication::processEvents();
     }
