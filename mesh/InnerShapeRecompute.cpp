@@ -77,7 +77,7 @@ inline void fetchExpandedBlocks(const Vertex& v)
 {
     for (int i = 0; i < v.stencil.count; ++i) {
         const StencilEntry& e = v.stencil.data[i];
-        if (e.flags & StencilEntry::Expand)
+        if (e.isFacePoint())
             prefetch(e.source->stencil.data);
     }
 }

@@ -15,12 +15,23 @@ struct Displacement {
     float z = 0.0f;
 };
 
+// Kinds of a stencil entry (the two low bits of StencilEntry::flags).
+namespace StencilKind {
+enum : int32_t {
+    Source = 0,    // a vertex of the level below: weight x position
+    FacePoint = 1, // a face point of the same level: weight x its stencil sum
+    Parent = 2,    // the vertex of the level below that a vertex point continues
+    Mask = 0x3,
+};
+}
+
 // One weighted source of a level vertex's position.
 struct StencilEntry {
-    enum : int32_t { Expand = 0x1 }; // source is a level vertex: use its own stencil
     Vertex* source = nullptr;
     float weight = 0.0f;
     int32_t flags = 0;
+
+    bool isFacePoint() const { return (flags & StencilKind::Mask) == StencilKind::FacePoint; }
 };
 
 // A mesh point: position plus shading normal, sculpted displacement,
@@ -66,8 +77,10 @@ public:
     // (0, 0, 0) when there are none or they cancel.
     void setNormalFromFaces();
 
-    // Weighted sum of the stencil sources; an Expand entry adds its source's
-    // own stencil one level deep. Zero for a vertex without a stencil.
+    // Weighted sum of the stencil sources; a face-point entry weighs its
+    // source's own stencil sum (undisplaced), taken one level deep. Zero for a
+    // vertex without a stencil. Every evaluation of a stencil (the flat tables
+    // of the levels included) adds in this order, so all give the same floats.
     Point3D stencilSum() const;
 
 protected:
@@ -81,19 +94,25 @@ inline Point3D Vertex::stencilSum() const
     float sz = 0.0f;
     for (int32_t i = 0; i < stencil.count; ++i) {
         const StencilEntry& e = stencil.data[i];
-        if (!(e.flags & StencilEntry::Expand)) {
+        if (!e.isFacePoint()) {
             sx += e.source->x * e.weight;
             sy += e.source->y * e.weight;
             sz += e.source->z * e.weight;
             continue;
         }
+        float ix = 0.0f;
+        float iy = 0.0f;
+        float iz = 0.0f;
         const Array<StencilEntry>& inner = e.source->stencil;
         for (int32_t k = 0; k < inner.count; ++k) {
             const StencilEntry& e2 = inner.data[k];
-            sx += e2.source->x * e2.weight * e.weight;
-            sy += e2.source->y * e2.weight * e.weight;
-            sz += e2.source->z * e2.weight * e.weight;
+            ix += e2.source->x * e2.weight;
+            iy += e2.source->y * e2.weight;
+            iz += e2.source->z * e2.weight;
         }
+        sx += ix * e.weight;
+        sy += iy * e.weight;
+        sz += iz * e.weight;
     }
     return Point3D(sx, sy, sz);
 }

@@ -116,7 +116,7 @@ void Shape::ensureLevels(int n)
     const int d = subdivision.currentLevel;
     while (subdivision.currentLevel < n && subdivision.currentLevel < maxSubdivisionLevel) {
         const int before = subdivision.currentLevel;
-        subdivision.subdivide();
+        subdivision.subdivide(false); // refreshLevels computes the normals
         if (subdivision.currentLevel == before)
             break;
         refreshLevels();
@@ -290,9 +290,15 @@ void SubdivisionLevels::rebuildApplying(DisplacementSnapshot& snapshot)
     destroyLevelsAbove(0);
     currentLevel = 0;
     owner->numberElements();
+    // the restore recomputes every level's normals; without it, they are
+    // computed here, once the levels stand
+    const bool restoring = snapshot.shape && snapshot.levelCount > 0;
     for (int i = 1; i < c; ++i)
-        subdivide();
-    snapshot.restore();
+        subdivide(false);
+    if (restoring)
+        snapshot.restore();
+    else
+        computeLevelNormals();
     if (d >= 0 && d < levels.count)
         currentLevel = d;
     owner->numberElements();

@@ -150,10 +150,12 @@ void Shape::recompute(bool normals, bool positions, int shadeMode)
 {
     const int s = shadeMode == -1 ? effectiveShadeMode() : shadeMode;
     InnerShape::recompute(normals, false, s);
+    // the levels' flat tables place what they can; their own stencils the rest
+    const int placed = positions ? subdivision.evaluateLevels(subdivision.currentLevel) : 0;
     for (int L = 1; L <= subdivision.currentLevel; ++L) {
         InnerShape* mesh;
         if (levelMeshAt(L, mesh))
-            mesh->recompute(normals, positions, s);
+            mesh->recompute(normals, positions && L > placed, s);
     }
     rebuildFastDrawArrays();
 }

@@ -613,7 +613,7 @@ void Shape::subdivide()
 {
     if (subdivision.currentLevel >= maxSubdivisionLevel)
         return;
-    subdivision.subdivide();
+    subdivision.subdivide(false); // refreshLevels computes the normals
     refreshLevels();
 }
 
@@ -628,7 +628,7 @@ void Shape::setSubdivisionLevel(int level)
     const int d = level - subdivision.currentLevel;
     for (int i = 0; i < d; ++i) {
         if (subdivision.currentLevel < maxSubdivisionLevel) {
-            subdivision.subdivide();
+            subdivision.subdivide(false);
             refreshLevels();
         }
     }

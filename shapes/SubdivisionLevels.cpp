@@ -1,6 +1,7 @@
 #include "shapes/SubdivisionLevels.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -292,6 +293,8 @@ void SubdivisionLevels::tearDown()
     levels.clear();
     faceCopies.clear();
     currentLevel = 0;
+    evaluationPositions = std::vector<float>();
+    tableBase = std::vector<Vertex*>();
 }
 
 InnerShape* SubdivisionLevels::levelMesh(int i) const
@@ -320,7 +323,7 @@ void SubdivisionLevels::refillFaceCopies()
     faceCopies.count = faces.count;
 }
 
-void SubdivisionLevels::subdivide()
+void SubdivisionLevels::subdivide(bool normals)
 {
     if (!base || !owner)
         return;
@@ -332,7 +335,7 @@ void SubdivisionLevels::subdivide()
             currentLevel = 0;
         else
             currentLevel += 1;
-        levelMesh(currentLevel)->recompute(true, true, -1);
+        levelMesh(currentLevel)->recompute(normals, true, -1);
         return;
     }
 
@@ -393,7 +396,7 @@ void SubdivisionLevels::subdivide()
         record->vertexMap.append(entry);
     }
 
-    InnerShape* mesh = buildLevel(source, record);
+    InnerShape* mesh = buildLevel(source, record, normals);
 
     mesh->mirrorPlane.point = static_cast<const Point3D&>(owner->mirrorPlane.point);
     mesh->mirrorPlane.normal = static_cast<const Point3D&>(owner->mirrorPlane.normal);
@@ -416,132 +419,199 @@ void SubdivisionLevels::subdivide()
 // each neighbour and each surrounding face point (n = valence); flagged vertex
 // point = 3/4 parent + 1/8 of each neighbour across a flagged edge; fixed with
 // more than two flagged edges or a valence below 2.
-InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* record)
-{
-    InnerShape* mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
-    record->mesh = mesh;
 
-    // exact counts of the new elements, so their pool storage comes in chunks;
+// The state one level build hands from step to step.
+struct SubdivisionLevels::LevelBuild {
+    InnerShape* M = nullptr;
+    InnerShape* mesh = nullptr;
+    SubdivisionLevel* record = nullptr;
+
     // faces with holes are refined as their cells, whose diagonals follow the
     // source's edges
     HoleCells holeCells;
     Array<Face*> cellFaces;
     Array<Edge*> cellEdges;
-    const Array<Face*>* faceList = &M->faces;
-    const Array<Edge*>* edgeList = &M->edges;
+    const Array<Edge*>* edgeList = nullptr;
+    const Array<Face*>* faceList = nullptr;
     int64_t facesWithCorners = 0;
     int64_t cornerCount = 0;
     bool holes = false;
+
+    int V = 0;
+    int E = 0;
+    int F = 0;
+    Vertex* const* sv = nullptr;
+    Edge* const* se = nullptr;
+    Face* const* sf = nullptr;
+
+    bool fromBase = false;
+    std::vector<char> sharpened;
+    std::vector<int> valence;
+    std::vector<char> fixedVertex;
+    std::vector<float> neighbourWeight; // 1 / valence^2
+    std::vector<Vertex*> facePoint;
+    std::vector<Vertex*> edgePoint;
+    std::vector<Vertex*> vertexPoint;
+
+    std::unique_ptr<PooledStorage<Vertex>> vertexStorage;
+    std::unique_ptr<PooledStorage<Edge>> edgeStorage;
+    std::unique_ptr<PooledStorage<Face>> faceStorage;
+
+    bool isSharp(const Edge* e, int k) const
+    {
+        return isFlagged(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
+    }
+};
+
+InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* record, bool normals)
+{
+    LevelBuild b;
+    b.M = M;
+    b.record = record;
+    b.mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
+    record->mesh = b.mesh;
+
+    countLevelElements(b);
+    classifyLevelSource(b);
+    addFacePoints(b);
+    addEdgePoints(b);
+    addVertexPoints(b);
+    fixCornerVertexPoints(b);
+    addChildFaces(b);
+    continueSharpHalves(b);
+    placeNewLevel(b, normals);
+    return b.mesh;
+}
+
+// Exact counts of the new elements, so that their pool storage comes in
+// chunks; faces with holes are divided into cells here.
+void SubdivisionLevels::countLevelElements(LevelBuild& b)
+{
+    InnerShape* M = b.M;
+    b.faceList = &M->faces;
+    b.edgeList = &M->edges;
     for (int i = 0; i < M->faces.count; ++i) {
         const Face* f = M->faces.data[i];
-        holes = holes || f->holes.count != 0;
+        b.holes = b.holes || f->holes.count != 0;
         if (const int n = f->corners.count) {
-            facesWithCorners += 1;
-            cornerCount += n;
+            b.facesWithCorners += 1;
+            b.cornerCount += n;
         }
     }
-    if (holes) {
-        facesWithCorners = 0;
-        cornerCount = 0;
+    if (b.holes) {
+        b.facesWithCorners = 0;
+        b.cornerCount = 0;
         for (int i = 0; i < M->faces.count; ++i) {
             Face* f = M->faces.data[i];
-            if (!holeCells.divide(f)) {
-                cellFaces.append(f);
+            if (!b.holeCells.divide(f)) {
+                b.cellFaces.append(f);
                 continue;
             }
-            const HoleCells::Division& d = holeCells.divisions.back();
+            const HoleCells::Division& d = b.holeCells.divisions.back();
             for (int j = 0; j < d.cellCount; ++j) {
-                Face* cell = &holeCells.cells[size_t(d.firstCell + j)];
+                Face* cell = &b.holeCells.cells[size_t(d.firstCell + j)];
                 cell->key = j == 0 ? f->key : -1;
-                cellFaces.append(cell);
+                b.cellFaces.append(cell);
             }
             f->flags |= ElementFlags::Subdivided;
         }
-        for (int i = 0; i < cellFaces.count; ++i)
-            if (const int n = cellFaces.data[i]->corners.count) {
-                facesWithCorners += 1;
-                cornerCount += n;
+        for (int i = 0; i < b.cellFaces.count; ++i)
+            if (const int n = b.cellFaces.data[i]->corners.count) {
+                b.facesWithCorners += 1;
+                b.cornerCount += n;
             }
-        cellEdges = M->edges;
-        for (Edge& d : holeCells.diagonals)
-            cellEdges.append(&d);
-        faceList = &cellFaces;
-        edgeList = &cellEdges;
+        b.cellEdges = M->edges;
+        for (Edge& d : b.holeCells.diagonals)
+            b.cellEdges.append(&d);
+        b.faceList = &b.cellFaces;
+        b.edgeList = &b.cellEdges;
     }
 
-    const int V = M->vertices.count;
-    const int E = edgeList->count;
-    const int F = faceList->count;
-    Vertex* const* sv = M->vertices.data;
-    Edge* const* se = edgeList->data;
-    Face* const* sf = faceList->data;
+    b.V = M->vertices.count;
+    b.E = b.edgeList->count;
+    b.F = b.faceList->count;
+    b.sv = M->vertices.data;
+    b.se = b.edgeList->data;
+    b.sf = b.faceList->data;
 
-    reserve(mesh->vertices, F + E + V + 20);
-    PooledStorage<Vertex> vertexStorage(facesWithCorners + E + V);
-    PooledStorage<Edge> edgeStorage(2 * int64_t(E) + cornerCount);
-    PooledStorage<Face> faceStorage(cornerCount);
-    reserve(mesh->edges, 4 * F + 2 * E + 20);
-    reserve(mesh->faces, 4 * F + 20);
+    InnerShape* mesh = b.mesh;
+    reserve(mesh->vertices, b.F + b.E + b.V + 20);
+    b.vertexStorage.reset(new PooledStorage<Vertex>(b.facesWithCorners + b.E + b.V));
+    b.edgeStorage.reset(new PooledStorage<Edge>(2 * int64_t(b.E) + b.cornerCount));
+    b.faceStorage.reset(new PooledStorage<Face>(b.cornerCount));
+    reserve(mesh->edges, 4 * b.F + 2 * b.E + 20);
+    reserve(mesh->faces, 4 * b.F + 20);
+}
 
-    // Classify the source: borders, crease vertices, vertex numbers. On the
-    // base, edges between faces glued back to back are sharpened, and so are
-    // the hole contours of a face that could not be divided (self-intersecting,
-    // a vertex met twice; its children cover its outer contour only); vertices
-    // where separate fans of faces meet stay fixed. On a level, a vertex point
-    // that stays fixed keeps doing so.
-    const bool fromBase = M == owner;
-    std::vector<char> sharpened;
-    if (fromBase) {
-        sharpened.assign(size_t(E), 0);
+// Classify the source: borders, crease vertices, vertex numbers. On the base,
+// edges between faces glued back to back are sharpened, and so are the hole
+// contours of a face that could not be divided (self-intersecting, a vertex
+// met twice; its children cover its outer contour only); vertices where
+// separate fans of faces meet stay fixed. On a level, a vertex point that
+// stays fixed keeps doing so.
+void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
+{
+    const int V = b.V;
+    const int E = b.E;
+    const int F = b.F;
+    Edge* const* se = b.se;
+    Face* const* sf = b.sf;
+    b.fromBase = b.M == owner;
+    if (b.fromBase) {
+        b.sharpened.assign(size_t(E), 0);
         for (int k = 0; k < E; ++k) {
             se[k]->mark = k;
-            sharpened[size_t(k)] = gluedBackToBack(se[k]);
+            b.sharpened[size_t(k)] = gluedBackToBack(se[k]);
         }
-        for (int i = 0; holes && i < F; ++i)
+        for (int i = 0; b.holes && i < F; ++i)
             for (int h = 0; h < sf[i]->holes.count; ++h) {
                 const Face& hole = sf[i]->holes.data[h];
                 for (int c = 0; c < hole.corners.count; ++c)
                     if (const Edge* e = hole.corners.data[c].edge)
                         if (e->mark >= 0 && e->mark < E && se[e->mark] == e)
-                            sharpened[size_t(e->mark)] = 1;
+                            b.sharpened[size_t(e->mark)] = 1;
             }
     }
-    classifyBordersAndCreases(M->vertices, *edgeList, &Vertex::mark, fromBase ? &sharpened : nullptr);
-    auto isSharp = [&sharpened](const Edge* e, int k) {
-        return isFlagged(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
-    };
-    std::vector<int> valence(V, 0);
-    std::vector<char> fixedVertex(V, 0);
+    classifyBordersAndCreases(b.M->vertices, *b.edgeList, &Vertex::mark, b.fromBase ? &b.sharpened : nullptr);
+    b.valence.assign(size_t(V), 0);
+    b.fixedVertex.assign(size_t(V), 0);
     for (int i = 0; i < V; ++i) {
-        Vertex* v = sv[i];
+        Vertex* v = b.sv[i];
         v->mark = i;
-        fixedVertex[size_t(i)] = (v->flags & kVertexPointFlag) && v->stencil.count == 1;
+        b.fixedVertex[size_t(i)] = (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1;
     }
-    if (fromBase)
-        markSeparateFans(M->vertices, *edgeList, *faceList, fixedVertex);
+    if (b.fromBase)
+        markSeparateFans(b.M->vertices, *b.edgeList, *b.faceList, b.fixedVertex);
+}
 
-    // face points
-    std::vector<Vertex*> facePoint(F, nullptr);
-    for (int i = 0; i < F; ++i) {
-        Face* f = sf[i];
+void SubdivisionLevels::addFacePoints(LevelBuild& b)
+{
+    b.facePoint.assign(size_t(b.F), nullptr);
+    for (int i = 0; i < b.F; ++i) {
+        Face* f = b.sf[i];
         f->mark = i;
         f->flags |= ElementFlags::Subdivided;
         const int n = f->corners.count;
         if (n == 0)
             continue;
-        Vertex* fp = newLevelVertex(mesh, vertexStorage);
+        Vertex* fp = newLevelVertex(b.mesh, *b.vertexStorage);
         reserve(fp->stencil, n);
         const float w = float(1.0 / n);
         for (int c = 0; c < n; ++c)
             addEntry(fp, f->corners.data[c].vertex, w, StencilKind::Source);
-        facePoint[i] = fp;
+        b.facePoint[size_t(i)] = fp;
     }
-    auto facePointOf = [&](const Face* f) -> Vertex* {
-        return (f->mark >= 0 && f->mark < F) ? facePoint[f->mark] : nullptr;
-    };
+}
 
-    // edge points
-    std::vector<Vertex*> edgePoint(E, nullptr);
+void SubdivisionLevels::addEdgePoints(LevelBuild& b)
+{
+    const int E = b.E;
+    const int F = b.F;
+    Edge* const* se = b.se;
+    auto facePointOf = [&b, F](const Face* f) -> Vertex* {
+        return (f->mark >= 0 && f->mark < F) ? b.facePoint[size_t(f->mark)] : nullptr;
+    };
+    b.edgePoint.assign(size_t(E), nullptr);
     for (int k = 0; k < E; ++k) {
         prefetchEdge(se, k, E);
         if (k + kAhead / 4 < E) {
@@ -551,85 +621,94 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         }
         Edge* e = se[k];
         Vertex* a = e->start;
-        Vertex* b = e->end;
-        valence[a->mark] += 1;
-        valence[b->mark] += 1;
-        Vertex* ep = newLevelVertex(mesh, vertexStorage);
-        if (isSharp(e, k) && isFlagged(a) && isFlagged(b)) {
+        Vertex* v = e->end;
+        b.valence[size_t(a->mark)] += 1;
+        b.valence[size_t(v->mark)] += 1;
+        Vertex* ep = newLevelVertex(b.mesh, *b.vertexStorage);
+        if (b.isSharp(e, k) && isFlagged(a) && isFlagged(v)) {
             reserve(ep->stencil, 2);
             addEntry(ep, a, 0.5f, StencilKind::Source);
-            addEntry(ep, b, 0.5f, StencilKind::Source);
+            addEntry(ep, v, 0.5f, StencilKind::Source);
         } else {
             reserve(ep->stencil, 2 + e->faces.count);
             addEntry(ep, a, 0.25f, StencilKind::Source);
-            addEntry(ep, b, 0.25f, StencilKind::Source);
+            addEntry(ep, v, 0.25f, StencilKind::Source);
             for (int j = 0; j < e->faces.count; ++j)
                 if (Vertex* fp = facePointOf(e->faces.data[j]))
                     addEntry(ep, fp, 0.25f, StencilKind::FacePoint);
         }
-        edgePoint[k] = ep;
+        b.edgePoint[size_t(k)] = ep;
     }
+}
 
-    // vertex points: the parent entry
-    std::vector<Vertex*> vertexPoint(V, nullptr);
-    std::vector<float> neighbourWeight(V, 0.0f); // 1 / valence^2
-    VertexMapEntry* vertexMap = record->vertexMap.data;
-    const int vertexMapCount = record->vertexMap.count;
+// Vertex points: the parent entry, the face-point terms, then the neighbour
+// terms (with the two halves of every source edge).
+void SubdivisionLevels::addVertexPoints(LevelBuild& b)
+{
+    const int V = b.V;
+    const int E = b.E;
+    const int F = b.F;
+    InnerShape* mesh = b.mesh;
+    b.vertexPoint.assign(size_t(V), nullptr);
+    b.neighbourWeight.assign(size_t(V), 0.0f);
+    std::vector<Vertex*>& vertexPoint = b.vertexPoint;
+    std::vector<float>& neighbourWeight = b.neighbourWeight;
+    VertexMapEntry* vertexMap = b.record->vertexMap.data;
+    const int vertexMapCount = b.record->vertexMap.count;
     for (int i = 0; i < V; ++i) {
-        Vertex* v = sv[i];
-        Vertex* vp = newLevelVertex(mesh, vertexStorage);
-        vp->flags |= kVertexPointFlag;
+        Vertex* v = b.sv[i];
+        Vertex* vp = newLevelVertex(mesh, *b.vertexStorage);
+        vp->flags |= ElementFlags::VertexPoint;
         if (v->key >= 0 && v->key < vertexMapCount)
             vertexMap[v->key].levelVertex = vp;
-        const int n = valence[i];
+        const int n = b.valence[size_t(i)];
         if (n != 0)
-            neighbourWeight[i] = 1.0f / float(n * n);
+            neighbourWeight[size_t(i)] = 1.0f / float(n * n);
         reserve(vp->stencil, 1 + 2 * n);
         if (isFlagged(v))
             addEntry(vp, v, 0.75f, StencilKind::Parent);
         else if (n != 0)
             addEntry(vp, v, float(n - 2) / float(n), StencilKind::Parent);
-        vertexPoint[i] = vp;
+        vertexPoint[size_t(i)] = vp;
     }
 
-    // vertex points: face-point terms
     for (int i = 0; i < F; ++i) {
-        prefetchFace(sf, i, F);
-        Vertex* fp = facePoint[i];
+        prefetchFace(b.sf, i, F);
+        Vertex* fp = b.facePoint[size_t(i)];
         if (!fp)
             continue;
-        const Face* f = sf[i];
+        const Face* f = b.sf[i];
         for (int c = 0; c < f->corners.count; ++c) {
             Vertex* v = f->corners.data[c].vertex;
-            if (isFlagged(v) || valence[v->mark] == 0)
+            if (isFlagged(v) || b.valence[size_t(v->mark)] == 0)
                 continue;
-            addEntry(vertexPoint[v->mark], fp, neighbourWeight[v->mark], StencilKind::FacePoint);
+            addEntry(vertexPoint[size_t(v->mark)], fp, neighbourWeight[size_t(v->mark)], StencilKind::FacePoint);
         }
     }
 
-    // vertex points: neighbour terms; edge halves
-    EdgeMapEntry* edgeMap = record->edgeMap.data;
-    const int edgeMapCount = record->edgeMap.count;
+    EdgeMapEntry* edgeMap = b.record->edgeMap.data;
+    const int edgeMapCount = b.record->edgeMap.count;
+    Edge* const* se = b.se;
     for (int k = 0; k < E; ++k) {
         prefetchEdge(se, k, E);
         Edge* e = se[k];
         Vertex* a = e->start;
-        Vertex* b = e->end;
-        const int ia = a->mark;
-        const int ib = b->mark;
+        Vertex* v = e->end;
+        const size_t ia = size_t(a->mark);
+        const size_t iv = size_t(v->mark);
         const bool flaggedA = isFlagged(a);
-        const bool flaggedB = isFlagged(b);
-        if (isSharp(e, k)) {
-            addEntry(vertexPoint[ia], b, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
-            addEntry(vertexPoint[ib], a, flaggedB ? 0.125f : neighbourWeight[ib], StencilKind::Source);
+        const bool flaggedV = isFlagged(v);
+        if (b.isSharp(e, k)) {
+            addEntry(vertexPoint[ia], v, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
+            addEntry(vertexPoint[iv], a, flaggedV ? 0.125f : neighbourWeight[iv], StencilKind::Source);
         } else {
             if (!flaggedA)
-                addEntry(vertexPoint[ia], b, neighbourWeight[ia], StencilKind::Source);
-            if (!flaggedB)
-                addEntry(vertexPoint[ib], a, neighbourWeight[ib], StencilKind::Source);
+                addEntry(vertexPoint[ia], v, neighbourWeight[ia], StencilKind::Source);
+            if (!flaggedV)
+                addEntry(vertexPoint[iv], a, neighbourWeight[iv], StencilKind::Source);
         }
-        Edge* first = newLevelEdge(mesh, edgeStorage, vertexPoint[ia], edgePoint[k]);
-        Edge* second = newLevelEdge(mesh, edgeStorage, edgePoint[k], vertexPoint[ib]);
+        Edge* first = newLevelEdge(mesh, *b.edgeStorage, vertexPoint[ia], b.edgePoint[size_t(k)]);
+        Edge* second = newLevelEdge(mesh, *b.edgeStorage, b.edgePoint[size_t(k)], vertexPoint[iv]);
         if (e->faces.count == 0) {
             first->flags |= ElementFlags::Border;
             second->flags |= ElementFlags::Border;
@@ -637,20 +716,25 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         if (e->key >= 0 && e->key < edgeMapCount)
             edgeMap[e->key].firstChild = first;
     }
+}
 
-    // isolated vertices and free ends stay where they are
+// Isolated vertices, free ends and corners stay where they are: corners are
+// where more than two sharp edges meet; a flagged vertex on a single sharp
+// edge (the end of a non-manifold or wire edge in a surface) has no sharp path
+// to follow and stays too.
+void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
+{
+    const int V = b.V;
+    const int E = b.E;
+    Vertex* const* sv = b.sv;
     for (int i = 0; i < V; ++i) {
-        if (valence[i] < 2 || fixedVertex[size_t(i)])
-            fixStencil(vertexPoint[i], sv[i]);
+        if (b.valence[size_t(i)] < 2 || b.fixedVertex[size_t(i)])
+            fixStencil(b.vertexPoint[size_t(i)], sv[i]);
         sv[i]->mark = 0;
     }
-
-    // corners: more than two sharp edges meet; a flagged vertex on a single
-    // sharp edge (the end of a non-manifold or wire edge in a surface) has no
-    // sharp path to follow and stays too
     for (int k = 0; k < E; ++k) {
-        Edge* e = se[k];
-        if (isSharp(e, k)) {
+        Edge* e = b.se[k];
+        if (b.isSharp(e, k)) {
             e->start->mark += 1;
             e->end->mark += 1;
         }
@@ -658,27 +742,31 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     }
     for (int i = 0; i < V; ++i) {
         if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isFlagged(sv[i])))
-            fixStencil(vertexPoint[i], sv[i]);
+            fixStencil(b.vertexPoint[size_t(i)], sv[i]);
         sv[i]->mark = i;
     }
-    for (int i = 0; i < mesh->vertices.count; ++i)
-        mesh->vertices.data[i]->mark = 0;
+    for (int i = 0; i < b.mesh->vertices.count; ++i)
+        b.mesh->vertices.data[i]->mark = 0;
+}
 
-    // child faces
-    FaceMapEntry* faceMap = record->faceMap.data;
-    const int faceMapCount = record->faceMap.count;
+void SubdivisionLevels::addChildFaces(LevelBuild& b)
+{
+    InnerShape* mesh = b.mesh;
+    const int F = b.F;
+    FaceMapEntry* faceMap = b.record->faceMap.data;
+    const int faceMapCount = b.record->faceMap.count;
     std::vector<Edge*> inner;
     for (int i = 0; i < F; ++i) {
-        prefetchFace(sf, i, F);
-        Face* f = sf[i];
+        prefetchFace(b.sf, i, F);
+        Face* f = b.sf[i];
         const int n = f->corners.count;
         if (n == 0)
             continue;
-        Vertex* fp = facePoint[i];
+        Vertex* fp = b.facePoint[size_t(i)];
         const FaceCorner* corners = f->corners.data;
-        inner.resize(n);
+        inner.resize(size_t(n));
         for (int c = 0; c < n; ++c)
-            inner[c] = newLevelEdge(mesh, edgeStorage, fp, edgePoint[corners[c].edge->mark]);
+            inner[size_t(c)] = newLevelEdge(mesh, *b.edgeStorage, fp, b.edgePoint[size_t(corners[c].edge->mark)]);
         Face* firstChild = nullptr;
         for (int c = 0; c < n; ++c) {
             const int c1 = (c + 1) % n;
@@ -690,16 +778,16 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
             Edge* halfIn = mesh->edges.data[cc.edge->start == cc.vertex ? 2 * kc + 1 : 2 * kc];
             Edge* halfOut = mesh->edges.data[cn.edge->start == v1 ? 2 * kn : 2 * kn + 1];
 
-            Face* child = new (faceStorage.take()) Face();
+            Face* child = new (b.faceStorage->take()) Face();
             FaceCorner q[4];
             q[0].vertex = fp;
-            q[0].edge = inner[c];
-            q[1].vertex = edgePoint[kc];
+            q[0].edge = inner[size_t(c)];
+            q[1].vertex = b.edgePoint[size_t(kc)];
             q[1].edge = halfIn;
-            q[2].vertex = vertexPoint[v1->mark];
+            q[2].vertex = b.vertexPoint[size_t(v1->mark)];
             q[2].edge = halfOut;
-            q[3].vertex = edgePoint[kn];
-            q[3].edge = inner[c1];
+            q[3].vertex = b.edgePoint[size_t(kn)];
+            q[3].edge = inner[size_t(c1)];
             for (int j = 0; j < 4; ++j) {
                 child->corners.append(q[j]);
                 q[j].edge->addFace(child);
@@ -712,25 +800,50 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         if (f->key >= 0 && f->key < faceMapCount)
             faceMap[f->key].firstChild = firstChild;
     }
-    for (const HoleCells::Division& d : holeCells.divisions)
+    for (const HoleCells::Division& d : b.holeCells.divisions)
         if (d.face->key >= 0 && d.face->key < faceMapCount)
             faceMap[d.face->key].cornerCount = d.cornerCount;
+}
 
-    // creases and borders continue on the halves; the halves of sharpened edges
-    // (and of the holes of undivided faces) are creases
-    for (int k = 0; k < E; ++k) {
-        uint16_t bits = se[k]->flags & kFlaggedBits;
-        if (!sharpened.empty() && sharpened[size_t(k)])
+// Creases and borders continue on the halves; the halves of sharpened edges
+// (and of the holes of undivided faces) are creases.
+void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
+{
+    InnerShape* mesh = b.mesh;
+    for (int k = 0; k < b.E; ++k) {
+        uint16_t bits = b.se[k]->flags & kFlaggedBits;
+        if (!b.sharpened.empty() && b.sharpened[size_t(k)])
             bits |= ElementFlags::Crease;
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;
     }
+    mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
+}
 
-    mesh->display = uint16_t((M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
-
-    mesh->recompute(true, true, -1);
+// Numbers the new level, builds its stencil table and places its vertices
+// through it (over the current positions of the source), then its normals.
+void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
+{
+    InnerShape* mesh = b.mesh;
     mesh->numberElements();
-    return mesh;
+    LevelStencilTable& table = b.record->stencilTable;
+    if (!table.build(mesh->vertices, b.M->vertices)) {
+        mesh->recompute(normals, true, -1);
+        return;
+    }
+    if (b.fromBase)
+        tableBase.assign(b.sv, b.sv + b.V);
+    std::vector<float>& positions = evaluationPositions;
+    if (positions.size() < 3 * size_t(b.V + mesh->vertices.count))
+        positions.resize(3 * size_t(b.V + mesh->vertices.count));
+    for (int i = 0; i < b.V; ++i) {
+        positions[3 * size_t(i)] = b.sv[i]->x;
+        positions[3 * size_t(i) + 1] = b.sv[i]->y;
+        positions[3 * size_t(i) + 2] = b.sv[i]->z;
+    }
+    table.evaluate(positions.data(), mesh->vertices.data);
+    if (normals)
+        mesh->recompute(true, false, -1);
 }
 
 Vertex* SubdivisionLevels::levelVertex(Vertex* baseVertex, int level) const
@@ -966,8 +1079,18 @@ void SubdivisionLevels::updateAfterEdit()
         owner->numberElements();
         return;
     }
+    // the patch changes level vertices and stencils; a full rebuild makes
+    // new tables anyway
+    markStencilTablesStale();
     if (!partialRebuildEnabled || !rebuildPartially())
         rebuildKeepingDisplacements();
+}
+
+void SubdivisionLevels::computeLevelNormals()
+{
+    for (int L = 1; L < levels.count; ++L)
+        if (InnerShape* mesh = levels.data[L]->mesh)
+            mesh->recompute(true, false, -1);
 }
 
 void SubdivisionLevels::rebuildFull()
@@ -979,7 +1102,8 @@ void SubdivisionLevels::rebuildFull()
     destroyLevelsAbove(0);
     currentLevel = 0;
     for (int i = 1; i < c; ++i)
-        subdivide();
+        subdivide(false);
+    computeLevelNormals();
     if (d >= 0 && d < levels.count)
         currentLevel = d;
     owner->numberElements();

@@ -40,6 +40,45 @@ struct VertexMapEntry {
     Vertex* levelVertex = nullptr;
 };
 
+// The stencils of one level as flat arrays, for evaluating every position of
+// the level in one sequential sweep. Source index s < sourceCount names vertex
+// s of the level below; sourceCount + j names vertex j of this level, a face
+// point whose row comes earlier. Rows follow the level's vertex order when
+// every face point comes before the vertices naming it (as the full build
+// lays them out); otherwise `order` lists the vertex of each row, face points
+// first. A vertex without a stencil has an empty row and keeps its position.
+// The table is a copy: the vertices' own stencils stay the model, and the
+// table only ever writes positions back into them.
+struct LevelStencilTable {
+    std::vector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
+    std::vector<int32_t> sources;
+    std::vector<float> weights;
+    std::vector<int32_t> order; // empty: row r is vertex r
+    int32_t sourceCount = 0;
+    int32_t vertexCount = 0;
+    // Set by anything that changes the level's vertices or stencils (or the
+    // vertex list of the level below) without rebuilding the table; the next
+    // evaluation builds it again from the stencils first.
+    bool stale = true;
+
+    // Fills the table from the stencils of `level`'s vertices over `below`'s
+    // vertices (numbering both by index); false, leaving it stale, when a
+    // stencil names a vertex outside the two lists.
+    bool build(const Array<Vertex*>& level, const Array<Vertex*>& below);
+    void clear();
+    // Whether the table fits level and below as they are now.
+    bool fits(const Array<Vertex*>& level, const Array<Vertex*>& below) const
+    {
+        return !stale && vertexCount == level.count && sourceCount == below.count;
+    }
+    // positions holds 3 floats for each vertex of the level below, followed by
+    // room for 3 per vertex of this level. Sums every row into that room, then
+    // moves each level vertex with a stencil to its sum plus its displacement;
+    // the room ends holding every level vertex's position, ready to be the
+    // level below of the next table.
+    void evaluate(float* positions, Vertex* const* level) const;
+};
+
 // One subdivision level: its mesh and the maps from every base element to its
 // children on this level. For level 0 the mesh is the owning Shape (not owned,
 // maps empty); above it a bare InnerShape from its pool, owned by the record.
@@ -48,6 +87,7 @@ struct SubdivisionLevel {
     Array<FaceMapEntry> faceMap;
     Array<EdgeMapEntry> edgeMap;
     Array<VertexMapEntry> vertexMap;
+    LevelStencilTable stencilTable;
 
     SubdivisionLevel() = default;
     SubdivisionLevel(const SubdivisionLevel&) = delete;
@@ -104,16 +144,6 @@ struct LevelPatchLists {
 // Vertex flag of a level mesh's vertex points (the vertices that continue a
 // vertex of the level below).
 constexpr uint16_t kVertexPointFlag = ElementFlags::VertexPoint;
-
-// Kinds of a stencil entry (the two low bits of StencilEntry::flags).
-namespace StencilKind {
-enum : int32_t {
-    Source = 0,    // a vertex of the level below: weight x position
-    FacePoint = StencilEntry::Expand, // a face point of the same level: its own stencil is expanded
-    Parent = 2,                       // the vertex of the level below that a vertex point continues
-    Mask = 0x3,
-};
-}
 
 // Border and crease flags of a level's source mesh: an edge with at most one
 // face is a border, and its ends are border vertices; so are the ends of an
@@ -239,18 +269,29 @@ public:
     void collectMeshes(Array<InnerShape*>& out) const;
 
     // Shows the next level, building it from the displayed one when it does
-    // not exist yet. Does nothing on a torn-down record.
-    void subdivide();
+    // not exist yet. Does nothing on a torn-down record. Without normals the
+    // new level's normals are left to the caller's next recompute.
+    void subdivide(bool normals = true);
     // Shows the level below (nothing at level 0) and recomputes the owner's
     // normals; the levels above stay as a cache. With propagate, and some
     // displacement on the levels, the level being left is first baked down
     // (to the base or to level 1, as the options say).
     void unsubdivide(bool propagate);
     // Builds the level mesh that refines source into record: stencils, element
-    // order and map entries as described in SubdivisionLevels.cpp. The caller
-    // has filled the maps with base elements and set the source's keys to the
+    // order and map entries as described in SubdivisionLevels.cpp, the flat
+    // stencil table, positions, and (with normals) the normals. The caller has
+    // filled the maps with base elements and set the source's keys to the
     // index of the base element each source element continues (or -1).
-    InnerShape* buildLevel(InnerShape* source, SubdivisionLevel* record);
+    InnerShape* buildLevel(InnerShape* source, SubdivisionLevel* record, bool normals = true);
+
+    // Places every vertex of levels 1 to top (clamped to the levels there are)
+    // at its stencil sum plus displacement, level by level through the flat
+    // stencil tables, building stale tables first. Returns the highest level
+    // placed: a level whose table cannot be built, and those above it, are
+    // left to the vertices' own stencils (InnerShape::recompute).
+    int evaluateLevels(int top);
+    // Marks every level's stencil table stale.
+    void markStencilTablesStale();
 
     // The vertex of a level that continues a base vertex: the vertex itself on
     // level 0; the owner's first vertex for a level outside the list or a
@@ -289,6 +330,8 @@ public:
     // Rebuilds every level record from the base, keeping the level count and
     // the displayed level; the reference result for any incremental rebuild.
     void rebuildFull();
+    // Computes the normals of every level mesh above the base.
+    void computeLevelNormals();
     // Destroys the level records above level keep, from the top down (their
     // meshes go back to their pools); the displayed level is the caller's.
     void destroyLevelsAbove(int keep);
@@ -301,5 +344,23 @@ private:
     void refreshLevelMaps(LevelPatchLists& lists);
     void disposePatch(LevelPatchLists& lists);
     void refillFaceCopies();
+
+    // The steps of buildLevel.
+    struct LevelBuild;
+    void countLevelElements(LevelBuild& b);
+    void classifyLevelSource(LevelBuild& b);
+    void addFacePoints(LevelBuild& b);
+    void addEdgePoints(LevelBuild& b);
+    void addVertexPoints(LevelBuild& b);
+    void fixCornerVertexPoints(LevelBuild& b);
+    void addChildFaces(LevelBuild& b);
+    void continueSharpHalves(LevelBuild& b);
+    void placeNewLevel(LevelBuild& b, bool normals);
+
+    // Scratch of evaluateLevels: the positions of every level, base first.
+    std::vector<float> evaluationPositions;
+    // The base vertices as level 1's stencil table numbers them, read by
+    // pointer so that a base reordered since stays correct.
+    std::vector<Vertex*> tableBase;
 };
 

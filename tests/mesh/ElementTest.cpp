@@ -273,7 +273,7 @@ TEST(Element, SetDisplacement)
     {
         SCOPED_TRACE("expanded entry: the source's stencil times the weight");
         Vertex v;
-        v.stencil.append({ &expanded, 0.25f, StencilEntry::Expand });
+        v.stencil.append({ &expanded, 0.25f, StencilKind::FacePoint });
         v.stencil.append({ &b, 0.5f, 0 });
         v.setDisplacement(Point3D(0, 0, 0));
         EXPECT_FLOAT_EQ(v.x, 1.0f);

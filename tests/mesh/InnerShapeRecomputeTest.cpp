@@ -215,7 +215,7 @@ TEST(InnerShapeRecompute, StencilPositions)
     StencilEntry ex;
     ex.source = source;
     ex.weight = 0.25f;
-    ex.flags = StencilEntry::Expand;
+    ex.flags = StencilKind::FacePoint;
     expanded->stencil.append(ex);
 
     Face* f = s->addFace(arrayOf<Vertex*>({a, b, level}));

@@ -16,7 +16,7 @@ double expandedWeight(const Vertex* v)
     double sum = 0.0;
     for (int i = 0; i < v->stencil.count; ++i) {
         const StencilEntry& e = v->stencil.data[i];
-        if (e.flags & StencilEntry::Expand) {
+        if (e.isFacePoint()) {
             double inner = 0.0;
             for (int j = 0; j < e.source->stencil.count; ++j)
                 inner += e.source->stencil.data[j].weight;

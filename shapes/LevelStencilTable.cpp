@@ -1,0 +1,201 @@
+// The flat stencil tables of the subdivision levels: building one from the
+// vertices' stencils, and the sweep that places every level vertex through
+// them.
+
+#include <algorithm>
+#include <vector>
+
+#include "core/Prefetch.h"
+#include "mesh/InnerShape.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+
+namespace {
+
+// Sets each vertex's index to its position in the list.
+void numberVertices(const Array<Vertex*>& list)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.data[i]->index != i)
+            list.data[i]->index = i;
+}
+
+bool namesFacePoint(const Vertex* v)
+{
+    for (int i = 0; i < v->stencil.count; ++i)
+        if (v->stencil.data[i].isFacePoint())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void LevelStencilTable::clear()
+{
+    offsets.clear();
+    sources.clear();
+    weights.clear();
+    order.clear();
+    sourceCount = 0;
+    vertexCount = 0;
+    stale = true;
+}
+
+bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>& below)
+{
+    clear();
+    numberVertices(below);
+    numberVertices(level);
+    const int S = below.count;
+    const int V = level.count;
+
+    // A face-point entry must name a vertex of this level whose own stencil
+    // names no face point (sums go one level deep), so its row can come
+    // first; rows stay in vertex order when every such vertex already does.
+    std::vector<char> dependent(size_t(V), 0);
+    size_t entries = 0;
+    for (int j = 0; j < V; ++j) {
+        dependent[size_t(j)] = namesFacePoint(level.data[j]);
+        entries += size_t(level.data[j]->stencil.count);
+    }
+    bool inVertexOrder = true;
+    for (int j = 0; j < V; ++j) {
+        const Vertex* v = level.data[j];
+        for (int i = 0; i < v->stencil.count; ++i) {
+            const StencilEntry& e = v->stencil.data[i];
+            const Array<Vertex*>& list = e.isFacePoint() ? level : below;
+            const int k = e.source ? e.source->index : -1;
+            if (k < 0 || k >= list.count || list.data[k] != e.source)
+                return false;
+            if (e.isFacePoint()) {
+                if (dependent[size_t(k)])
+                    return false;
+                inVertexOrder = inVertexOrder && k < j;
+            }
+        }
+    }
+    if (!inVertexOrder) {
+        order.reserve(size_t(V));
+        for (int pass = 0; pass < 2; ++pass)
+            for (int j = 0; j < V; ++j)
+                if (dependent[size_t(j)] == pass)
+                    order.push_back(j);
+    }
+
+    offsets.reserve(size_t(V) + 1);
+    sources.reserve(entries);
+    weights.reserve(entries);
+    offsets.push_back(0);
+    for (int r = 0; r < V; ++r) {
+        const Vertex* v = level.data[order.empty() ? r : order[size_t(r)]];
+        for (int i = 0; i < v->stencil.count; ++i) {
+            const StencilEntry& e = v->stencil.data[i];
+            sources.push_back(e.isFacePoint() ? S + e.source->index : e.source->index);
+            weights.push_back(e.weight);
+        }
+        offsets.push_back(int32_t(sources.size()));
+    }
+    sourceCount = S;
+    vertexCount = V;
+    stale = false;
+    return true;
+}
+
+void LevelStencilTable::evaluate(float* positions, Vertex* const* level) const
+{
+    // the sums add in the order of Vertex::stencilSum, so both give the same floats
+    float* out = positions + 3 * size_t(sourceCount);
+    const int32_t* offset = offsets.data();
+    const int32_t* source = sources.data();
+    const float* weight = weights.data();
+    for (int r = 0; r < vertexCount; ++r) {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        for (int32_t k = offset[r]; k < offset[r + 1]; ++k) {
+            const float* p = positions + 3 * size_t(source[k]);
+            const float w = weight[k];
+            x += p[0] * w;
+            y += p[1] * w;
+            z += p[2] * w;
+        }
+        float* q = out + 3 * size_t(order.empty() ? r : order[size_t(r)]);
+        q[0] = x;
+        q[1] = y;
+        q[2] = z;
+    }
+
+    // every sum is taken (face points undisplaced): now the vertices move
+    constexpr int kAhead = 16;
+    for (int j = 0; j < vertexCount; ++j) {
+        if (j + kAhead < vertexCount)
+            prefetch(level[j + kAhead]);
+        Vertex& v = *level[j];
+        float* q = out + 3 * size_t(j);
+        if (v.stencil.count == 0) {
+            q[0] = v.x;
+            q[1] = v.y;
+            q[2] = v.z;
+            continue;
+        }
+        if (const Displacement* d = v.displacement) {
+            q[0] += d->x;
+            q[1] += d->y;
+            q[2] += d->z;
+        }
+        v.x = q[0];
+        v.y = q[1];
+        v.z = q[2];
+    }
+}
+
+void SubdivisionLevels::markStencilTablesStale()
+{
+    for (int L = 1; L < levels.count; ++L)
+        levels.data[L]->stencilTable.stale = true;
+}
+
+int SubdivisionLevels::evaluateLevels(int top)
+{
+    if (!owner)
+        return 0;
+    top = std::min(top, levels.count - 1);
+
+    // tables first: the levels they fit (or can be built for) share one array
+    size_t floats = 3 * size_t(owner->vertices.count);
+    int last = 0;
+    for (int L = 1; L <= top; ++L) {
+        SubdivisionLevel* record = levels.data[L];
+        const InnerShape* below = L == 1 ? owner : levels.data[L - 1]->mesh;
+        if (!record->mesh || !below)
+            break;
+        LevelStencilTable& table = record->stencilTable;
+        const bool fits = table.fits(record->mesh->vertices, below->vertices) &&
+                          (L > 1 || tableBase.size() == size_t(below->vertices.count));
+        if (!fits) {
+            if (!table.build(record->mesh->vertices, below->vertices))
+                break;
+            if (L == 1)
+                tableBase.assign(below->vertices.data, below->vertices.data + below->vertices.count);
+        }
+        floats += 3 * size_t(record->mesh->vertices.count);
+        last = L;
+    }
+    if (last == 0)
+        return 0;
+
+    if (evaluationPositions.size() < floats)
+        evaluationPositions.resize(floats);
+    float* positions = evaluationPositions.data();
+    for (size_t i = 0; i < tableBase.size(); ++i) {
+        positions[3 * i] = tableBase[i]->x;
+        positions[3 * i + 1] = tableBase[i]->y;
+        positions[3 * i + 2] = tableBase[i]->z;
+    }
+    for (int L = 1; L <= last; ++L) {
+        const LevelStencilTable& table = levels.data[L]->stencilTable;
+        table.evaluate(positions, levels.data[L]->mesh->vertices.data);
+        positions += 3 * size_t(table.sourceCount);
+    }
+    return last;
+}

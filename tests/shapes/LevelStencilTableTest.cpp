@@ -1,0 +1,165 @@
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ElementFlags.h"
+#include "mesh/InnerShape.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/LevelChecks.h"
+
+using namespace shapetest;
+
+namespace {
+
+// Every level vertex's position, level 1 first.
+std::vector<Point3D> levelPositions(const Shape& shape)
+{
+    std::vector<Point3D> out;
+    for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
+        const InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i)
+            out.push_back(*mesh->vertices.data[i]);
+    }
+    return out;
+}
+
+// The same floats, vertex by vertex.
+void expectSamePositions(const std::vector<Point3D>& a, const std::vector<Point3D>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].x, b[i].x) << "vertex " << i;
+        ASSERT_EQ(a[i].y, b[i].y) << "vertex " << i;
+        ASSERT_EQ(a[i].z, b[i].z) << "vertex " << i;
+    }
+}
+
+void moveBase(Shape& shape, unsigned seed)
+{
+    for (int i = 0; i < shape.vertices.count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        Vertex* v = shape.vertices.data[i];
+        v->x += float((seed >> 8) % 1000) / 5000.0f;
+        v->y -= float((seed >> 12) % 1000) / 7000.0f;
+        v->z += float((seed >> 4) % 1000) / 9000.0f;
+    }
+}
+
+// Displaces every seventh vertex of levels 1 and 2, whose vertices are the
+// sources of the levels above.
+void displaceSome(Shape& shape)
+{
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; i += 7)
+            mesh->vertices.data[i]->setDisplacement(Point3D(0.01f * float(L), -0.02f, 0.005f * float(i % 5)));
+    }
+}
+
+struct TableCase {
+    const char* name;
+    std::function<ShapePtr()> build;
+};
+
+const TableCase kCases[] = {
+    {"creased cube sphere",
+     [] {
+         ShapePtr s = newShape();
+         buildCubeSphere(*s, 3, 0.5f);
+         for (int i = 0; i < s->edges.count; i += 5)
+             s->edges.data[i]->flags |= ElementFlags::Crease;
+         return s;
+     }},
+    {"open grid", [] { return makeGrid(4, 3); }},
+    {"cube with a fin", [] { return makeCubeWithFin(); }},
+    {"hexagon", [] { return makePolygon(6); }},
+};
+
+} // namespace
+
+// The sweep over the flat tables places every level vertex exactly where its
+// own stencil (plus displacement) puts it, and where a fresh build of the
+// moved base does.
+TEST(LevelStencilTable, SweepEqualsTheStencilsAndAFreshBuild)
+{
+    for (const TableCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = c.build();
+        shape->setSubdivisionLevel(3);
+        displaceSome(*shape);
+        moveBase(*shape, 77);
+        shape->recompute(true, true, -1);
+        ASSERT_EQ(shape->subdivision.evaluateLevels(3), 3);
+        const std::vector<Point3D> swept = levelPositions(*shape);
+
+        for (int L = 1; L <= 3; ++L)
+            shape->subdivision.levelMesh(L)->recompute(false, true, -1);
+        expectSamePositions(swept, levelPositions(*shape));
+
+        shape->subdivision.rebuildKeepingDisplacements();
+        expectSamePositions(swept, levelPositions(*shape));
+        EXPECT_TRUE(zarn::test::checkLevels(*shape));
+    }
+}
+
+// After edits that patch the levels, the table (kept valid or built again
+// from the patched stencils) places the levels as a fresh build's table does.
+TEST(LevelStencilTable, AfterAPartialRebuildTheSweepEqualsAFreshBuild)
+{
+    const bool was = SubdivisionLevels::partialRebuildEnabled;
+    auto edit = [](Shape& s) {
+        Array<Face*> gone;
+        gone.append(s.faces.data[2]);
+        gone.append(s.faces.data[9]);
+        s.deleteFaces(gone);
+        Array<Face*> raised;
+        raised.append(s.faces.data[20]);
+        s.extrudeFacesTogether(raised, nullptr);
+    };
+    std::vector<ShapePtr> shapes;
+    for (bool partial : {true, false}) {
+        SubdivisionLevels::partialRebuildEnabled = partial;
+        ShapePtr s = newShape();
+        buildCubeSphere(*s, 3, 0.5f);
+        s->setSubdivisionLevel(3);
+        shapes.push_back(std::move(s));
+        edit(*shapes.back());
+        moveBase(*shapes.back(), 5);
+        shapes.back()->recompute(true, true, -1);
+        EXPECT_EQ(shapes.back()->subdivision.evaluateLevels(3), 3);
+    }
+    SubdivisionLevels::partialRebuildEnabled = was;
+
+    Shape& patched = *shapes[0];
+    const std::vector<Point3D> swept = levelPositions(patched);
+    for (int L = 1; L <= 3; ++L)
+        patched.subdivision.levelMesh(L)->recompute(false, true, -1);
+    expectSamePositions(swept, levelPositions(patched));
+    EXPECT_TRUE(zarn::test::sameLevelSurface(patched, *shapes[1], 1e-5f));
+}
+
+// A stencil naming a vertex outside the level and the level below leaves the
+// table unbuilt, and the levels from there up are placed by their stencils.
+TEST(LevelStencilTable, AStencilOutsideTheLevelsFallsBackToTheStencils)
+{
+    ShapePtr shape = makeCube();
+    shape->setSubdivisionLevel(2);
+    ShapePtr other = makeCube();
+    Vertex* level2 = shape->subdivision.levelMesh(2)->vertices.data[0];
+    StencilEntry stray;
+    stray.source = other->vertices.data[0];
+    stray.weight = 0.0f;
+    level2->stencil.append(stray);
+    shape->subdivision.markStencilTablesStale();
+
+    moveBase(*shape, 3);
+    EXPECT_EQ(shape->subdivision.evaluateLevels(2), 1);
+    shape->recompute(false, true, -1);
+    const Point3D sum = level2->stencilSum();
+    EXPECT_EQ(level2->x, sum.x);
+    EXPECT_EQ(level2->y, sum.y);
+    EXPECT_EQ(level2->z, sum.z);
+}
