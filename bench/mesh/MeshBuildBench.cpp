@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/KeepFreedMemoryMapped.h"
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
@@ -103,7 +102,6 @@ std::unique_ptr<Far::TopologyRefiner> buildOsd(const TriangleSoup& m, const std:
 
 bool sameTopology(int which)
 {
-    keepFreedMemoryMapped();
     const TriangleSoup& m = meshFor(which);
     const std::vector<int> perFace(size_t(triangleCount(m)), 3);
     MeshPtr mesh = buildZarn(m);

@@ -1,22 +1,34 @@
 // Catmull-Clark levels 1 to 3 built by Zarn and by OpenSubdiv (uniform
 // refinement plus primvar interpolation of the positions) on the same closed
-// quad meshes, and the re-evaluation of every level position after the base
-// moved. Each pair checks first that both give the same level-3 positions.
+// quad meshes, the re-evaluation of every level position after the base
+// moved, and the resident memory the levels take. Each pair checks first that
+// both give the same level-3 positions.
+//
+// Equal terms: the allocator keeps its default settings on both sides; the
+// peers run alternating, in rounds; the build is timed from a prepared base
+// on both sides (Zarn's shape with its edges, OpenSubdiv's base topology) and
+// again with the base topology made inside the timing on both sides; the
+// memory of each side is measured in a fresh process of its own.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
+#include <utility>
 #include <memory>
 #include <new>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/KeepFreedMemoryMapped.h"
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
@@ -134,7 +146,8 @@ struct OsdResult {
     std::vector<int> offsets;        // first position of each level
 };
 
-std::unique_ptr<Far::TopologyRefiner> osdRefiner(const QuadMesh& mesh)
+// The base topology alone.
+std::unique_ptr<Far::TopologyRefiner> osdBaseRefiner(const QuadMesh& mesh)
 {
     std::vector<int> perFace(mesh.faceCount(), 4);
     Far::TopologyDescriptor desc;
@@ -145,12 +158,14 @@ std::unique_ptr<Far::TopologyRefiner> osdRefiner(const QuadMesh& mesh)
     Sdc::Options sdc;
     sdc.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
     using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    std::unique_ptr<Far::TopologyRefiner> refiner(
-        Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, sdc)));
+    return std::unique_ptr<Far::TopologyRefiner>(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, sdc)));
+}
+
+void osdRefine(Far::TopologyRefiner& refiner)
+{
     Far::TopologyRefiner::UniformOptions uniform(kLevels);
     uniform.fullTopologyInLastLevel = true;
-    refiner->RefineUniform(uniform);
-    return refiner;
+    refiner.RefineUniform(uniform);
 }
 
 void osdInterpolate(const Far::TopologyRefiner& refiner, std::vector<Position>& positions, const std::vector<int>& offsets)
@@ -163,10 +178,12 @@ void osdInterpolate(const Far::TopologyRefiner& refiner, std::vector<Position>& 
     }
 }
 
-OsdResult osdBuild(const QuadMesh& mesh)
+// Refines a base refiner and interpolates the positions of every level.
+OsdResult osdBuild(const QuadMesh& mesh, std::unique_ptr<Far::TopologyRefiner> base)
 {
     OsdResult result;
-    result.refiner = osdRefiner(mesh);
+    result.refiner = std::move(base);
+    osdRefine(*result.refiner);
     int total = 0;
     for (int L = 0; L <= kLevels; ++L) {
         result.offsets.push_back(total);
@@ -178,6 +195,8 @@ OsdResult osdBuild(const QuadMesh& mesh)
     osdInterpolate(*result.refiner, result.positions, result.offsets);
     return result;
 }
+
+OsdResult osdBuild(const QuadMesh& mesh) { return osdBuild(mesh, osdBaseRefiner(mesh)); }
 
 // Every level-3 position of one has a position of the other within 1e-5
 // (looked up in a grid of 1e-3 cells), and the counts agree.
@@ -228,7 +247,6 @@ const QuadMesh& meshOfSize(int n)
 
 bool checked(int n)
 {
-    keepFreedMemoryMapped();
     static std::unordered_map<int, bool> results;
     auto found = results.find(n);
     if (found != results.end())
@@ -245,48 +263,10 @@ long residentBytes()
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
-    return resident * 4096;
+    return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Bytes the levels hold: element objects plus their arrays' blocks.
-double levelPayloadBytes(Shape& shape)
-{
-    double bytes = 0.0;
-    for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
-        const InnerShape* mesh = shape.subdivision.levelMesh(L);
-        bytes += sizeof(InnerShape) + sizeof(SubdivisionLevel);
-        bytes += 8.0 * (mesh->vertices.capacity + mesh->edges.capacity + mesh->faces.capacity);
-        for (int i = 0; i < mesh->vertices.count; ++i)
-            bytes += sizeof(Vertex) + sizeof(StencilEntry) * mesh->vertices.data[i]->stencil.capacity;
-        for (int i = 0; i < mesh->edges.count; ++i)
-            bytes += sizeof(Edge) + 8.0 * mesh->edges.data[i]->faces.capacity;
-        for (int i = 0; i < mesh->faces.count; ++i)
-            bytes += sizeof(Face) + sizeof(FaceCorner) * mesh->faces.data[i]->corners.capacity;
-        const SubdivisionLevel* record = shape.subdivision.levels.data[L];
-        bytes += sizeof(FaceMapEntry) * record->faceMap.capacity + sizeof(EdgeMapEntry) * record->edgeMap.capacity +
-                 sizeof(VertexMapEntry) * record->vertexMap.capacity;
-    }
-    return bytes;
-}
-
-// --- memory (first, while the pools are still empty)
-
-void BM_ZarnMemory(benchmark::State& state)
-{
-    const QuadMesh& mesh = meshOfSize(int(state.range(0)));
-    for (auto _ : state) {
-        ShapePtr shape = makeShape(mesh);
-        const long before = residentBytes();
-        buildZarnLevels(*shape);
-        const long after = residentBytes();
-        const double faces = shape->subdivision.levelMesh(kLevels)->faces.count;
-        state.counters["level3Faces"] = faces;
-        state.counters["rssBytesPerL3Face"] = double(after - before) / faces;
-        state.counters["payloadBytesPerL3Face"] = levelPayloadBytes(*shape) / faces;
-    }
-}
-
-// --- full build of levels 1 to 3
+// --- full build of levels 1 to 3 from a prepared base
 
 void BM_ZarnBuild(benchmark::State& state)
 {
@@ -313,7 +293,45 @@ void BM_OsdBuild(benchmark::State& state)
         return;
     }
     const QuadMesh& mesh = meshOfSize(n);
-    osdBuild(mesh); // warm-up: the heap then holds the pages the builds reuse
+    std::unique_ptr<Far::TopologyRefiner> base = osdBaseRefiner(mesh);
+    for (auto _ : state) {
+        OsdResult result = osdBuild(mesh, std::move(base));
+        benchmark::DoNotOptimize(result.positions.data());
+        state.PauseTiming();
+        base = std::move(result.refiner);
+        base->Unrefine();
+        result = OsdResult();
+        state.ResumeTiming();
+    }
+}
+
+// --- the same with the base topology made inside the timing
+
+void BM_ZarnBuildWithBase(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!checked(n)) {
+        state.SkipWithError("Zarn and OpenSubdiv level-3 positions differ");
+        return;
+    }
+    const QuadMesh& mesh = meshOfSize(n);
+    for (auto _ : state) {
+        ShapePtr shape = makeShape(mesh);
+        buildZarnLevels(*shape);
+        state.PauseTiming();
+        shape.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OsdBuildWithBase(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!checked(n)) {
+        state.SkipWithError("Zarn and OpenSubdiv level-3 positions differ");
+        return;
+    }
+    const QuadMesh& mesh = meshOfSize(n);
     for (auto _ : state) {
         OsdResult result = osdBuild(mesh);
         benchmark::DoNotOptimize(result.positions.data());
@@ -323,7 +341,8 @@ void BM_OsdBuild(benchmark::State& state)
     }
 }
 
-// --- re-evaluation of every level position after the base moved
+// --- re-evaluation of every level position after the base moved, written
+// back into the level vertices
 
 void BM_ZarnReevaluate(benchmark::State& state)
 {
@@ -337,8 +356,10 @@ void BM_ZarnReevaluate(benchmark::State& state)
         for (int i = 0; i < shape->vertices.count; ++i)
             shape->vertices.data[i]->y *= scale;
         state.ResumeTiming();
-        for (int L = 1; L <= kLevels; ++L)
-            shape->subdivision.levelMesh(L)->recompute(false, true, -1);
+        if (shape->subdivision.evaluateLevels(kLevels) != kLevels) {
+            state.SkipWithError("a level has no stencil table");
+            return;
+        }
     }
 }
 
@@ -358,11 +379,115 @@ void BM_OsdReevaluate(benchmark::State& state)
     }
 }
 
-// 6 x 41^2 = 10086 and 6 x 129^2 = 99846 base quads
-BENCHMARK(BM_ZarnMemory)->Arg(41)->Arg(129)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZarnBuild)->Arg(41)->Arg(129)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OsdBuild)->Arg(41)->Arg(129)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZarnReevaluate)->Arg(41)->Arg(129)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OsdReevaluate)->Arg(41)->Arg(129)->Unit(benchmark::kMillisecond);
+// --- resident memory per level-3 face, each side alone in a fresh process
+
+constexpr const char* kMemoryPipe = "ZARN_BENCH_MEMORY_PIPE";
+
+// In the fresh process: the growth of the resident set while one side builds
+// levels 1 to 3 on a prepared base, per level-3 face, written to the pipe.
+void BM_MemoryAlone(benchmark::State& state)
+{
+    const bool zarn = state.range(0) == 0;
+    const QuadMesh& mesh = meshOfSize(int(state.range(1)));
+    double perFace = 0.0;
+    for (auto _ : state) {
+        if (zarn) {
+            ShapePtr shape = makeShape(mesh);
+            const long before = residentBytes();
+            buildZarnLevels(*shape);
+            perFace = double(residentBytes() - before) / shape->subdivision.levelMesh(kLevels)->faces.count;
+        } else {
+            std::unique_ptr<Far::TopologyRefiner> base = osdBaseRefiner(mesh);
+            const long before = residentBytes();
+            OsdResult result = osdBuild(mesh, std::move(base));
+            perFace = double(residentBytes() - before) / result.refiner->GetLevel(kLevels).GetNumFaces();
+        }
+    }
+    const std::string line = std::to_string(perFace) + "\n";
+    const int fd = std::atoi(std::getenv(kMemoryPipe));
+    if (write(fd, line.data(), line.size()) != ssize_t(line.size()))
+        state.SkipWithError("cannot report to the parent");
+}
+
+// Runs BM_MemoryAlone for one side and size in a new process of this program
+// and returns its figure (negative on failure).
+double memoryInFreshProcess(int side, int n)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1.0;
+    std::string filter = "--benchmark_filter=^BM_MemoryAlone/" + std::to_string(side) + "/" + std::to_string(n) + "/";
+    std::string out = "--benchmark_out=/dev/null";
+    std::string env = std::string(kMemoryPipe) + "=" + std::to_string(fds[1]);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, &filter[0], &out[0], nullptr};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(&env[0]);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(fds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+        return -1.0;
+    return std::atof(text.c_str());
+}
+
+// Arguments: side (0 Zarn, 1 OpenSubdiv), base grid size.
+void BM_Memory(benchmark::State& state)
+{
+    double perFace = -1.0;
+    for (auto _ : state)
+        perFace = memoryInFreshProcess(int(state.range(0)), int(state.range(1)));
+    if (perFace < 0.0)
+        state.SkipWithError("the measuring process failed");
+    state.counters["rssBytesPerL3Face"] = perFace;
+}
+
+// 6 x 41^2 = 10086 and 6 x 129^2 = 99846 base quads. Each pair of peers runs
+// alternating, in three rounds.
+constexpr int kSizes[] = {41, 129};
+constexpr int kRounds = 3;
+
+template <class Fn>
+void registerPair(const char* zarnName, Fn zarn, const char* osdName, Fn osd)
+{
+    for (int round = 0; round < kRounds; ++round)
+        for (int n : kSizes) {
+            benchmark::RegisterBenchmark(zarnName, zarn)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(osdName, osd)->Arg(n)->Unit(benchmark::kMillisecond);
+        }
+}
+
+const bool registered = [] {
+    if (std::getenv(kMemoryPipe)) {
+        benchmark::RegisterBenchmark("BM_MemoryAlone", BM_MemoryAlone)
+            ->ArgsProduct({{0, 1}, {41, 129}})
+            ->Iterations(1);
+        return true;
+    }
+    for (int n : kSizes)
+        for (int side = 0; side < 2; ++side)
+            benchmark::RegisterBenchmark("BM_Memory", BM_Memory)->Args({side, n})->Iterations(1)->Unit(benchmark::kMillisecond);
+    using Fn = void (*)(benchmark::State&);
+    registerPair<Fn>("BM_ZarnBuild", BM_ZarnBuild, "BM_OsdBuild", BM_OsdBuild);
+    registerPair<Fn>("BM_ZarnBuildWithBase", BM_ZarnBuildWithBase, "BM_OsdBuildWithBase", BM_OsdBuildWithBase);
+    registerPair<Fn>("BM_ZarnReevaluate", BM_ZarnReevaluate, "BM_OsdReevaluate", BM_OsdReevaluate);
+    return true;
+}();
 
 } // namespace
