@@ -1,3 +1,5 @@
+// InnerShape::mirrorGeometry: the mesh mirrored across an axis of its frame.
+
 #include <cmath>
 #include <new>
 

@@ -1,3 +1,5 @@
+// InnerShape symmetry: mirror partners found by position and by topology.
+
 #include <cmath>
 #include <cstdio>
 
