@@ -1,4 +1,4 @@
-// InnerShape::mirrorGeometry: the mesh mirrored across an axis of its frame.
+// InnerShape::mirrorGeometry: one side of the mesh kept and mirrored across a plane.
 
 #include <cmath>
 #include <new>

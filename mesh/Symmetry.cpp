@@ -1,4 +1,5 @@
-// InnerShape symmetry: mirror partners found by position and by topology.
+// InnerShape symmetry: mirror partners found by topology, by position and by
+// matching faces.
 
 #include <cmath>
 #include <cstdio>
