@@ -249,11 +249,14 @@ Point3D cornerDirection(Face* f, Face* loop, int32_t k)
 
 // Records the directions, then computes texture coordinates, normals and
 // mirror partners while the new vertices stand a little out, and puts them
-// back. Shared by both bevels' finish (the texture step is the caller's).
+// back, flagged Changed. Shared by both bevels' finish (the steps between
+// out and back are the caller's).
 struct OffsetState {
     Array<Point3D> start;
-    void out(const Array<Vertex*>& list, const Array<Point3D>& directions)
+    void out(TransformSet* set, const Array<Vertex*>& list, const Array<Point3D>& directions)
     {
+        for (int32_t i = 0; i < list.count; ++i)
+            recordMoveDirection(set, list[i], directions[i]);
         start.clear();
         for (int32_t i = 0; i < list.count; ++i)
             start.append(Point3D(*list[i]));
@@ -262,6 +265,8 @@ struct OffsetState {
     void back(const Array<Vertex*>& list, const Array<Point3D>& directions)
     {
         moveAlongDirections(list, start, directions, 0.0f);
+        for (int32_t i = 0; i < list.count; ++i)
+            list[i]->flags = uint16_t(list[i]->flags | ElementFlags::Changed);
     }
 };
 
@@ -502,17 +507,13 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     unifyNormalsFrom(nf);
 
     // directions, then texture coordinates, normals and partners at a small width
-    for (int32_t i = 0; i < nv.count; ++i)
-        recordMoveDirection(set, nv[i], directions[i]);
     OffsetState offset;
-    offset.out(nv, directions);
+    offset.out(set, nv, directions);
     mapTexCoordsOfNewFaces(tf);
     recordTexCoordFaces(set, this, tf);
     recompute(true, false, -1);
     recalculateSymmetry(*this);
     offset.back(nv, directions);
-    for (int32_t i = 0; i < nv.count; ++i)
-        nv[i]->flags = uint16_t(nv[i]->flags | ElementFlags::Changed);
     return true;
 }
 
@@ -621,14 +622,10 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
     mapTexCoordsOfNewFaces(textureFaces);
     unifyNormalsFrom(newFaces);
 
-    for (int32_t i = 0; i < nv.count; ++i)
-        recordMoveDirection(set, nv[i], directions[i]);
     OffsetState offset;
-    offset.out(nv, directions);
+    offset.out(set, nv, directions);
     recompute(true, false, -1);
     recalculateSymmetry(*this);
     offset.back(nv, directions);
-    for (int32_t i = 0; i < nv.count; ++i)
-        nv[i]->flags = uint16_t(nv[i]->flags | ElementFlags::Changed);
     return true;
 }
