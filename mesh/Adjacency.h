@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "core/Array.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 
-// Corner and neighbour lookups shared by the mesh walks and edits.
+// Corner and neighbour lookups and the corner walk shared by the mesh walks
+// and edits.
 
 // The end of e that is not v (the start when v is neither end).
 inline Vertex* otherEnd(const Edge* e, const Vertex* v)
@@ -42,4 +45,80 @@ inline int cornerAtVertex(const Face* loop, const Vertex* v)
             return i;
     }
     return -1;
+}
+
+// The loops of a face in walk order: the contour (index 0), then each hole.
+inline int loopCount(const Face* face) { return 1 + face->holes.count; }
+inline Face* loopAt(Face* face, int i) { return i == 0 ? face : &face->holes[i - 1]; }
+
+// The first loop of the face (contour, then holes) in which cornerIn(loop)
+// finds a corner, and that corner's position; null (corner -1) when none.
+template <class CornerIn>
+Face* firstLoopWith(Face* face, int32_t& corner, CornerIn cornerIn)
+{
+    for (int l = 0; l < loopCount(face); ++l) {
+        Face* loop = loopAt(face, l);
+        corner = cornerIn(loop);
+        if (corner >= 0)
+            return loop;
+    }
+    return nullptr;
+}
+
+// The first loop with a corner at v, and that corner.
+inline Face* loopAtVertex(Face* face, const Vertex* v, int32_t& corner)
+{
+    return firstLoopWith(face, corner, [v](const Face* loop) { return cornerAtVertex(loop, v); });
+}
+
+// The first loop with a corner whose edge is e, and that corner.
+inline Face* loopWithEdge(Face* face, const Edge* e, int32_t& corner)
+{
+    return firstLoopWith(face, corner, [e](const Face* loop) { return cornerWithEdge(loop, e); });
+}
+
+namespace adjacency_detail {
+
+// visit(args...), true when visit returns nothing.
+template <class Visit, class... Args>
+bool visitCorner(Visit& visit, Args&... args)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, Args&...>, bool>) {
+        return visit(args...);
+    } else {
+        visit(args...);
+        return true;
+    }
+}
+
+} // namespace adjacency_detail
+
+// Calls visit(corner) for every corner of every loop of the face, contour
+// first, then each hole. A visit that returns bool ends the walk with false;
+// the walk answers whether it ran to the end.
+template <class Visit>
+bool forEachCorner(Face* face, Visit&& visit)
+{
+    for (int l = 0; l < loopCount(face); ++l) {
+        Face* loop = loopAt(face, l);
+        for (int32_t c = 0; c < loop->corners.count; ++c) {
+            if (!adjacency_detail::visitCorner(visit, loop->corners[c]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The same over every listed face in order, calling visit(face, corner).
+template <class Visit>
+bool forEachCorner(const Array<Face*>& faces, Visit&& visit)
+{
+    for (int32_t f = 0; f < faces.count; ++f) {
+        Face* face = faces[f];
+        const bool whole =
+            forEachCorner(face, [&](FaceCorner& corner) { return adjacency_detail::visitCorner(visit, face, corner); });
+        if (!whole)
+            return false;
+    }
+    return true;
 }

@@ -1,3 +1,6 @@
+// Face: pooling, copies, normal, centroid, area, point test, corner lists,
+// reversal and the replacement of corner vertices and edges.
+
 #include "mesh/Face.h"
 
 #include <algorithm>

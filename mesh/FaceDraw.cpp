@@ -1,3 +1,5 @@
+// Immediate-mode drawing of one face: flat, smooth and in a flat colour.
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 

@@ -1,3 +1,5 @@
+// Tessellation of one face with its holes through the GLU tessellator.
+
 #include <GL/glu.h>
 
 #include "mesh/Face.h"

@@ -1,7 +1,5 @@
 #include "mesh/Geometry.h"
 
-#include <cstdlib>
-
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -15,43 +13,6 @@ void Point3D::release()
 
 namespace {
 
-// Randomised Lomuto quicksort by key over items[first..last]. It recurses on
-// the smaller part and loops on the larger, so the stack stays logarithmic
-// even on sorted input.
-template <class T>
-void sortByKey(int32_t first, int32_t last, Array<T*>& items)
-{
-    while (first < last) {
-        // pivot drawn from first .. last - 1, then parked at last
-        const int32_t pivot = first + std::rand() % (last - first);
-        const int32_t pivotKey = items[pivot]->key;
-        T* swap = items[pivot];
-        items[pivot] = items[last];
-        items[last] = swap;
-
-        int32_t store = first;
-        for (int32_t j = first; j < last; ++j) {
-            if (items[j]->key < pivotKey) {
-                swap = items[j];
-                items[j] = items[store];
-                items[store] = swap;
-                ++store;
-            }
-        }
-        swap = items[last];
-        items[last] = items[store];
-        items[store] = swap;
-
-        if (store - first < last - store) {
-            sortByKey(first, store - 1, items);
-            first = store + 1;
-        } else {
-            sortByKey(store + 1, last, items);
-            last = store - 1;
-        }
-    }
-}
-
 float determinant3(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz)
 {
     return ax * (by * cz - bz * cy) - bx * (ay * cz - az * cy) + cx * (ay * bz - az * by);
@@ -61,12 +22,12 @@ float determinant3(float ax, float ay, float az, float bx, float by, float bz, f
 
 void sortFacesByKey(int32_t first, int32_t last, Array<Face*>& faces)
 {
-    sortByKey(first, last, faces);
+    sortRangeBy(faces, first, last, [](const Face* f) { return f->key; });
 }
 
 void sortFacesByKey(int32_t first, int32_t last, Array<Edge*>& edges)
 {
-    sortByKey(first, last, edges);
+    sortRangeBy(edges, first, last, [](const Edge* e) { return e->key; });
 }
 
 Point3D solveLinear3x3(float rx, float ry, float rz, float ax, float ay, float az, float bx, float by, float bz,

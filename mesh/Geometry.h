@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 #include "core/Array.h"
 #include "core/ElementFlags.h"
@@ -110,8 +112,37 @@ inline Point3D normalized(const Point3D& a)
     return Point3D(float(a.x / len), float(a.y / len), float(a.z / len));
 }
 
-// Sorts faces[first..last] (inclusive) by ascending key in place; a
-// randomised quicksort, so equal keys come out in no particular order.
+// Sorts items[first..last] (inclusive) in place by ascending keyOf(item):
+// a randomised Lomuto quicksort (pivots from std::rand) that recurses on the
+// smaller part and loops on the larger, so the stack stays logarithmic even
+// on sorted input. Equal keys come out in no particular order.
+template <class T, class KeyOf>
+void sortRangeBy(Array<T*>& items, int32_t first, int32_t last, KeyOf keyOf)
+{
+    while (first < last) {
+        // pivot drawn from first .. last - 1, then parked at last
+        const int32_t pivot = first + std::rand() % (last - first);
+        const auto pivotKey = keyOf(items[pivot]);
+        std::swap(items[pivot], items[last]);
+        int32_t store = first;
+        for (int32_t j = first; j < last; ++j) {
+            if (keyOf(items[j]) < pivotKey) {
+                std::swap(items[j], items[store]);
+                ++store;
+            }
+        }
+        std::swap(items[last], items[store]);
+        if (store - first < last - store) {
+            sortRangeBy(items, first, store - 1, keyOf);
+            first = store + 1;
+        } else {
+            sortRangeBy(items, store + 1, last, keyOf);
+            last = store - 1;
+        }
+    }
+}
+
+// Sorts faces[first..last] (inclusive) by ascending key in place (sortRangeBy).
 void sortFacesByKey(int32_t first, int32_t last, Array<Face*>& faces);
 // The same sort over a list of edges.
 void sortFacesByKey(int32_t first, int32_t last, Array<Edge*>& edges);

@@ -1,3 +1,6 @@
+// InnerShape: construction, copies, release, the adjacency rebuild, kind,
+// shade mode, axis and revision, visit stamps and the Changed flags.
+
 #include "mesh/InnerShape.h"
 
 #include <climits>

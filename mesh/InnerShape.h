@@ -86,6 +86,8 @@ public:
     String name;
     uint16_t display = DisplayFlags::ResetValue;
 
+    // --- Construction and the ShapeCore operations overridden here
+    // (InnerShape.cpp; the deletes in InnerShapeSymmetricDelete.cpp)
     // Builds an empty mesh named "Generic" with display 0xa and world axes.
     InnerShape();
     // Deep copy: new vertices, edges and faces from the pools (crease kept,
@@ -94,7 +96,6 @@ public:
     InnerShape& operator=(const InnerShape&) = delete;
     ~InnerShape() override;
 
-    // --- ShapeCore operations overridden here
     void release() override;
     // Takes over the source mesh's element pointers (shared afterwards, not
     // copied), its name, display bits 0x2, 0x4 and the ShadeMode, and its axis
@@ -106,9 +107,11 @@ public:
     void rebuildTopology(bool releaseUnused) override;
 
     // --- InnerShape's own virtual operations, in table order
+    // Kind (InnerShape.cpp).
     virtual int shapeKind() const;
     virtual bool isInnerShape() const;
 
+    // Drawing (InnerShapeDraw.cpp).
     virtual void drawFlat();
     virtual void drawInColor(const uint8_t rgb[3]);
     virtual void drawInColorRGBA(float r, float g, float b, float a);
@@ -127,10 +130,15 @@ public:
     virtual void drawObjectInColor(const uint8_t rgb[3]);
     virtual void drawEdgesInColor(const uint8_t rgb[3]);
 
+    // Shade mode (InnerShape.cpp).
     virtual int shadeMode() const;
     virtual void setShadeMode(int mode);
 
-    // Editing operations; their bodies belong to the mesh editing layer.
+    // Editing operations, one file per family in mesh/edit/: SplitTool.cpp
+    // (splitFaceByLoop, sliceByQuad, addPointsOnEdge), Extrude.cpp (the
+    // extrusions, breakVertices), Shell.cpp, Bevel.cpp, RingSplit.cpp,
+    // Append.cpp, Smooth.cpp, Combine.cpp, Spin.cpp, Bridge.cpp, Cut.cpp
+    // (cutEdges, cutVertices), Weld.cpp (mergeEdgesAndFaces).
     virtual void splitFaceByLoop(const Array<Vertex*>& loop, Face* face);
     virtual void sliceByQuad(Vertex* a, Vertex* b, Vertex* c, Vertex* d);
     virtual void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points);
@@ -145,6 +153,8 @@ public:
     virtual void appendPolygon(const Array<Vertex*>& vertices);
     virtual void appendEdges(const Array<Vertex*>& vertices);
     virtual void smoothVertices(const Array<Vertex*>& vertices, int iterations, float volumePreservation);
+    // Shape's mesh is out of this layer's sight: a bare mesh only raises its
+    // revision; Shape moves the meshes in (combineMeshes).
     virtual void combineShapes(const Array<Shape*>& shapes);
     virtual bool spinEdge(Edge* edge, bool spinMirror);
     virtual bool bridgeFaces(Face* first, Face* second);
@@ -153,6 +163,9 @@ public:
     virtual void cutVertices(const Array<Vertex*>& vertices);
     virtual void mergeEdgesAndFaces(const Array<Edge*>& edges, const Array<Face*>& faces);
 
+    // Normals and positions (InnerShapeRecompute.cpp: recompute,
+    // recomputeForFaces, reverseFaces and the vertex face lists;
+    // InnerShape.cpp: recomputeChanged, unifyNormals and the Changed flags).
     // Recomputes face and vertex normals (normals) and level-vertex positions
     // from their stencils (positions); shadeMode -1 uses the current one.
     virtual void recompute(bool normals, bool positions, int shadeMode);
@@ -168,54 +181,70 @@ public:
     virtual void freeVertexFaceLists();
 
     // --- Not virtual
+    // Defaults, axis and revision (InnerShape.cpp).
     void resetDefaults();
     // Origin at the centre of the vertices' bounding box, axes on world X, Y, Z;
     // does nothing on a mesh without vertices.
     void resetAxis();
     void stampRevision();
-    // Rebuilds cornerNormals: empty when no edge is creased, otherwise one
-    // normal per outer corner, shared by each smoothing fan around a vertex.
-    void buildCornerNormals();
-    // Orients faces to agree with their neighbours, spreading from the listed
-    // faces, then recomputes normals.
-    void unifyNormalsFrom(const Array<Face*>& start);
+    // takeVisitStamps for a walk over this mesh: on a restart of the counter
+    // the marks and keys of this mesh's elements that hold stamp values are
+    // cleared, so no stale mark reads as visited.
+    int32_t takeVisitStamps(int32_t count);
 
-    // Edits and shared edit steps outside the virtual table (mesh/edit/).
+    // Rebuilds cornerNormals: empty when no edge is creased, otherwise one
+    // normal per outer corner, shared by each smoothing fan around a vertex
+    // (InnerShapeRecompute.cpp).
+    void buildCornerNormals();
+
+    // Edits and shared edit steps outside the virtual table, each in the
+    // file named (mesh/edit/).
+    // Orients faces to agree with their neighbours, spreading from the listed
+    // faces, then recomputes normals (Orientation.cpp).
+    void unifyNormalsFrom(const Array<Face*>& start);
     // Right-handed axis frame: Y along yDirection, Z as close to zHint as
-    // an orthogonal frame allows.
+    // an orthogonal frame allows (AxisFrame.cpp).
     void setAxisFrame(const Point3D& origin, const Point3D& yDirection, const Point3D& zHint);
-    // Gives every corner of faces built as bare vertex loops its edge.
+    // Gives every corner of faces built as bare vertex loops its edge
+    // (EdgesFromFaces.cpp).
     void buildEdgesFromFaces();
     // Texture coordinates for the contour corners of new faces, continued
-    // from the faces around them.
+    // from the faces around them (NewFaceTexCoords.cpp).
     void mapTexCoordsOfNewFaces(const Array<Face*>& newFaces);
     // Closes the border loop through a border edge with one face of at most
-    // cornerLimit corners (0: no limit).
+    // cornerLimit corners (0: no limit; FillHole.cpp).
     void fillHole(Edge* start, int cornerLimit);
+    // Faces from the closed cycles of the mesh's edges of 3 to maxCorners
+    // corners that no face occupies yet (EdgeNetwork.cpp).
+    void facesFromEdgeNetwork(int maxCorners);
 
-    // Weld and merge (mesh/edit/Weld.cpp). Tolerance 0 collapses the list to
-    // its centroid; above 0 two vertices weld first onto second, more weld
-    // every pair closer than the tolerance. Degenerate faces are cleaned up.
+    // Weld (Weld.cpp). Tolerance 0 collapses the list to its centroid; above
+    // 0 two vertices weld first onto second, more weld every pair closer
+    // than the tolerance. Degenerate faces are cleaned up.
     void weldVertices(const Array<Vertex*>& list, float tolerance);
     // Points every edge end and corner holding old to replacement.
     void replaceVertexReferences(Vertex* old, Vertex* replacement);
-    // Faces from the closed cycles of the mesh's edges of 3 to maxCorners
-    // corners that no face occupies yet (mesh/edit/EdgeNetwork.cpp).
-    void facesFromEdgeNetwork(int maxCorners);
-    // Boolean of this mesh (A) with other (B), operation a BooleanOperation
-    // code: a new pooled mesh owned by the caller, or null (inputs untouched)
-    // when an edge of either has more than two faces (mesh/edit/Boolean.cpp).
-    InnerShape* booleanOperation(InnerShape* other, int operation);
+
+    // Moving whole meshes in (Combine.cpp).
+    // Moves the elements of every listed mesh (null entries skipped) into
+    // this one, leaving the sources empty, and resets the axis frame.
+    void combineMeshes(const Array<InnerShape*>& sources);
     // Moves the elements of source into this mesh (each once), releases
     // source to its pool and rebuilds the adjacency.
     void absorbShape(InnerShape* source);
 
+    // Boolean of this mesh (A) with other (B), operation a BooleanOperation
+    // code: a new pooled mesh owned by the caller, or null (inputs untouched)
+    // when an edge of either has more than two faces (Boolean.cpp).
+    InnerShape* booleanOperation(InnerShape* other, int operation);
+
     // Replaces every listed face of this mesh by triangles with its material
     // and texture coordinates (with symmetry on, the mirror face by their
     // mirror images), then rebuilds the topology. A face that gives no
-    // triangle stays.
+    // triangle stays (Triangulate.cpp).
     void triangulateFaces(const Array<Face*>& list);
 
+    // Splitting faces and edges (SplitFace.cpp).
     // Cuts face (null: the first face holding both ends) along the path of
     // count vertices whose ends are corners of its contour or holes; with
     // symmetry on also the mirror face along the mirror path. Returns the new
@@ -225,17 +254,20 @@ public:
     // Inserts the points (vertices of no face) into the edge, nearest to its
     // first end first, and into every face and hole contour that uses it.
     void splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points);
-    // Cuts once through the ring of edges that runs through the listed faces.
-    void splitLoopFromFaces(const Array<Face*>& faces, Array<Edge*>* newEdges);
+
     // Signs (+1/-1 in the marks) the ring edges reachable from edge so that
     // opposite ring edges of a face point the same way in space. Ring edges
-    // not reached yet hold mark 0, other edges a non-zero mark.
+    // not reached yet hold mark 0, other edges a non-zero mark (RingSplit.cpp).
     void orientEdgeRing(Edge* edge);
+    // Cuts once through the ring of edges that runs through the listed faces
+    // (Cut.cpp).
+    void splitLoopFromFaces(const Array<Face*>& faces, Array<Edge*>* newEdges);
     // Removes corner pairs that run out along an edge and straight back; the
-    // tip vertices and those edges leave the arrays.
+    // tip vertices and those edges leave the arrays (Spin.cpp).
     void removeFaceSpikes(Face* face);
 
-    // Mesh walks (bodies beside the free walks of MeshQueries.h).
+    // Mesh walks (Islands.cpp: boundaryEdges, triangulateAll;
+    // LoopsAndRings.cpp: the rest; free walks in MeshQueries.h).
     Array<Edge*> boundaryEdges(const Array<Face*>& list);
     void triangulateAll();
     void filterOwnEdges(const Array<Edge*>& list, Array<Edge*>& out);
@@ -246,11 +278,14 @@ public:
     void spreadMarksAcrossFaces();
 
     // Paints the vertex normals into image at the corners' texture coordinates,
-    // face after face (later faces over earlier ones); other pixels stay.
+    // face after face (later faces over earlier ones); other pixels stay
+    // (RenderNormalsToImage.cpp).
     void renderNormalsToImage(Bitmap* image);
 
     // Symmetry: mirror partners across the plane (null plane arguments: the
-    // stored mirrorPlane), restoring symmetric positions, mirroring the mesh.
+    // stored mirrorPlane), restoring symmetric positions, mirroring the mesh
+    // (Symmetry.cpp; restoreSymmetry in RestoreSymmetry.cpp, mirrorGeometry
+    // in MirrorGeometry.cpp).
     void calculateSymmetry(const Point3D* planePoint, const Point3D* planeNormal, Edge* seamEdge, float tolerance);
     void pairFacesByTopology(const Array<Face*>& list);
     void pairVerticesByPosition(Vertex** list, int32_t count);
@@ -258,24 +293,20 @@ public:
     void restoreSymmetry(const Array<Vertex*>& list, bool onLevel);
     void mirrorGeometry(int axis, float tolerance);
 
-    // Mirror partner lists (bodies in MirrorPartners.cpp).
+    // Mirror partner lists (MirrorPartners.cpp).
     void addMirrorFaces(Array<Face*>& list);
     void addMirrorEdges(Array<Edge*>& list);
     Edge* mirrorEdge(Edge* edge);
     void collectFacesOfVertices(const Array<Vertex*>& list, Array<Face*>& out);
 
-    // Fast drawing of a level mesh whose faces are all quads.
+    // Fast drawing of a level mesh whose faces are all quads (InnerShapeDraw.cpp).
     void drawQuadsInColor(const uint8_t rgb[3]);
     void drawQuadsFlat(bool coarse);
     void drawQuadsSmooth(bool coarse);
-
-    // takeVisitStamps for a walk over this mesh: on a restart of the counter
-    // the marks and keys of this mesh's elements that hold stamp values are
-    // cleared, so no stale mark reads as visited.
-    int32_t takeVisitStamps(int32_t count);
 };
 
 // Appends to fan the faces around v that can be reached from start by
-// crossing edges at v that are not creased (start included).
+// crossing edges at v that are not creased (start included;
+// InnerShapeRecompute.cpp).
 void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan);
 

@@ -1,3 +1,6 @@
+// InnerShape normals: face and vertex normals (whole mesh or listed faces),
+// creased corner normals, face reversal and the vertex face lists.
+
 #include "mesh/InnerShape.h"
 
 #include <cmath>

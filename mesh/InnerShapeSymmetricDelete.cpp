@@ -1,3 +1,6 @@
+// InnerShape deletes: the ShapeCore delete of the listed elements together
+// with their mirror partners when symmetry is on.
+
 #include "mesh/InnerShape.h"
 #include "mesh/MirrorPartners.h"
 

@@ -1,3 +1,5 @@
+// InnerShape::mirrorGeometry: one side of the mesh kept and mirrored across a plane.
+
 #include <cmath>
 #include <new>
 

@@ -1,3 +1,6 @@
+// InnerShape mirror partner lists: faces and edges with their partners, and
+// the faces around listed vertices.
+
 #include "mesh/MirrorPartners.h"
 
 #include "mesh/Edge.h"

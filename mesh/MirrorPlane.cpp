@@ -1,16 +1,16 @@
 #include "mesh/MirrorPlane.h"
 
+#include "mesh/VectorMath.h"
+
 MirrorPlane::MirrorPlane() : point(0.0f, 0.0f, 0.0f), normal(1.0f, 0.0f, 0.0f)
 {
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    setIdentityMatrix(matrix);
     matrix[0] = -1.0;
 }
 
 MirrorPlane::MirrorPlane(const MirrorPlane& other) : point(other.point), normal(other.normal)
 {
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = other.matrix[i];
+    copyMatrix(matrix, other.matrix);
 }
 
 MirrorPlane& MirrorPlane::operator=(const MirrorPlane& other)
@@ -19,8 +19,7 @@ MirrorPlane& MirrorPlane::operator=(const MirrorPlane& other)
     point.normal = other.point.normal;
     normal = static_cast<const Point3D&>(other.normal);
     normal.normal = other.normal.normal;
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = other.matrix[i];
+    copyMatrix(matrix, other.matrix);
     return *this;
 }
 
@@ -52,29 +51,17 @@ void MirrorPlane::updateMatrix()
                     0,
                     1 };
     float c[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, px, py, pz, 1 };
-    auto multiply = [](const float* l, const float* r, float* out) {
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k)
-                    sum += l[4 * i + k] * r[4 * k + j];
-                out[4 * i + j] = sum;
-            }
-        }
-    };
-    float ab[16];
-    float abc[16];
-    multiply(a, b, ab);
-    multiply(ab, c, abc);
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = abc[i];
+    // (single precision; in column-major terms c x b x a)
+    float ba[16];
+    float cba[16];
+    multiplyMatrices<float>(ba, b, a);
+    multiplyMatrices<float>(cba, c, ba);
+    copyMatrix(matrix, cba);
 }
 
 Point3D MirrorPlane::reflectPoint(float x, float y, float z) const
 {
-    const double* m = matrix;
-    return Point3D(float(m[0] * x + m[4] * y + m[8] * z + m[12]), float(m[1] * x + m[5] * y + m[9] * z + m[13]),
-                   float(m[2] * x + m[6] * y + m[10] * z + m[14]));
+    return transformPoint(matrix, Point3D(x, y, z));
 }
 
 Point3D MirrorPlane::projectPoint(float x, float y, float z) const

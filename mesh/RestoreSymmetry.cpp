@@ -1,3 +1,6 @@
+// InnerShape::restoreSymmetry: mirror partners moved back onto each other's
+// reflections.
+
 #include "mesh/InnerShape.h"
 
 namespace {

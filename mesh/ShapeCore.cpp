@@ -1,3 +1,6 @@
+// ShapeCore: adding vertices, edges and faces (found first when they exist),
+// marks, keys and numbering, and the release of the elements.
+
 #include "mesh/ShapeCore.h"
 
 #include <new>

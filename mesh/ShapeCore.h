@@ -108,6 +108,11 @@ private:
     // Made by the first search; never for a mesh that nothing searches.
     ShapeCoreLookup* lookup = nullptr;
 
+    // After a delete: keeps in the vertex array only the vertices at an end
+    // of an edge and those listed in alsoKeep (nothing is released).
+    // Overwrites the vertex marks.
+    void keepVerticesOnEdges(const Array<Vertex*>& alsoKeep);
+
     ShapeCoreLookup& lookupTables();
     // Frees the lookup tables, after a change their stamps may not show and
     // whenever the mesh is emptied: a released mesh is constructed again in

@@ -460,19 +460,7 @@ void ShapeCore::deleteEdges(const Array<Edge*>& input)
     takeOut(edges, del.removedEdges);
 
     // prune vertices that lost their last edge
-    for (int i = 0; i < vertices.count; ++i)
-        vertices.data[i]->mark = 0;
-    for (int i = 0; i < isolated.count; ++i)
-        isolated.data[i]->mark = 1;
-    for (int i = 0; i < edges.count; ++i) {
-        edges.data[i]->start->mark = 1;
-        edges.data[i]->end->mark = 1;
-    }
-    Array<Vertex*> keptVertices;
-    for (int i = 0; i < vertices.count; ++i)
-        if (vertices.data[i]->mark == 1)
-            keptVertices.append(vertices.data[i]);
-    vertices = Array<Vertex*>(keptVertices);
+    keepVerticesOnEdges(isolated);
 
     // drop holes left without corners
     for (int i = 0; i < faces.count; ++i) {

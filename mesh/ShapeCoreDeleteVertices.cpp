@@ -115,17 +115,24 @@ void ShapeCore::deleteFaces(const Array<Face*>& input)
     }
     edges = keptEdges;
 
+    keepVerticesOnEdges(Array<Vertex*>());
+}
+
+void ShapeCore::keepVerticesOnEdges(const Array<Vertex*>& alsoKeep)
+{
     for (int i = 0; i < vertices.count; ++i)
-        vertices.data[i]->mark = -1;
+        vertices.data[i]->mark = 0;
+    for (int i = 0; i < alsoKeep.count; ++i)
+        alsoKeep.data[i]->mark = 1;
     for (int i = 0; i < edges.count; ++i) {
         edges.data[i]->start->mark = 1;
         edges.data[i]->end->mark = 1;
     }
-    Array<Vertex*> keptVertices;
+    Array<Vertex*> kept;
     for (int i = 0; i < vertices.count; ++i)
         if (vertices.data[i]->mark == 1)
-            keptVertices.append(vertices.data[i]);
-    vertices = keptVertices;
+            kept.append(vertices.data[i]);
+    vertices = kept;
 }
 
 void ShapeCore::deleteVertices(const Array<Vertex*>& input)

@@ -1,3 +1,6 @@
+// The lookups behind ShapeCore's adds: vertices, edges by their ends and faces by
+// their vertex cycle, in tables refreshed when the mesh changes.
+
 #include "mesh/ShapeCoreLookup.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// ShapeCore::rebuildTopology: edges brought back into agreement with the
+// face corners.
+
 #include <new>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// InnerShape symmetry: mirror partners found by topology, by position and by
+// matching faces.
+
 #include <cmath>
 #include <cstdio>
 

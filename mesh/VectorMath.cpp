@@ -11,46 +11,17 @@ namespace {
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-void identity(double* m)
-{
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0 : 0.0;
-}
-
-// out = a b as 4 x 4 arrays (entry [i][j] at 4 i + j): a applies first.
-// Sums in single precision.
-void multiply(const double* a, const double* b, double* out)
-{
-    double result[16];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += float(a[4 * i + k]) * float(b[4 * k + j]);
-            result[4 * i + j] = sum;
-        }
-    }
-    for (int i = 0; i < 16; ++i)
-        out[i] = result[i];
-}
-
-Point3D mapPoint(const double* m, float x, float y, float z)
-{
-    return Point3D(float(m[0] * x + m[4] * y + m[8] * z + m[12]), float(m[1] * x + m[5] * y + m[9] * z + m[13]),
-                   float(m[2] * x + m[6] * y + m[10] * z + m[14]));
-}
-
 // Scale along (along true) or across the axis: the base scale S turned so
 // that its special direction lies on the axis.
 void axisScaleMatrix(double* m, float x, float y, float z, float k, bool along)
 {
     if (x == 0.0f && y == 0.0f && z == 0.0f) {
-        identity(m);
+        setIdentityMatrix(m);
         m[0] = m[5] = m[10] = k;
         return;
     }
     double s[16];
-    identity(s);
+    setIdentityMatrix(s);
     if (along) {
         s[5] = k;
     } else {
@@ -59,8 +30,7 @@ void axisScaleMatrix(double* m, float x, float y, float z, float k, bool along)
     }
     const Point3D n = normalized(Point3D(x, y, z));
     if (n.y == 1.0f || n.y == -1.0f) {
-        for (int i = 0; i < 16; ++i)
-            m[i] = s[i];
+        copyMatrix(m, s);
         return;
     }
     const float angle = float(std::acos(double(n.y)) * kRadiansToDegrees);
@@ -70,13 +40,12 @@ void axisScaleMatrix(double* m, float x, float y, float z, float k, bool along)
     rotationMatrix(toAxis, r.x, r.y, r.z, angle);
     rotationMatrix(fromAxis, r.x, r.y, r.z, -angle);
     // fromAxis turns n onto +Y, then the scale, then toAxis turns it back
+    // (sums in single precision)
     double partial[16];
-    multiply(fromAxis, s, partial);
-    multiply(partial, toAxis, m);
+    multiplyMatrices<float>(partial, s, fromAxis);
+    multiplyMatrices<float>(m, toAxis, partial);
 }
 
-// Randomised quicksort of list[first..last] by one coordinate; recurses on
-// the smaller part so the stack stays logarithmic.
 float coordinate(const Vertex* v, int axis)
 {
     return axis == 0 ? v->x : (axis == 1 ? v->y : v->z);
@@ -106,32 +75,7 @@ void sortRuns(Array<Vertex*>& list, int axis)
 
 void sortVerticesByAxis(Array<Vertex*>& list, int32_t first, int32_t last, int axis)
 {
-    while (first < last) {
-        const int32_t pivot = first + std::rand() % (last - first);
-        const float pivotValue = coordinate(list[pivot], axis);
-        Vertex* swap = list[pivot];
-        list[pivot] = list[last];
-        list[last] = swap;
-        int32_t store = first;
-        for (int32_t j = first; j < last; ++j) {
-            if (coordinate(list[j], axis) < pivotValue) {
-                swap = list[j];
-                list[j] = list[store];
-                list[store] = swap;
-                ++store;
-            }
-        }
-        swap = list[last];
-        list[last] = list[store];
-        list[store] = swap;
-        if (store - first < last - store) {
-            sortVerticesByAxis(list, first, store - 1, axis);
-            first = store + 1;
-        } else {
-            sortVerticesByAxis(list, store + 1, last, axis);
-            last = store - 1;
-        }
-    }
+    sortRangeBy(list, first, last, [axis](const Vertex* v) { return coordinate(v, axis); });
 }
 
 void sortVerticesByPosition(Array<Vertex*>& list)
@@ -151,7 +95,7 @@ void rotationMatrix(double* m, float x, float y, float z, float angle)
     const float ax = n.x;
     const float ay = n.y;
     const float az = n.z;
-    identity(m);
+    setIdentityMatrix(m);
     m[0] = c + t * ax * ax;
     m[1] = t * ax * ay - s * az;
     m[2] = t * ax * az + s * ay;
@@ -217,7 +161,7 @@ void rotateVertices(const Array<Vertex*>& list, float x, float y, float z, float
     rotationMatrix(m, x, y, z, angle);
     for (int32_t i = 0; i < list.count; ++i) {
         Vertex* v = list[i];
-        *v = mapPoint(m, v->x, v->y, v->z);
+        *v = transformPoint(m, *v);
     }
 }
 
@@ -225,14 +169,14 @@ void Point3D::rotate(float ax, float ay, float az, float angle)
 {
     double m[16];
     rotationMatrix(m, ax, ay, az, angle);
-    *this = mapPoint(m, x, y, z);
+    *this = transformPoint(m, *this);
 }
 
 void Point3D::scaleAlongAxis(float ax, float ay, float az, float factor)
 {
     double m[16];
     scaleAlongAxisMatrix(m, ax, ay, az, factor);
-    *this = mapPoint(m, x, y, z);
+    *this = transformPoint(m, *this);
 }
 
 void translateVertices(const Array<Vertex*>& list, const Point3D& offset)

@@ -17,6 +17,54 @@ void sortVerticesByPosition(Array<Vertex*>& list);
 // Sorts list[first..last] (inclusive) by coordinate axis (0 x, 1 y, 2 z).
 void sortVerticesByAxis(Array<Vertex*>& list, int32_t first, int32_t last, int axis);
 
+// Sets m to the identity (T float or double).
+template <class T>
+void setIdentityMatrix(T* m)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? T(1) : T(0);
+}
+
+// Copies the 16 values, converting between float and double.
+template <class To, class From>
+void copyMatrix(To* to, const From* from)
+{
+    for (int i = 0; i < 16; ++i)
+        to[i] = To(from[i]);
+}
+
+// out = a x b (b applies first). Each product and the sums run in Sum
+// precision; out may be a or b.
+template <class Sum = double, class T>
+void multiplyMatrices(T* out, const T* a, const T* b)
+{
+    T result[16];
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            Sum sum = Sum(0);
+            for (int k = 0; k < 4; ++k)
+                sum += Sum(a[4 * k + r]) * Sum(b[4 * c + k]);
+            result[4 * c + r] = T(sum);
+        }
+    }
+    copyMatrix(out, result);
+}
+
+// m applied to the point p, translation included.
+inline Point3D transformPoint(const double* m, const Point3D& p)
+{
+    return Point3D(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
+                   float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
+                   float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
+}
+
+// m applied to the direction d, translation left out.
+inline Point3D transformDirection(const double* m, const Point3D& d)
+{
+    return Point3D(float(m[0] * d.x + m[4] * d.y + m[8] * d.z), float(m[1] * d.x + m[5] * d.y + m[9] * d.z),
+                   float(m[2] * d.x + m[6] * d.y + m[10] * d.z));
+}
+
 // Rotation about (x, y, z), normalised, by angle degrees; a zero axis gives
 // a uniform scale by the cosine.
 void rotationMatrix(double* matrix, float x, float y, float z, float angle);

@@ -22,37 +22,6 @@ int32_t sculptStampCounter = 100000000;
 
 namespace {
 
-void identity(double* m)
-{
-    for (int i = 0; i < 16; ++i)
-        m[i] = i % 5 == 0 ? 1.0 : 0.0;
-}
-
-// a * b, column-major.
-void multiply(const double* a, const double* b, double* out)
-{
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double s = 0.0;
-            for (int k = 0; k < 4; ++k)
-                s += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = s;
-        }
-}
-
-Point3D transformPoint(const double* m, const Point3D& p)
-{
-    return Point3D(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
-                   float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
-                   float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
-}
-
-Point3D transformDirection(const double* m, const Point3D& d)
-{
-    return Point3D(float(m[0] * d.x + m[4] * d.y + m[8] * d.z), float(m[1] * d.x + m[5] * d.y + m[9] * d.z),
-                   float(m[2] * d.x + m[6] * d.y + m[10] * d.z));
-}
-
 SceneDisplayManager* displayOf(SceneDisplayManager* display)
 {
     if (display)
@@ -62,7 +31,7 @@ SceneDisplayManager* displayOf(SceneDisplayManager* display)
 
 } // namespace
 
-BrushFootprint::BrushFootprint() { identity(brushFrame); }
+BrushFootprint::BrushFootprint() { setIdentityMatrix(brushFrame); }
 
 void BrushFootprint::beginStrokeStamps()
 {
@@ -169,8 +138,7 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
     double r1[16];
     rotationMatrix(r1, axis.x, axis.y, axis.z, -angle);
     double m[16];
-    for (int i = 0; i < 16; ++i)
-        m[i] = r1[i];
+    copyMatrix(m, r1);
     Point3D u = transformDirection(r1, up);
     u.z = 0.0f;
     if (std::sqrt(double(u.x) * u.x + double(u.y) * u.y) > 0.0) {
@@ -179,14 +147,14 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
         rotationBetween(Point3D(0.0f, 1.0f, 0.0f), u, axis2, angle2);
         double r2[16];
         rotationMatrix(r2, axis2.x, axis2.y, axis2.z, -angle2);
-        multiply(r2, r1, m);
+        multiplyMatrices(m, r2, r1);
     }
     double t[16];
-    identity(t);
+    setIdentityMatrix(t);
     t[12] = -brushCentre.x;
     t[13] = -brushCentre.y;
     t[14] = -brushCentre.z;
-    multiply(m, t, brushFrame);
+    multiplyMatrices(brushFrame, m, t);
 
     // emptied, keeping their blocks for the next step
     changedFaces.count = 0;

@@ -1,3 +1,5 @@
+// Light: kinds, position, target and direction.
+
 #include "shapes/Light.h"
 
 #include <cmath>

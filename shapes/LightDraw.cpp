@@ -1,3 +1,5 @@
+// Light drawing: the OpenGL light, its glyph and the mode draws.
+
 #include <GL/gl.h>
 
 #include <cmath>

@@ -207,6 +207,47 @@ Outline classifyProfile(const InnerShape& profile)
     return outline;
 }
 
+// Two loose copies of every interior vertex of the outline, for the caps at
+// the start and at the end.
+void interiorCopies(const Outline& outline, Array<Vertex*>& startCopies, Array<Vertex*>& endCopies)
+{
+    for (int32_t i = 0; i < outline.interior.count; ++i) {
+        startCopies.append(newLooseVertexCopy(outline.interior[i]));
+        endCopies.append(newLooseVertexCopy(outline.interior[i]));
+    }
+}
+
+// The mean of the border vertices.
+Point3D outlineCentre(const Outline& outline)
+{
+    const int B = outline.border.count;
+    Point3D centre;
+    for (int i = 0; i < B; ++i)
+        centre = centre + *outline.border[i];
+    return centre * (1.0f / float(B));
+}
+
+// The profile's normal from its first two border vertices; zero with fewer.
+Point3D outlineNormal(const Outline& outline, const Point3D& centre)
+{
+    if (outline.border.count < 2)
+        return Point3D();
+    return normalized(cross(*outline.border[0] - centre, *outline.border[1] - centre));
+}
+
+// The scale per step f of an m-vertex chain, f^(m-1) = scale; never 0.
+float scalePerStep(float scale, int m)
+{
+    const float f = m == 1 ? 1.0f : float(std::pow(double(scale), 1.0 / double(m - 1)));
+    return f == 0.0f ? 0.001f : f;
+}
+
+void releaseAll(const Array<Vertex*>& list)
+{
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->release();
+}
+
 // The path segment that crosses the profile's plane with its midpoint
 // nearest the profile's centre; 0 when none crosses.
 int startSegment(const Chain& chain, const Point3D& centre, const Point3D& normal)
@@ -381,36 +422,17 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
     }
     const int B = outline.border.count;
 
-    // interior copies for the caps at both ends
     Array<Vertex*> startCopies;
     Array<Vertex*> endCopies;
-    for (int32_t i = 0; i < outline.interior.count; ++i) {
-        startCopies.append(newLooseVertexCopy(outline.interior[i]));
-        endCopies.append(newLooseVertexCopy(outline.interior[i]));
-    }
-
-    // profile centre and normal
-    Point3D centre;
-    for (int i = 0; i < B; ++i)
-        centre = centre + *outline.border[i];
-    centre = centre * (1.0f / float(B));
-    Point3D normal;
-    if (B >= 2)
-        normal = normalized(cross(*outline.border[0] - centre, *outline.border[1] - centre));
-
-    // per-step twist (degrees) and scale
-    float f = m == 1 ? 1.0f : float(std::pow(double(scale), 1.0 / double(m - 1)));
-    if (f == 0.0f)
-        f = 0.001f;
-    const Sweep sweep{chain, startSegment(chain, centre, normal), rotation / float(m), f, vertices};
+    interiorCopies(outline, startCopies, endCopies);
+    const Point3D centre = outlineCentre(outline);
+    const Point3D normal = outlineNormal(outline, centre);
+    const Sweep sweep{chain, startSegment(chain, centre, normal), rotation / float(m), scalePerStep(scale, m),
+                      vertices};
 
     // the forward ring waits while the backward sweep places the others
-    Array<Vertex*> forward;
-    for (int i = 0; i < B; ++i)
-        forward.append(appendVertexCopy(outline.border[i]));
-    Array<Vertex*> backward;
-    for (int i = 0; i < B; ++i)
-        backward.append(appendVertexCopy(outline.border[i]));
+    const Array<Vertex*> forward = appendCopiesOf(outline.border);
+    const Array<Vertex*> backward = appendCopiesOf(outline.border);
     sweepBackward(sweep, backward, startCopies, centre);
     ringsInPathOrder(vertices, B);
     sweepForward(sweep, forward, endCopies, centre);
@@ -418,13 +440,19 @@ PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bo
     joinRings(faces, vertices, outline.borderEdges, B, chain.closed);
     const bool copiesUsed = capEnds && !chain.closed && capProfileEnds(profile, startCopies, endCopies, B);
     if (!copiesUsed) {
-        for (int32_t i = 0; i < startCopies.count; ++i)
-            startCopies[i]->release();
-        for (int32_t i = 0; i < endCopies.count; ++i)
-            endCopies[i]->release();
+        releaseAll(startCopies);
+        releaseAll(endCopies);
     }
 
     finishPrimitive();
+}
+
+Array<Vertex*> PathExtrude::appendCopiesOf(const Array<Vertex*>& list)
+{
+    Array<Vertex*> copies;
+    for (int32_t i = 0; i < list.count; ++i)
+        copies.append(appendVertexCopy(list[i]));
+    return copies;
 }
 
 bool PathExtrude::capProfileEnds(const InnerShape& profile, const Array<Vertex*>& startCopies,

@@ -26,6 +26,8 @@ public:
     ~PathExtrude() override = default;
 
 private:
+    // Copies of the listed vertices, appended to the shape, in list order.
+    Array<Vertex*> appendCopiesOf(const Array<Vertex*>& list);
     // Closes both ends of an open sweep of B-vertex rings: with copies of the
     // profile's faces, whose interior corners take the given copies (then
     // appended to the shape; returns true), or, for a profile without faces,

@@ -1,3 +1,6 @@
+// Shape: construction, clear and release, kind, shade mode, level meshes
+// and children, and the recompute of the base and the levels.
+
 #include "shapes/Shape.h"
 
 #include <new>

@@ -42,6 +42,7 @@ public:
     Array<float> fastNormals;
     Array<int32_t> fastQuadIndices;
 
+    // --- Construction, release, shade mode (Shape.cpp)
     // An empty shape at level 0 with only the base level record.
     Shape();
     // A deep copy of the source mesh at level 0 without levels.
@@ -69,6 +70,7 @@ public:
     int effectiveShadeMode() const;
 
     // --- Edits: the InnerShape operation, then the refresh of the levels.
+    // Deleting, appending, bridging, orientation (ShapeEdits.cpp).
     void deleteVertices(const Array<Vertex*>& list) override;
     void deleteEdges(const Array<Edge*>& list) override;
     void deleteFaces(const Array<Face*>& list) override;
@@ -76,40 +78,6 @@ public:
     void appendEdges(const Array<Vertex*>& vertices) override;
     bool bridgeFaces(Face* first, Face* second) override;
     bool bridgeEdges(const Array<Edge*>& edges) override;
-    void extrudeEdges(const Array<Edge*>& edges, Array<Edge*>& newCapEdges, int unused) override;
-    void extrudeFacesTogether(const Array<Face*>& faces, TransformSet* set) override;
-    void extrudeFacesSeparately(const Array<Face*>& faces, TransformSet* set) override;
-    void breakVertices(const Array<Vertex*>& vertices) override;
-    bool shell(TransformSet* set) override;
-    bool bevelEdges(const Array<Edge*>& edges, TransformSet* set) override;
-    // Always true.
-    bool bevelVertices(const Array<Vertex*>& vertices, TransformSet* set) override;
-    // Records for each vertex of the listed elements of this shape the
-    // direction that moves the listed faces around it one unit along their
-    // normals (without faces: the vertex normal), and adds this shape to the
-    // set; nothing is recorded without a set. Vertices that touch no listed
-    // face get no direction when faces are listed.
-    void computeOffsetDirections(const Array<Face*>& faces, const Array<Edge*>& edges, Vertex* const* vertexList,
-                                 int32_t vertexCount, TransformSet* set);
-    void mergeEdgesAndFaces(const Array<Edge*>& edges, const Array<Face*>& faces) override;
-    // Welds the listed vertices (InnerShape::weldVertices), then refreshes
-    // the levels and recomputes the normals.
-    void mergeVertices(const Array<Vertex*>& vertices, float tolerance);
-    // The Boolean command's shape step: the BooleanOperation of the first
-    // listed shape (B) with the second (A) at their displayed levels, as a
-    // new pooled shape with B's axis frame. Null, with message set to the
-    // text to show, when not exactly two shapes are listed, when an edge of
-    // either mesh has more than two faces, or when two closed meshes would
-    // give a surface that is not closed. Adding the shape to the scene,
-    // undo and selection belong to the command.
-    static Shape* booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message);
-    void splitFaceByLoop(const Array<Vertex*>& loop, Face* face) override;
-    void sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3) override;
-    void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points) override;
-    void splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces) override;
-    bool spinEdge(Edge* edge, bool spinMirror) override;
-    void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections) override;
-    void cutVertices(const Array<Vertex*>& vertices) override;
     void unifyNormals() override;
     // Triangulates every face (InnerShape::triangulateAll), then refreshes.
     void triangulate();
@@ -122,8 +90,54 @@ public:
     // (a reversed face lists its level vertices in another order).
     void reorientFaces(const std::function<void()>& turn, bool rebuildAll = false);
 
+    // Extrusions, break, shell, bevels and their move directions
+    // (ShapeEditsExtrude.cpp).
+    void extrudeEdges(const Array<Edge*>& edges, Array<Edge*>& newCapEdges, int unused) override;
+    void extrudeFacesTogether(const Array<Face*>& faces, TransformSet* set) override;
+    void extrudeFacesSeparately(const Array<Face*>& faces, TransformSet* set) override;
+    void breakVertices(const Array<Vertex*>& vertices) override;
+    bool shell(TransformSet* set) override;
+    bool bevelEdges(const Array<Edge*>& edges, TransformSet* set) override;
+    // What the mesh edit returned.
+    bool bevelVertices(const Array<Vertex*>& vertices, TransformSet* set) override;
+    // Records for each vertex of the listed elements of this shape the
+    // direction that moves the listed faces around it one unit along their
+    // normals (without faces: the vertex normal), and adds this shape to the
+    // set; nothing is recorded without a set. Vertices that touch no listed
+    // face get no direction when faces are listed.
+    void computeOffsetDirections(const Array<Face*>& faces, const Array<Edge*>& edges, Vertex* const* vertexList,
+                                 int32_t vertexCount, TransformSet* set);
+
+    // Merge, weld and Boolean (ShapeEditsMerge.cpp).
+    void mergeEdgesAndFaces(const Array<Edge*>& edges, const Array<Face*>& faces) override;
+    // Welds the listed vertices (InnerShape::weldVertices), then refreshes
+    // the levels and recomputes the normals.
+    void mergeVertices(const Array<Vertex*>& vertices, float tolerance);
+    // The Boolean command's shape step: the BooleanOperation of the first
+    // listed shape (B) with the second (A) at their displayed levels, as a
+    // new pooled shape with B's axis frame. Null, with message set to the
+    // text to show, when not exactly two shapes are listed, when an edge of
+    // either mesh has more than two faces, or when two closed meshes would
+    // give a surface that is not closed. Adding the shape to the scene,
+    // undo and selection belong to the command.
+    static Shape* booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message);
+
+    // Splits, spin and cuts (ShapeEditsSplit.cpp).
+    void splitFaceByLoop(const Array<Vertex*>& loop, Face* face) override;
+    void sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3) override;
+    void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points) override;
+    void splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces) override;
+    bool spinEdge(Edge* edge, bool spinMirror) override;
+    void cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections) override;
+    void cutVertices(const Array<Vertex*>& vertices) override;
+
+    // Moves the meshes of the listed shapes into this one (instances as
+    // copies at their world positions), then refreshes the levels
+    // (ShapeEditsCombine.cpp).
+    void combineShapes(const Array<Shape*>& shapes) override;
+
     // --- Recompute: normals on the base, normals and positions on the levels
-    // up to the displayed one. shadeMode -1 is the effective mode.
+    // up to the displayed one. shadeMode -1 is the effective mode (Shape.cpp).
     void recompute(bool normals, bool positions, int shadeMode) override;
     // The faces of changedFaces and their children (normals and positions).
     void recomputeChanged() override;
@@ -135,9 +149,22 @@ public:
     void buildVertexFaceLists() override;
     void freeVertexFaceLists() override;
 
-    // --- Levels
+    // --- Levels (Shape.cpp)
     // The mesh of the displayed level (the shape itself at level 0).
     virtual InnerShape* currentLevelMesh();
+    // Appends every level mesh, base first; a cleared shape appends itself.
+    void collectLevelMeshes(Array<InnerShape*>& list);
+    // Appends the children of each listed base face on a level (the face
+    // itself on level 0, or when it has no entry in the level's map).
+    void childFacesOnLevel(const Array<Face*>& faces, Array<Face*>& out, int level);
+
+    // Stepping between levels (ShapeEdits.cpp).
+    // One level up (building it when needed), below "Max Subdivision Level".
+    void subdivide();
+    // One level down; the levels above stay as a cache.
+    void unsubdivide();
+    // Steps up or down to the level, stopping at "Max Subdivision Level".
+    void setSubdivisionLevel(int level);
 
     // --- Drawing (ShapeDraw.cpp). Each mode draw shows the displayed level in
     // the shape's shade mode with what the selection mode needs on top, then
@@ -179,15 +206,6 @@ public:
     // a level mesh displayed and arrays of its size.
     bool fastArraysCurrent();
 
-    // Moves the meshes of the listed shapes into this one (instances as
-    // copies at their world positions), then refreshes the levels.
-    void combineShapes(const Array<Shape*>& shapes) override;
-    // Appends every level mesh, base first; a cleared shape appends itself.
-    void collectLevelMeshes(Array<InnerShape*>& list);
-    // Appends the children of each listed base face on a level (the face
-    // itself on level 0, or when it has no entry in the level's map).
-    void childFacesOnLevel(const Array<Face*>& faces, Array<Face*>& out, int level);
-
     // --- Displacement across levels (LevelDisplacement.cpp)
     // Whether some vertex of a level above the base has a non-zero displacement.
     bool hasDisplacements();
@@ -206,14 +224,9 @@ public:
     void copyFaceDisplacements(const Array<Face*>& sourceFaces, const Array<Shape*>& sourceShapes,
                                const Array<Face*>& targetFaces);
 
-    // One level up (building it when needed), below "Max Subdivision Level".
-    void subdivide();
-    // One level down; the levels above stay as a cache.
-    void unsubdivide();
-    // Steps up or down to the level, stopping at "Max Subdivision Level".
-    void setSubdivisionLevel(int level);
-
-    // --- Cage refinement, mirrored instance, breaking apart, normal maps
+    // --- Cage refinement (RefineControlMesh.cpp), mirrored instance
+    // (MirroredInstance.cpp), breaking apart (BreakApart.cpp), normal maps
+    // (NormalMapGenerator.cpp)
     // Makes the displayed level mesh the new base exactly as displayed
     // (displacement baked in) and drops every level; a face-less shape gets
     // its edges and vertices in walking order. At level 0 only the revision
@@ -241,7 +254,7 @@ public:
     void generateNormalMap(Bitmap& image, const Array<InnerShape*>& targets, bool tangentSpace, int32_t samples,
                            float distance);
 
-    // --- Refresh steps
+    // --- Refresh steps (ShapeEdits.cpp)
     // After a topology edit: levels, hidden flags, fast arrays, texture
     // coordinates, symmetry links (when symmetry is on).
     void refreshAfterEdit();
@@ -261,6 +274,7 @@ public:
     void setTextureDisplay(bool on);
 
 private:
+    // Shape.cpp
     bool levelMeshAt(int level, InnerShape*& mesh) const;
     // The run of children of a base face on a level; false when it has none.
     bool childFaceRun(int level, const Face* face, int& first, int& count) const;

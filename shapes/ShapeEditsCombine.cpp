@@ -7,7 +7,6 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "mesh/edit/Combine.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
 
@@ -32,11 +31,8 @@ void copyContour(const Face& from, Face& to, const Array<Vertex*>& newVertices, 
 // The master's base mesh placed where the instance shows it, in a temporary
 // mesh from the InnerShape pool. Under a reflecting transform the faces are
 // reversed as well, so that they keep facing outwards.
-InnerShape* copyOfInstance(InnerShape* shape)
+InnerShape* copyOfInstance(ShapeInstance* instance)
 {
-    if (shape->shapeKind() != ShapeKind::Instance)
-        return nullptr;
-    ShapeInstance* instance = static_cast<ShapeInstance*>(shape);
     Shape* master = instance->master;
     InnerShape* copy = new (ObjectPool<InnerShape>::allocate()) InnerShape();
     if (!master)
@@ -87,15 +83,10 @@ InnerShape* copyOfInstance(InnerShape* shape)
     return copy;
 }
 
-// Installed before main runs; this file is always linked, as it holds a
-// virtual operation of Shape.
-const bool copyInstalled = (combineInstanceCopy = &copyOfInstance, true);
-
 } // namespace
 
 void Shape::combineShapes(const Array<Shape*>& shapes)
 {
-    (void)copyInstalled;
     // the sculpted displacement of the merged shapes, filed by their faces
     Array<DisplacementSnapshot*> snapshots;
     for (int32_t i = 0; i < shapes.count; ++i) {
@@ -105,7 +96,27 @@ void Shape::combineShapes(const Array<Shape*>& shapes)
         snapshot->capture(shapes.data[i]);
         snapshots.append(snapshot);
     }
-    InnerShape::combineShapes(shapes);
+    // every listed shape once, this one never; instances give copies of
+    // their masters, all made before anything moves
+    for (int32_t i = 0; i < shapes.count; ++i)
+        shapes.data[i]->key = 0;
+    Array<InnerShape*> sources;
+    Array<InnerShape*> copies;
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        Shape* shape = shapes.data[i];
+        if (shape->key != 1 && shape != this) {
+            if (shape->shapeKind() == ShapeKind::Instance) {
+                copies.append(copyOfInstance(static_cast<ShapeInstance*>(shape)));
+                sources.append(copies.data[copies.count - 1]);
+            } else {
+                sources.append(shape);
+            }
+        }
+        shape->key = 1;
+    }
+    combineMeshes(sources);
+    for (int32_t i = 0; i < copies.count; ++i)
+        copies.data[i]->release();
     refreshAfterEdit();
     for (int32_t i = 0; i < snapshots.count; ++i) {
         DisplacementSnapshot* snapshot = snapshots.data[i];

@@ -1,7 +1,7 @@
 // Shape versions of the extrusions, the break, the bevels and the shell: the
 // InnerShape edit, then the refresh of the levels. Also the offset
 // directions that the Extrude command and the local move compute after an
-// edit, and the hooks through which the edits reach a TransformSet.
+// edit.
 
 #include <cmath>
 #include <vector>
@@ -14,20 +14,6 @@
 #include "shapes/TransformSet.h"
 
 namespace {
-
-// The edits below the shapes layer record into a TransformSet through these.
-struct InstallEditMoveHooks {
-    InstallEditMoveHooks()
-    {
-        editMoveHooks.addVertexDirection = [](TransformSet* set, Vertex* vertex, const Point3D& direction) {
-            set->addVertexDirection(vertex, direction);
-        };
-        editMoveHooks.setTexCoordFaces = [](TransformSet* set, InnerShape* shape, const Array<Face*>& faces) {
-            set->setTexCoordFaces(shape, faces);
-        };
-    }
-};
-const InstallEditMoveHooks installEditMoveHooks;
 
 void addTo(TransformSet* set, Shape* shape)
 {

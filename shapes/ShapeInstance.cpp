@@ -1,3 +1,6 @@
+// ShapeInstance: the instance transform, its matrices and the world
+// positions and directions of master points.
+
 #include "shapes/ShapeInstance.h"
 
 #include <cmath>
@@ -6,43 +9,6 @@
 #include "mesh/VectorMath.h"
 
 namespace {
-
-void setIdentity(float* m)
-{
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
-void copyMatrix(float* to, const float* from)
-{
-    for (int i = 0; i < 16; ++i)
-        to[i] = from[i];
-}
-
-// out = a x b, column-major, in double precision.
-void multiply(double* out, const double* a, const double* b)
-{
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[4 * k + r] * b[4 * c + k];
-            out[4 * c + r] = sum;
-        }
-    }
-}
-
-void widen(double* to, const float* from)
-{
-    for (int i = 0; i < 16; ++i)
-        to[i] = from[i];
-}
-
-void narrow(float* to, const double* from)
-{
-    for (int i = 0; i < 16; ++i)
-        to[i] = float(from[i]);
-}
 
 // The matrix whose first three columns are the three axes.
 void axesMatrix(double* m, const Point3D& x, const Point3D& y, const Point3D& z)
@@ -69,9 +35,7 @@ Point3D inInstanceFrame(const ShapeInstance& instance, const Point3D& d)
     double r[16];
     axesMatrix(r, instance.axisX, instance.axisY, instance.axisZ);
     invertMatrix4x4(r);
-    const Point3D n = normalized(d);
-    return Point3D(float(r[0] * n.x + r[4] * n.y + r[8] * n.z), float(r[1] * n.x + r[5] * n.y + r[9] * n.z),
-                   float(r[2] * n.x + r[6] * n.y + r[10] * n.z));
+    return transformDirection(r, normalized(d));
 }
 
 } // namespace
@@ -82,10 +46,10 @@ ShapeInstance::ShapeInstance(Shape* source, bool follow) : followMaster(follow)
     while (master && master->shapeKind() == ShapeKind::Instance)
         master = static_cast<ShapeInstance*>(master)->master;
 
-    setIdentity(masterInverse);
-    setIdentity(frameMatrix);
-    setIdentity(scaleMatrix);
-    setIdentity(scaleStart);
+    setIdentityMatrix(masterInverse);
+    setIdentityMatrix(frameMatrix);
+    setIdentityMatrix(scaleMatrix);
+    setIdentityMatrix(scaleStart);
     if (!source)
         return;
 
@@ -153,9 +117,9 @@ void ShapeInstance::updateMatrix(bool force)
     double m[16];
     axesMatrix(m, master->axisX, master->axisY, master->axisZ);
     invertMatrix4x4(m);
-    narrow(masterInverse, m);
+    copyMatrix(masterInverse, m);
     axesMatrix(m, axisX, axisY, axisZ);
-    narrow(frameMatrix, m);
+    copyMatrix(frameMatrix, m);
 }
 
 void ShapeInstance::scaleAlongAxis(const Point3D& axis, float factor)
@@ -168,10 +132,10 @@ void ShapeInstance::scaleAlongAxis(const Point3D& axis, float factor)
     double m[16];
     scaleAlongAxisMatrix(m, d.x, d.y, d.z, factor);
     double start[16];
-    widen(start, scaleStart);
+    copyMatrix(start, scaleStart);
     double product[16];
-    multiply(product, start, m);
-    narrow(scaleMatrix, product);
+    multiplyMatrices(product, start, m);
+    copyMatrix(scaleMatrix, product);
     scaled = true;
     updateMatrix(false);
 }
@@ -182,10 +146,10 @@ void ShapeInstance::mirrorAlongAxis(const Point3D& direction)
     double m[16];
     scaleAlongAxisMatrix(m, d.x, d.y, d.z, -1.0f);
     double current[16];
-    widen(current, scaleMatrix);
+    copyMatrix(current, scaleMatrix);
     double product[16];
-    multiply(product, current, m);
-    narrow(scaleMatrix, product);
+    multiplyMatrices(product, current, m);
+    copyMatrix(scaleMatrix, product);
     scaled = true;
     updateMatrix(false);
 }
@@ -193,11 +157,11 @@ void ShapeInstance::mirrorAlongAxis(const Point3D& direction)
 void ShapeInstance::linearPart(double out[3][3]) const
 {
     double f[16], s[16], mi[16], fs[16], all[16];
-    widen(f, frameMatrix);
-    widen(s, scaleMatrix);
-    widen(mi, masterInverse);
-    multiply(fs, f, s);
-    multiply(all, fs, mi);
+    copyMatrix(f, frameMatrix);
+    copyMatrix(s, scaleMatrix);
+    copyMatrix(mi, masterInverse);
+    multiplyMatrices(fs, f, s);
+    multiplyMatrices(all, fs, mi);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             out[r][c] = all[4 * c + r];

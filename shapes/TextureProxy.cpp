@@ -1,3 +1,6 @@
+// TextureProxy: links to the source faces, texture coordinates written back,
+// the edits it allows, drawing, rebuild from the source and unwrapping.
+
 #include "shapes/TextureProxy.h"
 
 #include <GL/gl.h>

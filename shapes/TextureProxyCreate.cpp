@@ -1,3 +1,6 @@
+// TextureProxy creation: from positions, per face, planar regions,
+// neighbours and conformal maps.
+
 #include <cmath>
 #include <new>
 #include <unordered_set>

@@ -1,3 +1,6 @@
+// TransformSet: the vertices, shapes and directions it moves, its frame,
+// pivot and axes. The moves are in TransformSetMoves.cpp.
+
 #include "shapes/TransformSet.h"
 
 #include <algorithm>
@@ -9,11 +12,26 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/VectorMath.h"
+#include "mesh/edit/MoveDirections.h"
 #include "shapes/Shape.h"
 
 bool manipRepositioningEnabled = true;
 
 namespace {
+
+// The edits below the shapes layer record into a TransformSet through these.
+struct InstallEditMoveHooks {
+    InstallEditMoveHooks()
+    {
+        editMoveHooks.addVertexDirection = [](TransformSet* set, Vertex* vertex, const Point3D& direction) {
+            set->addVertexDirection(vertex, direction);
+        };
+        editMoveHooks.setTexCoordFaces = [](TransformSet* set, InnerShape* shape, const Array<Face*>& faces) {
+            set->setTexCoordFaces(shape, faces);
+        };
+    }
+};
+const InstallEditMoveHooks installEditMoveHooks;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 

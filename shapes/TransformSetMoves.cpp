@@ -28,13 +28,6 @@ int32_t partnerStamp = 57000000;
 
 constexpr int kUnwrapIterations = 100;
 
-Point3D transformPoint(const double* m, const Point3D& p)
-{
-    return Point3D(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
-                   float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
-                   float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
-}
-
 double distance(const Point3D& a, const Point3D& b)
 {
     return length(a - b);

@@ -138,11 +138,7 @@ bool walkCoversFan(const Vertex* v, const std::vector<Edge*>& list)
         for (int32_t k = 0; k < e->faces.count; ++k) {
             Face* f = e->faces[k];
             int uses = 0;
-            for (int l = 0; l < loopCount(f); ++l) {
-                const Face* loop = loopAt(f, l);
-                for (int32_t c = 0; c < loop->corners.count; ++c)
-                    uses += loop->corners[c].vertex == v;
-            }
+            forEachCorner(f, [&](const FaceCorner& corner) { uses += corner.vertex == v; });
             if (uses > 1)
                 return false;
         }
@@ -189,18 +185,6 @@ Vertex* endStandingFor(const Edge* e, const Vertex* v)
 
 // The end of e made for the vertex at position p.
 Vertex* endMadeFor(const Edge* e, int32_t p) { return e->start->mark == p ? e->start : e->end; }
-
-// The loop of f holding v (the contour, else the first hole) and the corner.
-Face* loopAtVertex(Face* f, const Vertex* v, int32_t& corner)
-{
-    for (int l = 0; l < loopCount(f); ++l) {
-        Face* loop = loopAt(f, l);
-        corner = cornerAtVertex(loop, v);
-        if (corner >= 0)
-            return loop;
-    }
-    return nullptr;
-}
 
 // Inserts a corner on edge `cut` before corner k of the loop and puts the
 // two new vertices on either side so that the loop runs over edge `after`
@@ -265,11 +249,14 @@ Point3D cornerDirection(Face* f, Face* loop, int32_t k)
 
 // Records the directions, then computes texture coordinates, normals and
 // mirror partners while the new vertices stand a little out, and puts them
-// back. Shared by both bevels' finish (the texture step is the caller's).
+// back, flagged Changed. Shared by both bevels' finish (the steps between
+// out and back are the caller's).
 struct OffsetState {
     Array<Point3D> start;
-    void out(const Array<Vertex*>& list, const Array<Point3D>& directions)
+    void out(TransformSet* set, const Array<Vertex*>& list, const Array<Point3D>& directions)
     {
+        for (int32_t i = 0; i < list.count; ++i)
+            recordMoveDirection(set, list[i], directions[i]);
         start.clear();
         for (int32_t i = 0; i < list.count; ++i)
             start.append(Point3D(*list[i]));
@@ -278,6 +265,8 @@ struct OffsetState {
     void back(const Array<Vertex*>& list, const Array<Point3D>& directions)
     {
         moveAlongDirections(list, start, directions, 0.0f);
+        for (int32_t i = 0; i < list.count; ++i)
+            list[i]->flags = uint16_t(list[i]->flags | ElementFlags::Changed);
     }
 };
 
@@ -354,10 +343,8 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
             return false;
         for (int32_t k = 0; k < 2; ++k) {
             Face* f = e->faces[k];
-            bool held = false;
-            for (int l = 0; l < loopCount(f) && !held; ++l)
-                held = cornerWithEdge(loopAt(f, l), e) >= 0;
-            if (!held)
+            int32_t corner;
+            if (!loopWithEdge(f, e, corner))
                 return false;
         }
         be.push_back(e);
@@ -404,13 +391,8 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     for (Edge* b : be) {
         for (int32_t k = 0; k < 2; ++k) {
             Face* f = b->faces[k];
-            Face* loop = nullptr;
             int32_t i = -1;
-            for (int l = 0; l < loopCount(f) && !loop; ++l) {
-                i = cornerWithEdge(loopAt(f, l), b);
-                if (i >= 0)
-                    loop = loopAt(f, l);
-            }
+            Face* loop = loopWithEdge(f, b, i);
             const int32_t n = loop->corners.count;
             FaceCorner& here = loop->corners[i];
             FaceCorner& next = loop->corners[(i + 1) % n];
@@ -525,17 +507,13 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     unifyNormalsFrom(nf);
 
     // directions, then texture coordinates, normals and partners at a small width
-    for (int32_t i = 0; i < nv.count; ++i)
-        recordMoveDirection(set, nv[i], directions[i]);
     OffsetState offset;
-    offset.out(nv, directions);
+    offset.out(set, nv, directions);
     mapTexCoordsOfNewFaces(tf);
     recordTexCoordFaces(set, this, tf);
     recompute(true, false, -1);
     recalculateSymmetry(*this);
     offset.back(nv, directions);
-    for (int32_t i = 0; i < nv.count; ++i)
-        nv[i]->flags = uint16_t(nv[i]->flags | ElementFlags::Changed);
     return true;
 }
 
@@ -644,14 +622,10 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
     mapTexCoordsOfNewFaces(textureFaces);
     unifyNormalsFrom(newFaces);
 
-    for (int32_t i = 0; i < nv.count; ++i)
-        recordMoveDirection(set, nv[i], directions[i]);
     OffsetState offset;
-    offset.out(nv, directions);
+    offset.out(set, nv, directions);
     recompute(true, false, -1);
     recalculateSymmetry(*this);
     offset.back(nv, directions);
-    for (int32_t i = 0; i < nv.count; ++i)
-        nv[i]->flags = uint16_t(nv[i]->flags | ElementFlags::Changed);
     return true;
 }

@@ -224,25 +224,6 @@ void collectStraightVertices(InnerShape& mesh, Array<Vertex*>& out, const std::v
     }
 }
 
-// Moves the elements of source's array behind mesh's, each object once.
-template <class T>
-void absorbArray(Array<T*>& into, Array<T*>& from)
-{
-    for (int32_t i = 0; i < from.count; ++i)
-        into.append(from[i]);
-    for (int32_t i = 0; i < into.count; ++i)
-        into[i]->mark = 0;
-    Array<T*> once;
-    for (int32_t i = 0; i < into.count; ++i) {
-        if (into[i]->mark == 0) {
-            into[i]->mark = 1;
-            once.append(into[i]);
-        }
-    }
-    into = once;
-    from.clear();
-}
-
 // Step 4 of the operation: every face a triangle without holes, and exactly
 // the edges the triangulation adds carry TriangulationEdge. Faces that are
 // triangles already keep their place; the others go through
@@ -680,16 +661,6 @@ void dropStraightVertices(InnerShape& mesh, Scrap& scrap, const std::vector<Face
 }
 
 } // namespace
-
-void InnerShape::absorbShape(InnerShape* source)
-{
-    ++revision;
-    absorbArray(vertices, source->vertices);
-    absorbArray(edges, source->edges);
-    absorbArray(faces, source->faces);
-    source->release();
-    rebuildTopology(false);
-}
 
 InnerShape* InnerShape::booleanOperation(InnerShape* other, int operation)
 {

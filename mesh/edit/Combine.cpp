@@ -1,6 +1,5 @@
-// Combine: the meshes of several shapes moved into one.
-
-#include "mesh/edit/Combine.h"
+// Combine: the meshes of several shapes moved into one, and the absorbing of
+// one mesh into another.
 
 #include "core/Array.h"
 #include "mesh/Edge.h"
@@ -8,15 +7,7 @@
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
 
-InnerShape* (*combineInstanceCopy)(InnerShape* instance) = nullptr;
-
 namespace {
-
-constexpr int kInstanceKind = 2;
-
-// A listed Shape as the mesh it derives from (single inheritance, so the
-// InnerShape part starts the object).
-InnerShape* meshOf(Shape* shape) { return reinterpret_cast<InnerShape*>(shape); }
 
 template <class T>
 void moveAll(Array<T*>& to, Array<T*>& from)
@@ -25,34 +16,36 @@ void moveAll(Array<T*>& to, Array<T*>& from)
         to.append(from.data[i]);
 }
 
+// Moves the elements of source's array behind mesh's, each object once.
+template <class T>
+void absorbArray(Array<T*>& into, Array<T*>& from)
+{
+    for (int32_t i = 0; i < from.count; ++i)
+        into.append(from[i]);
+    for (int32_t i = 0; i < into.count; ++i)
+        into[i]->mark = 0;
+    Array<T*> once;
+    for (int32_t i = 0; i < into.count; ++i) {
+        if (into[i]->mark == 0) {
+            into[i]->mark = 1;
+            once.append(into[i]);
+        }
+    }
+    into = once;
+    from.clear();
+}
+
 } // namespace
 
-void InnerShape::combineShapes(const Array<Shape*>& shapes)
+void InnerShape::combineShapes(const Array<Shape*>&)
+{
+    // a Shape's mesh is out of sight below the shapes layer (Shape overrides)
+    ++revision;
+}
+
+void InnerShape::combineMeshes(const Array<InnerShape*>& sources)
 {
     ++revision;
-
-    // every listed shape once, this one never
-    Array<InnerShape*> sources;
-    for (int32_t i = 0; i < shapes.count; ++i)
-        meshOf(shapes.data[i])->key = 0;
-    for (int32_t i = 0; i < shapes.count; ++i) {
-        InnerShape* shape = meshOf(shapes.data[i]);
-        if (shape->key != 1 && shape != this)
-            sources.append(shape);
-        shape->key = 1;
-    }
-
-    // instances give copies of their masters, all made before anything moves
-    Array<InnerShape*> copies;
-    for (int32_t i = 0; i < sources.count; ++i) {
-        if (sources.data[i]->shapeKind() != kInstanceKind)
-            continue;
-        InnerShape* copy = combineInstanceCopy ? combineInstanceCopy(sources.data[i]) : nullptr;
-        if (copy)
-            copies.append(copy);
-        sources.data[i] = copy;
-    }
-
     for (int32_t i = 0; i < sources.count; ++i) {
         InnerShape* source = sources.data[i];
         if (!source)
@@ -64,8 +57,15 @@ void InnerShape::combineShapes(const Array<Shape*>& shapes)
         source->edges.clear();
         source->faces.clear();
     }
-
-    for (int32_t i = 0; i < copies.count; ++i)
-        copies.data[i]->release();
     resetAxis();
+}
+
+void InnerShape::absorbShape(InnerShape* source)
+{
+    ++revision;
+    absorbArray(vertices, source->vertices);
+    absorbArray(edges, source->edges);
+    absorbArray(faces, source->faces);
+    source->release();
+    rebuildTopology(false);
 }

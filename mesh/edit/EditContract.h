@@ -65,10 +65,6 @@ void appendCorner(Face* face, Vertex* vertex, Edge* edge, float u = 0.0f, float 
 void verticesOfFaces(const Array<Face*>& faces, Array<Vertex*>& out);
 void verticesOfEdges(const Array<Edge*>& edges, Array<Vertex*>& out);
 
-// The loops of a face in walk order: the contour (index 0), then each hole.
-inline int loopCount(const Face* face) { return 1 + face->holes.count; }
-inline Face* loopAt(Face* face, int i) { return i == 0 ? face : &face->holes[i - 1]; }
-
 // Clean-up for steps that can make an edge from a vertex to itself in
 // passing. When the edge array holds such edges, drops them (not released),
 // every loop corner whose next corner stands at the same vertex, every hole

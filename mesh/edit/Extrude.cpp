@@ -189,58 +189,41 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 
     // border edges: odd counts among the region's corners, in the order in
     // which each was last appended (an edge met again leaves the list)
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                if (Edge* e = loop->corners[c].edge)
-                    e->mark = 0;
-            }
-        }
-    }
+    forEachCorner(region, [](Face*, FaceCorner& corner) {
+        if (corner.edge)
+            corner.edge->mark = 0;
+    });
     int32_t sequence = 0;
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                if (Edge* e = loop->corners[c].edge) {
-                    e->mark ^= 1;
-                    if (e->mark == 1)
-                        e->key = sequence++;
-                }
-            }
+    forEachCorner(region, [&sequence](Face*, FaceCorner& corner) {
+        if (Edge* e = corner.edge) {
+            e->mark ^= 1;
+            if (e->mark == 1)
+                e->key = sequence++;
         }
-    }
+    });
     // refused where the region meets a non-manifold edge: an edge of three
     // or more faces, or one the region runs twice while a face outside it
     // holds it too, cannot be split between the region and the rest
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                const Edge* e = loop->corners[c].edge;
-                if (e && e->faces.count > 2)
-                    return;
-                for (int32_t k = 0; e && e->mark == 0 && k < e->faces.count; ++k) {
-                    if (e->faces[k]->mark != 1)
-                        return;
-                }
-            }
+    const bool manifold = forEachCorner(region, [](Face*, FaceCorner& corner) {
+        const Edge* e = corner.edge;
+        if (e && e->faces.count > 2)
+            return false;
+        for (int32_t k = 0; e && e->mark == 0 && k < e->faces.count; ++k) {
+            if (e->faces[k]->mark != 1)
+                return false;
         }
-    }
+        return true;
+    });
+    if (!manifold)
+        return;
     std::vector<Edge*> border;
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                Edge* e = loop->corners[c].edge;
-                if (e && e->mark == 1) {
-                    border.push_back(e);
-                    e->mark = 2;
-                }
-            }
+    forEachCorner(region, [&border](Face*, FaceCorner& corner) {
+        Edge* e = corner.edge;
+        if (e && e->mark == 1) {
+            border.push_back(e);
+            e->mark = 2;
         }
-    }
+    });
     std::sort(border.begin(), border.end(), [](const Edge* a, const Edge* b) { return a->key < b->key; });
 
     // open-boundary rule: open edges get no walls when the border also runs inside the mesh
@@ -271,15 +254,10 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
         vertices.append(copy);
         copies.push_back(copy);
     }
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                if (Edge* e = loop->corners[c].edge)
-                    e->key = -1;
-            }
-        }
-    }
+    forEachCorner(region, [](Face*, FaceCorner& corner) {
+        if (corner.edge)
+            corner.edge->key = -1;
+    });
     std::vector<Edge*> caps;
     for (size_t i = 0; i < border.size(); ++i) {
         Edge* e = border[i];
@@ -290,18 +268,12 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
     }
 
     // the region moves onto the copies
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                FaceCorner& corner = loop->corners[c];
-                if (corner.vertex->mark >= 0)
-                    corner.vertex = copies[size_t(corner.vertex->mark)];
-                if (corner.edge && corner.edge->key >= 0)
-                    corner.edge = caps[size_t(corner.edge->key)];
-            }
-        }
-    }
+    forEachCorner(region, [&](Face*, FaceCorner& corner) {
+        if (corner.vertex->mark >= 0)
+            corner.vertex = copies[size_t(corner.vertex->mark)];
+        if (corner.edge && corner.edge->key >= 0)
+            corner.edge = caps[size_t(corner.edge->key)];
+    });
 
     // side quads
     Array<Face*> sideQuads;
@@ -324,13 +296,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 
     // inner edges that touch the border now join the copies (the region's
     // edges are all on the copies afterwards, holes included)
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c)
-                moveEdgeEnds(loop->corners[c].edge, copies);
-        }
-    }
+    forEachCorner(region, [&copies](Face*, FaceCorner& corner) { moveEdgeEnds(corner.edge, copies); });
 
     rebuildTopology(false);
     mapTexCoordsOfNewFaces(sideQuads);
@@ -344,13 +310,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
     // move directions: every vertex of the region's faces keeps up to three
     // reference faces of different planes
     setVertexMarks(-1);
-    for (int32_t f = 0; f < region.count; ++f) {
-        for (int l = 0; l < loopCount(region[f]); ++l) {
-            Face* loop = loopAt(region[f], l);
-            for (int32_t c = 0; c < loop->corners.count; ++c)
-                loop->corners[c].vertex->mark = 1;
-        }
-    }
+    forEachCorner(region, [](Face*, FaceCorner& corner) { corner.vertex->mark = 1; });
     Array<Vertex*> moving;
     for (int32_t i = 0; i < vertices.count; ++i) {
         if (vertices[i]->mark == 1) {
@@ -359,25 +319,19 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
         }
     }
     std::vector<Face*> places(size_t(moving.count) * 3, nullptr);
-    for (int32_t f = 0; f < region.count; ++f) {
-        Face* face = region[f];
-        for (int l = 0; l < loopCount(face); ++l) {
-            Face* loop = loopAt(face, l);
-            for (int32_t c = 0; c < loop->corners.count; ++c) {
-                Face** p = &places[size_t(loop->corners[c].vertex->mark) * 3];
-                const Point3D& n = face->normal;
-                if (!p[0])
-                    p[0] = face;
-                else if (!p[1]) {
-                    if (std::fabs(dot(n, p[0]->normal)) < 0.999f)
-                        p[1] = face;
-                } else if (!p[2]) {
-                    if (std::fabs(dot(n, p[0]->normal)) < 0.999f && std::fabs(dot(n, p[1]->normal)) < 0.999f)
-                        p[2] = face;
-                }
-            }
+    forEachCorner(region, [&places](Face* face, FaceCorner& corner) {
+        Face** p = &places[size_t(corner.vertex->mark) * 3];
+        const Point3D& n = face->normal;
+        if (!p[0])
+            p[0] = face;
+        else if (!p[1]) {
+            if (std::fabs(dot(n, p[0]->normal)) < 0.999f)
+                p[1] = face;
+        } else if (!p[2]) {
+            if (std::fabs(dot(n, p[0]->normal)) < 0.999f && std::fabs(dot(n, p[1]->normal)) < 0.999f)
+                p[2] = face;
         }
-    }
+    });
     Array<Point3D> directions;
     Array<Point3D> start;
     for (int32_t i = 0; i < moving.count; ++i) {

@@ -248,7 +248,7 @@ void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Arra
         while (e && e->mark != 1) {
             e->mark = 1;
             chained.append(e);
-            v = e->start == v ? e->end : e->start;
+            v = otherEnd(e, v);
             const std::vector<Edge*>& at = around[size_t(v->mark)];
             if (at.size() == 1)
                 break;

@@ -96,7 +96,7 @@ void InnerShape::smoothVertices(const Array<Vertex*>& list, int iterations, floa
             Point3D sum;
             for (int32_t j = start[size_t(i)]; j < start[size_t(i) + 1]; ++j) {
                 const Edge* e = incident[size_t(j)];
-                sum = sum + (e->start == v ? *e->end : *e->start);
+                sum = sum + *otherEnd(e, v);
             }
             const Point3D average = sum * float(1.0 / double(k));
             float w = v->weight;
