@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "core/SlotArena.h"
 
 // Zarn's growable array: {data, count, capacity}. The block holds capacity
 // constructed elements (array new), of which the first count are in use.
@@ -13,6 +16,11 @@
 // Slots of plain types are zero-filled when a block is made, so slots that
 // setAt skips over hold 0 rather than garbage. Element access does not check
 // bounds.
+//
+// A block of plain data may come from the slot arena instead of the heap
+// (reserveInArena); growing such a block, or copying it, takes the arena
+// again, and freeing it gives its slot back. Code that replaces `data` by
+// hand must free the old block through freeBlock.
 template <class T>
 class Array
 {
@@ -24,7 +32,7 @@ public:
     constexpr Array() : data(nullptr), count(0), capacity(0) {}
     Array(const Array& other) : data(nullptr), count(0), capacity(0) { copyFrom(other); }
     Array& operator=(const Array& other);
-    ~Array() { delete[] data; }
+    ~Array() { freeBlock(data, capacity); }
 
     T& operator[](int32_t i) { return data[i]; }
     const T& operator[](int32_t i) const { return data[i]; }
@@ -51,10 +59,61 @@ public:
     void insertAt(int32_t index, const T& value);
     // Frees the block and returns to the empty state without a block.
     void clear();
+    // Makes room for n elements in a block from the slot arena (from the heap
+    // when T is not plain data, the block would be larger than an arena slot
+    // or the arena has no room); the elements stay. Does nothing when the
+    // block holds n already.
+    void reserveInArena(int32_t n);
+
+    // Whether blocks of T may live in the arena.
+    static constexpr bool ArenaType = std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value;
+    // A zero-filled block of n (> 0) elements, from the arena when inArena
+    // and it has a slot for them, else from the heap.
+    static T* newBlock(int32_t n, bool inArena);
+    // Frees a block of capacity elements from either source; null is allowed.
+    static void freeBlock(T* block, int32_t capacity);
+    bool inArena() const { return ArenaType && data && slotArena::owns(data); }
 
 private:
     void copyFrom(const Array& other);
 };
+
+template <class T>
+T* Array<T>::newBlock(int32_t n, bool inArena)
+{
+    if constexpr (ArenaType) {
+        if (inArena) {
+            if (void* slot = slotArena::allocate(size_t(n) * sizeof(T)))
+                return static_cast<T*>(slot);
+        }
+    }
+    return new T[n]();
+}
+
+template <class T>
+void Array<T>::freeBlock(T* block, int32_t capacity)
+{
+    if constexpr (ArenaType) {
+        if (block && slotArena::owns(block)) {
+            slotArena::release(block, size_t(capacity) * sizeof(T));
+            return;
+        }
+    }
+    delete[] block;
+}
+
+template <class T>
+void Array<T>::reserveInArena(int32_t n)
+{
+    if (n <= capacity && data)
+        return;
+    T* block = newBlock(n, true);
+    for (int32_t i = 0; i < count; ++i)
+        block[i] = data[i];
+    freeBlock(data, capacity);
+    data = block;
+    capacity = n;
+}
 
 template <class T>
 Array<T>& Array<T>::operator=(const Array& other)
@@ -62,10 +121,12 @@ Array<T>& Array<T>::operator=(const Array& other)
     // Copy first and free the old block after, so that x = x stays intact.
     Array copy(other);
     T* oldData = data;
+    const int32_t oldCapacity = capacity;
     data = copy.data;
     count = copy.count;
     capacity = copy.capacity;
     copy.data = oldData;
+    copy.capacity = oldCapacity;
     return *this;
 }
 
@@ -74,7 +135,7 @@ void Array<T>::copyFrom(const Array& other)
 {
     if (other.count <= 0)
         return;
-    data = new T[other.count]();
+    data = newBlock(other.count, other.inArena());
     for (int32_t i = 0; i < other.count; ++i)
         data[i] = other.data[i];
     count = other.count;
@@ -85,16 +146,16 @@ template <class T>
 void Array<T>::grow()
 {
     if (!data || capacity <= 0) {
-        delete[] data;
-        data = new T[2]();
+        freeBlock(data, capacity);
+        data = newBlock(2, false);
         count = 0;
         capacity = 2;
         return;
     }
-    T* block = new T[capacity * 2]();
+    T* block = newBlock(capacity * 2, inArena());
     for (int32_t i = 0; i < capacity; ++i)
         block[i] = data[i];
-    delete[] data;
+    freeBlock(data, capacity);
     data = block;
     capacity *= 2;
 }
@@ -172,7 +233,7 @@ void Array<T>::insertAt(int32_t index, const T& value)
 template <class T>
 void Array<T>::clear()
 {
-    delete[] data;
+    freeBlock(data, capacity);
     data = nullptr;
     count = 0;
     capacity = 0;

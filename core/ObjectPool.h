@@ -8,13 +8,15 @@
 
 #include "core/Array.h"
 #include "core/ElementFlags.h"
+#include "core/SlotArena.h"
 
 // The free list of one pooled class T (every mesh element and shape).
 //
 // Elements are made and dropped in large numbers by every edit, subdivision
 // step and undo record, and they are identified by their addresses
 // everywhere (undo records, selections, element lists). So objects are never
-// freed: storage comes in blocks of 2000 objects from malloc, a released
+// freed: storage comes in blocks of 2000 objects (from the huge-page range of
+// slotArena::permanentBlock, else from malloc), a released
 // object goes back on the free list, and the next allocate hands out the
 // object released last. A block's objects keep their addresses for the
 // whole run.
@@ -107,7 +109,11 @@ uint16_t& ObjectPool<T>::flagWord(T* object)
 template <class T>
 T* ObjectPool<T>::newStorage(size_t objects)
 {
-    void* storage = std::malloc(HeaderSize + objects * sizeof(T));
+    // blocks come from the huge-page range when it has room: a large mesh
+    // touches hundreds of megabytes of fresh pool storage
+    void* storage = slotArena::permanentBlock(HeaderSize + objects * sizeof(T));
+    if (!storage)
+        storage = std::malloc(HeaderSize + objects * sizeof(T));
     if (!storage)
         return nullptr;
     *static_cast<void**>(storage) = lastStorage;

@@ -35,8 +35,14 @@ public:
     void copyFrom(const Edge& other);
     int kind() const override { return GeometryKind::EdgeKind; }
 
-    // Appends f to the face list (no duplicate check).
-    void addFace(Face* f) { faces.append(f); }
+    // Appends f to the face list (no duplicate check). The list lives in the
+    // slot arena, with room for two faces at first.
+    void addFace(Face* f)
+    {
+        if (!faces.data)
+            faces.reserveInArena(2);
+        faces.append(f);
+    }
 
     // Where the edge's line meets the plane (normal n, through point p): true
     // and out's position set; false (out untouched) when parallel.

@@ -16,12 +16,12 @@ bool triangulateQuads = false;
 
 namespace {
 
-// An empty corner array with room for exactly `room` corners.
+// An empty corner array with room for exactly `room` corners, in the slot
+// arena: a large mesh holds millions of them.
 void reserveCorners(Array<FaceCorner>& corners, int32_t room)
 {
-    corners.data = new FaceCorner[room]();
     corners.count = 0;
-    corners.capacity = room;
+    corners.reserveInArena(room);
 }
 
 FaceCorner makeCorner(Vertex* v, float u, float tv)

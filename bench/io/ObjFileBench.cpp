@@ -4,6 +4,7 @@
 // exporter, whose aiScene is built before timing.
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ struct ObjScene {
         scene.applicationManager->prefGroup(100000)->findItem("Export Subdivision Mesh")->setBoolValue(true);
     }
 };
+
+// Minor page faults of the process so far: first touches of fresh memory.
+double pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
 
 // Writes the import file once: the level-1 mesh of a 6 x 145 x 145 cube
 // sphere, each quad as two triangles, 1,009,200 in all.
@@ -78,6 +87,7 @@ void BM_ZarnImportObj(benchmark::State& state)
     writeImportFile();
     ObjScene fixture;
     int64_t faces = 0;
+    const double faultsBefore = pageFaults();
     for (auto _ : state) {
         SceneContents contents;
         String reason;
@@ -86,12 +96,14 @@ void BM_ZarnImportObj(benchmark::State& state)
         faces = contents.shapes.count ? contents.shapes[0]->faces.count : 0;
     }
     state.counters["triangles"] = double(faces);
+    state.counters["faults"] = benchmark::Counter(pageFaults() - faultsBefore, benchmark::Counter::kAvgIterations);
 }
 
 void BM_AssimpReadObj(benchmark::State& state)
 {
     writeImportFile();
     int64_t faces = 0;
+    const double faultsBefore = pageFaults();
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(kImportFile, 0);
@@ -100,6 +112,7 @@ void BM_AssimpReadObj(benchmark::State& state)
         faces = scene && scene->mNumMeshes ? scene->mMeshes[0]->mNumFaces : 0;
     }
     state.counters["triangles"] = double(faces);
+    state.counters["faults"] = benchmark::Counter(pageFaults() - faultsBefore, benchmark::Counter::kAvgIterations);
 }
 
 // A cube sphere of 6 x 16 x 16 base quads shown at level 3: 98,304 quads.

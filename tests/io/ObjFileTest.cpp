@@ -21,6 +21,7 @@
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
+#include "shapes/ShapeInstance.h"
 #include "shapes/TextureProxy.h"
 #include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/TopologyCheck.h"
@@ -82,6 +83,21 @@ protected:
         Array<Material*> list;
         list.append(material);
         scene->objectManager->appendMaterials(list);
+    }
+
+    // Exports to name and compares the file with the golden of that name; no
+    // material, so no library. The peer reads faceCount faces.
+    void expectGolden(const char* name, int faceCount)
+    {
+        const std::string text = exported(name);
+        const std::string golden = readText((std::filesystem::path(ZARN_IO_TEST_DATA) / "obj" / name).string());
+        EXPECT_FALSE(golden.empty());
+        EXPECT_EQ(text, golden);
+        EXPECT_EQ(text.find("mtllib"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path(name)).replace_extension(".mtl")));
+        const PeerModel peer = readWithPeer(path(name));
+        ASSERT_TRUE(peer.loaded) << peer.error;
+        EXPECT_EQ(peer.faceCount(), faceCount);
     }
 
     std::string exported(const char* name, bool selectedOnly = false)
@@ -371,6 +387,31 @@ TEST_F(Obj, ExportLayout)
     EXPECT_NE(two.find("usemtl my_red\nf 9//9 "), std::string::npos) << two;
     EXPECT_NE(two.find("usemtl " + std::string(defaultMaterial->name.text()) + "\n"), std::string::npos);
     EXPECT_EQ(readText(path("two_shapes.mtl")), "newmtl my_red\nKa 0.8 0.5 0.25\nKd 0.8 0.5 0.25\nKs 0 0 0\nNs 127\n");
+}
+
+// Whole files against their goldens: an instance written through its
+// transform (positions and normals), and a shape at level 2 written as its
+// level mesh. The peer reads each with faceCount faces.
+TEST_F(Obj, ExportGoldenOfAnInstance)
+{
+    setBool("Export Objects As Groups", false);
+    Shape* cube = addCube();
+    cube->name = "box";
+    ShapeInstance* instance = new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(cube, false);
+    instance->name = "copy";
+    instance->setAxisFrame(Point3D(5, 0, 0), Point3D(1, 0, 0), Point3D(0, 0, 1));
+    scene->objectManager->addShape(instance);
+    expectGolden("instance.obj", 12);
+}
+
+TEST_F(Obj, ExportGoldenAtLevel2)
+{
+    setBool("Export Objects As Groups", false);
+    setBool("Export Subdivision Mesh", true);
+    Shape* cube = addCube();
+    cube->name = "smooth box";
+    cube->setSubdivisionLevel(2);
+    expectGolden("level-2.obj", 96);
 }
 
 TEST_F(Obj, RoundTripAndPeer)

@@ -1,0 +1,217 @@
+#include "core/SlotArena.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_ARENA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_ARENA_ASAN 1
+#endif
+#if defined(ZARN_ARENA_ASAN)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace slotArena {
+
+uintptr_t rangeStart = 0;
+uintptr_t rangeBytes = 0;
+
+namespace {
+
+constexpr size_t kClasses = LargestSlot / SlotUnit;
+// Slots are cut from the range in runs of this size, one size at a time.
+constexpr size_t kRunBytes = size_t(64) << 10;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+struct SizeClass {
+    char* cursor = nullptr; // next uncut slot of the current run
+    char* limit = nullptr;  // end of the current run
+    std::vector<void*> freeSlots;
+};
+
+struct State {
+    SizeClass classes[kClasses];
+    char* next = nullptr; // first byte of the range not cut into runs
+    char* end = nullptr;
+    size_t blocks = 0;
+    size_t slotBytes = 0;
+};
+
+std::atomic_flag busy = ATOMIC_FLAG_INIT;
+State* state = nullptr; // made on first use, never freed
+bool tried = false;
+
+class Lock
+{
+public:
+    explicit Lock(std::atomic_flag& flag = busy) : flag(flag)
+    {
+        while (flag.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Lock() { flag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag& flag;
+};
+
+// Reserves a range of the largest of a few sizes the system grants, aligned
+// to a huge page; its pages are only backed by memory when first written.
+// False when none can be had.
+bool reserveRange(char*& first, char*& end)
+{
+#if defined(__linux__) && defined(MAP_NORESERVE)
+    for (size_t gib : {size_t(64), size_t(8), size_t(1)}) {
+        const size_t bytes = gib << 30;
+        void* p = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+        if (p == MAP_FAILED)
+            continue;
+        const uintptr_t aligned = (uintptr_t(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+#if defined(MADV_HUGEPAGE)
+        // a huge page costs one fault where small pages cost 512; refused
+        // advice (no transparent huge pages) only leaves small pages
+        madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+        first = reinterpret_cast<char*>(aligned);
+        end = first + bytes;
+        return true;
+    }
+#endif
+    (void)first;
+    (void)end;
+    return false;
+}
+
+void startSlots()
+{
+    tried = true;
+    state = new State();
+    if (reserveRange(state->next, state->end)) {
+        rangeStart = uintptr_t(state->next);
+        rangeBytes = uintptr_t(state->end - state->next);
+    }
+}
+
+// The range of permanentBlock, apart from the slots so that owns() stays a
+// test for slots alone.
+std::atomic_flag blocksBusy = ATOMIC_FLAG_INIT;
+bool blocksTried = false;
+char* blocksNext = nullptr;
+char* blocksEnd = nullptr;
+
+} // namespace
+
+void* allocate(size_t bytes)
+{
+    if (bytes == 0 || bytes > LargestSlot)
+        return nullptr;
+    const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
+    void* block = nullptr;
+    bool fresh = false;
+    {
+        Lock lock;
+        if (!tried)
+            startSlots();
+        if (!rangeBytes)
+            return nullptr;
+        SizeClass& sizeClass = state->classes[slot / SlotUnit - 1];
+        if (!sizeClass.freeSlots.empty()) {
+            block = sizeClass.freeSlots.back();
+            sizeClass.freeSlots.pop_back();
+        } else {
+            if (size_t(sizeClass.limit - sizeClass.cursor) < slot) {
+                if (size_t(state->end - state->next) < kRunBytes)
+                    return nullptr;
+                sizeClass.cursor = state->next;
+                sizeClass.limit = state->next + kRunBytes - kRunBytes % slot;
+                state->next += kRunBytes;
+                ARENA_POISON(sizeClass.cursor, kRunBytes);
+#if defined(ZARN_ARENA_ASAN)
+                // slots may hold the only pointers to heap blocks
+                __lsan_register_root_region(sizeClass.cursor, kRunBytes);
+#endif
+            }
+            block = sizeClass.cursor;
+            sizeClass.cursor += slot;
+            fresh = true; // never written: still zero from the system
+        }
+        ++state->blocks;
+        state->slotBytes += slot;
+    }
+    ARENA_UNPOISON(block, bytes);
+    if (!fresh)
+        std::memset(block, 0, bytes);
+    return block;
+}
+
+void release(void* block, size_t bytes)
+{
+    if (!block || bytes == 0 || bytes > LargestSlot)
+        return;
+    const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
+    ARENA_POISON(block, slot);
+    Lock lock;
+    state->classes[slot / SlotUnit - 1].freeSlots.push_back(block);
+    --state->blocks;
+    state->slotBytes -= slot;
+}
+
+void* permanentBlock(size_t bytes)
+{
+    constexpr size_t kAlign = 64;
+#if defined(ZARN_ARENA_ASAN)
+    constexpr size_t kRedZone = kAlign; // poisoned after each block
+#else
+    constexpr size_t kRedZone = 0;
+#endif
+    if (bytes == 0 || bytes > kLargestPermanentBlock)
+        return nullptr;
+    const size_t taken = (bytes + kAlign - 1) / kAlign * kAlign + kRedZone;
+    char* block;
+    {
+        Lock lock(blocksBusy);
+        if (!blocksTried) {
+            blocksTried = true;
+            reserveRange(blocksNext, blocksEnd);
+        }
+        if (size_t(blocksEnd - blocksNext) < taken)
+            return nullptr;
+        block = blocksNext;
+        blocksNext += taken;
+    }
+    ARENA_POISON(block + taken - kRedZone, kRedZone);
+#if defined(ZARN_ARENA_ASAN)
+    __lsan_register_root_region(block, bytes);
+#endif
+    return block;
+}
+
+Usage usage()
+{
+    Lock lock;
+    Usage result;
+    if (!state)
+        return result;
+    result.blocks = state->blocks;
+    result.slotBytes = state->slotBytes;
+    result.carvedBytes = size_t(state->next - reinterpret_cast<char*>(rangeStart));
+    return result;
+}
+
+} // namespace slotArena

@@ -1,0 +1,115 @@
+#include "core/Array.h"
+#include "core/SlotArena.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+struct Pair {
+    void* pointer;
+    float weight;
+    int32_t flags;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+} // namespace
+
+// An arena block keeps its elements through growth and copies, stays in the
+// arena while it fits a slot, and gives its slot back when freed.
+TEST(SlotArena, ArraysKeepTheirElementsInAndOutOfTheArena)
+{
+    void* probe = slotArena::allocate(16);
+    if (!probe)
+        GTEST_SKIP() << "no address range for the arena on this system";
+    slotArena::release(probe, 16);
+    const size_t before = slotArena::usage().blocks;
+    {
+        Array<Pair> a;
+        a.reserveInArena(3);
+        ASSERT_TRUE(a.inArena());
+        EXPECT_EQ(a.capacity, 3);
+        for (int i = 0; i < 20; ++i) {
+            a.append(Pair{&a, float(i), i});
+            // 16 pairs of 16 bytes fill the largest slot; the next growth
+            // leaves the arena
+            EXPECT_EQ(a.inArena(), a.capacity * sizeof(Pair) <= slotArena::LargestSlot) << i;
+        }
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(a[i].flags, i);
+
+        Array<int> small;
+        small.reserveInArena(2);
+        small.append(7);
+        const Array<int> copy = small;
+        EXPECT_TRUE(copy.inArena());
+        EXPECT_EQ(copy.count, 1);
+        EXPECT_EQ(copy[0], 7);
+        Array<int> assigned;
+        assigned.append(1);
+        assigned = small;
+        EXPECT_TRUE(assigned.inArena());
+        EXPECT_EQ(assigned[0], 7);
+
+        // arrays of elements that own memory, and plain appends, stay on the heap
+        Array<Array<int>> nested;
+        nested.reserveInArena(2);
+        EXPECT_FALSE(nested.inArena());
+        Array<int> plain;
+        plain.append(1);
+        EXPECT_FALSE(plain.inArena());
+    }
+    EXPECT_EQ(slotArena::usage().blocks, before);
+}
+
+TEST(SlotArena, ARecycledSlotComesBackZeroFilled)
+{
+    void* probe = slotArena::allocate(16);
+    if (!probe)
+        GTEST_SKIP() << "no address range for the arena on this system";
+    slotArena::release(probe, 16);
+    Array<int> a;
+    a.reserveInArena(8);
+    int* first = a.data;
+    for (int i = 0; i < 8; ++i)
+        a.append(-1);
+    a.clear();
+    Array<int> b;
+    b.reserveInArena(8);
+    EXPECT_EQ(b.data, first); // the slot released last is handed out first
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(b.data[i], 0) << i;
+
+    EXPECT_EQ(slotArena::allocate(0), nullptr);
+    EXPECT_EQ(slotArena::allocate(slotArena::LargestSlot + 1), nullptr);
+}
+
+TEST(SlotArenaDeathTest, WritesPastABlockAreCaughtBySanitizer)
+{
+    if (!kAddressSanitizer)
+        GTEST_SKIP() << "needs AddressSanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int32_t capacity : {2, 3}) {
+        SCOPED_TRACE(capacity);
+        Array<int64_t> a;
+        a.reserveInArena(capacity);
+        ASSERT_TRUE(a.inArena());
+        volatile int64_t* data = a.data;
+        EXPECT_DEATH(data[capacity] = 1, "AddressSanitizer");
+        int64_t* freed = a.data;
+        a.clear();
+        volatile int64_t* stale = freed;
+        EXPECT_DEATH(stale[0] = 1, "AddressSanitizer");
+    }
+}
