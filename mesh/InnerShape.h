@@ -179,6 +179,13 @@ public:
     // Orients faces to agree with their neighbours, spreading from the listed
     // faces, then recomputes normals.
     void unifyNormalsFrom(const Array<Face*>& start);
+    // The faces of this mesh, in mesh order, that share a corner with a face
+    // having one of the seed faces' corners (holes included) or one of the
+    // moved vertices: the list whose recomputeForFaces brings normals up to
+    // date after those corners moved or the seed faces changed. Uses the
+    // vertex marks.
+    void collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
+                            const Array<Vertex*>& moved = Array<Vertex*>());
 
     // Edits and shared edit steps outside the virtual table (mesh/edit/).
     // Right-handed axis frame: Y along yDirection, Z as close to zHint as
