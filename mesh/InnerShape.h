@@ -191,6 +191,13 @@ public:
     // the marks and keys of this mesh's elements that hold stamp values are
     // cleared, so no stale mark reads as visited.
     int32_t takeVisitStamps(int32_t count);
+    // The faces of this mesh, in mesh order, that share a corner with a face
+    // having one of the seed faces' corners (holes included) or one of the
+    // moved vertices: the list whose recomputeForFaces brings normals up to
+    // date after those corners moved or the seed faces changed. Uses the
+    // vertex marks (InnerShapeRecompute.cpp).
+    void collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
+                            const Array<Vertex*>& moved = Array<Vertex*>());
 
     // Rebuilds cornerNormals: empty when no edge is creased, otherwise one
     // normal per outer corner, shared by each smoothing fan around a vertex

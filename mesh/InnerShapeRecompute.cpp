@@ -207,6 +207,42 @@ void InnerShape::recompute(bool normals, bool positions, int mode)
     }
 }
 
+void InnerShape::collectFacesAround(const Array<Face*>& seed, Array<Face*>& out, const Array<Vertex*>& moved)
+{
+    const int32_t s = takeVisitStamps(2);
+    auto markCorners = [](const Face& f, int32_t value) {
+        for (int k = 0; k < f.corners.count; ++k)
+            f.corners.data[k].vertex->mark = value;
+        for (int h = 0; h < f.holes.count; ++h)
+            for (int k = 0; k < f.holes.data[h].corners.count; ++k)
+                f.holes.data[h].corners.data[k].vertex->mark = value;
+    };
+    auto touches = [](const Face& f, int32_t value) {
+        for (int k = 0; k < f.corners.count; ++k)
+            if (f.corners.data[k].vertex->mark == value)
+                return true;
+        for (int h = 0; h < f.holes.count; ++h)
+            for (int k = 0; k < f.holes.data[h].corners.count; ++k)
+                if (f.holes.data[h].corners.data[k].vertex->mark == value)
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < seed.count; ++i)
+        markCorners(*seed.data[i], s);
+    for (int i = 0; i < moved.count; ++i)
+        if (moved.data[i])
+            moved.data[i]->mark = s;
+    Array<Face*> first;
+    for (int i = 0; i < faces.count; ++i)
+        if (touches(*faces.data[i], s))
+            first.append(faces.data[i]);
+    for (int i = 0; i < first.count; ++i)
+        markCorners(*first.data[i], s + 1);
+    for (int i = 0; i < faces.count; ++i)
+        if (touches(*faces.data[i], s + 1))
+            out.append(faces.data[i]);
+}
+
 void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool positions, int mode)
 {
     if (mode == -1)

@@ -127,6 +127,8 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
     const Array<Edge*> noEdges;
     for (int32_t i = 0; i < shapes.count; ++i)
         shapes[i]->computeOffsetDirections(faces, noEdges, nullptr, 0, &set);
+    // each move recomputes the faces around the moving vertices only
+    set.markChangedFaces();
     set.computePivot();
 
     auto* localMove = static_cast<ValueManipulator*>(tools.normalMoveManipulator);

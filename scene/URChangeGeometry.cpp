@@ -1,10 +1,12 @@
 #include "scene/URChangeGeometry.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
@@ -177,14 +179,126 @@ bool URChangeGeometry::commit()
     return true;
 }
 
+namespace {
+
+bool liveFace(const Shape& shape, const Face* face)
+{
+    return face->index >= 0 && face->index < shape.faces.count && shape.faces[face->index] == face;
+}
+
+// The faces of the shape among the listed elements, each once (face marks
+// hold the stamp).
+void appendLiveFaces(const Shape& shape, const Array<Geometry*>& elements, int32_t stamp, Array<Face*>& out)
+{
+    for (int32_t i = 0; i < elements.count; ++i) {
+        if (elements[i]->kind() != GeometryKind::FaceKind)
+            continue;
+        Face* face = static_cast<Face*>(elements[i]);
+        if (face->mark != stamp && liveFace(shape, face)) {
+            face->mark = stamp;
+            out.append(face);
+        }
+    }
+}
+
+// The faces whose level children an exchange replaces: the live faces among
+// the exchanged and the added elements.
+Array<Face*> patchedFaces(const Shape& shape, const Array<Geometry*>& changed, const Array<Geometry*>& added)
+{
+    const int32_t stamp = takeVisitStamps(1);
+    Array<Face*> out;
+    appendLiveFaces(shape, changed, stamp, out);
+    appendLiveFaces(shape, added, stamp, out);
+    return out;
+}
+
+// The displacement of the level vertices under the listed faces, in the
+// layout DisplacementSnapshot::capture gives (zero displacement included).
+DisplacementSnapshot* captureUnder(Shape* shape, const Array<Face*>& faces)
+{
+    auto* snapshot = new DisplacementSnapshot;
+    snapshot->shape = shape;
+    snapshot->levelCount = shape->subdivision.levelCount() - 1;
+    Array<Vertex*> collected;
+    for (int32_t i = 0; i < faces.count; ++i) {
+        DisplacementSnapshot::FaceDisplacements entry;
+        entry.face = faces[i];
+        for (int32_t c = 0; c < faces[i]->corners.count; ++c)
+            entry.corners.append(faces[i]->corners[c].vertex);
+        for (int L = 1; L <= snapshot->levelCount; ++L) {
+            collected.count = 0;
+            shape->collectLevelVerticesOfFace(faces[i], L, collected);
+            for (int32_t k = 0; k < collected.count; ++k) {
+                const Displacement* d = collected[k]->displacement;
+                entry.values.append(d ? Point3D(d->x, d->y, d->z) : Point3D());
+            }
+        }
+        snapshot->entries.append(entry);
+    }
+    return snapshot;
+}
+
+// Gives the level vertices under the listed faces the snapshot's values
+// (an untouched value clears a displacement); entries of other faces, or of
+// faces whose corners changed since, are skipped.
+void applyUnder(DisplacementSnapshot& snapshot, Shape* shape, const Array<Face*>& faces)
+{
+    const int32_t stamp = takeVisitStamps(1);
+    for (int32_t i = 0; i < faces.count; ++i)
+        faces[i]->mark = stamp;
+    const int levels = std::min(snapshot.levelCount, shape->subdivision.levelCount() - 1);
+    Array<Vertex*> collected;
+    for (int32_t i = 0; i < snapshot.entries.count; ++i) {
+        const DisplacementSnapshot::FaceDisplacements& entry = snapshot.entries[i];
+        Face* face = entry.face;
+        if (!face || face->mark != stamp || face->corners.count != entry.corners.count)
+            continue;
+        bool sameCorners = true;
+        for (int32_t c = 0; c < face->corners.count && sameCorners; ++c)
+            sameCorners = face->corners[c].vertex == entry.corners[c];
+        if (!sameCorners)
+            continue;
+        int32_t p = 0;
+        for (int L = 1; L <= levels; ++L) {
+            collected.count = 0;
+            shape->collectLevelVerticesOfFace(face, L, collected);
+            const int32_t handled = std::min(collected.count, entry.values.count - p);
+            for (int32_t k = 0; k < handled; ++k) {
+                Vertex* v = collected[k];
+                const Point3D& value = entry.values[p + k];
+                if (value.x == kUntouchedDisplacement || (value.x == 0.0f && value.y == 0.0f && value.z == 0.0f)) {
+                    if (v->displacement)
+                        v->setDisplacement(Point3D());
+                } else {
+                    v->setDisplacement(value);
+                }
+            }
+            p += handled;
+        }
+    }
+}
+
+} // namespace
+
 bool URChangeGeometry::undo()
 {
     if (changedElements.count != savedStates.count)
         return false;
+    SubdivisionLevels& levels = shape->subdivision;
+    // The levels follow by the partial rebuild around the exchanged faces
+    // while no level cache lies above the shown one and the displacement
+    // kept covers the levels there are; otherwise by a whole rebuild.
+    const bool patch = SubdivisionLevels::partialRebuildEnabled && levels.levelCount() > 1 &&
+                       levels.currentLevel == levels.levelCount() - 1 &&
+                       (!displacements || displacements->levelCount == levels.levelCount() - 1);
     DisplacementSnapshot* current = nullptr;
     if (displacements) {
-        current = new DisplacementSnapshot;
-        current->capture(shape);
+        if (patch) {
+            current = captureUnder(shape, patchedFaces(*shape, changedElements, addedElements));
+        } else {
+            current = new DisplacementSnapshot;
+            current->capture(shape);
+        }
     }
     Array<int32_t> currentSeams;
     for (int32_t i = 0; i < shape->edges.count; ++i)
@@ -210,13 +324,21 @@ bool URChangeGeometry::undo()
         removedElements[i]->flags = uint16_t(removedElements[i]->flags & ~ElementFlags::Selected);
 
     shape->numberElements();
-    if (current) {
+    if (patch) {
+        levels.updateAfterEdit();
+        if (current) {
+            // the displacement of the faces now in place, under them alone
+            applyUnder(*displacements, shape, patchedFaces(*shape, changedElements, addedElements));
+            delete displacements;
+            displacements = current;
+        }
+    } else if (current) {
         // the live displacement belongs to the other state's faces
-        shape->subdivision.rebuildApplying(*displacements);
+        levels.rebuildApplying(*displacements);
         delete displacements;
         displacements = current;
     } else {
-        shape->subdivision.rebuildKeepingDisplacements();
+        levels.rebuildKeepingDisplacements();
     }
 
     // seams of the state now in place
@@ -229,7 +351,30 @@ bool URChangeGeometry::undo()
     }
     seamEdgeIndices = currentSeams;
 
-    shape->recompute(true, false, -1);
+    if (!patch) {
+        shape->recompute(true, false, -1);
+        return true;
+    }
+    // normals and level places around every face and vertex the exchange
+    // touched, the faces that left included
+    Array<Face*> seed;
+    Array<Vertex*> moved;
+    for (int32_t i = 0; i < changedElements.count; ++i) {
+        Geometry* element = changedElements[i];
+        if (element->kind() == GeometryKind::FaceKind)
+            seed.append(static_cast<Face*>(element));
+        else if (element->kind() == GeometryKind::VertexKind)
+            moved.append(static_cast<Vertex*>(element));
+        else if (element->kind() == GeometryKind::EdgeKind) {
+            moved.append(static_cast<Edge*>(element)->start);
+            moved.append(static_cast<Edge*>(element)->end);
+        }
+    }
+    for (const Array<Geometry*>* list : {&addedElements, &removedElements})
+        for (int32_t i = 0; i < list->count; ++i)
+            if ((*list)[i]->kind() == GeometryKind::FaceKind)
+                seed.append(static_cast<Face*>((*list)[i]));
+    shape->recomputeAroundFaces(seed, true, moved);
     return true;
 }
 

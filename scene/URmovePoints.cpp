@@ -140,8 +140,24 @@ bool URmovePoints::undo()
         levelSnapshots[s] = current;
     }
 
+    // base vertices of the listed shapes alone: only the faces around them
+    // and their children are recomputed
+    bool aroundOnly = levelSnapshots.count == 0;
+    for (int32_t i = 0; i < savedPositions.count && aroundOnly; ++i)
+        aroundOnly = savedPositions[i]->owner != nullptr;
     for (int32_t s = 0; s < shapes.count; ++s) {
-        shapes[s]->recompute(true, true, -1);
+        if (aroundOnly) {
+            Array<Vertex*> moved;
+            for (int32_t i = 0; i < savedPositions.count; ++i) {
+                const SavedPosition& saved = *savedPositions[i];
+                const Array<Vertex*>& base = shapes[s]->vertices;
+                if (saved.owner == shapes[s] && saved.index >= 0 && saved.index < base.count)
+                    moved.append(base[saved.index]);
+            }
+            shapes[s]->recomputeAroundFaces(Array<Face*>(), true, moved);
+        } else {
+            shapes[s]->recompute(true, true, -1);
+        }
         if (shapes[s]->shapeKind() == ShapeKind::TextureProxy)
             textureProxyLink.write(shapes[s]);
     }

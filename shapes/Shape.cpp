@@ -192,6 +192,14 @@ void Shape::recomputeForFaces(const Array<Face*>& list, bool normals, bool posit
     rebuildFastDrawArrays();
 }
 
+void Shape::recomputeAroundFaces(const Array<Face*>& seed, bool positions, const Array<Vertex*>& moved)
+{
+    Array<Face*> around;
+    collectFacesAround(seed, around, moved);
+    if (around.count > 0)
+        recomputeForFaces(around, true, positions, -1);
+}
+
 void Shape::buildVertexFaceLists()
 {
     InnerShape::buildVertexFaceLists();

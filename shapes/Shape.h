@@ -145,6 +145,11 @@ public:
     // The listed base faces and their children; an empty list or one holding
     // as many faces as the base recomputes the whole shape.
     void recomputeForFaces(const Array<Face*>& faces, bool normals, bool positions, int shadeMode) override;
+    // recomputeForFaces over collectFacesAround(seed, moved): the normals
+    // (and with positions the level places) around faces whose corners moved
+    // or whose topology changed; nothing when no face of this shape is near.
+    void recomputeAroundFaces(const Array<Face*>& seed, bool positions = false,
+                              const Array<Vertex*>& moved = Array<Vertex*>());
 
     void buildVertexFaceLists() override;
     void freeVertexFaceLists() override;

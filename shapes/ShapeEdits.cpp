@@ -136,9 +136,13 @@ void Shape::deleteEdges(const Array<Edge*>& list)
 
 void Shape::deleteFaces(const Array<Face*>& list)
 {
+    // normals change around the corners the faces leave
+    Array<Vertex*> corners;
+    for (int i = 0; i < list.count; ++i)
+        forEachCorner(*list.data[i], [&corners](const FaceCorner& corner) { corners.append(corner.vertex); });
     InnerShape::deleteFaces(list);
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAroundFaces(Array<Face*>(), false, corners);
 }
 
 void Shape::appendPolygon(const Array<Vertex*>& list)

@@ -37,7 +37,7 @@ void Shape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* set)
     InnerShape::extrudeFacesTogether(list, set);
     refreshAfterEdit();
     addTo(set, this);
-    recompute(true, false, -1);
+    recomputeAroundFaces(list);
 }
 
 void Shape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* set)
@@ -45,7 +45,7 @@ void Shape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* set)
     InnerShape::extrudeFacesSeparately(list, set);
     addTo(set, this);
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAroundFaces(list);
 }
 
 void Shape::breakVertices(const Array<Vertex*>& list)
@@ -67,8 +67,9 @@ bool Shape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
 {
     const bool made = InnerShape::bevelEdges(list, set);
     refreshAfterEdit();
-    recompute(true, false, -1);
+    // the bevel flags the vertices of its skin changed
     collectChangedFaces();
+    recomputeForFaces(changedFaces, true, false, -1);
     addTo(set, this);
     return made;
 }

@@ -300,8 +300,11 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 
     rebuildTopology(false);
     mapTexCoordsOfNewFaces(sideQuads);
-    // this mesh only: a subdivided shape refreshes its levels after the edit
-    InnerShape::recompute(true, false, -1);
+    // this mesh only, around the region: a subdivided shape refreshes its
+    // levels after the edit
+    Array<Face*> around;
+    collectFacesAround(region, around);
+    InnerShape::recomputeForFaces(around, true, false, -1);
     recalculateSymmetry(*this);
 
     if (!set)
@@ -345,7 +348,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
 
     // normals as they will be once the region is out, then back to zero height
     moveAlongDirections(moving, start, directions, 1.0f);
-    InnerShape::recompute(true, false, -1);
+    InnerShape::recomputeForFaces(around, true, false, -1);
     moveAlongDirections(moving, start, directions, 0.0f);
 }
 

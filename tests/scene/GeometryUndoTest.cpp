@@ -29,17 +29,32 @@ using zarn::test::MeshSnapshot;
 
 namespace {
 
-// The displacement vectors of every level vertex, level by level.
+Array<Face*> oneFace(Face* face)
+{
+    Array<Face*> list;
+    list.append(face);
+    return list;
+}
+
+// The displacement vectors of the level vertices, level by level, corner by
+// corner of the children of each base face: the order of the level arrays
+// depends on whether the levels were patched or built whole.
 std::vector<float> levelDisplacements(Shape& shape)
 {
     std::vector<float> out;
+    Array<Face*> children;
     for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
-        InnerShape* mesh = shape.subdivision.levelMesh(L);
-        for (int i = 0; i < mesh->vertices.count; ++i) {
-            const Displacement* d = mesh->vertices[i]->displacement;
-            out.push_back(d ? d->x : 0.0f);
-            out.push_back(d ? d->y : 0.0f);
-            out.push_back(d ? d->z : 0.0f);
+        out.push_back(float(shape.subdivision.levelMesh(L)->vertices.count));
+        for (int f = 0; f < shape.faces.count; ++f) {
+            children.clear();
+            shape.childFacesOnLevel(oneFace(shape.faces[f]), children, L);
+            for (int c = 0; c < children.count; ++c)
+                for (int k = 0; k < children[c]->corners.count; ++k) {
+                    const Displacement* d = children[c]->corners[k].vertex->displacement;
+                    out.push_back(d ? d->x : 0.0f);
+                    out.push_back(d ? d->y : 0.0f);
+                    out.push_back(d ? d->z : 0.0f);
+                }
         }
     }
     return out;
@@ -60,13 +75,6 @@ ShapePtr displacedCube()
     }
     shape->recompute(true, true, -1);
     return shape;
-}
-
-Array<Face*> oneFace(Face* face)
-{
-    Array<Face*> list;
-    list.append(face);
-    return list;
 }
 
 Array<Edge*> oneEdge(Edge* edge)
