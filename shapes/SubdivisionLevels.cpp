@@ -8,27 +8,12 @@
 #include "core/ObjectPool.h"
 #include "core/Prefetch.h"
 #include "mesh/InnerShape.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 
 namespace {
 
 constexpr uint16_t kFlaggedBits = ElementFlags::Crease | ElementFlags::Border;
-
-// Makes room for n elements in one step; the block only grows.
-template <class T>
-void reserve(Array<T>& array, int32_t n)
-{
-    if (n <= array.capacity)
-        return;
-    T* block = new T[n]();
-    for (int32_t i = 0; i < array.count; ++i)
-        block[i] = array.data[i];
-    delete[] array.data;
-    array.data = block;
-    array.capacity = n;
-}
-
-bool isFlagged(const Geometry* g) { return (g->flags & kFlaggedBits) != 0; }
 
 // How far ahead the walks over source elements start loading them.
 constexpr int kAhead = 16;
@@ -117,20 +102,12 @@ Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Ve
     return e;
 }
 
-void addEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
-{
-    StencilEntry entry;
-    entry.source = source;
-    entry.weight = weight;
-    entry.flags = kind;
-    v->stencil.append(entry);
-}
 
 // The stencil becomes the single entry {v, 1}: the vertex stays where it is.
 void fixStencil(Vertex* vertexPoint, Vertex* parent)
 {
     vertexPoint->stencil.clear();
-    addEntry(vertexPoint, parent, 1.0f, StencilKind::Source);
+    addStencilEntry(vertexPoint, parent, 1.0f, StencilKind::Source);
 }
 
 bool hasSource(const Vertex* v, const Vertex* source)
@@ -311,7 +288,7 @@ void SubdivisionLevels::refillFaceCopies()
 {
     faceCopies.clear();
     const Array<Face*>& faces = owner->faces;
-    reserve(faceCopies, faces.count);
+    reserveAtLeast(faceCopies, faces.count);
     for (int i = 0; i < faces.count; ++i) {
         FaceCopy& entry = faceCopies.data[i];
         entry.source = faces.data[i];
@@ -476,12 +453,12 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     Edge* const* se = edgeList->data;
     Face* const* sf = faceList->data;
 
-    reserve(mesh->vertices, F + E + V + 20);
+    reserveAtLeast(mesh->vertices, F + E + V + 20);
     PooledStorage<Vertex> vertexStorage(facesWithCorners + E + V);
     PooledStorage<Edge> edgeStorage(2 * int64_t(E) + cornerCount);
     PooledStorage<Face> faceStorage(cornerCount);
-    reserve(mesh->edges, 4 * F + 2 * E + 20);
-    reserve(mesh->faces, 4 * F + 20);
+    reserveAtLeast(mesh->edges, 4 * F + 2 * E + 20);
+    reserveAtLeast(mesh->faces, 4 * F + 20);
 
     // Classify the source: borders, crease vertices, vertex numbers. On the
     // base, edges between faces glued back to back are sharpened, and so are
@@ -508,7 +485,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     }
     classifyBordersAndCreases(M->vertices, *edgeList, &Vertex::mark, fromBase ? &sharpened : nullptr);
     auto isSharp = [&sharpened](const Edge* e, int k) {
-        return isFlagged(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
+        return isCreaseOrBorder(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
     };
     std::vector<int> valence(V, 0);
     std::vector<char> fixedVertex(V, 0);
@@ -530,10 +507,10 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         if (n == 0)
             continue;
         Vertex* fp = newLevelVertex(mesh, vertexStorage);
-        reserve(fp->stencil, n);
+        reserveAtLeast(fp->stencil, n);
         const float w = float(1.0 / n);
         for (int c = 0; c < n; ++c)
-            addEntry(fp, f->corners.data[c].vertex, w, StencilKind::Source);
+            addStencilEntry(fp, f->corners.data[c].vertex, w, StencilKind::Source);
         facePoint[i] = fp;
     }
     auto facePointOf = [&](const Face* f) -> Vertex* {
@@ -555,17 +532,17 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         valence[a->mark] += 1;
         valence[b->mark] += 1;
         Vertex* ep = newLevelVertex(mesh, vertexStorage);
-        if (isSharp(e, k) && isFlagged(a) && isFlagged(b)) {
-            reserve(ep->stencil, 2);
-            addEntry(ep, a, 0.5f, StencilKind::Source);
-            addEntry(ep, b, 0.5f, StencilKind::Source);
+        if (isSharp(e, k) && isCreaseOrBorder(a) && isCreaseOrBorder(b)) {
+            reserveAtLeast(ep->stencil, 2);
+            addStencilEntry(ep, a, 0.5f, StencilKind::Source);
+            addStencilEntry(ep, b, 0.5f, StencilKind::Source);
         } else {
-            reserve(ep->stencil, 2 + e->faces.count);
-            addEntry(ep, a, 0.25f, StencilKind::Source);
-            addEntry(ep, b, 0.25f, StencilKind::Source);
+            reserveAtLeast(ep->stencil, 2 + e->faces.count);
+            addStencilEntry(ep, a, 0.25f, StencilKind::Source);
+            addStencilEntry(ep, b, 0.25f, StencilKind::Source);
             for (int j = 0; j < e->faces.count; ++j)
                 if (Vertex* fp = facePointOf(e->faces.data[j]))
-                    addEntry(ep, fp, 0.25f, StencilKind::FacePoint);
+                    addStencilEntry(ep, fp, 0.25f, StencilKind::FacePoint);
         }
         edgePoint[k] = ep;
     }
@@ -584,11 +561,11 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         const int n = valence[i];
         if (n != 0)
             neighbourWeight[i] = 1.0f / float(n * n);
-        reserve(vp->stencil, 1 + 2 * n);
-        if (isFlagged(v))
-            addEntry(vp, v, 0.75f, StencilKind::Parent);
+        reserveAtLeast(vp->stencil, 1 + 2 * n);
+        if (isCreaseOrBorder(v))
+            addStencilEntry(vp, v, 0.75f, StencilKind::Parent);
         else if (n != 0)
-            addEntry(vp, v, float(n - 2) / float(n), StencilKind::Parent);
+            addStencilEntry(vp, v, float(n - 2) / float(n), StencilKind::Parent);
         vertexPoint[i] = vp;
     }
 
@@ -601,9 +578,9 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         const Face* f = sf[i];
         for (int c = 0; c < f->corners.count; ++c) {
             Vertex* v = f->corners.data[c].vertex;
-            if (isFlagged(v) || valence[v->mark] == 0)
+            if (isCreaseOrBorder(v) || valence[v->mark] == 0)
                 continue;
-            addEntry(vertexPoint[v->mark], fp, neighbourWeight[v->mark], StencilKind::FacePoint);
+            addStencilEntry(vertexPoint[v->mark], fp, neighbourWeight[v->mark], StencilKind::FacePoint);
         }
     }
 
@@ -617,16 +594,16 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         Vertex* b = e->end;
         const int ia = a->mark;
         const int ib = b->mark;
-        const bool flaggedA = isFlagged(a);
-        const bool flaggedB = isFlagged(b);
+        const bool flaggedA = isCreaseOrBorder(a);
+        const bool flaggedB = isCreaseOrBorder(b);
         if (isSharp(e, k)) {
-            addEntry(vertexPoint[ia], b, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
-            addEntry(vertexPoint[ib], a, flaggedB ? 0.125f : neighbourWeight[ib], StencilKind::Source);
+            addStencilEntry(vertexPoint[ia], b, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
+            addStencilEntry(vertexPoint[ib], a, flaggedB ? 0.125f : neighbourWeight[ib], StencilKind::Source);
         } else {
             if (!flaggedA)
-                addEntry(vertexPoint[ia], b, neighbourWeight[ia], StencilKind::Source);
+                addStencilEntry(vertexPoint[ia], b, neighbourWeight[ia], StencilKind::Source);
             if (!flaggedB)
-                addEntry(vertexPoint[ib], a, neighbourWeight[ib], StencilKind::Source);
+                addStencilEntry(vertexPoint[ib], a, neighbourWeight[ib], StencilKind::Source);
         }
         Edge* first = newLevelEdge(mesh, edgeStorage, vertexPoint[ia], edgePoint[k]);
         Edge* second = newLevelEdge(mesh, edgeStorage, edgePoint[k], vertexPoint[ib]);
@@ -657,7 +634,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         e->mark = k;
     }
     for (int i = 0; i < V; ++i) {
-        if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isFlagged(sv[i])))
+        if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isCreaseOrBorder(sv[i])))
             fixStencil(vertexPoint[i], sv[i]);
         sv[i]->mark = i;
     }
@@ -724,6 +701,8 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
             bits |= ElementFlags::Crease;
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;
+        if (bits & ElementFlags::Crease)
+            record->creasedEdges += 2;
     }
 
     mesh->display = uint16_t((M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
@@ -886,35 +865,35 @@ void SubdivisionLevels::buildFaceStencils(Face* parent, Face** children)
 
         // face point
         if (touchStencil(fp))
-            addEntry(fp, o, inverseN, StencilKind::Source);
+            addStencilEntry(fp, o, inverseN, StencilKind::Source);
 
         // edge point
         if (touchStencil(ep)) {
             if (ep->mark == 0) {
                 const float w = tFlagged ? 0.5f : 0.25f;
-                addEntry(ep, o, w, StencilKind::Source);
-                addEntry(ep, u, w, StencilKind::Source);
+                addStencilEntry(ep, o, w, StencilKind::Source);
+                addStencilEntry(ep, u, w, StencilKind::Source);
                 ep->mark = 1;
             }
             if (!tFlagged)
-                addEntry(ep, fp, 0.25f, StencilKind::FacePoint);
+                addStencilEntry(ep, fp, 0.25f, StencilKind::FacePoint);
         }
 
         // vertex point of o
         if (touchStencil(vpO)) {
             if (tBorder) {
                 if (!hasSource(vpO, o))
-                    addEntry(vpO, o, 0.75f, StencilKind::Parent);
+                    addStencilEntry(vpO, o, 0.75f, StencilKind::Parent);
                 if (!hasSource(vpO, u))
-                    addEntry(vpO, u, 0.125f, StencilKind::Source);
+                    addStencilEntry(vpO, u, 0.125f, StencilKind::Source);
             } else if (!(o->flags & ElementFlags::Border) && vpO->key > 0) {
                 const int N = vpO->key;
                 const float w = 1.0f / float(N * N);
                 if (!hasSource(vpO, u))
-                    addEntry(vpO, u, w, StencilKind::Source);
+                    addStencilEntry(vpO, u, w, StencilKind::Source);
                 if (!hasSource(vpO, o))
-                    addEntry(vpO, o, float(N - 2) / float(N), StencilKind::Parent);
-                addEntry(vpO, fp, w, StencilKind::FacePoint);
+                    addStencilEntry(vpO, o, float(N - 2) / float(N), StencilKind::Parent);
+                addStencilEntry(vpO, fp, w, StencilKind::FacePoint);
             }
         }
 
@@ -922,15 +901,15 @@ void SubdivisionLevels::buildFaceStencils(Face* parent, Face** children)
         if (touchStencil(vpU)) {
             if (tBorder) {
                 if (!hasSource(vpU, u))
-                    addEntry(vpU, u, 0.75f, StencilKind::Parent);
+                    addStencilEntry(vpU, u, 0.75f, StencilKind::Parent);
                 if (!hasSource(vpU, o))
-                    addEntry(vpU, o, 0.125f, StencilKind::Source);
+                    addStencilEntry(vpU, o, 0.125f, StencilKind::Source);
             } else if (!(u->flags & ElementFlags::Border) && vpU->key > 0) {
                 const int N = vpU->key;
                 if (!hasSource(vpU, o))
-                    addEntry(vpU, o, 1.0f / float(N * N), StencilKind::Source);
+                    addStencilEntry(vpU, o, 1.0f / float(N * N), StencilKind::Source);
                 if (!hasSource(vpU, u))
-                    addEntry(vpU, u, float(N - 2) / float(N), StencilKind::Parent);
+                    addStencilEntry(vpU, u, float(N - 2) / float(N), StencilKind::Parent);
             }
         }
     }
