@@ -198,6 +198,15 @@ public:
     // vertex marks (InnerShapeRecompute.cpp).
     void collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
                             const Array<Vertex*>& moved = Array<Vertex*>());
+    // recomputeForFaces for a mesh whose every vertex lies on a face, told by
+    // the caller whether an edge is creased (the corner normals are rebuilt
+    // whole then, and dropped otherwise): reads nothing beyond the listed
+    // faces and their ring.
+    void recomputeForFacesOnly(const Array<Face*>& faces, bool creased, int shadeMode);
+    // The normals step of recomputeForFaces (shadeMode resolved): face
+    // normals, and vertex normals of the faces' corners that no face outside
+    // the list shares.
+    void recomputeNormalsForFaces(const Array<Face*>& faces, int shadeMode);
 
     // Rebuilds cornerNormals: empty when no edge is creased, otherwise one
     // normal per outer corner, shared by each smoothing fan around a vertex

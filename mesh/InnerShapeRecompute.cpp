@@ -243,6 +243,41 @@ void InnerShape::collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
             out.append(faces.data[i]);
 }
 
+namespace {
+
+// Places the corner vertices of the listed faces, each once (marked s).
+void placeCornersOf(const Array<Face*>& list, int32_t s, Array<Vertex*>& moved)
+{
+    for (int i = 0; i < list.count; ++i) {
+        Face& f = *list.data[i];
+        for (int k = 0; k < f.corners.count; ++k) {
+            Vertex* v = f.corners.data[k].vertex;
+            if (v->mark == s)
+                continue;
+            v->mark = s;
+            placeFromStencil(*v);
+            moved.append(v);
+        }
+    }
+}
+
+} // namespace
+
+void InnerShape::recomputeForFacesOnly(const Array<Face*>& list, bool creased, int mode)
+{
+    if (mode == -1)
+        mode = shadeMode();
+    Array<Vertex*> moved;
+    placeCornersOf(list, takeVisitStamps(1), moved);
+    for (int i = 0; i < moved.count; ++i)
+        addDisplacement(*moved.data[i]);
+    if (creased)
+        buildCornerNormals();
+    else
+        cornerNormals.clear();
+    recomputeNormalsForFaces(list, mode);
+}
+
 void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool positions, int mode)
 {
     if (mode == -1)
@@ -252,17 +287,7 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
 
     if (positions) {
         Array<Vertex*> moved;
-        for (int i = 0; i < list.count; ++i) {
-            Face& f = *list.data[i];
-            for (int k = 0; k < f.corners.count; ++k) {
-                Vertex* v = f.corners.data[k].vertex;
-                if (v->mark == s)
-                    continue;
-                v->mark = s;
-                placeFromStencil(*v);
-                moved.append(v);
-            }
-        }
+        placeCornersOf(list, s, moved);
         // level vertices on no face (along wire edges, or on no edge at all)
         // are placed too: the face list cannot tell whether their sources moved
         for (int i = 0; i < edges.count; ++i) {
@@ -290,8 +315,12 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
         for (int i = 0; i < moved.count; ++i)
             addDisplacement(*moved.data[i]);
     }
-    if (!normals)
-        return;
+    if (normals)
+        recomputeNormalsForFaces(list, mode);
+}
+
+void InnerShape::recomputeNormalsForFaces(const Array<Face*>& list, int mode)
+{
     if (!needsVertexNormals(mode)) {
         for (int i = 0; i < list.count; ++i)
             list.data[i]->computeNormal();

@@ -13,6 +13,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/BreakApart.h"
 #include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
 
 namespace {
 
@@ -23,19 +24,6 @@ constexpr float kSymmetryTolerance = 2e-4f;
 Vertex* copyVertex(const Vertex* source)
 {
     return new (ObjectPool<Vertex>::allocate()) Vertex(*source);
-}
-
-// Calls f on every corner of the face: outer contour, then each hole.
-template <class F>
-void forEachCorner(Face* face, F f)
-{
-    for (int k = 0; k < face->corners.count; ++k)
-        f(face->corners.data[k]);
-    for (int h = 0; h < face->holes.count; ++h) {
-        Face& hole = face->holes.data[h];
-        for (int k = 0; k < hole.corners.count; ++k)
-            f(hole.corners.data[k]);
-    }
 }
 
 void removeFace(Array<Face*>& list, const Face* face)
@@ -154,7 +142,7 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
     for (int i = 0; i < faces.count; ++i) {
         Face* f = faces.data[i];
         const char bit = f->mark ? 1 : 2;
-        forEachCorner(f, [&](FaceCorner& c) {
+        forEachCorner(*f, [&](FaceCorner& c) {
             if (ownVertex(c.vertex))
                 vertexUse[size_t(c.vertex->index)] |= bit;
             if (ownEdge(c.edge))
@@ -182,7 +170,7 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
     // corners of the part: shared vertices and edges get copies
     for (int i = 0; i < part.count; ++i) {
         Face* f = part.data[i];
-        forEachCorner(f, [&](FaceCorner& c) {
+        forEachCorner(*f, [&](FaceCorner& c) {
             if (c.vertex && c.vertex->index >= 0 && size_t(c.vertex->index) < vertexMap.size()) {
                 Vertex*& mapped = vertexMap[size_t(c.vertex->index)];
                 if (!mapped)
@@ -397,7 +385,7 @@ int32_t Shape::breakEdges(const Array<Edge*>& list)
     // remove the cut edges, and the split vertices that nothing uses any more
     std::unordered_set<const Vertex*> used;
     for (int i = 0; i < faces.count; ++i)
-        forEachCorner(faces.data[i], [&](FaceCorner& c) { used.insert(c.vertex); });
+        forEachCorner(*faces.data[i], [&](FaceCorner& c) { used.insert(c.vertex); });
     int out = 0;
     for (int i = 0; i < edges.count; ++i) {
         Edge* e = edges.data[i];

@@ -12,56 +12,17 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 
 namespace {
-
-constexpr uint16_t kFlaggedBits = ElementFlags::Crease | ElementFlags::Border;
 
 // Vertex marks handed to the stencil rebuild.
 enum : int32_t { kRebuild = -1, kKeep = -2, kClaimed = -3 };
 
 // Separates the face passes of one stencil rebuild from every other.
 int32_t parentStamp = 57000000;
-
-bool isFlagged(const Geometry* g) { return (g->flags & kFlaggedBits) != 0; }
-
-// Whether a numbered array holds the element at its index.
-template <class T>
-bool inMesh(const Array<T*>& list, const T* element)
-{
-    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
-}
-
-void addEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
-{
-    StencilEntry entry;
-    entry.source = source;
-    entry.weight = weight;
-    entry.flags = kind;
-    v->stencil.append(entry);
-}
-
-// The run of children of a base face on a level (record maps in base order).
-bool childRun(const SubdivisionLevel* record, const Face* face, int level, Face**& run, int& count)
-{
-    const int at = face->index;
-    if (at < 0 || at >= record->faceMap.count || !record->mesh)
-        return false;
-    const FaceMapEntry& entry = record->faceMap.data[at];
-    if (entry.base != face || !entry.firstChild)
-        return false;
-    const InnerShape* mesh = record->mesh;
-    const int first = entry.firstChild->index;
-    count = entry.cornerCount << (2 * (level - 1));
-    if (first < 0 || first + count > mesh->faces.count || mesh->faces.data[first] != entry.firstChild) {
-        assert(!"face map entry outside its level mesh");
-        return false;
-    }
-    run = mesh->faces.data + first;
-    return true;
-}
 
 // What one level vertex continues, found through the child faces of its
 // parents: a face, an edge or a vertex of the level below.
@@ -106,7 +67,7 @@ bool separateFans(const StencilJob& job)
 void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**>& runs, bool fromBase)
 {
     auto isSharp = [fromBase](const Edge* e) {
-        return isFlagged(e) || e->faces.count > 2 || (fromBase && gluedBackToBack(e));
+        return isCreaseOrBorder(e) || e->faces.count > 2 || (fromBase && gluedBackToBack(e));
     };
     const int32_t stamp = ++parentStamp;
     std::vector<Vertex*> facePoint(parents.size());
@@ -174,18 +135,18 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             const int m = g->corners.count;
             const float w = float(1.0 / m);
             for (int c = 0; c < m; ++c)
-                addEntry(t, g->corners.data[c].vertex, w, StencilKind::Source);
+                addStencilEntry(t, g->corners.data[c].vertex, w, StencilKind::Source);
         } else if (job.edge) {
             const Edge* e = job.edge;
-            if (isSharp(e) && isFlagged(e->start) && isFlagged(e->end)) {
-                addEntry(t, e->start, 0.5f, StencilKind::Source);
-                addEntry(t, e->end, 0.5f, StencilKind::Source);
+            if (isSharp(e) && isCreaseOrBorder(e->start) && isCreaseOrBorder(e->end)) {
+                addStencilEntry(t, e->start, 0.5f, StencilKind::Source);
+                addStencilEntry(t, e->end, 0.5f, StencilKind::Source);
             } else {
-                addEntry(t, e->start, 0.25f, StencilKind::Source);
-                addEntry(t, e->end, 0.25f, StencilKind::Source);
+                addStencilEntry(t, e->start, 0.25f, StencilKind::Source);
+                addStencilEntry(t, e->end, 0.25f, StencilKind::Source);
                 for (int j = 0; j < e->faces.count; ++j)
                     if (Vertex* fp = facePointOf(e->faces.data[j]))
-                        addEntry(t, fp, 0.25f, StencilKind::FacePoint);
+                        addStencilEntry(t, fp, 0.25f, StencilKind::FacePoint);
             }
         } else if (job.vertex) {
             Vertex* v = job.vertex;
@@ -200,31 +161,31 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             }
             // fixed: a free end, a corner, a flagged vertex on one sharp edge,
             // separate fans meeting, or the continuation of a fixed vertex
-            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isFlagged(v)) ||
+            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) ||
                                (fromBase ? separateFans(job)
                                          : (v->flags & kVertexPointFlag) && v->stencil.count == 1);
             if (fixed) {
-                addEntry(t, v, 1.0f, StencilKind::Source);
+                addStencilEntry(t, v, 1.0f, StencilKind::Source);
                 continue;
             }
-            const bool flagged = isFlagged(v);
+            const bool flagged = isCreaseOrBorder(v);
             const float neighbourWeight = 1.0f / float(n * n);
             if (flagged)
-                addEntry(t, v, 0.75f, StencilKind::Parent);
+                addStencilEntry(t, v, 0.75f, StencilKind::Parent);
             else
-                addEntry(t, v, float(n - 2) / float(n), StencilKind::Parent);
+                addStencilEntry(t, v, float(n - 2) / float(n), StencilKind::Parent);
             if (!flagged)
                 for (Vertex* fp : job.facePoints)
-                    addEntry(t, fp, neighbourWeight, StencilKind::FacePoint);
+                    addStencilEntry(t, fp, neighbourWeight, StencilKind::FacePoint);
             for (const Edge* e : job.edges)
                 for (int end = 0; end < 2; ++end) {
                     if ((end == 0 ? e->start : e->end) != v)
                         continue;
                     Vertex* other = end == 0 ? e->end : e->start;
                     if (isSharp(e))
-                        addEntry(t, other, flagged ? 0.125f : neighbourWeight, StencilKind::Source);
+                        addStencilEntry(t, other, flagged ? 0.125f : neighbourWeight, StencilKind::Source);
                     else if (!flagged)
-                        addEntry(t, other, neighbourWeight, StencilKind::Source);
+                        addStencilEntry(t, other, neighbourWeight, StencilKind::Source);
                 }
         }
     }
@@ -232,114 +193,96 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
         job.target->mark = 0;
 }
 
-} // namespace
-
-void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
+// The maps of every level in base order, from the entries whose children
+// stayed (the old ones, in the base order of the last build) and the patch's
+// (behind them); no level element is read. False when a base element has no
+// children left on some level (a new vertex without faces, say).
+bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
-    Shape* shape = owner;
-    const int n = levels.count;
-
-    // the level meshes are numbered by the removal and the merge
-    shape->ShapeCore::numberElements();
-
-    // the maps in base order, from the live entries of every level
+    const Shape* shape = levels.owner;
     const Array<Face*>& faces = shape->faces;
     const Array<Edge*>& edges = shape->edges;
     const Array<Vertex*>& vertices = shape->vertices;
-    Array<FaceMapEntry> faceWork;
-    Array<EdgeMapEntry> edgeWork;
-    Array<VertexMapEntry> vertexWork;
-    for (int i = 0; i < faces.count; ++i)
-        faceWork.append(FaceMapEntry{faces.data[i], faces.data[i], faces.data[i]->corners.count});
-    for (int i = 0; i < edges.count; ++i)
-        edgeWork.append(EdgeMapEntry{edges.data[i], edges.data[i]});
-    for (int i = 0; i < vertices.count; ++i)
-        vertexWork.append(VertexMapEntry{vertices.data[i], vertices.data[i]});
-    bool complete = true;
-    for (int k = 0; k < n; ++k) {
-        SubdivisionLevel* record = levels.data[k];
-        InnerShape* mesh = record->mesh;
+    // where each old base element stands now, or -1
+    auto newPositions = [](const auto& map, int mapped, auto base, const auto& list) {
+        std::vector<int32_t> at(size_t(mapped), -1);
+        for (int i = 0; i < mapped; ++i)
+            if (holdsAt(list, map.data[i].*base))
+                at[size_t(i)] = (map.data[i].*base)->index;
+        return at;
+    };
+    const SubdivisionLevel* first = levels.levels.data[1];
+    const std::vector<int32_t> faceAt = newPositions(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces);
+    const std::vector<int32_t> edgeAt = newPositions(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges);
+    const std::vector<int32_t> vertexAt =
+        newPositions(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices);
 
-        // an entry is live when its child is still in the level mesh (all
-        // meshes are numbered), and it counts only for a face still in the base
+    bool complete = true;
+    for (int k = 1; k < levels.levels.count; ++k) {
+        SubdivisionLevel* record = levels.levels.data[k];
+
+        Array<FaceMapEntry> faceWork;
+        reserveAtLeast(faceWork, faces.count + faces.count / 4);
+        faceWork.count = faces.count;
+        for (int i = 0; i < faces.count; ++i)
+            faceWork.data[i] = FaceMapEntry{faces.data[i], nullptr, faces.data[i]->corners.count};
         for (int i = 0; i < record->faceMap.count; ++i) {
             const FaceMapEntry& entry = record->faceMap.data[i];
-            const Face* b = entry.base;
-            if (!inMesh(mesh->faces, entry.firstChild) || !inMesh(faces, b))
-                continue;
-            faceWork.data[b->index].firstChild = entry.firstChild;
-            faceWork.data[b->index].cornerCount = entry.cornerCount;
+            const int at = i < lists.mappedFaces ? faceAt[size_t(i)] : holdsAt(faces, entry.base) ? entry.base->index : -1;
+            if (at >= 0 && entry.firstChild) {
+                faceWork.data[at].firstChild = entry.firstChild;
+                faceWork.data[at].cornerCount = entry.cornerCount;
+            }
         }
-        record->faceMap = faceWork;
+        for (int i = 0; i < faces.count; ++i)
+            complete = complete && (faceWork.data[i].firstChild || faces.data[i]->corners.count == 0);
+        swapArrays(record->faceMap, faceWork);
 
+        Array<EdgeMapEntry> edgeWork;
+        reserveAtLeast(edgeWork, edges.count + edges.count / 4);
+        edgeWork.count = edges.count;
+        for (int i = 0; i < edges.count; ++i)
+            edgeWork.data[i] = EdgeMapEntry{edges.data[i], nullptr};
         for (int i = 0; i < record->edgeMap.count; ++i) {
             const EdgeMapEntry& entry = record->edgeMap.data[i];
-            const Edge* b = entry.base;
-            if (!inMesh(mesh->edges, entry.firstChild) || !inMesh(edges, b))
-                continue;
-            edgeWork.data[b->index].firstChild = entry.firstChild;
+            const int at = i < lists.mappedEdges ? edgeAt[size_t(i)] : holdsAt(edges, entry.base) ? entry.base->index : -1;
+            if (at >= 0 && entry.firstChild)
+                edgeWork.data[at].firstChild = entry.firstChild;
         }
-        record->edgeMap = edgeWork;
+        for (int i = 0; i < edges.count; ++i)
+            complete = complete && edgeWork.data[i].firstChild;
+        swapArrays(record->edgeMap, edgeWork);
 
+        Array<VertexMapEntry> vertexWork;
+        reserveAtLeast(vertexWork, vertices.count + vertices.count / 4);
+        vertexWork.count = vertices.count;
+        for (int i = 0; i < vertices.count; ++i)
+            vertexWork.data[i] = VertexMapEntry{vertices.data[i], nullptr};
         for (int i = 0; i < record->vertexMap.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
-            const Vertex* b = entry.base;
-            if (!inMesh(mesh->vertices, entry.levelVertex) || !inMesh(vertices, b))
-                continue;
-            vertexWork.data[b->index].levelVertex = entry.levelVertex;
+            const int at =
+                i < lists.mappedVertices ? vertexAt[size_t(i)] : holdsAt(vertices, entry.base) ? entry.base->index : -1;
+            if (at >= 0 && entry.levelVertex)
+                vertexWork.data[at].levelVertex = entry.levelVertex;
         }
-        record->vertexMap = vertexWork;
-
-        // a base element without children of its own on this level keeps the
-        // entry of a lower level, which must never lead a lookup elsewhere:
-        // such entries are cleared and the levels rebuilt whole below
-        if (k >= 1) {
-            for (int i = 0; i < record->faceMap.count; ++i) {
-                FaceMapEntry& entry = record->faceMap.data[i];
-                const Face* child = entry.firstChild;
-                if (!child || child->index < 0 || child->index >= mesh->faces.count ||
-                    mesh->faces.data[child->index] != child) {
-                    entry.firstChild = nullptr;
-                    complete = complete && faces.data[i]->corners.count == 0;
-                }
-            }
-            for (int i = 0; i < record->edgeMap.count; ++i) {
-                EdgeMapEntry& entry = record->edgeMap.data[i];
-                const Edge* child = entry.firstChild;
-                if (!child || child->index < 0 || child->index >= mesh->edges.count ||
-                    mesh->edges.data[child->index] != child) {
-                    entry.firstChild = nullptr;
-                    complete = false;
-                }
-            }
-            for (int i = 0; i < record->vertexMap.count; ++i) {
-                VertexMapEntry& entry = record->vertexMap.data[i];
-                const Vertex* child = entry.levelVertex;
-                if (!child || child->index < 0 || child->index >= mesh->vertices.count ||
-                    mesh->vertices.data[child->index] != child) {
-                    entry.levelVertex = nullptr;
-                    complete = false;
-                }
-            }
-        }
+        for (int i = 0; i < vertices.count; ++i)
+            complete = complete && vertexWork.data[i].levelVertex;
+        swapArrays(record->vertexMap, vertexWork);
     }
-    if (!complete) {
-        // children the patch could not give (a new vertex without faces):
-        // rebuild everything instead of leaving entries that lead elsewhere
-        refillFaceCopies();
-        rebuildKeepingDisplacements();
-        return;
-    }
+    return complete;
+}
 
-    // border flags of the levels: only the children of the affected faces
-    // can have gained or lost a face (the source levels' vertex flags are
-    // derived again below, before the stencils read them)
-    for (int k = 1; k < n; ++k) {
-        const SubdivisionLevel* record = levels.data[k];
+// Border flags of the levels: only the children of the affected faces can
+// have gained or lost a face (the source levels' vertex flags are derived
+// again before the stencils read them).
+void refreshBorderFlags(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    for (int k = 1; k < levels.levels.count; ++k) {
+        const SubdivisionLevel* record = levels.levels.data[k];
         for (int i = 0; i < lists.affected.count; ++i) {
             Face** run = nullptr;
             int count = 0;
-            if (!childRun(record, lists.affected.data[i], k, run, count))
+            if (!childFaceRun(record, lists.affected.data[i], k, run, count))
                 continue;
             for (int j = 0; j < count; ++j)
                 for (int c = 0; c < run[j]->corners.count; ++c) {
@@ -354,6 +297,16 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
                 }
         }
     }
+}
+
+// Marks the level vertices whose stencils are rebuilt (under the affected
+// faces, kRebuild) and those kept (on the boundary of the affected ring, kKeep).
+void markRingVertices(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    const Shape* shape = levels.owner;
+    const Array<Face*>& faces = shape->faces;
+    const Array<Vertex*>& vertices = shape->vertices;
+    const int n = levels.levels.count;
 
     // the outer boundary of the affected ring
     Array<Edge*> ring;
@@ -370,11 +323,11 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
 
     // level vertices to rebuild (under the ring) and to keep (its boundary)
     for (int k = 1; k < n; ++k) {
-        const SubdivisionLevel* record = levels.data[k];
+        const SubdivisionLevel* record = levels.levels.data[k];
         for (int i = 0; i < lists.affected.count; ++i) {
             Face** run = nullptr;
             int count = 0;
-            if (!childRun(record, lists.affected.data[i], k, run, count))
+            if (!childFaceRun(record, lists.affected.data[i], k, run, count))
                 continue;
             for (int j = 0; j < count; ++j)
                 for (int c = 0; c < run[j]->corners.count; ++c)
@@ -390,29 +343,34 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
     for (int i = 0; i < lists.affected.count; ++i)
         forEachCorner(*lists.affected.data[i], [](const FaceCorner& corner) { corner.vertex->key -= 1; });
     for (int i = 0; i < lists.affected.count; ++i)
-        forEachCorner(*lists.affected.data[i], [this, n](const FaceCorner& corner) {
+        forEachCorner(*lists.affected.data[i], [&levels, n](const FaceCorner& corner) {
             const Vertex* v = corner.vertex;
             if (v->key <= 0)
                 return;
             for (int k = 1; k < n; ++k)
-                if (Vertex* continued = levels.data[k]->vertexMap.data[v->index].levelVertex)
+                if (Vertex* continued = levels.levels.data[k]->vertexMap.data[v->index].levelVertex)
                     continued->mark = kKeep;
         });
     for (int k = 1; k < n; ++k)
         for (int i = 0; i < boundary.count; ++i) {
             int count = 0;
-            Edge** children = childEdges(boundary.data[i], k, count);
+            Edge** children = levels.childEdges(boundary.data[i], k, count);
             for (int j = 0; j < count; ++j) {
                 children[j]->start->mark = kKeep;
                 children[j]->end->mark = kKeep;
             }
         }
 
-    // Stencils, level by level, with the full build's rules on sources whose
-    // border and crease flags are derived again first. On the base, faces with
-    // holes give way to their cells; a division that no longer matches the
-    // children it made (its corners moved since and the tessellation turned)
-    // sends the update to the whole rebuild.
+}
+
+// Rebuilds the stencils under the affected faces, level by level, with the
+// full build's rules on sources whose border and crease flags are derived
+// again first. On the base, faces with holes give way to their cells; false
+// when a division no longer matches the children it made (its corners moved
+// since and the tessellation turned): the whole rebuild takes over.
+bool rebuildRingStencils(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    const int n = levels.levels.count;
     bool cellsMatch = true;
     {
         HoleCells holeCells;
@@ -420,13 +378,13 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
             Face* f = lists.affected.data[i];
             Face** run = nullptr;
             int count = 0;
-            if (holeCells.divide(f) && childRun(levels.data[1], f, 1, run, count))
-                cellsMatch = holeCells.madeChildren(f, run, count, *this);
+            if (holeCells.divide(f) && childFaceRun(levels.levels.data[1], f, 1, run, count))
+                cellsMatch = holeCells.madeChildren(f, run, count, levels);
         }
         std::vector<Face*> parents;
         std::vector<Face**> runs;
         for (int k = 1; k < n && cellsMatch; ++k) {
-            InnerShape* source = levelMesh(k - 1);
+            InnerShape* source = levels.levelMesh(k - 1);
             std::vector<char> glued;
             if (k == 1) {
                 glued.assign(size_t(source->edges.count), 0);
@@ -436,13 +394,13 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
             classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, k == 1 ? &glued : nullptr);
             parents.clear();
             runs.clear();
-            const SubdivisionLevel* record = levels.data[k];
-            const SubdivisionLevel* below = levels.data[k - 1];
+            const SubdivisionLevel* record = levels.levels.data[k];
+            const SubdivisionLevel* below = levels.levels.data[k - 1];
             for (int i = 0; i < lists.affected.count; ++i) {
                 Face* f = lists.affected.data[i];
                 Face** run = nullptr;
                 int count = 0;
-                if (!childRun(record, f, k, run, count))
+                if (!childFaceRun(record, f, k, run, count))
                     continue;
                 if (k == 1) {
                     if (const HoleCells::Division* d = holeCells.find(f)) {
@@ -460,7 +418,7 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
                 }
                 Face** parentRun = nullptr;
                 int parentCount = 0;
-                if (!childRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
+                if (!childFaceRun(below, f, k - 1, parentRun, parentCount) || parentCount * 4 != count)
                     continue;
                 for (int j = 0; j < parentCount; ++j) {
                     parents.push_back(parentRun[j]);
@@ -470,14 +428,87 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
             rebuildStencils(parents, runs, k == 1);
         }
     }
-    if (!cellsMatch) {
+    return cellsMatch;
+}
+
+// Positions and normals under the affected faces, on every level up to the
+// displayed one, as Shape::recomputeForFaces gives them, without its passes
+// over the whole level meshes (which hold no vertex off their faces here).
+void placeRing(SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    Shape* shape = levels.owner;
+    const Array<Face*>& list = lists.affected;
+    if (list.count == 0 || list.count == shape->faces.count) {
+        shape->recompute(true, true, -1);
+        return;
+    }
+    const int s = shape->effectiveShadeMode();
+    shape->InnerShape::recomputeForFaces(list, true, false, s);
+    Array<Face*> children;
+    for (int L = 1; L <= levels.currentLevel && L < levels.levels.count; ++L) {
+        const SubdivisionLevel* record = levels.levels.data[L];
+        if (!record->mesh)
+            continue;
+        children.count = 0;
+        shape->childFacesOnLevel(list, children, L);
+        record->mesh->recomputeForFacesOnly(children, record->creasedEdges > 0, s);
+    }
+    shape->rebuildFastDrawArrays();
+}
+
+// The face copies in base order: the copies of unchanged faces move to their
+// face's place; changed and new faces are copied afresh.
+void updateFaceCopies(SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    const Array<Face*>& faces = levels.owner->faces;
+    std::vector<char> patched(size_t(faces.count), 0);
+    for (int i = 0; i < lists.patch.count; ++i)
+        if (holdsAt(faces, lists.patch.data[i]))
+            patched[size_t(lists.patch.data[i]->index)] = 1;
+    Array<FaceCopy> fresh;
+    reserveAtLeast(fresh, faces.count);
+    fresh.count = faces.count;
+    for (int j = 0; j < levels.faceCopies.count; ++j) {
+        FaceCopy& old = levels.faceCopies.data[j];
+        if (!holdsAt(faces, old.source) || patched[size_t(old.source->index)])
+            continue;
+        FaceCopy& entry = fresh.data[old.source->index];
+        entry.source = old.source;
+        swapArrays(entry.copy.corners, old.copy.corners);
+        swapArrays(entry.copy.holes, old.copy.holes);
+        entry.copy.material = old.copy.material;
+    }
+    for (int i = 0; i < faces.count; ++i) {
+        FaceCopy& entry = fresh.data[i];
+        if (entry.source)
+            continue;
+        entry.source = faces.data[i];
+        entry.copy.copyFrom(*faces.data[i]);
+    }
+    swapArrays(levels.faceCopies, fresh);
+}
+
+} // namespace
+
+void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
+{
+    // the base is numbered again (the patch build numbered the faces it
+    // borrowed); the level meshes are kept numbered by the removal and the merge
+    owner->ShapeCore::numberElements();
+    // children the patch could not give (a new vertex without faces): rebuild
+    // everything instead of leaving entries that lead elsewhere
+    if (!reorderMaps(*this, lists)) {
         refillFaceCopies();
         rebuildKeepingDisplacements();
         return;
     }
-
-    // positions and normals under the ring
-    shape->recomputeForFaces(lists.affected, true, true, -1);
-
-    refillFaceCopies();
+    refreshBorderFlags(*this, lists);
+    markRingVertices(*this, lists);
+    if (!rebuildRingStencils(*this, lists)) {
+        refillFaceCopies();
+        rebuildKeepingDisplacements();
+        return;
+    }
+    placeRing(*this, lists);
+    updateFaceCopies(*this, lists);
 }

@@ -11,33 +11,11 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 
 namespace {
-
-// Whether a numbered array holds the element at its index.
-template <class T>
-bool inList(const Array<T*>& list, const T* element)
-{
-    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
-}
-
-// Makes room for `more` elements behind the array's count in one step, with a
-// quarter more to spare so that the next updates append without copying.
-template <class T>
-void reserveMore(Array<T>& array, int32_t more)
-{
-    if (array.count + more <= array.capacity)
-        return;
-    const int32_t n = array.count + more + array.count / 4;
-    T* block = new T[n]();
-    for (int32_t i = 0; i < array.count; ++i)
-        block[i] = array.data[i];
-    delete[] array.data;
-    array.data = block;
-    array.capacity = n;
-}
 
 // The 2^level children of a base edge in a level record of `levels`, found
 // through the edge's key first (the position it had in the patch shape's
@@ -154,12 +132,12 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         for (int i = 0; i < record->vertexMap.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
             const Vertex* b = entry.base;
-            if (!b || !inList(mesh->vertices, entry.levelVertex) || b->key < 0 ||
+            if (!b || !holdsAt(mesh->vertices, entry.levelVertex) || b->key < 0 ||
                 b->key >= patch->vertices.count || patch->vertices.data[b->key] != b ||
                 b->key >= patchRecord->vertexMap.count)
                 continue;
             Vertex* own = patchRecord->vertexMap.data[b->key].levelVertex;
-            if (!own || own == entry.levelVertex || !inList(patchMesh->vertices, own))
+            if (!own || own == entry.levelVertex || !holdsAt(patchMesh->vertices, own))
                 continue;
             own->key = int(replacement.size());
             replacement.push_back(entry.levelVertex);
@@ -168,7 +146,7 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         if (replacement.empty())
             continue;
         auto replaced = [&replacement, patchMesh](Vertex* v) {
-            return inList(patchMesh->vertices, v) && v->key >= 0 ? replacement[size_t(v->key)] : v;
+            return holdsAt(patchMesh->vertices, v) && v->key >= 0 ? replacement[size_t(v->key)] : v;
         };
         for (int i = 0; i < patchMesh->faces.count; ++i) {
             Face* f = patchMesh->faces.data[i];
@@ -203,9 +181,14 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         for (int i = 0; i < patchMesh->vertices.count; ++i)
             if (patchMesh->vertices.data[i]->mark == 0)
                 mesh->vertices.append(patchMesh->vertices.data[i]);
-        for (int i = 0; i < patchMesh->edges.count; ++i)
-            if (patchMesh->edges.data[i]->mark == 0)
-                mesh->edges.append(patchMesh->edges.data[i]);
+        for (int i = 0; i < patchMesh->edges.count; ++i) {
+            Edge* e = patchMesh->edges.data[i];
+            if (e->mark != 0)
+                continue;
+            mesh->edges.append(e);
+            if (e->flags & ElementFlags::Crease)
+                record->creasedEdges += 1;
+        }
         for (int i = 0; i < patchMesh->faces.count; ++i)
             mesh->faces.append(patchMesh->faces.data[i]);
         patchMesh->vertices.count = 0;
@@ -218,12 +201,23 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             mesh->edges.data[i]->index = i;
         for (int i = oldFaces; i < mesh->faces.count; ++i)
             mesh->faces.data[i]->index = i;
+        // the patch's entries follow the old ones, save those of the
+        // duplicates along the seams (the kept children stand for them)
+        reserveMore(record->faceMap, patchRecord->faceMap.count);
+        reserveMore(record->edgeMap, patchRecord->edgeMap.count);
+        reserveMore(record->vertexMap, patchRecord->vertexMap.count);
         for (int i = 0; i < patchRecord->faceMap.count; ++i)
             record->faceMap.append(patchRecord->faceMap.data[i]);
-        for (int i = 0; i < patchRecord->edgeMap.count; ++i)
-            record->edgeMap.append(patchRecord->edgeMap.data[i]);
-        for (int i = 0; i < patchRecord->vertexMap.count; ++i)
-            record->vertexMap.append(patchRecord->vertexMap.data[i]);
+        for (int i = 0; i < patchRecord->edgeMap.count; ++i) {
+            const EdgeMapEntry& entry = patchRecord->edgeMap.data[i];
+            if (entry.firstChild && entry.firstChild->mark == 0)
+                record->edgeMap.append(entry);
+        }
+        for (int i = 0; i < patchRecord->vertexMap.count; ++i) {
+            const VertexMapEntry& entry = patchRecord->vertexMap.data[i];
+            if (entry.levelVertex && entry.levelVertex->mark == 0)
+                record->vertexMap.append(entry);
+        }
     }
 
     // the replaced duplicates go back to their pools, each once

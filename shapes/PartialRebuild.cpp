@@ -13,6 +13,7 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 
@@ -30,80 +31,94 @@ void markCorners(const Face& face, int32_t value)
     forEachCorner(face, [value](const FaceCorner& corner) { corner.vertex->mark = value; });
 }
 
-// Adds the run of children on a level of the base face at copy position i.
+// Adds the run of children on a level of the base face at map position i.
 void addChildRun(const SubdivisionLevel* record, int level, int i, std::vector<std::pair<int, int>>& runs)
 {
-    if (i < 0 || i >= record->faceMap.count || !record->mesh)
-        return;
-    const FaceMapEntry& entry = record->faceMap.data[i];
-    if (!entry.firstChild)
-        return;
-    const InnerShape* mesh = record->mesh;
-    const int first = entry.firstChild->index;
-    const int count = entry.cornerCount << (2 * (level - 1));
-    if (first < 0 || first >= mesh->faces.count || mesh->faces.data[first] != entry.firstChild) {
-        assert(!"face map entry outside its level mesh");
-        return;
-    }
-    runs.emplace_back(first, std::min(count, mesh->faces.count - first));
+    Face** run = nullptr;
+    int count = 0;
+    if (childFaceRunAt(record, i, level, run, count))
+        runs.emplace_back(int(run - record->mesh->faces.data), count);
 }
 
-// Keeps the elements of a numbered array whose flag is 0, in order, and
-// numbers them from the first one that moved.
+// Keeps the elements of a numbered array whose mark is not `gone`, in order,
+// numbering them from the first one that moved. Returns how many went.
 template <class T>
-void compact(Array<T*>& list, const std::vector<char>& gone)
+int compactFrom(Array<T*>& list, int first, int32_t gone)
 {
-    int w = 0;
-    int i = 0;
-    while (i < list.count && !gone[size_t(i)])
-        ++i;
-    w = i;
-    for (; i < list.count; ++i)
-        if (!gone[size_t(i)]) {
+    int w = first;
+    for (int i = first; i < list.count; ++i)
+        if (list.data[i]->mark != gone) {
             list.data[w] = list.data[i];
             list.data[w]->index = w;
             ++w;
         }
+    const int removed = list.count - w;
     list.count = w;
+    return removed;
 }
+
+// Takes the vertices marked `gone` out of a numbered array: each hole takes
+// the last element, so only the moved ones are renumbered.
+void swapRemove(Array<Vertex*>& list, const std::vector<Vertex*>& candidates, int32_t gone)
+{
+    for (Vertex* v : candidates) {
+        if (v->mark != gone)
+            continue;
+        const int at = v->index;
+        Vertex* last = list.data[list.count - 1];
+        list.data[at] = last;
+        last->index = at;
+        list.count -= 1;
+        v->index = -1;
+    }
+}
+
+// The base elements that may lose their children on the levels, with their
+// positions in the level maps.
+struct RemovalCandidates {
+    std::vector<int> facePositions;   // changed and deleted faces
+    std::vector<int> edgePositions;   // edges of their old corners
+    std::vector<int> vertexPositions; // vertices of their old corners
+    std::vector<int> keptVertexPositions; // of those, the corners of kept faces
+};
 
 // Takes the listed child runs out of a numbered level mesh together with the
 // edges and vertices that no remaining face uses, drops the removed faces from
-// the face lists of the edges that stay and releases the removed elements; the
-// kept elements keep their order and the mesh stays numbered. Only the
-// neighbourhood of the runs is read, besides one pass over the arrays. A
-// level vertex used by remaining faces only through a vertex (two fans
-// meeting there) continues a base vertex: `keptCorner` (its key 1) tells it.
-void removeRuns(InnerShape* mesh, const SubdivisionLevel* record, const std::vector<std::pair<int, int>>& runs,
-                const InnerShape* base)
+// the face lists of the edges that stay, clears the map entries whose
+// children went and releases the removed elements. Faces and edges keep their
+// order; vertices are swap-removed. Only the neighbourhood of the runs is
+// read. A level vertex used by remaining faces only through a vertex (two
+// fans meeting there) continues the corner of a kept base face: it stays.
+void removeRuns(InnerShape* mesh, SubdivisionLevel* record, const std::vector<std::pair<int, int>>& runs,
+                const RemovalCandidates& candidates)
 {
     if (runs.empty())
         return;
-    std::vector<char> faceGone(size_t(mesh->faces.count), 0);
-    std::vector<char> edgeGone(size_t(mesh->edges.count), 0);
-    std::vector<char> vertexGone(size_t(mesh->vertices.count), 0);
+    const int32_t gone = mesh->takeVisitStamps(2);
+    const int32_t seen = gone + 1;
     std::vector<Face*> faces;
     std::vector<Edge*> edges;
     std::vector<Vertex*> vertices;
-    for (const auto& run : runs)
-        for (int i = run.first; i < run.first + run.second; ++i)
-            if (!faceGone[size_t(i)]) {
-                faceGone[size_t(i)] = 1;
-                faces.push_back(mesh->faces.data[i]);
+    int firstFace = mesh->faces.count;
+    for (const auto& run : runs) {
+        firstFace = std::min(firstFace, run.first);
+        for (int i = run.first; i < run.first + run.second; ++i) {
+            Face* f = mesh->faces.data[i];
+            if (f->mark != gone) {
+                f->mark = gone;
+                faces.push_back(f);
             }
+        }
+    }
     // the mesh is numbered after every build and update; anything else found
-    // here is numbered again before the indices are used
+    // around the runs is numbered again before the indices are used
     bool numbered = true;
     for (size_t i = 0; i < faces.size() && numbered; ++i)
         for (int c = 0; c < faces[i]->corners.count && numbered; ++c) {
-            const Vertex* v = faces[i]->corners.data[c].vertex;
             const Edge* e = faces[i]->corners.data[c].edge;
-            numbered = v->index >= 0 && v->index < mesh->vertices.count && mesh->vertices.data[v->index] == v &&
-                       (!e || (e->index >= 0 && e->index < mesh->edges.count && mesh->edges.data[e->index] == e));
-            for (int j = 0; e && numbered && j < e->faces.count; ++j) {
-                const Face* g = e->faces.data[j];
-                numbered = g->index >= 0 && g->index < mesh->faces.count && mesh->faces.data[g->index] == g;
-            }
+            numbered = holdsAt(mesh->vertices, faces[i]->corners.data[c].vertex) && (!e || holdsAt(mesh->edges, e));
+            for (int j = 0; e && numbered && j < e->faces.count; ++j)
+                numbered = holdsAt(mesh->faces, e->faces.data[j]);
         }
     if (!numbered)
         mesh->numberElements();
@@ -113,12 +128,12 @@ void removeRuns(InnerShape* mesh, const SubdivisionLevel* record, const std::vec
         for (int c = 0; c < f->corners.count; ++c) {
             Edge* e = f->corners.data[c].edge;
             Vertex* v = f->corners.data[c].vertex;
-            if (e && !edgeGone[size_t(e->index)]) {
-                edgeGone[size_t(e->index)] = 1;
+            if (e && e->mark != gone) {
+                e->mark = gone;
                 edges.push_back(e);
             }
-            if (!vertexGone[size_t(v->index)]) {
-                vertexGone[size_t(v->index)] = 1;
+            if (v->mark != gone) {
+                v->mark = gone;
                 vertices.push_back(v);
             }
         }
@@ -127,44 +142,67 @@ void removeRuns(InnerShape* mesh, const SubdivisionLevel* record, const std::vec
         int w = 0;
         for (int j = 0; j < e->faces.count; ++j) {
             Face* f = e->faces.data[j];
-            if (!faceGone[size_t(f->index)])
+            if (f->mark != gone)
                 e->faces.data[w++] = f;
         }
         if (w == 0)
             continue;
         e->faces.count = w;
-        edgeGone[size_t(e->index)] = 0;
-        vertexGone[size_t(e->start->index)] = 0;
-        vertexGone[size_t(e->end->index)] = 0;
+        e->mark = seen;
+        e->start->mark = seen;
+        e->end->mark = seen;
     }
-    for (int i = 0; i < record->vertexMap.count; ++i) {
-        const VertexMapEntry& entry = record->vertexMap.data[i];
-        const Vertex* b = entry.base;
-        Vertex* v = entry.levelVertex;
-        if (!b || !v || v->index < 0 || v->index >= mesh->vertices.count || mesh->vertices.data[v->index] != v)
-            continue;
-        if (vertexGone[size_t(v->index)] && b->index >= 0 && b->index < base->vertices.count &&
-            base->vertices.data[b->index] == b && b->key == 1)
-            vertexGone[size_t(v->index)] = 0;
-    }
+    for (int i : candidates.keptVertexPositions)
+        if (Vertex* v = record->vertexMap.data[i].levelVertex)
+            if (v->mark == gone)
+                v->mark = seen;
 
-    std::vector<Vertex*> releasedVertices;
-    for (Vertex* v : vertices)
-        if (vertexGone[size_t(v->index)])
-            releasedVertices.push_back(v);
-    std::vector<Edge*> releasedEdges;
+    // map entries whose children go
+    for (int i : candidates.facePositions)
+        if (Face* f = record->faceMap.data[i].firstChild)
+            if (f->mark == gone)
+                record->faceMap.data[i].firstChild = nullptr;
+    for (int i : candidates.edgePositions)
+        if (Edge* e = record->edgeMap.data[i].firstChild)
+            if (e->mark == gone)
+                record->edgeMap.data[i].firstChild = nullptr;
+    for (int i : candidates.vertexPositions)
+        if (Vertex* v = record->vertexMap.data[i].levelVertex)
+            if (v->mark == gone)
+                record->vertexMap.data[i].levelVertex = nullptr;
+
+    int firstEdge = mesh->edges.count;
     for (Edge* e : edges)
-        if (edgeGone[size_t(e->index)])
-            releasedEdges.push_back(e);
-    compact(mesh->faces, faceGone);
-    compact(mesh->edges, edgeGone);
-    compact(mesh->vertices, vertexGone);
-    for (Vertex* v : releasedVertices)
-        v->release();
-    for (Edge* e : releasedEdges)
-        e->release();
+        if (e->mark == gone) {
+            firstEdge = std::min(firstEdge, e->index);
+            if (e->flags & ElementFlags::Crease)
+                record->creasedEdges -= 1;
+        }
+    compactFrom(mesh->faces, firstFace, gone);
+    compactFrom(mesh->edges, firstEdge, gone);
+    swapRemove(mesh->vertices, vertices, gone);
+    for (Vertex* v : vertices)
+        if (v->mark == gone)
+            v->release();
+    for (Edge* e : edges)
+        if (e->mark == gone)
+            e->release();
     for (Face* f : faces)
         f->release();
+}
+
+// Positions in a level map (named in the order of the base at the last
+// build) of the listed base elements.
+template <class Entry, class T>
+std::vector<int> mapPositions(const Array<Entry>& map, T* Entry::*base, std::vector<const T*> wanted)
+{
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<int> positions;
+    for (int i = 0; i < map.count && positions.size() < wanted.size(); ++i)
+        if (std::binary_search(wanted.begin(), wanted.end(), map.data[i].*base))
+            positions.push_back(i);
+    return positions;
 }
 
 // Whether the mesh has an edge without faces or a vertex on no edge.
@@ -351,6 +389,31 @@ bool SubdivisionLevels::rebuildPartially()
         if (f->mark == kUnchanged)
             forEachCorner(*f, [](const FaceCorner& corner) { corner.vertex->key = 1; });
     }
+    RemovalCandidates candidates;
+    {
+        std::vector<const Edge*> oldEdges;
+        std::vector<const Vertex*> oldVertices;
+        std::vector<const Vertex*> keptCorners;
+        for (int i = 0; i < faceCopies.count; ++i) {
+            const int32_t mark = faceCopies.data[i].source->mark;
+            if (mark != kChanged && mark != kDeleted)
+                continue;
+            candidates.facePositions.push_back(i);
+            forEachCorner(faceCopies.data[i].copy, [&](const FaceCorner& corner) {
+                oldEdges.push_back(corner.edge);
+                oldVertices.push_back(corner.vertex);
+                if (holdsAt(shape->vertices, corner.vertex) && corner.vertex->key == 1)
+                    keptCorners.push_back(corner.vertex);
+            });
+        }
+        const SubdivisionLevel* first = levels.data[1];
+        candidates.edgePositions = mapPositions(first->edgeMap, &EdgeMapEntry::base, oldEdges);
+        candidates.vertexPositions = mapPositions(first->vertexMap, &VertexMapEntry::base, oldVertices);
+        candidates.keptVertexPositions = mapPositions(first->vertexMap, &VertexMapEntry::base, keptCorners);
+        lists.mappedFaces = faceCopies.count;
+        lists.mappedEdges = first->edgeMap.count;
+        lists.mappedVertices = first->vertexMap.count;
+    }
     std::vector<std::pair<int, int>> runs;
     for (int k = 1; k < n; ++k) {
         SubdivisionLevel* record = levels.data[k];
@@ -358,12 +421,9 @@ bool SubdivisionLevels::rebuildPartially()
         if (!mesh)
             continue;
         runs.clear();
-        for (int i = 0; i < lists.patch.count; ++i)
-            if (lists.patch.data[i]->mark == kChanged)
-                addChildRun(record, k, lists.patch.data[i]->key, runs);
-        for (int i = 0; i < lists.deleted.count; ++i)
-            addChildRun(record, k, lists.deleted.data[i]->key, runs);
-        removeRuns(mesh, record, runs, shape);
+        for (int i : candidates.facePositions)
+            addChildRun(record, k, i, runs);
+        removeRuns(mesh, record, runs, candidates);
     }
 
     buildPatchLevels(lists);

@@ -9,27 +9,12 @@
 #include "core/ObjectPool.h"
 #include "core/Prefetch.h"
 #include "mesh/InnerShape.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 
 namespace {
 
 constexpr uint16_t kFlaggedBits = ElementFlags::Crease | ElementFlags::Border;
-
-// Makes room for n elements in one step; the block only grows.
-template <class T>
-void reserve(Array<T>& array, int32_t n)
-{
-    if (n <= array.capacity)
-        return;
-    T* block = new T[n]();
-    for (int32_t i = 0; i < array.count; ++i)
-        block[i] = array.data[i];
-    delete[] array.data;
-    array.data = block;
-    array.capacity = n;
-}
-
-bool isFlagged(const Geometry* g) { return (g->flags & kFlaggedBits) != 0; }
 
 // How far ahead the walks over source elements start loading them.
 constexpr int kAhead = 16;
@@ -118,20 +103,12 @@ Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Ve
     return e;
 }
 
-void addEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
-{
-    StencilEntry entry;
-    entry.source = source;
-    entry.weight = weight;
-    entry.flags = kind;
-    v->stencil.append(entry);
-}
 
 // The stencil becomes the single entry {v, 1}: the vertex stays where it is.
 void fixStencil(Vertex* vertexPoint, Vertex* parent)
 {
     vertexPoint->stencil.clear();
-    addEntry(vertexPoint, parent, 1.0f, StencilKind::Source);
+    addStencilEntry(vertexPoint, parent, 1.0f, StencilKind::Source);
 }
 
 bool hasSource(const Vertex* v, const Vertex* source)
@@ -314,7 +291,7 @@ void SubdivisionLevels::refillFaceCopies()
 {
     faceCopies.clear();
     const Array<Face*>& faces = owner->faces;
-    reserve(faceCopies, faces.count);
+    reserveAtLeast(faceCopies, faces.count);
     for (int i = 0; i < faces.count; ++i) {
         FaceCopy& entry = faceCopies.data[i];
         entry.source = faces.data[i];
@@ -459,7 +436,7 @@ struct SubdivisionLevels::LevelBuild {
 
     bool isSharp(const Edge* e, int k) const
     {
-        return isFlagged(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
+        return isCreaseOrBorder(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
     }
 };
 
@@ -535,12 +512,12 @@ void SubdivisionLevels::countLevelElements(LevelBuild& b)
     b.sf = b.faceList->data;
 
     InnerShape* mesh = b.mesh;
-    reserve(mesh->vertices, b.F + b.E + b.V + 20);
+    reserveAtLeast(mesh->vertices, b.F + b.E + b.V + 20);
     b.vertexStorage.reset(new PooledStorage<Vertex>(b.facesWithCorners + b.E + b.V));
     b.edgeStorage.reset(new PooledStorage<Edge>(2 * int64_t(b.E) + b.cornerCount));
     b.faceStorage.reset(new PooledStorage<Face>(b.cornerCount));
-    reserve(mesh->edges, 4 * b.F + 2 * b.E + 20);
-    reserve(mesh->faces, 4 * b.F + 20);
+    reserveAtLeast(mesh->edges, 4 * b.F + 2 * b.E + 20);
+    reserveAtLeast(mesh->faces, 4 * b.F + 20);
 }
 
 // Classify the source: borders, crease vertices, vertex numbers. On the base,
@@ -595,10 +572,10 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
         if (n == 0)
             continue;
         Vertex* fp = newLevelVertex(b.mesh, *b.vertexStorage);
-        reserve(fp->stencil, n);
+        reserveAtLeast(fp->stencil, n);
         const float w = float(1.0 / n);
         for (int c = 0; c < n; ++c)
-            addEntry(fp, f->corners.data[c].vertex, w, StencilKind::Source);
+            addStencilEntry(fp, f->corners.data[c].vertex, w, StencilKind::Source);
         b.facePoint[size_t(i)] = fp;
     }
 }
@@ -625,17 +602,17 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
         b.valence[size_t(a->mark)] += 1;
         b.valence[size_t(v->mark)] += 1;
         Vertex* ep = newLevelVertex(b.mesh, *b.vertexStorage);
-        if (b.isSharp(e, k) && isFlagged(a) && isFlagged(v)) {
-            reserve(ep->stencil, 2);
-            addEntry(ep, a, 0.5f, StencilKind::Source);
-            addEntry(ep, v, 0.5f, StencilKind::Source);
+        if (b.isSharp(e, k) && isCreaseOrBorder(a) && isCreaseOrBorder(v)) {
+            reserveAtLeast(ep->stencil, 2);
+            addStencilEntry(ep, a, 0.5f, StencilKind::Source);
+            addStencilEntry(ep, v, 0.5f, StencilKind::Source);
         } else {
-            reserve(ep->stencil, 2 + e->faces.count);
-            addEntry(ep, a, 0.25f, StencilKind::Source);
-            addEntry(ep, v, 0.25f, StencilKind::Source);
+            reserveAtLeast(ep->stencil, 2 + e->faces.count);
+            addStencilEntry(ep, a, 0.25f, StencilKind::Source);
+            addStencilEntry(ep, v, 0.25f, StencilKind::Source);
             for (int j = 0; j < e->faces.count; ++j)
                 if (Vertex* fp = facePointOf(e->faces.data[j]))
-                    addEntry(ep, fp, 0.25f, StencilKind::FacePoint);
+                    addStencilEntry(ep, fp, 0.25f, StencilKind::FacePoint);
         }
         b.edgePoint[size_t(k)] = ep;
     }
@@ -664,11 +641,11 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         const int n = b.valence[size_t(i)];
         if (n != 0)
             neighbourWeight[size_t(i)] = 1.0f / float(n * n);
-        reserve(vp->stencil, 1 + 2 * n);
-        if (isFlagged(v))
-            addEntry(vp, v, 0.75f, StencilKind::Parent);
+        reserveAtLeast(vp->stencil, 1 + 2 * n);
+        if (isCreaseOrBorder(v))
+            addStencilEntry(vp, v, 0.75f, StencilKind::Parent);
         else if (n != 0)
-            addEntry(vp, v, float(n - 2) / float(n), StencilKind::Parent);
+            addStencilEntry(vp, v, float(n - 2) / float(n), StencilKind::Parent);
         vertexPoint[size_t(i)] = vp;
     }
 
@@ -680,9 +657,9 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         const Face* f = b.sf[i];
         for (int c = 0; c < f->corners.count; ++c) {
             Vertex* v = f->corners.data[c].vertex;
-            if (isFlagged(v) || b.valence[size_t(v->mark)] == 0)
+            if (isCreaseOrBorder(v) || b.valence[size_t(v->mark)] == 0)
                 continue;
-            addEntry(vertexPoint[size_t(v->mark)], fp, neighbourWeight[size_t(v->mark)], StencilKind::FacePoint);
+            addStencilEntry(vertexPoint[size_t(v->mark)], fp, neighbourWeight[size_t(v->mark)], StencilKind::FacePoint);
         }
     }
 
@@ -696,16 +673,16 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         Vertex* v = e->end;
         const size_t ia = size_t(a->mark);
         const size_t iv = size_t(v->mark);
-        const bool flaggedA = isFlagged(a);
-        const bool flaggedV = isFlagged(v);
+        const bool flaggedA = isCreaseOrBorder(a);
+        const bool flaggedV = isCreaseOrBorder(v);
         if (b.isSharp(e, k)) {
-            addEntry(vertexPoint[ia], v, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
-            addEntry(vertexPoint[iv], a, flaggedV ? 0.125f : neighbourWeight[iv], StencilKind::Source);
+            addStencilEntry(vertexPoint[ia], v, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
+            addStencilEntry(vertexPoint[iv], a, flaggedV ? 0.125f : neighbourWeight[iv], StencilKind::Source);
         } else {
             if (!flaggedA)
-                addEntry(vertexPoint[ia], v, neighbourWeight[ia], StencilKind::Source);
+                addStencilEntry(vertexPoint[ia], v, neighbourWeight[ia], StencilKind::Source);
             if (!flaggedV)
-                addEntry(vertexPoint[iv], a, neighbourWeight[iv], StencilKind::Source);
+                addStencilEntry(vertexPoint[iv], a, neighbourWeight[iv], StencilKind::Source);
         }
         Edge* first = newLevelEdge(mesh, *b.edgeStorage, vertexPoint[ia], b.edgePoint[size_t(k)]);
         Edge* second = newLevelEdge(mesh, *b.edgeStorage, b.edgePoint[size_t(k)], vertexPoint[iv]);
@@ -741,7 +718,7 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
         e->mark = k;
     }
     for (int i = 0; i < V; ++i) {
-        if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isFlagged(sv[i])))
+        if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isCreaseOrBorder(sv[i])))
             fixStencil(b.vertexPoint[size_t(i)], sv[i]);
         sv[i]->mark = i;
     }
@@ -816,6 +793,8 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
             bits |= ElementFlags::Crease;
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;
+        if (bits & ElementFlags::Crease)
+            record->creasedEdges += 2;
     }
     mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
 }
@@ -999,35 +978,35 @@ void SubdivisionLevels::buildFaceStencils(Face* parent, Face** children)
 
         // face point
         if (touchStencil(fp))
-            addEntry(fp, o, inverseN, StencilKind::Source);
+            addStencilEntry(fp, o, inverseN, StencilKind::Source);
 
         // edge point
         if (touchStencil(ep)) {
             if (ep->mark == 0) {
                 const float w = tFlagged ? 0.5f : 0.25f;
-                addEntry(ep, o, w, StencilKind::Source);
-                addEntry(ep, u, w, StencilKind::Source);
+                addStencilEntry(ep, o, w, StencilKind::Source);
+                addStencilEntry(ep, u, w, StencilKind::Source);
                 ep->mark = 1;
             }
             if (!tFlagged)
-                addEntry(ep, fp, 0.25f, StencilKind::FacePoint);
+                addStencilEntry(ep, fp, 0.25f, StencilKind::FacePoint);
         }
 
         // vertex point of o
         if (touchStencil(vpO)) {
             if (tBorder) {
                 if (!hasSource(vpO, o))
-                    addEntry(vpO, o, 0.75f, StencilKind::Parent);
+                    addStencilEntry(vpO, o, 0.75f, StencilKind::Parent);
                 if (!hasSource(vpO, u))
-                    addEntry(vpO, u, 0.125f, StencilKind::Source);
+                    addStencilEntry(vpO, u, 0.125f, StencilKind::Source);
             } else if (!(o->flags & ElementFlags::Border) && vpO->key > 0) {
                 const int N = vpO->key;
                 const float w = 1.0f / float(N * N);
                 if (!hasSource(vpO, u))
-                    addEntry(vpO, u, w, StencilKind::Source);
+                    addStencilEntry(vpO, u, w, StencilKind::Source);
                 if (!hasSource(vpO, o))
-                    addEntry(vpO, o, float(N - 2) / float(N), StencilKind::Parent);
-                addEntry(vpO, fp, w, StencilKind::FacePoint);
+                    addStencilEntry(vpO, o, float(N - 2) / float(N), StencilKind::Parent);
+                addStencilEntry(vpO, fp, w, StencilKind::FacePoint);
             }
         }
 
@@ -1035,15 +1014,15 @@ void SubdivisionLevels::buildFaceStencils(Face* parent, Face** children)
         if (touchStencil(vpU)) {
             if (tBorder) {
                 if (!hasSource(vpU, u))
-                    addEntry(vpU, u, 0.75f, StencilKind::Parent);
+                    addStencilEntry(vpU, u, 0.75f, StencilKind::Parent);
                 if (!hasSource(vpU, o))
-                    addEntry(vpU, o, 0.125f, StencilKind::Source);
+                    addStencilEntry(vpU, o, 0.125f, StencilKind::Source);
             } else if (!(u->flags & ElementFlags::Border) && vpU->key > 0) {
                 const int N = vpU->key;
                 if (!hasSource(vpU, o))
-                    addEntry(vpU, o, 1.0f / float(N * N), StencilKind::Source);
+                    addStencilEntry(vpU, o, 1.0f / float(N * N), StencilKind::Source);
                 if (!hasSource(vpU, u))
-                    addEntry(vpU, u, float(N - 2) / float(N), StencilKind::Parent);
+                    addStencilEntry(vpU, u, float(N - 2) / float(N), StencilKind::Parent);
             }
         }
     }

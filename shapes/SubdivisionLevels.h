@@ -88,6 +88,9 @@ struct SubdivisionLevel {
     Array<EdgeMapEntry> edgeMap;
     Array<VertexMapEntry> vertexMap;
     LevelStencilTable stencilTable;
+    // Edges of the mesh with the crease flag, kept by the build and the
+    // partial rebuild so that no one scans the mesh for them.
+    int32_t creasedEdges = 0;
 
     SubdivisionLevel() = default;
     SubdivisionLevel(const SubdivisionLevel&) = delete;
@@ -139,6 +142,11 @@ struct LevelPatchLists {
     Shape* patchShape = nullptr;
     Array<Edge*> seamEdges;      // the patch's children of seam edges, all levels
     Array<Vertex*> seamVertices; // both ends of each of them
+    // Entries of every level map before the patch's were appended: the base
+    // elements at the last build, in their order then.
+    int32_t mappedFaces = 0;
+    int32_t mappedEdges = 0;
+    int32_t mappedVertices = 0;
 };
 
 // Vertex flag of a level mesh's vertex points (the vertices that continue a
@@ -155,9 +163,10 @@ constexpr uint16_t kVertexPointFlag = ElementFlags::VertexPoint;
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
                                int32_t Vertex::*counter, const std::vector<char>* sharpened = nullptr);
 
-// Calls fn with every corner of a face: its outer contour, then each hole.
-template <class Fn>
-void forEachCorner(const Face& face, Fn fn)
+// Calls fn with every corner of a face (const or not): its outer contour,
+// then each hole.
+template <class FaceType, class Fn>
+void forEachCorner(FaceType& face, Fn fn)
 {
     for (int c = 0; c < face.corners.count; ++c)
         fn(face.corners.data[c]);

@@ -80,6 +80,12 @@ namespace zarn::test {
         ::testing::AssertionResult links = checkMeshLinks(*mesh, L);
         if (!links)
             return links;
+        int creased = 0;
+        for (int i = 0; i < mesh->edges.count; ++i)
+            creased += (mesh->edges.data[i]->flags & ElementFlags::Crease) ? 1 : 0;
+        if (record->creasedEdges != creased)
+            return ::testing::AssertionFailure() << "level " << L << " counts " << record->creasedEdges
+                                                 << " creased edges, its mesh has " << creased;
 
         // faces
         if (record->faceMap.count != shape.faces.count)

@@ -1,0 +1,101 @@
+#pragma once
+
+// Small steps over the level meshes, their maps and stencils, shared by the
+// level build, the partial rebuild and the edits that carry levels along.
+
+#include <cassert>
+#include <cstdint>
+
+#include "core/Array.h"
+#include "core/ElementFlags.h"
+#include "mesh/Face.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Vertex.h"
+#include "shapes/SubdivisionLevels.h"
+
+// Whether a numbered array holds the element at its index.
+template <class T>
+bool holdsAt(const Array<T*>& list, const T* element)
+{
+    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
+}
+
+// Makes the block of an array hold at least n elements, in one step.
+template <class T>
+void reserveAtLeast(Array<T>& array, int32_t n)
+{
+    if (n <= array.capacity)
+        return;
+    T* block = new T[n]();
+    for (int32_t i = 0; i < array.count; ++i)
+        block[i] = array.data[i];
+    delete[] array.data;
+    array.data = block;
+    array.capacity = n;
+}
+
+// Room for `more` elements behind the count, with a quarter more to spare
+// when the block has to grow, so that the next updates append in place.
+template <class T>
+void reserveMore(Array<T>& array, int32_t more)
+{
+    if (array.count + more > array.capacity)
+        reserveAtLeast(array, array.count + more + array.count / 4);
+}
+
+inline bool isCreaseOrBorder(const Geometry* g)
+{
+    return (g->flags & (ElementFlags::Crease | ElementFlags::Border)) != 0;
+}
+
+inline void addStencilEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
+{
+    StencilEntry entry;
+    entry.source = source;
+    entry.weight = weight;
+    entry.flags = kind;
+    v->stencil.append(entry);
+}
+
+// The run of children on a level of the face-map entry at position `at`
+// (count set): false when there is no such entry or child.
+inline bool childFaceRunAt(const SubdivisionLevel* record, int at, int level, Face**& run, int& count)
+{
+    if (at < 0 || at >= record->faceMap.count || !record->mesh)
+        return false;
+    const FaceMapEntry& entry = record->faceMap.data[at];
+    if (!entry.firstChild)
+        return false;
+    const InnerShape* mesh = record->mesh;
+    const int first = entry.firstChild->index;
+    count = entry.cornerCount << (2 * (level - 1));
+    if (first < 0 || first + count > mesh->faces.count || mesh->faces.data[first] != entry.firstChild) {
+        assert(!"face map entry outside its level mesh");
+        return false;
+    }
+    run = mesh->faces.data + first;
+    return true;
+}
+
+// The run of children of a base face on a level (maps in base order).
+inline bool childFaceRun(const SubdivisionLevel* record, const Face* face, int level, Face**& run, int& count)
+{
+    const int at = face->index;
+    return at >= 0 && at < record->faceMap.count && record->faceMap.data[at].base == face &&
+           childFaceRunAt(record, at, level, run, count);
+}
+
+// Exchanges the blocks of two arrays.
+template <class T>
+void swapArrays(Array<T>& a, Array<T>& b)
+{
+    T* data = a.data;
+    const int32_t count = a.count;
+    const int32_t capacity = a.capacity;
+    a.data = b.data;
+    a.count = b.count;
+    a.capacity = b.capacity;
+    b.data = data;
+    b.count = count;
+    b.capacity = capacity;
+}
