@@ -6,6 +6,7 @@
 #include "io/ZraSceneReader.h"
 #include "scene/Scene.h"
 #include "scene/SceneFileFormats.h"
+#include "shapes/Shape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
