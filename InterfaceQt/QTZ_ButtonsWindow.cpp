@@ -15,6 +15,7 @@
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
+#include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
@@ -31,14 +32,6 @@ constexpr int pointerRole = Qt::UserRole;
 const char* const anchorTexts[8] = {"Top Left Vertical", "Top Left Horizontal", "Top Right Vertical",
                                     "Top Right Horizontal", "Left Vertical", "Right Vertical",
                                     "Top Horizontal", "Bottom Horizontal"};
-
-Array<String> preferenceFileTypes()
-{
-    Array<String> types;
-    types.append(String("zrp"));
-    types.append(String("Zarn Preferences"));
-    return types;
-}
 
 // A page item carries its page's address; a button item a guarded pointer
 // to its button, which reads null once the button is destroyed.
@@ -362,12 +355,7 @@ void QTZ_ButtonsWindow::fillPresets()
     presetPaths = fillPresetList(presetsBox, presetFolder());
 }
 
-QString QTZ_ButtonsWindow::presetFolder() const
-{
-    if (!scene || !scene->applicationManager)
-        return QString();
-    return QString::fromUtf8((scene->applicationManager->presetsFolderPath() + windowTitleText + "/").text());
-}
+QString QTZ_ButtonsWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
 
 // ---- the selection and the fields -------------------------------------------------
 
@@ -711,8 +699,7 @@ void QTZ_ButtonsWindow::saveButtonPressed()
     if (!main || !scene || !scene->applicationManager)
         return;
     SceneApplicationManager* application = scene->applicationManager;
-    const String path =
-        application->askSaveFileName(String("Save Button Settings"), preferenceFileTypes(), String(""), String(""));
+    const String path = askPreferenceFile(application, "Save Button Settings", true);
     PrefGroup* group = application->prefGroup(buttonSettingsComID);
     main->saveButtonPages(group);
     if (path.isEmpty())
@@ -726,24 +713,14 @@ void QTZ_ButtonsWindow::loadButtonPressed()
 {
     if (!scene || !scene->applicationManager)
         return;
-    const String path =
-        scene->applicationManager->askOpenFileName(String("Load Button Settings"), preferenceFileTypes(), String(""));
-    loadFile(path);
+    loadFile(askPreferenceFile(scene->applicationManager, "Load Button Settings", false));
 }
 
 void QTZ_ButtonsWindow::onPresetChoice(int choice)
 {
     if (choice <= 0 || !scene || !scene->applicationManager)
         return;
-    SceneApplicationManager* application = scene->applicationManager;
-    presetsBox->setCurrentIndex(0);
-    application->needsRedrawFlag = true;
-    const int answer =
-        scene->window->messageBox(String("Loading a preset will overwrite current settings.  Continue?"), false);
-    if (answer == 1 && choice - 1 < presetPaths.size())
-        loadFile(String(presetPaths[choice - 1].toUtf8().constData()));
-    else
-        loadFile(String(""));
+    loadFile(confirmedPreset(scene, presetsBox, presetPaths, choice));
     fillPresets();
 }
 

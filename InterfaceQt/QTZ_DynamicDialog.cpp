@@ -241,14 +241,14 @@ void QTZ_DynamicDialog::addSubGroupChooser(PrefItem* item)
         buildFromGroup(scene->applicationManager->prefGroup(item->pageComIDs[index]), false);
 }
 
-QTZ_NumberField* QTZ_DynamicDialog::addIntField(int32_t* value, const String& label)
+QTZ_NumberField* QTZ_DynamicDialog::addNumberField(void* value, uint8_t valueType, double step, const String& label)
 {
     buildScaffold();
     QTZ_NumberField* field = new QTZ_NumberField(this);
     field->init();
     field->variable = value;
-    field->valueType = QTZ_NumberField::IntValue;
-    field->step = 1.0;
+    field->valueType = valueType;
+    field->step = step;
     QLabel* text = new QLabel(utf8(label), this);
     field->setObjectName(utf8(label));
     rowsLayout->addToRow(text, nextRow);
@@ -263,26 +263,14 @@ QTZ_NumberField* QTZ_DynamicDialog::addIntField(int32_t* value, const String& la
     return field;
 }
 
+QTZ_NumberField* QTZ_DynamicDialog::addIntField(int32_t* value, const String& label)
+{
+    return addNumberField(value, QTZ_NumberField::IntValue, 1.0, label);
+}
+
 QTZ_NumberField* QTZ_DynamicDialog::addFloatField(float* value, const String& label)
 {
-    buildScaffold();
-    QTZ_NumberField* field = new QTZ_NumberField(this);
-    field->init();
-    field->variable = value;
-    field->valueType = QTZ_NumberField::FloatValue;
-    field->step = 0.005;
-    QLabel* text = new QLabel(utf8(label), this);
-    field->setObjectName(utf8(label));
-    rowsLayout->addToRow(text, nextRow);
-    rowsLayout->addToRow(field, nextRow);
-    ++nextRow;
-    createdWidgets.append(text);
-    createdWidgets.append(field);
-    numberFields.append(field);
-    connect(field, SIGNAL(valueWasChanged()), this, SLOT(onValueChanged()));
-    connect(field, SIGNAL(focusLeft()), this, SLOT(onFocusLeftInput()));
-    refresh();
-    return field;
+    return addNumberField(value, QTZ_NumberField::FloatValue, 0.005, label);
 }
 
 void QTZ_DynamicDialog::addBoolField(bool* value, const String& label)

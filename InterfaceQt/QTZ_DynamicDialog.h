@@ -82,6 +82,8 @@ public slots:
     void onPresetChoice(int choice);
 
 private:
+    // A labelled number field of valueType bound to value, stepping by step.
+    QTZ_NumberField* addNumberField(void* value, uint8_t valueType, double step, const String& label);
     void addSubGroupChooser(PrefItem* item);
     void runCommand(int32_t comID);
     void applyLoadedGroup();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
@@ -20,14 +21,6 @@ constexpr int32_t mouseSettingsComID = 217;
 constexpr int lastNamedComID = 309;
 constexpr int wheelUpEntry = 28;
 constexpr int wheelDownEntry = 35;
-
-Array<String> preferenceFileTypes()
-{
-    Array<String> types;
-    types.append(String("zrp"));
-    types.append(String("Zarn Preferences"));
-    return types;
-}
 
 // The rows of a tab by modifier: none, Alt, Ctrl, Shift, Ctrl Shift,
 // Alt Shift, Ctrl Alt, double click, as offsets into the block.
@@ -174,12 +167,7 @@ void QTZ_MouseWindow::updateFromGroup()
     }
 }
 
-QString QTZ_MouseWindow::presetFolder() const
-{
-    if (!scene || !scene->applicationManager)
-        return QString();
-    return QString::fromUtf8((scene->applicationManager->presetsFolderPath() + windowTitleText + "/").text());
-}
+QString QTZ_MouseWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
 
 void QTZ_MouseWindow::fillPresets() { presetPaths = fillPresetList(presetsBox, presetFolder()); }
 
@@ -199,17 +187,15 @@ void QTZ_MouseWindow::onValueChanged()
 void QTZ_MouseWindow::onLoadButton()
 {
     SceneApplicationManager* application = scene->applicationManager;
-    const String path = application->askOpenFileName(String("Load Mouse Settings"), preferenceFileTypes(), String(""));
-    if (!path.isEmpty() && !application->loadMouseSettings(path))
-        application->reportUnreadablePreferenceFile(path);
+    loadPreferenceFile(application, askPreferenceFile(application, "Load Mouse Settings", false),
+        &SceneApplicationManager::loadMouseSettings);
     updateFromGroup();
 }
 
 void QTZ_MouseWindow::onSaveButton()
 {
     SceneApplicationManager* application = scene->applicationManager;
-    const String path =
-        application->askSaveFileName(String("Save Mouse Settings"), preferenceFileTypes(), String(""), String(""));
+    const String path = askPreferenceFile(application, "Save Mouse Settings", true);
     if (!path.isEmpty()) {
         Array<PrefGroup*> group;
         group.append(application->prefGroup(mouseSettingsComID));
@@ -222,16 +208,8 @@ void QTZ_MouseWindow::onPresetChoice(int choice)
 {
     if (choice <= 0)
         return;
-    SceneApplicationManager* application = scene->applicationManager;
-    presetsBox->setCurrentIndex(0);
-    application->needsRedrawFlag = true;
-    const int answer =
-        scene->window->messageBox(String("Loading a preset will overwrite current settings.  Continue?"), false);
-    if (answer == 1 && choice - 1 < presetPaths.size()) {
-        const String path(presetPaths[choice - 1].toUtf8().constData());
-        if (!application->loadMouseSettings(path))
-            application->reportUnreadablePreferenceFile(path);
-    }
+    loadPreferenceFile(scene->applicationManager, confirmedPreset(scene, presetsBox, presetPaths, choice),
+        &SceneApplicationManager::loadMouseSettings);
     updateFromGroup();
     fillPresets();
 }

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
@@ -17,14 +18,6 @@
 namespace {
 
 constexpr int lastNamedComID = 309;
-
-Array<String> preferenceFileTypes()
-{
-    Array<String> types;
-    types.append(String("zrp"));
-    types.append(String("Zarn Preferences"));
-    return types;
-}
 
 // The first shortcut of comID; null when it has none.
 const KeyShortcut* firstShortcutOf(const InputBindings* bindings, int32_t comID)
@@ -196,12 +189,7 @@ void QTZ_ShortcutWindow::updateAllTexts()
         static_cast<QTZ_ShortcutItem*>(commandList->item(i))->updateText();
 }
 
-QString QTZ_ShortcutWindow::presetFolder() const
-{
-    if (!scene || !scene->applicationManager)
-        return QString();
-    return QString::fromUtf8((scene->applicationManager->presetsFolderPath() + windowTitleText + "/").text());
-}
+QString QTZ_ShortcutWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
 
 void QTZ_ShortcutWindow::fillPresets() { presetPaths = fillPresetList(presetsBox, presetFolder()); }
 
@@ -233,9 +221,8 @@ void QTZ_ShortcutWindow::onKeyPress(QKeyEvent* event)
 void QTZ_ShortcutWindow::onLoadButton()
 {
     SceneApplicationManager* application = scene->applicationManager;
-    const String path = application->askOpenFileName(String("Load Keyboard Settings"), preferenceFileTypes(), String(""));
-    if (!path.isEmpty() && !application->loadKeyboardSettings(path))
-        application->reportUnreadablePreferenceFile(path);
+    loadPreferenceFile(application, askPreferenceFile(application, "Load Keyboard Settings", false),
+        &SceneApplicationManager::loadKeyboardSettings);
     fillList();
     updateAllTexts();
     fillPresets();
@@ -244,8 +231,7 @@ void QTZ_ShortcutWindow::onLoadButton()
 void QTZ_ShortcutWindow::onSaveButton()
 {
     SceneApplicationManager* application = scene->applicationManager;
-    const String path =
-        application->askSaveFileName(String("Save Keyboard Settings"), preferenceFileTypes(), String(""), String(""));
+    const String path = askPreferenceFile(application, "Save Keyboard Settings", true);
     if (path.isEmpty())
         application->writeKeyboardShortcuts();
     else
@@ -257,16 +243,8 @@ void QTZ_ShortcutWindow::onPresetChoice(int choice)
 {
     if (choice <= 0)
         return;
-    SceneApplicationManager* application = scene->applicationManager;
-    presetsBox->setCurrentIndex(0);
-    application->needsRedrawFlag = true;
-    const int answer =
-        scene->window->messageBox(String("Loading a preset will overwrite current settings.  Continue?"), false);
-    if (answer == 1 && choice - 1 < presetPaths.size()) {
-        const String path(presetPaths[choice - 1].toUtf8().constData());
-        if (!application->loadKeyboardSettings(path))
-            application->reportUnreadablePreferenceFile(path);
-    }
+    loadPreferenceFile(scene->applicationManager, confirmedPreset(scene, presetsBox, presetPaths, choice),
+        &SceneApplicationManager::loadKeyboardSettings);
     fillList();
     updateAllTexts();
     fillPresets();

@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <QApplication>
 #include <QTreeWidget>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_ButtonsWindow.h"
 #include "InterfaceQt/QTZ_FloatingButton.h"
+#include "fuzz/FuzzEditorFrame.h"
 #include "fuzz/FuzzSupport.h"
-#include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace {
 
@@ -23,6 +20,7 @@ class PagesWindow : public FakeApplicationWindow
 {
 public:
     QTZ_ApplicationWindow* main = nullptr;
+    PagesWindow() { userData = (fuzzScratchFolder() / "data").string() + "/"; }
     void loadButtonPages(PrefGroup* group, const String& folder) override
     {
         if (main)
@@ -35,44 +33,26 @@ public:
     }
 };
 
-// The editor on a bare main window without a display, made once.
-struct Frame {
-    PagesWindow fake;
-    Scene* scene = nullptr;
-    QTZ_ApplicationWindow* main = nullptr;
-    QTZ_ButtonsWindow* editor = nullptr;
-
-    Frame()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        fake.defaultAnswer = 1;
-        fake.userData = (fuzzScratchFolder() / "data").string() + "/";
-        scene = new Scene(&fake);
-        scene->applicationManager->buildOptionTable();
-        main = new QTZ_ApplicationWindow(scene);
-        main->resize(800, 600);
-        fake.main = main;
-        editor = new QTZ_ButtonsWindow(main, scene);
-        editor->onOpen();
-    }
-};
+// The real main window of the scene, which holds the pages.
+QMainWindow* makeMain(Scene* scene, PagesWindow& fake)
+{
+    fake.main = new QTZ_ApplicationWindow(scene);
+    fake.main->resize(800, 600);
+    return fake.main;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Frame frame;
+    static FuzzEditorFrame<QTZ_ButtonsWindow, PagesWindow> frame(makeMain);
     const std::filesystem::path path = fuzzScratchFolder() / "buttons.zrp";
     writeFuzzInput(path, data, size);
-    frame.fake.openFileAnswer = path.string();
-    frame.fake.messages.clear();
+    frame.answer(path.string());
     frame.editor->loadButtonPressed();
 
-    const Array<ButtonPage*>& pages = frame.main->buttonPages;
+    QTZ_ApplicationWindow* main = frame.fake.main;
+    const Array<ButtonPage*>& pages = main->buttonPages;
     QTreeWidget* tree = frame.editor->tree;
     if (tree->topLevelItemCount() != pages.count)
         std::abort();
@@ -85,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    if (pages.count > 0 && pages.indexOf(frame.main->currentButtonPage) < 0)
+    if (pages.count > 0 && pages.indexOf(main->currentButtonPage) < 0)
         std::abort();
     return 0;
 }

@@ -4,6 +4,8 @@
 // display: the Scene on a fake core-side window whose open dialog answers
 // the fuzz input's path and whose questions answer Yes.
 
+#include <functional>
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -11,14 +13,15 @@
 #include "scene/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
-template <class Editor>
-struct FuzzEditorFrame {
-    FakeApplicationWindow fake;
+template <class Editor, class Fake = FakeApplicationWindow> struct FuzzEditorFrame {
+    Fake fake;
     Scene* scene = nullptr;
     QMainWindow* mainWindow = nullptr;
     Editor* editor = nullptr;
 
-    FuzzEditorFrame()
+    // makeMain makes the editor's main window on the scene and fake; a bare
+    // QMainWindow without it.
+    explicit FuzzEditorFrame(const std::function<QMainWindow*(Scene*, Fake&)>& makeMain = nullptr)
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -28,7 +31,7 @@ struct FuzzEditorFrame {
         fake.defaultAnswer = 1;
         scene = new Scene(&fake);
         scene->applicationManager->buildOptionTable();
-        mainWindow = new QMainWindow();
+        mainWindow = makeMain ? makeMain(scene, fake) : new QMainWindow();
         editor = new Editor(mainWindow, scene);
         editor->onOpen();
     }

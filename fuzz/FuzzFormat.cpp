@@ -10,6 +10,23 @@
 #include "shapes/Shape.h"
 #include "tests/support/TopologyCheck.h"
 
+void abortOnUnsoundShapes(const Array<Shape*>& shapes, bool proxyBorders)
+{
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        Shape* shape = shapes[i];
+        if (shape->shapeKind() != ShapeKind::Shape && shape->shapeKind() != ShapeKind::TextureProxy)
+            continue;
+        const unsigned checks = shape->shapeKind() == ShapeKind::TextureProxy && !proxyBorders
+            ? zarn::test::TopologyCheck::All & ~zarn::test::TopologyCheck::BorderFlags
+            : zarn::test::TopologyCheck::All;
+        const ::testing::AssertionResult sound = zarn::test::checkTopology(*shape, checks);
+        if (!sound) {
+            std::fprintf(stderr, "%s\n", sound.message());
+            std::abort();
+        }
+    }
+}
+
 int fuzzFormatReader(const uint8_t* data, size_t size, const char* fileName, FormatBytesReader read)
 {
     static Scene* scene = new Scene(nullptr);
@@ -22,20 +39,8 @@ int fuzzFormatReader(const uint8_t* data, size_t size, const char* fileName, For
             return 0;
         contents.joinInto(*scene);
     }
-    for (int32_t i = 0; i < objects.allShapes.count; ++i) {
-        Shape* shape = objects.allShapes[i];
-        if (shape->shapeKind() != ShapeKind::Shape && shape->shapeKind() != ShapeKind::TextureProxy)
-            continue;
-        // a UV proxy marks its open edges as seams, not borders
-        const unsigned checks = shape->shapeKind() == ShapeKind::TextureProxy
-                                    ? zarn::test::TopologyCheck::All & ~zarn::test::TopologyCheck::BorderFlags
-                                    : zarn::test::TopologyCheck::All;
-        const ::testing::AssertionResult sound = zarn::test::checkTopology(*shape, checks);
-        if (!sound) {
-            std::fprintf(stderr, "%s\n", sound.message());
-            std::abort();
-        }
-    }
+    // a UV proxy marks its open edges as seams, not borders
+    abortOnUnsoundShapes(objects.allShapes, false);
     for (int32_t i = 0; i < objects.materials.count; ++i)
         delete objects.materials[i];
     objects.clearScene();

@@ -9,6 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Array.h"
 #include "io/FileFormats.h"
 
 int fuzzFormatReader(const uint8_t* data, size_t size, const char* fileName, FormatBytesReader read);
+
+class Shape;
+
+// Aborts with the checker's message when a mesh or UV proxy among shapes is
+// not sound. A UV proxy's open edges are checked as borders too when
+// proxyBorders is set (its reader marks them as seams otherwise).
+void abortOnUnsoundShapes(const Array<Shape*>& shapes, bool proxyBorders);

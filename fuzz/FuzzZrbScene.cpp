@@ -1,14 +1,12 @@
 // The binary scene reader on arbitrary bytes, into a fresh record with
 // "Max Subdivision Level" at 2. Every shape it accepts must be a sound mesh.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "fuzz/FuzzFormat.h"
 #include "io/ZrbSceneReader.h"
 #include "scene/Scene.h"
 #include "scene/SceneFileFormats.h"
 #include "shapes/Shape.h"
-#include "tests/support/TopologyCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,17 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     maxSubdivisionLevel = 2;
     SceneContents contents;
     String reason;
-    if (readZrbSceneBytes(data, size, String("/nonexistent/in.zrb"), *scene, contents, reason)) {
-        for (int32_t i = 0; i < contents.shapes.count; ++i) {
-            Shape* shape = contents.shapes.data[i];
-            if (shape->shapeKind() != ShapeKind::Shape && shape->shapeKind() != ShapeKind::TextureProxy)
-                continue;
-            const ::testing::AssertionResult sound = zarn::test::checkTopology(*shape);
-            if (!sound) {
-                std::fprintf(stderr, "%s\n", sound.message());
-                std::abort();
-            }
-        }
-    }
+    if (readZrbSceneBytes(data, size, String("/nonexistent/in.zrb"), *scene, contents, reason))
+        abortOnUnsoundShapes(contents.shapes, true);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/ElementFlags.h"
 #include "io/Interchange.h"
 #include "io/SceneDescription.h"
 #include "mesh/Face.h"
@@ -157,18 +156,11 @@ void PovWriter::writeCamera()
 
 void PovWriter::writeLights()
 {
-    const Array<Shape*> lights = scene.objectManager->shapesOfKind(ShapeKind::Light, true);
     bool anyUsed = false;
+    const Array<DescribedLight> lights = describedLights(scene, selectedOnly, anyUsed);
     for (int32_t i = 0; i < lights.count; ++i) {
-        if (lights[i]->shapeKind() != ShapeKind::Light)
-            continue;
-        if (selectedOnly && !(lights[i]->flags & ElementFlags::Selected))
-            continue;
-        anyUsed = true;
-        const Light& light = *static_cast<const Light*>(lights[i]);
+        const Light& light = *lights[i].light;
         const int32_t type = light.lightType;
-        if (type < 0 || type > 2)
-            continue;
         const Vertex& p = light.axisOrigin;
         const Vertex& t = light.target;
         const float fade = light.linearAttenuation == 0.0f ? 1000.0f : 1.0f / light.linearAttenuation;
@@ -442,11 +434,7 @@ String povIdentifier(const String& name)
 
 bool writePov(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
 {
-    PovWriter writer(file, scene, selectedOnly);
-    if (writer.write(path))
-        return true;
-    reason = "The file could not be written";
-    return false;
+    return writeDescription<PovWriter>(file, path, scene, selectedOnly, reason);
 }
 
 bool exportPovRay(const String& path, Scene& scene, bool selectedOnly, String* reason)

@@ -114,22 +114,15 @@ void RibWriter::writeCamera(const ViewCamera& camera)
 void RibWriter::writeLights()
 {
     out << "LightSource \"ambientlight\" 0 \"lightcolor\" [1 1 1] \"intensity\" [.1]\n";
-    const Array<Shape*> lights = scene.objectManager->shapesOfKind(ShapeKind::Light, true);
     bool anyUsed = false;
+    const Array<DescribedLight> lights = describedLights(scene, selectedOnly, anyUsed);
     for (int32_t i = 0; i < lights.count; ++i) {
-        if (lights[i]->shapeKind() != ShapeKind::Light)
-            continue;
-        if (selectedOnly && !(lights[i]->flags & ElementFlags::Selected))
-            continue;
-        anyUsed = true;
-        const Light& light = *static_cast<const Light*>(lights[i]);
+        const Light& light = *lights[i].light;
         const int32_t type = light.lightType;
-        if (type < 0 || type > 2)
-            continue;
         static const char* const openings[] = {"LightSource \"pointlight\" ", "LightSource \"spotlight\" ",
                                                "LightSource \"distantlight\" "};
         out << openings[type];
-        out.integer(int64_t(i) + 2) << " \"from\" [";
+        out.integer(int64_t(lights[i].index) + 2) << " \"from\" [";
         values(light.axisOrigin.x * scale, light.axisOrigin.y * scale, light.axisOrigin.z * scale, "] ");
         if (type != 0) {
             // scaled like "from", so that the direction stays
@@ -307,11 +300,7 @@ bool RibWriter::write(const String& path)
 
 bool writeRib(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
 {
-    RibWriter writer(file, scene, selectedOnly);
-    if (writer.write(path))
-        return true;
-    reason = "The file could not be written";
-    return false;
+    return writeDescription<RibWriter>(file, path, scene, selectedOnly, reason);
 }
 
 bool exportRib(const String& path, Scene& scene, bool selectedOnly, String* reason)

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ElementFlags.h"
 #include "io/Interchange.h"
 #include "io/TextNumbers.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneDisplayManager.h"
+#include "scene/SceneObjectManager.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
+#include "shapes/Light.h"
 
 DescriptionOutput& DescriptionOutput::real(double value)
 {
@@ -45,6 +48,24 @@ bool DescriptionOutput::flush()
         failed = true;
     text.clear();
     return !failed;
+}
+
+Array<DescribedLight> describedLights(Scene& scene, bool selectedOnly, bool& anyChosen)
+{
+    Array<DescribedLight> chosen;
+    anyChosen = false;
+    const Array<Shape*> lights = scene.objectManager->shapesOfKind(ShapeKind::Light, true);
+    for (int32_t i = 0; i < lights.count; ++i) {
+        if (lights[i]->shapeKind() != ShapeKind::Light)
+            continue;
+        if (selectedOnly && !(lights[i]->flags & ElementFlags::Selected))
+            continue;
+        anyChosen = true;
+        const Light* light = static_cast<const Light*>(lights[i]);
+        if (light->lightType >= 0 && light->lightType <= 2)
+            chosen.append({i, light});
+    }
+    return chosen;
 }
 
 ViewCamera* activeViewCamera(Scene& scene)

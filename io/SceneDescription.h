@@ -4,11 +4,14 @@
 // as %g writes them (never "inf" or "nan"), the user's header and footer
 // files and the camera of the active view.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "core/Array.h"
 #include "core/String.h"
 
+class Light;
 class Scene;
 class ViewCamera;
 
@@ -47,6 +50,29 @@ private:
 // The camera of the active viewport of the current layout; the perspective
 // camera when there is none, null without cameras.
 ViewCamera* activeViewCamera(Scene& scene);
+
+// A light a writer describes, with its index among the scene's lights.
+struct DescribedLight {
+    int32_t index;
+    const Light* light;
+};
+
+// The lights of type 0 to 2 among the scene's lights (the selected ones
+// when selectedOnly), in scene order. anyChosen tells whether any light was
+// chosen at all, of whatever type.
+Array<DescribedLight> describedLights(Scene& scene, bool selectedOnly, bool& anyChosen);
+
+// Writes the scene through a Writer made on file, scene and selectedOnly;
+// a failed write gives its reason.
+template <class Writer>
+bool writeDescription(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
+{
+    Writer writer(file, scene, selectedOnly);
+    if (writer.write(path))
+        return true;
+    reason = "The file could not be written";
+    return false;
+}
 
 // The option's export scale factor; 1 for a value that is not positive and
 // finite.

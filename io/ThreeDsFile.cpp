@@ -185,25 +185,42 @@ private:
         return true;
     }
     void putName(const std::string& text) { out.append(text.c_str(), text.size() + 1); }
+    // A chunk holding chunk's name, cut.
+    bool nameLeaf(const Chunk& chunk)
+    {
+        std::string text;
+        size_t used = 0;
+        if (!name(chunk, chunk.data, text, used))
+            return false;
+        const size_t at = begin(chunk.id);
+        putName(text);
+        finish(at);
+        return true;
+    }
+
+    // A chunk of chunk's id around what visit writes for each child of chunk.
+    template <class Visit> bool rewrite(const Chunk& chunk, Visit visit)
+    {
+        const size_t at = begin(chunk.id);
+        const bool ok = children(chunk, chunk.data, visit);
+        finish(at);
+        return ok;
+    }
 
     bool walkMain(const Chunk& main)
     {
-        const size_t at = begin(kMain);
-        const bool ok = children(main, main.data, [&](const Chunk& c) {
+        return rewrite(main, [&](const Chunk& c) {
             if (c.id == kVersion)
                 leaf(c, 4);
             else if (c.id == kEditor)
                 return walkEditor(c);
             return true;
         });
-        finish(at);
-        return ok;
     }
 
     bool walkEditor(const Chunk& editor)
     {
-        const size_t at = begin(kEditor);
-        const bool ok = children(editor, editor.data, [&](const Chunk& c) {
+        return rewrite(editor, [&](const Chunk& c) {
             if (c.id == kMeshVersion)
                 leaf(c, 4);
             else if (c.id == kMaterial)
@@ -212,75 +229,54 @@ private:
                 return walkObject(c);
             return true;
         });
-        finish(at);
-        return ok;
     }
 
     bool walkMaterial(const Chunk& material)
     {
-        const size_t at = begin(kMaterial);
-        const bool ok = children(material, material.data, [&](const Chunk& c) {
-            if (c.id == kMaterialName) {
-                std::string text;
-                size_t used = 0;
-                if (!name(c, c.data, text, used))
-                    return false;
-                const size_t start = begin(c.id);
-                putName(text);
-                finish(start);
-            } else if (c.id == kAmbient || c.id == kDiffuse || c.id == kSpecular) {
+        return rewrite(material, [&](const Chunk& c) {
+            if (c.id == kMaterialName)
+                return nameLeaf(c);
+            if (c.id == kAmbient || c.id == kDiffuse || c.id == kSpecular)
                 return walkValues(c, true);
-            } else if (c.id == kShininess) {
+            if (c.id == kShininess)
                 return walkValues(c, false);
-            } else if (c.id == kTextureMap) {
+            if (c.id == kTextureMap)
                 return walkMap(c);
-            }
             return true;
         });
-        finish(at);
-        return ok;
+    }
+
+    // A percentage value chunk; other chunks write nothing.
+    void percentLeaf(const Chunk& chunk)
+    {
+        if (chunk.id == kPercentWord)
+            leaf(chunk, 2);
+        else if (chunk.id == kPercentFloat)
+            leaf(chunk, 4);
     }
 
     // A colour (colours) or percentage chunk and the value chunks in it.
     bool walkValues(const Chunk& values, bool colours)
     {
-        const size_t at = begin(values.id);
-        const bool ok = children(values, values.data, [&](const Chunk& c) {
+        return rewrite(values, [&](const Chunk& c) {
             if (colours && (c.id == kColourFloat || c.id == kLinearColourFloat))
                 leaf(c, 12);
             else if (colours && (c.id == kColourBytes || c.id == kLinearColourBytes))
                 leaf(c, 3);
-            else if (!colours && c.id == kPercentWord)
-                leaf(c, 2);
-            else if (!colours && c.id == kPercentFloat)
-                leaf(c, 4);
+            else if (!colours)
+                percentLeaf(c);
             return true;
         });
-        finish(at);
-        return ok;
     }
 
     bool walkMap(const Chunk& map)
     {
-        const size_t at = begin(kTextureMap);
-        const bool ok = children(map, map.data, [&](const Chunk& c) {
-            if (c.id == kPercentWord)
-                leaf(c, 2);
-            else if (c.id == kPercentFloat)
-                leaf(c, 4);
-            else if (c.id == kMapName) {
-                std::string text;
-                size_t used = 0;
-                if (!name(c, c.data, text, used))
-                    return false;
-                const size_t start = begin(c.id);
-                putName(text);
-                finish(start);
-            }
+        return rewrite(map, [&](const Chunk& c) {
+            if (c.id == kMapName)
+                return nameLeaf(c);
+            percentLeaf(c);
             return true;
         });
-        finish(at);
-        return ok;
     }
 
     // A named object is kept only for its first triangle mesh.
@@ -306,16 +302,21 @@ private:
         return ok;
     }
 
-    // A counted list at the start of chunk: the count word, then count
-    // entries of entrySize bytes, all inside the chunk.
+    // A counted list at offset from of chunk: the count word, then count
+    // entries (named what) of entrySize bytes, all inside the chunk.
+    bool countedList(const Chunk& chunk, size_t from, size_t entrySize, const char* what, uint16_t& count)
+    {
+        if (chunk.end - from < 2)
+            return fail(chunk, "has no room for its count");
+        count = word16(bytes + from);
+        if (size_t(count) * entrySize > chunk.end - from - 2)
+            return fail(chunk, "counts " + std::to_string(count) + " " + what + " that do not fit in it");
+        return true;
+    }
+    // The counted list of entries at the start of chunk.
     bool countedList(const Chunk& chunk, size_t entrySize, uint16_t& count)
     {
-        if (chunk.end - chunk.data < 2)
-            return fail(chunk, "has no room for its count");
-        count = word16(bytes + chunk.data);
-        if (size_t(count) * entrySize > chunk.end - chunk.data - 2)
-            return fail(chunk, "counts " + std::to_string(count) + " entries that do not fit in it");
-        return true;
+        return countedList(chunk, chunk.data, entrySize, "entries", count);
     }
 
     bool walkMesh(const Chunk& mesh)
@@ -331,11 +332,10 @@ private:
             }))
             return false;
 
-        const size_t at = begin(kTriangles);
         bool texels = false;
         bool faces = false;
         points = false;
-        const bool ok = children(mesh, mesh.data, [&](const Chunk& c) {
+        return rewrite(mesh, [&](const Chunk& c) {
             uint16_t count = 0;
             if (c.id == kPoints && !points) {
                 points = true;
@@ -351,8 +351,6 @@ private:
             }
             return true;
         });
-        finish(at);
-        return ok;
     }
 
     bool walkFaces(const Chunk& list, uint16_t pointCount)
@@ -381,11 +379,9 @@ private:
             if (!name(c, c.data, text, used))
                 return false;
             const size_t from = c.data + used;
-            if (c.end - from < 2)
-                return fail(c, "has no room for its count");
-            const uint16_t count = word16(bytes + from);
-            if (size_t(count) * 2 > c.end - from - 2)
-                return fail(c, "counts " + std::to_string(count) + " faces that do not fit in it");
+            uint16_t count = 0;
+            if (!countedList(c, from, 2, "faces", count))
+                return false;
             std::vector<uint16_t> members;
             for (uint16_t i = 0; i < count; ++i) {
                 const uint16_t face = word16(bytes + from + 2 + 2 * size_t(i));

@@ -209,6 +209,20 @@ private:
         recordLine = line;
         return fail();
     }
+    // The next record of the block that opening began at line, up to
+    // endWord: false at endWord, and when the file is damaged or ends first
+    // (the block fails).
+    bool nextInBlock(std::string_view& word, std::string_view opening, int32_t line, std::string_view endWord)
+    {
+        if (damaged)
+            return false;
+        if (!in.next(word))
+            return failBlock(opening, line);
+        if (word == endWord)
+            return false;
+        begin(word);
+        return true;
+    }
     bool readWord(std::string_view& word) { return in.next(word) || fail(); }
     bool readInt(int32_t& value)
     {
@@ -314,14 +328,7 @@ private:
         contents.materials.append(m);
         materials.append(m);
         std::string_view word;
-        while (!damaged) {
-            if (!in.next(word)) {
-                failBlock("-Mat", line);
-                return;
-            }
-            if (word == "-endMat")
-                return;
-            begin(word);
+        while (nextInBlock(word, "-Mat", line, "-endMat")) {
             if (word == "-dif")
                 readReals(m->diffuse, 4);
             else if (word == "-amb")
@@ -402,16 +409,7 @@ private:
         int32_t mirrorType = -1;
 
         std::string_view word;
-        for (;;) {
-            if (damaged)
-                return;
-            if (!in.next(word)) {
-                failBlock(opening, line);
-                return;
-            }
-            if (word == "-endShape")
-                break;
-            begin(word);
+        while (nextInBlock(word, opening, line, "-endShape")) {
             if (word == "-vert") {
                 Point3D p;
                 if (!readPoint(p))
@@ -562,6 +560,8 @@ private:
                 shape->mirrorPlane = plane;
             }
         }
+        if (damaged)
+            return;
         closeShape(shape, texture, requestedLevel, partialMarks, symmetry, mirrorType);
     }
 
@@ -831,16 +831,7 @@ private:
         contents.selectionGroups.append(group);
         const size_t known = objects.size();
         std::string_view word;
-        for (;;) {
-            if (damaged)
-                return;
-            if (!in.next(word)) {
-                failBlock(opening, line);
-                return;
-            }
-            if (word == "-endGrp")
-                return;
-            begin(word);
+        while (nextInBlock(word, opening, line, "-endGrp")) {
             if (word == "-name") {
                 readQuoted(group->name);
                 continue;

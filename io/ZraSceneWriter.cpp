@@ -8,6 +8,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
+#include "io/SceneFileMaterials.h"
 #include "io/ZraFormat.h"
 #include "io/ZrbLevelOrder.h"
 #include "mesh/Material.h"
@@ -146,24 +147,6 @@ bool isWrittenObject(const Array<Shape*>& written, const Shape* object)
 bool isChosen(const Shape* shape, bool selectedOnly)
 {
     return !selectedOnly || (shape->flags & ElementFlags::Selected);
-}
-
-// The distinct materials of the faces of the selected shapes, in order of
-// first use; the default material is not one of them.
-Array<Material*> materialsOfSelectedShapes(const Array<Shape*>& shapes)
-{
-    Array<Material*> list;
-    for (int32_t s = 0; s < shapes.count; ++s) {
-        const Shape* shape = shapes.data[s];
-        if (shape->shapeKind() != ShapeKind::Shape || !(shape->flags & ElementFlags::Selected))
-            continue;
-        for (int32_t i = 0; i < shape->faces.count; ++i) {
-            Material* m = shape->faces.data[i]->material;
-            if (m && m != defaultMaterial)
-                list.appendUnique(m);
-        }
-    }
-    return list;
 }
 
 void writeReferenceImage(ZraOutput& out, const ViewCamera* camera, const String& folder)
@@ -511,15 +494,9 @@ bool writeZraSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
 
     // materials: every number names a written "-Mat" block or the default (-1)
     const Array<Shape*> shapes = objects.collectShapes(true, true);
-    const Array<Material*> materials = selectedOnly ? materialsOfSelectedShapes(shapes) : objects.materials;
-    for (int32_t i = 0; i < objects.materials.count; ++i)
-        objects.materials.data[i]->index = -1;
-    if (defaultMaterial)
-        defaultMaterial->index = -1;
-    for (int32_t i = 0; i < materials.count; ++i) {
-        materials.data[i]->index = i;
+    const Array<Material*> materials = numberWrittenMaterials(objects, shapes, selectedOnly);
+    for (int32_t i = 0; i < materials.count; ++i)
         writeMaterial(out, materials.data[i], folder);
-    }
 
     // object numbers in file order: shapes, then the proxies (whose source
     // must come earlier), instances and lights; every key starts at -1 so

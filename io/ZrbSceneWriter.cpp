@@ -4,6 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
+#include "io/SceneFileMaterials.h"
 #include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
 #include "io/ZrbLevelOrder.h"
@@ -71,30 +72,6 @@ void writeMaterial(ZrbOutput& out, const Material* m, const String& scenePath)
     out.writeCountedString(m->name);
     out.writeCountedString(m->texturePath.isEmpty() ? m->texturePath : relativeToScene(m->texturePath, scenePath));
     patchZrbChunkLength(out, at);
-}
-
-// The distinct materials of the faces of the shapes a selected-only file
-// holds (those flagged selected), in order of first use; the default
-// material is not one of them. Taken from the flags rather than the
-// selection manager's list, so that the materials always match the shapes
-// written, whichever space the selection is in.
-Array<Material*> materialsOfSelectedShapes(const Array<Shape*>& shapes)
-{
-    Array<Material*> list;
-    for (int32_t s = 0; s < shapes.count; ++s) {
-        const Shape* shape = shapes.data[s];
-        if (shape->shapeKind() != ShapeKind::Shape || !(shape->flags & ElementFlags::Selected))
-            continue;
-        Material* last = nullptr;
-        for (int32_t i = 0; i < shape->faces.count; ++i) {
-            Material* m = shape->faces.data[i]->material;
-            if (m == last || !m || m == defaultMaterial)
-                continue;
-            last = m;
-            list.appendUnique(m);
-        }
-    }
-    return list;
 }
 
 void writeIntChunk(ZrbOutput& out, const char tag[4], const Array<int32_t>& values)
@@ -451,15 +428,9 @@ bool writeZrbSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
 
     // materials: every number names a written "MATR" or the default (-1)
     const Array<Shape*> shapes = objects.collectShapes(true, true);
-    Array<Material*> materials = selectedOnly ? materialsOfSelectedShapes(shapes) : objects.materials;
-    for (int32_t i = 0; i < objects.materials.count; ++i)
-        objects.materials.data[i]->index = -1;
-    if (defaultMaterial)
-        defaultMaterial->index = -1;
-    for (int32_t i = 0; i < materials.count; ++i) {
-        materials.data[i]->index = i;
+    const Array<Material*> materials = numberWrittenMaterials(objects, shapes, selectedOnly);
+    for (int32_t i = 0; i < materials.count; ++i)
         writeMaterial(out, materials.data[i], path);
-    }
 
     // objects: one numbering over shapes, instances, lights and proxies;
     // every key starts at -1 so that nothing unwritten is named

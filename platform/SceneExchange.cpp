@@ -12,18 +12,6 @@ uint64_t edgeKey(int32_t a, int32_t b)
     return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
 }
 
-template <typename T>
-const T* elementValue(const ExchangeElement<T>& element, size_t entry)
-{
-    size_t at = entry;
-    if (element.reference == ExchangeReference::IndexToDirect) {
-        if (entry >= element.index.size() || element.index[entry] < 0)
-            return nullptr;
-        at = size_t(element.index[entry]);
-    }
-    return at < element.direct.size() ? &element.direct[at] : nullptr;
-}
-
 bool sameNormal(const ExchangeVector3* a, const ExchangeVector3* b)
 {
     if (!a || !b)
@@ -64,6 +52,24 @@ std::vector<std::vector<EdgeSide>> edgeSides(const ExchangeMesh& mesh)
         }
     }
     return sides;
+}
+
+// Smoothing by edge, the edges built first when there are none: an edge is
+// hard (0) where hardBetween holds for the first polygon side on it and
+// another, else 1.
+template <class HardBetween> ExchangeElement<int32_t> edgeSmoothing(ExchangeMesh& mesh, HardBetween hardBetween)
+{
+    if (mesh.edges.empty())
+        mesh.buildEdgeArray();
+    ExchangeElement<int32_t> result;
+    result.mapping = ExchangeMapping::ByEdge;
+    for (const std::vector<EdgeSide>& list : edgeSides(mesh)) {
+        bool hard = false;
+        for (size_t s = 1; s < list.size() && !hard; ++s)
+            hard = hardBetween(list[0], list[s]);
+        result.direct.push_back(hard ? 0 : 1);
+    }
+    return result;
 }
 
 } // namespace
@@ -120,22 +126,10 @@ bool ExchangeMesh::computeEdgeSmoothingFromNormals()
 {
     if (!normals || normals->mapping != ExchangeMapping::ByCorner)
         return false;
-    if (edges.empty())
-        buildEdgeArray();
-    ExchangeElement<int32_t> result;
-    result.mapping = ExchangeMapping::ByEdge;
-    const std::vector<std::vector<EdgeSide>> sides = edgeSides(*this);
-    for (const std::vector<EdgeSide>& list : sides) {
-        bool hard = false;
-        for (size_t s = 1; s < list.size() && !hard; ++s) {
-            hard = !sameNormal(elementValue(*normals, list[0].cornerAtFirst),
-                               elementValue(*normals, list[s].cornerAtFirst))
-                   || !sameNormal(elementValue(*normals, list[0].cornerAtSecond),
-                                  elementValue(*normals, list[s].cornerAtSecond));
-        }
-        result.direct.push_back(hard ? 0 : 1);
-    }
-    smoothing = std::move(result);
+    smoothing = edgeSmoothing(*this, [&](const EdgeSide& first, const EdgeSide& other) {
+        return !sameNormal(normals->value(first.cornerAtFirst), normals->value(other.cornerAtFirst))
+            || !sameNormal(normals->value(first.cornerAtSecond), normals->value(other.cornerAtSecond));
+    });
     return true;
 }
 
@@ -143,21 +137,11 @@ bool ExchangeMesh::computeEdgeSmoothingFromPolygonSmoothing()
 {
     if (!smoothing || smoothing->mapping != ExchangeMapping::ByPolygon)
         return false;
-    if (edges.empty())
-        buildEdgeArray();
-    ExchangeElement<int32_t> result;
-    result.mapping = ExchangeMapping::ByEdge;
-    const std::vector<std::vector<EdgeSide>> sides = edgeSides(*this);
-    for (const std::vector<EdgeSide>& list : sides) {
-        bool hard = false;
-        for (size_t s = 1; s < list.size() && !hard; ++s) {
-            const int32_t* first = elementValue(*smoothing, size_t(list[0].polygon));
-            const int32_t* other = elementValue(*smoothing, size_t(list[s].polygon));
-            hard = !first || !other || (*first & *other) == 0;
-        }
-        result.direct.push_back(hard ? 0 : 1);
-    }
-    smoothing = std::move(result);
+    smoothing = edgeSmoothing(*this, [&](const EdgeSide& first, const EdgeSide& other) {
+        const int32_t* a = smoothing->value(size_t(first.polygon));
+        const int32_t* b = smoothing->value(size_t(other.polygon));
+        return !a || !b || (*a & *b) == 0;
+    });
     return true;
 }
 
@@ -201,7 +185,7 @@ bool ExchangeMesh::generateNormals()
     };
     const std::vector<std::vector<EdgeSide>> sides = edgeSides(*this);
     for (size_t e = 0; e < sides.size(); ++e) {
-        const int32_t* value = elementValue(*smoothing, e);
+        const int32_t* value = smoothing->value(e);
         if (!value || *value == 0)
             continue;
         for (size_t s = 1; s < sides[e].size(); ++s) {

@@ -35,6 +35,19 @@ struct ExchangeElement {
     ExchangeReference reference = ExchangeReference::Direct;
     std::vector<T> direct;
     std::vector<int32_t> index;
+
+    // The value of entry by the reference mode; null when an index or the
+    // entry is out of range.
+    const T* value(size_t entry) const
+    {
+        size_t at = entry;
+        if (reference == ExchangeReference::IndexToDirect) {
+            if (entry >= index.size() || index[entry] < 0)
+                return nullptr;
+            at = size_t(index[entry]);
+        }
+        return at < direct.size() ? &direct[at] : nullptr;
+    }
 };
 
 using ExchangeVector2 = std::array<double, 2>;

@@ -50,18 +50,6 @@ aiMaterial* makeMaterial(const ExchangeMaterial* from)
     return made;
 }
 
-template <typename T>
-const T* valueAt(const ExchangeElement<T>& element, size_t entry)
-{
-    size_t at = entry;
-    if (element.reference == ExchangeReference::IndexToDirect) {
-        if (entry >= element.index.size() || element.index[entry] < 0)
-            return nullptr;
-        at = size_t(element.index[entry]);
-    }
-    return at < element.direct.size() ? &element.direct[at] : nullptr;
-}
-
 class SceneWriter
 {
 public:
@@ -196,10 +184,10 @@ private:
                 made->mVertices[c] = aiVector3D(float(position[0]), float(position[1]), float(position[2]));
             }
             if (normals)
-                if (const ExchangeVector3* n = valueAt(*normals, begin + c))
+                if (const ExchangeVector3* n = normals->value(begin + c))
                     made->mNormals[c] = aiVector3D(float((*n)[0]), float((*n)[1]), float((*n)[2]));
             if (uvs)
-                if (const ExchangeVector2* t = valueAt(*uvs, begin + c))
+                if (const ExchangeVector2* t = uvs->value(begin + c))
                     made->mTextureCoords[0][c] = aiVector3D(float((*t)[0]), float((*t)[1]), 0.0f);
         }
         made->mNumFaces = unsigned(end - first);

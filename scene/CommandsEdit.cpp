@@ -11,6 +11,7 @@
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -46,19 +47,6 @@ const char* const kReverseRefusal = "You must select faces or objects to reverse
 // "Flatten": "Axis" values.
 namespace FlattenAxis {
 enum : int32_t { LocalX = 0, LocalY = 1, LocalZ = 2, WorldX = 3, WorldY = 4, WorldZ = 5, SelectionNormal = 6 };
-}
-
-SceneSelectionManager& selection(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
-
-void showMessage(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
-
-void redrawAndUpdate(SceneCommandManager& commands)
-{
-    commands.needsRedrawFlag = true;
-    commands.needsUpdateFlag = true;
 }
 
 // The listed faces that belong to the shape, in list order.
@@ -139,7 +127,7 @@ private:
 
 void triangulateCase(SceneCommandManager& commands, const CommandCall&)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Shape*> targets = plainShapes(selected.selectedShapes());
     if (faces.count > 0 && targets.count > 0) {
@@ -219,7 +207,7 @@ bool twoEdgesOnOneFace(const Array<Edge*>& edges)
 
 void spinEdgeCase(SceneCommandManager& commands, const CommandCall&)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Edge*> edges = selected.selectedEdges();
     const Array<Shape*> targets = plainShapes(selected.selectedShapes());
     if (edges.count == 0 || targets.count == 0) {
@@ -246,7 +234,7 @@ void spinEdgeCase(SceneCommandManager& commands, const CommandCall&)
 void smoothCase(SceneCommandManager& commands, const CommandCall&)
 {
     commands.showOptionsInToolDialog(smoothOptionsComID);
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     Array<Vertex*> vertices = selected.selectedVertices(true);
     const Array<Shape*> targets = selected.selectedShapes();
     if (vertices.count == 0 || targets.count == 0) {
@@ -281,7 +269,7 @@ void smoothCase(SceneCommandManager& commands, const CommandCall&)
 
 void fillHoleCase(SceneCommandManager& commands, const CommandCall&)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Shape*> targets = plainShapes(selected.selectedShapes());
     const Array<Edge*> edges = selected.selectedEdges();
     if (edges.count == 0) {
@@ -319,7 +307,7 @@ Point3D flattenDirection(SceneCommandManager& commands)
     case FlattenAxis::WorldZ: return Point3D(0.0f, 0.0f, 1.0f);
     default: break;
     }
-    const SceneSelectionManager& selected = selection(commands);
+    const SceneSelectionManager& selected = selectionOf(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Edge*> edges = selected.selectedEdges();
     const Array<Vertex*> vertices = selected.selectedVertices(false);
@@ -338,7 +326,7 @@ Point3D flattenDirection(SceneCommandManager& commands)
 void flattenCase(SceneCommandManager& commands, const CommandCall&)
 {
     commands.showOptionsInToolDialog(flattenOptionsComID);
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Vertex*> vertices = selected.selectedVertices(true);
     const Array<Shape*> targets = selected.selectedShapes();
     commands.pushModelRecord(new URmovePoints(vertices, targets, true, false));
@@ -369,7 +357,7 @@ void toggleCreaseCase(SceneCommandManager& commands, const CommandCall&) { comma
 
 void unifyNormalsCase(SceneCommandManager& commands, const CommandCall&)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Shape*> targets = selected.selectedShapes();
     if (faces.count == 0) {
@@ -402,7 +390,7 @@ void unifyNormalsCase(SceneCommandManager& commands, const CommandCall&)
 
 void reverseNormalsCase(SceneCommandManager& commands, const CommandCall&)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Shape*> targets = selected.selectedShapes();
     if (faces.count == 0) {

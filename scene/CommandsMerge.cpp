@@ -9,6 +9,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -43,20 +44,8 @@ const char* const kBridgeNoFacesRefusal =
     "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.";
 const char* const kBridgeRefusal = "You must select multiple edges, faces, or objects to use the bridge command";
 
-SceneSelectionManager& selection(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
 SceneObjectManager& objectsOf(SceneCommandManager& commands) { return *commands.sceneRecord->objectManager; }
 bool inUVSpace(SceneCommandManager& commands) { return objectsOf(commands).space == 1; }
-
-void showMessage(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
-
-void redrawAndUpdate(SceneCommandManager& commands)
-{
-    commands.needsRedrawFlag = true;
-    commands.needsUpdateFlag = true;
-}
 
 void setSelected(Shape* shape, bool selected)
 {
@@ -81,7 +70,7 @@ void combineObjectsCase(SceneCommandManager& commands, const CommandCall&) { com
 
 void mergeInUVSpace(SceneCommandManager& commands)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Vertex*> vertices = selected.selectedVertices(true);
     if (selected.mode != SelectionMode::Vertex || vertices.count < 2) {
         showMessage(commands, kMergeUVRefusal);
@@ -108,7 +97,7 @@ void mergeCase(SceneCommandManager& commands, const CommandCall&)
         mergeInUVSpace(commands);
         return;
     }
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     if (selected.mode == SelectionMode::Object && selected.shapeList.count >= 2) {
         commands.combineSelectedShapes();
         return;
@@ -189,7 +178,7 @@ void breakIntoPieces(SceneCommandManager& commands, const Array<Shape*>& shapes)
         for (int32_t k = 0; k < parts.count; ++k)
             made.append(parts[k]);
     }
-    selectOnly(selection(commands), made, Array<Shape*>());
+    selectOnly(selectionOf(commands), made, Array<Shape*>());
     commands.closeModelGroup();
 }
 
@@ -197,7 +186,7 @@ void breakIntoPieces(SceneCommandManager& commands, const Array<Shape*>& shapes)
 // shapes selected.
 void breakOffFaces(SceneCommandManager& commands, const Array<Face*>& faces, const Array<Shape*>& shapes)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     Array<Shape*> made;
     commands.openModelGroup();
     selected.setSelectionMode(SelectionMode::Object);
@@ -218,7 +207,7 @@ void breakOffFaces(SceneCommandManager& commands, const Array<Face*>& faces, con
 
 void breakInUVSpace(SceneCommandManager& commands)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Edge*> edges = selected.selectedEdges();
     const Array<Vertex*> vertices = selected.selectedVertices(false);
@@ -243,7 +232,7 @@ void breakCase(SceneCommandManager& commands, const CommandCall&)
         breakInUVSpace(commands);
         return;
     }
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Edge*> edges = selected.selectedEdges();
     const Array<Vertex*> vertices = selected.selectedVertices(false);
@@ -303,51 +292,69 @@ void combineHoldingShapes(SceneCommandManager& commands, const Array<Shape*>& ho
     SceneObjectManager& objects = objectsOf(commands);
     auto* removal = new URdeleteShapes(&objects, false);
     objects.removeShapes(rest, false);
-    selection(commands).selectionChanged(true);
+    selectionOf(commands).selectionChanged(true);
     commands.pushModelRecord(removal);
 }
 
-// Each mode returns false when it refused without setting the flags.
-bool bridgeEdgesMode(SceneCommandManager& commands)
+// One undo step: the shapes holding the selection join the first of them,
+// which bridge then changes.
+template <class Bridge>
+void bridgeInFirstShape(SceneCommandManager& commands, const Array<Shape*>& holding, Bridge bridge)
 {
-    SceneSelectionManager& selected = selection(commands);
-    const Array<Shape*> holding = plainShapes(selected.holdingShapeList);
-    if (selected.selectedEdges().count < 2 || holding.count == 0) {
-        showMessage(commands, kBridgeEdgesRefusal);
-        return false;
-    }
     Shape* target = holding[0];
     commands.openModelGroup();
     if (holding.count >= 2)
         combineHoldingShapes(commands, holding);
     auto* record = new URChangeGeometry(target, false);
-    target->bridgeEdges(selected.selectedEdges());
+    bridge(target);
     commands.pushModelRecord(record);
     commands.closeModelGroup();
+}
+
+// Each mode returns false when it refused without setting the flags.
+bool bridgeEdgesMode(SceneCommandManager& commands)
+{
+    SceneSelectionManager& selected = selectionOf(commands);
+    const Array<Shape*> holding = plainShapes(selected.holdingShapeList);
+    if (selected.selectedEdges().count < 2 || holding.count == 0) {
+        showMessage(commands, kBridgeEdgesRefusal);
+        return false;
+    }
+    bridgeInFirstShape(commands, holding, [&](Shape* target) { target->bridgeEdges(selected.selectedEdges()); });
     return true;
 }
 
 bool bridgeFacesMode(SceneCommandManager& commands)
 {
-    SceneSelectionManager& selected = selection(commands);
+    SceneSelectionManager& selected = selectionOf(commands);
     const Array<Shape*> holding = plainShapes(selected.holdingShapeList);
     const Array<Face*> faces = selected.selectedFaces();
     if (holding.count == 0 || faces.count != 2) {
         showMessage(commands, kBridgeFacesRefusal);
         return false;
     }
-    Shape* target = holding[0];
-    commands.openModelGroup();
-    if (holding.count >= 2)
-        combineHoldingShapes(commands, holding);
-    auto* record = new URChangeGeometry(target, false);
-    target->bridgeFaces(faces[0], faces[1]);
-    commands.pushModelRecord(record);
-    commands.closeModelGroup();
+    bridgeInFirstShape(commands, holding, [&](Shape* target) { target->bridgeFaces(faces[0], faces[1]); });
     return true;
 }
 
 double distanceBetween(const Point3D& a, const Point3D& b) { return length(a - b); }
+
+// The face of shape (which has faces) whose centroid is nearest p, among
+// the first face and those with corners corners (any count when -1).
+Face* nearestFace(Shape& shape, const Point3D& p, int32_t corners)
+{
+    Face* found = shape.faces[0];
+    double nearest = distanceBetween(found->centroid(), p);
+    for (int32_t i = 1; i < shape.faces.count; ++i) {
+        Face* face = shape.faces[i];
+        const double d = distanceBetween(face->centroid(), p);
+        if (d < nearest && (corners < 0 || face->corners.count == corners)) {
+            nearest = d;
+            found = face;
+        }
+    }
+    return found;
+}
 
 struct FacePair {
     Face* big;
@@ -365,27 +372,9 @@ bool facingFaces(Shape& first, Shape& second, FacePair& pair)
     Shape& big = &small == &first ? second : first;
     const Point3D p(small.axisOrigin.x, small.axisOrigin.y, small.axisOrigin.z);
 
-    Face* fb = big.faces[0];
-    double nearest = distanceBetween(fb->centroid(), p);
-    for (int32_t i = 1; i < big.faces.count; ++i) {
-        const double d = distanceBetween(big.faces[i]->centroid(), p);
-        if (d < nearest) {
-            nearest = d;
-            fb = big.faces[i];
-        }
-    }
-    const Point3D q = fb->centroid();
+    Face* fb = nearestFace(big, p, -1);
     const int32_t corners = fb->corners.count;
-    Face* fs = small.faces[0];
-    nearest = distanceBetween(fs->centroid(), q);
-    for (int32_t i = 1; i < small.faces.count; ++i) {
-        Face* face = small.faces[i];
-        const double d = distanceBetween(face->centroid(), q);
-        if (d < nearest && face->corners.count == corners) {
-            nearest = d;
-            fs = face;
-        }
-    }
+    Face* fs = nearestFace(small, fb->centroid(), corners);
     if (fs->corners.count != corners)
         return false;
     pair = {fb, fs};
@@ -394,7 +383,7 @@ bool facingFaces(Shape& first, Shape& second, FacePair& pair)
 
 bool bridgeObjectsMode(SceneCommandManager& commands)
 {
-    const Array<Shape*> shapes = selection(commands).shapeList;
+    const Array<Shape*> shapes = selectionOf(commands).shapeList;
     if (shapes.count == 0) {
         showMessage(commands, kBridgeRefusal);
         return false;
@@ -428,7 +417,7 @@ bool bridgeObjectsMode(SceneCommandManager& commands)
 void bridgeCase(SceneCommandManager& commands, const CommandCall&)
 {
     bool done = false;
-    switch (selection(commands).mode) {
+    switch (selectionOf(commands).mode) {
     case SelectionMode::Edge:
         done = bridgeEdgesMode(commands);
         break;
@@ -445,7 +434,7 @@ void bridgeCase(SceneCommandManager& commands, const CommandCall&)
     if (!done)
         return;
     redrawAndUpdate(commands);
-    selection(commands).selectionChanged(true);
+    selectionOf(commands).selectionChanged(true);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/String.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -29,11 +30,6 @@ const char* const kInstanceRefusal =
 const char* const kDeInstantiateRefusal = "You must select at least one instance object to de-instantiate";
 const char* const kSetAxisRefusal = "You must select at least one shape to set axis";
 const char* const kResetAxisRefusal = "You must select at least one shape to reset axis";
-
-void showMessage(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
 
 // Adds the shape and selects it (adding clears the selection).
 void addSelected(Scene& scene, Shape* shape)

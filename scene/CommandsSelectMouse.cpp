@@ -2,6 +2,7 @@
 // click selections (visible or through the geometry) that the drag after
 // the press continues.
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -12,8 +13,6 @@ constexpr int replaceClick = 1;
 constexpr int toggleClick = 4;
 constexpr int addOperation = 2;
 constexpr int removeOperation = 3;
-
-SceneSelectionManager& selectionOf(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
 
 void tweakCase(SceneCommandManager& commands, const CommandCall& call)
 {

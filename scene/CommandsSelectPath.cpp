@@ -6,6 +6,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -25,13 +26,6 @@ constexpr const char* kObjectPathRefusal = "You must select vertices, edges, or 
 constexpr const char* kMaterialRefusal = "You must select at least one face to select all with same material";
 // An edge or vertex path selects at most this many elements nearest its end.
 constexpr int kPathWalkLimit = 21;
-
-SceneSelectionManager& selectionOf(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
-
-void refuse(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
 
 // Makes last the newest element of its kind, so that a following path
 // continues from it.
@@ -198,7 +192,7 @@ void runPath(SceneCommandManager& commands, Array<T*> (*listed)(const SceneSelec
     SceneSelectionManager& selection = selectionOf(commands);
     Array<T*> list = listed(selection);
     if (selection.holdingShapeList.count != 1 || list.count == 0) {
-        refuse(commands, refusal);
+        showMessage(commands, refusal);
         return;
     }
     Shape* shape = selection.holdingShapeList[0];
@@ -207,7 +201,7 @@ void runPath(SceneCommandManager& commands, Array<T*> (*listed)(const SceneSelec
         selection.selectionChanged(true);
         list = listed(selection);
     } else if (!hovered && list.count < 2) {
-        refuse(commands, refusal);
+        showMessage(commands, refusal);
         return;
     }
     if (list.count >= 2)
@@ -235,7 +229,7 @@ void selectPathCase(SceneCommandManager& commands, const CommandCall&)
         runPath(commands, selectedVerticesInOrder, selection.hoverVertex, kVertexPathRefusal, vertexPath);
         return;
     case SelectionMode::Object:
-        refuse(commands, kObjectPathRefusal);
+        showMessage(commands, kObjectPathRefusal);
         return;
     default:
         selection.needsRedrawFlag = true;
@@ -266,7 +260,7 @@ void sameMaterialCase(SceneCommandManager& commands, const CommandCall&)
 {
     SceneSelectionManager& selection = selectionOf(commands);
     if (selection.faceList.count == 0) {
-        refuse(commands, kMaterialRefusal);
+        showMessage(commands, kMaterialRefusal);
         return;
     }
     Array<Material*> materials;

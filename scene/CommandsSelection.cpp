@@ -8,6 +8,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -24,13 +25,6 @@ constexpr const char* kNothingSelected = "Nothing is selected";
 constexpr const char* kHideRefusal = "You must select at least one object or face to hide";
 constexpr const char* kHideUnselectedFaceRefusal = "You must select at least one face to hide unselected faces";
 constexpr const char* kHideUnselectedRefusal = "You must select at least one face or object to hide unselected";
-
-SceneSelectionManager& selectionOf(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
-
-void refuse(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
 
 void select(Geometry* g) { selectByRule(g); }
 
@@ -89,6 +83,20 @@ void selectAllCase(SceneCommandManager& commands, const CommandCall&)
     selectionOf(commands).selectAll();
 }
 
+// The selection a case changes, once its state is recorded; null when the
+// case stops: nothing is selected (said, when needsSelection) or the
+// selection refuses the change.
+SceneSelectionManager* selectionToChange(SceneCommandManager& commands, bool needsSelection)
+{
+    commands.recordSelection();
+    SceneSelectionManager& selection = selectionOf(commands);
+    if (needsSelection && selection.holdingShapeList.count == 0) {
+        showMessage(commands, kNothingSelected);
+        return nullptr;
+    }
+    return selection.selectionRefused() ? nullptr : &selection;
+}
+
 void deselectCase(SceneCommandManager& commands, const CommandCall&)
 {
     commands.recordSelection();
@@ -97,10 +105,10 @@ void deselectCase(SceneCommandManager& commands, const CommandCall&)
 
 void deselectInactiveCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.recordSelection();
-    SceneSelectionManager& selection = selectionOf(commands);
-    if (selection.selectionRefused())
+    SceneSelectionManager* changed = selectionToChange(commands, false);
+    if (!changed)
         return;
+    SceneSelectionManager& selection = *changed;
     const Array<Shape*> holding = selection.holdingShapeList;
     deselectAllOf(commands.sceneRecord->objectManager->shapesInSpace(true, true));
     selectAllOf(holding);
@@ -113,14 +121,10 @@ void deselectInactiveCase(SceneCommandManager& commands, const CommandCall&)
 
 void invertCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.recordSelection();
-    SceneSelectionManager& selection = selectionOf(commands);
-    if (selection.holdingShapeList.count == 0) {
-        refuse(commands, kNothingSelected);
+    SceneSelectionManager* changed = selectionToChange(commands, true);
+    if (!changed)
         return;
-    }
-    if (selection.selectionRefused())
-        return;
+    SceneSelectionManager& selection = *changed;
     if (selection.mode == SelectionMode::Object) {
         toggleAllOf(commands.sceneRecord->objectManager->shapesInSpace(false, false));
     } else {
@@ -150,7 +154,7 @@ void hideSelectionCase(SceneCommandManager& commands, const CommandCall&)
     if (selection.mode == SelectionMode::Face) {
         const Array<Face*> faces = selection.selectedFaces();
         if (faces.count == 0) {
-            refuse(commands, kHideRefusal);
+            showMessage(commands, kHideRefusal);
             return;
         }
         for (int32_t i = 0; i < faces.count; ++i)
@@ -159,14 +163,14 @@ void hideSelectionCase(SceneCommandManager& commands, const CommandCall&)
             selection.shapeList[s]->propagateHiddenFlags();
     } else if (selection.mode == SelectionMode::Object) {
         if (selection.shapeList.count == 0) {
-            refuse(commands, kHideRefusal);
+            showMessage(commands, kHideRefusal);
             return;
         }
         const Array<Shape*> shapes = selection.shapeList;
         for (int32_t s = 0; s < shapes.count; ++s)
             hideAndPropagate(shapes[s]);
     } else {
-        refuse(commands, kHideRefusal);
+        showMessage(commands, kHideRefusal);
         return;
     }
     selection.clearSelection();
@@ -216,7 +220,7 @@ void hideUnselectedCase(SceneCommandManager& commands, const CommandCall&)
                 hideAndPropagate(shapes[s]);
     } else if (selection.mode == SelectionMode::Face) {
         if (selection.faceList.count == 0) {
-            refuse(commands, kHideUnselectedFaceRefusal);
+            showMessage(commands, kHideUnselectedFaceRefusal);
             return;
         }
         for (int32_t s = 0; s < selection.holdingShapeList.count; ++s) {
@@ -227,7 +231,7 @@ void hideUnselectedCase(SceneCommandManager& commands, const CommandCall&)
             shape->propagateHiddenFlags();
         }
     } else {
-        refuse(commands, kHideUnselectedRefusal);
+        showMessage(commands, kHideUnselectedRefusal);
         return;
     }
     selection.needsRedrawFlag = true;
@@ -287,10 +291,10 @@ Array<Vertex*> endsNextTo(const Array<Shape*>& shapes, bool selected)
 
 void growCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.recordSelection();
-    SceneSelectionManager& selection = selectionOf(commands);
-    if (selection.selectionRefused())
+    SceneSelectionManager* changed = selectionToChange(commands, false);
+    if (!changed)
         return;
+    SceneSelectionManager& selection = *changed;
     const Array<Shape*> holding = selection.holdingShapeList;
     switch (selection.mode) {
     case SelectionMode::Face: {
@@ -337,14 +341,10 @@ void growCase(SceneCommandManager& commands, const CommandCall&)
 
 void shrinkCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.recordSelection();
-    SceneSelectionManager& selection = selectionOf(commands);
-    if (selection.holdingShapeList.count == 0) {
-        refuse(commands, kNothingSelected);
+    SceneSelectionManager* changed = selectionToChange(commands, true);
+    if (!changed)
         return;
-    }
-    if (selection.selectionRefused())
-        return;
+    SceneSelectionManager& selection = *changed;
     const Array<Shape*> holding = selection.holdingShapeList;
     switch (selection.mode) {
     case SelectionMode::Vertex:

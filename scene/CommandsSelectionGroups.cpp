@@ -5,6 +5,7 @@
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -20,11 +21,6 @@ constexpr const char* kAffectedNothingSelected =
     "You must select vertices, edges, faces, or objects to select affected groups";
 constexpr const char* kAffectedNoGroups = "There are no groups in the scene to select affected groups";
 constexpr const char* kNextNoGroups = "There are no groups in the scene to select next group";
-
-void refuse(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
 
 template <class T> Array<Geometry*> asMembers(const Array<T*>& list)
 {
@@ -97,7 +93,7 @@ void groupSelectionCase(SceneCommandManager& commands, const CommandCall&)
     Scene& scene = *commands.sceneRecord;
     SceneSelectionManager& selection = *scene.selectionManager;
     if (selection.holdingShapeList.count == 0) {
-        refuse(commands, kGroupRefusal);
+        showMessage(commands, kGroupRefusal);
         return;
     }
     SelectionGroup* group = nullptr;
@@ -139,11 +135,11 @@ void selectAffectedGroupsCase(SceneCommandManager& commands, const CommandCall&)
     SceneSelectionManager& selection = *scene.selectionManager;
     const Array<SelectionGroup*>& groups = scene.objectManager->selectionGroups;
     if (selection.holdingShapeList.count == 0) {
-        refuse(commands, kAffectedNothingSelected);
+        showMessage(commands, kAffectedNothingSelected);
         return;
     }
     if (groups.count == 0) {
-        refuse(commands, kAffectedNoGroups);
+        showMessage(commands, kAffectedNoGroups);
         return;
     }
     Array<SelectionGroup*> affected;
@@ -163,7 +159,7 @@ void selectNextGroupCase(SceneCommandManager& commands, const CommandCall&)
     SceneSelectionManager& selection = *scene.selectionManager;
     const Array<SelectionGroup*>& groups = scene.objectManager->selectionGroups;
     if (groups.count == 0) {
-        refuse(commands, kNextNoGroups);
+        showMessage(commands, kNextNoGroups);
         return;
     }
     SelectionGroup* first = nullptr;

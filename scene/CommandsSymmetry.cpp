@@ -9,6 +9,7 @@
 #include "mesh/MirrorGeometry.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -27,11 +28,6 @@ constexpr int32_t mirrorGeometryOptionsComID = 177;
 
 const char* const kCalculateRefusal = "You must select at least one object or edge to calculate symmetry";
 const char* const kToggleRefusal = "There are no shapes in the scene to toggle symmetry";
-
-void showMessage(SceneCommandManager& commands, const char* text)
-{
-    commands.sceneRecord->applicationManager->appWindow->showStatusPopup(String(text));
-}
 
 // The one selected edge is the seam; any other count gives none.
 Edge* seamEdge(const SceneSelectionManager& selection)

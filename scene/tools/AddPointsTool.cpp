@@ -55,6 +55,13 @@ void switchToVertexMode(bool& modeChangeAllowed)
     modeChangeAllowed = false;
 }
 
+// The face of the corners, its sides divided into subsegments (below 1
+// counts as 1).
+Shape* buildPolygon(const Array<Vertex*>& corners, int subsegments)
+{
+    return new (ObjectPool<Shape>::allocate()) ZPolygon(corners, subsegments < 1 ? 1 : subsegments);
+}
+
 } // namespace
 
 AddPointsTool::~AddPointsTool()
@@ -93,6 +100,44 @@ bool AddPointsTool::begin(bool reuse, bool close, bool closeBuild)
     allowClose = close;
     closeBuilds = closeBuild;
     reset();
+    return true;
+}
+
+bool AddPointsTool::beginAppending(int cursor, bool& modeChangeAllowed)
+{
+    begin(false, true, true);
+    needsRedrawFlag = true;
+    currentScene->window->setViewCursor(cursor);
+    modeChangeAllowed = true;
+    if (onlySelectedShape())
+        switchToVertexMode(modeChangeAllowed);
+    modeChangeAllowed = false;
+    // the vertices of the targets can be hovered before the first press
+    refreshPickBuffer();
+    return true;
+}
+
+bool AddPointsTool::buildOnReturn(const Array<Vertex*>& list, int32_t fewest, bool polygon, int32_t optionsComID,
+    Shape* (*build)(const Array<Vertex*>&, int), bool& modeChangeAllowed)
+{
+    if (points.count == 0) {
+        currentScene->toolManager->endTools();
+        return true;
+    }
+    const bool builds = list.count >= fewest;
+    if (builds) {
+        if (Shape* shape = onlySelectedShape()) {
+            appendToSelectedShape(shape, polygon, list);
+        } else {
+            const int s = currentScene->applicationManager->getIntOption(optionsComID, "Subsegments");
+            auto* record = new URaddShapes(currentScene->objectManager, true);
+            addNewShape(build(list, s), record, modeChangeAllowed);
+        }
+    }
+    reset();
+    if (builds)
+        refreshPickBuffer(); // the changed or new shape's vertices
+    needsRedrawFlag = true;
     return true;
 }
 
@@ -318,16 +363,7 @@ void AddPointsTool::draw3D()
 
 bool AppendPolygonTool::activate()
 {
-    begin(false, true, true);
-    needsRedrawFlag = true;
-    currentScene->window->setViewCursor(2); // add polygon
-    modeChangeAllowed = true;
-    if (onlySelectedShape())
-        switchToVertexMode(modeChangeAllowed);
-    modeChangeAllowed = false;
-    // the vertices of the targets can be hovered before the first press
-    refreshPickBuffer();
-    return true;
+    return beginAppending(2, modeChangeAllowed); // add polygon
 }
 
 void AppendPolygonTool::deactivate()
@@ -338,29 +374,8 @@ void AppendPolygonTool::deactivate()
 
 bool AppendPolygonTool::returnKey()
 {
-    const int32_t n = points.count;
-    if (n == 0) {
-        currentScene->toolManager->endTools();
-        return true;
-    }
     // a close click repeats the first point; the face takes it once
-    const Array<Vertex*> corners = buildPoints(true);
-    if (corners.count < 3) {
-        reset();
-        needsRedrawFlag = true;
-        return true;
-    }
-    if (Shape* shape = onlySelectedShape()) {
-        appendToSelectedShape(shape, true, corners);
-    } else {
-        const int s = currentScene->applicationManager->getIntOption(polygonToolOptions, "Subsegments");
-        auto* record = new URaddShapes(currentScene->objectManager, true);
-        addNewShape(new (ObjectPool<Shape>::allocate()) ZPolygon(corners, s < 1 ? 1 : s), record, modeChangeAllowed);
-    }
-    reset();
-    refreshPickBuffer(); // the changed or new shape's vertices
-    needsRedrawFlag = true;
-    return true;
+    return buildOnReturn(buildPoints(true), 3, true, polygonToolOptions, buildPolygon, modeChangeAllowed);
 }
 
 void AppendPolygonTool::draw3D()
@@ -386,16 +401,7 @@ void AppendPolygonTool::draw3D()
 
 bool AppendEdgesTool::activate()
 {
-    begin(false, true, true);
-    needsRedrawFlag = true;
-    currentScene->window->setViewCursor(1); // add line
-    modeChangeAllowed = true;
-    if (onlySelectedShape())
-        switchToVertexMode(modeChangeAllowed);
-    modeChangeAllowed = false;
-    // the vertices of the targets can be hovered before the first press
-    refreshPickBuffer();
-    return true;
+    return beginAppending(1, modeChangeAllowed); // add line
 }
 
 void AppendEdgesTool::deactivate()
@@ -436,25 +442,5 @@ Shape* buildLineSegment(const Array<Vertex*>& points, int subsegments)
 
 bool AppendEdgesTool::returnKey()
 {
-    const int32_t n = points.count;
-    if (n == 0) {
-        currentScene->toolManager->endTools();
-        return true;
-    }
-    if (n == 1) {
-        reset();
-        needsRedrawFlag = true;
-        return true;
-    }
-    if (Shape* shape = onlySelectedShape()) {
-        appendToSelectedShape(shape, false, points);
-    } else {
-        const int s = currentScene->applicationManager->getIntOption(edgeToolOptions, "Subsegments");
-        auto* record = new URaddShapes(currentScene->objectManager, true);
-        addNewShape(buildLineSegment(points, s), record, modeChangeAllowed);
-    }
-    reset();
-    refreshPickBuffer(); // the changed or new shape's vertices
-    needsRedrawFlag = true;
-    return true;
+    return buildOnReturn(points, 2, false, edgeToolOptions, buildLineSegment, modeChangeAllowed);
 }

@@ -74,6 +74,17 @@ protected:
     // dropped when dropRepeat is set.
     Array<Vertex*> buildPoints(bool dropRepeat) const;
     void drawPointsAndLines(bool loop);
+    // The activation of an append tool: the view shows cursor, the mode
+    // switches to vertices when one shape is selected (modeChangeAllowed
+    // only around that switch), and the targets' vertices can be hovered.
+    bool beginAppending(int cursor, bool& modeChangeAllowed);
+    // Return in an append tool: with no points the tools end; with fewest
+    // or more entries in list, list is appended to the one selected shape
+    // (polygon: as a face) or the shape build makes of it with the
+    // "Subsegments" of the options group optionsComID is added. Then the
+    // tool starts over.
+    bool buildOnReturn(const Array<Vertex*>& list, int32_t fewest, bool polygon, int32_t optionsComID,
+        Shape* (*build)(const Array<Vertex*>&, int), bool& modeChangeAllowed);
 };
 
 // Clicked points become one face: appended to the one selected shape, or a

@@ -9,6 +9,7 @@
 
 #include "mesh/Vertex.h"
 #include "scene/OptionVariables.h"
+#include "scene/OverlayText.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -18,6 +19,7 @@
 #include "scene/UndoCommand.h"
 #include "scene/ViewCamera.h"
 #include "scene/Viewport.h"
+#include "shapes/Light.h"
 #include "shapes/TransformSet.h"
 
 namespace {
@@ -403,6 +405,16 @@ void Manipulator::revertDrag(bool displacements)
     set.updateDependents();
 }
 
+void Manipulator::dropDrag(bool& dragging, bool& dragPending, bool displacements)
+{
+    if (dragging && !dragPending) {
+        revertDrag(displacements);
+        updateBounds();
+    }
+    dragging = false;
+    dragPending = false;
+}
+
 void Manipulator::refreshFollowers()
 {
     if (currentScene)
@@ -413,4 +425,72 @@ void Manipulator::updateBounds()
 {
     if (currentScene)
         currentScene->objectManager->updateBounds();
+}
+
+void turnOntoOwnAxis(int32_t axis)
+{
+    if (axis == 0)
+        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+    else if (axis == 1)
+        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void localLine(float from, float to)
+{
+    glBegin(GL_LINES);
+    glVertex3f(0.0f, 0.0f, from);
+    glVertex3f(0.0f, 0.0f, to);
+    glEnd();
+}
+
+void drawAt(float along, void (*glyph)(float), float size)
+{
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, along);
+    glyph(size);
+    glPopMatrix();
+}
+
+void drawCone(float along)
+{
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, along);
+    Light::drawConeGlyph(0.06f, 0.2f);
+    glPopMatrix();
+}
+
+WindowOrigin::WindowOrigin()
+{
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, view);
+    placed = gluProject(0.0, 0.0, 0.0, model, projection, view, &x, &y, &z) == GL_TRUE;
+}
+
+bool WindowOrigin::unproject(double dx, double dy, double point[3]) const
+{
+    return gluUnProject(x + dx, y + dy, z, model, projection, view, &point[0], &point[1], &point[2]) == GL_TRUE;
+}
+
+void drawScreenText(SceneDisplayManager& display, const char* text, float x, float y, bool keepViewport)
+{
+    if (keepViewport)
+        glPushAttrib(GL_VIEWPORT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    display.setScreenProjection();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glColor3fv(colorSettings.viewportText);
+    drawText2D(text, nullptr, x, y);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    if (keepViewport)
+        glPopAttrib();
 }

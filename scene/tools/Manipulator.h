@@ -5,6 +5,7 @@
 #include "mesh/Geometry.h"
 #include "scene/Tool.h"
 
+class SceneDisplayManager;
 class UndoCommand;
 
 // The code of a manipulator handle: the GL name its pick shape is drawn
@@ -95,6 +96,9 @@ protected:
     // still the newest, and puts the set back to its start state (with the
     // displacements when the drag turned or scaled them).
     void revertDrag(bool displacements);
+    // Drops a handle drag, armed (dragPending) or under way: one under way
+    // is reverted (revertDrag) and the bounds updated; both flags clear.
+    void dropDrag(bool& dragging, bool& dragPending, bool displacements);
     // Asks the windows that show the set's values to refresh.
     static void refreshFollowers();
     // The object bounds after a release.
@@ -115,3 +119,33 @@ const float* axisColour(int32_t axis);
 void turnOntoAxis(int32_t axis);
 // The plane square on the turned local Z axis, offset - 0.2 out.
 void drawPlaneSquare(float offset);
+// Turns the local Z axis onto axis 0 (X) or 1 (Y); Z stays.
+void turnOntoOwnAxis(int32_t axis);
+// A line on the local Z axis from from to to.
+void localLine(float from, float to);
+// glyph of size at distance along on the local Z axis.
+void drawAt(float along, void (*glyph)(float), float size);
+// An arrow cone at distance along on the local Z axis.
+void drawCone(float along);
+
+// The matrices and viewport in force, and where they put the local origin
+// in the window.
+struct WindowOrigin {
+    double model[16];
+    double projection[16];
+    int view[4];
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    bool placed = false; // the origin projects
+
+    WindowOrigin();
+    // The local point at window offset (dx, dy) from the origin, at its
+    // depth; false when it does not unproject.
+    bool unproject(double dx, double dy, double point[3]) const;
+};
+
+// text in the "Viewport Text" colour at window position (x, y), over the
+// scene, through the display's screen projection. Both matrices are
+// restored afterwards, and the viewport too when keepViewport is set.
+void drawScreenText(SceneDisplayManager& display, const char* text, float x, float y, bool keepViewport);

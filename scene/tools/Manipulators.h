@@ -221,6 +221,9 @@ void drawSphereGlyph(float radius);
 void drawScreenRing(float r);
 // A lever's bar across the local Z axis at distance along it.
 void drawLeverBar(float along);
+// The bar at distance along, turned a quarter about the local Z axis for
+// axis 2.
+void drawLever(int32_t axis, float along);
 
 // Drives the amount of one mesh operation (the set's move amount) by
 // horizontal pointer motion; its activation fills the set with the vertices

@@ -16,17 +16,11 @@ constexpr float kLineColour[3] = {0.96862745f, 0.67058825f, 0.050980393f};
 // on screen from the frame's origin; zero when it cannot be made.
 Point3D upRight()
 {
-    GLdouble modelview[16], projection[16];
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    GLdouble wx = 0.0, wy = 0.0, wz = 0.0;
-    GLdouble ux = 0.0, uy = 0.0, uz = 0.0;
-    if (gluProject(0.0, 0.0, 0.0, modelview, projection, view, &wx, &wy, &wz) != GL_TRUE
-        || gluUnProject(wx + 1.0, wy + 2.0, wz, modelview, projection, view, &ux, &uy, &uz) != GL_TRUE)
+    const WindowOrigin origin;
+    double up[3] = {0.0, 0.0, 0.0};
+    if (!origin.placed || !origin.unproject(1.0, 2.0, up))
         return Point3D();
-    const Point3D u {float(ux), float(uy), float(uz)};
+    const Point3D u {float(up[0]), float(up[1]), float(up[2])};
     const float n = length(u);
     if (!(n > 0.0f) || !std::isfinite(n))
         return Point3D();

@@ -223,37 +223,16 @@ void OrientManipulator::drawHandles()
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
         highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
                                                      : colorSettings.manipulatorCenter);
-    GLdouble modelview[16], projection[16];
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    GLdouble wx = 0.0, wy = 0.0, wz = 0.0;
-    const bool placed = gluProject(0.0, 0.0, 0.0, modelview, projection, view, &wx, &wy, &wz) == GL_TRUE
-        && std::isfinite(wx) && std::isfinite(wy);
+    const WindowOrigin origin;
+    const bool placed = origin.placed && std::isfinite(origin.x) && std::isfinite(origin.y);
     if (placed)
-        ballWindowPosition = Point3D(float(wx), float(wy), float(wz));
+        ballWindowPosition = Point3D(float(origin.x), float(origin.y), float(origin.z));
     drawSphereGlyph(kBallRadius);
 
     if (highlightedHandle != 0 || !placed || !currentScene || !currentScene->displayManager->currentLayout)
         return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glDisable(GL_DEPTH_TEST);
-    currentScene->displayManager->setScreenProjection();
-    glDisable(GL_LIGHTING);
-    glColor3fv(colorSettings.viewportText);
-    drawText2D("Orient", nullptr, std::trunc(float(wx)) + 10.0f, std::trunc(float(wy)) - 5.0f);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    drawScreenText(*currentScene->displayManager, "Orient", std::trunc(float(origin.x)) + 10.0f,
+        std::trunc(float(origin.y)) - 5.0f, true);
 }
 
 void OrientManipulator::drawPickHandles()

@@ -72,18 +72,12 @@ void drawScreenRing(float r)
 {
     if (!toolOptions.showPlanarHandles)
         return;
-    GLdouble model[16], projection[16];
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    GLdouble wx = 0, wy = 0, wz = 0;
-    if (!gluProject(0.0, 0.0, 0.0, model, projection, view, &wx, &wy, &wz))
+    const WindowOrigin origin;
+    if (!origin.placed)
         return;
     const double size = toolOptions.manipulatorSize;
-    GLdouble up[3] = {0, 0, 0}, right[3] = {0, 0, 0};
-    if (!gluUnProject(wx, wy + size, wz, model, projection, view, &up[0], &up[1], &up[2])
-        || !gluUnProject(wx + size, wy, wz, model, projection, view, &right[0], &right[1], &right[2]))
+    double up[3] = {0, 0, 0}, right[3] = {0, 0, 0};
+    if (!origin.unproject(0.0, size, up) || !origin.unproject(size, 0.0, right))
         return;
     const Point3D u = normalized(Point3D(float(up[0]), float(up[1]), float(up[2])));
     const Point3D v = normalized(Point3D(float(right[0]), float(right[1]), float(right[2])));
@@ -109,6 +103,15 @@ void drawLeverBar(float along)
     glTranslatef(0.0f, 0.0f, along);
     glScalef(0.4f, 5.0f, 1.0f);
     drawHandleCube(0.035f);
+    glPopMatrix();
+}
+
+void drawLever(int32_t axis, float along)
+{
+    glPushMatrix();
+    if (axis == 2)
+        glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
+    drawLeverBar(along);
     glPopMatrix();
 }
 
@@ -162,15 +165,7 @@ void RotateManipulator::activateHandle(int32_t handle)
         dragging = dragPending = true;
 }
 
-void RotateManipulator::cancelDrag()
-{
-    if (dragging && !dragPending) {
-        revertDrag(true);
-        updateBounds();
-    }
-    dragging = false;
-    dragPending = false;
-}
+void RotateManipulator::cancelDrag() { dropDrag(dragging, dragPending, true); }
 
 // ---- The drag ----------------------------------------------------------------------
 
@@ -339,10 +334,7 @@ void RotateManipulator::drawHandles()
         glPushMatrix();
         turnLever(axis, 90.0f);
         useHandleColour(axis, axisColour(axis));
-        glBegin(GL_LINES);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glVertex3f(0.0f, 0.0f, offset);
-        glEnd();
+        localLine(0.0f, offset);
         drawLeverBar(offset);
         glPopMatrix();
     }

@@ -136,12 +136,7 @@ void ScaleManipulator::activateHandle(int32_t handle)
 
 void ScaleManipulator::cancelDrag()
 {
-    if (dragging && !dragPending) {
-        revertDrag(true);
-        updateBounds();
-    }
-    dragging = false;
-    dragPending = false;
+    dropDrag(dragging, dragPending, true);
     clearModes();
 }
 
@@ -155,14 +150,8 @@ void ScaleManipulator::drawHandles()
         glPushMatrix();
         turnOntoAxis(i);
         useHandleColour(i, axisColour(i));
-        glBegin(GL_LINES);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glVertex3f(0.0f, 0.0f, offset);
-        glEnd();
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset);
-        drawHandleCube(0.05f);
-        glPopMatrix();
+        localLine(0.0f, offset);
+        drawAt(offset, drawHandleCube, 0.05f);
         if (toolOptions.showPlanarHandles) {
             useHandleColour(i + 4, axisColour(i));
             drawPlaneSquare(offset);
@@ -184,10 +173,7 @@ void ScaleManipulator::drawPickHandles()
         glPushMatrix();
         turnOntoAxis(i);
         glLoadName(GLuint(i));
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset);
-        drawHandleCube(0.05f);
-        glPopMatrix();
+        drawAt(offset, drawHandleCube, 0.05f);
         if (toolOptions.showPlanarHandles) {
             glLoadName(GLuint(i + 4));
             drawPlaneSquare(offset);

@@ -45,39 +45,6 @@ double angleBetween(const Point3D& a, const Point3D& b)
 
 SceneToolManager* toolManager() { return currentScene ? currentScene->toolManager : nullptr; }
 
-void turnOntoOwnAxis(int32_t axis)
-{
-    if (axis == 0)
-        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
-    else if (axis == 1)
-        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-}
-
-void drawAt(float along, void (*glyph)(float), float size)
-{
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, along);
-    glyph(size);
-    glPopMatrix();
-}
-
-void drawCone(float along)
-{
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, along);
-    Light::drawConeGlyph(0.06f, 0.2f);
-    glPopMatrix();
-}
-
-void drawLever(int32_t axis, float along)
-{
-    glPushMatrix();
-    if (axis == 2)
-        glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
-    drawLeverBar(along);
-    glPopMatrix();
-}
-
 } // namespace
 
 // ---- Events ------------------------------------------------------------------------
@@ -313,13 +280,7 @@ void SnappingManipulator::drawHandles()
 {
     if (!hasVerticesToMove())
         return;
-    GLdouble model[16], projection[16];
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    GLdouble wx = 0, wy = 0, wz = 0;
-    const bool placed = gluProject(0.0, 0.0, 0.0, model, projection, view, &wx, &wy, &wz) == GL_TRUE;
+    const WindowOrigin origin;
 
     setHandleMaterials();
     const float offset = toolOptions.manipulatorHandleOffset;
@@ -333,10 +294,7 @@ void SnappingManipulator::drawHandles()
         glPushMatrix();
         turnOntoOwnAxis(i);
         colour(-2, i);
-        glBegin(GL_LINES);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glVertex3f(0.0f, 0.0f, offset + 0.2f - 0.02f);
-        glEnd();
+        localLine(0.0f, offset + 0.2f - 0.02f);
         colour(i + kFirstInnerBall, i);
         drawAt(offset, drawOctahedronGlyph, 0.06f);
         colour(i + kFirstOuterBall, i);
@@ -349,26 +307,10 @@ void SnappingManipulator::drawHandles()
     }
 
     SceneDisplayManager* display = currentScene ? currentScene->displayManager : nullptr;
-    if (!placed || !display)
+    if (!origin.placed || !display)
         return;
     const std::string text = readout();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    display->setScreenProjection();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glColor3f(colorSettings.viewportText[0], colorSettings.viewportText[1], colorSettings.viewportText[2]);
-    drawText2D(text.c_str(), nullptr, float(wx + 10.0), float(wy - 5.0));
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    drawScreenText(*display, text.c_str(), float(origin.x + 10.0), float(origin.y - 5.0), false);
 }
 
 void SnappingManipulator::drawPickHandles()

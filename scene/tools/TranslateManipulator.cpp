@@ -12,14 +12,6 @@ namespace {
 
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-void localLine(float from, float to)
-{
-    glBegin(GL_LINES);
-    glVertex3f(0.0f, 0.0f, from);
-    glVertex3f(0.0f, 0.0f, to);
-    glEnd();
-}
-
 } // namespace
 
 bool TranslateManipulator::mousePress(int, int, int, int, int, Viewport*)
@@ -77,15 +69,7 @@ void TranslateManipulator::activateHandle(int32_t handle)
         dragPending = dragging = true;
 }
 
-void TranslateManipulator::cancelDrag()
-{
-    if (dragging && !dragPending) {
-        revertDrag(false);
-        updateBounds();
-    }
-    dragging = false;
-    dragPending = false;
-}
+void TranslateManipulator::cancelDrag() { dropDrag(dragging, dragPending, false); }
 
 bool TranslateManipulator::beginDrag(int x, int y, Viewport* viewport)
 {
@@ -138,10 +122,7 @@ void TranslateManipulator::drawHandles()
         turnOntoAxis(i);
         useHandleColour(i, axisColour(i));
         localLine(0.0f, offset);
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset - 0.05f);
-        Light::drawConeGlyph(0.06f, 0.2f);
-        glPopMatrix();
+        drawCone(offset - 0.05f);
         if (toolOptions.showPlanarHandles) {
             useHandleColour(i + 4, axisColour(i));
             drawPlaneSquare(offset);
@@ -163,10 +144,7 @@ void TranslateManipulator::drawPickHandles()
         glPushMatrix();
         turnOntoAxis(i);
         glLoadName(GLuint(i));
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset - 0.05f);
-        Light::drawConeGlyph(0.06f, 0.2f);
-        glPopMatrix();
+        drawCone(offset - 0.05f);
         if (toolOptions.showPlanarHandles) {
             glLoadName(GLuint(i + 4));
             drawPlaneSquare(offset);

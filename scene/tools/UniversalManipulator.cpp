@@ -10,15 +10,6 @@ namespace {
 // Universal handle codes beyond the shared ones.
 constexpr int32_t kFirstLever = 4, kFirstEndCube = 7, kCentreCube = 10, kRing = 11;
 
-// Turns the local Z axis onto axis 0 (X) or 1 (Y); Z stays.
-void turnOntoOwnAxis(int32_t axis)
-{
-    if (axis == 0)
-        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
-    else if (axis == 1)
-        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-}
-
 } // namespace
 
 Manipulator* UniversalManipulator::target(int32_t code, int32_t& handle)
@@ -139,26 +130,13 @@ void UniversalManipulator::drawHandles()
         glPushMatrix();
         turnOntoOwnAxis(i);
         colour(-2, i);
-        glBegin(GL_LINES);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glVertex3f(0.0f, 0.0f, offset + 0.2f - 0.02f);
-        glEnd();
+        localLine(0.0f, offset + 0.2f - 0.02f);
         colour(i, i);
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset - 0.2f - 0.08f);
-        Light::drawConeGlyph(0.06f, 0.2f);
-        glPopMatrix();
+        drawCone(offset - 0.2f - 0.08f);
         colour(i + kFirstLever, i);
-        glPushMatrix();
-        if (i == 2)
-            glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
-        drawLeverBar(offset);
-        glPopMatrix();
+        drawLever(i, offset);
         colour(i + kFirstEndCube, i);
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset + 0.2f - 0.02f);
-        drawHandleCube(0.05f);
-        glPopMatrix();
+        drawAt(offset + 0.2f - 0.02f, drawHandleCube, 0.05f);
         glPopMatrix();
     }
 }
@@ -180,21 +158,11 @@ void UniversalManipulator::drawPickHandles()
         glPushMatrix();
         turnOntoOwnAxis(i);
         glLoadName(GLuint(i));
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset - 0.2f - 0.08f);
-        Light::drawConeGlyph(0.06f, 0.2f);
-        glPopMatrix();
+        drawCone(offset - 0.2f - 0.08f);
         glLoadName(GLuint(i + kFirstLever));
-        glPushMatrix();
-        if (i == 2)
-            glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
-        drawLeverBar(offset);
-        glPopMatrix();
+        drawLever(i, offset);
         glLoadName(GLuint(i + kFirstEndCube));
-        glPushMatrix();
-        glTranslatef(0.0f, 0.0f, offset + 0.2f - 0.02f);
-        drawHandleCube(0.05f);
-        glPopMatrix();
+        drawAt(offset + 0.2f - 0.02f, drawHandleCube, 0.05f);
         glPopMatrix();
     }
     glPopMatrix();

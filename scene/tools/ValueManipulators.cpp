@@ -215,37 +215,16 @@ void ValueManipulator::drawHandles()
                                                      : colorSettings.manipulatorCenter);
 
     // the anchor (the frame's origin) in window coordinates
-    GLdouble modelview[16], projection[16];
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    GLdouble wx = 0.0, wy = 0.0, wz = 0.0;
-    const bool placed = gluProject(0.0, 0.0, 0.0, modelview, projection, view, &wx, &wy, &wz) == GL_TRUE
-        && std::isfinite(wx) && std::isfinite(wy);
+    const WindowOrigin origin;
+    const bool placed = origin.placed && std::isfinite(origin.x) && std::isfinite(origin.y);
 
     drawSphereGlyph(kBallRadius);
 
     if (!placed || !currentScene || !currentScene->displayManager->currentLayout)
         return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    currentScene->displayManager->setScreenProjection();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glColor3fv(colorSettings.viewportText);
     const String text = labelText();
-    drawText2D(text.text(), nullptr, std::trunc(float(wx)) + 10.0f, std::trunc(float(wy)) - 5.0f);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    drawScreenText(*currentScene->displayManager, text.text(), std::trunc(float(origin.x)) + 10.0f,
+        std::trunc(float(origin.y)) - 5.0f, true);
 }
 
 void ValueManipulator::drawPickHandles()
