@@ -22,7 +22,7 @@
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace {

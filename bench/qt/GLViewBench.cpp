@@ -20,6 +20,8 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
+#include "bench/qt/BenchWindow.h"
+#include "bench/scene/BenchView.h"
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -73,29 +75,15 @@ struct ViewScene {
 
     ViewScene()
     {
-        static int argc = 1;
-        static char name[] = "qt_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-
+        zarn::bench::ensureWidgetApplication();
         scene.reset(new Scene(&fake));
-        scene->applicationManager->buildOptionTable();
-        window.reset(new QTZ_ApplicationWindow(scene.get()));
+        window = zarn::bench::mainWindowOn(*scene);
         view = new TimedView(window.get());
-        window->glView = view;
-        window->setCentralWidget(view);
-        view->setFixedSize(kWidth, kHeight);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!zarn::bench::showWithView(*window, view, kWidth, kHeight))
             return;
-        QCoreApplication::processEvents();
 
         SceneDisplayManager& display = *scene->displayManager;
-        display.setViewportLayout(0, true);
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.currentLayout->layout(kWidth, kHeight);
+        Viewport* viewport = zarn::bench::showOneViewport(display, kWidth, kHeight);
 
         shape = new (ObjectPool<Shape>::allocate()) Box(kSections, kSections, kSections, 2.0f, 2.0f, 2.0f);
         scene->objectManager->addShape(shape);
@@ -106,10 +94,7 @@ struct ViewScene {
         if (!shape->fastArraysCurrent())
             return;
 
-        Viewport* viewport = display.currentLayout->activeViewport;
-        viewport->camera->eye = Point3D(2.6f, 2.2f, 4.0f);
-        viewport->camera->target = Point3D(0.0f, 0.0f, 0.0f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *viewport, Point3D(2.6f, 2.2f, 4.0f), Point3D(0.0f, 0.0f, 0.0f));
 
         // the displayed quads as triangles, from the same arrays
         const Array<float>& p = shape->fastPositions;

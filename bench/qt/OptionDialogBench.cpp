@@ -13,6 +13,7 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_DynamicDialog.h"
+#include "bench/qt/BenchWindow.h"
 #include "core/PrefItem.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -20,15 +21,6 @@
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace {
-
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "qt_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* made = new QApplication(argc, argv);
-    return made;
-}
 
 int shownItems(const PrefGroup* group)
 {
@@ -48,10 +40,9 @@ struct Fixture {
 
     Fixture()
     {
-        application();
+        zarn::bench::ensureWidgetApplication();
         scene.reset(new Scene(&fake));
-        scene->applicationManager->buildOptionTable();
-        window.reset(new QTZ_ApplicationWindow(scene.get()));
+        window = zarn::bench::mainWindowOn(*scene);
         window->resize(900, 700);
         window->show();
         const Array<PrefGroup*>& groups = scene->applicationManager->prefGroups;

@@ -16,6 +16,7 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
+#include "bench/qt/BenchWindow.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneObjectManager.h"
@@ -25,15 +26,6 @@
 namespace {
 
 constexpr int kShapes = 10000;
-
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "qt_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* made = new QApplication(argc, argv);
-    return made;
-}
 
 // The outliner reads names, flags and shading only, so the shapes carry no
 // mesh.
@@ -46,10 +38,9 @@ struct Fixture {
 
     Fixture()
     {
-        application();
+        zarn::bench::ensureWidgetApplication();
         scene.reset(new Scene(&fake));
-        scene->applicationManager->buildOptionTable();
-        window.reset(new QTZ_ApplicationWindow(scene.get()));
+        window = zarn::bench::mainWindowOn(*scene);
         window->resize(900, 700);
         window->show();
         Array<Shape*> list;

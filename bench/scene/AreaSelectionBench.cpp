@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scene/BenchView.h"
 #include "core/ObjectPool.h"
 #include "mesh/Vertex.h"
 #include "scene/OptionVariables.h"
@@ -49,9 +50,7 @@ struct AreaScene {
             return;
         scene.reset(new Scene(&window));
         SceneDisplayManager& display = *scene->displayManager;
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.setViewportLayout(0, true);
+        view = zarn::bench::showOneViewport(display, kWidth, kHeight);
         // the XY plane, facing the camera on +Z
         shape = new (ObjectPool<Shape>::allocate()) Grid(kSections, 0, kSections, 2.0f, 0.0f, 2.0f);
         scene->objectManager->addShape(shape);
@@ -59,10 +58,7 @@ struct AreaScene {
         SceneSelectionManager& selection = *scene->selectionManager;
         selection.mode = SelectionMode::Face;
         selection.shapeList.append(shape);
-        view = display.currentLayout->activeViewport;
-        view->camera->eye = Point3D(0.0f, 0.0f, 3.0f);
-        view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *view, Point3D(0.0f, 0.0f, 3.0f), Point3D(0.0f, 0.0f, 0.0f));
         ready = true;
     }
     ~AreaScene()

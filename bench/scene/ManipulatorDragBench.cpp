@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scene/BenchView.h"
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -58,19 +59,14 @@ struct DragScene {
         scene.reset(new Scene(&window));
         scene->startUp();
         SceneDisplayManager& display = *scene->displayManager;
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.setViewportLayout(0, true);
+        view = zarn::bench::showOneViewport(display, kWidth, kHeight);
         shape = zarn::bench::buildCubeSphere(kSide);
         scene->objectManager->addShape(shape);
         for (int i = 0; i < kLevel; ++i)
             shape->subdivide();
         if (!std::getenv("ZARN_BENCH_SMOOTH"))
             shape->setShadeMode(ShadeMode::Fast);
-        view = display.currentLayout->activeViewport;
-        view->camera->eye = Point3D(0.0f, 0.0f, 6.0f);
-        view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *view, Point3D(0.0f, 0.0f, 6.0f), Point3D(0.0f, 0.0f, 0.0f));
         for (int c = 0; c < 8; ++c)
             for (int a = 0; a < 125; ++a)
                 patch.append(shape->faces[c * kSide + a]);

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scene/BenchView.h"
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "scene/Scene.h"
@@ -55,9 +56,7 @@ struct PickScene {
             return;
         scene.reset(new Scene(&window));
         SceneDisplayManager& display = *scene->displayManager;
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.setViewportLayout(0, true);
+        Viewport* view = zarn::bench::showOneViewport(display, kWidth, kHeight);
 
         shape = new (ObjectPool<Shape>::allocate()) Box(kSections, kSections, kSections, 2.0f, 2.0f, 2.0f);
         scene->objectManager->addShape(shape);
@@ -67,10 +66,7 @@ struct PickScene {
         selection.mode = SelectionMode::Face;
         selection.shapeList.append(shape);
 
-        Viewport* view = display.currentLayout->activeViewport;
-        view->camera->eye = Point3D(1.3f, 2.1f, 4.0f);
-        view->camera->target = Point3D(0.05f, 1.03f, 0.02f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *view, Point3D(1.3f, 2.1f, 4.0f), Point3D(0.05f, 1.03f, 0.02f));
         rayFrom = view->unproject(kWidth / 2, kHeight / 2, 0.0f);
         rayTo = view->unproject(kWidth / 2, kHeight / 2, 1.0f);
 

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scene/BenchView.h"
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -61,9 +62,7 @@ struct StripScene {
         scene.reset(new Scene(&window));
         scene->startUp();
         SceneDisplayManager& display = *scene->displayManager;
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.setViewportLayout(0, true);
+        view = zarn::bench::showOneViewport(display, kWidth, kHeight);
         shape = zarn::bench::buildCubeSphere(n);
         Face* hole = nullptr;
         for (int32_t i = 0; i < shape->faces.count && !hole; ++i) {
@@ -84,10 +83,7 @@ struct StripScene {
         for (int i = 0; i < kLevel; ++i)
             shape->subdivide();
         shape->setShadeMode(ShadeMode::Fast);
-        view = display.currentLayout->activeViewport;
-        view->camera->eye = Point3D(0.0f, 0.0f, 6.0f);
-        view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *view, Point3D(0.0f, 0.0f, 6.0f), Point3D(0.0f, 0.0f, 0.0f));
         const Point3D p = view->project(holeCentre);
         x = int(p.x);
         y = int(p.y);

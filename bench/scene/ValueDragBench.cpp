@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scene/BenchView.h"
 #include "bench/shapes/CubeSphere.h"
 #include "scene/Scene.h"
 #include "scene/SceneDisplayManager.h"
@@ -46,18 +47,13 @@ struct ValueScene {
         scene.reset(new Scene(&window));
         scene->startUp();
         SceneDisplayManager& display = *scene->displayManager;
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.setViewportLayout(0, true);
+        view = zarn::bench::showOneViewport(display, kWidth, kHeight);
         shape = zarn::bench::buildCubeSphere(kSide);
         scene->objectManager->addShape(shape);
         for (int i = 0; i < kLevel; ++i)
             shape->subdivide();
         shape->setShadeMode(ShadeMode::Fast);
-        view = display.currentLayout->activeViewport;
-        view->camera->eye = Point3D(0.0f, 0.0f, 6.0f);
-        view->camera->target = Point3D(0.0f, 0.0f, 0.0f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *view, Point3D(0.0f, 0.0f, 6.0f), Point3D(0.0f, 0.0f, 0.0f));
         Array<Geometry*> faces;
         for (int c = 0; c < 8; ++c)
             for (int a = 0; a < 125; ++a) {

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scene/BenchView.h"
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -49,9 +50,7 @@ struct DabScene {
             return;
         scene.reset(new Scene(&window));
         SceneDisplayManager& display = *scene->displayManager;
-        display.viewWidth = kWidth;
-        display.viewHeight = kHeight;
-        display.setViewportLayout(0, true);
+        view = zarn::bench::showOneViewport(display, kWidth, kHeight);
         shape = new (ObjectPool<Shape>::allocate()) Box(kSections, kSections, kSections, 2.0f, 2.0f, 2.0f);
         scene->objectManager->addShape(shape);
         for (int i = 0; i < kLevels; ++i)
@@ -60,10 +59,7 @@ struct DabScene {
         shape->rebuildFastDrawArrays();
         shape->currentLevelMesh()->buildVertexFaceLists();
 
-        view = display.currentLayout->activeViewport;
-        view->camera->eye = Point3D(0.0f, 1.0f, 5.0f);
-        view->camera->target = Point3D(0.0f, 1.0f, 0.0f);
-        display.fitClipPlanes();
+        zarn::bench::aimCamera(display, *view, Point3D(0.0f, 1.0f, 5.0f), Point3D(0.0f, 1.0f, 0.0f));
 
         // level faces are 2 / 51 / 8 wide: a radius of 0.125 reaches about
         // 2,000 of them

@@ -38,6 +38,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 
 namespace {
 
@@ -56,39 +57,20 @@ struct QuadMesh {
 
 QuadMesh cubeSphere(int n)
 {
+    zarn::test::ShapePtr shape = zarn::test::newShape();
+    zarn::test::buildCubeSphere(*shape, n, 0.5f);
     QuadMesh mesh;
-    std::unordered_map<long long, int> lattice;
-    auto point = [&](int i, int j, int k) {
-        const long long key = (static_cast<long long>(i) * (n + 1) + j) * (n + 1) + k;
-        auto found = lattice.find(key);
-        if (found != lattice.end())
-            return found->second;
-        float x = 2.0f * i / n - 1.0f, y = 2.0f * j / n - 1.0f, z = 2.0f * k / n - 1.0f;
-        const float scale = 0.5f + 0.5f / std::sqrt(x * x + y * y + z * z);
-        mesh.positions.insert(mesh.positions.end(), {x * scale, y * scale, z * scale});
-        const int index = mesh.vertexCount() - 1;
-        lattice[key] = index;
-        return index;
-    };
-    const int sides[6][9] = {
-        {0, 0, n, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0, 1, 0, 0}, {n, 0, 0, 0, 1, 0, 0, 0, 1},
-        {0, 0, 0, 0, 0, 1, 0, 1, 0}, {0, n, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1},
-    };
-    for (const auto& s : sides) {
-        auto at = [&](int a, int c) {
-            return point(s[0] + a * s[3] + c * s[6], s[1] + a * s[4] + c * s[7], s[2] + a * s[5] + c * s[8]);
-        };
-        for (int c = 0; c < n; ++c)
-            for (int a = 0; a < n; ++a)
-                mesh.corners.insert(mesh.corners.end(), {at(a, c), at(a + 1, c), at(a + 1, c + 1), at(a, c + 1)});
+    for (int32_t i = 0; i < shape->vertices.count; ++i) {
+        const Vertex* v = shape->vertices[i];
+        mesh.positions.insert(mesh.positions.end(), {v->x, v->y, v->z});
     }
+    for (int32_t f = 0; f < shape->faces.count; ++f)
+        for (int32_t c = 0; c < shape->faces[f]->corners.count; ++c)
+            mesh.corners.push_back(shape->faces[f]->corners[c].vertex->index);
     return mesh;
 }
 
-struct ReleaseShape {
-    void operator()(Shape* s) const { s->release(); }
-};
-using ShapePtr = std::unique_ptr<Shape, ReleaseShape>;
+using zarn::test::ShapePtr;
 
 ShapePtr makeShape(const QuadMesh& mesh)
 {

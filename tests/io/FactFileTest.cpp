@@ -20,7 +20,7 @@
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "shapes/ShapeInstance.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/scene/SceneFileFixture.h"
 

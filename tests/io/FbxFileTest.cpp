@@ -41,7 +41,7 @@
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
 #include "shapes/TextureProxy.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/gl/GLContext.h"

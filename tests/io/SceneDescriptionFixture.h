@@ -21,7 +21,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Light.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/SceneFileFixture.h"
 
 namespace zarn::test {

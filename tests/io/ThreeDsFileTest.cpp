@@ -33,7 +33,7 @@
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/TextureProxy.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/peer/PeerModel.h"

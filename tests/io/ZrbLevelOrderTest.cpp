@@ -5,7 +5,7 @@
 
 #include "io/ZrbLevelOrder.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "shapes/ShapeInstance.h"
 #include "shapes/TextureProxy.h"
 #include "tests/io/ZrbTestSupport.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/io/ZrbSceneFixture.h"
 

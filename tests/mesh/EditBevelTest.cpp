@@ -23,8 +23,6 @@ using namespace zarn::test;
 
 namespace {
 
-Edge* edgeOf(InnerShape& m, int a, int b) { return edgeJoining(m, m.vertices[a], m.vertices[b]); }
-
 // Two fans of two triangles each that meet only at vertex 0; edge 0-1 and
 // edge 0-4 are the inner edges of the two fans.
 void buildBowtie(InnerShape& m)
@@ -90,19 +88,19 @@ TEST(EditBevel, EdgeBevelCounts)
     };
     const Case cases[] = {
         {"inner grid edge", [](InnerShape& m) { buildGrid(m, 3, 3); },
-         [](InnerShape& m) { return arrayOf<Edge*>({edgeOf(m, 5, 6)}); }, 4, 7, 3, 0.0},
+         [](InnerShape& m) { return arrayOf<Edge*>({edgeJoining(m, 5, 6)}); }, 4, 7, 3, 0.0},
         {"every edge of a cube", [](InnerShape& m) { buildCube(m); },
          [](InnerShape& m) { return Array<Edge*>(m.edges); }, 16, 36, 20, std::sqrt(2.0)},
         {"loop around a cylinder", [](InnerShape& m) { buildTube(m, 6, 2); },
          [](InnerShape& m) {
              Array<Edge*> loop;
              for (int s = 0; s < 6; ++s)
-                 loop.append(edgeOf(m, 6 + s, 6 + (s + 1) % 6));
+                 loop.append(edgeJoining(m, 6 + s, 6 + (s + 1) % 6));
              return loop;
          },
          6, 12, 6, 0.0},
         {"edge ending at a border vertex of three edges", [](InnerShape& m) { buildGrid(m, 2, 2); },
-         [](InnerShape& m) { return arrayOf<Edge*>({edgeOf(m, 1, 4)}); }, 3, 5, 2, 0.0},
+         [](InnerShape& m) { return arrayOf<Edge*>({edgeJoining(m, 1, 4)}); }, 3, 5, 2, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +142,7 @@ TEST(EditBevel, EdgeBevelWidth)
         buildCube(*m);
         m->recompute(true, false, -1);
         RecordedMoves moves;
-        ASSERT_TRUE(m->bevelEdges(arrayOf<Edge*>({edgeOf(*m, 0, 1)}), moves.handle()));
+        ASSERT_TRUE(m->bevelEdges(arrayOf<Edge*>({edgeJoining(*m, 0, 1)}), moves.handle()));
         for (int i = 0; i < moves.vertices.count; ++i) {
             const Vertex* v = moves.vertices[i];
             EXPECT_TRUE(std::fabs(v->x) == 1.0f && v->y == -1.0f && v->z == -1.0f);
@@ -215,7 +213,7 @@ TEST(EditBevel, EdgeBevelRefusals)
         MeshSnapshot before(*m);
         const int revision = m->revision;
         RecordedMoves moves;
-        Edge* e = edgeOf(*m, c.a, c.b);
+        Edge* e = edgeJoining(*m, c.a, c.b);
         ASSERT_NE(e, nullptr);
         EXPECT_FALSE(m->bevelEdges(arrayOf<Edge*>({e}), moves.handle()));
         EXPECT_TRUE(before.matches(*m));
@@ -247,8 +245,8 @@ TEST(EditBevel, EdgeOrderDoesNotMatter)
             MeshPtr m = newMesh();
             buildGrid(*m, 2, 2);
             m->recompute(true, false, -1);
-            Edge* second = c.vertexBevel ? nullptr : edgeOf(*m, 4, 5);
-            Edge* first = c.vertexBevel ? nullptr : edgeOf(*m, c.a, c.b);
+            Edge* second = c.vertexBevel ? nullptr : edgeJoining(*m, 4, 5);
+            Edge* first = c.vertexBevel ? nullptr : edgeJoining(*m, c.a, c.b);
             if (seed > 0)
                 shuffleEdges(*m, seed);
             RecordedMoves moves;
@@ -370,7 +368,7 @@ TEST(EditBevel, WireEdgeFirstAtBevelledVertex)
     Vertex* end = m->vertices[5];
     const int f0 = m->faces.count;
     RecordedMoves moves;
-    ASSERT_TRUE(m->bevelEdges(arrayOf<Edge*>({edgeOf(*m, 5, 6)}), moves.handle()));
+    ASSERT_TRUE(m->bevelEdges(arrayOf<Edge*>({edgeJoining(*m, 5, 6)}), moves.handle()));
     EXPECT_TRUE(checkTopology(*m));
     EXPECT_TRUE(checkOrientation(*m));
     EXPECT_EQ(m->faces.count - f0, 3);

@@ -11,17 +11,6 @@
 
 using namespace zarn::test;
 
-namespace {
-
-void expectPoint(const Point3D& p, float x, float y, float z)
-{
-    EXPECT_NEAR(p.x, x, 1e-6f);
-    EXPECT_NEAR(p.y, y, 1e-6f);
-    EXPECT_NEAR(p.z, z, 1e-6f);
-}
-
-} // namespace
-
 TEST(EditContract, AxisFrame)
 {
     struct Case {
@@ -41,10 +30,10 @@ TEST(EditContract, AxisFrame)
         SCOPED_TRACE(c.name);
         InnerShape mesh;
         mesh.setAxisFrame(Point3D(1, 2, 3), c.y, c.hint);
-        expectPoint(mesh.axisOrigin, 1, 2, 3);
-        expectPoint(mesh.axisX, c.expectX.x, c.expectX.y, c.expectX.z);
-        expectPoint(mesh.axisY, c.expectY.x, c.expectY.y, c.expectY.z);
-        expectPoint(mesh.axisZ, c.expectZ.x, c.expectZ.y, c.expectZ.z);
+        expectPoint(mesh.axisOrigin, Point3D(1, 2, 3), 1e-6f);
+        expectPoint(mesh.axisX, c.expectX, 1e-6f);
+        expectPoint(mesh.axisY, c.expectY, 1e-6f);
+        expectPoint(mesh.axisZ, c.expectZ, 1e-6f);
     }
 
     // any direction and hint that are not parallel give a right-handed

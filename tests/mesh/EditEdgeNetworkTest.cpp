@@ -17,13 +17,13 @@ using namespace zarn::test;
 namespace {
 
 // Strokes along the lines of a columns x rows grid in z = 0: vertices and
-// edges only; vertex (i, j) at index j * (columns + 1) + i.
+// edges only; vertex (i, j) at index gridIndex(columns, i, j).
 void buildStrokeGrid(InnerShape& mesh, int columns, int rows)
 {
     for (int j = 0; j <= rows; ++j)
         for (int i = 0; i <= columns; ++i)
             mesh.addVertex(float(i), float(j), 0.0f);
-    auto at = [columns](int i, int j) { return j * (columns + 1) + i; };
+    auto at = [columns](int i, int j) { return gridIndex(columns, i, j); };
     for (int j = 0; j <= rows; ++j)
         for (int i = 0; i < columns; ++i)
             mesh.addEdge(at(i, j), at(i + 1, j));

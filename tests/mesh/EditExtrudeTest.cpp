@@ -29,9 +29,6 @@ int cornerIndexOf(const Face* f, const Vertex* v)
     return -1;
 }
 
-// The edge of a grid from vertex index a to b.
-Edge* gridEdge(InnerShape& m, int a, int b) { return edgeJoining(m, m.vertices[a], m.vertices[b]); }
-
 struct DeltaCase {
     const char* name;
     std::function<void(InnerShape&)> build;
@@ -64,7 +61,7 @@ TEST(EditExtrude, ElementDeltas)
          [](InnerShape& m) { m.extrudeFacesSeparately(facesAt(m, {0, 1}), nullptr); }, 8, 16, 8},
         {"chain of three edges", [](InnerShape& m) { buildGrid(m, 3, 1); },
          [](InnerShape& m) {
-             Array<Edge*> chain = arrayOf<Edge*>({gridEdge(m, 0, 1), gridEdge(m, 1, 2), gridEdge(m, 2, 3)});
+             Array<Edge*> chain = arrayOf<Edge*>({edgeJoining(m, 0, 1), edgeJoining(m, 1, 2), edgeJoining(m, 2, 3)});
              Array<Edge*> caps;
              m.extrudeEdges(chain, caps, 0);
              EXPECT_EQ(caps.count, 3);
@@ -72,7 +69,7 @@ TEST(EditExtrude, ElementDeltas)
          4, 7, 3},
         {"edges meeting at a vertex, one listed twice", [](InnerShape& m) { buildGrid(m, 1, 1); },
          [](InnerShape& m) {
-             Array<Edge*> list = arrayOf<Edge*>({gridEdge(m, 0, 1), gridEdge(m, 1, 3), gridEdge(m, 0, 1)});
+             Array<Edge*> list = arrayOf<Edge*>({edgeJoining(m, 0, 1), edgeJoining(m, 1, 3), edgeJoining(m, 0, 1)});
              Array<Edge*> caps;
              m.extrudeEdges(list, caps, 0);
              EXPECT_EQ(caps.count, 2);
@@ -144,7 +141,7 @@ TEST(EditExtrude, RegionDetachesAlongItsBorder)
             EXPECT_NE(v, m->vertices[5]);
         }
         EXPECT_EQ(onOld, 2);
-        EXPECT_EQ(gridEdge(*m, 1, 5)->faces.count, 2);
+        EXPECT_EQ(edgeJoining(*m, 1, 5)->faces.count, 2);
     }
 }
 
@@ -241,7 +238,7 @@ TEST(EditExtrude, EdgeQuadOrientationAndTexture)
     MeshPtr m = newMesh();
     buildGrid(*m, 2, 2);
     m->recompute(true, false, -1);
-    Array<Edge*> list = arrayOf<Edge*>({gridEdge(*m, 0, 1)});
+    Array<Edge*> list = arrayOf<Edge*>({edgeJoining(*m, 0, 1)});
     Array<Edge*> caps;
     m->extrudeEdges(list, caps, 0);
     ASSERT_EQ(caps.count, 1);

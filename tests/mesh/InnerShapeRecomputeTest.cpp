@@ -15,21 +15,9 @@ using zarn::test::arrayOf;
 using zarn::test::edgeJoining;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
+using zarn::test::pointNear;
 
 namespace {
-
-::testing::AssertionResult near(const Point3D& got, float x, float y, float z)
-{
-    if (std::fabs(got.x - x) < 1e-5f && std::fabs(got.y - y) < 1e-5f && std::fabs(got.z - z) < 1e-5f)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") instead of (" << x
-                                         << ", " << y << ", " << z << ")";
-}
-
-::testing::AssertionResult near(const Point3D& got, const Point3D& want)
-{
-    return near(got, want.x, want.y, want.z);
-}
 
 Point3D sign(const Vertex& v)
 {
@@ -54,12 +42,12 @@ TEST(InnerShapeRecompute, CubeInEachShadeMode)
         for (int i = 0; i < 6; ++i) {
             const Face& f = *s->faces[i];
             const Point3D c = f.centroid();
-            EXPECT_TRUE(near(f.normal, c.x, c.y, c.z));
+            EXPECT_TRUE(pointNear(f.normal, c.x, c.y, c.z, 1e-5f));
         }
         for (int i = 0; i < 8; ++i) {
             const Vertex& v = *s->vertices[i];
             const Point3D want = smooth ? sign(v) * d : Point3D();
-            EXPECT_TRUE(near(v.normal, want));
+            EXPECT_TRUE(pointNear(v.normal, want, 1e-5f));
         }
         EXPECT_EQ(s->cornerNormals.count, 0);
     }
@@ -129,7 +117,7 @@ TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
             ASSERT_EQ(s->cornerNormals[i].count, 4);
             for (int k = 0; k < 4; ++k) {
                 SCOPED_TRACE(i * 10 + k);
-                EXPECT_TRUE(near(s->cornerNormals[i][k], c.expected(f, *f.corners[k].vertex)));
+                EXPECT_TRUE(pointNear(s->cornerNormals[i][k], c.expected(f, *f.corners[k].vertex), 1e-5f));
             }
         }
     }
@@ -167,16 +155,16 @@ TEST(InnerShapeRecompute, ForFacesMatchesAFullRecomputeOnTheFacesItCovers)
     EXPECT_EQ(visitStamp, before + 3);
 
     for (int i : block)
-        EXPECT_TRUE(near(s->faces[i]->normal, faceNormals[size_t(i)]));
+        EXPECT_TRUE(pointNear(s->faces[i]->normal, faceNormals[size_t(i)], 1e-5f));
     EXPECT_EQ(s->faces[0]->normal.z, 0.0f);
     for (int j = 0; j <= 4; ++j) {
         for (int i = 0; i <= 4; ++i) {
             SCOPED_TRACE(j * 5 + i);
             const Vertex& v = *s->vertices[j * 5 + i];
             if (i == 2 && j == 2)
-                EXPECT_TRUE(near(v.normal, vertexNormals[12]));
+                EXPECT_TRUE(pointNear(v.normal, vertexNormals[12], 1e-5f));
             else
-                EXPECT_TRUE(near(v.normal, sentinel));
+                EXPECT_TRUE(pointNear(v.normal, sentinel, 1e-5f));
         }
     }
 
@@ -233,14 +221,14 @@ TEST(InnerShapeRecompute, StencilPositions)
         SCOPED_TRACE(run.name);
         level->x = level->y = level->z = 9;
         run.recompute();
-        EXPECT_TRUE(near(*level, 1, 1, 0));
-        EXPECT_TRUE(near(*a, 0, 0, 0));
-        EXPECT_TRUE(near(*b, 2, 0, 0));
+        EXPECT_TRUE(pointNear(*level, 1, 1, 0, 1e-5f));
+        EXPECT_TRUE(pointNear(*a, 0, 0, 0, 1e-5f));
+        EXPECT_TRUE(pointNear(*b, 2, 0, 0, 1e-5f));
     }
     s->recompute(false, true, 0);
-    EXPECT_TRUE(near(*expanded, 0, 0, 1));
-    EXPECT_TRUE(near(*c, 0, 0, 4));
-    EXPECT_TRUE(near(*source, 0, 0, 4));
+    EXPECT_TRUE(pointNear(*expanded, 0, 0, 1, 1e-5f));
+    EXPECT_TRUE(pointNear(*c, 0, 0, 4, 1e-5f));
+    EXPECT_TRUE(pointNear(*source, 0, 0, 4, 1e-5f));
 }
 
 // Positions with normals in a flat mode leave the vertex normals alone.
@@ -250,8 +238,8 @@ TEST(InnerShapeRecompute, FlatModeWithPositionsKeepsVertexNormals)
     zarn::test::buildCube(*s);
     s->vertices[3]->normal = Point3D(0, 0, 1);
     s->recompute(true, true, 0);
-    EXPECT_TRUE(near(s->vertices[3]->normal, 0, 0, 1));
-    EXPECT_TRUE(near(*s->vertices[7], 1, 1, 1));
+    EXPECT_TRUE(pointNear(s->vertices[3]->normal, 0, 0, 1, 1e-5f));
+    EXPECT_TRUE(pointNear(*s->vertices[7], 1, 1, 1, 1e-5f));
 }
 
 // Around the centre of a fan, creased spokes split the faces into fans; a

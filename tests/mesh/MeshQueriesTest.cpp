@@ -35,13 +35,13 @@ TEST(EdgeRing, AroundATubeClosesOnceWithEveryRungOnce)
 {
     const int n = 6;
     MeshPtr s = tube(n, 3);
-    Edge* start = edgeBetween(*s, 1 * n + 0, 2 * n + 0);
+    Edge* start = edgeJoining(*s, 1 * n + 0, 2 * n + 0);
     Array<Edge*> out;
     s->collectEdgeRing(&start, 1, out);
 
     std::multiset<Edge*> expected;
     for (int k = 0; k < n; ++k)
-        expected.insert(edgeBetween(*s, 1 * n + k, 2 * n + k));
+        expected.insert(edgeJoining(*s, 1 * n + k, 2 * n + k));
     ASSERT_EQ(out.count, n);
     EXPECT_EQ(out[0], start);
     EXPECT_EQ(toMultiset(out), expected);
@@ -67,11 +67,11 @@ TEST(EdgeRing, StopsAtTheBorderAndBeforeFacesThatAreNotQuads)
             s->addVertex(4.0f, 1.0f, 0.0f); // 10
             addFace(*s, {3, 8, 9, 10, 7});
         }
-        Edge* start = edgeBetween(*s, 1, 5);
+        Edge* start = edgeJoining(*s, 1, 5);
         Array<Edge*> out;
         s->collectEdgeRing(&start, 1, out);
-        const std::multiset<Edge*> expected = {edgeBetween(*s, 0, 4), edgeBetween(*s, 1, 5), edgeBetween(*s, 2, 6),
-                                               edgeBetween(*s, 3, 7)};
+        const std::multiset<Edge*> expected = {edgeJoining(*s, 0, 4), edgeJoining(*s, 1, 5), edgeJoining(*s, 2, 6),
+                                               edgeJoining(*s, 3, 7)};
         EXPECT_EQ(toMultiset(out), expected);
     }
 }
@@ -79,10 +79,10 @@ TEST(EdgeRing, StopsAtTheBorderAndBeforeFacesThatAreNotQuads)
 TEST(EdgeRing, AQuadHoldingTwoStartEdgesIsNotCrossed)
 {
     MeshPtr s = grid(3, 1);
-    Edge* starts[2] = {edgeBetween(*s, 1, 5), edgeBetween(*s, 1, 2)}; // two sides of the middle quad
+    Edge* starts[2] = {edgeJoining(*s, 1, 5), edgeJoining(*s, 1, 2)}; // two sides of the middle quad
     Array<Edge*> out;
     s->collectEdgeRing(starts, 2, out);
-    const std::multiset<Edge*> expected = {starts[0], starts[1], edgeBetween(*s, 0, 4)};
+    const std::multiset<Edge*> expected = {starts[0], starts[1], edgeJoining(*s, 0, 4)};
     EXPECT_EQ(toMultiset(out), expected);
 }
 
@@ -90,10 +90,10 @@ TEST(EdgeRing, StartEdgesOfAnotherShapeAreNotCollected)
 {
     MeshPtr s = grid(2, 1);
     MeshPtr other = grid(1, 1);
-    Edge* starts[2] = {other->edges[0], edgeBetween(*s, 0, 3)};
+    Edge* starts[2] = {other->edges[0], edgeJoining(*s, 0, 3)};
     Array<Edge*> out;
     s->collectEdgeRing(starts, 2, out);
-    const std::multiset<Edge*> expected = {edgeBetween(*s, 0, 3), edgeBetween(*s, 1, 4), edgeBetween(*s, 2, 5)};
+    const std::multiset<Edge*> expected = {edgeJoining(*s, 0, 3), edgeJoining(*s, 1, 4), edgeJoining(*s, 2, 5)};
     EXPECT_EQ(toMultiset(out), expected);
 }
 
@@ -104,7 +104,7 @@ TEST(EdgeLoop, OnAGridRunsBorderToBorderAlternatingFromTheStart)
     const int nx = 4;
     MeshPtr s = grid(nx, 4);
     auto at = [&](int i, int j) { return gridIndex(nx, i, j); };
-    Edge* start = edgeBetween(*s, at(1, 2), at(2, 2));
+    Edge* start = edgeJoining(*s, at(1, 2), at(2, 2));
     Array<Edge*> startList;
     startList.append(start);
     Array<Edge*> out;
@@ -112,13 +112,13 @@ TEST(EdgeLoop, OnAGridRunsBorderToBorderAlternatingFromTheStart)
 
     std::multiset<Edge*> expected;
     for (int i = 0; i < nx; ++i)
-        expected.insert(edgeBetween(*s, at(i, 2), at(i + 1, 2)));
+        expected.insert(edgeJoining(*s, at(i, 2), at(i + 1, 2)));
     ASSERT_EQ(out.count, nx);
     EXPECT_EQ(toMultiset(out), expected);
     EXPECT_EQ(out[0], start);
     // the next two are the neighbours on both sides of the start edge
     const std::set<Edge*> neighbours = {out[1], out[2]};
-    EXPECT_EQ(neighbours, (std::set<Edge*>{edgeBetween(*s, at(0, 2), at(1, 2)), edgeBetween(*s, at(2, 2), at(3, 2))}));
+    EXPECT_EQ(neighbours, (std::set<Edge*>{edgeJoining(*s, at(0, 2), at(1, 2)), edgeJoining(*s, at(2, 2), at(3, 2))}));
 }
 
 TEST(EdgeLoop, StopsAtAVertexOfValenceFive)
@@ -141,10 +141,10 @@ TEST(EdgeLoop, StopsAtAVertexOfValenceFive)
         }
 
     Array<Edge*> startList;
-    startList.append(edgeBetween(*s, at(0, 2), at(1, 2)));
+    startList.append(edgeJoining(*s, at(0, 2), at(1, 2)));
     Array<Edge*> out;
     s->collectEdgeLoop(startList, out);
-    const std::multiset<Edge*> expected = {startList[0], edgeBetween(*s, at(1, 2), at(2, 2))};
+    const std::multiset<Edge*> expected = {startList[0], edgeJoining(*s, at(1, 2), at(2, 2))};
     EXPECT_EQ(toMultiset(out), expected);
     EXPECT_EQ(s->vertices[at(2, 2)]->mark, 5); // valences are left in the marks
 }
@@ -154,13 +154,13 @@ TEST(EdgeLoop, AroundATubeEveryEdgeOnceAndRepeatedStartsAddNothing)
     const int n = 8;
     MeshPtr s = tube(n, 2);
     Array<Edge*> starts;
-    starts.append(edgeBetween(*s, n + 0, n + 1));
-    starts.append(edgeBetween(*s, n + 4, n + 5)); // already on the first loop
+    starts.append(edgeJoining(*s, n + 0, n + 1));
+    starts.append(edgeJoining(*s, n + 4, n + 5)); // already on the first loop
     Array<Edge*> out;
     s->collectEdgeLoop(starts, out);
     std::multiset<Edge*> expected;
     for (int k = 0; k < n; ++k)
-        expected.insert(edgeBetween(*s, n + k, n + (k + 1) % n));
+        expected.insert(edgeJoining(*s, n + k, n + (k + 1) % n));
     EXPECT_EQ(toMultiset(out), expected);
 }
 
@@ -168,9 +168,9 @@ TEST(NextLoopEdge, GoesStraightAcrossFourQuadsAndFindsNothingAtTheBorder)
 {
     MeshPtr s = grid(2, 2);
     auto at = [&](int i, int j) { return gridIndex(2, i, j); };
-    Edge* e = edgeBetween(*s, at(0, 1), at(1, 1));
-    EXPECT_EQ(nextLoopEdge(e, s->vertices[at(1, 1)]), edgeBetween(*s, at(1, 1), at(2, 1)));
-    Edge* side = edgeBetween(*s, at(0, 0), at(1, 0));
+    Edge* e = edgeJoining(*s, at(0, 1), at(1, 1));
+    EXPECT_EQ(nextLoopEdge(e, s->vertices[at(1, 1)]), edgeJoining(*s, at(1, 1), at(2, 1)));
+    Edge* side = edgeJoining(*s, at(0, 0), at(1, 0));
     EXPECT_EQ(nextLoopEdge(side, s->vertices[at(0, 0)]), nullptr);
 }
 

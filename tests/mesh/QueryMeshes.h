@@ -1,7 +1,7 @@
 #pragma once
 
 // Shapes for the query tests: the shared fixtures in pooled shapes, and a few
-// helpers to add faces, find edges and make temporary segments.
+// helpers to add faces and make temporary segments.
 
 #include <initializer_list>
 #include <new>
@@ -16,6 +16,8 @@
 
 namespace querytest {
 
+using zarn::test::edgeJoining;
+using zarn::test::gridIndex;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
 
@@ -27,12 +29,6 @@ inline Face* addFace(InnerShape& s, std::initializer_list<int> indices)
     return s.addFace(list);
 }
 
-// The edge joining the vertices at positions a and b, or null.
-inline Edge* edgeBetween(InnerShape& s, int a, int b)
-{
-    return zarn::test::edgeJoining(s, s.vertices[a], s.vertices[b]);
-}
-
 // The shared fixtures, each in a new shape.
 inline MeshPtr grid(int nx, int ny)
 {
@@ -40,8 +36,6 @@ inline MeshPtr grid(int nx, int ny)
     zarn::test::buildGrid(*s, nx, ny);
     return s;
 }
-
-inline int gridIndex(int nx, int i, int j) { return j * (nx + 1) + i; }
 
 // n quads around, `rows` quads along z; vertex (k, j) at index j * n + k.
 inline MeshPtr tube(int n, int rows)

@@ -11,6 +11,7 @@
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -20,57 +21,12 @@ using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using zarn::test::SceneSnapshot;
+using zarn::test::chooseFromMenuBar;
+using zarn::test::chooseFromSubmenu;
+using zarn::test::openBarMenu;
 
 constexpr int modifyMenuId = 100127, booleanMenuId = 100019;
 constexpr int kSubtract = 59, kBreak = 223, kUndo = 68;
-
-QTZ_CustomMenu* openBarMenu(QTZ_CustomMenuBar* bar, const char* title)
-{
-    for (int32_t i = 0; i < bar->items.count; ++i) {
-        if (bar->items[i]->menu->title != String(title))
-            continue;
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->items[i]->geometry().center());
-        return bar->items[i]->menu->isVisible() ? bar->items[i]->menu : nullptr;
-    }
-    return nullptr;
-}
-
-// The laid-out item of kind (0 entry, 3 submenu) running comID or showing
-// submenu id; -1 when there is none.
-int itemIndex(const QTZ_CustomMenu* menu, int id, int kind)
-{
-    for (int32_t i = 0; i < menu->items.count; ++i) {
-        const MenuItem& item = menu->items[i];
-        if (item.kind == kind &&
-            ((item.action && item.action->comID == id) || (item.submenu && item.submenu->menuId == id)))
-            return i;
-    }
-    return -1;
-}
-
-void moveOver(QTZ_CustomMenu* menu, int index)
-{
-    const QPoint centre = menu->items[index].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-}
-
-void click(QTZ_CustomMenu* menu, int comID)
-{
-    const int at = itemIndex(menu, comID, 0);
-    ASSERT_GE(at, 0) << comID;
-    moveOver(menu, at);
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
-    EXPECT_FALSE(menu->isVisible());
-}
-
-void chooseFromBar(QTZ_CustomMenuBar* bar, const char* title, int comID)
-{
-    QTZ_CustomMenu* menu = openBarMenu(bar, title);
-    ASSERT_TRUE(menu) << title;
-    click(menu, comID);
-}
 
 // Modify ▸ Boolean ▸ comID.
 void chooseFromBoolean(QTZ_CustomMenuBar* bar, int comID)
@@ -78,12 +34,7 @@ void chooseFromBoolean(QTZ_CustomMenuBar* bar, int comID)
     QTZ_CustomMenu* modify = openBarMenu(bar, "Modify");
     ASSERT_TRUE(modify);
     ASSERT_EQ(modify->menuId, modifyMenuId);
-    const int row = itemIndex(modify, booleanMenuId, 3);
-    ASSERT_GE(row, 0);
-    moveOver(modify, row);
-    QTZ_CustomMenu* submenu = modify->items[row].submenu;
-    ASSERT_TRUE(submenu->isVisible());
-    click(submenu, comID);
+    chooseFromSubmenu(bar, "Modify", booleanMenuId, comID);
 }
 
 // A new cube primitive, selected alone, moved by d along x, 0.75 d along y
@@ -135,7 +86,7 @@ TEST(BooleanAndBreakMenu, BooleanSubtractFromModifyBooleanThenUndo)
     EXPECT_FALSE(inScene(scene, first));
     EXPECT_FALSE(inScene(scene, second));
 
-    chooseFromBar(program.window->menuBar, "Edit", kUndo);
+    chooseFromMenuBar(program.window->menuBar, "Edit", kUndo);
     EXPECT_TRUE(before.matches(*scene));
     EXPECT_FALSE(inScene(scene, result));
 }
@@ -161,7 +112,7 @@ TEST(BooleanAndBreakMenu, BreakOfAFaceGroupFromModifyThenUndo)
     const int32_t shapes = scene->objectManager->allShapes.count;
     const SceneSnapshot before(*scene, ElementFlags::Changed | ElementFlags::Selected);
 
-    chooseFromBar(program.window->menuBar, "Modify", kBreak);
+    chooseFromMenuBar(program.window->menuBar, "Modify", kBreak);
     EXPECT_EQ(selection.mode, SelectionMode::Object);
     ASSERT_EQ(selection.shapeList.count, 1);
     Shape* part = selection.shapeList[0];
@@ -170,7 +121,7 @@ TEST(BooleanAndBreakMenu, BreakOfAFaceGroupFromModifyThenUndo)
     EXPECT_EQ(cube->faces.count, faces - 2);
     EXPECT_EQ(scene->objectManager->allShapes.count, shapes + 1);
 
-    chooseFromBar(program.window->menuBar, "Edit", kUndo);
+    chooseFromMenuBar(program.window->menuBar, "Edit", kUndo);
     EXPECT_TRUE(before.matches(*scene));
     EXPECT_EQ(cube->faces.count, faces);
 }

@@ -29,6 +29,7 @@
 #include "shapes/Light.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
@@ -36,59 +37,8 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-
-// The index of the entry (kind 0) running comID, or of the submenu row
-// showing menuId; -1 when absent.
-int entryIndex(const QTZ_CustomMenu* menu, int comID)
-{
-    for (int32_t i = 0; i < menu->items.count; ++i)
-        if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->comID == comID)
-            return i;
-    return -1;
-}
-
-void hover(QTZ_CustomMenu* menu, int index)
-{
-    const QPoint centre = menu->items[index].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-}
-
-// Chooses comID with the mouse from the bar menu that holds it, directly or
-// in one of its submenus, as the user does.
-void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
-{
-    for (int32_t b = 0; b < bar->items.count; ++b) {
-        QTZ_CustomMenu* menu = bar->items[b]->menu;
-        const QPoint title = bar->items[b]->geometry().center();
-        if (const int at = entryIndex(menu, comID); at >= 0) {
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-            ASSERT_TRUE(menu->isVisible());
-            hover(menu, at);
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
-            EXPECT_FALSE(menu->isVisible());
-            return;
-        }
-        for (int32_t s = 0; s < menu->items.count; ++s) {
-            QTZ_CustomMenu* sub = menu->items[s].submenu;
-            if (menu->items[s].kind != 3 || !sub)
-                continue;
-            if (const int at = entryIndex(sub, comID); at >= 0) {
-                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-                ASSERT_TRUE(menu->isVisible());
-                hover(menu, s);
-                ASSERT_TRUE(sub->isVisible()) << comID;
-                hover(sub, at);
-                QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->items[at].rect.center());
-                EXPECT_FALSE(sub->isVisible());
-                EXPECT_FALSE(menu->isVisible());
-                return;
-            }
-        }
-    }
-    FAIL() << "no menu entry runs " << comID;
-}
+using zarn::test::chooseMenuRow;
+using zarn::test::hoverMenuRow;
 
 // The share of pixels whose colour differs by more than tolerance in some
 // channel.
@@ -124,7 +74,7 @@ TEST(CommandMenusWindow, CreateSubdivideUndoRedoAndEveryPrimitive)
     const QImage empty = program.viewImage();
 
     // Create -> Cube: a selected 1x1x1 box, drawn
-    chooseFromBar(bar, comIDFromName("Cube"));
+    chooseMenuRow(bar, comIDFromName("Cube"));
     ASSERT_EQ(shapes.count, 1);
     Shape* cube = shapes[0];
     ASSERT_EQ(scene->selectionManager->holdingShapeList.count, 1);
@@ -144,20 +94,20 @@ TEST(CommandMenusWindow, CreateSubdivideUndoRedoAndEveryPrimitive)
     // the subdivision commands change levels only: no undo step, no unsaved change
     const int steps = modelSteps(scene);
     const int32_t changes = scene->commandManager->modelUndoStack.changeCount;
-    chooseFromBar(bar, comIDFromName("Subdivide"));
+    chooseMenuRow(bar, comIDFromName("Subdivide"));
     EXPECT_EQ(cube->subdivision.currentLevel, 1);
     const QImage rounder = program.viewImage();
     EXPECT_GT(differingShare(box, rounder), 0.0005);
-    chooseFromBar(bar, comIDFromName("Subdivide"));
+    chooseMenuRow(bar, comIDFromName("Subdivide"));
     EXPECT_EQ(cube->subdivision.currentLevel, 2);
-    chooseFromBar(bar, comIDFromName("Toggle Current Subdivision"));
+    chooseMenuRow(bar, comIDFromName("Toggle Current Subdivision"));
     EXPECT_EQ(cube->subdivision.currentLevel, 0);
-    chooseFromBar(bar, comIDFromName("Toggle Current Subdivision"));
+    chooseMenuRow(bar, comIDFromName("Toggle Current Subdivision"));
     EXPECT_EQ(cube->subdivision.currentLevel, 2);
-    chooseFromBar(bar, comIDFromName("Unsubdivide"));
+    chooseMenuRow(bar, comIDFromName("Unsubdivide"));
     EXPECT_EQ(cube->subdivision.currentLevel, 1);
     EXPECT_EQ(cube->subdivision.levelCount(), 3);
-    chooseFromBar(bar, comIDFromName("Clear Higher Subdivision"));
+    chooseMenuRow(bar, comIDFromName("Clear Higher Subdivision"));
     EXPECT_EQ(cube->subdivision.currentLevel, 1);
     EXPECT_EQ(cube->subdivision.levelCount(), 2);
     EXPECT_LT(differingShare(rounder, program.viewImage()), 0.005);
@@ -165,16 +115,16 @@ TEST(CommandMenusWindow, CreateSubdivideUndoRedoAndEveryPrimitive)
     EXPECT_EQ(scene->commandManager->modelUndoStack.changeCount, changes);
 
     // Edit -> Undo removes the cube, Redo brings it back
-    chooseFromBar(bar, comIDFromName("Undo"));
+    chooseMenuRow(bar, comIDFromName("Undo"));
     EXPECT_EQ(shapes.count, 0);
     EXPECT_LT(differingShare(empty, program.viewImage()), 0.005);
-    chooseFromBar(bar, comIDFromName("Redo"));
+    chooseMenuRow(bar, comIDFromName("Redo"));
     EXPECT_EQ(shapes.count, 1);
 
     // every primitive entry of the Create menu adds its shape, selected
     for (const char* name : {"Circle", "Cone", "Torus", "Sphere", "Arc", "Grid", "Cylinder"}) {
         const int before = shapes.count;
-        chooseFromBar(bar, comIDFromName(name));
+        chooseMenuRow(bar, comIDFromName(name));
         EXPECT_EQ(shapes.count, before + 1) << name;
         ASSERT_EQ(scene->selectionManager->holdingShapeList.count, 1) << name;
         EXPECT_EQ(scene->selectionManager->holdingShapeList[0], shapes[shapes.count - 1]) << name;
@@ -200,14 +150,14 @@ TEST(CommandMenusWindow, WheelZoomLayoutsAndShadeModes)
     EXPECT_NEAR(length(Point3D(camera->eye) - display.orbitCentre), distance * (1.0 - 0.063), 1e-4 * distance);
 
     // Single View Layout twice returns to the layout before
-    chooseFromBar(bar, comIDFromName("Vertical Split Layout"));
+    chooseMenuRow(bar, comIDFromName("Vertical Split Layout"));
     const int split = display.currentLayoutIndex;
     EXPECT_NE(split, 0);
-    chooseFromBar(bar, comIDFromName("Single View Layout"));
+    chooseMenuRow(bar, comIDFromName("Single View Layout"));
     EXPECT_EQ(display.currentLayoutIndex, 0);
-    chooseFromBar(bar, comIDFromName("Single View Layout"));
+    chooseMenuRow(bar, comIDFromName("Single View Layout"));
     EXPECT_EQ(display.currentLayoutIndex, split);
-    chooseFromBar(bar, comIDFromName("Single View Layout"));
+    chooseMenuRow(bar, comIDFromName("Single View Layout"));
 
     // two cubes at level 0 (flat shows flat there); Smooth Shade Mode with
     // nothing selected turns both smooth and the picture with them
@@ -216,20 +166,20 @@ TEST(CommandMenusWindow, WheelZoomLayoutsAndShadeModes)
     const Array<Shape*>& shapes = scene->objectManager->allShapes;
     ASSERT_EQ(shapes.count, 2);
     scene->selectionManager->clearSelection();
-    chooseFromBar(bar, comIDFromName("Flat Shade Mode"));
+    chooseMenuRow(bar, comIDFromName("Flat Shade Mode"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Flat) << i;
     const QImage flat = program.viewImage();
-    chooseFromBar(bar, comIDFromName("Smooth Shade Mode"));
+    chooseMenuRow(bar, comIDFromName("Smooth Shade Mode"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_EQ(shapes[i]->shadeMode(), ShadeMode::Smooth) << i;
     EXPECT_GT(differingShare(flat, program.viewImage(), 8), 0.0005);
 
     // Show and Hide Normals set and clear their bit
-    chooseFromBar(bar, comIDFromName("Show Normals"));
+    chooseMenuRow(bar, comIDFromName("Show Normals"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_TRUE(shapes[i]->display & DisplayFlags::FaceNormals) << i;
-    chooseFromBar(bar, comIDFromName("Hide Normals"));
+    chooseMenuRow(bar, comIDFromName("Hide Normals"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_FALSE(shapes[i]->display & DisplayFlags::FaceNormals) << i;
 }
@@ -270,17 +220,17 @@ TEST(CommandMenusWindow, SnappingManipulatorsOrientationAndToggles)
     // Grid Snapping twice toggles; the snapping marks follow
     snappingMode = SnappingMode::None;
     const int grid = comIDFromName("Grid Snapping");
-    chooseFromBar(bar, grid);
+    chooseMenuRow(bar, grid);
     EXPECT_EQ(snappingMode, SnappingMode::Grid);
     EXPECT_EQ(checkedEntries(window, 100024), std::vector<int>{grid});
-    chooseFromBar(bar, grid);
+    chooseMenuRow(bar, grid);
     EXPECT_EQ(snappingMode, SnappingMode::None);
     EXPECT_EQ(checkedEntries(window, 100024), std::vector<int>{comIDFromName("No Snapping")});
 
     // the Manipulator Tool marks follow the kind
     for (const char* name : {"Rotate Manipulator Tool", "Scale Manipulator Tool", "Move Manipulator Tool"}) {
         const int comID = comIDFromName(name);
-        chooseFromBar(bar, comID);
+        chooseMenuRow(bar, comID);
         EXPECT_EQ(checkedEntries(window, 100022), std::vector<int>{comID}) << name;
         ASSERT_EQ(tools.activeTools.count, 1) << name;
         EXPECT_EQ(tools.activeTools[0], tools.manipulatorOfKind(tools.manipulatorKind)) << name;
@@ -289,21 +239,21 @@ TEST(CommandMenusWindow, SnappingManipulatorsOrientationAndToggles)
     // Auto Orient To World twice ends in normal orientation
     TransformSet& set = *tools.transformSet;
     set.axisMode = AxisMode::Standard;
-    chooseFromBar(bar, comIDFromName("Auto Orient Manip To World"));
+    chooseMenuRow(bar, comIDFromName("Auto Orient Manip To World"));
     EXPECT_EQ(set.axisMode, AxisMode::World);
-    chooseFromBar(bar, comIDFromName("Auto Orient Manip To World"));
+    chooseMenuRow(bar, comIDFromName("Auto Orient Manip To World"));
     EXPECT_EQ(set.axisMode, AxisMode::Normal);
 
     // the edit-mode toggle with nothing selected stays off, unchecked
     const int editMode = comIDFromName("Manipulator Edit Mode Toggle");
-    chooseFromBar(bar, editMode);
+    chooseMenuRow(bar, editMode);
     EXPECT_FALSE(manipulatorEditMode);
     const std::vector<int> selectMarks = checkedEntries(window, 100129);
     EXPECT_EQ(std::count(selectMarks.begin(), selectMarks.end(), editMode), 0);
 
     // Show Manipulator Toggle flips its option and its mark
     const int showManipulators = comIDFromName("Show Manipulator Toggle");
-    chooseFromBar(bar, showManipulators);
+    chooseMenuRow(bar, showManipulators);
     EXPECT_NE(viewToggles.showManipulators, showBefore);
     const std::vector<int> displayMarks = checkedEntries(window, 100131);
     EXPECT_EQ(std::count(displayMarks.begin(), displayMarks.end(), showManipulators) == 1,
@@ -328,7 +278,7 @@ void chooseOptionBox(QTZ_CustomMenuBar* bar, const char* title, int comID)
         ASSERT_TRUE(menu->isVisible());
         for (int32_t i = 0; i < menu->items.count; ++i)
             if (menu->items[i].kind == 1 && menu->items[i].action && menu->items[i].action->comID == comID) {
-                hover(menu, i);
+                hoverMenuRow(menu, i);
                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[i].rect.center());
                 return;
             }
@@ -383,7 +333,7 @@ TEST(CommandMenusWindow, OptionBoxesAndSettingsDialogs)
     EXPECT_EQ(application.prefGroup(toolProperties)->items.count, 0);
 
     // "Display Settings" from its menu opens its own dialog
-    chooseFromBar(bar, comIDFromName("Display Settings"));
+    chooseMenuRow(bar, comIDFromName("Display Settings"));
     ASSERT_TRUE(editors.displaySettings);
     EXPECT_TRUE(editors.displaySettings->isOpen());
     EXPECT_NE(editors.displaySettings, editors.toolProperties);
@@ -454,21 +404,21 @@ TEST(CommandMenusWindow, FileMenuRefusalsSaveAsAndNewScene)
     QTemporaryDir folder;
 
     // Save Selected Objects with nothing selected says so
-    chooseFromBar(bar, comIDFromName("Save Selected Objects"));
+    chooseMenuRow(bar, comIDFromName("Save Selected Objects"));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_TRUE(dialogs.asked[0].contains(QStringLiteral("At least one object must be selected")));
 
     // Revert without an autosave shows its text
-    chooseFromBar(bar, comIDFromName("Revert To Autosaved"));
+    chooseMenuRow(bar, comIDFromName("Revert To Autosaved"));
     EXPECT_TRUE(program.window->statusBar()->currentMessage().startsWith(QStringLiteral("No autosaves found")));
 
     // Save Scene As writes the chosen file in the type of the chosen filter
     // and leaves no unsaved change
-    chooseFromBar(bar, comIDFromName("Cube"));
+    chooseMenuRow(bar, comIDFromName("Cube"));
     ASSERT_EQ(shapes.count, 1);
     ASSERT_NE(scene->commandManager->modelUndoStack.changeCount, 0);
     dialogs.path = folder.filePath(QStringLiteral("out"));
-    chooseFromBar(bar, comIDFromName("Save Scene As"));
+    chooseMenuRow(bar, comIDFromName("Save Scene As"));
     const QStringList written = QDir(folder.path()).entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(QString::fromUtf8(program.application()->currentPath.text()), folder.filePath(written[0]));
@@ -476,9 +426,9 @@ TEST(CommandMenusWindow, FileMenuRefusalsSaveAsAndNewScene)
     EXPECT_EQ(shapes.count, 1);
 
     // New Scene asks about unsaved changes; Cancel keeps both cubes
-    chooseFromBar(bar, comIDFromName("Cube"));
+    chooseMenuRow(bar, comIDFromName("Cube"));
     const size_t before = dialogs.asked.size();
-    chooseFromBar(bar, comIDFromName("New Scene"));
+    chooseMenuRow(bar, comIDFromName("New Scene"));
     ASSERT_EQ(dialogs.asked.size(), before + 1);
     EXPECT_TRUE(dialogs.asked.back().contains(QStringLiteral("Save current file?")));
     EXPECT_EQ(shapes.count, 2);
@@ -497,23 +447,23 @@ TEST(CommandMenusWindow, CamerasLightsAndUnselectedToWireframe)
     const LightOptions savedOptions = lightOptions;
 
     // "Top Orthographic View" in a viewport showing "UV 2D" goes back to model space
-    chooseFromBar(bar, comIDFromName("UV 2D View"));
+    chooseMenuRow(bar, comIDFromName("UV 2D View"));
     EXPECT_EQ(display.currentLayout->activeViewport->camera, display.uv2DCamera);
     EXPECT_EQ(scene->objectManager->space, 1);
-    chooseFromBar(bar, comIDFromName("Top Orthographic View"));
+    chooseMenuRow(bar, comIDFromName("Top Orthographic View"));
     EXPECT_EQ(display.currentLayout->activeViewport->camera, display.topCamera);
     EXPECT_EQ(scene->objectManager->space, 0);
-    chooseFromBar(bar, comIDFromName("Free Perspective View"));
+    chooseMenuRow(bar, comIDFromName("Free Perspective View"));
 
     // scene lights made default without lights: the head light, locked
-    chooseFromBar(bar, comIDFromName("Make Scene Lights Default"));
+    chooseMenuRow(bar, comIDFromName("Make Scene Lights Default"));
     ASSERT_EQ(display.lights.count, 1);
     EXPECT_EQ(display.lights[0], display.defaultLight);
     EXPECT_TRUE(defaultLightsLockedToCamera);
 
     // Add Light switches "Show Lights" on and adds no undo step
     lightOptions.showLights = false;
-    chooseFromBar(bar, comIDFromName("Add Light"));
+    chooseMenuRow(bar, comIDFromName("Add Light"));
     ASSERT_EQ(scene->objectManager->lights.count, 1);
     EXPECT_TRUE(lightOptions.showLights);
     const std::vector<int> marks = checkedEntries(program.window.get(), 100131);
@@ -521,7 +471,7 @@ TEST(CommandMenusWindow, CamerasLightsAndUnselectedToWireframe)
     EXPECT_EQ(modelSteps(scene), 0);
 
     // made default, the light is copied and the copy outlives the deletion
-    chooseFromBar(bar, comIDFromName("Make Scene Lights Default"));
+    chooseMenuRow(bar, comIDFromName("Make Scene Lights Default"));
     ASSERT_EQ(display.lights.count, 1);
     EXPECT_NE(display.lights[0], display.defaultLight);
     EXPECT_NE(static_cast<Shape*>(display.lights[0]), scene->objectManager->lights[0]);
@@ -534,13 +484,13 @@ TEST(CommandMenusWindow, CamerasLightsAndUnselectedToWireframe)
 
     // "Unselected To Wireframe" with everything selected changes nothing
     for (int i = 0; i < 2; ++i)
-        chooseFromBar(bar, comIDFromName("Cube"));
-    chooseFromBar(bar, comIDFromName("Object Selection Mode"));
+        chooseMenuRow(bar, comIDFromName("Cube"));
+    chooseMenuRow(bar, comIDFromName("Object Selection Mode"));
     scene->selectionManager->selectAll();
     const Array<Shape*>& shapes = scene->objectManager->modelShapes;
     ASSERT_EQ(shapes.count, 2);
     const int mode = shapes[0]->shadeMode();
-    chooseFromBar(bar, comIDFromName("Unselected To Wireframe"));
+    chooseMenuRow(bar, comIDFromName("Unselected To Wireframe"));
     for (int32_t i = 0; i < shapes.count; ++i)
         EXPECT_EQ(shapes[i]->shadeMode(), mode) << i;
 

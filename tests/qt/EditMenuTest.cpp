@@ -9,6 +9,7 @@
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -18,35 +19,7 @@ using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using zarn::test::SceneSnapshot;
-
-QTZ_CustomMenuBarItem* barItem(QTZ_CustomMenuBar* bar, const char* title)
-{
-    for (int32_t i = 0; i < bar->items.count; ++i)
-        if (bar->items[i]->menu->title == String(title))
-            return bar->items[i];
-    return nullptr;
-}
-
-// Opens the bar menu and clicks the entry running comID, as the user does.
-void chooseFromBar(QTZ_CustomMenuBar* bar, const char* title, int comID)
-{
-    QTZ_CustomMenuBarItem* item = barItem(bar, title);
-    ASSERT_TRUE(item) << title;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item->geometry().center());
-    QTZ_CustomMenu* menu = item->menu;
-    ASSERT_TRUE(menu->isVisible()) << title;
-    int at = -1;
-    for (int32_t i = 0; i < menu->items.count && at < 0; ++i)
-        if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->comID == comID)
-            at = i;
-    ASSERT_GE(at, 0) << comID;
-    const QPoint centre = menu->items[at].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_FALSE(menu->isVisible());
-}
+using zarn::test::chooseFromMenuBar;
 
 // The share of pixels whose colour differs by more than tolerance in some
 // channel.
@@ -88,14 +61,14 @@ TEST(EditMenu, TriangulateAndRefineFromTheMenuBarThenUndoTwice)
     const int steps = scene->commandManager->modelUndoStack.undoList.count;
     const QImage subdivided = program.viewImage();
 
-    chooseFromBar(bar, "Modify", 46);
+    chooseFromMenuBar(bar, "Modify", 46);
     EXPECT_EQ(cube->faces.count, 2 * cubeFaces);
-    chooseFromBar(bar, "Subdivision", 48);
+    chooseFromMenuBar(bar, "Subdivision", 48);
     EXPECT_EQ(cube->subdivision.currentLevel, 0);
     EXPECT_EQ(scene->commandManager->modelUndoStack.undoList.count, steps + 2);
 
-    chooseFromBar(bar, "Edit", 68);
-    chooseFromBar(bar, "Edit", 68);
+    chooseFromMenuBar(bar, "Edit", 68);
+    chooseFromMenuBar(bar, "Edit", 68);
     EXPECT_TRUE(before.matches(*scene));
     EXPECT_EQ(cube->subdivision.currentLevel, 1);
     // the view's picture is the one of the subdivided cube before the edits

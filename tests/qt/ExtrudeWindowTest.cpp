@@ -23,6 +23,7 @@
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -31,30 +32,9 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
+using zarn::test::chooseMenuRow;
 
 constexpr int kCube = 108, kExtrude = 37, kUndo = 68;
-
-// Chooses comID with the mouse from the bar menu that lists it.
-void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
-{
-    for (int32_t b = 0; b < bar->items.count; ++b) {
-        QTZ_CustomMenu* menu = bar->items[b]->menu;
-        for (int32_t i = 0; i < menu->items.count; ++i) {
-            if (!menu->items[i].action || menu->items[i].action->comID != comID || menu->items[i].submenu)
-                continue;
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->items[b]->geometry().center());
-            ASSERT_TRUE(menu->isVisible());
-            const QPoint centre = menu->items[i].rect.center();
-            QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(menu, &move);
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
-            QCoreApplication::processEvents();
-            return;
-        }
-    }
-    FAIL() << "no menu entry for " << comID;
-}
 
 // The program with a level-2 cube whose top face is selected.
 struct CubeInWindow {
@@ -118,7 +98,7 @@ TEST(ExtrudeWindow, MenuExtrudeAndADragRaiseTheFaceAndTwoUndosGiveTheCubeBack)
     const zarn::test::SceneSnapshot before(f.scene);
     const QImage startPicture = f.program.viewImage();
 
-    chooseFromBar(f.program.window->menuBar, kExtrude);
+    chooseMenuRow(f.program.window->menuBar, kExtrude);
     ASSERT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
     EXPECT_EQ(f.shape->faces.count, 10);
     EXPECT_NEAR(f.topHeight(), height + 0.1f, 1e-4f);
@@ -136,8 +116,8 @@ TEST(ExtrudeWindow, MenuExtrudeAndADragRaiseTheFaceAndTwoUndosGiveTheCubeBack)
     const QImage raisedPicture = f.program.viewImage();
     EXPECT_NE(raisedPicture, startPicture);
 
-    chooseFromBar(f.program.window->menuBar, kUndo);
-    chooseFromBar(f.program.window->menuBar, kUndo);
+    chooseMenuRow(f.program.window->menuBar, kUndo);
+    chooseMenuRow(f.program.window->menuBar, kUndo);
     EXPECT_TRUE(before.matches(f.scene));
     EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
 }

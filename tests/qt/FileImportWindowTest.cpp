@@ -21,7 +21,7 @@
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/ProgramWindow.h"
 

@@ -31,48 +31,29 @@ using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
 // The program with a cube whose top face is selected, seen in the front
 // view; positions in the view's pixels (y from the bottom) and in device
 // pixels from the top for the events.
-struct CubeInFrontView {
-    DataFolderSandbox sandbox;
-    ModalScript script;
-    ProgramWindow program;
-    Scene& scene = *program.scene();
-    SceneToolManager& tools = *scene.toolManager;
+struct CubeInFrontView : ProgramInView {
     Shape* cube = nullptr;
     Face* top = nullptr;
 
     CubeInFrontView()
     {
-        program.window->resize(1000, 800);
-        QCoreApplication::processEvents();
         run("Cube");
         run("Front Orthographic View");
         if (scene.objectManager->modelShapes.count != 1)
             return;
         cube = scene.objectManager->modelShapes[0];
-        for (int32_t i = 0; i < cube->faces.count && !top; ++i) {
-            Face* f = cube->faces[i];
-            bool up = true;
-            for (int32_t c = 0; c < f->corners.count; ++c)
-                up = up && f->corners[c].vertex->y > 0.0f;
-            if (up)
-                top = f;
-        }
+        top = topFace(*cube);
         scene.selectionManager->setSelectionMode(SelectionMode::Face);
         scene.selectionManager->setSelection(arrayOf<Geometry*>({top}));
         program.viewImage();
     }
 
-    void run(const char* name, int phase = CommandPhase::Menu)
-    {
-        program.window->zarnWindow->executeCommand(comIDFromName(name), "", phase, 0, 0);
-        QCoreApplication::processEvents();
-    }
-    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
     Point3D pivot() { return *tools.transformSet->pivot; }
     // The pivot's position in device pixels from the top of the view.
     int pivotX() { return int(std::lround(viewport()->project(pivot()).x)); }
@@ -91,7 +72,6 @@ struct CubeInFrontView {
     }
     Vertex* corner(int c) { return top->corners[c].vertex; }
     Manipulator& manipulator(int32_t kind) { return *static_cast<Manipulator*>(tools.manipulatorOfKind(kind)); }
-    bool onlyTool(Tool* tool) { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
 };
 
 TEST(ManipulatorWindow, CommandsAndKeysSwitchAndEndTheTools)

@@ -23,7 +23,7 @@
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/NormalMapGenerator.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"

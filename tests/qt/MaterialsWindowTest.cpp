@@ -36,25 +36,9 @@ using Window = QTZ_MaterialsWindow;
 
 constexpr int colourSettings = 114;
 
-// The command as a menu entry runs it, then the draw pass that refreshes
-// the windows.
-void fromMenu(ProgramWindow& program, int comID)
-{
-    QTZ_MenuAction entry(comID, program.window.get());
-    program.window->menuTriggered(&entry);
-    program.viewImage();
-}
-
-void fromMenu(ProgramWindow& program, const char* name)
-{
-    const int comID = comIDFromName(name);
-    ASSERT_GE(comID, 0) << name;
-    fromMenu(program, comID);
-}
-
 Window* openEditor(ProgramWindow& program)
 {
-    fromMenu(program, "Material Editor");
+    program.fromMenu("Material Editor");
     return program.window->findChild<Window*>();
 }
 
@@ -249,7 +233,7 @@ TEST(MaterialsWindow, ButtonsFieldsAndColours)
     EXPECT_FLOAT_EQ(first->diffuse[3], 1.0f);
 
     // "Apply" on a selected cube shows it red
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     ASSERT_EQ(scene->selectionManager->shapeList.count, 1);
     Shape* cube = scene->selectionManager->shapeList[0];
     const QImage grey = program.viewImage();
@@ -373,7 +357,7 @@ TEST(MaterialsWindow, DuplicateRemoveAndSetAsDefault)
     EXPECT_EQ(shownButtons(w).size(), 4u);
 
     // Remove from the menu: its faces get the default material, a button hides
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     Shape* cube = scene->objectManager->modelShapes[0];
     push(w, "Apply");
     ASSERT_EQ(cube->faces[0]->material, copy);
@@ -434,7 +418,7 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
     ProgramWindow program;
     Scene* scene = program.scene();
     SceneSelectionManager& selection = *scene->selectionManager;
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     Shape* cube = scene->objectManager->modelShapes[0];
     Window* w = openEditor(program);
     ASSERT_TRUE(w);
@@ -442,14 +426,14 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
     Material* m = w->material;
 
     // two faces get the material
-    fromMenu(program, 34); // face mode
+    program.fromMenu(34); // face mode
     selectOnly(program, {cube->faces[1], cube->faces[4]});
     ASSERT_EQ(selection.faceList.count, 2);
     push(w, "Apply");
     EXPECT_EQ(cube->faces[0]->material, defaultMaterial);
 
     // vertex mode: the popup, the selection kept
-    fromMenu(program, 32);
+    program.fromMenu(32);
     selectOnly(program, {cube->vertices[0]});
     push(w, "Select By");
     EXPECT_EQ(program.window->statusPopup->label->text(),
@@ -458,7 +442,7 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
     EXPECT_EQ(selection.faceList.count, 0);
 
     // face mode: the faces of the material
-    fromMenu(program, 34);
+    program.fromMenu(34);
     selectOnly(program, {cube->faces[2]});
     push(w, "Select By");
     std::vector<Face*> selected(selection.faceList.data, selection.faceList.data + selection.faceList.count);
@@ -467,7 +451,7 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
 
     // a new scene: the default material alone, current
     script.answers = {QStringLiteral("No")};
-    fromMenu(program, "New Scene");
+    program.fromMenu("New Scene");
     ASSERT_EQ(scene->objectManager->modelShapes.count, 0);
     EXPECT_EQ(shownMaterials(w), std::vector<Material*>{defaultMaterial});
     EXPECT_EQ(w->material, defaultMaterial);

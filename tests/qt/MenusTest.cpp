@@ -15,6 +15,7 @@
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneSelectionManager.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
+using zarn::test::menuBarItem;
 
 // Every command notification, in order.
 class NotifySpy : public SceneManager
@@ -86,14 +88,6 @@ void choose(QTZ_CustomMenu* menu, int index)
     ASSERT_GE(index, 0);
     moveOver(menu, centreOf(menu, index));
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[index].rect.center());
-}
-
-QTZ_CustomMenuBarItem* barItem(QTZ_CustomMenuBar* bar, const char* title)
-{
-    for (int32_t i = 0; i < bar->items.count; ++i)
-        if (bar->items[i]->menu->title == String(title))
-            return bar->items[i];
-    return nullptr;
 }
 
 TEST(CustomMenu, RelayoutSizes)
@@ -325,8 +319,8 @@ TEST(MenuTree, MenuBarEntriesAndShortcutsWithTheMouseAndKeys)
     QTZ_CustomMenuBar* bar = window->menuBar;
 
     // a click on "Display" opens it; moving across the bar switches menus
-    QTZ_CustomMenuBarItem* display = barItem(bar, "Display");
-    QTZ_CustomMenuBarItem* edit = barItem(bar, "Edit");
+    QTZ_CustomMenuBarItem* display = menuBarItem(bar, "Display");
+    QTZ_CustomMenuBarItem* edit = menuBarItem(bar, "Edit");
     ASSERT_TRUE(display && edit);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, display->geometry().center());
     EXPECT_TRUE(display->menu->isVisible());
@@ -369,8 +363,8 @@ TEST(MenuTree, MenuBarEntriesAndShortcutsWithTheMouseAndKeys)
         EXPECT_EQ(entryAction(layouts, comID)->isChecked(), comID == 91) << comID;
 
     // an option box runs its own comID
-    QTZ_CustomMenu* create = barItem(bar, "Create")->menu;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, barItem(bar, "Create")->geometry().center());
+    QTZ_CustomMenu* create = menuBarItem(bar, "Create")->menu;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, menuBarItem(bar, "Create")->geometry().center());
     ASSERT_TRUE(create->isVisible());
     spy.spy.seen.clear();
     choose(create, itemIndex(create, 164, 1));
@@ -409,7 +403,7 @@ TEST(MenuTree, MenuBarEntriesAndShortcutsWithTheMouseAndKeys)
 
     // Exit closes the window
     QTZ_CustomMenu* file = window->fileMenu;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, barItem(bar, "File")->geometry().center());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, menuBarItem(bar, "File")->geometry().center());
     ASSERT_TRUE(file->isVisible());
     spy.spy.seen.clear();
     choose(file, itemIndex(file, 9, 0));

@@ -36,24 +36,15 @@ using zarn::test::checkTopology;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
 // The program with the given number of cubes, each moved 3 units further
 // along X than the one before, seen in a view; positions in device pixels
 // from the top left.
-struct ToolWindow {
-    DataFolderSandbox sandbox;
-    ModalScript script;
-    ProgramWindow program;
-    Scene& scene = *program.scene();
-    SceneToolManager& tools = *scene.toolManager;
-    SceneSelectionManager& selection = *scene.selectionManager;
-    UndoStack& stack = scene.commandManager->modelUndoStack;
-
+struct ToolWindow : ProgramInView {
     explicit ToolWindow(int cubes, const char* view = "Front Orthographic View", int zoomOut = 0)
     {
-        program.window->resize(1000, 800);
-        QCoreApplication::processEvents();
         for (int i = 0; i < cubes; ++i) {
             run("Cube");
             if (i > 0 && shapes().count == i + 1) {
@@ -65,54 +56,14 @@ struct ToolWindow {
             }
         }
         run(view);
-        selection.setSelectionMode(SelectionMode::Object);
-        selection.selectAll();
-        run("Frame Selection");
-        for (int i = 0; i < zoomOut; ++i)
-            program.wheel(500, 370, -1);
-        program.viewImage();
+        frameAll(zoomOut);
     }
 
-    const Array<Shape*>& shapes() { return scene.objectManager->modelShapes; }
-    void run(const char* name, int phase = CommandPhase::Menu)
-    {
-        program.window->zarnWindow->executeCommand(comIDFromName(name), "", phase, 0, 0);
-        QCoreApplication::processEvents();
-    }
     // As the Merge and Cut commands start their tools.
     void start(Tool* tool)
     {
         scene.commandManager->switchToToolActivatingLast(tool);
         program.viewImage();
-    }
-    bool onlyTool(Tool* tool) { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
-    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
-    QPoint at(const Point3D& p)
-    {
-        const Point3D w = viewport()->project(p);
-        return QPoint(int(std::lround(w.x)), scene.displayManager->viewHeight - int(std::lround(w.y)));
-    }
-    // Motion without a button, from a view whose context is not current.
-    void hover(QPoint p)
-    {
-        program.view()->doneCurrent();
-        program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::NoButton);
-    }
-    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        hover(p);
-        program.mouseEvent(QEvent::MouseButtonPress, p.x(), p.y(), button, button);
-    }
-    void moveHeld(QPoint p) { program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::LeftButton); }
-    void release(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        program.mouseEvent(QEvent::MouseButtonRelease, p.x(), p.y(), button, Qt::NoButton);
-        program.viewImage();
-    }
-    void click(QPoint p)
-    {
-        press(p);
-        release(p);
     }
     // A press at from, motion in steps to to, the release there.
     void drag(QPoint from, QPoint to, int steps = 8)

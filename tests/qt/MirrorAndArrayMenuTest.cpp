@@ -10,6 +10,7 @@
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -19,62 +20,11 @@ using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using zarn::test::SceneSnapshot;
+using zarn::test::chooseFromMenuBar;
+using zarn::test::chooseFromSubmenu;
+using zarn::test::openBarMenu;
 
 constexpr int modifyMenuId = 100127, mirroringMenuId = 100030;
-
-QTZ_CustomMenuBarItem* barItem(QTZ_CustomMenuBar* bar, const char* title)
-{
-    for (int32_t i = 0; i < bar->items.count; ++i)
-        if (bar->items[i]->menu->title == String(title))
-            return bar->items[i];
-    return nullptr;
-}
-
-// The laid-out item of kind (0 entry, 3 submenu) running comID or showing
-// submenu id; -1 when there is none.
-int itemIndex(const QTZ_CustomMenu* menu, int id, int kind)
-{
-    for (int32_t i = 0; i < menu->items.count; ++i) {
-        const MenuItem& item = menu->items[i];
-        if (item.kind == kind &&
-            ((item.action && item.action->comID == id) || (item.submenu && item.submenu->menuId == id)))
-            return i;
-    }
-    return -1;
-}
-
-void moveOver(QTZ_CustomMenu* menu, int index)
-{
-    const QPoint centre = menu->items[index].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-}
-
-QTZ_CustomMenu* openBarMenu(QTZ_CustomMenuBar* bar, const char* title)
-{
-    QTZ_CustomMenuBarItem* item = barItem(bar, title);
-    if (!item)
-        return nullptr;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item->geometry().center());
-    return item->menu->isVisible() ? item->menu : nullptr;
-}
-
-void click(QTZ_CustomMenu* menu, int comID)
-{
-    const int at = itemIndex(menu, comID, 0);
-    ASSERT_GE(at, 0) << comID;
-    moveOver(menu, at);
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
-    EXPECT_FALSE(menu->isVisible());
-}
-
-void chooseFromBar(QTZ_CustomMenuBar* bar, const char* title, int comID)
-{
-    QTZ_CustomMenu* menu = openBarMenu(bar, title);
-    ASSERT_TRUE(menu) << title;
-    click(menu, comID);
-}
 
 // Modify ▸ Mirroring ▸ comID.
 void chooseFromMirroring(QTZ_CustomMenuBar* bar, int comID)
@@ -82,12 +32,7 @@ void chooseFromMirroring(QTZ_CustomMenuBar* bar, int comID)
     QTZ_CustomMenu* modify = openBarMenu(bar, "Modify");
     ASSERT_TRUE(modify);
     ASSERT_EQ(modify->menuId, modifyMenuId);
-    const int row = itemIndex(modify, mirroringMenuId, 3);
-    ASSERT_GE(row, 0);
-    moveOver(modify, row);
-    QTZ_CustomMenu* submenu = modify->items[row].submenu;
-    ASSERT_TRUE(submenu->isVisible());
-    click(submenu, comID);
+    chooseFromSubmenu(bar, "Modify", mirroringMenuId, comID);
 }
 
 void moveShape(Shape& shape, float dx)
@@ -126,7 +71,7 @@ TEST(MirrorAndArrayMenu, MirrorGeometryFromModifyMirroringThenUndo)
     EXPECT_EQ(cube->vertices.count, 2 * vertices);
     EXPECT_TRUE(cube->display & DisplayFlags::Symmetry);
 
-    chooseFromBar(program.window->menuBar, "Edit", 68);
+    chooseFromMenuBar(program.window->menuBar, "Edit", 68);
     EXPECT_TRUE(before.matches(*scene));
     EXPECT_FALSE(cube->display & DisplayFlags::Symmetry);
 }
@@ -152,9 +97,9 @@ TEST(MirrorAndArrayMenu, ArrayFromCreateThenUndo)
     const SceneSnapshot before(*scene);
     const int shapes = scene->objectManager->allShapes.count;
 
-    chooseFromBar(program.window->menuBar, "Create", 2);
+    chooseFromMenuBar(program.window->menuBar, "Create", 2);
     EXPECT_EQ(scene->objectManager->allShapes.count, shapes + second->vertices.count);
 
-    chooseFromBar(program.window->menuBar, "Edit", 68);
+    chooseFromMenuBar(program.window->menuBar, "Edit", 68);
     EXPECT_TRUE(before.matches(*scene));
 }

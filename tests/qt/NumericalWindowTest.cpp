@@ -27,6 +27,7 @@
 #include "scene/SceneToolManager.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -37,26 +38,13 @@ using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
+using zarn::test::expectPoint;
 
 // field indices in the window's list
 enum { PosX = 0, PosY = 1, RotX = 3, ScaleX = 6, ScaleAll = 9, SizeX = 10, Dist = 13, Angle = 14 };
 
 // selection modes
 enum { VertexMode = 32, EdgeMode = 33, FaceMode = 34, ObjectMode = 35 };
-
-void fromMenu(ProgramWindow& program, int comID)
-{
-    QTZ_MenuAction entry(comID, program.window.get());
-    program.window->menuTriggered(&entry);
-    program.viewImage();
-}
-
-void fromMenu(ProgramWindow& program, const char* name)
-{
-    const int comID = comIDFromName(name);
-    ASSERT_GE(comID, 0) << name;
-    fromMenu(program, comID);
-}
 
 void undoFromEditMenu(ProgramWindow& program)
 {
@@ -66,7 +54,7 @@ void undoFromEditMenu(ProgramWindow& program)
 
 QTZ_NumericalWindow* openEditor(ProgramWindow& program)
 {
-    fromMenu(program, "Numerical Editor");
+    program.fromMenu("Numerical Editor");
     auto* editor = program.window->findChild<QTZ_NumericalWindow*>();
     if (editor) {
         QApplication::setActiveWindow(program.window.get());
@@ -112,19 +100,12 @@ std::vector<Point3D> positions(const Shape* shape)
     return out;
 }
 
-void expectNear(const Point3D& a, const Point3D& b, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 void expectPositions(const Shape* shape, const std::vector<Point3D>& expected)
 {
     ASSERT_EQ(shape->vertices.count, int32_t(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        expectNear(*shape->vertices[int32_t(i)], expected[i]);
+        expectPoint(*shape->vertices[int32_t(i)], expected[i], 1e-4f);
     }
 }
 
@@ -177,9 +158,9 @@ struct EditorFixture {
     // Every shape selected, then the component mode.
     void editShapes(int mode)
     {
-        fromMenu(program, ObjectMode);
-        fromMenu(program, "Select All");
-        fromMenu(program, mode);
+        program.fromMenu(ObjectMode);
+        program.fromMenu("Select All");
+        program.fromMenu(mode);
     }
 
     void selectVertices(Shape* shape, std::initializer_list<int> indices)
@@ -199,7 +180,7 @@ TEST(NumericalWindow, PositionTypedDraggedAndWheeledInWorldAndManipulatorAxes)
     if (!zarn::test::haveWidgetApplication())
         GTEST_SKIP() << "no widget application";
     EditorFixture f;
-    fromMenu(f.program, "Cube");
+    f.program.fromMenu("Cube");
     ASSERT_EQ(f.scene->objectManager->modelShapes.count, 1);
     Shape* box = f.scene->objectManager->modelShapes[0];
     QTZ_NumericalWindow* editor = openEditor(f.program);
@@ -230,7 +211,7 @@ TEST(NumericalWindow, PositionTypedDraggedAndWheeledInWorldAndManipulatorAxes)
     const Point3D axisX = normalized(*f.set.axisX);
     typeInto(editor->fields[PosX], "1");
     finish(editor->fields[PosX]);
-    expectNear(*box->vertices[0], start[0] + axisX);
+    expectPoint(*box->vertices[0], start[0] + axisX, 1e-4f);
     undoFromEditMenu(f.program);
     expectPositions(box, start);
 
@@ -276,7 +257,7 @@ TEST(NumericalWindow, RotationScaleAndSizeFromTheCapturedFrame)
     if (!zarn::test::haveWidgetApplication())
         GTEST_SKIP() << "no widget application";
     EditorFixture f;
-    fromMenu(f.program, "Cube");
+    f.program.fromMenu("Cube");
     Shape* box = f.scene->objectManager->modelShapes[0];
     QTZ_NumericalWindow* editor = openEditor(f.program);
     ASSERT_TRUE(editor);
@@ -299,7 +280,7 @@ TEST(NumericalWindow, RotationScaleAndSizeFromTheCapturedFrame)
         for (size_t i = 0; i < start.size(); ++i) {
             Point3D p = start[i] - pivot;
             p.rotate(1, 0, 0, 45.0f * float(turn));
-            expectNear(*box->vertices[int32_t(i)], pivot + p);
+            expectPoint(*box->vertices[int32_t(i)], pivot + p, 1e-4f);
         }
     }
     undoFromEditMenu(f.program);
@@ -321,7 +302,7 @@ TEST(NumericalWindow, RotationScaleAndSizeFromTheCapturedFrame)
     typeInto(editor->fields[ScaleAll], "2");
     finish(editor->fields[ScaleAll]);
     for (size_t i = 0; i < start.size(); ++i)
-        expectNear(*box->vertices[int32_t(i)], pivot + 2.0f * (start[i] - pivot));
+        expectPoint(*box->vertices[int32_t(i)], pivot + 2.0f * (start[i] - pivot), 1e-4f);
     undoFromEditMenu(f.program);
 
     // size typed sets the extent
@@ -359,8 +340,8 @@ TEST(NumericalWindow, DistanceAndAngleOnChainsAndCorners)
     EXPECT_NEAR(editor->distance, 1.0f, 1e-5f);
     typeInto(editor->fields[Dist], "2");
     finish(editor->fields[Dist]);
-    expectNear(*tri->vertices[0], Point3D(1, 0, 0));
-    expectNear(*tri->vertices[1], Point3D(-1, 0, 0));
+    expectPoint(*tri->vertices[0], Point3D(1, 0, 0), 1e-4f);
+    expectPoint(*tri->vertices[1], Point3D(-1, 0, 0), 1e-4f);
     undoFromEditMenu(f.program);
 
     // the angle at the second of three vertices: only the third moves
@@ -368,8 +349,8 @@ TEST(NumericalWindow, DistanceAndAngleOnChainsAndCorners)
     EXPECT_NEAR(editor->angle, 45.0f, 1e-3f);
     typeInto(editor->fields[Angle], "90");
     finish(editor->fields[Angle]);
-    expectNear(*tri->vertices[0], Point3D(1, 0, 0));
-    expectNear(*tri->vertices[1], Point3D(0, 0, 0));
+    expectPoint(*tri->vertices[0], Point3D(1, 0, 0), 1e-4f);
+    expectPoint(*tri->vertices[1], Point3D(0, 0, 0), 1e-4f);
     EXPECT_NEAR(tri->vertices[2]->x, 0.0f, 1e-4f);
     EXPECT_NEAR(std::fabs(tri->vertices[2]->y), std::sqrt(2.0f), 1e-4f);
     EXPECT_NEAR(editor->angle, 90.0f, 1e-3f);
@@ -474,7 +455,7 @@ TEST(NumericalWindow, DistanceBetweenObjectsKeepsFramesOnTheirShapes)
         objects[k] = own.add({{x, 0, 0}, {x + 0.2f, 0, 0}, {x, 0.2f, 0}}, {{0, 1, 2}});
         objects[k]->axisOrigin.x = x;
     }
-    fromMenu(f.program, ObjectMode);
+    f.program.fromMenu(ObjectMode);
     SceneSelectionManager& selection = *f.scene->selectionManager;
     selection.clearSelection();
     for (Shape* s : objects)
@@ -515,12 +496,12 @@ TEST(NumericalWindow, ManipulatorEditModeMovesOnlyThePivotYetRecordsUndo)
     if (!zarn::test::haveWidgetApplication())
         GTEST_SKIP() << "no widget application";
     EditorFixture f;
-    fromMenu(f.program, "Cube");
+    f.program.fromMenu("Cube");
     Shape* box = f.scene->objectManager->modelShapes[0];
     QTZ_NumericalWindow* editor = openEditor(f.program);
     ASSERT_TRUE(editor);
     const std::vector<Point3D> start = positions(box);
-    fromMenu(f.program, "Manipulator Edit Mode Toggle");
+    f.program.fromMenu("Manipulator Edit Mode Toggle");
     ASSERT_TRUE(manipulatorEditMode);
     struct Off {
         ~Off() { manipulatorEditMode = false; }
@@ -566,7 +547,7 @@ TEST(NumericalWindow, DockedAtCloseReopensDockedAndReadsTheSelection)
     EXPECT_TRUE(editor->isOpenFlag);
     ASSERT_TRUE(editor->dock);
     EXPECT_FALSE(editor->dock->isFloating());
-    fromMenu(again, "Cube");
+    again.fromMenu("Cube");
     const TransformSet& set = *again.scene()->toolManager->transformSet;
     ASSERT_TRUE(set.pivot);
     EXPECT_FLOAT_EQ(editor->positionX, set.pivot->x);

@@ -38,40 +38,17 @@ using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using Window = QTZ_ObjectPropertiesWindow;
 
-// The command as a menu entry runs it, then the draw pass that refreshes
-// the windows.
-void fromMenu(ProgramWindow& program, int comID)
-{
-    QTZ_MenuAction entry(comID, program.window.get());
-    program.window->menuTriggered(&entry);
-    program.viewImage();
-}
-
-void fromMenu(ProgramWindow& program, const char* name)
-{
-    const int comID = comIDFromName(name);
-    ASSERT_GE(comID, 0) << name;
-    fromMenu(program, comID);
-}
-
-// A changed selection and the draw pass after it.
-void redraw(ProgramWindow& program)
-{
-    program.scene()->selectionManager->selectionChanged(true);
-    program.viewImage();
-}
-
 void selectOnly(ProgramWindow& program, std::vector<Geometry*> elements)
 {
     program.scene()->selectionManager->clearSelection();
     for (Geometry* element : elements)
         element->flags |= ElementFlags::Selected;
-    redraw(program);
+    program.redraw();
 }
 
 Window* openProperties(ProgramWindow& program)
 {
-    fromMenu(program, "Object Properties");
+    program.fromMenu("Object Properties");
     return program.window->findChild<Window*>();
 }
 
@@ -174,8 +151,8 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_EQ(w->layoutKind, Window::NoRows);
     EXPECT_EQ(visibleWidgets(w), 0);
 
-    fromMenu(program, "Cube");
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
+    program.fromMenu("Cube");
     ASSERT_EQ(scene->objectManager->modelShapes.count, 2);
     Shape* first = scene->objectManager->modelShapes[0];
     Shape* second = scene->objectManager->modelShapes[1];
@@ -185,7 +162,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     second->display = uint16_t(second->display & ~DisplayFlags::Wireframe);
 
     // two objects: empty
-    fromMenu(program, "Select All");
+    program.fromMenu("Select All");
     ASSERT_EQ(selection.holdingShapeList.count, 2);
     EXPECT_EQ(w->layoutKind, Window::NoRows);
     EXPECT_EQ(visibleWidgets(w), 0);
@@ -214,7 +191,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
         (mesh->edges[i]->faces.count == 1 ? boundary : inner) = mesh->edges[i];
     ASSERT_TRUE(boundary && inner);
     selectOnly(program, {mesh}); // the shape whose elements are picked
-    fromMenu(program, 32); // vertex mode
+    program.fromMenu(32); // vertex mode
     selectOnly(program, {mesh->vertices[3]});
     ASSERT_EQ(selection.vertexList.count, 1);
     EXPECT_EQ(w->layoutKind, Window::VertexRows);
@@ -226,7 +203,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_EQ(w->layoutKind, Window::ShapeRows);
     EXPECT_FALSE(w->indexField->isVisibleTo(w));
 
-    fromMenu(program, 33); // edge mode
+    program.fromMenu(33); // edge mode
     for (Edge* edge : {boundary, inner}) {
         selectOnly(program, {edge});
         ASSERT_EQ(selection.edgeList.count, 1);
@@ -246,7 +223,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_FALSE(w->adjacentField->isVisibleTo(w));
 
     // a pentagon in face mode
-    fromMenu(program, 34); // face mode
+    program.fromMenu(34); // face mode
     selectOnly(program, {polygons.shape.faces[0]});
     EXPECT_EQ(w->layoutKind, Window::FaceRows);
     EXPECT_EQ(w->indexLabel->text(), QStringLiteral("Face Index"));
@@ -256,7 +233,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_EQ(w->sidesField->text(), QStringLiteral("3"));
 
     // a UV proxy holding the selection keeps the rows and takes a new name
-    fromMenu(program, 35); // object mode
+    program.fromMenu(35); // object mode
     for (int32_t k = 0; k < first->faces[0]->corners.count; ++k)
         first->faces[0]->corners[k].edge->flags |= ElementFlags::Seam;
     ++first->revision;
@@ -292,12 +269,12 @@ TEST(ObjectPropertiesWindow, ShapeEditsApplyOnlyTheirOwnValue)
     ModalScript script;
     ProgramWindow program;
     Scene* scene = program.scene();
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     Shape* cube = scene->objectManager->modelShapes[0];
     Window* w = openProperties(program);
     ASSERT_TRUE(w);
     cube->setShadeMode(ShadeMode::Ghosted);
-    redraw(program);
+    program.redraw();
     ASSERT_EQ(w->layoutKind, Window::ShapeRows);
     const int steps = undoSteps(program);
 
@@ -323,7 +300,7 @@ TEST(ObjectPropertiesWindow, ShapeEditsApplyOnlyTheirOwnValue)
     EXPECT_EQ(cube->subdivision.currentLevel, 0);
     EXPECT_EQ(cube->subdivision.levelCount(), 1);
     for (const char* command : {"Subdivide", "Subdivide", "Subdivide", "Unsubdivide", "Unsubdivide"})
-        fromMenu(program, command);
+        program.fromMenu(command);
     ASSERT_EQ(cube->subdivision.currentLevel, 1);
     const int afterCommands = undoSteps(program);
     EXPECT_EQ(w->levelField->maximum, 3.0);
@@ -371,9 +348,9 @@ TEST(ObjectPropertiesWindow, ShapeEditsApplyOnlyTheirOwnValue)
     EXPECT_EQ(undoSteps(program), afterCommands);
 
     // no target (two shapes, nothing selected): nothing happens, no redraw
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     scene->selectionManager->clearSelection();
-    redraw(program);
+    program.redraw();
     ASSERT_EQ(w->layoutKind, Window::NoRows);
     w->name = String("Nobody");
     scene->selectionManager->needsRedrawFlag = true;
@@ -395,10 +372,10 @@ TEST(ObjectPropertiesWindow, LightEditsReachTheLight)
         CustomLights() { lightOptions.useCustomLights = true; } // the view lit by the scene's lights
         ~CustomLights() { lightOptions.useCustomLights = was; }
     } custom;
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     Window* w = openProperties(program);
     ASSERT_TRUE(w);
-    fromMenu(program, "Add Light");
+    program.fromMenu("Add Light");
     ASSERT_EQ(scene->objectManager->lights.count, 1);
     auto* light = static_cast<Light*>(scene->objectManager->lights[0]);
     selectOnly(program, {light});
@@ -449,7 +426,7 @@ TEST(ObjectPropertiesWindow, LightEditsReachTheLight)
     EXPECT_EQ(light->lightType, LightType::Spot);
     EXPECT_FLOAT_EQ(light->spotCutoff, 45.0f);
     EXPECT_EQ(w->cutoffField->text().toDouble(), 120.0);
-    redraw(program);
+    program.redraw();
     EXPECT_EQ(w->cutoffField->text().toDouble(), 45.0);
     EXPECT_EQ(undoSteps(program), steps);
 }
@@ -462,7 +439,7 @@ TEST(ObjectPropertiesWindow, DockedAtCloseReopensDocked)
     ModalScript script;
     {
         ProgramWindow program;
-        fromMenu(program, "Cube");
+        program.fromMenu("Cube");
         Window* w = openProperties(program);
         ASSERT_TRUE(w && w->isOpenFlag);
         ASSERT_EQ(w->layoutKind, Window::ShapeRows);

@@ -38,69 +38,25 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
 // The program with the named objects, framed in a view; positions in device
 // pixels from the top left.
-struct PointWindow {
-    DataFolderSandbox sandbox;
-    ModalScript script;
-    ProgramWindow program;
-    Scene& scene = *program.scene();
-    SceneToolManager& tools = *scene.toolManager;
-    SceneSelectionManager& selection = *scene.selectionManager;
-    UndoStack& stack = scene.commandManager->modelUndoStack;
-
+struct PointWindow : ProgramInView {
     PointWindow(std::vector<const char*> objects, const char* view)
     {
-        program.window->resize(1000, 800);
-        QCoreApplication::processEvents();
         for (const char* object : objects)
             run(object);
         run(view);
-        selection.setSelectionMode(SelectionMode::Object);
-        selection.selectAll();
-        run("Frame Selection");
-        program.viewImage();
+        frameAll();
     }
 
-    const Array<Shape*>& shapes() { return scene.objectManager->modelShapes; }
-    void run(const char* name)
+    using ProgramInView::run;
+    void run(int comID)
     {
-        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
+        program.window->zarnWindow->executeCommand(comID, "", CommandPhase::Menu, 0, 0);
         QCoreApplication::processEvents();
-    }
-    bool onlyTool(Tool* tool) { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
-    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
-    int viewHeight() { return scene.displayManager->viewHeight; }
-    QPoint at(const Point3D& p)
-    {
-        const Point3D w = viewport()->project(p);
-        return QPoint(int(std::lround(w.x)), viewHeight() - int(std::lround(w.y)));
-    }
-    void hover(QPoint p)
-    {
-        program.view()->doneCurrent();
-        program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::NoButton);
-    }
-    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        hover(p);
-        program.mouseEvent(QEvent::MouseButtonPress, p.x(), p.y(), button, button);
-    }
-    void moveHeld(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, button);
-    }
-    void release(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        program.mouseEvent(QEvent::MouseButtonRelease, p.x(), p.y(), button, Qt::NoButton);
-        program.viewImage();
-    }
-    void click(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        press(p, button);
-        release(p, button);
     }
     void drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton, int steps = 24)
     {
@@ -113,11 +69,6 @@ struct PointWindow {
     {
         program.key(k);
         program.viewImage();
-    }
-    void run(int comID)
-    {
-        program.window->zarnWindow->executeCommand(comID, "", CommandPhase::Menu, 0, 0);
-        QCoreApplication::processEvents();
     }
 };
 

@@ -32,16 +32,12 @@ using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
 // Two cubes in the front view, the second moved by `apart`; the first
 // cube's top face selected. Pixel positions are device pixels from the top.
-struct TwoCubes {
-    DataFolderSandbox sandbox;
-    ModalScript script;
-    ProgramWindow program;
-    Scene& scene = *program.scene();
-    SceneToolManager& tools = *scene.toolManager;
+struct TwoCubes : ProgramInView {
     Shape* cube = nullptr;
     Shape* other = nullptr;
     Face* top = nullptr;
@@ -49,8 +45,6 @@ struct TwoCubes {
 
     explicit TwoCubes(const Point3D& apart = Point3D(3.0f, 0.0f, 0.0f))
     {
-        program.window->resize(1000, 800);
-        QCoreApplication::processEvents();
         run("Cube");
         run("Cube");
         run("Front Orthographic View");
@@ -62,14 +56,7 @@ struct TwoCubes {
             static_cast<Point3D&>(*other->vertices[i]) = *other->vertices[i] + apart;
         other->refreshAfterEdit();
         scene.objectManager->updateBounds();
-        for (int32_t i = 0; i < cube->faces.count && !top; ++i) {
-            Face* f = cube->faces[i];
-            bool up = true;
-            for (int32_t c = 0; c < f->corners.count; ++c)
-                up = up && f->corners[c].vertex->y > 0.0f;
-            if (up)
-                top = f;
-        }
+        top = topFace(*cube);
         scene.selectionManager->setSelectionMode(SelectionMode::Object);
         scene.selectionManager->setSelection(arrayOf<Geometry*>({cube}));
         scene.selectionManager->setSelectionMode(SelectionMode::Face);
@@ -90,12 +77,6 @@ struct TwoCubes {
     }
     ~TwoCubes() { snappingMode = modeBefore; }
 
-    void run(const char* name, int phase = CommandPhase::Menu)
-    {
-        program.window->zarnWindow->executeCommand(comIDFromName(name), "", phase, 0, 0);
-        QCoreApplication::processEvents();
-    }
-    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
     Point3D pivot() { return *tools.transformSet->pivot; }
     int screenX(const Point3D& p) { return int(std::lround(viewport()->project(p).x)); }
     int screenY(const Point3D& p)

@@ -13,7 +13,7 @@
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "scene/SceneObjectManager.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/ProgramWindow.h"
 

@@ -30,28 +30,6 @@ using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 
-// The command as a menu entry runs it, then the draw pass that refreshes
-// the windows.
-void fromMenu(ProgramWindow& program, int comID)
-{
-    QTZ_MenuAction entry(comID, program.window.get());
-    program.window->menuTriggered(&entry);
-    program.viewImage();
-}
-
-void fromMenu(ProgramWindow& program, const char* name)
-{
-    const int comID = comIDFromName(name);
-    ASSERT_GE(comID, 0) << name;
-    fromMenu(program, comID);
-}
-
-void redraw(ProgramWindow& program)
-{
-    program.scene()->selectionManager->selectionChanged(true);
-    program.viewImage();
-}
-
 QTZ_SceneInfoWindow* infoWindow(ProgramWindow& program)
 {
     // (no meta-object of its own: found by its C++ type)
@@ -101,7 +79,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     Scene* scene = program.scene();
     SceneSelectionManager& selection = *scene->selectionManager;
 
-    fromMenu(program, 118); // Scene Info
+    program.fromMenu(118); // Scene Info
     QTZ_SceneInfoWindow* info = infoWindow(program);
     ASSERT_TRUE(info);
     ASSERT_TRUE(info->isOpenFlag);
@@ -111,18 +89,18 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     EXPECT_EQ(counts(info), expected(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 
     // one quad box, selected in object mode, at levels 0, 1 and 2
-    fromMenu(program, "Cube");
+    program.fromMenu("Cube");
     ASSERT_EQ(scene->objectManager->modelShapes.count, 1);
     Shape* box = scene->objectManager->modelShapes[0];
     ASSERT_EQ(box->faces.count, 6);
     ASSERT_EQ(selection.mode, SelectionMode::Object);
     ASSERT_EQ(selection.holdingShapeList.count, 1);
     EXPECT_EQ(counts(info), expected(1, 6, 6, 12, 1, 6, 12, 8, 12, 0, 6, 0));
-    fromMenu(program, "Subdivide");
+    program.fromMenu("Subdivide");
     EXPECT_EQ(counts(info)["Iso Faces"], 24);
     EXPECT_EQ(counts(info)["Faces"], 6);
     EXPECT_EQ(counts(info)["Tris"], 12);
-    fromMenu(program, "Subdivide");
+    program.fromMenu("Subdivide");
     EXPECT_EQ(counts(info)["Iso Faces"], 96);
 
     // a pentagon and a triangle selected in face mode
@@ -140,13 +118,13 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     polygons->addFace(arrayOf<int>({0, 1, 2, 3, 4}));
     polygons->addFace(arrayOf<int>({1, 5, 6}));
     scene->objectManager->addShapes(arrayOf<Shape*>({polygons}));
-    fromMenu(program, "Select All");
-    fromMenu(program, 34); // face mode
+    program.fromMenu("Select All");
+    program.fromMenu(34); // face mode
     ASSERT_EQ(selection.mode, SelectionMode::Face);
     selection.clearSelection();
     polygons->faces[0]->flags |= ElementFlags::Selected;
     polygons->faces[1]->flags |= ElementFlags::Selected;
-    redraw(program);
+    program.redraw();
     ASSERT_EQ(selection.faceList.count, 2);
     Counts shown = counts(info);
     EXPECT_EQ(shown["Objects"], 2);
@@ -160,11 +138,11 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     EXPECT_EQ(shown[">4 Sided"], 1);
 
     // vertex mode: the selected vertices, no faces
-    fromMenu(program, 32); // vertex mode
+    program.fromMenu(32); // vertex mode
     selection.clearSelection();
     for (int i : {0, 2, 5})
         polygons->vertices[i]->flags |= ElementFlags::Selected;
-    redraw(program);
+    program.redraw();
     ASSERT_EQ(selection.vertexList.count, 3);
     shown = counts(info);
     EXPECT_EQ(shown["Sel Vertices"], 3);
@@ -173,8 +151,8 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
         EXPECT_EQ(shown[zero], 0) << zero;
 
     // a light counts as a scene object
-    fromMenu(program, 35); // object mode
-    fromMenu(program, "Add Light");
+    program.fromMenu(35); // object mode
+    program.fromMenu("Add Light");
     EXPECT_EQ(counts(info)["Objects"], 3);
 
     // each header hides its label and field rows and shows them again
@@ -210,7 +188,7 @@ TEST(SceneInfoWindow, DockedAtCloseReopensDockedWithItsSectionsOpen)
     ModalScript script;
     {
         ProgramWindow program;
-        fromMenu(program, 118); // Scene Info
+        program.fromMenu(118); // Scene Info
         QTZ_SceneInfoWindow* info = infoWindow(program);
         ASSERT_TRUE(info && info->isOpenFlag);
         info->findChildren<QTZ_HideButton*>().first()->click();

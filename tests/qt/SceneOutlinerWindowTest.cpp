@@ -27,6 +27,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Shape.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
@@ -34,27 +35,13 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
+using zarn::test::clickMenuRow;
+using zarn::test::hoverMenuRow;
+using zarn::test::menuRowIndex;
 
 constexpr uint16_t kSelected = ElementFlags::Selected;
 constexpr uint16_t kHidden = ElementFlags::Hidden;
 constexpr uint16_t kNotSelectable = ElementFlags::Locked;
-
-int itemIndex(const QTZ_CustomMenu* menu, int comID)
-{
-    for (int32_t i = 0; i < menu->items.count; ++i)
-        if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->comID == comID)
-            return i;
-    return -1;
-}
-
-void clickItem(QTZ_CustomMenu* menu, int at)
-{
-    const QPoint centre = menu->items[at].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
-}
 
 bool holds(const QTZ_CustomMenu* menu, int comID, bool deep)
 {
@@ -81,21 +68,18 @@ void choose(ProgramWindow& program, const char* command)
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item->geometry().center());
         ASSERT_TRUE(item->menu->isVisible()) << command;
         QTZ_CustomMenu* menu = item->menu;
-        int at = itemIndex(menu, comID);
+        int at = menuRowIndex(menu, comID);
         for (int32_t i = 0; i < menu->items.count && at < 0; ++i) {
             QTZ_CustomMenu* sub = menu->items[i].submenu;
             if (menu->items[i].kind != 3 || !sub || !holds(sub, comID, false))
                 continue;
-            const QPoint centre = menu->items[i].rect.center();
-            QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(menu, &move);
+            hoverMenuRow(menu, i);
             ASSERT_TRUE(sub->isVisible());
             menu = sub;
-            at = itemIndex(menu, comID);
+            at = menuRowIndex(menu, comID);
         }
         ASSERT_GE(at, 0) << command;
-        clickItem(menu, at);
+        clickMenuRow(menu, at);
         QCoreApplication::processEvents();
         return;
     }

@@ -34,6 +34,7 @@ namespace {
 using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
+using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
 // Every position and displacement of a mesh, bit for bit.
@@ -57,19 +58,12 @@ struct LevelState {
 
 // The program with a cube at subdivision level 2, selected, in the front
 // view; the sculpt tool started on it.
-struct SculptedCube {
-    DataFolderSandbox sandbox;
-    ModalScript script;
-    ProgramWindow program;
-    Scene& scene = *program.scene();
-    SceneToolManager& tools = *scene.toolManager;
+struct SculptedCube : ProgramInView {
     DisplacementTool* tool = dynamic_cast<DisplacementTool*>(scene.toolManager->displacementTool);
     Shape* cube = nullptr;
 
     explicit SculptedCube(int level = 2)
     {
-        program.window->resize(1000, 800);
-        QCoreApplication::processEvents();
         run("Cube");
         run("Front Orthographic View");
         if (scene.objectManager->modelShapes.count != 1)
@@ -84,12 +78,6 @@ struct SculptedCube {
         program.viewImage();
     }
 
-    void run(const char* name)
-    {
-        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
-        QCoreApplication::processEvents();
-    }
-    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
     bool sculpting() { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
     // The bounds of the sculpted surface in device pixels from the top of
     // the view, read from the tool's picking buffer (the tool is active).

@@ -20,6 +20,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
@@ -29,72 +30,8 @@ using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using zarn::test::arrayOf;
 using zarn::test::buildGrid;
-
-QTZ_CustomMenuBarItem* barItem(QTZ_CustomMenuBar* bar, const char* title)
-{
-    for (int32_t i = 0; i < bar->items.count; ++i)
-        if (bar->items[i]->menu->title == String(title))
-            return bar->items[i];
-    return nullptr;
-}
-
-// The laid-out item of kind (0 entry, 3 submenu) running comID or showing
-// submenu id; -1 when there is none.
-int itemIndex(const QTZ_CustomMenu* menu, int id, int kind)
-{
-    for (int32_t i = 0; i < menu->items.count; ++i) {
-        const MenuItem& item = menu->items[i];
-        if (item.kind == kind &&
-            ((item.action && item.action->comID == id) || (item.submenu && item.submenu->menuId == id)))
-            return i;
-    }
-    return -1;
-}
-
-void moveOver(QTZ_CustomMenu* menu, int index)
-{
-    const QPoint centre = menu->items[index].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-}
-
-QTZ_CustomMenu* openBarMenu(QTZ_CustomMenuBar* bar, const char* title)
-{
-    QTZ_CustomMenuBarItem* item = barItem(bar, title);
-    if (!item)
-        return nullptr;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item->geometry().center());
-    return item->menu->isVisible() ? item->menu : nullptr;
-}
-
-void click(QTZ_CustomMenu* menu, int comID)
-{
-    const int at = itemIndex(menu, comID, 0);
-    ASSERT_GE(at, 0) << comID;
-    moveOver(menu, at);
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
-}
-
-void chooseFromBar(QTZ_CustomMenuBar* bar, const char* title, int comID)
-{
-    QTZ_CustomMenu* menu = openBarMenu(bar, title);
-    ASSERT_TRUE(menu) << title;
-    click(menu, comID);
-}
-
-// Selection ▸ the submenu ▸ comID.
-void chooseFromSubmenu(QTZ_CustomMenuBar* bar, int submenuId, int comID)
-{
-    QTZ_CustomMenu* selection = openBarMenu(bar, "Selection");
-    ASSERT_TRUE(selection);
-    const int row = itemIndex(selection, submenuId, 3);
-    ASSERT_GE(row, 0);
-    moveOver(selection, row);
-    QTZ_CustomMenu* submenu = selection->items[row].submenu;
-    ASSERT_TRUE(submenu->isVisible());
-    click(submenu, comID);
-}
+using zarn::test::chooseFromMenuBar;
+using zarn::test::chooseFromSubmenu;
 
 // The comIDs of the submenu whose entries show a check mark.
 std::vector<int> checked(QTZ_ApplicationWindow* window, int submenuId)
@@ -140,7 +77,7 @@ TEST(SelectionMenu, ModeGrowUndoSelectionAndRepeatFromTheMenus)
     Shape* grid = &sceneGrid.shape;
     scene->commandManager->runCommand(14, "", 0, 0, 0); // Select All in object mode
 
-    chooseFromSubmenu(bar, 100020, 34);
+    chooseFromSubmenu(bar, "Selection", 100020, 34);
     ASSERT_EQ(selection.mode, SelectionMode::Face);
     EXPECT_EQ(checked(program.window.get(), 100020), std::vector<int>{34});
 
@@ -149,17 +86,17 @@ TEST(SelectionMenu, ModeGrowUndoSelectionAndRepeatFromTheMenus)
     selection.selectionChanged(true);
     ASSERT_EQ(selection.faceList.count, 1);
 
-    chooseFromBar(bar, "Selection", 235);
+    chooseFromMenuBar(bar, "Selection", 235);
     EXPECT_EQ(selection.faceList.count, 5);
-    chooseFromBar(bar, "Selection", 235);
+    chooseFromMenuBar(bar, "Selection", 235);
     EXPECT_EQ(selection.faceList.count, 13);
-    chooseFromBar(bar, "Edit", 233);
+    chooseFromMenuBar(bar, "Edit", 233);
     EXPECT_EQ(selection.faceList.count, 5);
-    chooseFromBar(bar, "Edit", 181); // repeats Undo Selection
+    chooseFromMenuBar(bar, "Edit", 181); // repeats Undo Selection
     EXPECT_EQ(selection.faceList.count, 1);
 
     for (int comID : {186, 185, 42}) {
-        chooseFromSubmenu(bar, 100023, comID);
+        chooseFromSubmenu(bar, "Selection", 100023, comID);
         EXPECT_EQ(checked(program.window.get(), 100023), std::vector<int>{comID});
     }
 }
@@ -200,30 +137,30 @@ TEST(SelectionMenu, LoopSoftSelectionAndCreasedEdgesFromTheMenus)
     }
     ASSERT_EQ(ring.size(), 12u);
 
-    chooseFromSubmenu(bar, 100020, 33);
+    chooseFromSubmenu(bar, "Selection", 100020, 33);
     ASSERT_EQ(selection.mode, SelectionMode::Edge);
     selection.clearSelection();
     one->flags |= ElementFlags::Selected;
     selection.selectionChanged(true);
-    chooseFromBar(bar, "Selection", 56);
+    chooseFromMenuBar(bar, "Selection", 56);
     const Array<Edge*>& edges = selection.edgeList;
     EXPECT_EQ(std::set<Edge*>(edges.data, edges.data + edges.count), ring);
 
-    chooseFromBar(bar, "Selection", 160);
+    chooseFromMenuBar(bar, "Selection", 160);
     EXPECT_TRUE(selection.softSelectionOn);
     const std::vector<int> marks = checked(program.window.get(), 100129);
     EXPECT_NE(std::find(marks.begin(), marks.end(), 160), marks.end());
-    chooseFromBar(bar, "Selection", 160);
+    chooseFromMenuBar(bar, "Selection", 160);
     EXPECT_FALSE(selection.softSelectionOn);
 
     // Select By > Creased Edges from object mode with nothing selected
     Edge* creased[] = {cylinder->edges[0], cylinder->edges[7]};
     for (Edge* e : creased)
         e->flags |= ElementFlags::Crease;
-    chooseFromSubmenu(bar, 100020, 35);
+    chooseFromSubmenu(bar, "Selection", 100020, 35);
     selection.clearSelection();
     ASSERT_EQ(selection.mode, SelectionMode::Object);
-    chooseFromSubmenu(bar, 100123, 298);
+    chooseFromSubmenu(bar, "Selection", 100123, 298);
     EXPECT_EQ(selection.mode, SelectionMode::Edge);
     EXPECT_EQ(std::set<Edge*>(edges.data, edges.data + edges.count), std::set<Edge*>(creased, creased + 2));
 }

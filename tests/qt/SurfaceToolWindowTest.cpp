@@ -36,33 +36,16 @@ using zarn::test::checkTopology;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
 // The program seen from the top; positions in device pixels from the top
 // left.
-struct SurfaceWindow {
-    DataFolderSandbox sandbox;
-    ModalScript script;
-    ProgramWindow program;
-    Scene& scene = *program.scene();
-    SceneToolManager& tools = *scene.toolManager;
-    SceneSelectionManager& selection = *scene.selectionManager;
-    UndoStack& stack = scene.commandManager->modelUndoStack;
+struct SurfaceWindow : ProgramInView {
     SurfaceTool& tool = *static_cast<SurfaceTool*>(scene.toolManager->surfaceTool);
 
-    SurfaceWindow()
-    {
-        program.window->resize(1000, 800);
-        QCoreApplication::processEvents();
-        run("Top Orthographic View");
-    }
+    SurfaceWindow() { run("Top Orthographic View"); }
 
-    const Array<Shape*>& shapes() { return scene.objectManager->modelShapes; }
-    void run(const char* name)
-    {
-        program.window->zarnWindow->executeCommand(comIDFromName(name), "", CommandPhase::Menu, 0, 0);
-        QCoreApplication::processEvents();
-    }
     // A flat grid of w x d unit quads centred on the origin, recorded as
     // the Grid command would, then framed and seen from farther away.
     Shape* addGrid(int w, int d, int zoomOut = 3)
@@ -71,12 +54,7 @@ struct SurfaceWindow {
         Shape* grid = new (ObjectPool<Shape>::allocate()) Grid(w, d, 0, float(w), float(d), 0.0f);
         scene.objectManager->addShape(grid);
         scene.commandManager->pushModelRecord(record);
-        selection.setSelectionMode(SelectionMode::Object);
-        selection.selectAll();
-        run("Frame Selection");
-        for (int i = 0; i < zoomOut; ++i)
-            program.wheel(500, 370, -1);
-        program.viewImage();
+        frameAll(zoomOut);
         return grid;
     }
     void start()
@@ -85,30 +63,18 @@ struct SurfaceWindow {
         program.viewImage();
     }
     bool active() { return tools.activeTools.indexOf(&tool) >= 0; }
-    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
-    QPoint at(const Point3D& p)
-    {
-        const Point3D w = viewport()->project(p);
-        return QPoint(int(std::lround(w.x)), scene.displayManager->viewHeight - int(std::lround(w.y)));
-    }
     // The view's window coordinates (y from the bottom) of a device pixel.
-    Point3D window(QPoint p) { return Point3D(float(p.x()), float(scene.displayManager->viewHeight - p.y()), 0.0f); }
+    Point3D window(QPoint p) { return Point3D(float(p.x()), float(viewHeight() - p.y()), 0.0f); }
+    // Motion without a button, the view drawn after it.
     void hover(QPoint p)
     {
-        program.view()->doneCurrent();
-        program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::NoButton);
+        ProgramInView::hover(p);
         program.viewImage();
     }
     void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
     {
         hover(p);
         program.mouseEvent(QEvent::MouseButtonPress, p.x(), p.y(), button, button);
-    }
-    void moveHeld(QPoint p) { program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::LeftButton); }
-    void release(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        program.mouseEvent(QEvent::MouseButtonRelease, p.x(), p.y(), button, Qt::NoButton);
-        program.viewImage();
     }
     void click(QPoint p, Qt::MouseButton button = Qt::LeftButton)
     {

@@ -30,62 +30,16 @@
 #include "shapes/TextureProxy.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
+using zarn::test::chooseMenuRow;
 
 namespace {
-
-int entryIndex(const QTZ_CustomMenu* menu, int comID)
-{
-    for (int32_t i = 0; i < menu->items.count; ++i)
-        if (menu->items[i].kind == 0 && menu->items[i].action && menu->items[i].action->comID == comID)
-            return i;
-    return -1;
-}
-
-void hover(QTZ_CustomMenu* menu, int index)
-{
-    const QPoint centre = menu->items[index].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-}
-
-// Chooses comID with the mouse from the bar menu holding it, directly or in
-// one of its submenus.
-void chooseFromBar(QTZ_CustomMenuBar* bar, int comID)
-{
-    for (int32_t b = 0; b < bar->items.count; ++b) {
-        QTZ_CustomMenu* menu = bar->items[b]->menu;
-        const QPoint title = bar->items[b]->geometry().center();
-        if (const int at = entryIndex(menu, comID); at >= 0) {
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-            ASSERT_TRUE(menu->isVisible());
-            hover(menu, at);
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
-            return;
-        }
-        for (int32_t s = 0; s < menu->items.count; ++s) {
-            QTZ_CustomMenu* sub = menu->items[s].submenu;
-            if (menu->items[s].kind != 3 || !sub)
-                continue;
-            if (const int at = entryIndex(sub, comID); at >= 0) {
-                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-                ASSERT_TRUE(menu->isVisible());
-                hover(menu, s);
-                ASSERT_TRUE(sub->isVisible()) << comID;
-                hover(sub, at);
-                QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->items[at].rect.center());
-                return;
-            }
-        }
-    }
-    FAIL() << "no menu entry runs " << comID;
-}
 
 // The shown button of that name (dialogs of earlier windows may linger).
 QPushButton* buttonNamed(const char* name)
@@ -145,7 +99,7 @@ TEST(UVCommandsWindow, SeamLoopLSCMNudgeAndUndoFromTheMenus)
 
     // closed and seamless: the conformal layout is refused
     const int32_t steps = stack.undoList.count;
-    chooseFromBar(bar, comIDFromName("Recreate UVs Using LSCM Unwrapping"));
+    chooseMenuRow(bar, comIDFromName("Recreate UVs Using LSCM Unwrapping"));
     EXPECT_EQ(stack.undoList.count, steps);
 
     // the rim of the largest face (a cap) becomes a seam loop
@@ -158,14 +112,14 @@ TEST(UVCommandsWindow, SeamLoopLSCMNudgeAndUndoFromTheMenus)
         loop.append(cap->corners[k].edge);
     selection.setSelectionMode(SelectionMode::Edge);
     selection.setSelection(loop);
-    chooseFromBar(bar, comIDFromName("Mark UV Seams"));
+    chooseMenuRow(bar, comIDFromName("Mark UV Seams"));
     for (int32_t k = 0; k < cap->corners.count; ++k)
         EXPECT_TRUE(cap->corners[k].edge->flags & ElementFlags::Seam);
     EXPECT_EQ(stack.undoList.count, steps + 1);
 
     selection.setSelectionMode(SelectionMode::Object);
     selection.setSelection(arrayOf<Geometry*>({cylinder}));
-    chooseFromBar(bar, comIDFromName("Recreate UVs Using LSCM Unwrapping"));
+    chooseMenuRow(bar, comIDFromName("Recreate UVs Using LSCM Unwrapping"));
     QCoreApplication::processEvents();
     EXPECT_EQ(stack.undoList.count, steps + 2);
     ASSERT_EQ(objects.uvShapes.count, 1);
@@ -200,7 +154,7 @@ TEST(UVCommandsWindow, SeamLoopLSCMNudgeAndUndoFromTheMenus)
             EXPECT_EQ(nudged[i + 1], unwrapped[i + 1]);
         }
     EXPECT_GT(movedCorners, 0);
-    chooseFromBar(bar, comIDFromName("Nudge UVs U -"));
+    chooseMenuRow(bar, comIDFromName("Nudge UVs U -"));
     EXPECT_EQ(stack.undoList.count, steps + 4);
     const std::vector<float> back = texCoords(*cylinder);
     for (size_t i = 0; i < back.size(); ++i)
@@ -208,11 +162,11 @@ TEST(UVCommandsWindow, SeamLoopLSCMNudgeAndUndoFromTheMenus)
 
     // Edit ▸ Undo four times: the layout, then the seams come back exactly
     for (int i = 0; i < 2; ++i)
-        chooseFromBar(bar, comIDFromName("Undo"));
+        chooseMenuRow(bar, comIDFromName("Undo"));
     EXPECT_EQ(texCoords(*cylinder), unwrapped);
-    chooseFromBar(bar, comIDFromName("Undo"));
+    chooseMenuRow(bar, comIDFromName("Undo"));
     EXPECT_EQ(texCoords(*cylinder), coordsAtStart);
-    chooseFromBar(bar, comIDFromName("Undo"));
+    chooseMenuRow(bar, comIDFromName("Undo"));
     EXPECT_EQ(seams(*cylinder), seamsAtStart);
     EXPECT_EQ(stack.undoList.count, steps);
 }
@@ -250,7 +204,7 @@ TEST(UVCommandsWindow, LiveUnwrappingReSolvesTheIslandWhileDragging)
             before.push_back(*proxy->vertices[i]);
         scene.selectionManager->setSelectionMode(SelectionMode::Vertex);
         scene.selectionManager->setSelection(arrayOf<Geometry*>({corner}));
-        chooseFromBar(bar, comIDFromName("Pin UV Vertices"));
+        chooseMenuRow(bar, comIDFromName("Pin UV Vertices"));
         EXPECT_TRUE(corner->flags & ElementFlags::Pinned);
         run("Move Manipulator Tool");
         program.viewImage();
@@ -274,10 +228,10 @@ TEST(UVCommandsWindow, LiveUnwrappingReSolvesTheIslandWhileDragging)
     };
 
     if (liveUVUnwrapping)
-        chooseFromBar(bar, comIDFromName("Live UV Unwrapping Toggle"));
+        chooseMenuRow(bar, comIDFromName("Live UV Unwrapping Toggle"));
     EXPECT_FALSE(liveUVUnwrapping);
     EXPECT_EQ(dragPinned(), 0);
-    chooseFromBar(bar, comIDFromName("Live UV Unwrapping Toggle"));
+    chooseMenuRow(bar, comIDFromName("Live UV Unwrapping Toggle"));
     EXPECT_TRUE(liveUVUnwrapping);
     EXPECT_GT(dragPinned(), 0);
     liveUVUnwrapping = live;
@@ -298,7 +252,7 @@ TEST(UVCommandsWindow, ArrangeAndSewInTheUVViewThenUndo)
         QCoreApplication::processEvents();
     };
     run("Cube");
-    chooseFromBar(bar, comIDFromName("Recreate UVs Per Face"));
+    chooseMenuRow(bar, comIDFromName("Recreate UVs Per Face"));
     run("UV 2D View");
     SceneObjectManager& objects = *scene.objectManager;
     SceneSelectionManager& selection = *scene.selectionManager;
@@ -325,7 +279,7 @@ TEST(UVCommandsWindow, ArrangeAndSewInTheUVViewThenUndo)
     const std::vector<float> moved = texCoords(*cube);
     selection.setSelectionMode(SelectionMode::Face);
     selection.setSelection(arrayOf<Geometry*>({proxy->faces[0], proxy->faces[1]}));
-    chooseFromBar(bar, comIDFromName("Arrange UVs In Bounds"));
+    chooseMenuRow(bar, comIDFromName("Arrange UVs In Bounds"));
     EXPECT_EQ(stack.undoList.count, steps + 1);
     proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
     for (int32_t i = 0; i < proxy->vertices.count; ++i) {
@@ -338,16 +292,16 @@ TEST(UVCommandsWindow, ArrangeAndSewInTheUVViewThenUndo)
     Edge* border = proxy->faces[0]->corners[0].edge;
     selection.setSelectionMode(SelectionMode::Edge);
     selection.setSelection(arrayOf<Geometry*>({border}));
-    chooseFromBar(bar, comIDFromName("Move and Sew"));
+    chooseMenuRow(bar, comIDFromName("Move and Sew"));
     EXPECT_EQ(stack.undoList.count, steps + 2);
     proxy = static_cast<TextureProxy*>(objects.uvShapes[0]);
     EXPECT_EQ(islands(), 5);
     program.viewImage();
 
-    chooseFromBar(bar, comIDFromName("Undo"));
+    chooseMenuRow(bar, comIDFromName("Undo"));
     EXPECT_EQ(texCoords(*cube), arranged);
     EXPECT_EQ(seams(*cube), seamsAtStart);
-    chooseFromBar(bar, comIDFromName("Undo"));
+    chooseMenuRow(bar, comIDFromName("Undo"));
     EXPECT_EQ(texCoords(*cube), moved);
     EXPECT_NE(moved, start);
     EXPECT_EQ(stack.undoList.count, steps);

@@ -17,7 +17,7 @@
 #include "scene/ViewCamera.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/scene/CommandDoubles.h"
 
@@ -416,22 +416,10 @@ TEST(RecreateUVs, BringsUpTheUVViewsUnlessOneIsShown)
 namespace {
 
 // An option dialog that logs the groups it is built from.
-class LoggingDialog : public ZarnDialog
+class LoggingDialog : public GroupDialog
 {
 public:
-    bool shown = false;
-
-    void open() override { shown = true; }
-    void close() override { shown = false; }
-    bool isOpen() override { return shown; }
-    void addIntField(int*, const String&) override {}
-    void addFloatField(float*, const String&) override {}
-    void addCommandButton(int, const String&) override {}
-    void addBoolField(bool*, const String&) override {}
-    void addChoiceField(int*, const Array<String>&, const String&) override {}
     void buildFromGroup(PrefGroup* group) override { logEvent("dialog " + std::to_string(group->comID)); }
-    void clear() override {}
-    void setPrefGroup(PrefGroup*) override {}
 };
 
 } // namespace

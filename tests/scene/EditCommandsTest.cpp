@@ -36,20 +36,6 @@ namespace {
 
 constexpr int undoComID = 68, redoComID = 69, repeatComID = 181;
 
-// Subdivides the shape to level 2 and displaces every level vertex a little.
-void displaceAtLevel2(Shape& shape)
-{
-    shape.setSubdivisionLevel(2);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape.subdivision.levelMesh(L);
-        for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
-    }
-    shape.recompute(true, true, -1);
-}
-
 // Deletes the shape's last face: a box open at one side.
 void openOneSide(Shape& shape)
 {
@@ -67,43 +53,6 @@ Edge* borderEdge(const Shape& shape)
 }
 
 // Switches the mode and selects the elements (flags, then the lists).
-void selectIn(CommandScene& f, int mode, std::initializer_list<Geometry*> elements)
-{
-    SceneSelectionManager& selection = *f.scene->selectionManager;
-    selection.setSelectionMode(mode);
-    for (Geometry* element : elements)
-        element->flags |= ElementFlags::Selected;
-    selection.selectionChanged(true);
-}
-
-// The record kinds of the newest undo step: the children of a group, or
-// the record itself.
-std::vector<std::string> newestStep(const SceneCommandManager& commands)
-{
-    const Array<UndoCommand*>& undo = commands.modelUndoStack.undoList;
-    std::vector<std::string> kinds;
-    if (undo.count == 0)
-        return kinds;
-    auto kindOf = [](const UndoCommand* record) -> std::string {
-        if (dynamic_cast<const URChangeGeometry*>(record))
-            return "geometry";
-        if (dynamic_cast<const URmovePoints*>(record))
-            return "points";
-        if (dynamic_cast<const URchangeFaceNormals*>(record))
-            return "normals";
-        return "other";
-    };
-    const UndoCommand* top = undo[undo.count - 1];
-    if (auto* group = dynamic_cast<const URcombinedCommands*>(top)) {
-        kinds.push_back("group");
-        for (int32_t i = 0; i < group->children.count; ++i)
-            kinds.push_back(kindOf(group->children[i]));
-    } else {
-        kinds.push_back(kindOf(top));
-    }
-    return kinds;
-}
-
 using Kinds = std::vector<std::string>;
 
 bool creased(const Edge* edge) { return edge->flags & ElementFlags::Crease; }
@@ -121,19 +70,19 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
     };
     const Row rows[] = {
         {"triangulate faces", 46, false,
-         [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[2]}); },
+         [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[2]}); },
          {"group", "geometry"}},
         {"triangulate objects", 46, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
         {"refine", 48, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
-        {"spin edge", 143, false, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.edges[0]}); },
+        {"spin edge", 143, false, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.edges[0]}); },
          {"group", "geometry"}},
         {"smooth vertices", 243, false,
-         [](CommandScene& f) { selectIn(f, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
+         [](CommandScene& f) { f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
          {"points"}},
         {"smooth object", 243, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
-        {"fill hole", 245, true, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {borderEdge(f.a)}); },
+        {"fill hole", 245, true, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); },
          {"group", "geometry"}},
-        {"flatten faces", 187, false, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]}); },
+        {"flatten faces", 187, false, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]}); },
          {"points"}},
         {"flatten object", 187, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
         {"unify faces", 75, false,
@@ -141,7 +90,7 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
              Array<Face*> one;
              one.append(f.a.faces[3]);
              f.a.reverseFaces(one);
-             selectIn(f, SelectionMode::Face, {f.a.faces[3]});
+             f.selectIn(SelectionMode::Face, {f.a.faces[3]});
          },
          {"group", "normals"}},
         {"unify object", 75, false,
@@ -152,7 +101,7 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
              f.select({&f.a});
          },
          {"group", "normals"}},
-        {"reverse faces", 76, false, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[4]}); },
+        {"reverse faces", 76, false, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[4]}); },
          {"group", "normals"}},
         {"reverse object", 76, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}},
     };
@@ -162,7 +111,7 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         editOptions.flattenAxis = 4;
         if (row.open)
             openOneSide(f.a);
-        displaceAtLevel2(f.a);
+        displaceAtLevel2(f.a, 11);
         row.select(f);
         const SceneSnapshot before(*f.scene);
 
@@ -196,7 +145,7 @@ TEST(EditCommands, RefusalsShowTheirTextAndChangeNothing)
         {46, nothing, "You must select at least one object or face in order to triangulate", 0},
         {143, nothing, "You must select at least one edge to perform a spin edge command", 0},
         // two edges of one quad
-        {143, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.faces[0]->corners[0].edge,
+        {143, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge,
                                                                       f.a.faces[0]->corners[1].edge}); },
          "Cannot Spin Edge because more than one edge per face is selected.", 0},
         {243, nothing, "You must select shapes, faces, edges, or vertices to use the smooth command", 0},
@@ -230,7 +179,7 @@ TEST(EditCommands, TriangulateChangesTheShapesOwningTheFacesOrEveryFaceOfTheSele
     {
         CommandScene f;
         f.scene->selectionManager->setSelectionMode(SelectionMode::Multi);
-        selectIn(f, SelectionMode::Multi, {f.a.faces[0], f.b.vertices[0]});
+        f.selectIn(SelectionMode::Multi, {f.a.faces[0], f.b.vertices[0]});
         ASSERT_EQ(f.scene->selectionManager->holdingShapeList.count, 2);
         const MeshSnapshot b(f.b);
         f.run(46);
@@ -260,17 +209,17 @@ TEST(EditCommands, DirectEditsLeaveTheLevelsAsAFreshBuild)
         std::function<void(CommandScene&)> select;
     };
     const Row rows[] = {
-        {"fill hole", 245, true, [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {borderEdge(f.a)}); }},
+        {"fill hole", 245, true, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }},
         {"unify faces", 75, false,
          [](CommandScene& f) {
              Array<Face*> flipped;
              flipped.append(f.a.faces[2]);
              flipped.append(f.a.faces[3]);
              f.a.InnerShape::reverseFaces(flipped);
-             selectIn(f, SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
+             f.selectIn(SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
          }},
         {"smooth", 243, false,
-         [](CommandScene& f) { selectIn(f, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]}); }},
+         [](CommandScene& f) { f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]}); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -304,22 +253,22 @@ TEST(EditCommands, FlattenProjectsOntoThePlaneAcrossTheChosenAxis)
         Point3D direction; // the expected projection direction
     };
     const Row rows[] = {
-        {"world Y", 4, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[1]}); },
+        {"world Y", 4, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1]}); },
          Point3D(0, 1, 0)},
         {"local X", 0, [](CommandScene& f) { f.select({&f.a}); }, Point3D(0.6f, 0.8f, 0)},
-        {"normal of faces", 6, [](CommandScene& f) { selectIn(f, SelectionMode::Face, {f.a.faces[0]}); },
+        {"normal of faces", 6, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0]}); },
          Point3D()},
         {"normal of one edge", 6,
-         [](CommandScene& f) { selectIn(f, SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
+         [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
         {"normal of vertices", 6,
          [](CommandScene& f) {
-             selectIn(f, SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
+             f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
                                                  f.a.faces[0]->corners[2].vertex});
          },
          Point3D()},
         {"fallback with two edges", 6,
          [](CommandScene& f) {
-             selectIn(f, SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
+             f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
          },
          Point3D(0, 1, 0)},
     };
@@ -364,7 +313,7 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
     // a face group creases its outline only
     {
         CommandScene f;
-        selectIn(f, SelectionMode::Face, {f.a.faces[0], f.a.faces[1]});
+        f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1]});
         Array<Face*> group;
         group.append(f.a.faces[0]);
         group.append(f.a.faces[1]);
@@ -396,7 +345,7 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
         e0->flags |= ElementFlags::Crease;
         f.b.flags = uint16_t(f.b.flags & ~ElementFlags::Selected);
         f.scene->selectionManager->selectionChanged(true);
-        selectIn(f, SelectionMode::Edge, {e0, e1});
+        f.selectIn(SelectionMode::Edge, {e0, e1});
         f.run(309);
         EXPECT_FALSE(creased(e0));
         EXPECT_TRUE(creased(e1));
@@ -422,7 +371,7 @@ TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
     Vertex* v = f.a.vertices[0];
     ASSERT_TRUE(v->mirror && v->mirror != v);
     Vertex* partner = v->mirror;
-    selectIn(f, SelectionMode::Vertex, {v});
+    f.selectIn(SelectionMode::Vertex, {v});
     f.run(243);
     EXPECT_EQ(newestStep(f.commands), Kinds{"points"});
     EXPECT_LT(std::abs(v->x), 0.9f);
@@ -459,23 +408,6 @@ TEST(EditCommands, RefineWithoutASelectionRefinesEveryVisibleShape)
 
 TEST(EditCommands, SmoothAndFlattenShowTheirOptionsOnlyInAnOpenToolDialog)
 {
-    class GroupDialog : public ZarnDialog
-    {
-    public:
-        bool shown = false;
-        std::vector<int> groups;
-        void open() override { shown = true; }
-        void close() override { shown = false; }
-        bool isOpen() override { return shown; }
-        void addIntField(int*, const String&) override {}
-        void addFloatField(float*, const String&) override {}
-        void addCommandButton(int, const String&) override {}
-        void addBoolField(bool*, const String&) override {}
-        void addChoiceField(int*, const Array<String>&, const String&) override {}
-        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
-        void clear() override {}
-        void setPrefGroup(PrefGroup*) override {}
-    };
     CommandScene f;
     GroupDialog dialog;
     EditorWindowSet windows;

@@ -69,43 +69,8 @@ struct MeshScene : CommandScene {
     {
         scene->applicationManager->prefGroup(49)->findItem("Cut Sections")->setIntValue(n);
     }
-    void selectIn(int mode, std::initializer_list<Geometry*> elements)
-    {
-        SceneSelectionManager& selection = *scene->selectionManager;
-        selection.setSelectionMode(mode);
-        for (Geometry* element : elements)
-            element->flags |= ElementFlags::Selected;
-        selection.selectionChanged(true);
-    }
     bool onlyActive(const Tool* tool) const { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
     int32_t steps() const { return commands.modelUndoStack.undoList.count; }
-
-    // The record kinds of the newest undo step.
-    Kinds newestStep() const
-    {
-        const Array<UndoCommand*>& undo = commands.modelUndoStack.undoList;
-        Kinds kinds;
-        if (undo.count == 0)
-            return kinds;
-        auto kindOf = [](const UndoCommand* record) -> std::string {
-            if (dynamic_cast<const URChangeGeometry*>(record))
-                return "geometry";
-            if (dynamic_cast<const URmovePoints*>(record))
-                return "points";
-            if (dynamic_cast<const URinitTool*>(record))
-                return "tool";
-            return "other";
-        };
-        const UndoCommand* top = undo[undo.count - 1];
-        if (auto* group = dynamic_cast<const URcombinedCommands*>(top)) {
-            kinds.push_back("group");
-            for (int32_t i = 0; i < group->children.count; ++i)
-                kinds.push_back(kindOf(group->children[i]));
-        } else {
-            kinds.push_back(kindOf(top));
-        }
-        return kinds;
-    }
 };
 
 // The face across the first edge of face.
@@ -144,19 +109,6 @@ float planeOffset(Face* face)
     return n.x * v->x + n.y * v->y + n.z * v->z;
 }
 
-void displaceAtLevel2(Shape& shape)
-{
-    shape.setSubdivisionLevel(2);
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape.subdivision.levelMesh(L);
-        for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
-    }
-    shape.recompute(true, true, -1);
-}
-
 } // namespace
 
 TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
@@ -179,7 +131,7 @@ TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
         EXPECT_TRUE(static_cast<ValueManipulator*>(f.tools.normalMoveManipulator)->followsPointer);
         EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
         EXPECT_EQ(f.steps(), 1);
-        EXPECT_EQ(f.newestStep(), (Kinds{"group", "tool", "points", "geometry"}));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "tool", "points", "geometry"}));
 
         // Repeat extrudes the lifted faces again
         f.run(kRepeat);
@@ -213,7 +165,7 @@ TEST(ExtrudeCommands, EdgesMakeTheNewEdgesTheSelectionAndEndTheTools)
         EXPECT_EQ(selected[i]->faces.count, 1);
     }
     EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
-    EXPECT_EQ(f.newestStep(), (Kinds{"group", "geometry"}));
+    EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry"}));
 }
 
 TEST(ExtrudeCommands, ExtrudeWithoutFacesOrEdgesIsRefused)
@@ -379,7 +331,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         f.run(kCut);
         EXPECT_EQ(f.a.faces.count, 7);
         EXPECT_EQ(f.commands.selectionUndoStack.undoList.count, selectionSteps + 1);
-        EXPECT_EQ(f.newestStep(), (Kinds{"group", "geometry"}));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry"}));
     }
     // edge mode, two opposite edges of a face, "Cut Sections" 2: three
     // pieces each, the new edges selected and reported
@@ -395,7 +347,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         EXPECT_EQ(f.a.faces.count, 8);
         EXPECT_EQ(f.scene->selectionManager->edgeList.count, 2);
         EXPECT_NE(out.find("2 new edges"), std::string::npos) << out;
-        EXPECT_EQ(f.newestStep(), (Kinds{"group", "geometry"}));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry"}));
     }
     // a hovered edge, nothing selected: one record on the shape owning it
     {
@@ -407,7 +359,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         f.run(kCut);
         EXPECT_EQ(f.b.vertices.count, 9);
         EXPECT_EQ(f.a.vertices.count, 8);
-        EXPECT_EQ(f.newestStep(), (Kinds{"geometry"}));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"geometry"}));
     }
     // face mode: the split loop, the new edges not selected
     {
@@ -428,7 +380,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         EXPECT_TRUE(f.onlyActive(f.tools.splitTool));
         // the tool's own start record, nothing cut
         EXPECT_EQ(f.steps(), 1);
-        EXPECT_EQ(f.newestStep(), (Kinds{"tool"}));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"tool"}));
         EXPECT_EQ(f.a.faces.count, 6);
     }
 }
@@ -467,7 +419,7 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MeshScene f;
-        displaceAtLevel2(f.a);
+        displaceAtLevel2(f.a, 5);
         row.select(f);
         // the selection has its own undo stack
         const uint16_t ignored = ElementFlags::Changed | ElementFlags::Selected;
@@ -492,23 +444,6 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
 
 TEST(ExtrudeCommands, OptionsShowInTheToolDialogOnlyWhileItIsOpen)
 {
-    class GroupDialog : public ZarnDialog
-    {
-    public:
-        bool shown = false;
-        std::vector<int> groups;
-        void open() override { shown = true; }
-        void close() override { shown = false; }
-        bool isOpen() override { return shown; }
-        void addIntField(int*, const String&) override {}
-        void addFloatField(float*, const String&) override {}
-        void addCommandButton(int, const String&) override {}
-        void addBoolField(bool*, const String&) override {}
-        void addChoiceField(int*, const Array<String>&, const String&) override {}
-        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
-        void clear() override {}
-        void setPrefGroup(PrefGroup*) override {}
-    };
     MeshScene f;
     GroupDialog dialog;
     EditorWindowSet windows;

@@ -15,7 +15,7 @@
 #include "scene/URChangeGeometry.h"
 #include "scene/UndoStack.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"

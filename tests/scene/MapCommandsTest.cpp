@@ -18,7 +18,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "shapes/NormalMapGenerator.h"
 #include "shapes/TextureProxy.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/scene/CommandDoubles.h"
 

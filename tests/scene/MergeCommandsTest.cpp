@@ -83,19 +83,6 @@ void removeFaces(Shape& shape, std::initializer_list<Face*> faces)
     shape.recompute(true, true, -1);
 }
 
-void displaceAtLevel2(Shape& shape)
-{
-    shape.setSubdivisionLevel(2);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape.subdivision.levelMesh(L);
-        for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
-    }
-    shape.recompute(true, true, -1);
-}
-
 // The command scene with the program's option table; the cubes a, b and c
 // and a spare shape m that a test may build and add.
 struct MergeScene : CommandScene {
@@ -320,7 +307,7 @@ TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MergeScene f;
-        displaceAtLevel2(f.a);
+        displaceAtLevel2(f.a, 7);
         f.selectIn({&f.a}, row.mode, {row.element(f.a)});
         const SceneSnapshot before(*f.scene, kIgnored);
         f.run(kBreak);
@@ -397,23 +384,6 @@ TEST(MergeCommands, BooleanOfAMeshWithAThreeFaceEdgeLeavesTheSceneAndOneEmptySte
 
 TEST(MergeCommands, BooleanOptionsShowInTheToolDialogWhileItIsOpen)
 {
-    class GroupDialog : public ZarnDialog
-    {
-    public:
-        bool shown = false;
-        std::vector<int> groups;
-        void open() override { shown = true; }
-        void close() override { shown = false; }
-        bool isOpen() override { return shown; }
-        void addIntField(int*, const String&) override {}
-        void addFloatField(float*, const String&) override {}
-        void addCommandButton(int, const String&) override {}
-        void addBoolField(bool*, const String&) override {}
-        void addChoiceField(int*, const Array<String>&, const String&) override {}
-        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
-        void clear() override {}
-        void setPrefGroup(PrefGroup*) override {}
-    };
     MergeScene f;
     GroupDialog dialog;
     EditorWindowSet windows;

@@ -11,7 +11,7 @@
 #include "scene/URchangeTextures.h"
 #include "scene/URmergeShapes.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 

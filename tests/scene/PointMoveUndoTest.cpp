@@ -10,7 +10,7 @@
 #include "scene/URmovePoints.h"
 #include "shapes/Shape.h"
 #include "shapes/TextureProxyLink.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/SceneDoubles.h"

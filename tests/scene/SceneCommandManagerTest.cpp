@@ -19,7 +19,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/TransformSet.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneDoubles.h"
 

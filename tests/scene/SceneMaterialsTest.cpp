@@ -10,7 +10,7 @@
 #include "mesh/Material.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/SceneDoubles.h"
 

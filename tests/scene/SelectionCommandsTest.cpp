@@ -14,7 +14,7 @@
 #include "core/PrefItem.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/SelectionFixtures.h"
 
 using namespace zarn::test;
@@ -84,7 +84,7 @@ ShapePtr makeTorus(int n, int m)
 // The grid's edge between vertices (i0, j0) and (i1, j1) of an nx-wide grid.
 Edge* gridEdge(Shape& grid, int nx, int i0, int j0, int i1, int j1)
 {
-    return findEdge(grid, j0 * (nx + 1) + i0, j1 * (nx + 1) + i1);
+    return edgeJoining(grid, gridIndex(nx, i0, j0), gridIndex(nx, i1, j1));
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "shapes/FalloffCurve.h"
 #include "scene/Tool.h"
 #include "shapes/BreakApart.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/SelectionFixtures.h"
 

@@ -13,7 +13,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/SceneCommandManager.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/SelectionFixtures.h"
 

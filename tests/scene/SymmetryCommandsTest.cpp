@@ -76,15 +76,6 @@ Edge* topEdge(Shape& shape, float z)
     return nullptr;
 }
 
-void selectIn(SymmetryScene& f, int mode, std::initializer_list<Geometry*> elements)
-{
-    SceneSelectionManager& selection = *f.scene->selectionManager;
-    selection.setSelectionMode(mode);
-    for (Geometry* element : elements)
-        element->flags |= ElementFlags::Selected;
-    selection.selectionChanged(true);
-}
-
 void moveShape(Shape& shape, const Point3D& offset)
 {
     for (int32_t i = 0; i < shape.vertices.count; ++i) {
@@ -123,9 +114,9 @@ TEST(SymmetryCommands, CalculateUsesTheOneSelectedEdgeAsSeamOfEveryShapeElseTheS
         SymmetryScene f;
         f.select({&f.a, &f.b});
         if (edges == 1)
-            selectIn(f, SelectionMode::Edge, {topEdge(f.a, 1.0f)});
+            f.selectIn(SelectionMode::Edge, {topEdge(f.a, 1.0f)});
         else
-            selectIn(f, SelectionMode::Edge, {topEdge(f.a, 1.0f), topEdge(f.a, -1.0f)});
+            f.selectIn(SelectionMode::Edge, {topEdge(f.a, 1.0f), topEdge(f.a, -1.0f)});
         ASSERT_EQ(f.scene->selectionManager->shapeList.count, 2);
         f.run(calculateComID);
         // the seam's plane is y = z: its normal lies in the y-z plane
@@ -325,23 +316,6 @@ TEST(SymmetryCommands, MirrorGeometryIsOneStepThatPutsBackMeshSymmetryBitAndPlan
 
 TEST(SymmetryCommands, MirrorGeometryShowsItsGroupInAnOpenToolDialog)
 {
-    class GroupDialog : public ZarnDialog
-    {
-    public:
-        bool shown = false;
-        std::vector<int> groups;
-        void open() override { shown = true; }
-        void close() override { shown = false; }
-        bool isOpen() override { return shown; }
-        void addIntField(int*, const String&) override {}
-        void addFloatField(float*, const String&) override {}
-        void addCommandButton(int, const String&) override {}
-        void addBoolField(bool*, const String&) override {}
-        void addChoiceField(int*, const Array<String>&, const String&) override {}
-        void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
-        void clear() override {}
-        void setPrefGroup(PrefGroup*) override {}
-    };
     SymmetryScene f;
     GroupDialog dialog;
     EditorWindowSet windows;

@@ -29,7 +29,7 @@
 #include "scene/Viewport.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/TransformSet.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneModelSnapshot.h"

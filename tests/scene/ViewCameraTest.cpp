@@ -12,9 +12,11 @@
 #include "scene/ViewCamera.h"
 #include "scene/OptionVariables.h"
 #include "shapes/Shape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/gl/GLContext.h"
 
 using zarn::test::GLContext;
+using zarn::test::expectPoint;
 
 namespace {
 
@@ -39,13 +41,6 @@ CameraSetup makeCamera(const Point3D& eye, const Point3D& up, int projection, bo
     return s;
 }
 
-void expectNear(const Point3D& actual, const Point3D& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 Array<Point3D> unitCubeCorners()
 {
     Array<Point3D> points;
@@ -61,7 +56,7 @@ TEST(ConstructionPlaneTest, AxisColoursFollowTheAxes)
     const ConstructionPlane xz(X, Z, false);
     EXPECT_EQ(xz.axis1Colour, colorSettings.manipulatorX);
     EXPECT_EQ(xz.axis2Colour, colorSettings.manipulatorZ);
-    expectNear(xz.origin, Point3D());
+    expectPoint(xz.origin, Point3D(), 1e-4f);
 
     const ConstructionPlane zy(Z, Y, false);
     EXPECT_EQ(zy.axis1Colour, colorSettings.manipulatorZ);
@@ -69,7 +64,7 @@ TEST(ConstructionPlaneTest, AxisColoursFollowTheAxes)
 
     const ConstructionPlane uv(X, Y, true);
     EXPECT_EQ(uv.axis2Colour, colorSettings.manipulatorY);
-    expectNear(uv.origin, Point3D(0.5f, 0.5f, 0.0f));
+    expectPoint(uv.origin, Point3D(0.5f, 0.5f, 0.0f), 1e-4f);
 }
 
 TEST(ViewCameraTest, FitClipPlanesMovesAnOrthographicEyeAndSizesTheRange)
@@ -77,21 +72,21 @@ TEST(ViewCameraTest, FitClipPlanesMovesAnOrthographicEyeAndSizesTheRange)
     // the top camera over the cube [-1, 1]^3
     CameraSetup top = makeCamera(Point3D(0, 200, 0), Point3D(0, 0, -1), ProjectionKind::Orthographic, true);
     top.camera->fitClipPlanes(unitCubeCorners());
-    expectNear(top.camera->eye, Point3D(0, 2, 0));
+    expectPoint(top.camera->eye, Point3D(0, 2, 0), 1e-4f);
     EXPECT_FLOAT_EQ(top.camera->farPlane, 24.0f);
     EXPECT_NEAR(top.camera->nearPlane, 0.024f, 1e-6f);
 
     // no points: the eye stays, the range covers eye and grid
     CameraSetup empty = makeCamera(Point3D(0, 200, 0), Point3D(0, 0, -1), ProjectionKind::Orthographic, true);
     empty.camera->fitClipPlanes(Array<Point3D>());
-    expectNear(empty.camera->eye, Point3D(0, 200, 0));
+    expectPoint(empty.camera->eye, Point3D(0, 200, 0), 1e-4f);
     EXPECT_FLOAT_EQ(empty.camera->farPlane, 2.0f * (200.0f + 10.0f));
 
     // a perspective eye never moves; a UV camera takes the UV grid's margin
     CameraSetup uv = makeCamera(Point3D(0, 0, 3), Y, ProjectionKind::Perspective, false);
     uv.camera->space = 1;
     uv.camera->fitClipPlanes(unitCubeCorners());
-    expectNear(uv.camera->eye, Point3D(0, 0, 3));
+    expectPoint(uv.camera->eye, Point3D(0, 0, 3), 1e-4f);
     // |eye - (-1, -1, -1)| = sqrt(18) beats |eye| + 1 = 4
     EXPECT_NEAR(uv.camera->farPlane, 2.0f * std::sqrt(18.0f), 1e-4f);
 }
@@ -100,10 +95,10 @@ TEST(ViewCameraTest, OrbitKeepsTheDistanceAndTurnsClockwiseAboutTheAxis)
 {
     CameraSetup quarter = makeCamera(Point3D(1, 0, 0), Y, ProjectionKind::Perspective, false, Point3D(1, 0, 0.5f));
     quarter.camera->orbit(Vertex(0, 0, 0), Vertex(0, 0, 1), 90.0f);
-    expectNear(quarter.camera->eye, Point3D(0, -1, 0));
+    expectPoint(quarter.camera->eye, Point3D(0, -1, 0), 1e-4f);
     // the target turns about the centre too; up turns and stays a unit vector
-    expectNear(quarter.camera->target, Point3D(0, -1, 0.5f));
-    expectNear(quarter.camera->up, Point3D(1, 0, 0));
+    expectPoint(quarter.camera->target, Point3D(0, -1, 0.5f), 1e-4f);
+    expectPoint(quarter.camera->up, Point3D(1, 0, 0), 1e-4f);
 
     CameraSetup many = makeCamera(Point3D(3, 4, 5), Y, ProjectionKind::Perspective, false);
     const Vertex centre(0.5f, -0.25f, 1.0f);
@@ -125,14 +120,14 @@ TEST(ViewCameraTest, AxisViewSnapsItsUpAndReleasesTheHeldRollAtOnce)
     // the snapping call does not rotate
     camera.orbit(centre, unused, 5.0f);
     EXPECT_TRUE(camera.rollSnapped);
-    expectNear(camera.up, Point3D(0, 1, 0));
+    expectPoint(camera.up, Point3D(0, 1, 0), 1e-4f);
 
     // three more 5 degree steps are held (15 is not above the threshold)
     for (float held : {5.0f, 10.0f, 15.0f}) {
         camera.orbit(centre, unused, 5.0f);
         EXPECT_TRUE(camera.rollSnapped);
         EXPECT_FLOAT_EQ(camera.heldRoll, held);
-        expectNear(camera.up, Point3D(0, 1, 0));
+        expectPoint(camera.up, Point3D(0, 1, 0), 1e-4f);
     }
 
     // the fourth lets go: 5 + 20 held = 25 degrees, negated, about the view
@@ -141,8 +136,8 @@ TEST(ViewCameraTest, AxisViewSnapsItsUpAndReleasesTheHeldRollAtOnce)
     EXPECT_FALSE(camera.rollSnapped);
     EXPECT_FLOAT_EQ(camera.heldRoll, 0.0f);
     const float a = 25.0f * float(M_PI) / 180.0f;
-    expectNear(camera.up, Point3D(std::sin(a), std::cos(a), 0.0f));
-    expectNear(camera.eye, Point3D(0, 0, 200), 1e-3f);
+    expectPoint(camera.up, Point3D(std::sin(a), std::cos(a), 0.0f), 1e-4f);
+    expectPoint(camera.eye, Point3D(0, 0, 200), 1e-3f);
 }
 
 TEST(ViewCameraTest, PerspectiveFrustumAndItsFieldOfViewLimit)

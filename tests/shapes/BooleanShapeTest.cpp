@@ -5,7 +5,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "mesh/edit/Boolean.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 
 using namespace shapetest;

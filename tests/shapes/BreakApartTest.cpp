@@ -15,7 +15,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/BreakApart.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
@@ -33,18 +33,6 @@ ShapePtr bordered(ShapePtr shape)
 {
     shape->rebuildTopology(false);
     return shape;
-}
-
-Edge* edgeBetween(Shape& s, int a, int b)
-{
-    const Vertex* va = s.vertices.data[a];
-    const Vertex* vb = s.vertices.data[b];
-    for (int i = 0; i < s.edges.count; ++i) {
-        Edge* e = s.edges.data[i];
-        if ((e->start == va && e->end == vb) || (e->start == vb && e->end == va))
-            return e;
-    }
-    return nullptr;
 }
 
 // Two unit quads in z = 0 that meet only at vertex 2, (1, 1, 0).
@@ -419,7 +407,7 @@ TEST(BreakEdges, CutsAlongTheListedEdges)
         ShapePtr shape = c.build();
         Array<Edge*> list;
         for (const auto& p : c.cut) {
-            Edge* e = edgeBetween(*shape, p.first, p.second);
+            Edge* e = edgeJoining(*shape, p.first, p.second);
             ASSERT_NE(e, nullptr);
             list.append(e);
         }
@@ -483,7 +471,7 @@ TEST(BreakEdges, OnlyTheShapesOwnEdgesAndOuterContours)
     ShapePtr shape = bordered(makeGrid(2, 1));
     ShapePtr other = bordered(makeGrid(2, 1));
     Array<Edge*> list;
-    list.append(edgeBetween(*other, 1, 4));
+    list.append(edgeJoining(*other, 1, 4));
     shape->breakEdges(list);
     EXPECT_EQ(shape->vertices.count, 6);
     EXPECT_EQ(shape->edges.count, 7);
@@ -493,7 +481,7 @@ TEST(BreakEdges, OnlyTheShapesOwnEdgesAndOuterContours)
     // an edge of a hole contour is left alone rather than half detached
     ShapePtr holed = bordered(makeQuadWithHole());
     Array<Edge*> holeEdge;
-    holeEdge.append(edgeBetween(*holed, 4, 5));
+    holeEdge.append(edgeJoining(*holed, 4, 5));
     holed->breakEdges(holeEdge);
     EXPECT_EQ(holed->edges.count, 8);
     EXPECT_EQ(holed->vertices.count, 8);
@@ -515,7 +503,7 @@ TEST(BreakEdges, KeepsVerticesThatFacesStillUse)
     Vertex* joint = shape->vertices.data[1];
 
     Array<Edge*> list;
-    list.append(edgeBetween(*shape, 1, 4));
+    list.append(edgeJoining(*shape, 1, 4));
     shape->breakEdges(list);
 
     EXPECT_NE(shape->vertices.indexOf(joint), -1);
@@ -528,8 +516,8 @@ TEST(BreakEdges, LevelsFollowTheCut)
     ShapePtr shape = makeCube();
     shape->setSubdivisionLevel(2);
     Array<Edge*> list;
-    list.append(edgeBetween(*shape, 0, 2));
-    list.append(edgeBetween(*shape, 2, 3));
+    list.append(edgeJoining(*shape, 0, 2));
+    list.append(edgeJoining(*shape, 2, 3));
     shape->breakEdges(list);
     EXPECT_EQ(shape->subdivision.currentLevel, 2);
     EXPECT_EQ(shape->currentLevelMesh()->faces.count, 6 * 16);
@@ -544,8 +532,8 @@ TEST(BreakEdges, SymmetryCutsTheMirrorEdgeToo)
     shape->mirrorPlane.updateMatrix();
     shape->display |= DisplayFlags::Symmetry;
     shape->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
-    Edge* left = edgeBetween(*shape, 3, 4);   // (0, 1) - (1, 1)
-    Edge* right = edgeBetween(*shape, 4, 5);  // its mirror
+    Edge* left = edgeJoining(*shape, 3, 4);   // (0, 1) - (1, 1)
+    Edge* right = edgeJoining(*shape, 4, 5);  // its mirror
     Array<Edge*> list;
     list.append(left);
     shape->breakEdges(list);

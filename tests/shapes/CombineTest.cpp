@@ -9,7 +9,8 @@
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "shapes/ShapeInstance.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
@@ -28,6 +29,7 @@ struct ReleaseInstance {
     void operator()(ShapeInstance* s) const { s->release(); }
 };
 using InstancePtr = std::unique_ptr<ShapeInstance, ReleaseInstance>;
+using zarn::test::expectPoint;
 
 InstancePtr newInstance(Shape* source)
 {
@@ -40,13 +42,6 @@ Array<Shape*> listOf(std::initializer_list<Shape*> shapes)
     for (Shape* s : shapes)
         list.append(s);
     return list;
-}
-
-void expectNear(const Point3D& actual, const Point3D& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 std::vector<Point3D> positions(const Shape& s)
@@ -89,7 +84,7 @@ TEST(Combine, SkipsSelfAndDuplicates)
     EXPECT_EQ(target->faces.count, 6 + 2 + 1);
     EXPECT_EQ(target->faces.data[6], firstOtherFace);
     for (size_t i = 0; i < otherPoints.size(); ++i)
-        expectNear(*target->vertices.data[8 + int(i)], otherPoints[i]);
+        expectPoint(*target->vertices.data[8 + int(i)], otherPoints[i], 1e-4f);
     for (const Shape* source : {other.get(), third.get()}) {
         EXPECT_EQ(source->vertices.count, 0);
         EXPECT_EQ(source->edges.count, 0);
@@ -102,8 +97,8 @@ TEST(Combine, SkipsSelfAndDuplicates)
     alone->setAxisFrame(Point3D(5, 5, 5), Point3D(1, 0, 0), Point3D(0, 1, 0));
     alone->combineShapes(listOf({alone.get()}));
     EXPECT_EQ(alone->vertices.count, 8);
-    expectNear(alone->axisOrigin, Point3D(0, 0, 0));
-    expectNear(alone->axisY, Point3D(0, 1, 0));
+    expectPoint(alone->axisOrigin, Point3D(0, 0, 0), 1e-4f);
+    expectPoint(alone->axisY, Point3D(0, 1, 0), 1e-4f);
 }
 
 // An instance contributes a copy of its master's mesh at the positions where
@@ -136,18 +131,18 @@ TEST(Combine, InstancesArePlacedWhereTheyAreShown)
     ASSERT_EQ(size_t(target->vertices.count), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        expectNear(*target->vertices.data[int(i)], expected[i]);
+        expectPoint(*target->vertices.data[int(i)], expected[i], 1e-4f);
     }
     EXPECT_EQ(target->faces.count, 1 + 6 + 6 + 1);
     EXPECT_EQ(target->edges.count, 4 + 12 + 12 + 4);
     EXPECT_TRUE(target->edges.data[4 + 3]->flags & ElementFlags::Crease);
     EXPECT_TRUE(checkTopology(*target, kKept));
-    expectNear(target->axisOrigin, boxCentre(*target, 0, target->vertices.count));
-    expectNear(target->axisX, Point3D(1, 0, 0));
+    expectPoint(target->axisOrigin, boxCentre(*target, 0, target->vertices.count), 1e-4f);
+    expectPoint(target->axisX, Point3D(1, 0, 0), 1e-4f);
 
     EXPECT_EQ(master->vertices.count, 8);
     for (size_t i = 0; i < masterPoints.size(); ++i)
-        expectNear(*master->vertices.data[int(i)], masterPoints[i]);
+        expectPoint(*master->vertices.data[int(i)], masterPoints[i], 1e-4f);
     EXPECT_EQ(turned->master, master.get());
     EXPECT_EQ(turned->vertices.count, 0);
 }
@@ -248,7 +243,7 @@ TEST(Combine, KeepsTheDisplacementOfSculptedShapes)
         for (int k = 0; k < vertices.count; ++k) {
             ASSERT_NE(vertices.data[k]->displacement, nullptr);
             const Displacement& d = *vertices.data[k]->displacement;
-            expectNear(Point3D(d.x, d.y, d.z), u.values[size_t(k)], 1e-6f);
+            expectPoint(Point3D(d.x, d.y, d.z), u.values[size_t(k)], 1e-6f);
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/NormalMapGenerator.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/RecordingStatusReporter.h"
 
 using namespace shapetest;

@@ -11,11 +11,13 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
+using zarn::test::expectPoint;
 
 namespace {
 
@@ -66,13 +68,6 @@ std::vector<LevelState> levelStates(Shape& shape)
         out.push_back(s);
     }
     return out;
-}
-
-void expectSamePoint(const Point3D& a, const Point3D& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 bool isDisplaced(const Vertex* v)
@@ -149,7 +144,7 @@ TEST(Displacement, RandomDisplacementSurvivesTheFullRebuild)
                 EXPECT_EQ(after[L].displacements[i].x, before[L].displacements[i].x);
                 EXPECT_EQ(after[L].displacements[i].y, before[L].displacements[i].y);
                 EXPECT_EQ(after[L].displacements[i].z, before[L].displacements[i].z);
-                expectSamePoint(after[L].positions[i], before[L].positions[i], 0.0f);
+                expectPoint(after[L].positions[i], before[L].positions[i], 0.0f);
             }
         }
     }
@@ -245,8 +240,8 @@ TEST(Displacement, EnsureLevelsStopsAtTheMaximumAndDoesNotBake)
     const std::vector<LevelState> after = levelStates(*cube);
     for (int L = 0; L <= 1; ++L)
         for (size_t i = 0; i < before[L].positions.size(); ++i) {
-            expectSamePoint(after[L].positions[i], before[L].positions[i], 0.0f);
-            expectSamePoint(after[L].displacements[i], before[L].displacements[i], 0.0f);
+            expectPoint(after[L].positions[i], before[L].positions[i], 0.0f);
+            expectPoint(after[L].displacements[i], before[L].displacements[i], 0.0f);
         }
 
     // levels that exist already: nothing happens
@@ -290,13 +285,13 @@ TEST(Displacement, LeavingASculptedLevelBakesAsTheOptionsSay)
 
         // the top level keeps its surface whatever happened below
         for (size_t i = 0; i < before[2].positions.size(); ++i)
-            expectSamePoint(after[2].positions[i], before[2].positions[i], 1e-5f);
+            expectPoint(after[2].positions[i], before[2].positions[i], 1e-5f);
         for (int i = 0; i < grid->vertices.count; ++i) {
             Vertex* v = grid->vertices.data[i];
             const Point3D top = before[2].positions[grid->subdivision.levelVertex(v, 2)->index];
             const int one = grid->subdivision.levelVertex(v, 1)->index;
-            expectSamePoint(after[1].positions[one], c.levelOneMoves ? top : before[1].positions[one], 1e-5f);
-            expectSamePoint(after[0].positions[i], c.baseMoves ? top : before[0].positions[i], 1e-5f);
+            expectPoint(after[1].positions[one], c.levelOneMoves ? top : before[1].positions[one], 1e-5f);
+            expectPoint(after[0].positions[i], c.baseMoves ? top : before[0].positions[i], 1e-5f);
         }
     }
 }
@@ -340,8 +335,8 @@ TEST(Displacement, CopyingFaceDisplacementLeavesTheSourceAlone)
     const std::vector<LevelState> sourceAfter = levelStates(*source);
     for (size_t L = 0; L < sourceBefore.size(); ++L)
         for (size_t i = 0; i < sourceBefore[L].positions.size(); ++i) {
-            expectSamePoint(sourceAfter[L].positions[i], sourceBefore[L].positions[i], 0.0f);
-            expectSamePoint(sourceAfter[L].displacements[i], sourceBefore[L].displacements[i], 0.0f);
+            expectPoint(sourceAfter[L].positions[i], sourceBefore[L].positions[i], 0.0f);
+            expectPoint(sourceAfter[L].displacements[i], sourceBefore[L].displacements[i], 0.0f);
         }
 
     target->subdivision.currentLevel = 2;

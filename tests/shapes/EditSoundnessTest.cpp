@@ -8,7 +8,7 @@
 #include "mesh/Face.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/EditSequences.h"
 #include "tests/support/MeshFixtures.h"

@@ -14,13 +14,10 @@
 #include "tests/support/EditChecks.h"
 #include "tests/support/gl/GLContext.h"
 
+using zarn::test::pointNear;
+
 
 namespace {
-
-::testing::AssertionResult near(const Point3D& p, float x, float y, float z, float eps = 1e-6f)
-{
-    return zarn::test::pointNear(p, x, y, z, eps);
-}
 
 std::vector<float> four(const float* v) { return {v[0], v[1], v[2], v[3]}; }
 
@@ -111,8 +108,8 @@ TEST(Light, ConstructorDefaults)
     EXPECT_FLOAT_EQ(light.quadraticAttenuation, 0.01f);
     EXPECT_FLOAT_EQ(light.spotCutoff, 45.0f);
     EXPECT_FLOAT_EQ(light.spotExponent, 0.5f);
-    EXPECT_TRUE(near(light.axisOrigin, 0, 0, 0));
-    EXPECT_TRUE(near(light.target, 0, -2, 0));
+    EXPECT_TRUE(pointNear(light.axisOrigin, 0, 0, 0, 1e-6f));
+    EXPECT_TRUE(pointNear(light.target, 0, -2, 0, 1e-6f));
     ASSERT_EQ(light.vertices.count, 2);
     EXPECT_EQ(light.vertices[0], &light.axisOrigin);
     EXPECT_EQ(light.vertices[1], &light.target);
@@ -126,7 +123,7 @@ TEST(Light, ConstructorDefaults)
     EXPECT_EQ(four(point.diffuse), (std::vector<float>{1, 0, 0, 1}));
     EXPECT_EQ(four(point.ambient), (std::vector<float>{1, 0, 0, 1}));
     EXPECT_EQ(four(point.specular), (std::vector<float>{1, 0, 0, 1}));
-    EXPECT_TRUE(near(point.target, 1, 0, 3));
+    EXPECT_TRUE(pointNear(point.target, 1, 0, 3, 1e-6f));
     EXPECT_EQ(point.glPosition[3], 1.0f);
 
     Light spot(LightType::Spot, Point3D(0, 5, 0), nullptr);
@@ -178,7 +175,7 @@ TEST(Light, TypeSwitchesAndCutoffReset)
         EXPECT_FLOAT_EQ(light.spotCutoff, c.cutoffAfter);
         if (c.vertices == 2) {
             EXPECT_EQ(light.vertices[1], &light.target);
-            EXPECT_TRUE(near(light.target, 1, 2, 1));
+            EXPECT_TRUE(pointNear(light.target, 1, 2, 1, 1e-6f));
         }
     }
 }
@@ -194,11 +191,11 @@ TEST(Light, CopyTakesValuesAndFrame)
     EXPECT_EQ(copy.lightType, LightType::Spot);
     EXPECT_FLOAT_EQ(copy.spotCutoff, 20.0f);
     EXPECT_FLOAT_EQ(copy.linearAttenuation, 0.5f);
-    EXPECT_TRUE(near(copy.target, 1, 0, 9));
-    EXPECT_TRUE(near(copy.axisOrigin, 1, 2, 3));
-    EXPECT_TRUE(near(copy.axisX, 1, 0, 0));
-    EXPECT_TRUE(near(copy.axisY, 0, 1, 0));
-    EXPECT_TRUE(near(copy.axisZ, 0, 0, 1));
+    EXPECT_TRUE(pointNear(copy.target, 1, 0, 9, 1e-6f));
+    EXPECT_TRUE(pointNear(copy.axisOrigin, 1, 2, 3, 1e-6f));
+    EXPECT_TRUE(pointNear(copy.axisX, 1, 0, 0, 1e-6f));
+    EXPECT_TRUE(pointNear(copy.axisY, 0, 1, 0, 1e-6f));
+    EXPECT_TRUE(pointNear(copy.axisZ, 0, 0, 1, 1e-6f));
     ASSERT_EQ(copy.vertices.count, 2);
     EXPECT_EQ(copy.vertices[1], &copy.target);
     EXPECT_STREQ(copy.name.text(), "Light");
@@ -259,7 +256,7 @@ TEST(Light, UpdateDirectionSetsDirectionAndPosition)
         light.target.y = c.target.y;
         light.target.z = c.target.z;
         light.updateDirection();
-        EXPECT_TRUE(near(light.spotDirection, c.spotDirection.x, c.spotDirection.y, c.spotDirection.z));
+        EXPECT_TRUE(pointNear(light.spotDirection, c.spotDirection.x, c.spotDirection.y, c.spotDirection.z, 1e-6f));
         EXPECT_EQ(four(light.glPosition), four(c.glPosition));
     }
 

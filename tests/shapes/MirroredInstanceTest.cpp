@@ -9,9 +9,11 @@
 #include "shapes/MirroredInstance.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 
 using namespace shapetest;
+using zarn::test::expectPoint;
 
 namespace {
 
@@ -28,13 +30,6 @@ Point3D reflect(const Point3D& p, const Point3D& o, const Point3D& n)
 {
     const float d = dot(p - o, n);
     return p - n * (2.0f * d);
-}
-
-void expectNear(const Point3D& a, const Point3D& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-5);
-    EXPECT_NEAR(a.y, b.y, 1e-5);
-    EXPECT_NEAR(a.z, b.z, 1e-5);
 }
 
 struct AxisReset {
@@ -58,13 +53,13 @@ TEST(MirroredInstance, ToggleTwiceWithLocalYCreatesThenRemoves)
     EXPECT_EQ(instance->master, shape.get());
     EXPECT_TRUE(instance->followMaster);
     EXPECT_EQ(shape->mirrorType, 1);
-    expectNear(shape->instancePlane.point, shape->axisOrigin);
-    expectNear(shape->instancePlane.normal, shape->axisY);
+    expectPoint(shape->instancePlane.point, shape->axisOrigin, 1e-5);
+    expectPoint(shape->instancePlane.normal, shape->axisY, 1e-5);
     for (int i = 0; i < shape->vertices.count; ++i) {
         const Point3D p = *shape->vertices.data[i];
         const Point3D expected = reflect(p, shape->axisOrigin, shape->axisY);
-        expectNear(instance->worldPosition(p), expected);
-        expectNear(shape->instancePlane.reflectPoint(p.x, p.y, p.z), expected);
+        expectPoint(instance->worldPosition(p), expected, 1e-5);
+        expectPoint(shape->instancePlane.reflectPoint(p.x, p.y, p.z), expected, 1e-5);
     }
 
     ASSERT_TRUE(toggleInstanceMirror(selected, message));
@@ -88,12 +83,12 @@ TEST(MirroredInstance, ReflectionAndPlanePerMirrorType)
         EXPECT_EQ(shape->mirrorType, c.type);
         const Vertex* axes[3] = {&shape->axisX, &shape->axisY, &shape->axisZ};
         const Point3D normal = *axes[c.axis < 0 ? 0 : c.axis];
-        expectNear(shape->instancePlane.normal, normal);
-        expectNear(shape->instancePlane.point, shape->axisOrigin);
+        expectPoint(shape->instancePlane.normal, normal, 1e-5);
+        expectPoint(shape->instancePlane.point, shape->axisOrigin, 1e-5);
         EXPECT_EQ(shape->mirroredInstance->mirrors(), c.axis >= 0);
         const Point3D p = *shape->vertices.data[5];
-        expectNear(shape->mirroredInstance->worldPosition(p),
-                   c.axis < 0 ? p : reflect(p, shape->axisOrigin, normal));
+        expectPoint(shape->mirroredInstance->worldPosition(p),
+                   c.axis < 0 ? p : reflect(p, shape->axisOrigin, normal), 1e-5);
     }
 }
 
@@ -109,14 +104,14 @@ TEST(MirroredInstance, OnlyAChangeOfStateActs)
     shape->setMirroredInstance(true, 0); // an existing instance keeps its type
     EXPECT_EQ(shape->mirroredInstance, first);
     EXPECT_EQ(shape->mirrorType, 2);
-    expectNear(shape->instancePlane.normal, shape->axisZ);
+    expectPoint(shape->instancePlane.normal, shape->axisZ, 1e-5);
 
     // the plane follows the axis frame
     shape->axisOrigin = Point3D(-4.0f, 0.5f, 2.0f);
     shape->updateMirrorPlane();
-    expectNear(shape->instancePlane.point, Point3D(-4.0f, 0.5f, 2.0f));
+    expectPoint(shape->instancePlane.point, Point3D(-4.0f, 0.5f, 2.0f), 1e-5);
     const Point3D q = shape->instancePlane.reflectPoint(0.0f, 0.0f, 0.0f);
-    expectNear(q, reflect(Point3D(), Point3D(-4.0f, 0.5f, 2.0f), shape->axisZ));
+    expectPoint(q, reflect(Point3D(), Point3D(-4.0f, 0.5f, 2.0f), shape->axisZ), 1e-5);
 
     // clearing the shape releases the instance
     shape->clear();

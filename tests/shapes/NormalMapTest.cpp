@@ -13,7 +13,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/NormalMapGenerator.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 
 using namespace shapetest;
 

@@ -16,7 +16,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/EditSequences.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/MeshFixtures.h"

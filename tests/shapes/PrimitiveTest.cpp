@@ -21,6 +21,8 @@
 #include "tests/support/EditChecks.h"
 #include "tests/support/TopologyCheck.h"
 
+using zarn::test::pointNear;
+
 
 namespace {
 
@@ -95,11 +97,6 @@ std::vector<int> cornerIndices(const Shape& s, const Face* f)
     for (int i = 0; i < f->corners.count; ++i)
         out.push_back(s.vertices.indexOf(f->corners[i].vertex));
     return out;
-}
-
-::testing::AssertionResult near(const Point3D& p, float x, float y, float z, float eps = 1e-5f)
-{
-    return zarn::test::pointNear(p, x, y, z, eps);
 }
 
 // Signed volume enclosed by the faces (positive when they face outwards).
@@ -259,7 +256,7 @@ TEST(Primitive, ConstructorsBuildTheDocumentedMeshes)
         for (size_t f = 0; f < c.firstFaces.size(); ++f)
             EXPECT_EQ(cornerIndices(*s, s->faces[int(f)]), c.firstFaces[f]) << "face " << f;
         for (const Position& p : c.positions)
-            EXPECT_TRUE(near(*s->vertices[p.index], p.x, p.y, p.z)) << "vertex " << p.index;
+            EXPECT_TRUE(pointNear(*s->vertices[p.index], p.x, p.y, p.z, 1e-5f)) << "vertex " << p.index;
         EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         EXPECT_TRUE(noDegenerateFaces(*s));
         EXPECT_EQ(s->shadeMode(), 0);
@@ -322,7 +319,7 @@ TEST(Primitive, PlanarTexCoordsProjectFromAbove)
     const FaceCorner& c = triangle->faces[0]->corners[1];
     EXPECT_NEAR(c.u, 0.5f + 0.5f * s, 1e-6);
     EXPECT_NEAR(c.v, 0.5f + 0.5f * s, 1e-6);
-    EXPECT_TRUE(near(triangle->faces[0]->normal, 0, -1, 0));
+    EXPECT_TRUE(pointNear(triangle->faces[0]->normal, 0, -1, 0, 1e-5f));
 
     // a list without extent in x and z stays finite; a null list is left alone
     Built column(make<Cylinder>(4, 1, false, 0.0f, 1.0f));
@@ -338,10 +335,10 @@ TEST(Primitive, PlanarTexCoordsProjectFromAbove)
 TEST(Primitive, AxisFrameAtBoundingBoxCentre)
 {
     Built cylinder(make<Cylinder>(12, 4, false, 1.0f, 2.0f));
-    EXPECT_TRUE(near(cylinder->axisOrigin, 0, 1, 0));
-    EXPECT_TRUE(near(cylinder->axisX, 1, 0, 0));
-    EXPECT_TRUE(near(cylinder->axisY, 0, 1, 0));
-    EXPECT_TRUE(near(cylinder->axisZ, 0, 0, 1));
+    EXPECT_TRUE(pointNear(cylinder->axisOrigin, 0, 1, 0, 1e-5f));
+    EXPECT_TRUE(pointNear(cylinder->axisX, 1, 0, 0, 1e-5f));
+    EXPECT_TRUE(pointNear(cylinder->axisY, 0, 1, 0, 1e-5f));
+    EXPECT_TRUE(pointNear(cylinder->axisZ, 0, 0, 1, 1e-5f));
 }
 
 // Releasing a primitive puts it back on the Shape pool.
@@ -389,13 +386,13 @@ TEST(PrimitiveSweep, StraightExtrudeBuildsRingsWallsAndCaps)
         ASSERT_EQ(s->faces.count, c.faces);
         EXPECT_TRUE(zarn::test::checkTopology(*s, kChecks));
         const int lastRing = s->vertices.count - 4;
-        EXPECT_TRUE(near(*s->vertices[lastRing + 2], c.farCorner.x, c.farCorner.y, c.farCorner.z));
+        EXPECT_TRUE(pointNear(*s->vertices[lastRing + 2], c.farCorner.x, c.farCorner.y, c.farCorner.z, 1e-5f));
     }
 
     // the square: walls first, then the bottom cap facing down and the top cap facing up
     Built prism(make<StraightExtrude>(*squareFace, 1, ExtrudeAxis::WorldY, 2.0f));
-    EXPECT_TRUE(near(prism->faces[4]->normal, 0, -1, 0));
-    EXPECT_TRUE(near(prism->faces[5]->normal, 0, 1, 0));
+    EXPECT_TRUE(pointNear(prism->faces[4]->normal, 0, -1, 0, 1e-5f));
+    EXPECT_TRUE(pointNear(prism->faces[5]->normal, 0, 1, 0, 1e-5f));
     EXPECT_NEAR(prism->faces[5]->corners[0].vertex->y, 2.0f, 1e-6);
     for (int f = 0; f < 4; ++f) {
         const Point3D n = prism->faces[f]->normal;
@@ -446,7 +443,7 @@ TEST(PrimitiveSweep, PathExtrudeScalesAndTwistsRings)
             const Vertex* v = s->vertices[ring * 4];
             const double a = (225.0 + c.turns[ring]) * 3.141592653589793 / 180.0;
             const float r = float(std::sqrt(0.5) * c.sizes[ring]);
-            EXPECT_TRUE(near(*v, r * float(std::cos(a)), y, r * float(std::sin(a)), 1e-4f)) << "ring " << ring;
+            EXPECT_TRUE(pointNear(*v, r * float(std::cos(a)), y, r * float(std::sin(a)), 1e-4f)) << "ring " << ring;
         }
         if (c.caps) {
             EXPECT_EQ(cornerIndices(*s, s->faces[8]), (std::vector<int>{3, 2, 1, 0}));
@@ -471,7 +468,7 @@ TEST(PrimitiveSweep, PathExtrudeStartsAtTheCrossingEdge)
     const float sizes[5] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
     for (int ring = 0; ring < 5; ++ring) {
         const Vertex* v = s->vertices[ring * 4 + 1];
-        EXPECT_TRUE(near(*v, 0.5f * sizes[ring], -4.0f + 2.0f * ring, -0.5f * sizes[ring], 1e-4f)) << ring;
+        EXPECT_TRUE(pointNear(*v, 0.5f * sizes[ring], -4.0f + 2.0f * ring, -0.5f * sizes[ring], 1e-4f)) << ring;
     }
 }
 
@@ -497,7 +494,7 @@ TEST(PrimitiveSweep, PathExtrudeMitresAClosedPath)
         for (int i = 0; i < 4; ++i)
             centre = centre + *s->vertices[ring * 4 + i];
         centre = centre * 0.25f;
-        EXPECT_TRUE(near(centre, corners[ring].x, corners[ring].y, corners[ring].z, 1e-4f)) << ring;
+        EXPECT_TRUE(pointNear(centre, corners[ring].x, corners[ring].y, corners[ring].z, 1e-4f)) << ring;
         for (int i = 0; i < 4; ++i) {
             const Point3D d = *s->vertices[ring * 4 + i] - centre;
             widest = std::max(widest, std::sqrt(d.x * d.x + d.z * d.z));
@@ -524,8 +521,8 @@ TEST(PrimitiveSweep, PathExtrudeCapsWithProfileFaces)
     EXPECT_TRUE(closedAndConsistent(*s));
     const Vertex* startCentre = s->vertices[16];
     const Vertex* endCentre = s->vertices[17];
-    EXPECT_TRUE(near(*startCentre, 0, -1, 0));
-    EXPECT_TRUE(near(*endCentre, 0, 1, 0));
+    EXPECT_TRUE(pointNear(*startCentre, 0, -1, 0, 1e-5f));
+    EXPECT_TRUE(pointNear(*endCentre, 0, 1, 0, 1e-5f));
     for (int f = 0; f < 4; ++f) {
         SCOPED_TRACE(f);
         const Face* source = grid->faces[f];
@@ -537,9 +534,9 @@ TEST(PrimitiveSweep, PathExtrudeCapsWithProfileFaces)
             // the start cap keeps the source's corner order one unit below it,
             // the end cap runs the other way one unit above it
             const Vertex* v = source->corners[i].vertex;
-            EXPECT_TRUE(near(*start->corners[i].vertex, v->x, -1, v->z));
+            EXPECT_TRUE(pointNear(*start->corners[i].vertex, v->x, -1, v->z, 1e-5f));
             const Vertex* w = end->corners[3 - i].vertex;
-            EXPECT_TRUE(near(*w, v->x, 1, v->z));
+            EXPECT_TRUE(pointNear(*w, v->x, 1, v->z, 1e-5f));
         }
     }
 }
@@ -557,7 +554,7 @@ TEST(PrimitiveSweep, PathExtrudeKeepsTheProfileWhenTheClosingEdgeCrosses)
     EXPECT_EQ(s->faces.count, 20);
     EXPECT_TRUE(closedAndConsistent(*s));
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(near(*s->vertices[16 + i], profilePoints[i].x, profilePoints[i].y, profilePoints[i].z)) << i;
+        EXPECT_TRUE(pointNear(*s->vertices[16 + i], profilePoints[i].x, profilePoints[i].y, profilePoints[i].z, 1e-5f)) << i;
 }
 
 // Lathe: rings about the axis, poles where an end lies on it, caps that close
@@ -611,13 +608,13 @@ TEST(PrimitiveSweep, LatheRevolvesTheProfile)
     // the quarter: rings at 30, 60, 90 degrees, (1, 0, 0) turning towards (0, 0, 1)
     Built quarter(make<Lathe>(*segment.mesh, 3, 90.0f, origin, up, 0.01f, false));
     const float c30 = std::cos(3.14159265f / 6), s30 = std::sin(3.14159265f / 6);
-    EXPECT_TRUE(near(*quarter->vertices[2], c30, 0, s30, 1e-5f));
-    EXPECT_TRUE(near(*quarter->vertices[7], 0, 2, 1, 1e-5f));
+    EXPECT_TRUE(pointNear(*quarter->vertices[2], c30, 0, s30, 1e-5f));
+    EXPECT_TRUE(pointNear(*quarter->vertices[7], 0, 2, 1, 1e-5f));
     EXPECT_EQ(cornerIndices(*quarter, quarter->faces[0]), (std::vector<int>{1, 0, 2, 3}));
 
     // about a shifted axis the rings turn about that axis
     Built shifted(make<Lathe>(*segment.mesh, 2, 180.0f, Point3D(2, 0, 0), Point3D(2, 1, 0), 0.0f, false));
-    EXPECT_TRUE(near(*shifted->vertices[4], 3, 0, 0, 1e-5f));
+    EXPECT_TRUE(pointNear(*shifted->vertices[4], 3, 0, 0, 1e-5f));
 
     // the closed tube is watertight
     Built tube(make<Lathe>(*segment.mesh, 12, 360.0f, origin, up, 0.01f, true));

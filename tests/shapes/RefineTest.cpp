@@ -9,7 +9,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;

@@ -13,7 +13,7 @@
 #include "shapes/Circle.h"
 #include "shapes/Sphere.h"
 #include "shapes/Torus.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/VolumeChecks.h"
 

@@ -15,7 +15,7 @@
 #include "shapes/Shape.h"
 #include "shapes/ShapeDrawOptions.h"
 #include "shapes/ShapeInstance.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/gl/GLContext.h"
 

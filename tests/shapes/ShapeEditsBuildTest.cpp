@@ -5,7 +5,7 @@
 
 #include "mesh/Face.h"
 #include "shapes/Shape.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/MeshFixtures.h"

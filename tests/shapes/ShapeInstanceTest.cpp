@@ -12,7 +12,8 @@
 #include "core/ObjectPool.h"
 #include "mesh/Material.h"
 #include "shapes/ShapeInstance.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/gl/GLContext.h"
 
@@ -26,17 +27,11 @@ struct ReleaseInstance {
     void operator()(ShapeInstance* s) const { s->release(); }
 };
 using InstancePtr = std::unique_ptr<ShapeInstance, ReleaseInstance>;
+using zarn::test::expectPoint;
 
 InstancePtr newInstance(Shape* source, bool follow = false)
 {
     return InstancePtr(new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(source, follow));
-}
-
-void expectNear(const Point3D& actual, const Point3D& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 struct Frame {
@@ -133,17 +128,17 @@ TEST(ShapeInstance, PlacesTheMasterInTheInstanceFrame)
     InstancePtr instance = newInstance(master.get());
     EXPECT_EQ(instance->master, master.get());
     EXPECT_EQ(instance->shapeKind(), ShapeKind::Instance);
-    expectNear(instance->worldPosition(Point3D(2, 2, 3)), Point3D(2, 2, 3));
+    expectPoint(instance->worldPosition(Point3D(2, 2, 3)), Point3D(2, 2, 3), 1e-4f);
 
     // X of the instance = Y x Z-hint = (0, 1, 0) x (1, 0, 0) = (0, 0, -1)
     instance->setAxisFrame(Point3D(5, 0, 0), Point3D(0, 1, 0), Point3D(1, 0, 0));
-    expectNear(instance->worldPosition(Point3D(2, 2, 3)), Point3D(5, 0, -1));
-    expectNear(instance->worldPosition(Point3D(1, 3, 3)), Point3D(5, 1, 0));
-    expectNear(instance->worldPosition(Point3D(1, 2, 4)), Point3D(6, 0, 0));
+    expectPoint(instance->worldPosition(Point3D(2, 2, 3)), Point3D(5, 0, -1), 1e-4f);
+    expectPoint(instance->worldPosition(Point3D(1, 3, 3)), Point3D(5, 1, 0), 1e-4f);
+    expectPoint(instance->worldPosition(Point3D(1, 2, 4)), Point3D(6, 0, 0), 1e-4f);
 
     ShapeInstance orphan(nullptr, false);
-    expectNear(orphan.worldPosition(Point3D(3, 4, 5)), Point3D());
-    expectNear(orphan.worldDirection(Point3D(3, 4, 5)), Point3D());
+    expectPoint(orphan.worldPosition(Point3D(3, 4, 5)), Point3D(), 1e-4f);
+    expectPoint(orphan.worldDirection(Point3D(3, 4, 5)), Point3D(), 1e-4f);
 }
 
 // worldPosition is the point the GL transform of applyTransform gives, for
@@ -187,7 +182,7 @@ TEST_F(InstanceDraw, WorldPositionEqualsTheGLTransform)
             const Point3D gl(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
                              float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
                              float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
-            expectNear(instance->worldPosition(p), gl);
+            expectPoint(instance->worldPosition(p), gl, 1e-4f);
         }
     }
     glLoadIdentity();
@@ -223,9 +218,9 @@ TEST(ShapeInstance, ScaleAxisSemantics)
             instance->setAxisFrame(Point3D(), Y, X);
         apply(*instance, c.steps);
         EXPECT_TRUE(instance->scaled);
-        expectNear(instance->worldPosition(X), c.unitX);
-        expectNear(instance->worldPosition(Y), c.unitY);
-        expectNear(instance->worldPosition(Z), c.unitZ);
+        expectPoint(instance->worldPosition(X), c.unitX, 1e-4f);
+        expectPoint(instance->worldPosition(Y), c.unitY, 1e-4f);
+        expectPoint(instance->worldPosition(Z), c.unitZ, 1e-4f);
     }
 }
 
@@ -246,7 +241,7 @@ TEST(ShapeInstance, InstanceOfAnInstance)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(second->scaleStart[i], first->scaleMatrix[i]);
     for (int i = 0; i < master->vertices.count; ++i)
-        expectNear(second->worldPosition(*master->vertices.data[i]), first->worldPosition(*master->vertices.data[i]));
+        expectPoint(second->worldPosition(*master->vertices.data[i]), first->worldPosition(*master->vertices.data[i]), 1e-4f);
 
     InstancePtr plain = newInstance(master.get());
     InstancePtr ofPlain = newInstance(plain.get());
@@ -261,15 +256,15 @@ TEST(ShapeInstance, WorldDirectionKeepsNormalsPerpendicular)
     InstancePtr instance = newInstance(master.get());
     instance->scaleAlongAxis(Point3D(1, 0, 0), 2.0f);
     // the plane x + y = 1 becomes x / 2 + y = 1
-    expectNear(instance->worldDirection(Point3D(1, 1, 0)), normalized(Point3D(0.5f, 1, 0)));
+    expectPoint(instance->worldDirection(Point3D(1, 1, 0)), normalized(Point3D(0.5f, 1, 0)), 1e-4f);
     const Point3D a = instance->worldPosition(Point3D(1, 0, 0));
     const Point3D b = instance->worldPosition(Point3D(0, 1, 0));
     EXPECT_NEAR(dot(instance->worldDirection(Point3D(1, 1, 0)), b - a), 0.0f, 1e-5f);
-    expectNear(instance->worldDirection(Point3D()), Point3D());
+    expectPoint(instance->worldDirection(Point3D()), Point3D(), 1e-4f);
 
     instance->mirrorAlongAxis(Point3D(0, 0, 1));
-    expectNear(instance->worldDirection(Point3D(0, 0, 3)), Point3D(0, 0, -1));
-    expectNear(instance->worldDirection(Point3D(0, 3, 0)), Point3D(0, 1, 0));
+    expectPoint(instance->worldDirection(Point3D(0, 0, 3)), Point3D(0, 0, -1), 1e-4f);
+    expectPoint(instance->worldDirection(Point3D(0, 3, 0)), Point3D(0, 1, 0), 1e-4f);
 }
 
 // The fill of an instance is front-facing exactly when its transform keeps
@@ -327,8 +322,8 @@ TEST_F(InstanceDraw, HiddenMastersAndFollowing)
     master->setAxisFrame(Point3D(2, 0, 0), Point3D(0, 0, 1), Point3D(0, 1, 0));
     master->setShadeMode(ShadeMode::Wireframe);
     follower->drawVertexMode();
-    expectNear(follower->axisOrigin, Point3D(2, 0, 0));
-    expectNear(follower->axisY, Point3D(0, 0, 1));
+    expectPoint(follower->axisOrigin, Point3D(2, 0, 0), 1e-4f);
+    expectPoint(follower->axisY, Point3D(0, 0, 1), 1e-4f);
     EXPECT_EQ(follower->shadeMode(), ShadeMode::Wireframe);
 }
 

@@ -10,7 +10,8 @@
 #include "mesh/Material.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/LevelChecks.h"
 
 using namespace shapetest;
@@ -26,18 +27,6 @@ struct OptionGuard {
     explicit OptionGuard(T& o) : option(o), saved(o) {}
     ~OptionGuard() { option = saved; }
 };
-
-void expectSamePositions(const InnerShape& a, const InnerShape& b, float tolerance = 1e-6f)
-{
-    ASSERT_EQ(a.vertices.count, b.vertices.count);
-    for (int i = 0; i < a.vertices.count; ++i) {
-        const Vertex* p = a.vertices.data[i];
-        const Vertex* q = b.vertices.data[i];
-        ASSERT_NEAR(p->x, q->x, tolerance) << "vertex " << i;
-        ASSERT_NEAR(p->y, q->y, tolerance) << "vertex " << i;
-        ASSERT_NEAR(p->z, q->z, tolerance) << "vertex " << i;
-    }
-}
 
 void expectSameNormals(const InnerShape& a, const InnerShape& b, float tolerance = 1e-5f)
 {
@@ -593,7 +582,7 @@ TEST(Shape, PartialRecomputeMatchesTheFullOne)
         partial->recomputeChanged(true, true, -1);
         full->recompute(true, true, -1);
         for (int L = 1; L <= 2; ++L)
-            expectSamePositions(*partial->subdivision.levelMesh(L), *full->subdivision.levelMesh(L));
+            expectSamePositions(*partial->subdivision.levelMesh(L), *full->subdivision.levelMesh(L), 1e-6f);
     }
 }
 

@@ -7,22 +7,17 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
 using zarn::test::checkTopology;
+using zarn::test::expectPoint;
 
 namespace {
-
-void expectNear(const Point3D& actual, const Point3D& expected, float tolerance = 1e-6f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 void crease(Shape& shape, int i, int j)
 {
@@ -59,7 +54,7 @@ TEST(SubdivisionLevels, CubeCountsStencilAndCornerPosition)
     // vertex 7 is the corner (1, 1, 1): parent 1/3, three face points and three neighbours 1/9
     Vertex* corner = cube->subdivision.levelVertex(cube->vertices.data[7], 1);
     ASSERT_NE(corner, nullptr);
-    expectNear(*corner, Point3D(5.0f / 9, 5.0f / 9, 5.0f / 9));
+    expectPoint(*corner, Point3D(5.0f / 9, 5.0f / 9, 5.0f / 9), 1e-6f);
     ASSERT_EQ(corner->stencil.count, 7);
     EXPECT_EQ(corner->stencil.data[0].source, cube->vertices.data[7]);
     EXPECT_EQ(corner->stencil.data[0].flags, StencilKind::Parent);
@@ -164,7 +159,7 @@ TEST(SubdivisionLevels, RefinementRules)
         ASSERT_EQ(shape->subdivision.currentLevel, 1);
         Vertex* point = levelOnePoint(*shape, c.a, c.b);
         ASSERT_NE(point, nullptr);
-        expectNear(*point, c.expected);
+        expectPoint(*point, c.expected, 1e-6f);
         EXPECT_TRUE(checkLevels(*shape));
 
         // a second level keeps the rules and the invariants
@@ -258,7 +253,7 @@ TEST(SubdivisionLevels, ChildOrder)
         ASSERT_EQ(level2->faces.count, 4 * n);
 
         Vertex* facePoint = level1->vertices.data[0];
-        expectNear(*facePoint, face->centroid());
+        expectPoint(*facePoint, face->centroid(), 1e-6f);
         for (int k = 0; k < n; ++k) {
             SCOPED_TRACE(k);
             const Face* child = level1->faces.data[k];
@@ -298,7 +293,7 @@ TEST(SubdivisionLevels, ACachedLevelIsReused)
     const std::vector<Point3D> b = positions(*fresh->currentLevelMesh());
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
-        expectNear(a[i], b[i]);
+        expectPoint(a[i], b[i], 1e-6f);
 }
 
 TEST(SubdivisionLevels, LevelVertexFallbacks)
@@ -419,7 +414,7 @@ TEST(SubdivisionLevels, FaceStencilsMatchTheFullBuild)
         const std::vector<Point3D> after = positions(*level);
         for (size_t i = 0; i < before.size(); ++i) {
             SCOPED_TRACE(i);
-            expectNear(after[i], before[i], 1e-5f);
+            expectPoint(after[i], before[i], 1e-5f);
         }
     }
 }

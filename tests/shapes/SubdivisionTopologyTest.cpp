@@ -13,7 +13,7 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
 

@@ -18,7 +18,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/Cylinder.h"
 #include "shapes/TextureProxy.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshFixtures.h"
 
 using namespace zarn::test;

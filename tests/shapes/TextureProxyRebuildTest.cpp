@@ -14,10 +14,12 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/TextureProxy.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/shapes/EditSequences.h"
 
 using namespace zarn::test;
+using zarn::test::edgeJoining;
 
 namespace {
 
@@ -60,16 +62,6 @@ struct Fixture {
     {
         proxy = new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, UVCreationMethod::KeepExisting, faces);
         return proxy;
-    }
-    Edge* edgeBetween(int a, int b) const
-    {
-        for (int32_t i = 0; i < source->edges.count; ++i) {
-            Edge* e = source->edges[i];
-            if ((e->start == source->vertices[a] && e->end == source->vertices[b]) ||
-                (e->start == source->vertices[b] && e->end == source->vertices[a]))
-                return e;
-        }
-        return nullptr;
     }
     int32_t sourceSeams() const
     {
@@ -165,7 +157,7 @@ TEST(TextureProxyRebuild, SeamLoopCutsTwoPiecesAndPinsFollowTheirSourceVertex)
 
     // the loop around the top face (z = +1: vertices 4, 5, 7, 6)
     for (auto [a, b] : {std::pair{4, 5}, {5, 7}, {7, 6}, {6, 4}})
-        setSeam(cube.edgeBetween(a, b));
+        setSeam(edgeJoining(*cube.source, a, b));
     proxy->rebuildFromSource(nullptr, true, true);
     EXPECT_EQ(pieces(*proxy), 2);
     EXPECT_EQ(proxy->vertices.count, 12);
@@ -200,9 +192,9 @@ TEST(TextureProxyRebuild, OpenBordersAndRestrictedFaceSetsBecomeSeams)
     proxy->rebuildFromSource(&lower, true, false);
     EXPECT_EQ(proxy->faces.count, 2);
     EXPECT_EQ(proxy->faceLinks[0].sourceFace, lower[0]);
-    EXPECT_TRUE(has(grid.edgeBetween(3, 4), ElementFlags::Seam));
-    EXPECT_TRUE(has(grid.edgeBetween(4, 5), ElementFlags::Seam));
-    EXPECT_FALSE(has(grid.edgeBetween(1, 4), ElementFlags::Seam));
+    EXPECT_TRUE(has(edgeJoining(*grid.source, 3, 4), ElementFlags::Seam));
+    EXPECT_TRUE(has(edgeJoining(*grid.source, 4, 5), ElementFlags::Seam));
+    EXPECT_FALSE(has(edgeJoining(*grid.source, 1, 4), ElementFlags::Seam));
     expectConsistent(*proxy);
 }
 
@@ -234,12 +226,12 @@ TEST(TextureProxyRebuild, FlagModesOnCoordinatesThatDifferAcrossAnEdge)
         for (int32_t k = 0; k < b->corners.count; ++k)
             if (b->corners[k].vertex == row.source->vertices[1] || b->corners[k].vertex == row.source->vertices[5])
                 b->corners[k].u += 0.25f;
-        setSeam(row.edgeBetween(2, 6));
+        setSeam(edgeJoining(*row.source, 2, 6));
         TextureProxy* proxy = row.emptyProxy();
         proxy->rebuildFromSource(nullptr, c.split, c.weld);
         EXPECT_EQ(proxy->vertices.count, c.vertexCount);
-        EXPECT_EQ(has(row.edgeBetween(1, 5), ElementFlags::Seam), c.seamAB);
-        EXPECT_EQ(has(row.edgeBetween(2, 6), ElementFlags::Seam), c.seamBC);
+        EXPECT_EQ(has(edgeJoining(*row.source, 1, 5), ElementFlags::Seam), c.seamAB);
+        EXPECT_EQ(has(edgeJoining(*row.source, 2, 6), ElementFlags::Seam), c.seamBC);
         for (int32_t k = 0; k < b->corners.count; ++k)
             if (b->corners[k].vertex == row.source->vertices[1]) {
                 EXPECT_EQ(b->corners[k].u, c.uOfBAtVertex1);
@@ -356,7 +348,7 @@ TEST(TextureProxyRebuild, BreakCutsTheLayoutAlongNewSourceSeams)
             corner.append(proxy->vertices[i]);
     proxy->breakVertices(corner);
     for (int b : {1, 2, 4})
-        EXPECT_TRUE(has(cube.edgeBetween(0, b), ElementFlags::Seam));
+        EXPECT_TRUE(has(edgeJoining(*cube.source, 0, b), ElementFlags::Seam));
     expectConsistent(*proxy);
 
     // faces: the border of the listed faces is marked, no shape is made

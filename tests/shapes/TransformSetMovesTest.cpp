@@ -10,20 +10,15 @@
 #include "shapes/Shape.h"
 #include "shapes/TextureProxyLink.h"
 #include "shapes/TransformSet.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/SymmetryFixtures.h"
 
 using namespace shapetest;
+using zarn::test::expectPoint;
 
 namespace {
-
-void expectNear(const Point3D& actual, const Point3D& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 Array<Vertex*> listOf(const Shape& shape, std::initializer_list<int> indices)
 {
@@ -116,13 +111,13 @@ TEST(TransformSetMoves, RepeatedMovesAreIdempotentAndWeighted)
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
             c.move(set);
-            expectNear(*shape->vertices.data[0], c.full);
-            expectNear(*shape->vertices.data[1], c.half);
-            expectNear(*shape->vertices.data[2], c.quarter);
+            expectPoint(*shape->vertices.data[0], c.full, 1e-5f);
+            expectPoint(*shape->vertices.data[1], c.half, 1e-5f);
+            expectPoint(*shape->vertices.data[2], c.quarter, 1e-5f);
             // the manipulator frame is as absolute as the vertices
             if (round > 0) {
-                expectNear(*set.pivot, pivot);
-                expectNear(*set.axisX, axisX);
+                expectPoint(*set.pivot, pivot, 1e-5f);
+                expectPoint(*set.axisX, axisX, 1e-5f);
             }
             pivot = *set.pivot;
             axisX = *set.axisX;
@@ -143,19 +138,19 @@ TEST(TransformSetMoves, FramePivotAndDirections)
     set.buildFromVertices(listOf(*shape, {0, 1, 2}), shapesOf(shape.get()), false);
     shape->vertices.data[0]->weight = 0.0f;
     set.rotate(Point3D(), Point3D(0, 1, 0), true, 90.0f);
-    expectNear(*set.axisX, Point3D(0, 0, 1));
-    expectNear(*set.axisZ, Point3D(-1, 0, 0));
-    expectNear(*shape->vertices.data[0], Point3D(0, 0, 0));
+    expectPoint(*set.axisX, Point3D(0, 0, 1), 1e-5f);
+    expectPoint(*set.axisZ, Point3D(-1, 0, 0), 1e-5f);
+    expectPoint(*shape->vertices.data[0], Point3D(0, 0, 0), 1e-5f);
     // an angle of 0 from the same start puts everything back
     set.rotate(Point3D(), Point3D(0, 1, 0), false, 0.0f);
-    expectNear(*shape->vertices.data[2], Point3D(2, 0, 0));
-    expectNear(*set.axisX, Point3D(1, 0, 0));
+    expectPoint(*shape->vertices.data[2], Point3D(2, 0, 0), 1e-5f);
+    expectPoint(*set.axisX, Point3D(1, 0, 0), 1e-5f);
 
     set.translate(Point3D(0, 0, 3));
-    expectNear(*set.pivot, Point3D(0, 0, 3));
+    expectPoint(*set.pivot, Point3D(0, 0, 3), 1e-5f);
     set.moveTo(Point3D(1, 1, 1));
-    expectNear(*set.pivot, Point3D(1, 1, 1));
-    expectNear(*shape->vertices.data[1], Point3D(2, 1, 1));
+    expectPoint(*set.pivot, Point3D(1, 1, 1), 1e-5f);
+    expectPoint(*shape->vertices.data[1], Point3D(2, 1, 1), 1e-5f);
 
     // three vertices, one direction: the others stay where they started
     set.storeStartState();
@@ -163,8 +158,8 @@ TEST(TransformSetMoves, FramePivotAndDirections)
     set.directions.append(Point3D(0, 1, 0));
     set.moveAlongDirections(1.0f);
     EXPECT_EQ(set.directions.count, 3);
-    expectNear(*shape->vertices.data[1], Point3D(2, 1, 1));
-    expectNear(*shape->vertices.data[2], Point3D(3, 1, 1));
+    expectPoint(*shape->vertices.data[1], Point3D(2, 1, 1), 1e-5f);
+    expectPoint(*shape->vertices.data[2], Point3D(3, 1, 1), 1e-5f);
     EXPECT_EQ(set.amount, 1.0f);
 
     struct Case {
@@ -180,7 +175,7 @@ TEST(TransformSetMoves, FramePivotAndDirections)
             set.secondDirections.append(Point3D(0, 0, 1));
         set.hasSecondDirections = c.second;
         set.moveAlongDirections(-2.0f);
-        expectNear(*shape->vertices.data[1], c.expected);
+        expectPoint(*shape->vertices.data[1], c.expected, 1e-5f);
     }
 }
 
@@ -195,13 +190,13 @@ TEST(TransformSetMoves, EditModeMovesOnlyTheManipulator)
     TransformSet set;
     set.buildFromVertices(listOf(*shape, {0}), shapesOf(shape.get()), false);
     set.moveTo(Point3D(5, 0, 0));
-    expectNear(*set.pivot, Point3D(5, 0, 0));
+    expectPoint(*set.pivot, Point3D(5, 0, 0), 1e-5f);
     set.translate(Point3D(0, 2, 0));
-    expectNear(*set.pivot, Point3D(0, 2, 0));
+    expectPoint(*set.pivot, Point3D(0, 2, 0), 1e-5f);
     set.rotate(Point3D(), Point3D(0, 0, 1), true, 90.0f);
-    expectNear(*set.axisX, Point3D(0, -1, 0));
+    expectPoint(*set.axisX, Point3D(0, -1, 0), 1e-5f);
     set.scale(Point3D(), Point3D(1, 0, 0), false, 3.0f);
-    expectNear(*shape->vertices.data[0], Point3D(1, 0, 0));
+    expectPoint(*shape->vertices.data[0], Point3D(1, 0, 0), 1e-5f);
 }
 
 // With symmetry on the more strongly weighted side of a pair wins, at equal
@@ -239,7 +234,7 @@ TEST(TransformSetMoves, SymmetryWinnerRules)
         for (int round = 0; round < 2; ++round) {
             set.translate(c.offset);
             for (const auto& e : c.expected)
-                expectNear(*bar->vertices.data[e.first], e.second);
+                expectPoint(*bar->vertices.data[e.first], e.second, 1e-5f);
         }
         if (c.moved.size() == 1 && c.moved[0] == 8) {
             EXPECT_EQ(bar->vertices.data[0]->weight, 0.0f);
@@ -290,8 +285,8 @@ TEST(TransformSetMoves, MirroredInstanceSeam)
         } else {
             set.translate(Point3D(0.2f, 0, 0.3f));
         }
-        expectNear(*box->vertices.data[5], Point3D(1.2f, -1, c.rimZ));
-        expectNear(*box->vertices.data[0], Point3D(-0.8f, -1, -0.7f));
+        expectPoint(*box->vertices.data[5], Point3D(1.2f, -1, c.rimZ), 1e-5f);
+        expectPoint(*box->vertices.data[0], Point3D(-0.8f, -1, -0.7f), 1e-5f);
     }
 }
 
@@ -424,13 +419,13 @@ TEST(TransformSetMoves, DisplacementsAndDirectionsFollowTheWholeTransform)
         for (int round = 0; round < 2; ++round) {
             c.move(set);
             ASSERT_NE(levelVertex->displacement, nullptr);
-            expectNear(Point3D(levelVertex->displacement->x, levelVertex->displacement->y,
+            expectPoint(Point3D(levelVertex->displacement->x, levelVertex->displacement->y,
                                levelVertex->displacement->z),
-                       c.displacement);
-            expectNear(*levelVertex, surface + c.displacement);
-            expectNear(loose, c.loosePosition);
-            expectNear(direction, c.directionPosition);
-            expectNear(direction.normal, Point3D(0, 1, 0));
+                       c.displacement, 1e-5f);
+            expectPoint(*levelVertex, surface + c.displacement, 1e-5f);
+            expectPoint(loose, c.loosePosition, 1e-5f);
+            expectPoint(direction, c.directionPosition, 1e-5f);
+            expectPoint(direction.normal, Point3D(0, 1, 0), 1e-5f);
         }
         // back to the start for the next case
         levelVertex->setDisplacement(Point3D(0.5f, 0, 0));

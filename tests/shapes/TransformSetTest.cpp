@@ -5,18 +5,13 @@
 
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 
 using namespace shapetest;
+using zarn::test::expectPoint;
 
 namespace {
-
-void expectNear(const Point3D& actual, const Point3D& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // A shape holding loose vertices at the given points (their owner for the test).
 ShapePtr pointsShape(std::initializer_list<Point3D> points)
@@ -45,10 +40,10 @@ struct RepositioningGuard {
 TEST(TransformSet, NewSetHasTheWorldFrame)
 {
     TransformSet set;
-    expectNear(*set.axisX, Point3D(1, 0, 0));
-    expectNear(*set.axisY, Point3D(0, 1, 0));
-    expectNear(*set.axisZ, Point3D(0, 0, 1));
-    expectNear(*set.pivot, Point3D(0, 0, 0));
+    expectPoint(*set.axisX, Point3D(1, 0, 0), 1e-5f);
+    expectPoint(*set.axisY, Point3D(0, 1, 0), 1e-5f);
+    expectPoint(*set.axisZ, Point3D(0, 0, 1), 1e-5f);
+    expectPoint(*set.pivot, Point3D(0, 0, 0), 1e-5f);
     EXPECT_TRUE(set.pivot->flags & ElementFlags::InUse);
     EXPECT_EQ(set.axisMode, AxisMode::Standard);
     EXPECT_EQ(set.vertices.count, 0);
@@ -58,9 +53,9 @@ TEST(TransformSet, NewSetHasTheWorldFrame)
     EXPECT_EQ(&set.texCoordFaces, &set.newFaces);
 
     TransformSet placed(Point3D(0, 0, 1), Point3D(0, 1, 0), Point3D(-1, 0, 0), Point3D(4, 5, 6));
-    expectNear(*placed.axisX, Point3D(0, 0, 1));
-    expectNear(*placed.axisZ, Point3D(-1, 0, 0));
-    expectNear(placed.startPivot, Point3D(4, 5, 6));
+    expectPoint(*placed.axisX, Point3D(0, 0, 1), 1e-5f);
+    expectPoint(*placed.axisZ, Point3D(-1, 0, 0), 1e-5f);
+    expectPoint(placed.startPivot, Point3D(4, 5, 6), 1e-5f);
 }
 
 TEST(TransformSet, FillingAndEmptying)
@@ -74,10 +69,10 @@ TEST(TransformSet, FillingAndEmptying)
     ASSERT_EQ(set.vertices.count, 4);
     ASSERT_EQ(set.directions.count, 4);
     EXPECT_EQ(set.vertices.data[3], shape->vertices.data[3]);
-    expectNear(set.directions.data[0], Point3D(9, 9, 9));
-    expectNear(set.directions.data[1], Point3D(0, 0, 0));
-    expectNear(set.directions.data[2], Point3D(0, 0, 0));
-    expectNear(set.directions.data[3], Point3D(0, 1, 0));
+    expectPoint(set.directions.data[0], Point3D(9, 9, 9), 1e-5f);
+    expectPoint(set.directions.data[1], Point3D(0, 0, 0), 1e-5f);
+    expectPoint(set.directions.data[2], Point3D(0, 0, 0), 1e-5f);
+    expectPoint(set.directions.data[3], Point3D(0, 1, 0), 1e-5f);
 
     set.addShape(shape.get());
     set.addShape(shape.get());
@@ -96,7 +91,7 @@ TEST(TransformSet, FillingAndEmptying)
     EXPECT_EQ(set.affectedShapes.count, 0);
     EXPECT_EQ(set.axisMode, AxisMode::Off);
     EXPECT_EQ(set.pivot->x, 7.0f);
-    expectNear(set.startPivot, Point3D(7, 0, 0));
+    expectPoint(set.startPivot, Point3D(7, 0, 0), 1e-5f);
 }
 
 TEST(TransformSet, ComputePivot)
@@ -151,7 +146,7 @@ TEST(TransformSet, ComputePivot)
         *set.pivot = Point3D(9, 9, 9);
         c.fill(set);
         set.computePivot();
-        expectNear(*set.pivot, c.expected);
+        expectPoint(*set.pivot, c.expected, 1e-5f);
     }
 }
 
@@ -215,12 +210,12 @@ TEST(TransformSet, AxesFromNormal)
         EXPECT_NEAR(dot(X, Y), 0.0f, 1e-5f);
         EXPECT_NEAR(dot(X, Z), 0.0f, 1e-5f);
         EXPECT_NEAR(dot(Y, Z), 0.0f, 1e-5f);
-        expectNear(cross(Y, Z), X);
+        expectPoint(cross(Y, Z), X, 1e-5f);
         if (length(c.normal) > 0.0)
-            expectNear(Y, c.normal);
+            expectPoint(Y, c.normal, 1e-5f);
         if (length(c.x) > 0.0) {
-            expectNear(X, c.x);
-            expectNear(Z, c.z);
+            expectPoint(X, c.x, 1e-5f);
+            expectPoint(Z, c.z, 1e-5f);
         }
     }
 
@@ -231,9 +226,9 @@ TEST(TransformSet, AxesFromNormal)
     selected.append(grid->faces.data[0]);
     set.buildFromFaces(selected, allVertices(*grid), Array<Shape*>(), false);
     set.computeAxes();
-    expectNear(*set.axisY, Point3D(0, 1, 0));
-    expectNear(*set.axisZ, Point3D(0, 0, 1));
-    expectNear(*set.axisX, Point3D(1, 0, 0));
+    expectPoint(*set.axisY, Point3D(0, 1, 0), 1e-5f);
+    expectPoint(*set.axisZ, Point3D(0, 0, 1), 1e-5f);
+    expectPoint(*set.axisX, Point3D(1, 0, 0), 1e-5f);
     EXPECT_EQ(TransformSet().averageNormal().y, 1.0f);
 }
 
@@ -246,14 +241,14 @@ TEST(TransformSet, ObjectAndWorldAxes)
     TransformSet set;
     set.selectedObjects.append(object.get());
     set.computeAxes();
-    expectNear(*set.axisX, Point3D(0, 0, -1));
+    expectPoint(*set.axisX, Point3D(0, 0, -1), 1e-5f);
     set.axisMode = AxisMode::World;
     set.computeAxes();
-    expectNear(*set.axisX, Point3D(1, 0, 0));
+    expectPoint(*set.axisX, Point3D(1, 0, 0), 1e-5f);
     set.axisMode = AxisMode::Off;
     *set.axisX = Point3D(0, 1, 0);
     set.computeAxes();
-    expectNear(*set.axisX, Point3D(0, 1, 0));
+    expectPoint(*set.axisX, Point3D(0, 1, 0), 1e-5f);
 }
 
 TEST(TransformSet, Measurements)
@@ -379,7 +374,7 @@ TEST(TransformSet, MarkChangedFaces)
     TransformSet set;
     set.buildFromVertices(moved, shapes, true);
     EXPECT_EQ(grid->changedFaces.count, 9);
-    expectNear(*set.pivot, *grid->vertices.data[6]);
+    expectPoint(*set.pivot, *grid->vertices.data[6], 1e-5f);
 
     set.selectedObjects.append(grid.get());
     set.markChangedFaces();

@@ -83,16 +83,6 @@ Point3D contourNormal(Face* face)
     return face->normal;
 }
 
-Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
-{
-    for (int i = 0; i < mesh.edges.count; ++i) {
-        Edge* e = mesh.edges[i];
-        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
-            return e;
-    }
-    return nullptr;
-}
-
 Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z)
 {
     for (int i = 0; i < mesh.vertices.count; ++i) {
@@ -140,13 +130,18 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
                                          << y << ", " << z << ")";
 }
 
+::testing::AssertionResult pointNear(const Point3D& p, const Point3D& q, float eps)
+{
+    return pointNear(p, q.x, q.y, q.z, eps);
+}
+
 void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance)
 {
     ASSERT_EQ(a.vertices.count, b.vertices.count);
     for (int i = 0; i < a.vertices.count; ++i) {
-        EXPECT_NEAR(a.vertices.data[i]->x, b.vertices.data[i]->x, tolerance);
-        EXPECT_NEAR(a.vertices.data[i]->y, b.vertices.data[i]->y, tolerance);
-        EXPECT_NEAR(a.vertices.data[i]->z, b.vertices.data[i]->z, tolerance);
+        EXPECT_NEAR(a.vertices.data[i]->x, b.vertices.data[i]->x, tolerance) << "vertex " << i;
+        EXPECT_NEAR(a.vertices.data[i]->y, b.vertices.data[i]->y, tolerance) << "vertex " << i;
+        EXPECT_NEAR(a.vertices.data[i]->z, b.vertices.data[i]->z, tolerance) << "vertex " << i;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/Array.h"
 #include "mesh/ShapeCore.h"
+#include "tests/support/MeshFixtures.h"
 
 // Checks and lookups shared by the mesh and shape tests.
 
@@ -29,8 +30,6 @@ double signedVolume(const ShapeCore& mesh);
 
 // Unit normal of a face's contour, recomputed from its corners.
 Point3D contourNormal(Face* face);
-// The edge of the mesh joining a and b (either direction); null when none.
-Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b);
 // The first vertex of the mesh at exactly (x, y, z); null when none.
 Vertex* vertexAt(const ShapeCore& mesh, float x, float y, float z);
 // The mesh's vertices or faces at the listed indices, in the listed order.
@@ -50,6 +49,7 @@ bool sameCycle(const std::vector<Vertex*>& loop, const std::vector<Vertex*>& exp
 void expectPoint(const Point3D& p, const Point3D& q, double tolerance);
 // Whether p lies within eps of (x, y, z) on every axis; the failure names both.
 ::testing::AssertionResult pointNear(const Point3D& p, float x, float y, float z, float eps);
+::testing::AssertionResult pointNear(const Point3D& p, const Point3D& q, float eps);
 
 // The two meshes have as many vertices, each at its counterpart's position
 // within the tolerance on every axis.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/ObjectPool.h"
+#include "mesh/Edge.h"
 
 namespace zarn::test {
 
@@ -55,6 +56,21 @@ Vertex* newVertex(float x, float y, float z)
     return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z);
 }
 
+Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
+{
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if ((e->start == a && e->end == b) || (e->start == b && e->end == a))
+            return e;
+    }
+    return nullptr;
+}
+
+Edge* edgeJoining(const ShapeCore& mesh, int a, int b)
+{
+    return edgeJoining(mesh, mesh.vertices[a], mesh.vertices[b]);
+}
+
 void buildCube(ShapeCore& mesh, float half)
 {
     addCubeVertices(mesh, half);
@@ -77,7 +93,7 @@ void buildGrid(ShapeCore& mesh, int columns, int rows)
         for (int i = 0; i <= columns; ++i)
             mesh.addVertex(float(i), float(j), 0.0f);
     }
-    auto at = [&](int i, int j) { return base + j * (columns + 1) + i; };
+    auto at = [&](int i, int j) { return base + gridIndex(columns, i, j); };
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i)
             addFaceByIndices(mesh, { at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1) });

@@ -9,9 +9,9 @@
 #include "mesh/InnerShape.h"
 #include "mesh/ShapeCore.h"
 
-// Small named meshes for tests. Each builder adds to the mesh it is given
-// (any ShapeCore-derived class: InnerShape, Shape ...) through its virtual
-// add operations and ends with rebuildTopology(false), so edges, face lists,
+// Small named meshes for tests, and the edge lookup by its ends. Each
+// builder adds to the mesh it is given (any ShapeCore-derived class:
+// InnerShape, Shape ...) through its virtual add operations and ends with rebuildTopology(false), so edges, face lists,
 // Border flags and indices are complete. Faces face outwards (closed and
 // open solids) or towards +z (flat meshes); texture coordinates are 0.
 
@@ -36,12 +36,22 @@ MeshPtr newMesh();
 // A vertex from its pool at (x, y, z), in no mesh yet.
 Vertex* newVertex(float x, float y, float z);
 
+// The edge of the mesh joining a and b (either direction); null when none.
+Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b);
+// The same for the vertices at indices a and b.
+Edge* edgeJoining(const ShapeCore& mesh, int a, int b);
+
 // Axis-aligned cube [-half, half]^3: 8 vertices, 12 edges, 6 quads.
 // Vertex i sits at x = bit 0, y = bit 1, z = bit 2 of i (0 -> -half, 1 -> +half).
 void buildCube(ShapeCore& mesh, float half = 1.0f);
 
+// The index of grid vertex (i, j), column i and row j, in a grid of
+// `columns` quads across: rows of columns + 1 vertices, one after another.
+// Every grid fixture numbers its vertices this way.
+inline int gridIndex(int columns, int i, int j) { return j * (columns + 1) + i; }
+
 // Flat grid of columns x rows unit quads in z = 0, from (0, 0) to
-// (columns, rows); vertex (i, j) is at index j * (columns + 1) + i.
+// (columns, rows); vertex (i, j) is at index gridIndex(columns, i, j).
 void buildGrid(ShapeCore& mesh, int columns, int rows);
 
 // buildCube without its top (+z) face: 8 vertices, 12 edges, 5 quads, a rim

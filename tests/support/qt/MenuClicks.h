@@ -24,12 +24,39 @@ inline int menuRowIndex(const QTZ_CustomMenu* menu, int comID, int kind = 0)
     return -1;
 }
 
+// The index of the row (kind 3) that shows the submenu submenuId; -1 when
+// absent.
+inline int submenuRowIndex(const QTZ_CustomMenu* menu, int submenuId)
+{
+    for (int32_t i = 0; i < menu->items.count; ++i)
+        if (menu->items[i].kind == 3 && menu->items[i].submenu && menu->items[i].submenu->menuId == submenuId)
+            return i;
+    return -1;
+}
+
 inline void hoverMenuRow(QTZ_CustomMenu* menu, int index)
 {
     const QPoint centre = menu->items[index].rect.center();
     QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
+}
+
+// Moves the pointer over the row and clicks it; what the click queued runs.
+inline void clickMenuRow(QTZ_CustomMenu* menu, int index)
+{
+    hoverMenuRow(menu, index);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[index].rect.center());
+    QCoreApplication::processEvents();
+}
+
+// Clicks the entry running comID of the open menu; the menu closes.
+inline void clickMenuEntry(QTZ_CustomMenu* menu, int comID)
+{
+    const int at = menuRowIndex(menu, comID);
+    ASSERT_GE(at, 0) << comID;
+    clickMenuRow(menu, at);
+    EXPECT_FALSE(menu->isVisible());
 }
 
 inline QTZ_CustomMenuBarItem* menuBarItem(QTZ_CustomMenuBar* bar, const char* title)
@@ -78,13 +105,24 @@ inline void chooseFromMenuBar(QTZ_CustomMenuBar* bar, const char* title, int com
 {
     QTZ_CustomMenu* menu = openBarMenu(bar, title);
     ASSERT_TRUE(menu) << title;
-    ASSERT_TRUE(hoverMenuEntry(menu, comID)) << comID;
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[menuRowIndex(menu, comID)].rect.center());
-    EXPECT_FALSE(menu->isVisible());
+    clickMenuEntry(menu, comID);
+}
+
+// title > the submenu submenuId > the entry running comID.
+inline void chooseFromSubmenu(QTZ_CustomMenuBar* bar, const char* title, int submenuId, int comID)
+{
+    QTZ_CustomMenu* menu = openBarMenu(bar, title);
+    ASSERT_TRUE(menu) << title;
+    const int row = submenuRowIndex(menu, submenuId);
+    ASSERT_GE(row, 0) << submenuId;
+    hoverMenuRow(menu, row);
+    QTZ_CustomMenu* submenu = menu->items[row].submenu;
+    ASSERT_TRUE(submenu->isVisible()) << submenuId;
+    clickMenuEntry(submenu, comID);
 }
 
 // Opens the bar menu that holds the row of kind running comID (directly or
-// in a submenu) and clicks it.
+// in a submenu) and clicks it; the menus close.
 inline void chooseMenuRow(QTZ_CustomMenuBar* bar, int comID, int kind = 0)
 {
     for (int32_t b = 0; b < bar->items.count; ++b) {
@@ -93,8 +131,8 @@ inline void chooseMenuRow(QTZ_CustomMenuBar* bar, int comID, int kind = 0)
         if (const int at = menuRowIndex(menu, comID, kind); at >= 0) {
             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
             ASSERT_TRUE(menu->isVisible());
-            hoverMenuRow(menu, at);
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->items[at].rect.center());
+            clickMenuRow(menu, at);
+            EXPECT_FALSE(menu->isVisible());
             return;
         }
         for (int32_t s = 0; s < menu->items.count; ++s) {
@@ -106,8 +144,9 @@ inline void chooseMenuRow(QTZ_CustomMenuBar* bar, int comID, int kind = 0)
                 ASSERT_TRUE(menu->isVisible());
                 hoverMenuRow(menu, s);
                 ASSERT_TRUE(sub->isVisible()) << comID;
-                hoverMenuRow(sub, at);
-                QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->items[at].rect.center());
+                clickMenuRow(sub, at);
+                EXPECT_FALSE(sub->isVisible());
+                EXPECT_FALSE(menu->isVisible());
                 return;
             }
         }

@@ -6,6 +6,7 @@
 // events given in device pixels; the 3D view read back for loose picture
 // checks.
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,22 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
+#include "InterfaceQt/QTZ_Widgets.h"
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandNames.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
+#include "scene/SceneCommandManager.h"
+#include "scene/SceneDisplayManager.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
+#include "scene/SceneToolManager.h"
 #include "scene/Viewport.h"
+#include "scene/ViewportLayout.h"
+#include "shapes/Shape.h"
 #include "tests/support/qt/MainWindowFixture.h"
 
 #ifndef ZARN_BUILD_DIR
@@ -171,6 +184,27 @@ struct ProgramWindow {
     }
 
     Scene* scene() const { return window->scene; }
+
+    // Runs the command as its menu entry does, then the draw pass that
+    // refreshes the windows.
+    void fromMenu(int comID)
+    {
+        QTZ_MenuAction entry(comID, window.get());
+        window->menuTriggered(&entry);
+        viewImage();
+    }
+    void fromMenu(const char* name)
+    {
+        const int comID = comIDFromName(name);
+        ASSERT_GE(comID, 0) << name;
+        fromMenu(comID);
+    }
+    // A changed selection and the draw pass after it.
+    void redraw()
+    {
+        window->scene->selectionManager->selectionChanged(true);
+        viewImage();
+    }
     SceneApplicationManager* application() const { return window->scene->applicationManager; }
     QTZ_GLWidget* view() const { return window->glView; }
 
@@ -240,6 +274,94 @@ struct ProgramWindow {
         QWheelEvent event(local, view()->mapToGlobal(local.toPoint()), QPoint(), QPoint(0, 120 * notches),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view(), &event);
+    }
+};
+
+// The program in a 1000 x 800 window on a data folder of its own, modal
+// questions answered from script: the start of the window tests that work
+// in the 3D view. Positions are device pixels from the top left.
+struct ProgramInView {
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene& scene = *program.scene();
+    SceneToolManager& tools = *scene.toolManager;
+    SceneSelectionManager& selection = *scene.selectionManager;
+    UndoStack& stack = scene.commandManager->modelUndoStack;
+
+    ProgramInView()
+    {
+        program.window->resize(1000, 800);
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the command of that name as the window's menus and keys do.
+    void run(const char* name, int phase = CommandPhase::Menu)
+    {
+        program.window->zarnWindow->executeCommand(comIDFromName(name), "", phase, 0, 0);
+        QCoreApplication::processEvents();
+    }
+    const Array<Shape*>& shapes() { return scene.objectManager->modelShapes; }
+    bool onlyTool(Tool* tool) { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
+    Viewport* viewport() { return scene.displayManager->currentLayout->activeViewport; }
+    int viewHeight() { return scene.displayManager->viewHeight; }
+    // Where p shows in the active view.
+    QPoint at(const Point3D& p)
+    {
+        const Point3D w = viewport()->project(p);
+        return QPoint(int(std::lround(w.x)), viewHeight() - int(std::lround(w.y)));
+    }
+    // Object mode with every object selected and framed, the view zoomed
+    // out by `zoomOut` wheel notches, then drawn.
+    void frameAll(int zoomOut = 0)
+    {
+        selection.setSelectionMode(SelectionMode::Object);
+        selection.selectAll();
+        run("Frame Selection");
+        for (int i = 0; i < zoomOut; ++i)
+            program.wheel(500, 370, -1);
+        program.viewImage();
+    }
+    // Motion without a button, as it comes when no context is current
+    // (another window painted last).
+    void hover(QPoint p)
+    {
+        program.view()->doneCurrent();
+        program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::NoButton);
+    }
+    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        hover(p);
+        program.mouseEvent(QEvent::MouseButtonPress, p.x(), p.y(), button, button);
+    }
+    void moveHeld(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, button);
+    }
+    // The release, then the view drawn.
+    void release(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        program.mouseEvent(QEvent::MouseButtonRelease, p.x(), p.y(), button, Qt::NoButton);
+        program.viewImage();
+    }
+    void click(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        press(p, button);
+        release(p, button);
+    }
+    // The first face of the shape whose corners all lie above y = 0; null
+    // when none does.
+    static Face* topFace(const Shape& shape)
+    {
+        for (int32_t i = 0; i < shape.faces.count; ++i) {
+            Face* f = shape.faces[i];
+            bool up = true;
+            for (int32_t c = 0; c < f->corners.count; ++c)
+                up = up && f->corners[c].vertex->y > 0.0f;
+            if (up)
+                return f;
+        }
+        return nullptr;
     }
 };
 

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "scene/CommandDispatcher.h"
+#include "scene/PrefGroup.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
+#include "scene/ZarnWindow.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace zarn::test {
@@ -155,6 +157,27 @@ struct DispatchFixture {
         for (Tool* tool : list)
             tools.activeTools.append(tool);
     }
+};
+
+// A tool-options dialog that notes whether it is open and the comIDs of the
+// option groups it is built from, in order.
+class GroupDialog : public ZarnDialog
+{
+public:
+    bool shown = false;
+    std::vector<int> groups;
+
+    void open() override { shown = true; }
+    void close() override { shown = false; }
+    bool isOpen() override { return shown; }
+    void addIntField(int*, const String&) override {}
+    void addFloatField(float*, const String&) override {}
+    void addCommandButton(int, const String&) override {}
+    void addBoolField(bool*, const String&) override {}
+    void addChoiceField(int*, const Array<String>&, const String&) override {}
+    void buildFromGroup(PrefGroup* group) override { groups.push_back(group->comID); }
+    void clear() override {}
+    void setPrefGroup(PrefGroup*) override {}
 };
 
 } // namespace zarn::test

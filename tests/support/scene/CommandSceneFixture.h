@@ -4,19 +4,76 @@
 // page requests, holding three unit cubes (a, b, c, in that order) for the
 // tests of the command families. Nothing is selected, object mode.
 
+#include <initializer_list>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/ElementFlags.h"
+#include "mesh/Geometry.h"
+#include "mesh/InnerShape.h"
+#include "mesh/Vertex.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
+#include "scene/URChangeGeometry.h"
+#include "scene/URchangeFaceNormals.h"
+#include "scene/URinitTool.h"
+#include "scene/URmovePoints.h"
+#include "scene/UndoCommand.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneDoubles.h"
 
 namespace zarn::test {
+
+// The record kinds of the newest undo step: "group" and then the kind of
+// each child for a group, else the kind of the record itself ("geometry",
+// "points", "normals", "tool" or "other"); empty when there is none.
+inline std::vector<std::string> newestStep(const SceneCommandManager& commands)
+{
+    const Array<UndoCommand*>& undo = commands.modelUndoStack.undoList;
+    std::vector<std::string> kinds;
+    if (undo.count == 0)
+        return kinds;
+    auto kindOf = [](const UndoCommand* record) -> std::string {
+        if (dynamic_cast<const URChangeGeometry*>(record))
+            return "geometry";
+        if (dynamic_cast<const URmovePoints*>(record))
+            return "points";
+        if (dynamic_cast<const URchangeFaceNormals*>(record))
+            return "normals";
+        if (dynamic_cast<const URinitTool*>(record))
+            return "tool";
+        return "other";
+    };
+    const UndoCommand* top = undo[undo.count - 1];
+    if (auto* group = dynamic_cast<const URcombinedCommands*>(top)) {
+        kinds.push_back("group");
+        for (int32_t i = 0; i < group->children.count; ++i)
+            kinds.push_back(kindOf(group->children[i]));
+    } else {
+        kinds.push_back(kindOf(top));
+    }
+    return kinds;
+}
+
+// Subdivides the shape to level 2 and displaces every level vertex a little,
+// by amounts drawn from the seeded generator.
+inline void displaceAtLevel2(Shape& shape, unsigned seed)
+{
+    shape.setSubdivisionLevel(2);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> d(-0.03f, 0.03f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape.recompute(true, true, -1);
+}
 
 class PageRecordingWindow : public DispatchingWindow
 {
@@ -65,6 +122,16 @@ struct CommandScene {
         for (Shape* shape : shapes)
             shape->flags |= ElementFlags::Selected;
         scene->selectionManager->selectionChanged(true);
+    }
+
+    // Switches to the selection mode and adds the elements to the selection.
+    void selectIn(int mode, std::initializer_list<Geometry*> elements)
+    {
+        SceneSelectionManager& selection = *scene->selectionManager;
+        selection.setSelectionMode(mode);
+        for (Geometry* element : elements)
+            element->flags |= ElementFlags::Selected;
+        selection.selectionChanged(true);
     }
 };
 

@@ -17,7 +17,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
-#include "tests/shapes/ShapeBuilders.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace zarn::test {

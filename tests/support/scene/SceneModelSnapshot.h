@@ -1,7 +1,8 @@
 #pragma once
 
 // What the scene's model and selection are at one moment, to compare after
-// Undo and Redo. The model: the model shapes by identity in any order (UV
+// Undo and Redo; the fuller sibling of SceneSnapshot, reading the levels the
+// same way. The model: the model shapes by identity in any order (UV
 // proxies left out), each base mesh as a MeshSnapshot without the selected
 // bit and the passing Changed mark, the level meshes by size and, child run by child run of the base
 // faces, corner positions and displacement vectors (within 1e-5; the order
@@ -24,6 +25,7 @@
 #include "shapes/Shape.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/scene/SceneSnapshot.h"
 
 namespace zarn::test {
 
@@ -98,15 +100,10 @@ private:
         {
             for (const Vertex* v : {&s->axisOrigin, &s->axisX, &s->axisY, &s->axisZ})
                 frame.insert(frame.end(), {v->x, v->y, v->z});
-            // the children of each base face in turn, corner by corner: the
-            // order of the level arrays depends on how the levels were built
-            Array<Face*> children;
             for (int L = 1; L < s->subdivision.levelCount(); ++L) {
                 const InnerShape& mesh = *s->subdivision.levelMesh(L);
                 levels.insert(levels.end(), {float(mesh.vertices.count), float(mesh.edges.count), float(mesh.faces.count)});
-                for (int32_t f = 0; f < s->faces.count; ++f) {
-                    children.clear();
-                    s->childFacesOnLevel(arrayOf<Face*>({s->faces[f]}), children, L);
+                forEachChildRun(*s, L, [this](const Array<Face*>& children) {
                     levels.push_back(float(children.count));
                     for (int32_t c = 0; c < children.count; ++c) {
                         const Face* face = children[c];
@@ -119,7 +116,7 @@ private:
                             levels.insert(levels.end(), {d.x, d.y, d.z});
                         }
                     }
-                }
+                });
             }
         }
     };

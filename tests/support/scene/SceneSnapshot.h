@@ -22,6 +22,22 @@
 
 namespace zarn::test {
 
+// Calls visit(children) with the faces on the level under each base face of
+// the shape in turn. Read this way, a level compares corner by corner: the
+// order of the level arrays themselves depends on how the levels were built.
+template <class Visit>
+void forEachChildRun(Shape& shape, int level, Visit visit)
+{
+    Array<Face*> children;
+    for (int32_t f = 0; f < shape.faces.count; ++f) {
+        Array<Face*> one;
+        one.append(shape.faces[f]);
+        children.clear();
+        shape.childFacesOnLevel(one, children, level);
+        visit(static_cast<const Array<Face*>&>(children));
+    }
+}
+
 class SceneSnapshot
 {
 public:
@@ -73,14 +89,7 @@ private:
         ShapeState(Shape& s, uint16_t ignoredFlags)
             : shape(&s), base(s, ignoredFlags), levelCount(s.subdivision.levelCount()), shownLevel(s.subdivision.currentLevel)
         {
-            // the children of each base face in turn, corner by corner: the
-            // order of the level arrays depends on how the levels were built
-            Array<Face*> children;
-            for (int32_t f = 0; f < s.faces.count; ++f) {
-                Array<Face*> one;
-                one.append(s.faces[f]);
-                children.clear();
-                s.childFacesOnLevel(one, children, shownLevel);
+            forEachChildRun(s, shownLevel, [this](const Array<Face*>& children) {
                 for (int32_t c = 0; c < children.count; ++c) {
                     const Face* child = children[c];
                     surface.insert(surface.end(), {child->normal.x, child->normal.y, child->normal.z});
@@ -89,7 +98,7 @@ private:
                         surface.insert(surface.end(), {v->x, v->y, v->z});
                     }
                 }
-            }
+            });
         }
     };
     uint16_t ignored;
