@@ -794,7 +794,7 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;
         if (bits & ElementFlags::Crease)
-            record->creasedEdges += 2;
+            b.record->creasedEdges += 2;
     }
     mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
 }
