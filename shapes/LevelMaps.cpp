@@ -415,7 +415,7 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
     // sends the update to the whole rebuild.
     bool cellsMatch = true;
     {
-        HoleCells holeCells;
+        HoleCells holeCells(holeShape ? holeShape : owner);
         for (int i = 0; i < lists.affected.count && cellsMatch; ++i) {
             Face* f = lists.affected.data[i];
             Face** run = nullptr;

@@ -424,7 +424,7 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
     // exact counts of the new elements, so their pool storage comes in chunks;
     // faces with holes are refined as their cells, whose diagonals follow the
     // source's edges
-    HoleCells holeCells;
+    HoleCells holeCells(holeShape ? holeShape : owner);
     Array<Face*> cellFaces;
     Array<Edge*> cellEdges;
     const Array<Face*>* faceList = &M->faces;
