@@ -311,8 +311,8 @@ bool HoleCells::divide(Face* face)
     if (face->holes.count == 0)
         return false;
 
-    // every contour corner gets a local number in its vertex's mark (the old
-    // marks come back at the end); a vertex met twice leaves the face undivided
+    // every contour corner gets a local number (in its vertex's mark while
+    // numbering); a vertex met twice leaves the face undivided
     std::vector<const FaceCorner*> corner; // by local number
     std::vector<int32_t> next;             // local number of the next corner of the contour
     std::vector<std::pair<Vertex*, int32_t>> saved;
@@ -405,12 +405,15 @@ bool HoleCells::divide(Face* face)
         for (int32_t i = 0; i < count; ++i)
             local.emplace(corner[size_t(i)]->vertex, i);
         std::vector<int32_t> ours; // source's local number -> ours
+        bool mapped = source->corners.count >= 3;
+        for (int h = 0; h < source->holes.count; ++h)
+            mapped = mapped && source->holes.data[h].corners.count >= 3;
         forEachCorner(*source, [&](const FaceCorner& c) {
             const auto found = local.find(c.vertex->mirror);
             ours.push_back(found == local.end() ? -1 : found->second);
         });
         Array<int32_t> theirs;
-        if (int32_t(ours.size()) == count)
+        if (mapped && int32_t(ours.size()) == count)
             ownTriangles(*source, theirs);
         for (int i = 0; i < theirs.count; ++i) {
             const int32_t t = theirs.data[i];
