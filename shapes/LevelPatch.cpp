@@ -71,6 +71,7 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         });
     }
     patch->display = owner->display;
+    patch->subdivision.holeShape = holeShape ? holeShape : owner;
     for (int k = 1; k < n; ++k)
         patch->subdivision.subdivide();
     // from here the base edges of the patch carry their patch position as key

@@ -346,13 +346,13 @@ bool SubdivisionLevels::rebuildPartially()
     // Faces with holes go to the whole rebuild: one in the affected ring that
     // cannot be divided into cells (self-intersecting, a vertex met twice)
     // leaves its hole contours to the rules of the whole rebuild, and an
-    // unchanged one whose division no longer gives its children (its corners
-    // moved) is divided afresh there.
+    // unchanged one whose division no longer gives its children (its mirror
+    // partner changed) is divided afresh there.
     for (int i = 0; i < shape->faces.count; ++i) {
         Face* f = shape->faces.data[i];
         if (f->holes.count == 0)
             continue;
-        HoleCells probe;
+        HoleCells probe(holeShape ? holeShape : owner);
         if (!probe.divide(f) && lists.affected.indexOf(f) >= 0)
             return false;
         if (f->mark != kUnchanged)

@@ -283,5 +283,8 @@ private:
     bool levelMeshAt(int level, InnerShape*& mesh) const;
     // The run of children of a base face on a level; false when it has none.
     bool childFaceRun(int level, const Face* face, int& first, int& count) const;
+    // Whether a face with holes has other children on level 1 than its
+    // division gives now (the symmetry bit or a mirror partner changed).
+    bool holeDivisionsChanged() const;
 };
 

@@ -456,14 +456,39 @@ void Shape::propagateTexCoords()
 
 // ---------------------------------------------------------------- symmetry
 
+bool Shape::holeDivisionsChanged() const
+{
+    InnerShape* mesh;
+    if (!levelMeshAt(1, mesh))
+        return false;
+    HoleCells cells(this);
+    for (int i = 0; i < faces.count; ++i) {
+        Face* f = faces.data[i];
+        int first, count;
+        if (f->holes.count == 0 || !childFaceRun(1, f, first, count))
+            continue;
+        cells.divide(f);
+        if (!cells.madeChildren(f, mesh->faces.data + first, count, subdivision))
+            return true;
+    }
+    return false;
+}
+
 // Child p of a face F mirrors child A[p] of its partner G; below level 1 the
 // four children of a quad pair up through T = {2, 1, 0, 3} and their corners
-// through C = {0, 3, 2, 1}.
+// through C = {0, 3, 2, 1}. Mirrored faces with holes are divided as mirror
+// images only while symmetry is on: levels built otherwise are built again.
 void Shape::syncSymmetryToLevels()
 {
     const int* T = subdivision.mirrorChildOrder;
     const int* C = subdivision.mirrorChildOrder + 4;
     const int levelCount = subdivision.levels.count;
+    if (levelCount >= 2 && holeDivisionsChanged()) {
+        subdivision.rebuildKeepingDisplacements();
+        propagateHiddenFlags();
+        rebuildFastDrawArrays();
+        propagateTexCoords();
+    }
 
     if (levelCount >= 2) {
         Array<int> A;

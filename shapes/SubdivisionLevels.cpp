@@ -405,7 +405,7 @@ struct SubdivisionLevels::LevelBuild {
 
     // faces with holes are refined as their cells, whose diagonals follow the
     // source's edges
-    HoleCells holeCells;
+    HoleCells holeCells(holeShape ? holeShape : owner);
     Array<Face*> cellFaces;
     Array<Edge*> cellEdges;
     const Array<Edge*>* edgeList = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Array.h"
@@ -180,18 +181,22 @@ void forEachCorner(FaceType& face, Fn fn)
 // open faces on top of each other, not as a closed surface.
 bool gluedBackToBack(const Edge* edge);
 
-// Faces with holes refined as cells. A face with one hole is divided into a
-// strip of triangles between its outer contour and the hole (each contour
-// walked in step, from the hole corner nearest to the first outer corner), so
-// only a move that changes that nearest corner changes the division; a face
-// with more holes is divided along the triangles of its tessellation,
-// improved by flips. Each triangle is a cell, refined like a face of its own,
-// and the triangle sides inside the face are temporary diagonal edges between
-// two cells. The hole contours thus stay open on every level and are refined
-// as borders, and the children of the face cover it without its holes. While
-// a HoleCells lives, the face lists of the contour edges of a divided face
-// name the cell that holds each edge instead of the face; the destructor puts
-// the faces back.
+// Faces with holes refined as cells. The division depends on the corner order
+// alone (and on which way each hole runs against the outer contour), never on
+// positions, so moving vertices never changes it:
+// - one hole: a strip of triangles between the outer contour and the hole,
+//   both walked in step from outer corner 0 and hole corner 0;
+// - more holes: the triangles a tessellation gives for a standard layout of
+//   the corners (see standardLayout), improved there by flips.
+// Two faces that mirror each other under symmetry are divided as mirror
+// images: of the two, the one later in the shape's face list takes the
+// other's division through the mirror partners of its corners.
+// Each triangle is a cell, refined like a face of its own, and the triangle
+// sides inside the face are temporary diagonal edges between two cells. The
+// hole contours thus stay open on every level and are refined as borders, and
+// the children of the face cover it without its holes. While a HoleCells
+// lives, the face lists of the contour edges of a divided face name the cell
+// that holds each edge instead of the face; the destructor puts the faces back.
 class HoleCells {
 public:
     struct Division {
@@ -205,28 +210,43 @@ public:
     std::deque<Edge> diagonals; // each joins two cells
     std::vector<Division> divisions;
 
-    HoleCells() = default;
+    // shape: the base whose symmetry (bit and face order) decides how two
+    // mirrored faces are divided; null divides every face by its own corners.
+    explicit HoleCells(const InnerShape* shape = nullptr) : shape_(shape) {}
     HoleCells(const HoleCells&) = delete;
     HoleCells& operator=(const HoleCells&) = delete;
     ~HoleCells();
 
     // Divides a face with holes; false (nothing changed) when the face has no
-    // holes or its tessellation does not cover it exactly once (a
-    // self-intersecting face, a vertex met twice), which leaves it undivided.
-    // Vertex marks are kept.
+    // holes or its division does not cover it exactly once (a vertex met
+    // twice, a contour of fewer than three corners), which leaves it
+    // undivided. Vertex marks are kept.
     bool divide(Face* face);
     // The division of a face, or null.
     const Division* find(const Face* face) const;
     // Whether a face's children on level 1 (run of count faces) are the ones
     // its division here gives, or its own corners give when it is undivided:
-    // the division depends on the corners' positions, which may have moved
-    // since the children were made.
+    // an edit of the face, or of its mirror partner, may have changed the
+    // division since the children were made.
     bool madeChildren(const Face* face, Face* const* run, int count, const SubdivisionLevels& levels) const;
 
+    // The positions of a face's corners in its standard layout, by local
+    // number (outer contour, then each hole): the outer corners evenly on the
+    // unit circle counter-clockwise from 225 degrees; hole h of k a regular
+    // polygon of radius 0.35 / k centred at ((h + 1/2) / k - 1/2, 0), its
+    // corner 0 at 225 degrees, running clockwise when it runs against the
+    // outer contour.
+    static std::vector<Point3D> standardLayout(const Face& face);
+
 private:
-    static void zipContours(const Face* face, Array<int32_t>& triangles);
-    static void improveTriangles(const Face* face, const std::vector<const FaceCorner*>& corner,
+    // The triangles of the face's own division, in local numbers.
+    static void ownTriangles(const Face& face, Array<int32_t>& triangles);
+    static void zipContours(const Face& face, Array<int32_t>& triangles);
+    static void layoutTriangles(const Face& face, Array<int32_t>& triangles);
+    static void improveTriangles(const std::vector<Point3D>& at, const Point3D& normal,
                                  const std::vector<int32_t>& next, Array<int32_t>& triangles);
+    // The mirror partner whose division this face takes, or null.
+    const Face* divisionSource(const Face* face);
 
     struct Swap {
         Edge* edge;
@@ -234,6 +254,9 @@ private:
         Face* face;
     };
     std::vector<Swap> swaps;
+    const InnerShape* shape_ = nullptr;
+    bool ordered_ = false;
+    std::unordered_map<const Face*, int32_t> order_; // faces with holes -> position in shape_
 };
 
 // The Catmull-Clark levels of a Shape.
@@ -253,6 +276,10 @@ public:
     SubdivisionLevel* base = nullptr;
     Array<FaceCopy> faceCopies;
     Shape* owner = nullptr;
+    // The shape whose symmetry and face order settle how mirrored faces with
+    // holes are divided (see HoleCells); the owner when null. A partial
+    // rebuild's patch shape names the edited shape here.
+    const InnerShape* holeShape = nullptr;
     int32_t currentLevel = 0;
     int32_t mirrorChildOrder[8] = {2, 1, 0, 3, 0, 3, 2, 1};
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "mesh/Edge.h"
+#include "mesh/InnerShape.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/SubdivisionLevels.h"
@@ -58,25 +61,46 @@ double smallestAngle(const Point3D& a, const Point3D& b, const Point3D& c, const
     return std::min(angleAt(a, b, c), std::min(angleAt(b, c, a), angleAt(c, a, b)));
 }
 
+Point3D newellNormal(const Face& contour)
+{
+    Point3D sum(0.0f, 0.0f, 0.0f);
+    for (int c = 0; c < contour.corners.count; ++c) {
+        const Vertex* p = contour.corners.data[c].vertex;
+        const Vertex* q = contour.corners.data[(c + 1) % contour.corners.count].vertex;
+        sum.x += (p->y - q->y) * (p->z + q->z);
+        sum.y += (p->z - q->z) * (p->x + q->x);
+        sum.z += (p->x - q->x) * (p->y + q->y);
+    }
+    return sum;
+}
+
+bool runsWithOuter(const Face& face, const Face& hole) { return dot3(newellNormal(face), newellNormal(hole)) > 0.0; }
+
+// Local number of the next corner of each corner's contour; local numbers run
+// over the outer contour, then each hole.
+std::vector<int32_t> contourSuccessors(const Face& face)
+{
+    std::vector<int32_t> next;
+    for (int h = 0; h <= face.holes.count; ++h) {
+        const Face& contour = h == 0 ? face : face.holes.data[h - 1];
+        const int32_t first = int32_t(next.size());
+        const int n = contour.corners.count;
+        for (int c = 0; c < n; ++c)
+            next.push_back(first + (c + 1) % n);
+    }
+    return next;
+}
+
 } // namespace
 
-// The tessellator may leave slivers and triangles of zero area (three corners
-// in a row along a contour). Inside sides are flipped while that raises the
-// smallest angle of their two triangles, which removes them.
-void HoleCells::improveTriangles(const Face* face, const std::vector<const FaceCorner*>& corner,
+// Inside sides are flipped while that raises the smallest angle of their two
+// triangles (counter-clockwise about normal), which removes slivers and
+// triangles of zero area.
+void HoleCells::improveTriangles(const std::vector<Point3D>& at, const Point3D& normal,
                                  const std::vector<int32_t>& next, Array<int32_t>& triangles)
 {
-    Point3D normal(0.0f, 0.0f, 0.0f);
-    for (int c = 0; c < face->corners.count; ++c) {
-        const Vertex* p = face->corners.data[c].vertex;
-        const Vertex* q = face->corners.data[(c + 1) % face->corners.count].vertex;
-        normal.x += (p->y - q->y) * (p->z + q->z);
-        normal.y += (p->z - q->z) * (p->x + q->x);
-        normal.z += (p->x - q->x) * (p->y + q->y);
-    }
     int32_t* t = triangles.data;
     const int tcount = triangles.count / 3;
-    auto at = [&](int32_t id) -> const Point3D& { return *corner[size_t(id)]->vertex; };
     std::map<std::pair<int32_t, int32_t>, int> sideOf; // directed side -> triangle
     auto enter = [&](int i) {
         for (int s = 0; s < 3; ++s)
@@ -103,10 +127,12 @@ void HoleCells::improveTriangles(const Face* face, const std::vector<const FaceC
                         d = t[3 * j + r];
                 if (d < 0 || d == c)
                     continue;
-                const double before = std::min(smallestAngle(at(a), at(b), at(c), normal),
-                                               smallestAngle(at(b), at(a), at(d), normal));
-                const double after = std::min(smallestAngle(at(c), at(a), at(d), normal),
-                                              smallestAngle(at(d), at(b), at(c), normal));
+                const Point3D& pa = at[size_t(a)];
+                const Point3D& pb = at[size_t(b)];
+                const Point3D& pc = at[size_t(c)];
+                const Point3D& pd = at[size_t(d)];
+                const double before = std::min(smallestAngle(pa, pb, pc, normal), smallestAngle(pb, pa, pd, normal));
+                const double after = std::min(smallestAngle(pc, pa, pd, normal), smallestAngle(pd, pb, pc, normal));
                 if (after <= before + 1e-9 || after <= 0.0)
                     continue;
                 sideOf.erase({a, b});
@@ -131,26 +157,13 @@ void HoleCells::improveTriangles(const Face* face, const std::vector<const FaceC
 // hole (n .. n+m-1), walked together in the outer contour's sense: the hole
 // is taken against its own order when it runs the same way as the outer
 // contour, from hole corner 0 paired with outer corner 0, and each step
-// advances the contour that is behind in its share of corners. The start is
-// fixed by the corner order alone, so moving vertices never changes the
-// division.
-void HoleCells::zipContours(const Face* face, Array<int32_t>& triangles)
+// advances the contour that is behind in its share of corners.
+void HoleCells::zipContours(const Face& face, Array<int32_t>& triangles)
 {
-    const int n = face->corners.count;
-    const Face& hole = face->holes.data[0];
+    const int n = face.corners.count;
+    const Face& hole = face.holes.data[0];
     const int m = hole.corners.count;
-    auto newell = [](const Face& contour) {
-        Point3D sum(0.0f, 0.0f, 0.0f);
-        for (int c = 0; c < contour.corners.count; ++c) {
-            const Vertex* p = contour.corners.data[c].vertex;
-            const Vertex* q = contour.corners.data[(c + 1) % contour.corners.count].vertex;
-            sum.x += (p->y - q->y) * (p->z + q->z);
-            sum.y += (p->z - q->z) * (p->x + q->x);
-            sum.z += (p->x - q->x) * (p->y + q->y);
-        }
-        return sum;
-    };
-    const bool sameWay = dot3(newell(*face), newell(hole)) > 0.0;
+    const bool sameWay = runsWithOuter(face, hole);
     // q(j): the local number of the j-th hole corner of the walk
     auto q = [&](int j) {
         const int step = sameWay ? j : -j;
@@ -172,6 +185,93 @@ void HoleCells::zipContours(const Face* face, Array<int32_t>& triangles)
             ++j;
         }
     }
+}
+
+std::vector<Point3D> HoleCells::standardLayout(const Face& face)
+{
+    const double pi = std::acos(-1.0);
+    const double start = 1.25 * pi; // 225 degrees
+    std::vector<Point3D> at;
+    const int n = face.corners.count;
+    for (int c = 0; c < n; ++c) {
+        const double a = start + 2.0 * pi * c / n;
+        at.emplace_back(float(std::cos(a)), float(std::sin(a)), 0.0f);
+    }
+    const int k = face.holes.count;
+    for (int h = 0; h < k; ++h) {
+        const Face& hole = face.holes.data[h];
+        const int m = hole.corners.count;
+        const double sense = runsWithOuter(face, hole) ? 1.0 : -1.0;
+        const double centre = (h + 0.5) / k - 0.5;
+        const double radius = 0.35 / k;
+        for (int c = 0; c < m; ++c) {
+            const double a = start + sense * 2.0 * pi * c / m;
+            at.emplace_back(float(centre + radius * std::cos(a)), float(radius * std::sin(a)), 0.0f);
+        }
+    }
+    return at;
+}
+
+// The tessellation of the standard layout, counter-clockwise there, improved
+// by flips in the layout.
+void HoleCells::layoutTriangles(const Face& face, Array<int32_t>& triangles)
+{
+    const std::vector<Point3D> at = standardLayout(face);
+    std::deque<Vertex> points;
+    Face layout(face);
+    int32_t local = 0;
+    auto place = [&](Face& contour) {
+        for (int c = 0; c < contour.corners.count; ++c) {
+            const Point3D& p = at[size_t(local)];
+            points.emplace_back(p.x, p.y, p.z);
+            points.back().mark = local++;
+            contour.corners.data[c].vertex = &points.back();
+        }
+    };
+    place(layout);
+    for (int h = 0; h < layout.holes.count; ++h)
+        place(layout.holes.data[h]);
+    layout.triangulate(triangles);
+
+    const Point3D up(0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < triangles.count; ++i)
+        if (triangles.data[i] < 0 || triangles.data[i] >= local || triangles.count % 3 != 0)
+            return; // left for the caller to refuse
+    for (int i = 0; i + 2 < triangles.count; i += 3) {
+        int32_t* t = triangles.data + i;
+        if (orientedArea(at[size_t(t[0])], at[size_t(t[1])], at[size_t(t[2])], up) < 0.0)
+            std::swap(t[1], t[2]);
+    }
+    improveTriangles(at, up, contourSuccessors(face), triangles);
+}
+
+void HoleCells::ownTriangles(const Face& face, Array<int32_t>& triangles)
+{
+    if (face.holes.count == 1)
+        zipContours(face, triangles);
+    else
+        layoutTriangles(face, triangles);
+}
+
+const Face* HoleCells::divisionSource(const Face* face)
+{
+    if (!shape_ || !(shape_->display & DisplayFlags::Symmetry) || !face->mirror || face->mirror == face)
+        return nullptr;
+    if (!ordered_) {
+        ordered_ = true;
+        for (int i = 0; i < shape_->faces.count; ++i)
+            if (shape_->faces.data[i]->holes.count != 0)
+                order_[shape_->faces.data[i]] = i;
+    }
+    // the partner is looked up before it is read: a stale pointer finds nothing
+    const auto self = order_.find(face);
+    const auto partner = order_.find(face->mirror);
+    if (self == order_.end() || partner == order_.end() || partner->second > self->second)
+        return nullptr;
+    const Face* source = partner->first;
+    if (source->mirror != face || source->holes.count != face->holes.count)
+        return nullptr;
+    return source;
 }
 
 HoleCells::~HoleCells()
@@ -211,8 +311,8 @@ bool HoleCells::divide(Face* face)
     if (face->holes.count == 0)
         return false;
 
-    // every contour corner gets a local number in its vertex's mark (the old
-    // marks come back at the end); a vertex met twice leaves the face undivided
+    // every contour corner gets a local number (in its vertex's mark while
+    // numbering); a vertex met twice leaves the face undivided
     std::vector<const FaceCorner*> corner; // by local number
     std::vector<int32_t> next;             // local number of the next corner of the contour
     std::vector<std::pair<Vertex*, int32_t>> saved;
@@ -240,71 +340,96 @@ bool HoleCells::divide(Face* face)
         }
     }
 
-    // One hole: a strip of triangles between the two contours, which depends
-    // on the corner order and the start corner only; more holes: the
-    // tessellation
-    Array<int32_t> triangles;
-    const bool strip = valid && face->holes.count == 1;
-    if (strip)
-        zipContours(face, triangles);
-    else if (valid)
-        face->triangulate(triangles);
     for (size_t i = saved.size(); i-- > 0;)
         saved[i].first->mark = saved[i].second;
-    const int32_t count = int32_t(corner.size());
-    valid = valid && triangles.count > 0 && triangles.count % 3 == 0;
-    for (int i = 0; i < triangles.count && valid; ++i)
-        valid = triangles.data[i] >= 0 && triangles.data[i] < count;
     if (!valid)
         return false;
 
-    // the triangles run the way the outer contour does
+    // Whether the triangles (local numbers) cover the face exactly once: every
+    // contour edge in exactly one triangle, the outer ones in their own
+    // direction, every other side in two triangles, once each way. They are
+    // first turned to run the way the outer contour does.
+    const int32_t count = int32_t(corner.size());
+    const int32_t outerCount = face->corners.count;
+    auto covers = [&](Array<int32_t>& triangles) {
+        if (triangles.count == 0 || triangles.count % 3 != 0)
+            return false;
+        for (int i = 0; i < triangles.count; ++i)
+            if (triangles.data[i] < 0 || triangles.data[i] >= count)
+                return false;
+        int32_t* t = triangles.data;
+        const int tcount = triangles.count / 3;
+        bool reversed = false;
+        for (int i = 0; i < tcount; ++i)
+            for (int s = 0; s < 3; ++s)
+                if (t[3 * i + s] == next[0] && t[3 * i + (s + 1) % 3] == 0)
+                    reversed = true;
+        if (reversed)
+            for (int i = 0; i < tcount; ++i)
+                std::swap(t[3 * i + 1], t[3 * i + 2]);
+        std::vector<int32_t> contourUses(size_t(count), 0);
+        std::map<std::pair<int32_t, int32_t>, int32_t> insideSides;
+        for (int i = 0; i < tcount; ++i)
+            for (int s = 0; s < 3; ++s) {
+                const int32_t a = t[3 * i + s];
+                const int32_t b = t[3 * i + (s + 1) % 3];
+                if (a == b) {
+                    return false;
+                } else if (next[size_t(a)] == b) {
+                    contourUses[size_t(a)] += 1;
+                } else if (next[size_t(b)] == a) {
+                    if (b < outerCount)
+                        return false; // an outer edge backwards
+                    contourUses[size_t(b)] += 1;
+                } else {
+                    insideSides[{a, b}] += 1;
+                }
+            }
+        for (int32_t i = 0; i < count; ++i)
+            if (contourUses[size_t(i)] != 1)
+                return false;
+        for (const auto& s : insideSides) {
+            const auto back = insideSides.find({s.first.second, s.first.first});
+            if (s.second != 1 || back == insideSides.end() || back->second != 1)
+                return false;
+        }
+        return true;
+    };
+
+    // the mirror partner's division through the partners of its corners, else
+    // the face's own
+    Array<int32_t> triangles;
+    bool covered = false;
+    if (const Face* source = divisionSource(face)) {
+        std::unordered_map<const Vertex*, int32_t> local;
+        for (int32_t i = 0; i < count; ++i)
+            local.emplace(corner[size_t(i)]->vertex, i);
+        std::vector<int32_t> ours; // source's local number -> ours
+        bool mapped = source->corners.count >= 3;
+        for (int h = 0; h < source->holes.count; ++h)
+            mapped = mapped && source->holes.data[h].corners.count >= 3;
+        forEachCorner(*source, [&](const FaceCorner& c) {
+            const auto found = local.find(c.vertex->mirror);
+            ours.push_back(found == local.end() ? -1 : found->second);
+        });
+        Array<int32_t> theirs;
+        if (mapped && int32_t(ours.size()) == count)
+            ownTriangles(*source, theirs);
+        for (int i = 0; i < theirs.count; ++i) {
+            const int32_t t = theirs.data[i];
+            triangles.append(t >= 0 && t < count ? ours[size_t(t)] : -1);
+        }
+        covered = covers(triangles);
+    }
+    if (!covered) {
+        triangles.count = 0;
+        ownTriangles(*face, triangles);
+        covered = covers(triangles);
+    }
+    if (!covered)
+        return false;
     int32_t* t = triangles.data;
     const int tcount = triangles.count / 3;
-    auto side = [&](int i, int s, int32_t a, int32_t b) {
-        return t[3 * i + s] == a && t[3 * i + (s + 1) % 3] == b;
-    };
-    bool reversed = false;
-    for (int i = 0; i < tcount; ++i)
-        for (int s = 0; s < 3; ++s)
-            if (side(i, s, next[0], 0))
-                reversed = true;
-    if (reversed)
-        for (int i = 0; i < tcount; ++i)
-            std::swap(t[3 * i + 1], t[3 * i + 2]);
-
-    // every contour edge in exactly one triangle, the outer ones in their own
-    // direction; every other side in two triangles, once each way
-    std::vector<int32_t> contourUses(size_t(count), 0);
-    std::map<std::pair<int32_t, int32_t>, int32_t> insideSides;
-    const int32_t outerCount = face->corners.count;
-    for (int i = 0; i < tcount && valid; ++i)
-        for (int s = 0; s < 3 && valid; ++s) {
-            const int32_t a = t[3 * i + s];
-            const int32_t b = t[3 * i + (s + 1) % 3];
-            if (a == b) {
-                valid = false;
-            } else if (next[size_t(a)] == b) {
-                contourUses[size_t(a)] += 1;
-            } else if (next[size_t(b)] == a) {
-                contourUses[size_t(b)] += 1;
-                valid = b >= outerCount; // an outer edge backwards
-            } else {
-                insideSides[{a, b}] += 1;
-            }
-        }
-    for (int32_t i = 0; i < count && valid; ++i)
-        valid = contourUses[size_t(i)] == 1;
-    for (const auto& s : insideSides) {
-        if (!valid)
-            break;
-        const auto back = insideSides.find({s.first.second, s.first.first});
-        valid = s.second == 1 && back != insideSides.end() && back->second == 1;
-    }
-    if (!valid)
-        return false;
-    if (!strip)
-        improveTriangles(face, corner, next, triangles);
 
     // the cells; each inside side becomes one diagonal shared by its two cells
     Division division{face, int32_t(cells.size()), tcount, 3 * tcount};

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -472,27 +473,38 @@ TEST(PartialRebuild, EditsWithoutChangesAndFacelessEdges)
 TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
 {
     PartialSwitch on(true);
-    // a 3 x 3 grid whose middle face gets a hole
-    auto gridWithHole = [] {
-        ShapePtr s = newShape();
-        MeshBuilder b(*s);
-        for (int j = 0; j <= 3; ++j)
-            for (int i = 0; i <= 3; ++i)
-                b.vertex(float(i), 0.0f, float(j));
-        for (float p : {1.3f, 1.7f})
-            for (float q : {1.3f, 1.7f})
-                b.vertex(p, 0.0f, q);
-        auto at = [](int i, int j) { return j * 4 + i; };
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                if (i == 1 && j == 1)
-                    b.face({at(1, 1), at(1, 2), at(2, 2), at(2, 1)}, {{16, 18, 19, 17}});
-                else
-                    b.face({at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
+    // a 3 x 3 grid whose middle face gets one hole, or two side by side
+    auto gridWithHoles = [](int holes) {
+        return [holes] {
+            ShapePtr s = newShape();
+            MeshBuilder b(*s);
+            for (int j = 0; j <= 3; ++j)
+                for (int i = 0; i <= 3; ++i)
+                    b.vertex(float(i), 0.0f, float(j));
+            const std::vector<std::pair<float, float>> spans =
+                holes == 1 ? std::vector<std::pair<float, float>>{{1.3f, 1.7f}}
+                           : std::vector<std::pair<float, float>>{{1.15f, 1.45f}, {1.55f, 1.85f}};
+            std::vector<std::vector<int>> cycles;
+            for (const auto& span : spans) {
+                const int first = s->vertices.count;
+                for (float p : {1.3f, 1.7f})
+                    for (float q : {span.first, span.second})
+                        b.vertex(p, 0.0f, q);
+                cycles.push_back({first, first + 2, first + 3, first + 1});
             }
-        b.finish();
-        return s;
+            auto at = [](int i, int j) { return j * 4 + i; };
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    if (i == 1 && j == 1)
+                        b.face({at(1, 1), at(1, 2), at(2, 2), at(2, 1)}, cycles);
+                    else
+                        b.face({at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
+                }
+            b.finish();
+            return s;
+        };
     };
+    const auto gridWithHole = gridWithHoles(1);
     // a 3 x 3 grid with two fins standing on its inner edges, one of them
     // with a second face glued back to back
     auto gridWithFins = [] {
@@ -535,6 +547,17 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
          [deleteFace](Shape& s) {
              for (int i = 16; i < 20; ++i)
                  s.vertices.data[i]->x += 0.25f;
+             s.recompute(true, true, -1);
+             deleteFace(5)(s);
+         }},
+        {"two holes: a neighbour deleted", gridWithHoles(2), deleteFace(1)},
+        {"two holes: itself extruded", gridWithHoles(2), extrudeFace(4)},
+        {"two holes: one hole moved, then a neighbour deleted", gridWithHoles(2),
+         [deleteFace](Shape& s) {
+             for (int i = 20; i < 24; ++i) {
+                 s.vertices.data[i]->x += 0.1f;
+                 s.vertices.data[i]->z -= 0.05f;
+             }
              s.recompute(true, true, -1);
              deleteFace(5)(s);
          }},

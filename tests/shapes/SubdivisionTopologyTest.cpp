@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "mesh/InnerShape.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
+#include "tests/support/shapes/EditSequences.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
@@ -160,6 +163,54 @@ ShapePtr makeSquareRing(bool asOneFace)
     return shape;
 }
 
+// The square [0, 4]^2 (z = 0), its border through the sixteen lattice points,
+// with the square holes [x, x + 1] x [1.5, 2.5] for each x given, each hole
+// from its lower left corner, running against the outer contour. The second face, with mirrored, mirrors the first across
+// x = 0: its contours run the other way from other start corners, and its
+// holes come in the other order.
+ShapePtr makeSquaresWithHoles(const std::vector<float>& holeX, bool mirrored)
+{
+    ShapePtr shape = newShape();
+    MeshBuilder b(*shape);
+    std::map<std::pair<float, float>, int> made;
+    auto at = [&](float x, float y) {
+        const auto found = made.find({x, y});
+        if (found != made.end())
+            return found->second;
+        b.vertex(x, y, 0.0f);
+        return made[{x, y}] = shape->vertices.count - 1;
+    };
+    for (float s : {1.0f, -1.0f}) {
+        if (s < 0.0f && !mirrored)
+            break;
+        std::vector<int> outer;
+        for (int k = 0; k < 16; ++k) {
+            const int side = k / 4;
+            const float t = float(k % 4);
+            const float p[4][2] = {{t, 0}, {4, t}, {4 - t, 4}, {0, 4 - t}};
+            outer.push_back(at(s * p[side][0], p[side][1]));
+        }
+        std::vector<std::vector<int>> holes;
+        for (float x : holeX) {
+            const float l = s * x;
+            const float r = s * (x + 1);
+            holes.push_back({at(l, 1.5f), at(l, 2.5f), at(r, 2.5f), at(r, 1.5f)});
+        }
+        if (s < 0.0f) {
+            std::reverse(outer.begin(), outer.end());
+            std::rotate(outer.begin(), outer.begin() + 1, outer.end());
+            for (std::vector<int>& hole : holes) {
+                std::reverse(hole.begin(), hole.end());
+                std::rotate(hole.begin(), hole.begin() + 2, hole.end());
+            }
+            std::reverse(holes.begin(), holes.end());
+        }
+        b.face(outer, holes);
+    }
+    b.finish();
+    return shape;
+}
+
 } // namespace
 
 TEST(SubdivisionTopology, AHoleStaysOpenAndItsContourIsRefinedAsABorder)
@@ -239,6 +290,102 @@ TEST(SubdivisionTopology, EveryFaceWithHolesKeepsItsChildrenTogether)
     Vertex* corner = shape->subdivision.levelVertex(shape->vertices.data[4], 1);
     EXPECT_NEAR(corner->x, 0.75f * 1 + 0.125f * 2 + 0.125f * 1, 1e-6f);
     EXPECT_NEAR(corner->y, 0.75f * 0.5f + 0.125f * 0.5f + 0.125f * 1.5f, 1e-6f);
+}
+
+// Two holes: on every level no vertex lies in a hole and no child is folded
+// over. The division follows the corner order alone: after the vertices move
+// (a hole slides and turns, an outer corner goes out) the kept levels are
+// those a fresh build of the moved face gives, and still sound.
+TEST(SubdivisionTopology, AFaceWithTwoHolesKeepsItsDivisionWhenItsVerticesMove)
+{
+    ShapePtr shape = makeSquaresWithHoles({0.5f, 2.5f}, false);
+    const Face& face = *shape->faces.data[0];
+    shape->setSubdivisionLevel(3);
+    auto expectSound = [&] {
+        ASSERT_TRUE(checkLevels(*shape));
+        for (int L = 1; L <= 3; ++L) {
+            SCOPED_TRACE(L);
+            const InnerShape& mesh = *shape->subdivision.levelMesh(L);
+            EXPECT_TRUE(checkTopology(mesh, kLevelTopology));
+            for (int h = 0; h < face.holes.count; ++h) {
+                const std::vector<Point3D> hole = contourOnLevel(*shape, face.holes.data[h], L);
+                for (int i = 0; i < mesh.vertices.count; ++i)
+                    EXPECT_FALSE(strictlyInside(hole, *mesh.vertices.data[i], 1e-5f)) << "vertex " << i << ", hole " << h;
+            }
+            for (int i = 0; i < mesh.faces.count; ++i) {
+                std::vector<Point3D> quad;
+                for (int c = 0; c < mesh.faces.data[i]->corners.count; ++c)
+                    quad.push_back(*mesh.faces.data[i]->corners.data[c].vertex);
+                EXPECT_GT(signedArea(quad), 0.0) << "child " << i << " is folded over";
+            }
+        }
+    };
+    expectSound();
+
+    const float turn = 0.35f;
+    for (int i = 20; i < 24; ++i) {
+        Vertex* v = shape->vertices.data[i];
+        const float x = v->x - 3.0f;
+        const float y = v->y - 2.0f;
+        v->x = 3.0f + std::cos(turn) * x - std::sin(turn) * y;
+        v->y = 1.3f + std::sin(turn) * x + std::cos(turn) * y;
+    }
+    shape->vertices.data[8]->x += 1.0f;
+    shape->vertices.data[8]->y += 0.5f;
+    shape->recompute(true, true, -1);
+    EXPECT_TRUE(zarn::test::sameLevelsAsFreshBuild(*shape));
+    expectSound();
+}
+
+// Two faces with holes mirroring each other across x = 0, their corners and
+// holes in unrelated orders: under symmetry every level vertex has a partner
+// at its mirror image and every child face a partner, also when the levels
+// were built before symmetry was turned on.
+TEST(SubdivisionTopology, MirroredFacesWithHolesRefineAsMirrorImages)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> holeX;
+        bool symmetryFirst;
+    };
+    const Case cases[] = {
+        {"one hole", {1.5f}, true},
+        {"two holes", {0.5f, 2.5f}, true},
+        {"two holes, symmetry turned on after the build", {0.5f, 2.5f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = makeSquaresWithHoles(c.holeX, true);
+        auto symmetryOn = [&shape] {
+            shape->display |= DisplayFlags::Symmetry;
+            shape->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
+            shape->syncSymmetryToLevels();
+        };
+        if (c.symmetryFirst)
+            symmetryOn();
+        shape->setSubdivisionLevel(3);
+        if (!c.symmetryFirst)
+            symmetryOn();
+        ASSERT_EQ(shape->faces.data[0]->mirror, shape->faces.data[1]);
+        ASSERT_TRUE(checkLevels(*shape));
+        for (int L = 1; L <= 3; ++L) {
+            SCOPED_TRACE(L);
+            const InnerShape& mesh = *shape->subdivision.levelMesh(L);
+            for (int i = 0; i < mesh.faces.count; ++i) {
+                const Face* f = mesh.faces.data[i];
+                ASSERT_NE(f->mirror, nullptr) << "child " << i;
+                EXPECT_EQ(f->mirror->mirror, f) << "child " << i;
+            }
+            for (int i = 0; i < mesh.vertices.count; ++i) {
+                const Vertex* v = mesh.vertices.data[i];
+                ASSERT_NE(v->mirror, nullptr) << "vertex " << i;
+                EXPECT_EQ(v->mirror->mirror, v) << "vertex " << i;
+                EXPECT_FLOAT_EQ(v->mirror->x + 10.0f, -v->x + 10.0f) << "vertex " << i;
+                EXPECT_FLOAT_EQ(v->mirror->y, v->y) << "vertex " << i;
+                EXPECT_FLOAT_EQ(v->mirror->z, v->z) << "vertex " << i;
+            }
+        }
+    }
 }
 
 // One row per kind of place: the level-1 point of a base vertex (b = -1) or

@@ -6,6 +6,7 @@
 #include <new>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,28 @@ bool samePlace(const Vertex* a, const Vertex* b)
     return ::testing::AssertionSuccess();
 }
 
+// Gives the copy the symmetry bit and the mirror partners of its source,
+// element by element (a copy takes neither), as the level build reads them.
+void copySymmetry(const Shape& source, Shape& copy)
+{
+    if (!(source.display & DisplayFlags::Symmetry))
+        return;
+    copy.display |= DisplayFlags::Symmetry;
+    auto pair = [](const auto& from, auto& to) {
+        if (from.count != to.count)
+            return;
+        std::unordered_map<const void*, int> at;
+        for (int i = 0; i < from.count; ++i)
+            at.emplace(from.data[i], i);
+        for (int i = 0; i < from.count; ++i) {
+            const auto found = at.find(from.data[i]->mirror);
+            to.data[i]->mirror = found == at.end() ? nullptr : to.data[found->second];
+        }
+    };
+    pair(source.vertices, copy.vertices);
+    pair(source.faces, copy.faces);
+}
+
 } // namespace
 
 namespace zarn::test {
@@ -130,6 +153,7 @@ namespace zarn::test {
 {
     const int top = shape.subdivision.levelCount() - 1;
     OwnedShape fresh(new (ObjectPool<Shape>::allocate()) Shape(shape));
+    copySymmetry(shape, *fresh);
     fresh->setSubdivisionLevel(top);
     if (fresh->subdivision.levelCount() - 1 != top)
         return ::testing::AssertionFailure() << "a fresh build gives " << fresh->subdivision.levelCount() - 1
