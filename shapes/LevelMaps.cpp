@@ -373,7 +373,7 @@ bool rebuildRingStencils(const SubdivisionLevels& levels, const LevelPatchLists&
     const int n = levels.levels.count;
     bool cellsMatch = true;
     {
-        HoleCells holeCells(holeShape ? holeShape : owner);
+        HoleCells holeCells(levels.holeShape ? levels.holeShape : levels.owner);
         for (int i = 0; i < lists.affected.count && cellsMatch; ++i) {
             Face* f = lists.affected.data[i];
             Face** run = nullptr;

@@ -399,13 +399,15 @@ void SubdivisionLevels::subdivide(bool normals)
 
 // The state one level build hands from step to step.
 struct SubdivisionLevels::LevelBuild {
+    explicit LevelBuild(const InnerShape* holeShape) : holeCells(holeShape) {}
+
     InnerShape* M = nullptr;
     InnerShape* mesh = nullptr;
     SubdivisionLevel* record = nullptr;
 
     // faces with holes are refined as their cells, whose diagonals follow the
     // source's edges
-    HoleCells holeCells(holeShape ? holeShape : owner);
+    HoleCells holeCells;
     Array<Face*> cellFaces;
     Array<Edge*> cellEdges;
     const Array<Edge*>* edgeList = nullptr;
@@ -442,7 +444,7 @@ struct SubdivisionLevels::LevelBuild {
 
 InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* record, bool normals)
 {
-    LevelBuild b;
+    LevelBuild b(holeShape ? holeShape : owner);
     b.M = M;
     b.record = record;
     b.mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
