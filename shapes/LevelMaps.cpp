@@ -163,7 +163,7 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             // separate fans meeting, or the continuation of a fixed vertex
             const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) ||
                                (fromBase ? separateFans(job)
-                                         : (v->flags & kVertexPointFlag) && v->stencil.count == 1);
+                                         : (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1);
             if (fixed) {
                 addStencilEntry(t, v, 1.0f, StencilKind::Source);
                 continue;

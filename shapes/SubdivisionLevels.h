@@ -150,10 +150,6 @@ struct LevelPatchLists {
     int32_t mappedVertices = 0;
 };
 
-// Vertex flag of a level mesh's vertex points (the vertices that continue a
-// vertex of the level below).
-constexpr uint16_t kVertexPointFlag = ElementFlags::VertexPoint;
-
 // Border and crease flags of a level's source mesh: an edge with at most one
 // face is a border, and its ends are border vertices; so are the ends of an
 // edge with three or more faces (non-manifold) and of every edge that

@@ -41,7 +41,7 @@ constexpr unsigned kBaseChecks =
     zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices | zarn::test::TopologyCheck::PoolFlags;
 
 constexpr uint16_t kEdgeBits = ElementFlags::Crease | ElementFlags::Border;
-constexpr uint16_t kVertexBits = kVertexPointFlag | ElementFlags::Crease | ElementFlags::Border;
+constexpr uint16_t kVertexBits = ElementFlags::VertexPoint | ElementFlags::Crease | ElementFlags::Border;
 
 ::testing::AssertionResult noSelfLoop(const ShapeCore& mesh, const char* where)
 {
@@ -116,7 +116,7 @@ bool samePlace(const Vertex* a, const Vertex* b)
     if (!samePlace(a, b))
         return ::testing::AssertionFailure() << "at (" << a->x << ", " << a->y << ", " << a->z << "), fresh at ("
                                              << b->x << ", " << b->y << ", " << b->z << ")";
-    const uint16_t mask = flags ? kVertexBits : kVertexPointFlag;
+    const uint16_t mask = flags ? kVertexBits : ElementFlags::VertexPoint;
     if ((a->flags & mask) != (b->flags & mask))
         return ::testing::AssertionFailure() << "flags " << std::hex << (a->flags & mask) << ", fresh "
                                              << (b->flags & mask);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ElementFlags.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
@@ -139,7 +140,7 @@ namespace zarn::test {
                                                      << " names another vertex";
             const Vertex* lv = entry.levelVertex;
             if (!lv || lv->index < 0 || lv->index >= mesh->vertices.count || mesh->vertices.data[lv->index] != lv ||
-                !(lv->flags & kVertexPointFlag))
+                !(lv->flags & ElementFlags::VertexPoint))
                 return ::testing::AssertionFailure() << "level " << L << ": vertex " << i
                                                      << " has no vertex point on the level";
         }
