@@ -212,72 +212,6 @@ Array<Face*> patchedFaces(const Shape& shape, const Array<Geometry*>& changed, c
     return out;
 }
 
-// The displacement of the level vertices under the listed faces, in the
-// layout DisplacementSnapshot::capture gives (zero displacement included).
-DisplacementSnapshot* captureUnder(Shape* shape, const Array<Face*>& faces)
-{
-    auto* snapshot = new DisplacementSnapshot;
-    snapshot->shape = shape;
-    snapshot->levelCount = shape->subdivision.levelCount() - 1;
-    Array<Vertex*> collected;
-    for (int32_t i = 0; i < faces.count; ++i) {
-        DisplacementSnapshot::FaceDisplacements entry;
-        entry.face = faces[i];
-        for (int32_t c = 0; c < faces[i]->corners.count; ++c)
-            entry.corners.append(faces[i]->corners[c].vertex);
-        for (int L = 1; L <= snapshot->levelCount; ++L) {
-            collected.count = 0;
-            shape->collectLevelVerticesOfFace(faces[i], L, collected);
-            for (int32_t k = 0; k < collected.count; ++k) {
-                const Displacement* d = collected[k]->displacement;
-                entry.values.append(d ? Point3D(d->x, d->y, d->z) : Point3D());
-            }
-        }
-        snapshot->entries.append(entry);
-    }
-    return snapshot;
-}
-
-// Gives the level vertices under the listed faces the snapshot's values
-// (an untouched value clears a displacement); entries of other faces, or of
-// faces whose corners changed since, are skipped.
-void applyUnder(DisplacementSnapshot& snapshot, Shape* shape, const Array<Face*>& faces)
-{
-    const int32_t stamp = takeVisitStamps(1);
-    for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->mark = stamp;
-    const int levels = std::min(snapshot.levelCount, shape->subdivision.levelCount() - 1);
-    Array<Vertex*> collected;
-    for (int32_t i = 0; i < snapshot.entries.count; ++i) {
-        const DisplacementSnapshot::FaceDisplacements& entry = snapshot.entries[i];
-        Face* face = entry.face;
-        if (!face || face->mark != stamp || face->corners.count != entry.corners.count)
-            continue;
-        bool sameCorners = true;
-        for (int32_t c = 0; c < face->corners.count && sameCorners; ++c)
-            sameCorners = face->corners[c].vertex == entry.corners[c];
-        if (!sameCorners)
-            continue;
-        int32_t p = 0;
-        for (int L = 1; L <= levels; ++L) {
-            collected.count = 0;
-            shape->collectLevelVerticesOfFace(face, L, collected);
-            const int32_t handled = std::min(collected.count, entry.values.count - p);
-            for (int32_t k = 0; k < handled; ++k) {
-                Vertex* v = collected[k];
-                const Point3D& value = entry.values[p + k];
-                if (value.x == kUntouchedDisplacement || (value.x == 0.0f && value.y == 0.0f && value.z == 0.0f)) {
-                    if (v->displacement)
-                        v->setDisplacement(Point3D());
-                } else {
-                    v->setDisplacement(value);
-                }
-            }
-            p += handled;
-        }
-    }
-}
-
 } // namespace
 
 bool URChangeGeometry::undo()
@@ -294,7 +228,8 @@ bool URChangeGeometry::undo()
     DisplacementSnapshot* current = nullptr;
     if (displacements) {
         if (patch) {
-            current = captureUnder(shape, patchedFaces(*shape, changedElements, addedElements));
+            current = new DisplacementSnapshot;
+            current->captureFaces(shape, patchedFaces(*shape, changedElements, addedElements));
         } else {
             current = new DisplacementSnapshot;
             current->capture(shape);
@@ -328,7 +263,7 @@ bool URChangeGeometry::undo()
         levels.updateAfterEdit();
         if (current) {
             // the displacement of the faces now in place, under them alone
-            applyUnder(*displacements, shape, patchedFaces(*shape, changedElements, addedElements));
+            displacements->restoreUnder(patchedFaces(*shape, changedElements, addedElements));
             delete displacements;
             displacements = current;
         }

@@ -162,6 +162,30 @@ int nearestPlace(const Array<Point3D>& places, int first, int count, const Point
     return best;
 }
 
+// Gives the level vertices under f, levels 1 to `levels`, the entry's values
+// (each at the vertex sitting where its own sat, by place); an untouched
+// value leaves its vertex alone unless clearUntouched.
+void applyEntry(Shape* shape, Face* f, const DisplacementSnapshot::FaceDisplacements& entry, int levels,
+                bool byPlace, bool clearUntouched)
+{
+    Array<Vertex*> collected;
+    int p = 0;
+    for (int L = 1; L <= levels; ++L) {
+        collected.count = 0;
+        shape->collectLevelVerticesOfFace(f, L, collected);
+        const int handled = std::min(collected.count, entry.values.count - p);
+        for (int k = 0; k < handled; ++k) {
+            const int from = byPlace ? nearestPlace(entry.places, p, handled, collected.data[k]->stencilSum()) : p + k;
+            const Point3D& value = entry.values.data[from];
+            if (value.x != kUntouchedDisplacement)
+                collected.data[k]->setDisplacement(value);
+            else if (clearUntouched && collected.data[k]->displacement)
+                collected.data[k]->setDisplacement(Point3D(0.0f, 0.0f, 0.0f));
+        }
+        p += handled;
+    }
+}
+
 } // namespace
 
 void DisplacementSnapshot::capture(Shape* source, bool withPlaces)
@@ -238,7 +262,6 @@ void DisplacementSnapshot::restore()
             entries.data[i].face->mark = -1;
     shape->setFaceMarks(1);
 
-    Array<Vertex*> collected;
     for (int i = 0; i < entries.count; ++i) {
         const DisplacementSnapshot::FaceDisplacements& entry = entries.data[i];
         Face* f = entry.face;
@@ -251,23 +274,55 @@ void DisplacementSnapshot::restore()
         const bool byPlace = !sameCorners && entry.places.count == entry.values.count && sameCornerSet(f, entry.corners);
         if (!sameCorners && !byPlace)
             continue;
-        int p = 0;
-        for (int L = 1; L <= m; ++L) {
-            collected.count = 0;
-            shape->collectLevelVerticesOfFace(f, L, collected);
-            const int handled = std::min(collected.count, entry.values.count - p);
-            for (int k = 0; k < handled; ++k) {
-                const int from = byPlace ? nearestPlace(entry.places, p, handled, collected.data[k]->stencilSum()) : p + k;
-                const Point3D& value = entry.values.data[from];
-                if (value.x != kUntouchedDisplacement)
-                    collected.data[k]->setDisplacement(value);
-                else if (byPlace && collected.data[k]->displacement)
-                    collected.data[k]->setDisplacement(Point3D(0.0f, 0.0f, 0.0f)); // the snapshot holds the whole face
-            }
-            p += handled;
-        }
+        // by place, the snapshot holds the whole face
+        applyEntry(shape, f, entry, m, byPlace, byPlace);
     }
     shape->recompute(true, true, -1);
+}
+
+void DisplacementSnapshot::captureFaces(Shape* source, const Array<Face*>& faces)
+{
+    entries.clear();
+    shape = source;
+    levelCount = source->subdivision.levelCount() - 1;
+    Array<Vertex*> collected;
+    for (int i = 0; i < faces.count; ++i) {
+        FaceDisplacements entry;
+        entry.face = faces.data[i];
+        for (int c = 0; c < entry.face->corners.count; ++c)
+            entry.corners.append(entry.face->corners.data[c].vertex);
+        for (int L = 1; L <= levelCount; ++L) {
+            collected.count = 0;
+            source->collectLevelVerticesOfFace(entry.face, L, collected);
+            for (int k = 0; k < collected.count; ++k) {
+                const Vertex* v = collected.data[k];
+                entry.values.append(displacementIsNonZero(v) ? displacementValue(v)
+                                                             : Point3D(kUntouchedDisplacement, 0.0f, 0.0f));
+            }
+        }
+        entries.append(entry);
+    }
+}
+
+void DisplacementSnapshot::restoreUnder(const Array<Face*>& faces)
+{
+    if (!shape)
+        return;
+    const int32_t stamp = takeVisitStamps(1);
+    for (int i = 0; i < faces.count; ++i)
+        faces.data[i]->mark = stamp;
+    const int levels = std::min(levelCount, shape->subdivision.levelCount() - 1);
+    for (int i = 0; i < entries.count; ++i) {
+        const FaceDisplacements& entry = entries.data[i];
+        Face* f = entry.face;
+        if (!f || f->mark != stamp || f->corners.count != entry.corners.count)
+            continue;
+        bool sameCorners = true;
+        for (int c = 0; c < f->corners.count && sameCorners; ++c)
+            sameCorners = f->corners.data[c].vertex == entry.corners.data[c];
+        if (sameCorners)
+            applyEntry(shape, f, entry, levels, false, true);
+    }
 }
 
 // ---------------------------------------------------------------- rebuild, bake

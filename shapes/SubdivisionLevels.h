@@ -132,6 +132,14 @@ struct DisplacementSnapshot {
     // face whose corners are the captured ones in another order (turned or
     // reversed) gets each value at the vertex sitting where it sat.
     void restore();
+    // Fills the (empty) snapshot with the displacement under the listed faces
+    // of source alone.
+    void captureFaces(Shape* source, const Array<Face*>& faces);
+    // Gives the level vertices under the listed faces the values of their
+    // entries, an untouched value clearing a displacement; entries of other
+    // faces, or of faces whose corners changed since, are skipped. Recomputes
+    // nothing.
+    void restoreUnder(const Array<Face*>& faces);
 };
 
 // Working lists of one partial rebuild, shared by its stages.
