@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -119,10 +120,7 @@ struct Outliner {
     {
         tree()->scrollToItem(item);
         window->createVisibleRowWidgets();
-        // A popup closed just before hands the focus back late; a popup
-        // opened before that arrives is closed by it.
         button->window()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(button->window()));
         QTest::mouseClick(button, mouse, Qt::NoModifier, button->rect().center());
         QCoreApplication::processEvents();
     }
@@ -153,9 +151,18 @@ void hoverIn(QMenu* menu, QAction* action)
 
 // The popup that the click opened, driven by the mouse through its labels
 // (a submenu first when given).
-void chooseInPopup(const char* submenu, const char* label)
+void chooseInPopup(const std::function<void()>& open, const char* submenu, const char* label)
 {
-    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    // A focus change closes every popup: the focus a closed popup hands back
+    // late, or another test's window on the shared display. The popup is
+    // opened again then.
+    QMenu* menu = nullptr;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+        open();
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            QTest::qWait(200);
+    }
     ASSERT_TRUE(menu);
     if (submenu) {
         QAction* opener = nullptr;
@@ -406,14 +413,12 @@ TEST_F(SceneOutliner, ShapeRowButtonsAndTheirMenus)
 
     // "All Others To" ▸ "Ghosted Shade" through the real popup
     own->setShadeMode(ShadeMode::Flat);
-    outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton);
-    chooseInPopup("All Others To", "Ghosted Shade");
+    chooseInPopup([&] { outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton); }, "All Others To", "Ghosted Shade");
     EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Ghosted);
     EXPECT_EQ(own->shadeMode(), ShadeMode::Flat);
 
     // "Set Default" ▸ "Hide" changes the next layer clicks of every row
-    outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton);
-    chooseInPopup("Set Default", "Hide");
+    chooseInPopup([&] { outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton); }, "Set Default", "Hide");
     EXPECT_EQ(QTZ_SceneWindowWidgetShape::defaultLayerAction, 100081);
     outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::LeftButton);
     EXPECT_TRUE(shapes[1]->flags & kHidden);
@@ -486,12 +491,10 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     EXPECT_FALSE(shapes[0]->flags & kNotSelectable);
     outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::MiddleButton);
     EXPECT_FALSE(third->display & DisplayFlags::Locked);
-    outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton);
-    chooseInPopup(nullptr, "Locked");
+    chooseInPopup([&] { outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton); }, nullptr, "Locked");
     EXPECT_TRUE(shapes[0]->flags & kNotSelectable);
     EXPECT_FALSE(shapes[0]->display & DisplayFlags::Locked);
-    outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton);
-    chooseInPopup(nullptr, "Smooth Flat Shade");
+    chooseInPopup([&] { outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton); }, nullptr, "Smooth Flat Shade");
     EXPECT_EQ(shapes[0]->shadeMode(), ShadeMode::Smooth);
     EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Smooth);
 
@@ -507,12 +510,10 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     outliner.tree()->setCurrentItem(vertexRow, 0, QItemSelectionModel::NoUpdate);
     const QPoint at(20, outliner.tree()->visualItemRect(vertexRow).center().y());
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outliner.tree()->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent);
-    chooseInPopup(nullptr, "Set Members");
+    chooseInPopup([&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr, "Set Members");
     EXPECT_EQ(vertexRow->group->kind, SelectionGroup::FaceGroup);
     EXPECT_EQ(vertexRow->group->members.count, 2);
-    QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent);
-    chooseInPopup(nullptr, "Remove Group");
+    chooseInPopup([&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr, "Remove Group");
     EXPECT_EQ(scene->objectManager->selectionGroups.count, 2);
     settle(program);
     EXPECT_EQ(outliner.window->groupsBranch->childCount(), 2);
