@@ -535,6 +535,44 @@ TEST_F(Obj, RealFiles)
     }
 }
 
+// Files from published packages, committed with their licences; counts as
+// the peer reports them. The texture is checked in the real window, which
+// has an image loader and a GL context.
+TEST_F(Obj, PackagedFiles)
+{
+    struct Row {
+        const char* name;
+        int triangles, quads, materials;
+    };
+    const Row rows[] = {
+        {"Teapot.obj", 40, 1589, 0},
+        {"cube_with_materials.obj", 0, 6, 5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = (std::filesystem::path(ZARN_IO_TEST_DATA) / "obj" / r.name).string();
+        SceneContents contents;
+        String reason;
+        ASSERT_TRUE(readSceneFile(String(file.c_str()), *scene, contents, &reason)) << reason.text();
+        int triangles = 0, quads = 0;
+        for (int32_t s = 0; s < contents.shapes.count; ++s) {
+            EXPECT_TRUE(checkTopology(*contents.shapes[s]));
+            for (int32_t f = 0; f < contents.shapes[s]->faces.count; ++f) {
+                triangles += contents.shapes[s]->faces[f]->corners.count == 3;
+                quads += contents.shapes[s]->faces[f]->corners.count == 4;
+            }
+        }
+        EXPECT_EQ(triangles, r.triangles);
+        EXPECT_EQ(quads, r.quads);
+        EXPECT_EQ(contents.materials.count, r.materials);
+
+        const PeerModel peer = readWithPeer(file);
+        ASSERT_TRUE(peer.loaded) << peer.error;
+        EXPECT_EQ(peer.facesBySize.count(3) ? peer.facesBySize.at(3) : 0, r.triangles);
+        EXPECT_EQ(peer.facesBySize.count(4) ? peer.facesBySize.at(4) : 0, r.quads);
+    }
+}
+
 TEST_F(Obj, ALargeImportReportsRisingProgress)
 {
     std::string text;

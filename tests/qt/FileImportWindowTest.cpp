@@ -271,6 +271,24 @@ TEST(FileImportWindow, ObjExportAndImport)
     EXPECT_EQ(model[2]->faces.count, side * side);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("% Completed"))) << shown[0].toStdString();
+
+    // a published file with five materials, one of them textured
+    Array<Material*>& materials = scene.objectManager->materials;
+    const int32_t before = materials.count;
+    answer.path = QString::fromStdString(std::string(ZARN_IO_TEST_DATA) + "/obj/cube_with_materials.obj");
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model.count, 4);
+    EXPECT_EQ(model[3]->faces.count, 6);
+    ASSERT_EQ(materials.count, before + 5);
+    int textured = 0;
+    for (int32_t i = before; i < materials.count; ++i)
+        textured += materials[i]->textureId != 0;
+    EXPECT_EQ(textured, 1);
+    // the scene's list does not own its materials
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
 }
 
 // DXF out through Export Scene, in both face forms, and back in through
