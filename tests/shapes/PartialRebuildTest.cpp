@@ -581,7 +581,8 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
 }
 
 // The level elements of wire edges and lone vertices go when these leave the
-// base, even when what remains would be patched; and deleting edge 1, then
+// base (together or a lone vertex alone), even when what remains would be
+// patched; and deleting edge 1, then
 // edge 0, of a cube at level 2 leaves no doubled edge on the levels.
 TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
 {
@@ -600,6 +601,21 @@ TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
     s->deleteVertices(loose);
     ASSERT_EQ(s->vertices.count, 6);
     EXPECT_TRUE(zarn::test::checkSoundShape(*s));
+
+    // a lone vertex alone, without a wire edge, leaves no level vertex behind
+    ShapePtr lone = makeGrid(2, 1);
+    {
+        MeshBuilder b(*lone);
+        b.vertex(5, 5, 5);
+        b.finish();
+    }
+    lone->setSubdivisionLevel(2);
+    Array<Vertex*> last;
+    last.append(lone->vertices.data[6]);
+    lone->deleteVertices(last);
+    const LevelPicture partial = picture(*lone);
+    lone->subdivision.rebuildFull();
+    expectSamePicture(partial, picture(*lone));
 
     ShapePtr cube = makeCube();
     cube->setSubdivisionLevel(2);
