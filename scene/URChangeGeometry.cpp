@@ -221,10 +221,8 @@ bool URChangeGeometry::undo()
     SubdivisionLevels& levels = shape->subdivision;
     // The levels follow by the partial rebuild around the exchanged faces
     // while no level cache lies above the shown one and the displacement
-    // kept covers the levels there are; otherwise by a whole rebuild. Off for
-    // now: after the exchange of an extrusion the partial rebuild leaves
-    // level vertices of the removed faces on level 2.
-    constexpr bool kPatchAfterExchange = false;
+    // kept covers the levels there are; otherwise by a whole rebuild.
+    constexpr bool kPatchAfterExchange = true;
     const bool patch = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled && levels.levelCount() > 1 &&
                        levels.currentLevel == levels.levelCount() - 1 &&
                        (!displacements || displacements->levelCount == levels.levelCount() - 1);

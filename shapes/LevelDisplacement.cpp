@@ -14,9 +14,6 @@
 
 namespace {
 
-// Marks the vertices already collected by one collectLevelVerticesOfFace call.
-int32_t levelVertexStamp = 100000000;
-
 bool displacementIsNonZero(const Vertex* v)
 {
     const Displacement* d = v->displacement;
@@ -47,17 +44,16 @@ const FaceMapEntry* findFaceEntry(const SubdivisionLevel* record, const Face* fa
 }
 
 // Appends, each once, the corner vertices of the entry's child run on level L.
+// The vertices collected are told apart by a visit stamp of the level mesh,
+// which no other walk's stamp can equal.
 void collectRunVertices(const SubdivisionLevel* record, const FaceMapEntry* entry, int level, Array<Vertex*>& out)
 {
-    const InnerShape* mesh = record->mesh;
-    if (!entry || !entry->firstChild || !mesh) {
-        levelVertexStamp += 1;
+    InnerShape* mesh = record->mesh;
+    if (!entry || !entry->firstChild || !mesh)
         return;
-    }
     const int count = int(double(entry->cornerCount) * double(1LL << (2 * (level - 1))));
     const int first = entry->firstChild->index;
-    const int stamp = levelVertexStamp;
-    levelVertexStamp += 1;
+    const int32_t stamp = mesh->takeVisitStamps(1);
     if (first < 0 || first >= mesh->faces.count || mesh->faces.data[first] != entry->firstChild) {
         // a map entry must name a face of its own level mesh
         assert(!"face map entry outside its level mesh");
@@ -101,10 +97,8 @@ bool Shape::hasDisplacements()
 
 void Shape::collectLevelVerticesOfFace(Face* face, int level, Array<Vertex*>& out)
 {
-    if (level < 1 || level >= subdivision.levels.count) {
-        levelVertexStamp += 1;
+    if (level < 1 || level >= subdivision.levels.count)
         return;
-    }
     const SubdivisionLevel* record = subdivision.levels.data[level];
     collectRunVertices(record, findFaceEntry(record, face), level, out);
 }

@@ -222,6 +222,36 @@ bool hasLooseElements(InnerShape& mesh)
     return false;
 }
 
+// Whether level 1 holds an edge without faces or a vertex on no edge, read at
+// base size from what the last build left: the children of the base edges of
+// that time, and the corners of the face copies. While every one of those
+// edges had faces, each vertex on an edge was a face corner, so a vertex of
+// the time that no copy names was on no edge. Vertex marks are used.
+bool firstLevelHasLooseElements(const SubdivisionLevels& levels)
+{
+    const SubdivisionLevel* record = levels.levels.data[1];
+    const InnerShape* mesh = record->mesh;
+    if (!mesh)
+        return false;
+    for (int i = 0; i < record->edgeMap.count; ++i) {
+        const Edge* first = record->edgeMap.data[i].firstChild;
+        if (!holdsAt(mesh->edges, first) || first->index + 1 >= mesh->edges.count)
+            return true;
+        if (first->faces.count == 0 || mesh->edges.data[first->index + 1]->faces.count == 0)
+            return true;
+    }
+    const Array<VertexMapEntry>& vertexMap = record->vertexMap;
+    for (int i = 0; i < vertexMap.count; ++i)
+        if (vertexMap.data[i].base)
+            vertexMap.data[i].base->mark = 0;
+    for (int i = 0; i < levels.faceCopies.count; ++i)
+        markCorners(levels.faceCopies.data[i].copy, 1);
+    for (int i = 0; i < vertexMap.count; ++i)
+        if (!vertexMap.data[i].base || vertexMap.data[i].base->mark == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool SubdivisionLevels::rebuildPartially()
@@ -233,7 +263,7 @@ bool SubdivisionLevels::rebuildPartially()
 
     // an element on no face, in the base or (left by the last build) on level
     // 1: the whole rebuild takes over
-    if (hasLooseElements(*shape) || (levels.data[1]->mesh && hasLooseElements(*levels.data[1]->mesh)))
+    if (hasLooseElements(*shape) || firstLevelHasLooseElements(*this))
         return false;
 
     LevelPatchLists lists;

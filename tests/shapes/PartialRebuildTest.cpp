@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -580,7 +581,8 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
 }
 
 // The level elements of wire edges and lone vertices go when these leave the
-// base, even when what remains would be patched; and deleting edge 1, then
+// base (together or a lone vertex alone), even when what remains would be
+// patched; and deleting edge 1, then
 // edge 0, of a cube at level 2 leaves no doubled edge on the levels.
 TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
 {
@@ -599,6 +601,21 @@ TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
     s->deleteVertices(loose);
     ASSERT_EQ(s->vertices.count, 6);
     EXPECT_TRUE(zarn::test::checkSoundShape(*s));
+
+    // a lone vertex alone, without a wire edge, leaves no level vertex behind
+    ShapePtr lone = makeGrid(2, 1);
+    {
+        MeshBuilder b(*lone);
+        b.vertex(5, 5, 5);
+        b.finish();
+    }
+    lone->setSubdivisionLevel(2);
+    Array<Vertex*> last;
+    last.append(lone->vertices.data[6]);
+    lone->deleteVertices(last);
+    const LevelPicture partial = picture(*lone);
+    lone->subdivision.rebuildFull();
+    expectSamePicture(partial, picture(*lone));
 
     ShapePtr cube = makeCube();
     cube->setSubdivisionLevel(2);
@@ -636,4 +653,105 @@ TEST(PartialRebuild, FacesGluedBackToBackAndPartedAgainMatchTheFullRebuild)
     cube->deleteFaces(one);
     ASSERT_EQ(cube->faces.count, 1);
     EXPECT_TRUE(zarn::test::checkSoundShape(*cube));
+}
+
+namespace {
+
+// The base elements and their states, put back after an edit as the
+// geometry undo record does: states exchanged in place, lists restored.
+struct BaseStates {
+    std::vector<Face*> faces;
+    std::vector<Edge*> edges;
+    std::vector<Vertex*> vertices;
+    std::vector<std::unique_ptr<Face>> faceStates;
+    std::vector<std::unique_ptr<Edge>> edgeStates;
+    std::vector<std::unique_ptr<Vertex>> vertexStates;
+
+    explicit BaseStates(const Shape& s)
+        : faces(s.faces.data, s.faces.data + s.faces.count), edges(s.edges.data, s.edges.data + s.edges.count),
+          vertices(s.vertices.data, s.vertices.data + s.vertices.count)
+    {
+        for (Face* f : faces) {
+            faceStates.emplace_back(new Face);
+            faceStates.back()->copyFrom(*f);
+        }
+        for (Edge* e : edges) {
+            edgeStates.emplace_back(new Edge);
+            edgeStates.back()->copyFrom(*e);
+            edgeStates.back()->flags = e->flags;
+        }
+        for (Vertex* v : vertices) {
+            vertexStates.emplace_back(new Vertex);
+            vertexStates.back()->copyFrom(*v);
+        }
+    }
+
+    // Puts the states back; the elements the edit added are returned.
+    std::vector<Geometry*> putBack(Shape& s)
+    {
+        std::vector<Geometry*> added;
+        auto restore = [&added](auto& list, const auto& kept) {
+            for (int i = 0; i < list.count; ++i)
+                if (std::find(kept.begin(), kept.end(), list.data[i]) == kept.end())
+                    added.push_back(list.data[i]);
+            list.count = 0;
+            for (auto* element : kept)
+                list.append(element);
+        };
+        restore(s.faces, faces);
+        restore(s.edges, edges);
+        restore(s.vertices, vertices);
+        for (size_t i = 0; i < faces.size(); ++i)
+            faces[i]->copyFrom(*faceStates[i]);
+        for (size_t i = 0; i < edges.size(); ++i) {
+            edges[i]->copyFrom(*edgeStates[i]);
+            edges[i]->flags = edgeStates[i]->flags;
+        }
+        for (size_t i = 0; i < vertices.size(); ++i)
+            vertices[i]->copyFrom(*vertexStates[i]);
+        s.numberElements();
+        return added;
+    }
+};
+
+} // namespace
+
+// An edit undone by exchanging the base states back, with the level
+// displacement captured before the edit and under the exchanged faces after
+// it (as the geometry undo does), leaves the levels a full rebuild gives.
+TEST(PartialRebuild, EditsExchangedBackMatchTheFullRebuild)
+{
+    PartialSwitch on(true);
+    const Edit edits[] = {Edit::Extrude, Edit::Bevel, Edit::Split, Edit::Delete};
+    unsigned seed = 200;
+    for (Edit edit : edits)
+        for (int level = 1; level <= 3; ++level) {
+            SCOPED_TRACE(testing::Message() << editName(edit) << ", level " << level);
+            std::mt19937 rng(++seed);
+            ShapePtr s = makeCube();
+            s->setSubdivisionLevel(level);
+            const LevelPicture before = picture(*s);
+            BaseStates states(*s);
+            DisplacementSnapshot kept;
+            kept.capture(s.get());
+            // the capture's walk leaves no mark that a later walk's fresh
+            // stamp could equal
+            for (int L = 1; L <= level; ++L) {
+                const InnerShape* mesh = s->subdivision.levelMesh(L);
+                for (int i = 0; i < mesh->vertices.count; ++i)
+                    ASSERT_LT(mesh->vertices.data[i]->mark, visitStamp);
+            }
+            runEdit(*s, edit, rng);
+            const std::vector<Geometry*> added = states.putBack(*s);
+            DisplacementSnapshot current;
+            current.captureFaces(s.get(), s->faces);
+            s->refreshAfterEdit();
+            EXPECT_TRUE(checkLevels(*s));
+            const LevelPicture partial = picture(*s);
+            expectSamePicture(partial, before);
+            s->subdivision.rebuildFull();
+            expectSamePicture(partial, picture(*s));
+            for (Geometry* element : added)
+                element->release();
+        }
 }
