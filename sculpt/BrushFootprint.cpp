@@ -18,8 +18,6 @@
 #include "sculpt/DisplacementFunction.h"
 #include "shapes/Shape.h"
 
-int32_t sculptStampCounter = 100000000;
-
 namespace {
 
 SceneDisplayManager* displayOf(SceneDisplayManager* display)
@@ -33,21 +31,28 @@ SceneDisplayManager* displayOf(SceneDisplayManager* display)
 
 BrushFootprint::BrushFootprint() { setIdentityMatrix(brushFrame); }
 
-void BrushFootprint::beginStrokeStamps()
+void BrushFootprint::beginStrokeStamps() { clearStrokeLists(); }
+
+void BrushFootprint::clearStrokeLists()
 {
-    strokeStamp = sculptStampCounter++;
     strokeVertices.clear();
     strokeFaces.clear();
     strokeFaceNormals.clear();
+    strokeFaceIndex.clear();
     strokeStartValues.clear();
     strokeStartPositions.clear();
 }
 
 void BrushFootprint::beginStepStamps()
 {
-    faceStamp = sculptStampCounter;
-    vertexStamp = sculptStampCounter + 1;
-    sculptStampCounter += 2;
+    // fresh values of the walks' counter: no mark any element holds
+    faceStamp = currentMesh ? currentMesh->takeVisitStamps(2) : takeVisitStamps(2);
+    vertexStamp = faceStamp + 1;
+}
+
+bool BrushFootprint::touchedInStroke(const Vertex* v) const
+{
+    return v->key >= 0 && v->key < strokeVertices.count && strokeVertices[v->key] == v;
 }
 
 // ---------------------------------------------------------------- picking
@@ -78,9 +83,17 @@ void BrushFootprint::pickFace(int x, int y, Face*& face, InnerShape*& mesh)
 
 // ---------------------------------------------------------------- gathering
 
+void BrushFootprint::recordFirstTouch(Face* f)
+{
+    if (strokeFaceIndex.emplace(f, strokeFaces.count).second) {
+        strokeFaces.append(f);
+        strokeFaceNormals.append(f->normal);
+    }
+}
+
 void BrushFootprint::recordFirstTouch(Vertex* v)
 {
-    if (v->mark >= strokeStamp)
+    if (touchedInStroke(v))
         return;
     strokeVertices.append(v);
     v->key = strokeStartPositions.count;
@@ -113,20 +126,14 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
         Point3D p[3];
         for (int k = 0; k < 3; ++k) {
             const Vertex* v = face->corners[k].vertex;
-            const bool touched = v->mark >= strokeStamp && v->key >= 0 && v->key < strokeStartPositions.count
-                && strokeVertices[v->key] == v;
-            p[k] = touched ? strokeStartPositions[v->key] : Point3D(v->x, v->y, v->z);
+            p[k] = touchedInStroke(v) ? strokeStartPositions[v->key] : Point3D(v->x, v->y, v->z);
         }
         brushCentre = view->intersectPickRay(x, y, p[0], p[1], p[2]);
     }
 
     // the normal, as at the face's first touch
-    brushNormal = face->normal;
-    for (int32_t i = strokeFaces.count - 1; i >= 0; --i)
-        if (strokeFaces[i] == face) {
-            brushNormal = strokeFaceNormals[i];
-            break;
-        }
+    const auto first = strokeFaceIndex.find(face);
+    brushNormal = first != strokeFaceIndex.end() ? strokeFaceNormals[first->second] : face->normal;
 
     // the frame: brushNormal along +z, the view's up along +y
     const Point3D a = view->unproject(1, 1, 0.0f);
@@ -194,18 +201,12 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
                 partner->mark = vertexStamp;
             }
         }
-        if (f->mark < strokeStamp) {
-            strokeFaces.append(f);
-            strokeFaceNormals.append(f->normal);
-        }
+        recordFirstTouch(f);
         f->mark = faceStamp;
         changedFaces.append(f);
         Face* mirrorFace = f->mirror;
         if (symmetry && mirrorFace && mirrorFace->mark != faceStamp) {
-            if (mirrorFace->mark < strokeStamp) {
-                strokeFaces.append(mirrorFace);
-                strokeFaceNormals.append(mirrorFace->normal);
-            }
+            recordFirstTouch(mirrorFace);
             changedFaces.append(mirrorFace);
             mirrorFace->mark = faceStamp;
         }

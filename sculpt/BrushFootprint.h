@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/Array.h"
 #include "mesh/Geometry.h"
@@ -14,11 +15,6 @@ class Shape;
 class Vertex;
 class Viewport;
 
-// The counter of the visit stamps of sculpting: it starts at 100000000 and
-// only grows, so marks left by earlier steps and strokes never need
-// clearing.
-extern int32_t sculptStampCounter;
-
 // Where a sculpt brush stands in a drag step and what it reaches: the face
 // under the pointer (read from the picking buffer, where the sculpted
 // shapes' displayed levels are drawn face by face), the brush centre, normal
@@ -26,10 +22,12 @@ extern int32_t sculptStampCounter;
 // an edge, each with its brush weight. Along the stroke it records every
 // vertex and face at its first touch with the value to restore on undo.
 //
-// Visits are marks of faces and vertices: faceStamp and vertexStamp mark
-// what this step handled; a mark at or above strokeStamp means touched
-// earlier in this stroke. A stroke vertex's key holds its index in the
-// stroke lists.
+// Visits are marks of faces and vertices: faceStamp and vertexStamp, taken
+// from the mesh walks' shared counter (takeVisitStamps), mark what this step
+// handled. Other walks mark the same elements during a stroke, so whether an
+// element was touched earlier in the stroke is read from the stroke lists: a
+// stroke vertex's key holds its index there, and strokeFaceIndex maps each
+// stroke face to its index.
 class BrushFootprint {
 public:
     // --- Read by the footprint, set by the tool
@@ -46,7 +44,6 @@ public:
     float strengthPressure = 1.0f;
     int32_t faceStamp = 0;
     int32_t vertexStamp = 0;
-    int32_t strokeStamp = 0;
 
     // --- Filled by gatherVertices
     Point3D brushCentre;
@@ -61,14 +58,18 @@ public:
     Array<Vertex*> strokeVertices;
     Array<Face*> strokeFaces;
     Array<Point3D> strokeFaceNormals;
+    std::unordered_map<const Face*, int32_t> strokeFaceIndex;
     Array<Point3D> strokeStartValues;
     Array<Point3D> strokeStartPositions;
 
     BrushFootprint();
     virtual ~BrushFootprint() = default;
 
-    // The stamp of a new stroke (taken from the counter) and empty stroke lists.
+    // Empty stroke lists for a new stroke.
     void beginStrokeStamps();
+    void clearStrokeLists();
+    // Whether the vertex is in the stroke lists.
+    bool touchedInStroke(const Vertex* v) const;
     // The two stamps of a new drag step.
     void beginStepStamps();
 
@@ -85,6 +86,7 @@ public:
 
 private:
     void recordFirstTouch(Vertex* v);
+    void recordFirstTouch(Face* f);
     // The vertex's distance from the brush centre over the radius pressure.
     float distanceOf(const Vertex* v) const;
     // The brush weight at a vertex d (its distanceOf) from the centre.

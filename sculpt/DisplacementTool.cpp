@@ -87,11 +87,7 @@ void DisplacementTool::freeLists()
     partnerVertices.clear();
     partnerWeights.clear();
     changedFaces.clear();
-    strokeVertices.clear();
-    strokeFaces.clear();
-    strokeFaceNormals.clear();
-    strokeStartValues.clear();
-    strokeStartPositions.clear();
+    clearStrokeLists();
     fastShapes.clear();
 }
 
@@ -390,11 +386,7 @@ void DisplacementTool::endStroke()
             sculptShapes[i]->fillPositionArray();
             sculptShapes[i]->fillNormalArray();
         }
-    strokeVertices.clear();
-    strokeStartValues.clear();
-    strokeStartPositions.clear();
-    strokeFaces.clear();
-    strokeFaceNormals.clear();
+    clearStrokeLists();
     fastShapes.clear();
 }
 

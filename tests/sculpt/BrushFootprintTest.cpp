@@ -256,6 +256,42 @@ TEST_F(Footprint, PushStrokeRidesTheStrokeStartSurfaceAndRecordsFirstTouchesOnce
     EXPECT_EQ(fp.strokeFaceNormals.count, fp.strokeFaces.count);
 }
 
+// Mesh walks take marks from the same counter before and during a stroke;
+// they never hide a first touch nor make one count twice.
+TEST_F(Footprint, MarksOfOtherWalksLeaveTheStrokeRecordsWhole)
+{
+    build();
+    auto walk = [&] {
+        const int32_t s = mesh->takeVisitStamps(1);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->mark = s;
+        for (int32_t i = 0; i < mesh->faces.count; ++i)
+            mesh->faces[i]->mark = s;
+    };
+    walk();
+    fp.beginStrokeStamps();
+    Face* face = faceAt(0.1f, 0.1f);
+    gatherOn(face);
+    ASSERT_GT(fp.strokeVertices.count, 0);
+    ASSERT_GT(fp.strokeFaces.count, 0);
+    const int32_t vertices = fp.strokeVertices.count;
+    const int32_t faces = fp.strokeFaces.count;
+    for (int32_t i = 0; i < fp.brushVertices.count; ++i)
+        EXPECT_TRUE(fp.touchedInStroke(fp.brushVertices[i]));
+
+    walk();
+    gatherOn(face);
+    EXPECT_EQ(fp.strokeVertices.count, vertices);
+    EXPECT_EQ(fp.strokeFaces.count, faces);
+    walk();
+    gatherOn(faceAt(0.6f, 0.1f));
+    EXPECT_GT(fp.strokeVertices.count, vertices);
+    std::set<Vertex*> seen(fp.strokeVertices.data, fp.strokeVertices.data + fp.strokeVertices.count);
+    EXPECT_EQ(int32_t(seen.size()), fp.strokeVertices.count);
+    std::set<Face*> seenFaces(fp.strokeFaces.data, fp.strokeFaces.data + fp.strokeFaces.count);
+    EXPECT_EQ(int32_t(seenFaces.size()), fp.strokeFaces.count);
+}
+
 TEST_F(Footprint, BaseMeshRecordsPositions)
 {
     build();
