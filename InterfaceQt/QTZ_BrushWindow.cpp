@@ -28,13 +28,7 @@ constexpr int32_t removeBrushID = 100101;
 QTZ_NumberField* floatField(QWidget* parent, float* value, double step)
 {
     QTZ_NumberField* field = new QTZ_NumberField(parent);
-    field->init();
-    field->variable = value;
-    field->valueType = QTZ_NumberField::FloatValue;
-    field->hasMinimum = 1;
-    field->minimum = 0.0;
-    field->step = step;
-    field->updateText();
+    field->initNonNegativeFloat(value, step);
     return field;
 }
 

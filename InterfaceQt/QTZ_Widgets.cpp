@@ -406,6 +406,17 @@ double unitScale()
 
 } // namespace
 
+void QTZ_NumberField::initNonNegativeFloat(float* value, double stepSize)
+{
+    init();
+    variable = value;
+    valueType = FloatValue;
+    hasMinimum = 1;
+    minimum = 0.0;
+    step = stepSize;
+    updateText();
+}
+
 void QTZ_NumberField::init()
 {
     variable = nullptr;
