@@ -1,8 +1,10 @@
 #pragma once
 
 #include "InterfaceQt/QTZ_Window.h"
+#include "core/Array.h"
 #include "core/String.h"
 
+class QTZ_HideButton;
 class Scene;
 
 // An editor window of the scene: a titled window that keeps the Scene
@@ -12,5 +14,13 @@ class QTZ_EditorWindow : public QTZ_Window
     Q_OBJECT
 public:
     Scene* scene;
+    bool built = false; // the widgets are made
+    // The header of the editor's collapsible section, where it has one.
+    QTZ_HideButton* sectionHeader = nullptr;
+
     QTZ_EditorWindow(QMainWindow* mainWindow, const String& title, Scene* scene);
+
+    // One value, whether the section is shown; nothing without a section.
+    void getVisiblePortion(Array<bool>& states) override;
+    void setVisiblePortion(const Array<bool>& states) override;
 };

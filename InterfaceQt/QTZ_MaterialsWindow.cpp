@@ -56,7 +56,7 @@ void copyRgba(float* to, const float* from)
 } // namespace
 
 QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Material Editor")), scene(owner)
+    : QTZ_EditorWindow(mainWindow, String("Material Editor"), owner)
 {
 }
 
@@ -84,18 +84,6 @@ void QTZ_MaterialsWindow::refresh()
         return;
     updateMaterialButtons();
     updateFields();
-}
-
-void QTZ_MaterialsWindow::getVisiblePortion(Array<bool>& states)
-{
-    if (sectionHeader)
-        states.append(sectionHeader->sectionShown());
-}
-
-void QTZ_MaterialsWindow::setVisiblePortion(const Array<bool>& states)
-{
-    if (sectionHeader)
-        sectionHeader->setExpanded(states.count == 0 || states[0]);
 }
 
 void QTZ_MaterialsWindow::buildContents()

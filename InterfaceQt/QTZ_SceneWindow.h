@@ -67,7 +67,6 @@ class QTZ_SceneWindow : public QTZ_EditorWindow
 public:
     bool updating = false;          // the window itself changes the tree
     bool inSelectionChange = false; // a tree selection is being applied
-    bool built = false;
     QTZ_SceneWindowTree* tree = nullptr;
     QMenu* groupMenu = nullptr;
     QTZ_SceneWindowTreeItem* sceneBranch = nullptr;
