@@ -111,15 +111,7 @@ void QTZ_ObjectPropertiesWindow::buildContents()
     shadingField = choice(&shading, {"Flat", "Smooth", "Fast", "Ghosted", "Wireframe"});
     levelLabel = label("SubD Level");
     levelField = keep(new QTZ_NumberField(inner));
-    levelField->init();
-    levelField->variable = &subdivisionLevel;
-    levelField->valueType = QTZ_NumberField::IntValue;
-    levelField->step = 1.0;
-    levelField->minimum = 0.0;
-    levelField->hasMinimum = 1;
-    levelField->maximum = 10.0;
-    levelField->hasMaximum = 1;
-    levelField->updateText();
+    levelField->initIntUpTo(&subdivisionLevel, 10.0);
     symmetryLabel = label("Symmetry");
     symmetryField = check(&symmetry);
     mirrorLabel = label("Instance Mirror");
