@@ -23,6 +23,7 @@ class QTZ_HelpWindow;
 class QTZ_StatusPopup;
 class QTZ_ZarnApplicationWindow;
 class Scene;
+class SceneApplicationManager;
 class ZarnDialog;
 struct ButtonPage;
 struct EditorWindowSet;
@@ -163,3 +164,6 @@ int modifierCodeFromFlags(int flags);
 // The toolkit modifiers a ModifierCode shows: 1 to 7 as above, any other
 // code (0, Tab held 8) none.
 Qt::KeyboardModifiers toolkitModifiers(int code);
+// The bool the option item name of group holds or is bound to; null when
+// there is no such item or it is no bool.
+bool* optionBool(SceneApplicationManager* application, int32_t group, const char* name);

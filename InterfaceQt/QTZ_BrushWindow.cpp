@@ -28,13 +28,7 @@ constexpr int32_t removeBrushID = 100101;
 QTZ_NumberField* floatField(QWidget* parent, float* value, double step)
 {
     QTZ_NumberField* field = new QTZ_NumberField(parent);
-    field->init();
-    field->variable = value;
-    field->valueType = QTZ_NumberField::FloatValue;
-    field->hasMinimum = 1;
-    field->minimum = 0.0;
-    field->step = step;
-    field->updateText();
+    field->initNonNegativeFloat(value, step);
     return field;
 }
 
@@ -56,7 +50,7 @@ QGridLayout* panelGrid(QWidget* panel)
 } // namespace
 
 QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Brush Editor")), scene(owner)
+    : QTZ_EditorWindow(mainWindow, String("Brush Editor"), owner)
 {
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -91,18 +85,6 @@ void QTZ_BrushWindow::refresh()
         return;
     updateBrushButtons();
     updateFields();
-}
-
-void QTZ_BrushWindow::getVisiblePortion(Array<bool>& states)
-{
-    if (sectionHeader)
-        states.append(sectionHeader->sectionShown());
-}
-
-void QTZ_BrushWindow::setVisiblePortion(const Array<bool>& states)
-{
-    if (sectionHeader)
-        sectionHeader->setExpanded(states.count == 0 || states[0]);
 }
 
 void QTZ_BrushWindow::buildContents()

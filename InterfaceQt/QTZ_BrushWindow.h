@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "InterfaceQt/QTZ_Window.h"
+#include "InterfaceQt/QTZ_EditorWindows.h"
 #include "core/Array.h"
 #include "core/String.h"
 
@@ -17,11 +17,9 @@ class QTZ_ComboBox;
 class QTZ_CurveEditor;
 class QTZ_FileField;
 class QTZ_FlexLayout;
-class QTZ_HideButton;
 class QTZ_ImageToolButton;
 class QTZ_NumberField;
 class QTZ_StringField;
-class Scene;
 
 // "Brush Editor": the sculpting tool's brushes as a flowing grid of picture
 // buttons in list order, the current one selected, under a collapsible
@@ -35,7 +33,7 @@ class Scene;
 // Whenever the list changes the curve editor is given the current brush's
 // curve and a button that goes is forgotten as the menu's target, so that
 // nothing edits a brush the tool no longer holds.
-class QTZ_BrushWindow : public QTZ_Window
+class QTZ_BrushWindow : public QTZ_EditorWindow
 {
     Q_OBJECT
 public:
@@ -54,10 +52,8 @@ public:
     Array<QTZ_ImageToolButton*> brushButtons; // button i shows brush i
     QTZ_ImageToolButton* currentButton = nullptr;
     QTZ_ImageToolButton* menuTarget = nullptr; // last clicked; null once gone
-    QTZ_HideButton* sectionHeader = nullptr;
     QMenu* brushMenu = nullptr;
     bool updating = false;
-    bool built = false;
     BrushSettings* brush = nullptr; // the tool's current brush
     float radius = 0.0f;
     float strength = 1.0f;
@@ -69,7 +65,6 @@ public:
     int32_t radiusType = 0;
     String name;
     String imagePath;
-    Scene* scene;
 
     QTZ_BrushWindow(QMainWindow* mainWindow, Scene* scene);
 
@@ -79,9 +74,6 @@ public:
     void onClose() override;
     // The buttons and the fields, while open.
     void refresh() override;
-    // Whether the section is open; nothing before the first build.
-    void getVisiblePortion(Array<bool>& states) override;
-    void setVisiblePortion(const Array<bool>& states) override;
 
     void buildContents();
     // One button per brush of the tool, in list order, the current one

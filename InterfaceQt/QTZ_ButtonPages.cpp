@@ -26,18 +26,6 @@ String numbered(const char* word, int32_t n)
     return String(word) + " " + String(std::to_string(n).c_str());
 }
 
-bool* optionBool(Scene* scene, int32_t group, const char* name)
-{
-    PrefItem* item = scene->applicationManager->prefGroup(group)->findItem(name);
-    if (!item)
-        return nullptr;
-    if (item->type == PrefType::BoolRef)
-        return item->value.boolVariable;
-    if (item->type == PrefType::Bool)
-        return &item->value.b;
-    return nullptr;
-}
-
 } // namespace
 
 String QTZ_ApplicationWindow::buttonImageFolder()
@@ -239,15 +227,15 @@ void QTZ_ApplicationWindow::bindButtonStates()
     const std::pair<int, bool*> flags[] = {
         {21, &walkthroughMode},
         {22, &manipulatorEditMode},
-        {36, optionBool(scene, 194, "Lock Lights To Camera")},
+        {36, optionBool(scene->applicationManager, 194, "Lock Lights To Camera")},
         {121, &manipRepositioningEnabled},
-        {123, optionBool(scene, 100131, "Show Manipulators")},
-        {131, optionBool(scene, 100131, "Show Grids")},
-        {132, optionBool(scene, 100131, "Show Buttons")},
-        {149, optionBool(scene, 100131, "Show Viewport Images")},
+        {123, optionBool(scene->applicationManager, 100131, "Show Manipulators")},
+        {131, optionBool(scene->applicationManager, 100131, "Show Grids")},
+        {132, optionBool(scene->applicationManager, 100131, "Show Buttons")},
+        {149, optionBool(scene->applicationManager, 100131, "Show Viewport Images")},
         {160, scene->applicationManager->softSelectionFlag("Enabled")},
-        {195, optionBool(scene, 194, "Use Custom Lights")},
-        {196, optionBool(scene, 194, "Show Lights")},
+        {195, optionBool(scene->applicationManager, 194, "Use Custom Lights")},
+        {196, optionBool(scene->applicationManager, 194, "Show Lights")},
         {262, &liveUVUnwrapping},
     };
     int32_t* mode = &scene->selectionManager->mode;

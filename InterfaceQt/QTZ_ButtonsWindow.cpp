@@ -78,7 +78,7 @@ int QTZ_ButtonsWindow::anchorEntryOfId(int32_t id)
 }
 
 QTZ_ButtonsWindow::QTZ_ButtonsWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Button Settings")), scene(owner)
+    : QTZ_PresetWindow(mainWindow, String("Button Settings"), owner)
 {
 }
 
@@ -349,13 +349,6 @@ void QTZ_ButtonsWindow::fillTree()
     tree->verticalScrollBar()->setValue(scrolled);
     treeSelectionChanged();
 }
-
-void QTZ_ButtonsWindow::fillPresets()
-{
-    presetPaths = fillPresetList(presetsBox, presetFolder());
-}
-
-QString QTZ_ButtonsWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
 
 // ---- the selection and the fields -------------------------------------------------
 

@@ -3,9 +3,8 @@
 #include <cstdint>
 
 #include <QPointer>
-#include <QStringList>
 
-#include "InterfaceQt/QTZ_Window.h"
+#include "InterfaceQt/QTZ_EditorWindows.h"
 #include "core/String.h"
 
 class QKeyEvent;
@@ -31,7 +30,7 @@ struct ButtonPage;
 // through the "Button Settings" group. The pages may be rebuilt behind the
 // window's back, so every step looks its page and button up among the live
 // pages first and acts on nothing that is gone.
-class QTZ_ButtonsWindow : public QTZ_Window
+class QTZ_ButtonsWindow : public QTZ_PresetWindow
 {
     Q_OBJECT
 public:
@@ -40,7 +39,6 @@ public:
     static int32_t anchorIdOfEntry(int entry);
     static int anchorEntryOfId(int32_t id);
 
-    Scene* scene;
     QTreeWidget* tree = nullptr;
     QTZ_ComboBox* commandBox = nullptr;
     QTZ_ComIDButton* addButtonButton = nullptr;
@@ -64,17 +62,13 @@ public:
     QLabel* anchorLabel = nullptr;
     QLabel* offsetLabel = nullptr;
     QWidget* fieldsPanel = nullptr;
-    QTZ_ComboBox* presetsBox = nullptr;
     int32_t offsetX = 0;
     int32_t offsetY = 0;
     bool persistent = false;
-    bool built = false;
     int32_t commandIndex = 0;
     int32_t anchorIndex = 0;
-    int32_t presetIndex = 0;
     String upImagePath;
     String downImagePath;
-    QStringList presetPaths; // the file of each listed preset, from entry 1
 
     QTZ_ButtonsWindow(QMainWindow* mainWindow, Scene* scene);
 
@@ -84,9 +78,6 @@ public:
     void onClose() override;
     // Shows and fills the fields of the selected button or page.
     void refresh() override;
-
-    // The presets folder + "Button Settings/".
-    QString presetFolder() const;
 
 public slots:
     void insertBButtonPressed();
@@ -115,7 +106,6 @@ protected:
 private:
     void buildContents();
     void fillTree();
-    void fillPresets();
     void moveSelected(int direction);
     void removeSelected();
     void imageChosen(bool up);

@@ -3,6 +3,7 @@
 #include "InterfaceQt/QTZ_GLWidget.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include <QCoreApplication>
 #include <QFileOpenEvent>
@@ -32,6 +33,20 @@ constexpr int panViewComID = 9011;
 bool isModifierKey(int key)
 {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt;
+}
+
+struct HeldCode {
+    Qt::MouseButton button;
+    int code;
+};
+
+// The code of the first entry whose button is held, else fallback.
+int firstHeld(Qt::MouseButtons held, std::initializer_list<HeldCode> order, int fallback)
+{
+    for (const HeldCode& entry : order)
+        if (held & entry.button)
+            return entry.code;
+    return fallback;
 }
 
 // The managers that see drags, hovers and releases, in their order.
@@ -152,27 +167,29 @@ bool QTZ_GLWidget::event(QEvent* e)
 
 // ---- mouse -------------------------------------------------------------------------
 
-void QTZ_GLWidget::mousePressEvent(QMouseEvent* e)
+void QTZ_GLWidget::takePointer(QMouseEvent* e)
 {
     e->accept();
     const QPoint p = viewPointer(e->localPos().x(), e->localPos().y(), height(), ::devicePixelRatio, false);
     pointerX = p.x();
     pointerY = p.y();
+}
+
+void QTZ_GLWidget::mousePressEvent(QMouseEvent* e)
+{
+    takePointer(e);
     Scene* s = scene();
     if (!s)
         return;
     makeViewCurrent();
 
     const Qt::MouseButtons held = e->buttons();
-    int button = MouseButtonCode::Left;
-    if (held & Qt::XButton1)
-        button = MouseButtonCode::X1;
-    else if (held & Qt::XButton2)
-        button = MouseButtonCode::X2;
-    else if (held & Qt::MiddleButton)
-        button = MouseButtonCode::Middle;
-    else if (held & Qt::RightButton)
-        button = MouseButtonCode::Right;
+    const int button = firstHeld(held,
+                                 {{Qt::XButton1, MouseButtonCode::X1},
+                                  {Qt::XButton2, MouseButtonCode::X2},
+                                  {Qt::MiddleButton, MouseButtonCode::Middle},
+                                  {Qt::RightButton, MouseButtonCode::Right}},
+                                 MouseButtonCode::Left);
     const int code = viewModifierCode(int(e->modifiers()), tabHeld, true, false);
 
     int chord = -1;
@@ -188,36 +205,25 @@ void QTZ_GLWidget::mousePressEvent(QMouseEvent* e)
 
 void QTZ_GLWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    e->accept();
-    const QPoint p = viewPointer(e->localPos().x(), e->localPos().y(), height(), ::devicePixelRatio, false);
-    pointerX = p.x();
-    pointerY = p.y();
+    takePointer(e);
     Scene* s = scene();
     if (!s)
         return;
     makeViewCurrent();
 
-    const Qt::MouseButtons held = e->buttons();
-    int button = MouseButtonCode::DoubleLeft;
-    if (held & Qt::LeftButton)
-        button = MouseButtonCode::DoubleLeft;
-    else if (held & Qt::RightButton)
-        button = MouseButtonCode::DoubleRight;
-    else if (held & Qt::MiddleButton)
-        button = MouseButtonCode::DoubleMiddle;
-    else if (held & Qt::XButton1)
-        button = MouseButtonCode::DoubleX1;
-    else if (held & Qt::XButton2)
-        button = MouseButtonCode::DoubleX2;
+    const int button = firstHeld(e->buttons(),
+                                 {{Qt::LeftButton, MouseButtonCode::DoubleLeft},
+                                  {Qt::RightButton, MouseButtonCode::DoubleRight},
+                                  {Qt::MiddleButton, MouseButtonCode::DoubleMiddle},
+                                  {Qt::XButton1, MouseButtonCode::DoubleX1},
+                                  {Qt::XButton2, MouseButtonCode::DoubleX2}},
+                                 MouseButtonCode::DoubleLeft);
     s->mousePress(pointerX, pointerY, button, ModifierCode::None);
 }
 
 void QTZ_GLWidget::mouseMoveEvent(QMouseEvent* e)
 {
-    e->accept();
-    const QPoint p = viewPointer(e->localPos().x(), e->localPos().y(), height(), ::devicePixelRatio, false);
-    pointerX = p.x();
-    pointerY = p.y();
+    takePointer(e);
     if (!hasFocus())
         setFocus(Qt::OtherFocusReason);
     Scene* s = scene();
@@ -241,10 +247,7 @@ void QTZ_GLWidget::mouseMoveEvent(QMouseEvent* e)
 
 void QTZ_GLWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    e->accept();
-    const QPoint p = viewPointer(e->localPos().x(), e->localPos().y(), height(), ::devicePixelRatio, false);
-    pointerX = p.x();
-    pointerY = p.y();
+    takePointer(e);
     Scene* s = scene();
     if (s) {
         makeViewCurrent();

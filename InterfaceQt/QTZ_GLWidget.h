@@ -62,6 +62,8 @@ protected:
     void paintGL() override;
 
 private:
+    // Accepts the event and keeps its position as the pointer.
+    void takePointer(QMouseEvent* event);
     Scene* scene() const;
     void refresh();
     // The comID of the first shortcut of key with modifier code, else -1.

@@ -24,7 +24,6 @@ const char* contextHelpParagraph(int comID);
 class QTZ_HelpWindow : public QTZ_EditorWindow {
     Q_OBJECT
 public:
-    bool built = false;
     QTextBrowser* browser = nullptr; // owned by its Qt parent once built
     int shownComID = -1; // the command whose paragraph shows
     String startPage; // loaded on every open; empty for context help

@@ -56,7 +56,7 @@ void copyRgba(float* to, const float* from)
 } // namespace
 
 QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Material Editor")), scene(owner)
+    : QTZ_EditorWindow(mainWindow, String("Material Editor"), owner)
 {
 }
 
@@ -84,18 +84,6 @@ void QTZ_MaterialsWindow::refresh()
         return;
     updateMaterialButtons();
     updateFields();
-}
-
-void QTZ_MaterialsWindow::getVisiblePortion(Array<bool>& states)
-{
-    if (sectionHeader)
-        states.append(sectionHeader->sectionShown());
-}
-
-void QTZ_MaterialsWindow::setVisiblePortion(const Array<bool>& states)
-{
-    if (sectionHeader)
-        sectionHeader->setExpanded(states.count == 0 || states[0]);
 }
 
 void QTZ_MaterialsWindow::buildContents()
@@ -130,15 +118,7 @@ void QTZ_MaterialsWindow::buildContents()
     emissiveButton = new QTZ_ColorButton(emission, fields);
     row(6, "Emissive", emissiveButton);
     shininessField = new QTZ_NumberField(fields);
-    shininessField->init();
-    shininessField->variable = &shininess;
-    shininessField->valueType = QTZ_NumberField::IntValue;
-    shininessField->step = 1.0;
-    shininessField->minimum = 0.0;
-    shininessField->hasMinimum = 1;
-    shininessField->maximum = 127.0;
-    shininessField->hasMaximum = 1;
-    shininessField->updateText();
+    shininessField->initIntUpTo(&shininess, 127.0);
     row(7, "Shininess", shininessField);
     textureField = new QTZ_FileField(fields, &texturePath,
                                      QStringLiteral("Images (*.png *.jpg *jpeg *.bmp *.tga *.gif *.tif *tiff)"),

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "InterfaceQt/QTZ_Window.h"
+#include "InterfaceQt/QTZ_EditorWindows.h"
 #include "core/Array.h"
 #include "core/String.h"
 
@@ -13,11 +13,9 @@ class QTZ_ColorButton;
 class QTZ_CurveEditor;
 class QTZ_FileField;
 class QTZ_FlexLayout;
-class QTZ_HideButton;
 class QTZ_ImageToolButton;
 class QTZ_NumberField;
 class QTZ_StringField;
-class Scene;
 
 // "Material Editor": the scene's materials as a flowing grid of picture
 // buttons, the shared default material first, and the fields of the current
@@ -26,7 +24,7 @@ class Scene;
 // material is stored in the colour settings and read back. New, Duplicate,
 // Remove, Set As Default, Apply and Select By work on the scene's material
 // list, faces and selection. Nothing here is recorded for undo.
-class QTZ_MaterialsWindow : public QTZ_Window
+class QTZ_MaterialsWindow : public QTZ_EditorWindow
 {
     Q_OBJECT
 public:
@@ -39,7 +37,6 @@ public:
     QTZ_ColorButton* diffuseAmbientButton = nullptr;
     QTZ_ColorButton* specularButton = nullptr;
     QTZ_ColorButton* emissiveButton = nullptr;
-    QTZ_HideButton* sectionHeader = nullptr;
     // Every button made, in grid order; those past the list's end are hidden
     // and out of the layout until the list grows again.
     Array<QTZ_ImageToolButton*> materialButtons;
@@ -55,8 +52,6 @@ public:
     float specular[4] = {0, 0, 0, 0};
     float emission[4] = {0, 0, 0, 0};
     int32_t shininess = 0;
-    bool built = false;
-    Scene* scene;
 
     QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* scene);
 
@@ -66,9 +61,6 @@ public:
     void onOpen() override;
     void onClose() override;
     void refresh() override;
-    // One value: whether the fields are shown (nothing before the build).
-    void getVisiblePortion(Array<bool>& states) override;
-    void setVisiblePortion(const Array<bool>& states) override;
 
     // One shown button per material, the default first; the current
     // material falls back to the default one when it left the list.

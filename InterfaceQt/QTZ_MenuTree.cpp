@@ -135,19 +135,6 @@ const MenuTable* menuTable(int id)
     return nullptr;
 }
 
-// The bool an option item holds or is bound to; null when it is no bool.
-bool* itemBool(SceneApplicationManager* application, int32_t group, const char* name)
-{
-    PrefItem* item = application->prefGroup(group)->findItem(name);
-    if (!item)
-        return nullptr;
-    if (item->type == PrefType::BoolRef)
-        return item->value.boolVariable;
-    if (item->type == PrefType::Bool)
-        return &item->value.b;
-    return nullptr;
-}
-
 // Context-menu entries: a command, a submenu (with its option box) or a
 // separator; markLive asks for the Live UV Unwrapping check mark.
 struct Own {
@@ -191,13 +178,13 @@ struct Builder {
         case Walkthrough: flag = &walkthroughMode; break;
         case Repositioning: flag = &manipRepositioningEnabled; break;
         case SoftSelection: flag = application->softSelectionFlag("Enabled"); break;
-        case CustomLights: flag = itemBool(application, 194, "Use Custom Lights"); break;
-        case LockLights: flag = itemBool(application, 194, "Lock Lights To Camera"); break;
-        case ShowLights: flag = itemBool(application, 194, "Show Lights"); break;
-        case ShowGrids: flag = itemBool(application, 100131, "Show Grids"); break;
-        case ShowManipulators: flag = itemBool(application, 100131, "Show Manipulators"); break;
-        case ShowImages: flag = itemBool(application, 100131, "Show Viewport Images"); break;
-        case ShowButtons: flag = itemBool(application, 100131, "Show Buttons"); break;
+        case CustomLights: flag = optionBool(application, 194, "Use Custom Lights"); break;
+        case LockLights: flag = optionBool(application, 194, "Lock Lights To Camera"); break;
+        case ShowLights: flag = optionBool(application, 194, "Show Lights"); break;
+        case ShowGrids: flag = optionBool(application, 100131, "Show Grids"); break;
+        case ShowManipulators: flag = optionBool(application, 100131, "Show Manipulators"); break;
+        case ShowImages: flag = optionBool(application, 100131, "Show Viewport Images"); break;
+        case ShowButtons: flag = optionBool(application, 100131, "Show Buttons"); break;
         case SelectionModeIs: number = &scene->selectionManager->mode; break;
         case SelectionStyleIs: number = &scene->selectionManager->selectionStyle; break;
         case ManipulatorIs: number = &scene->toolManager->manipulatorKind; break;
@@ -432,6 +419,18 @@ Qt::KeyboardModifiers toolkitModifiers(int code)
     case 7: return Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
     default: return Qt::NoModifier;
     }
+}
+
+bool* optionBool(SceneApplicationManager* application, int32_t group, const char* name)
+{
+    PrefItem* item = application->prefGroup(group)->findItem(name);
+    if (!item)
+        return nullptr;
+    if (item->type == PrefType::BoolRef)
+        return item->value.boolVariable;
+    if (item->type == PrefType::Bool)
+        return &item->value.b;
+    return nullptr;
 }
 
 void QTZ_ApplicationWindow::menuAboutToShow(QTZ_CustomMenu* which)

@@ -42,7 +42,7 @@ const int32_t QTZ_MouseWindow::cellEntry[QTZ_MouseWindow::cellCount] = {
 };
 
 QTZ_MouseWindow::QTZ_MouseWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Mouse Settings")), scene(owner)
+    : QTZ_PresetWindow(mainWindow, String("Mouse Settings"), owner)
 {
 }
 
@@ -166,10 +166,6 @@ void QTZ_MouseWindow::updateFromGroup()
         combos[cell]->setCurrentIndex(commandNames.indexOf(QString::fromUtf8(commandName(comID))));
     }
 }
-
-QString QTZ_MouseWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
-
-void QTZ_MouseWindow::fillPresets() { presetPaths = fillPresetList(presetsBox, presetFolder()); }
 
 // ---- slots ------------------------------------------------------------------------
 

@@ -4,14 +4,13 @@
 
 #include <QStringList>
 
-#include "InterfaceQt/QTZ_Window.h"
+#include "InterfaceQt/QTZ_EditorWindows.h"
 #include "core/Array.h"
 
 class QAction;
 class QComboBox;
 class QGridLayout;
 class QTabWidget;
-class QTZ_ComboBox;
 class Scene;
 struct InputBindings;
 
@@ -20,7 +19,7 @@ struct InputBindings;
 // "Left", "Middle", "Right" and "Scroll". A choice writes the current tab's
 // cells into the input bindings at once; the left+middle, X1 and X2 entries
 // have no cell and are left as they are.
-class QTZ_MouseWindow : public QTZ_Window
+class QTZ_MouseWindow : public QTZ_PresetWindow
 {
     Q_OBJECT
 public:
@@ -29,24 +28,16 @@ public:
     static const int32_t cellEntry[cellCount];
 
     QTabWidget* tabs = nullptr;
-    Scene* scene;
     QStringList commandNames; // what every cell offers
     Array<QComboBox*> combos; // Left, Middle, Right rows 1-8, wheel up 1-7, wheel down 1-7
     Array<QGridLayout*> grids; // by tab
     InputBindings* bindings = nullptr;
-    QTZ_ComboBox* presetsBox = nullptr;
-    int32_t presetIndex = 0; // written by presetsBox, never read
-    bool built = false;
-    QStringList presetPaths; // the file of each listed preset, from entry 1
 
     QTZ_MouseWindow(QMainWindow* mainWindow, Scene* scene);
 
     QSize sizeHint() const override;
     void onOpen() override;
     void onClose() override;
-
-    // The presets folder + "Mouse Settings/".
-    QString presetFolder() const;
 
 public slots:
     void onAction(QAction* act);
@@ -59,5 +50,4 @@ private:
     void fillCommandList();
     void buildContents();
     void updateFromGroup();
-    void fillPresets();
 };

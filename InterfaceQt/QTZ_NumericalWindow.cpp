@@ -276,18 +276,26 @@ void QTZ_NumericalWindow::restoreStart()
         place(&set.selectedObjects[i]->axisOrigin, startOrigins[i]);
 }
 
-void QTZ_NumericalWindow::distanceValueChanged()
+TransformSet* QTZ_NumericalWindow::startMeasure()
 {
     if (!fieldsReady || !scene)
-        return;
+        return nullptr;
     startSequence(false, false);
     if (manipulatorEditMode) {
         endMeasure();
-        return;
+        return nullptr;
     }
-    TransformSet& set = *scene->toolManager->transformSet;
-    const float target = distance;
     restoreStart();
+    return scene->toolManager->transformSet;
+}
+
+void QTZ_NumericalWindow::distanceValueChanged()
+{
+    TransformSet* started = startMeasure();
+    if (!started)
+        return;
+    TransformSet& set = *started;
+    const float target = distance;
     const float measured = set.chainLength();
     if (measured == 0.0f || !std::isfinite(target / measured)) {
         endMeasure();
@@ -348,16 +356,11 @@ void QTZ_NumericalWindow::distanceValueChanged()
 
 void QTZ_NumericalWindow::angleValueChanged()
 {
-    if (!fieldsReady || !scene)
+    TransformSet* started = startMeasure();
+    if (!started)
         return;
-    startSequence(false, false);
-    if (manipulatorEditMode) {
-        endMeasure();
-        return;
-    }
-    TransformSet& set = *scene->toolManager->transformSet;
+    TransformSet& set = *started;
     const float target = angle;
-    restoreStart();
     const float current = set.cornerAngle();
 
     Vertex* p = nullptr;

@@ -9,6 +9,7 @@
 class QTZ_ComboBox;
 class QTZ_NumberField;
 class Scene;
+class TransformSet;
 
 // "Numerical Editor": the pivot position, rotation, scale and size of the
 // transform set's selection as numbers, with the distance along a chain of
@@ -86,6 +87,9 @@ private:
     void sizeEdit(int axis, float size);
     // The vertices, pivot and object origins back at the sequence start.
     void restoreStart();
+    // Opens the sequence of a distance or angle edit and puts the elements
+    // back at its start; null when there is nothing to edit.
+    TransformSet* startMeasure();
     void endMove();
     void endMeasure();
 };

@@ -76,13 +76,7 @@ void QTZ_ObjectPropertiesWindow::buildContents()
     auto label = [&](const char* text) { return keep(new QLabel(QString::fromUtf8(text), inner)); };
     auto number = [&](float* value, double step) {
         QTZ_NumberField* field = keep(new QTZ_NumberField(inner));
-        field->init();
-        field->variable = value;
-        field->valueType = QTZ_NumberField::FloatValue;
-        field->minimum = 0.0;
-        field->hasMinimum = 1;
-        field->step = step;
-        field->updateText();
+        field->initNonNegativeFloat(value, step);
         return field;
     };
     auto check = [&](bool* value) { return keep(new QTZ_CheckField(QString(), value, inner)); };
@@ -117,15 +111,7 @@ void QTZ_ObjectPropertiesWindow::buildContents()
     shadingField = choice(&shading, {"Flat", "Smooth", "Fast", "Ghosted", "Wireframe"});
     levelLabel = label("SubD Level");
     levelField = keep(new QTZ_NumberField(inner));
-    levelField->init();
-    levelField->variable = &subdivisionLevel;
-    levelField->valueType = QTZ_NumberField::IntValue;
-    levelField->step = 1.0;
-    levelField->minimum = 0.0;
-    levelField->hasMinimum = 1;
-    levelField->maximum = 10.0;
-    levelField->hasMaximum = 1;
-    levelField->updateText();
+    levelField->initIntUpTo(&subdivisionLevel, 10.0);
     symmetryLabel = label("Symmetry");
     symmetryField = check(&symmetry);
     mirrorLabel = label("Instance Mirror");

@@ -160,11 +160,6 @@ void setCornersFlag(Face* face, uint16_t flag, bool on)
     });
 }
 
-void popUp(QMenu* menu)
-{
-    menu->popup(QCursor::pos());
-}
-
 // A row widget: four buttons of kButtonSize in a grid with margin and
 // spacing kRowMargin; every row of the tree is as high as one.
 constexpr int kButtonSize = 20;
@@ -783,23 +778,43 @@ void QTZ_SceneWindowWidget::createButtons()
     grid->addWidget(shadingButton, 0, 1);
     grid->addWidget(hidingButton, 0, 2);
     grid->addWidget(lockingButton, 0, 3);
+
+    using Row = QTZ_SceneWindowWidget;
+    connect(shadingButton, &QTZ_PushButton::leftClicked, this, &Row::shadingButtonClicked);
+    connect(hidingButton, &QTZ_PushButton::leftClicked, this, &Row::hidingButtonClicked);
+    connect(lockingButton, &QTZ_PushButton::leftClicked, this, &Row::lockingButtonClicked);
+    connect(layerButton, &QTZ_PushButton::leftClicked, this, &Row::layerButtonClicked);
+    connect(shadingButton, &QTZ_PushButton::middleClicked, this, &Row::shadingButtonMiddleClicked);
+    connect(hidingButton, &QTZ_PushButton::middleClicked, this, &Row::hidingButtonMiddleClicked);
+    connect(lockingButton, &QTZ_PushButton::middleClicked, this, &Row::lockingButtonMiddleClicked);
+    connect(layerButton, &QTZ_PushButton::middleClicked, this, &Row::layerButtonMiddleClicked);
+    connect(shadingButton, &QTZ_PushButton::rightClicked, this, &Row::shadingButtonRightClicked);
+    connect(hidingButton, &QTZ_PushButton::rightClicked, this, &Row::hidingButtonRightClicked);
+    connect(lockingButton, &QTZ_PushButton::rightClicked, this, &Row::lockingButtonRightClicked);
+    connect(layerButton, &QTZ_PushButton::rightClicked, this, &Row::layerButtonRightClicked);
 }
 
-// Connects the three clicks of each button to the row's slots of the same
-// names; shared by both row kinds.
-#define ZARN_CONNECT_ROW_BUTTONS(Row)                                                                  \
-    connect(shadingButton, &QTZ_PushButton::leftClicked, this, &Row::shadingButtonClicked);     \
-    connect(hidingButton, &QTZ_PushButton::leftClicked, this, &Row::hidingButtonClicked);       \
-    connect(lockingButton, &QTZ_PushButton::leftClicked, this, &Row::lockingButtonClicked);     \
-    connect(layerButton, &QTZ_PushButton::leftClicked, this, &Row::layerButtonClicked);         \
-    connect(shadingButton, &QTZ_PushButton::middleClicked, this, &Row::shadingButtonMiddleClicked); \
-    connect(hidingButton, &QTZ_PushButton::middleClicked, this, &Row::hidingButtonMiddleClicked); \
-    connect(lockingButton, &QTZ_PushButton::middleClicked, this, &Row::lockingButtonMiddleClicked); \
-    connect(layerButton, &QTZ_PushButton::middleClicked, this, &Row::layerButtonMiddleClicked); \
-    connect(shadingButton, &QTZ_PushButton::rightClicked, this, &Row::shadingButtonRightClicked); \
-    connect(hidingButton, &QTZ_PushButton::rightClicked, this, &Row::hidingButtonRightClicked); \
-    connect(lockingButton, &QTZ_PushButton::rightClicked, this, &Row::lockingButtonRightClicked); \
-    connect(layerButton, &QTZ_PushButton::rightClicked, this, &Row::layerButtonRightClicked)
+void QTZ_SceneWindowWidget::popUpMenu(QMenu* const& menu)
+{
+    if (!shadingMenu)
+        buildMenus();
+    menu->popup(QCursor::pos());
+}
+
+void QTZ_SceneWindowWidget::shadingButtonRightClicked()
+{
+    popUpMenu(shadingMenu);
+}
+
+void QTZ_SceneWindowWidget::hidingButtonRightClicked()
+{
+    popUpMenu(hidingMenu);
+}
+
+void QTZ_SceneWindowWidget::lockingButtonRightClicked()
+{
+    popUpMenu(lockingMenu);
+}
 
 // ---- QTZ_SceneWindowWidgetShape -------------------------------------------------------
 
@@ -811,15 +826,11 @@ QTZ_SceneWindowWidgetShape::QTZ_SceneWindowWidgetShape(Shape* s, Scene* owner, Q
     makeIcons(this, {"hidden", "shown", "locked", "unlocked", "wire", "flat", "smooth", "ghost", "layer"});
     createButtons();
     layerButton->setIcon(rowIcon("layer"));
-
-    ZARN_CONNECT_ROW_BUTTONS(QTZ_SceneWindowWidgetShape);
     updateButtons();
 }
 
 void QTZ_SceneWindowWidgetShape::buildMenus()
 {
-    if (shadingMenu)
-        return;
     shadingMenu = new QMenu(this);
     addEntry(shadingMenu, "Wireframe", ShadeMode::Wireframe);
     addEntry(shadingMenu, "Flat Shade", ShadeMode::Flat);
@@ -1060,28 +1071,9 @@ void QTZ_SceneWindowWidgetShape::layerButtonMiddleClicked()
     redrawAndFlag();
 }
 
-void QTZ_SceneWindowWidgetShape::shadingButtonRightClicked()
-{
-    buildMenus();
-    popUp(shadingMenu);
-}
-
-void QTZ_SceneWindowWidgetShape::hidingButtonRightClicked()
-{
-    buildMenus();
-    popUp(hidingMenu);
-}
-
-void QTZ_SceneWindowWidgetShape::lockingButtonRightClicked()
-{
-    buildMenus();
-    popUp(lockingMenu);
-}
-
 void QTZ_SceneWindowWidgetShape::layerButtonRightClicked()
 {
-    buildMenus();
-    popUp(layerMenu);
+    popUpMenu(layerMenu);
 }
 
 
@@ -1161,15 +1153,11 @@ QTZ_SceneWindowWidgetGroup::QTZ_SceneWindowWidgetGroup(SelectionGroup* g, Scene*
     createButtons();
     if (g->kind != SelectionGroup::ObjectGroup)
         lockingButton->setEnabled(false);
-
-    ZARN_CONNECT_ROW_BUTTONS(QTZ_SceneWindowWidgetGroup);
     updateButtons();
 }
 
 void QTZ_SceneWindowWidgetGroup::buildMenus()
 {
-    if (shadingMenu)
-        return;
     shadingMenu = new QMenu(this);
     addEntry(shadingMenu, "Wireframe", ShadeMode::Wireframe);
     addEntry(shadingMenu, "Flat Shade", ShadeMode::Flat);
@@ -1362,44 +1350,22 @@ void QTZ_SceneWindowWidgetGroup::setOthersLocked(bool locked)
 
 void QTZ_SceneWindowWidgetGroup::shadingButtonClicked()
 {
-    buildMenus();
-    popUp(shadingMenu);
+    shadingButtonRightClicked();
 }
 
 void QTZ_SceneWindowWidgetGroup::hidingButtonClicked()
 {
-    buildMenus();
-    popUp(hidingMenu);
+    hidingButtonRightClicked();
 }
 
 void QTZ_SceneWindowWidgetGroup::lockingButtonClicked()
 {
-    buildMenus();
-    popUp(lockingMenu);
-}
-
-void QTZ_SceneWindowWidgetGroup::shadingButtonRightClicked()
-{
-    buildMenus();
-    popUp(shadingMenu);
-}
-
-void QTZ_SceneWindowWidgetGroup::hidingButtonRightClicked()
-{
-    buildMenus();
-    popUp(hidingMenu);
-}
-
-void QTZ_SceneWindowWidgetGroup::lockingButtonRightClicked()
-{
-    buildMenus();
-    popUp(lockingMenu);
+    lockingButtonRightClicked();
 }
 
 void QTZ_SceneWindowWidgetGroup::layerButtonRightClicked()
 {
-    buildMenus();
-    popUp(lockingMenu);
+    popUpMenu(lockingMenu);
 }
 
 

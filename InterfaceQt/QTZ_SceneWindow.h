@@ -67,7 +67,6 @@ class QTZ_SceneWindow : public QTZ_EditorWindow
 public:
     bool updating = false;          // the window itself changes the tree
     bool inSelectionChange = false; // a tree selection is being applied
-    bool built = false;
     QTZ_SceneWindowTree* tree = nullptr;
     QMenu* groupMenu = nullptr;
     QTZ_SceneWindowTreeItem* sceneBranch = nullptr;
@@ -117,6 +116,8 @@ private:
 };
 
 // The four buttons of an outliner row: layer, shading, hiding, locking.
+// Each click of a button goes to the slot of its button and mouse button;
+// a right click on shading, hiding or locking pops that button's menu up.
 class QTZ_SceneWindowWidget : public QWidget
 {
     Q_OBJECT
@@ -127,16 +128,36 @@ public:
     QTZ_PushButton* hidingButton = nullptr;
     QTZ_PushButton* lockingButton = nullptr;
     QTZ_PushButton* layerButton = nullptr;
+    QMenu* shadingMenu = nullptr;
+    QMenu* hidingMenu = nullptr;
+    QMenu* lockingMenu = nullptr;
 
     QTZ_SceneWindowWidget(void* object, Scene* scene, QWidget* parent);
 
     virtual void updateButtons() = 0;
     QSize sizeHint() const override;
 
+public slots:
+    virtual void shadingButtonClicked() = 0;
+    virtual void hidingButtonClicked() = 0;
+    virtual void lockingButtonClicked() = 0;
+    virtual void layerButtonClicked() = 0;
+    virtual void shadingButtonMiddleClicked() = 0;
+    virtual void hidingButtonMiddleClicked() = 0;
+    virtual void lockingButtonMiddleClicked() = 0;
+    virtual void layerButtonMiddleClicked() = 0;
+    void shadingButtonRightClicked();
+    void hidingButtonRightClicked();
+    void lockingButtonRightClicked();
+    virtual void layerButtonRightClicked() = 0;
+
 protected:
-    // The grid of four 20 x 20 buttons, each click connected to the slot
-    // of its button and mouse button.
+    // The grid of four 20 x 20 buttons, their clicks connected.
     void createButtons();
+    // Makes the menus; called before the first popup.
+    virtual void buildMenus() = 0;
+    // Pops menu up, the menus made first when there are none yet.
+    void popUpMenu(QMenu* const& menu);
     // Redraws the views and flags the shape list as changed.
     void redrawAndFlag();
 };
@@ -146,10 +167,7 @@ class QTZ_SceneWindowWidgetShape : public QTZ_SceneWindowWidget
 {
     Q_OBJECT
 public:
-    QMenu* shadingMenu = nullptr;
     QMenu* allOthersToMenu = nullptr;
-    QMenu* lockingMenu = nullptr;
-    QMenu* hidingMenu = nullptr;
     QMenu* layerMenu = nullptr;
     QMenu* setDefaultMenu = nullptr;
 
@@ -169,26 +187,24 @@ public:
     void applyToOthers(int action);
 
 public slots:
-    void shadingButtonClicked();
-    void hidingButtonClicked();
-    void lockingButtonClicked();
-    void layerButtonClicked();
-    void shadingButtonMiddleClicked();
-    void hidingButtonMiddleClicked();
-    void lockingButtonMiddleClicked();
-    void layerButtonMiddleClicked();
-    void shadingButtonRightClicked();
-    void hidingButtonRightClicked();
-    void lockingButtonRightClicked();
-    void layerButtonRightClicked();
+    void shadingButtonClicked() override;
+    void hidingButtonClicked() override;
+    void lockingButtonClicked() override;
+    void layerButtonClicked() override;
+    void shadingButtonMiddleClicked() override;
+    void hidingButtonMiddleClicked() override;
+    void lockingButtonMiddleClicked() override;
+    void layerButtonMiddleClicked() override;
+    void layerButtonRightClicked() override;
     void shadingMenuTriggered(QAction* mAct);
     void hidingMenuTriggered(QAction* mAct);
     void lockingMenuTriggered(QAction* mAct);
     void layerMenuTriggered(QAction* mAct);
 
+protected:
+    void buildMenus() override;
+
 private:
-    // The menus are made on the first popup.
-    void buildMenus();
     Array<Shape*> others() const;
 };
 
@@ -198,10 +214,6 @@ class QTZ_SceneWindowWidgetGroup : public QTZ_SceneWindowWidget
 {
     Q_OBJECT
 public:
-    QMenu* shadingMenu = nullptr;
-    QMenu* lockingMenu = nullptr;
-    QMenu* hidingMenu = nullptr;
-
     QTZ_SceneWindowWidgetGroup(SelectionGroup* group, Scene* scene, QWidget* parent);
 
     SelectionGroup* group() const { return static_cast<SelectionGroup*>(object); }
@@ -214,25 +226,23 @@ public:
     void setOthersLocked(bool locked);
 
 public slots:
-    void shadingButtonClicked();
-    void hidingButtonClicked();
-    void lockingButtonClicked();
-    void layerButtonClicked();
-    void shadingButtonMiddleClicked();
-    void hidingButtonMiddleClicked();
-    void lockingButtonMiddleClicked();
-    void layerButtonMiddleClicked();
-    void shadingButtonRightClicked();
-    void hidingButtonRightClicked();
-    void lockingButtonRightClicked();
-    void layerButtonRightClicked();
+    void shadingButtonClicked() override;
+    void hidingButtonClicked() override;
+    void lockingButtonClicked() override;
+    void layerButtonClicked() override;
+    void shadingButtonMiddleClicked() override;
+    void hidingButtonMiddleClicked() override;
+    void lockingButtonMiddleClicked() override;
+    void layerButtonMiddleClicked() override;
+    void layerButtonRightClicked() override;
     void shadingMenuTriggered(QAction* mAct);
     void hidingMenuTriggered(QAction* mAct);
     void lockingMenuTriggered(QAction* mAct);
 
+protected:
+    void buildMenus() override;
+
 private:
-    // The menus are made on the first popup.
-    void buildMenus();
     // Takes a new mark and writes it into the key of every member (or,
     // with shapes, of every shape of the group); returns the mark.
     int32_t markGroup(bool shapes);

@@ -83,7 +83,7 @@ bool QTZ_ShortcutItem::operator<(const QListWidgetItem& other) const
 // ---- the window -------------------------------------------------------------------
 
 QTZ_ShortcutWindow::QTZ_ShortcutWindow(QMainWindow* mainWindow, Scene* owner)
-    : QTZ_Window(mainWindow, String("Keyboard Settings")), scene(owner)
+    : QTZ_PresetWindow(mainWindow, String("Keyboard Settings"), owner)
 {
 }
 
@@ -188,10 +188,6 @@ void QTZ_ShortcutWindow::updateAllTexts()
     for (int i = 0; i < commandList->count(); ++i)
         static_cast<QTZ_ShortcutItem*>(commandList->item(i))->updateText();
 }
-
-QString QTZ_ShortcutWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
-
-void QTZ_ShortcutWindow::fillPresets() { presetPaths = fillPresetList(presetsBox, presetFolder()); }
 
 // ---- slots ------------------------------------------------------------------------
 

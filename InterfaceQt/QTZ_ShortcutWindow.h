@@ -5,12 +5,11 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 
-#include "InterfaceQt/QTZ_Window.h"
+#include "InterfaceQt/QTZ_EditorWindows.h"
 
 class QAction;
 class QKeyEvent;
 class QTZ_CheckField;
-class QTZ_ComboBox;
 class Scene;
 struct InputBindings;
 
@@ -53,19 +52,14 @@ public:
 // "Keyboard Settings": the commands with their shortcuts; a key pressed on
 // the current command binds it, Delete removes its binding. Changes go
 // straight to the input bindings, so the view follows at its next key.
-class QTZ_ShortcutWindow : public QTZ_Window
+class QTZ_ShortcutWindow : public QTZ_PresetWindow
 {
     Q_OBJECT
 public:
-    Scene* scene;
     QTZ_ShortcutList* commandList = nullptr;
     InputBindings* bindings = nullptr;
-    QTZ_ComboBox* presetsBox = nullptr;
     QTZ_CheckField* onlyAssignedBox = nullptr;
-    bool built = false;
-    int32_t presetIndex = 0;
     bool onlyAssigned = false;
-    QStringList presetPaths; // the file of each listed preset, from entry 1
 
     QTZ_ShortcutWindow(QMainWindow* mainWindow, Scene* scene);
 
@@ -73,9 +67,6 @@ public:
     void onOpen() override;
     void onClose() override;
     void refresh() override;
-
-    // The presets folder + "Keyboard Settings/".
-    QString presetFolder() const;
 
 public slots:
     void onAction(QAction* act);
@@ -89,6 +80,5 @@ private:
     void build();
     void fillList();
     void updateKeys();
-    void fillPresets();
     void updateAllTexts();
 };

@@ -406,6 +406,30 @@ double unitScale()
 
 } // namespace
 
+void QTZ_NumberField::initNonNegativeFloat(float* value, double stepSize)
+{
+    init();
+    variable = value;
+    valueType = FloatValue;
+    hasMinimum = 1;
+    minimum = 0.0;
+    step = stepSize;
+    updateText();
+}
+
+void QTZ_NumberField::initIntUpTo(int32_t* value, double maximumValue)
+{
+    init();
+    variable = value;
+    valueType = IntValue;
+    step = 1.0;
+    minimum = 0.0;
+    hasMinimum = 1;
+    maximum = maximumValue;
+    hasMaximum = 1;
+    updateText();
+}
+
 void QTZ_NumberField::init()
 {
     variable = nullptr;

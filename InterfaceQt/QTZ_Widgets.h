@@ -163,6 +163,12 @@ public:
     // Unbound, linear step 1, no bounds; 19 high, 40 to 90 wide; no
     // tracking, no context menu.
     void init();
+    // init, then bound to value as a float of at least 0 that steps by
+    // stepSize, and shown.
+    void initNonNegativeFloat(float* value, double stepSize);
+    // init, then bound to value as an int from 0 to maximum that steps by
+    // 1, and shown.
+    void initIntUpTo(int32_t* value, double maximumValue);
     // Shows the variable (setting the text sends no textEdited).
     void updateText();
     // Clamps v, writes it and sends valueWasChanged.
