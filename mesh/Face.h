@@ -31,7 +31,9 @@ extern bool triangulateQuads;
 // temporaries are values.
 //
 // Every walk over "all corners" of a face takes the outer contour and then
-// each hole in order.
+// each hole in order. The holes' own `holes` are no contours: the first hole
+// keeps there how the face is divided for subdivision (see HoleCells), which
+// copies of the face carry along and no walk over corners reads.
 class Face : public Geometry {
 public:
     int32_t mark;
