@@ -2,6 +2,7 @@
 // faces glued back to back.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -264,6 +265,65 @@ bool mirrorClosedCells(const std::vector<int32_t>& next, const std::vector<int32
     return true;
 }
 
+// Triangles (flat cells) joined in pairs into convex quads across their
+// inside sides, the longest sides first: a quad refines without the long
+// thin children a pair of triangles gives.
+std::vector<int32_t> pairedIntoQuads(const std::vector<int32_t>& cells, const std::vector<Point3D>& at,
+                                     const Point3D& normal, const std::vector<int32_t>& next)
+{
+    const int count = int(cells.size() / 4);
+    std::map<std::pair<int32_t, int32_t>, int> cellOfSide;
+    for (int i = 0; i < count; ++i)
+        for (int s = 0; s < 3; ++s)
+            cellOfSide[{cells[size_t(4 * i + 1 + s)], cells[size_t(4 * i + 1 + (s + 1) % 3)]}] = i;
+    struct Side {
+        double length;
+        int32_t a, b;
+    };
+    std::vector<Side> sides;
+    for (const auto& s : cellOfSide) {
+        const int32_t a = s.first.first;
+        const int32_t b = s.first.second;
+        if (a < b && next[size_t(a)] != b && next[size_t(b)] != a) {
+            const Point3D d = minus3(at[size_t(a)], at[size_t(b)]);
+            sides.push_back({dot3(d, d), a, b});
+        }
+    }
+    std::stable_sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return p.length > q.length; });
+    std::vector<int> partner(size_t(count), -1);
+    std::vector<std::array<int32_t, 4>> quads;
+    for (const Side& s : sides) {
+        const int i = cellOfSide[{s.a, s.b}];
+        const int j = cellOfSide[{s.b, s.a}];
+        if (partner[size_t(i)] >= 0 || partner[size_t(j)] >= 0)
+            continue;
+        auto opposite = [&](int cell) {
+            for (int k = 1; k <= 3; ++k)
+                if (cells[size_t(4 * cell + k)] != s.a && cells[size_t(4 * cell + k)] != s.b)
+                    return cells[size_t(4 * cell + k)];
+            return int32_t(-1);
+        };
+        // i runs a -> b -> c, j runs b -> a -> d: the quad a, d, b, c
+        const std::array<int32_t, 4> quad = {s.a, opposite(j), s.b, opposite(i)};
+        bool convex = quad[1] >= 0 && quad[3] >= 0;
+        for (int k = 0; k < 4 && convex; ++k)
+            convex = orientedArea(at[size_t(quad[size_t(k)])], at[size_t(quad[size_t((k + 1) % 4)])],
+                                  at[size_t(quad[size_t((k + 2) % 4)])], normal) > 0.0;
+        if (!convex)
+            continue;
+        partner[size_t(i)] = j;
+        partner[size_t(j)] = i;
+        quads.push_back(quad);
+    }
+    std::vector<int32_t> out;
+    for (int i = 0; i < count; ++i)
+        if (partner[size_t(i)] < 0)
+            out.insert(out.end(), cells.begin() + 4 * i, cells.begin() + 4 * i + 4);
+    for (const auto& q : quads)
+        out.insert(out.end(), {4, q[0], q[1], q[2], q[3]});
+    return out;
+}
+
 } // namespace
 
 // Inside sides are flipped while that raises the smallest angle of their two
@@ -423,10 +483,13 @@ std::vector<int32_t> HoleCells::chooseCells(const Face& face)
     std::vector<Point3D> at;
     forEachCorner(face, [&at](const FaceCorner& c) { at.emplace_back(c.vertex->x, c.vertex->y, c.vertex->z); });
     Array<int32_t> triangles;
-    tessellationAt(face, at, newellNormal(face), triangles);
+    const Point3D normal = newellNormal(face);
+    tessellationAt(face, at, normal, triangles);
     std::vector<int32_t> cells = cellsOfTriangles(triangles);
-    if (coverFace(next, face.corners.count, cells))
-        return cells;
+    if (coverFace(next, face.corners.count, cells)) {
+        std::vector<int32_t> quads = pairedIntoQuads(cells, at, normal, next);
+        return coverFace(next, face.corners.count, quads) ? quads : cells;
+    }
 
     // contours that cross, or a face folded onto itself: by the corner order
     triangles.count = 0;
@@ -601,10 +664,23 @@ bool HoleCells::divide(Face* face)
         bool involution = int32_t(sigma.size()) == count;
         for (int32_t i = 0; i < count && involution; ++i)
             involution = sigma[size_t(sigma[size_t(i)])] == i;
+        // the kept quads, else the triangles they were paired from (each quad
+        // a, d, b, c joins two triangles across a - b)
+        std::vector<int32_t> triangles;
+        for (size_t k = 0; k < division.size(); k += size_t(division[k]) + 1) {
+            const int32_t* q = division.data() + k + 1;
+            if (division[k] == 4)
+                triangles.insert(triangles.end(), {3, q[0], q[1], q[2], 3, q[2], q[3], q[0]});
+            else
+                triangles.insert(triangles.end(), q - 1, q + division[k]);
+        }
         std::vector<int32_t> symmetric;
-        if (involution && mirrorClosedCells(next, sigma, division, symmetric) &&
-            coverFace(next, outerCount, symmetric))
-            division.swap(symmetric);
+        for (std::vector<int32_t>* from : {&division, &triangles})
+            if (involution && mirrorClosedCells(next, sigma, *from, symmetric) &&
+                coverFace(next, outerCount, symmetric)) {
+                division.swap(symmetric);
+                break;
+            }
     }
     if (!covered)
         return false;
