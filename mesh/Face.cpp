@@ -311,10 +311,16 @@ void Face::collectCorners(Array<FaceCorner>& out) const
 
 void Face::reverse()
 {
+    // a division kept beside the holes numbers the old order: it goes; on a
+    // hole reversed alone, its own holes are that division
     reverseContour(corners);
+    if (holes.count > 0 && holes[0].corners.count > 0 && !holes[0].corners[0].vertex)
+        holes.clear();
     for (int32_t h = 0; h < holes.count; ++h) {
-        holes[h].holes.clear(); // a division kept there numbers the old order
-        holes[h].reverse();
+        Face& hole = holes[h];
+        hole.holes.clear();
+        reverseContour(hole.corners);
+        hole.computeNormal();
     }
     computeNormal();
 }
