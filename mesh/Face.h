@@ -89,7 +89,8 @@ public:
 
     // Reverses the corner order of the contour and of every hole; each corner
     // keeps its vertex and texture coordinates and takes the edge to its new
-    // successor. Then recomputes the normal.
+    // successor. Then recomputes the normal. A kept division goes with the
+    // old order, also when only a hole is reversed.
     void reverse();
     // In the contour and in each hole, the first corner holding old gets new.
     void replaceVertex(Vertex* oldVertex, Vertex* newVertex);
