@@ -23,6 +23,7 @@
 #include "scene/ZarnWindow.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
+#include "shapes/SubdivisionLevels.h"
 #include "shapes/TextureProxy.h"
 
 namespace {
@@ -580,6 +581,8 @@ private:
         // first, in file order
         shape->rebuildTopology(true);
         shape->recompute(true, true, -1);
+        for (int i = 0; i < shape->faces.count; ++i)
+            HoleCells::keepDivision(*shape->faces.data[i]);
         if (texture)
             texture->writeTexCoords();
         if (requestedLevel > 0 && !partialMarks)

@@ -19,6 +19,7 @@
 #include "scene/ZarnWindow.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
+#include "shapes/SubdivisionLevels.h"
 #include "shapes/TextureProxy.h"
 
 namespace {
@@ -457,6 +458,8 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
         return;
     rebuildIfStale();
     shape->recompute(true, true, -1);
+    for (int i = 0; i < shape->faces.count; ++i)
+        HoleCells::keepDivision(*shape->faces.data[i]);
     if (mirroredInstance && !proxy)
         shape->setMirroredInstance(true, mirrorType);
 }

@@ -296,7 +296,8 @@ void Face::collectVertices(Array<Vertex*>& out) const
     for (int32_t i = 0; i < corners.count; ++i)
         out.appendUnique(corners[i].vertex);
     for (int32_t h = 0; h < holes.count; ++h)
-        holes[h].collectVertices(out);
+        for (int32_t i = 0; i < holes[h].corners.count; ++i)
+            out.appendUnique(holes[h].corners[i].vertex);
 }
 
 void Face::collectCorners(Array<FaceCorner>& out) const
@@ -304,14 +305,23 @@ void Face::collectCorners(Array<FaceCorner>& out) const
     for (int32_t i = 0; i < corners.count; ++i)
         out.append(corners[i]);
     for (int32_t h = 0; h < holes.count; ++h)
-        holes[h].collectCorners(out);
+        for (int32_t i = 0; i < holes[h].corners.count; ++i)
+            out.append(holes[h].corners[i]);
 }
 
 void Face::reverse()
 {
+    // a division kept beside the holes numbers the old order: it goes; on a
+    // hole reversed alone, its own holes are that division
     reverseContour(corners);
-    for (int32_t h = 0; h < holes.count; ++h)
-        holes[h].reverse();
+    if (holes.count > 0 && holes[0].corners.count > 0 && !holes[0].corners[0].vertex)
+        holes.clear();
+    for (int32_t h = 0; h < holes.count; ++h) {
+        Face& hole = holes[h];
+        hole.holes.clear();
+        reverseContour(hole.corners);
+        hole.computeNormal();
+    }
     computeNormal();
 }
 
@@ -324,7 +334,11 @@ void Face::replaceVertex(Vertex* oldVertex, Vertex* newVertex)
         }
     }
     for (int32_t h = 0; h < holes.count; ++h)
-        holes[h].replaceVertex(oldVertex, newVertex);
+        for (int32_t i = 0; i < holes[h].corners.count; ++i)
+            if (holes[h].corners[i].vertex == oldVertex) {
+                holes[h].corners[i].vertex = newVertex;
+                break;
+            }
 }
 
 void Face::replaceEdge(Edge* oldEdge, Edge* newEdge)
@@ -336,7 +350,11 @@ void Face::replaceEdge(Edge* oldEdge, Edge* newEdge)
         }
     }
     for (int32_t h = 0; h < holes.count; ++h)
-        holes[h].replaceEdge(oldEdge, newEdge);
+        for (int32_t i = 0; i < holes[h].corners.count; ++i)
+            if (holes[h].corners[i].edge == oldEdge) {
+                holes[h].corners[i].edge = newEdge;
+                break;
+            }
 }
 
 void Face::replaceVertexInFan(Vertex* oldVertex, Vertex* newVertex)

@@ -31,7 +31,9 @@ extern bool triangulateQuads;
 // temporaries are values.
 //
 // Every walk over "all corners" of a face takes the outer contour and then
-// each hole in order.
+// each hole in order. The holes' own `holes` are no contours: the first hole
+// keeps there how the face is divided for subdivision (see HoleCells), which
+// copies of the face carry along and no walk over corners reads.
 class Face : public Geometry {
 public:
     int32_t mark;
@@ -87,7 +89,8 @@ public:
 
     // Reverses the corner order of the contour and of every hole; each corner
     // keeps its vertex and texture coordinates and takes the edge to its new
-    // successor. Then recomputes the normal.
+    // successor. Then recomputes the normal. A kept division goes with the
+    // old order, also when only a hole is reversed.
     void reverse();
     // In the contour and in each hole, the first corner holding old gets new.
     void replaceVertex(Vertex* oldVertex, Vertex* newVertex);

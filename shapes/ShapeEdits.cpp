@@ -43,9 +43,25 @@ void pairVertices(Vertex* a, Vertex* b)
     b->mirror = a;
 }
 
+// The start of the polygon each level-1 child of a face comes from (the face,
+// or a cell of a face with holes): the children of one polygon lie together
+// and share their corner 0, its face point.
+std::vector<int> polygonStarts(Face* const* children, int count)
+{
+    std::vector<int> start(size_t(count), 0);
+    for (int j = 1; j < count; ++j) {
+        const Face* a = children[j - 1];
+        const Face* b = children[j];
+        const bool same = a->corners.count > 0 && b->corners.count > 0 &&
+                          a->corners.data[0].vertex == b->corners.data[0].vertex;
+        start[size_t(j)] = same ? start[size_t(j - 1)] : j;
+    }
+    return start;
+}
+
 // The base vertices around each child of a face on level 1: the corner the
 // child holds at its corner 2, with the corners before and after it on the
-// polygon the child came from (the face, or a triangle of a face with holes).
+// polygon the child came from (the face, or a cell of a face with holes).
 // Null where a child cannot be read.
 std::vector<std::array<const Vertex*, 3>> childCorners(const SubdivisionLevels& levels, const Face* face,
                                                        Face* const* children, int count)
@@ -61,13 +77,16 @@ std::vector<std::array<const Vertex*, 3>> childCorners(const SubdivisionLevels& 
                 return c.second;
         return nullptr;
     };
-    const int m = count == face->corners.count ? count : 3;
+    const std::vector<int> start = polygonStarts(children, count);
     std::vector<std::array<const Vertex*, 3>> out(size_t(count), {nullptr, nullptr, nullptr});
-    if (m < 3 || count % m != 0)
-        return out;
     for (int j = 0; j < count; ++j) {
-        const int polygon = j - j % m;
-        const int c = j % m;
+        const int polygon = start[size_t(j)];
+        int m = 1;
+        while (polygon + m < count && start[size_t(polygon + m)] == polygon)
+            ++m;
+        if (m < 3)
+            continue;
+        const int c = j - polygon;
         out[size_t(j)] = {baseOf(j), baseOf(polygon + (c + m - 1) % m), baseOf(polygon + (c + 1) % m)};
     }
     return out;
@@ -428,27 +447,32 @@ void Shape::propagateTexCoords()
                 texFromParent(polygon.data(), n, F->material, children);
                 continue;
             }
-            // a face with holes, refined as triangles between its contours:
-            // child 3t+l holds corner l+1 of triangle t at its corner 2, each
-            // the level vertex of a contour corner of F
-            if (count % 3 != 0)
-                continue;
+            // a face with holes, refined as cells between its contours:
+            // child l of a cell holds corner l+1 of the cell at its corner 2,
+            // each the level vertex of a contour corner of F
             std::vector<std::pair<const Vertex*, TexCorner>> contour;
             forEachCorner(*F, [&](const FaceCorner& c) {
                 contour.emplace_back(subdivision.levelVertex(c.vertex, 1), texOf(c));
             });
-            for (int t = 0; 3 * t < count; ++t) {
-                polygon.clear();
-                for (int l = 0; l < 3; ++l) {
-                    const Face* child = children[3 * t + (l + 2) % 3];
-                    const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
-                    TexCorner tex{0.0f, 0.0f, 0.0f};
-                    for (const auto& c : contour)
-                        if (c.first == at)
-                            tex = c.second;
-                    polygon.push_back(tex);
+            const std::vector<int> start = polygonStarts(children, count);
+            for (int s = 0; s < count;) {
+                int m = 1;
+                while (s + m < count && start[size_t(s + m)] == s)
+                    ++m;
+                if (m >= 3) {
+                    polygon.clear();
+                    for (int l = 0; l < m; ++l) {
+                        const Face* child = children[s + (l + m - 1) % m];
+                        const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
+                        TexCorner tex{0.0f, 0.0f, 0.0f};
+                        for (const auto& c : contour)
+                            if (c.first == at)
+                                tex = c.second;
+                        polygon.push_back(tex);
+                    }
+                    texFromParent(polygon.data(), m, F->material, children + s);
                 }
-                texFromParent(polygon.data(), 3, F->material, children + 3 * t);
+                s += m;
             }
         }
     }

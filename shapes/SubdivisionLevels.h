@@ -185,22 +185,30 @@ void forEachCorner(FaceType& face, Fn fn)
 // open faces on top of each other, not as a closed surface.
 bool gluedBackToBack(const Edge* edge);
 
-// Faces with holes refined as cells. The division depends on the corner order
-// alone (and on which way each hole runs against the outer contour), never on
-// positions, so moving vertices never changes it:
-// - one hole: a strip of triangles between the outer contour and the hole,
-//   both walked in step from outer corner 0 and hole corner 0;
-// - more holes: the triangles a tessellation gives for a standard layout of
-//   the corners (see standardLayout), improved there by flips.
+// Faces with holes refined as cells. A face keeps its division with it (see
+// Face), so that copies, undo records and every build read the same one: a
+// tessellation of its real contours (in the plane of the outer contour's
+// normal) improved there by flips that raise the smallest angle, chosen when
+// the face has none or the kept one no longer covers it (its contours
+// changed), and kept while its vertices only move, so that moving vertices
+// never changes the level topology. Contours that give no such tessellation
+// (crossing, or folded onto themselves) are divided by their corner order:
+// one hole by a strip between the outer contour and the hole, both walked in
+// step from their corner 0; more holes as the corners' standard layout
+// (see standardLayout) is tessellated.
 // Two faces that mirror each other under symmetry are divided as mirror
 // images: of the two, the one later in the shape's face list takes the
-// other's division through the mirror partners of its corners.
-// Each triangle is a cell, refined like a face of its own, and the triangle
-// sides inside the face are temporary diagonal edges between two cells. The
-// hole contours thus stay open on every level and are refined as borders, and
-// the children of the face cover it without its holes. While a HoleCells
-// lives, the face lists of the contour edges of a divided face name the cell
-// that holds each edge instead of the face; the destructor puts the faces back.
+// other's division through the mirror partners of its corners. A face that
+// is its own mirror partner is divided symmetrically: its kept triangles are
+// merged across every inside side whose mirror image is no side of them
+// (into polygons where the mirror image of a triangle is no triangle); it
+// keeps its triangles when a merged cell would enclose a hole.
+// Each cell is refined like a face of its own, and the cell sides inside the
+// face are temporary diagonal edges between two cells. The hole contours thus
+// stay open on every level and are refined as borders, and the children of
+// the face cover it without its holes. While a HoleCells lives, the face lists
+// of the contour edges of a divided face name the cell that holds each edge
+// instead of the face; the destructor puts the faces back.
 class HoleCells {
 public:
     struct Division {
@@ -221,9 +229,10 @@ public:
     HoleCells& operator=(const HoleCells&) = delete;
     ~HoleCells();
 
-    // Divides a face with holes; false (nothing changed) when the face has no
-    // holes or its division does not cover it exactly once (a vertex met
-    // twice, a contour of fewer than three corners), which leaves it
+    // Divides a face with holes, giving it (or its mirror partner) a kept
+    // division first when it has none that fits; false (no cells made) when
+    // the face has no holes or no division covers it exactly once (a vertex
+    // met twice, a contour of fewer than three corners), which leaves it
     // undivided. Vertex marks are kept.
     bool divide(Face* face);
     // The division of a face, or null.
@@ -234,6 +243,11 @@ public:
     // division since the children were made.
     bool madeChildren(const Face* face, Face* const* run, int count, const SubdivisionLevels& levels) const;
 
+    // Gives a face with holes a kept division that covers it, chosen from its
+    // positions when it has none or the kept one no longer fits its contours;
+    // nothing for a face without holes or one that cannot be divided.
+    static void keepDivision(Face& face);
+
     // The positions of a face's corners in its standard layout, by local
     // number (outer contour, then each hole): the outer corners evenly on the
     // unit circle counter-clockwise from 225 degrees; hole h of k a regular
@@ -243,14 +257,21 @@ public:
     static std::vector<Point3D> standardLayout(const Face& face);
 
 private:
-    // The triangles of the face's own division, in local numbers.
-    static void ownTriangles(const Face& face, Array<int32_t>& triangles);
+    // The face's kept cells (flat: each cell's corner count, then its corners'
+    // local numbers), chosen and kept first when they do not fit; false when
+    // the face cannot be divided.
+    static bool keptCells(Face& face, std::vector<int32_t>& cells);
+    // The cells chosen for the face as it is now; empty when none cover it.
+    static std::vector<int32_t> chooseCells(const Face& face);
     static void zipContours(const Face& face, Array<int32_t>& triangles);
-    static void layoutTriangles(const Face& face, Array<int32_t>& triangles);
+    static void tessellationAt(const Face& face, const std::vector<Point3D>& at, const Point3D& normal,
+                               Array<int32_t>& triangles);
     static void improveTriangles(const std::vector<Point3D>& at, const Point3D& normal,
                                  const std::vector<int32_t>& next, Array<int32_t>& triangles);
     // The mirror partner whose division this face takes, or null.
-    const Face* divisionSource(const Face* face);
+    Face* divisionSource(const Face* face);
+    // Whether the face is its own mirror partner under symmetry.
+    bool selfMirrored(const Face* face) const;
 
     struct Swap {
         Edge* edge;

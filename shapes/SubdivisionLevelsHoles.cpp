@@ -2,6 +2,7 @@
 // faces glued back to back.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -89,6 +90,238 @@ std::vector<int32_t> contourSuccessors(const Face& face)
             next.push_back(first + (c + 1) % n);
     }
     return next;
+}
+
+// Cells are kept flat: each cell's corner count, then its corners' local numbers.
+
+// Whether the cells cover the face exactly once: every contour edge in exactly
+// one cell, the outer ones in their own direction, every other side in two
+// cells, once each way, and no corner twice in a cell. The cells are first
+// turned to run the way the outer contour does.
+bool coverFace(const std::vector<int32_t>& next, int32_t outerCount, std::vector<int32_t>& cells)
+{
+    const int32_t count = int32_t(next.size());
+    if (cells.empty() || count == 0)
+        return false;
+    std::vector<int32_t> seen(size_t(count), -1);
+    bool reversed = false;
+    for (size_t k = 0; k < cells.size(); k += size_t(cells[k]) + 1) {
+        const int32_t n = cells[k];
+        if (n < 3 || k + 1 + size_t(n) > cells.size())
+            return false;
+        for (int32_t s = 0; s < n; ++s) {
+            const int32_t a = cells[k + 1 + size_t(s)];
+            if (a < 0 || a >= count || seen[size_t(a)] == int32_t(k))
+                return false;
+            seen[size_t(a)] = int32_t(k);
+            reversed = reversed || (a == next[0] && cells[k + 1 + size_t((s + 1) % n)] == 0);
+        }
+    }
+    if (reversed)
+        for (size_t k = 0; k < cells.size(); k += size_t(cells[k]) + 1)
+            std::reverse(cells.begin() + std::ptrdiff_t(k) + 1, cells.begin() + std::ptrdiff_t(k) + 1 + cells[k]);
+    std::vector<int32_t> contourUses(size_t(count), 0);
+    std::map<std::pair<int32_t, int32_t>, int32_t> insideSides;
+    for (size_t k = 0; k < cells.size(); k += size_t(cells[k]) + 1) {
+        const int32_t n = cells[k];
+        for (int32_t s = 0; s < n; ++s) {
+            const int32_t a = cells[k + 1 + size_t(s)];
+            const int32_t b = cells[k + 1 + size_t((s + 1) % n)];
+            if (next[size_t(a)] == b) {
+                contourUses[size_t(a)] += 1;
+            } else if (next[size_t(b)] == a) {
+                if (b < outerCount)
+                    return false; // an outer edge backwards
+                contourUses[size_t(b)] += 1;
+            } else {
+                insideSides[{a, b}] += 1;
+            }
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (contourUses[size_t(i)] != 1)
+            return false;
+    for (const auto& s : insideSides) {
+        const auto back = insideSides.find({s.first.second, s.first.first});
+        if (s.second != 1 || back == insideSides.end() || back->second != 1)
+            return false;
+    }
+    return true;
+}
+
+std::vector<int32_t> cellsOfTriangles(const Array<int32_t>& triangles)
+{
+    std::vector<int32_t> cells;
+    for (int i = 0; i + 2 < triangles.count; i += 3)
+        cells.insert(cells.end(), {3, triangles.data[i], triangles.data[i + 1], triangles.data[i + 2]});
+    if (triangles.count % 3 != 0)
+        cells.push_back(0); // refused by coverFace
+    return cells;
+}
+
+// The division a face keeps: the corners of one face in its first hole's
+// holes, each holding one value of the flat cell list in u.
+void readKeptCells(const Face& face, std::vector<int32_t>& cells)
+{
+    cells.clear();
+    if (face.holes.count == 0 || face.holes.data[0].holes.count == 0)
+        return;
+    const Face& kept = face.holes.data[0].holes.data[0];
+    for (int c = 0; c < kept.corners.count; ++c)
+        cells.push_back(int32_t(kept.corners.data[c].u));
+}
+
+void writeKeptCells(Face& face, const std::vector<int32_t>& cells)
+{
+    Face& hole = face.holes.data[0];
+    hole.holes.clear();
+    hole.holes.append(Face());
+    Face& kept = hole.holes.data[0];
+    for (int32_t value : cells) {
+        FaceCorner c;
+        c.u = float(value);
+        kept.corners.append(c);
+    }
+}
+
+// The cells merged across every inside side whose mirror image (through
+// sigma, local number to local number) is no side of the cells, so that the
+// sides left map onto each other; false when a merged cell would not be one
+// simple polygon (it would enclose a hole, or touch itself).
+bool mirrorClosedCells(const std::vector<int32_t>& next, const std::vector<int32_t>& sigma,
+                       const std::vector<int32_t>& cells, std::vector<int32_t>& out)
+{
+    std::vector<size_t> start;
+    for (size_t k = 0; k < cells.size(); k += size_t(cells[k]) + 1)
+        start.push_back(k);
+    const int m = int(start.size());
+    auto side = [&](int i, int32_t s) {
+        const int32_t n = cells[start[size_t(i)]];
+        return std::make_pair(cells[start[size_t(i)] + 1 + size_t(s)], cells[start[size_t(i)] + 1 + size_t((s + 1) % n)]);
+    };
+    auto contourSide = [&](int32_t a, int32_t b) { return next[size_t(a)] == b || next[size_t(b)] == a; };
+    std::map<std::pair<int32_t, int32_t>, int> cellOfSide;
+    for (int i = 0; i < m; ++i)
+        for (int32_t s = 0; s < cells[start[size_t(i)]]; ++s)
+            cellOfSide[side(i, s)] = i;
+
+    std::vector<int> root(start.size());
+    for (int i = 0; i < m; ++i)
+        root[size_t(i)] = i;
+    auto find = [&root](int i) {
+        while (root[size_t(i)] != i)
+            i = root[size_t(i)] = root[size_t(root[size_t(i)])];
+        return i;
+    };
+    for (int i = 0; i < m; ++i)
+        for (int32_t s = 0; s < cells[start[size_t(i)]]; ++s) {
+            const auto ab = side(i, s);
+            if (contourSide(ab.first, ab.second) ||
+                cellOfSide.count({sigma[size_t(ab.second)], sigma[size_t(ab.first)]}) != 0)
+                continue;
+            const auto other = cellOfSide.find({ab.second, ab.first});
+            if (other == cellOfSide.end())
+                return false;
+            const int a = find(i);
+            const int b = find(other->second);
+            root[size_t(std::max(a, b))] = std::min(a, b);
+        }
+
+    out.clear();
+    for (int g = 0; g < m; ++g) {
+        if (find(g) != g)
+            continue;
+        // the sides of the group that no other cell of it shares, start -> end
+        std::map<int32_t, int32_t> border;
+        int32_t first = -1;
+        size_t sides = 0;
+        for (int i = g; i < m; ++i) {
+            if (find(i) != g)
+                continue;
+            for (int32_t s = 0; s < cells[start[size_t(i)]]; ++s) {
+                const auto ab = side(i, s);
+                const auto other = cellOfSide.find({ab.second, ab.first});
+                if (other != cellOfSide.end() && find(other->second) == g)
+                    continue;
+                if (!border.emplace(ab.first, ab.second).second)
+                    return false;
+                if (first < 0)
+                    first = ab.first;
+                ++sides;
+            }
+        }
+        out.push_back(int32_t(sides));
+        int32_t at = first;
+        for (size_t k = 0; k < sides; ++k) {
+            out.push_back(at);
+            const auto step = border.find(at);
+            if (step == border.end())
+                return false;
+            at = step->second;
+            if ((at == first) != (k + 1 == sides))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Triangles (flat cells) joined in pairs into convex quads across their
+// inside sides, the longest sides first: a quad refines without the long
+// thin children a pair of triangles gives.
+std::vector<int32_t> pairedIntoQuads(const std::vector<int32_t>& cells, const std::vector<Point3D>& at,
+                                     const Point3D& normal, const std::vector<int32_t>& next)
+{
+    const int count = int(cells.size() / 4);
+    std::map<std::pair<int32_t, int32_t>, int> cellOfSide;
+    for (int i = 0; i < count; ++i)
+        for (int s = 0; s < 3; ++s)
+            cellOfSide[{cells[size_t(4 * i + 1 + s)], cells[size_t(4 * i + 1 + (s + 1) % 3)]}] = i;
+    struct Side {
+        double length;
+        int32_t a, b;
+    };
+    std::vector<Side> sides;
+    for (const auto& s : cellOfSide) {
+        const int32_t a = s.first.first;
+        const int32_t b = s.first.second;
+        if (a < b && next[size_t(a)] != b && next[size_t(b)] != a) {
+            const Point3D d = minus3(at[size_t(a)], at[size_t(b)]);
+            sides.push_back({dot3(d, d), a, b});
+        }
+    }
+    std::stable_sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return p.length > q.length; });
+    std::vector<int> partner(size_t(count), -1);
+    std::vector<std::array<int32_t, 4>> quads;
+    for (const Side& s : sides) {
+        const int i = cellOfSide[{s.a, s.b}];
+        const int j = cellOfSide[{s.b, s.a}];
+        if (partner[size_t(i)] >= 0 || partner[size_t(j)] >= 0)
+            continue;
+        auto opposite = [&](int cell) {
+            for (int k = 1; k <= 3; ++k)
+                if (cells[size_t(4 * cell + k)] != s.a && cells[size_t(4 * cell + k)] != s.b)
+                    return cells[size_t(4 * cell + k)];
+            return int32_t(-1);
+        };
+        // i runs a -> b -> c, j runs b -> a -> d: the quad a, d, b, c
+        const std::array<int32_t, 4> quad = {s.a, opposite(j), s.b, opposite(i)};
+        bool convex = quad[1] >= 0 && quad[3] >= 0;
+        for (int k = 0; k < 4 && convex; ++k)
+            convex = orientedArea(at[size_t(quad[size_t(k)])], at[size_t(quad[size_t((k + 1) % 4)])],
+                                  at[size_t(quad[size_t((k + 2) % 4)])], normal) > 0.0;
+        if (!convex)
+            continue;
+        partner[size_t(i)] = j;
+        partner[size_t(j)] = i;
+        quads.push_back(quad);
+    }
+    std::vector<int32_t> out;
+    for (int i = 0; i < count; ++i)
+        if (partner[size_t(i)] < 0)
+            out.insert(out.end(), cells.begin() + 4 * i, cells.begin() + 4 * i + 4);
+    for (const auto& q : quads)
+        out.insert(out.end(), {4, q[0], q[1], q[2], q[3]});
+    return out;
 }
 
 } // namespace
@@ -212,13 +445,13 @@ std::vector<Point3D> HoleCells::standardLayout(const Face& face)
     return at;
 }
 
-// The tessellation of the standard layout, counter-clockwise there, improved
-// by flips in the layout.
-void HoleCells::layoutTriangles(const Face& face, Array<int32_t>& triangles)
+// The tessellation of the face with its corners at `at` (by local number),
+// counter-clockwise about normal, improved by flips there.
+void HoleCells::tessellationAt(const Face& face, const std::vector<Point3D>& at, const Point3D& normal,
+                               Array<int32_t>& triangles)
 {
-    const std::vector<Point3D> at = standardLayout(face);
     std::deque<Vertex> points;
-    Face layout(face);
+    Face placed(face);
     int32_t local = 0;
     auto place = [&](Face& contour) {
         for (int c = 0; c < contour.corners.count; ++c) {
@@ -228,32 +461,70 @@ void HoleCells::layoutTriangles(const Face& face, Array<int32_t>& triangles)
             contour.corners.data[c].vertex = &points.back();
         }
     };
-    place(layout);
-    for (int h = 0; h < layout.holes.count; ++h)
-        place(layout.holes.data[h]);
-    layout.triangulate(triangles);
+    place(placed);
+    for (int h = 0; h < placed.holes.count; ++h)
+        place(placed.holes.data[h]);
+    placed.triangulate(triangles);
 
-    const Point3D up(0.0f, 0.0f, 1.0f);
     for (int i = 0; i < triangles.count; ++i)
         if (triangles.data[i] < 0 || triangles.data[i] >= local || triangles.count % 3 != 0)
             return; // left for the caller to refuse
     for (int i = 0; i + 2 < triangles.count; i += 3) {
         int32_t* t = triangles.data + i;
-        if (orientedArea(at[size_t(t[0])], at[size_t(t[1])], at[size_t(t[2])], up) < 0.0)
+        if (orientedArea(at[size_t(t[0])], at[size_t(t[1])], at[size_t(t[2])], normal) < 0.0)
             std::swap(t[1], t[2]);
     }
-    improveTriangles(at, up, contourSuccessors(face), triangles);
+    improveTriangles(at, normal, contourSuccessors(face), triangles);
 }
 
-void HoleCells::ownTriangles(const Face& face, Array<int32_t>& triangles)
+std::vector<int32_t> HoleCells::chooseCells(const Face& face)
 {
+    const std::vector<int32_t> next = contourSuccessors(face);
+    std::vector<Point3D> at;
+    forEachCorner(face, [&at](const FaceCorner& c) { at.emplace_back(c.vertex->x, c.vertex->y, c.vertex->z); });
+    Array<int32_t> triangles;
+    const Point3D normal = newellNormal(face);
+    tessellationAt(face, at, normal, triangles);
+    std::vector<int32_t> cells = cellsOfTriangles(triangles);
+    if (coverFace(next, face.corners.count, cells)) {
+        std::vector<int32_t> quads = pairedIntoQuads(cells, at, normal, next);
+        return coverFace(next, face.corners.count, quads) ? quads : cells;
+    }
+
+    // contours that cross, or a face folded onto itself: by the corner order
+    triangles.count = 0;
     if (face.holes.count == 1)
         zipContours(face, triangles);
     else
-        layoutTriangles(face, triangles);
+        tessellationAt(face, standardLayout(face), Point3D(0.0f, 0.0f, 1.0f), triangles);
+    cells = cellsOfTriangles(triangles);
+    if (!coverFace(next, face.corners.count, cells))
+        cells.clear();
+    return cells;
 }
 
-const Face* HoleCells::divisionSource(const Face* face)
+bool HoleCells::keptCells(Face& face, std::vector<int32_t>& cells)
+{
+    if (face.holes.count == 0)
+        return false;
+    const std::vector<int32_t> next = contourSuccessors(face);
+    readKeptCells(face, cells);
+    if (coverFace(next, face.corners.count, cells))
+        return true;
+    cells = chooseCells(face);
+    if (cells.empty())
+        return false;
+    writeKeptCells(face, cells);
+    return true;
+}
+
+void HoleCells::keepDivision(Face& face)
+{
+    std::vector<int32_t> cells;
+    keptCells(face, cells);
+}
+
+Face* HoleCells::divisionSource(const Face* face)
 {
     if (!shape_ || !(shape_->display & DisplayFlags::Symmetry) || !face->mirror || face->mirror == face)
         return nullptr;
@@ -268,10 +539,15 @@ const Face* HoleCells::divisionSource(const Face* face)
     const auto partner = order_.find(face->mirror);
     if (self == order_.end() || partner == order_.end() || partner->second > self->second)
         return nullptr;
-    const Face* source = partner->first;
+    Face* source = shape_->faces.data[partner->second];
     if (source->mirror != face || source->holes.count != face->holes.count)
         return nullptr;
     return source;
+}
+
+bool HoleCells::selfMirrored(const Face* face) const
+{
+    return shape_ && (shape_->display & DisplayFlags::Symmetry) && face->mirror == face;
 }
 
 HoleCells::~HoleCells()
@@ -345,65 +621,17 @@ bool HoleCells::divide(Face* face)
     if (!valid)
         return false;
 
-    // Whether the triangles (local numbers) cover the face exactly once: every
-    // contour edge in exactly one triangle, the outer ones in their own
-    // direction, every other side in two triangles, once each way. They are
-    // first turned to run the way the outer contour does.
     const int32_t count = int32_t(corner.size());
     const int32_t outerCount = face->corners.count;
-    auto covers = [&](Array<int32_t>& triangles) {
-        if (triangles.count == 0 || triangles.count % 3 != 0)
-            return false;
-        for (int i = 0; i < triangles.count; ++i)
-            if (triangles.data[i] < 0 || triangles.data[i] >= count)
-                return false;
-        int32_t* t = triangles.data;
-        const int tcount = triangles.count / 3;
-        bool reversed = false;
-        for (int i = 0; i < tcount; ++i)
-            for (int s = 0; s < 3; ++s)
-                if (t[3 * i + s] == next[0] && t[3 * i + (s + 1) % 3] == 0)
-                    reversed = true;
-        if (reversed)
-            for (int i = 0; i < tcount; ++i)
-                std::swap(t[3 * i + 1], t[3 * i + 2]);
-        std::vector<int32_t> contourUses(size_t(count), 0);
-        std::map<std::pair<int32_t, int32_t>, int32_t> insideSides;
-        for (int i = 0; i < tcount; ++i)
-            for (int s = 0; s < 3; ++s) {
-                const int32_t a = t[3 * i + s];
-                const int32_t b = t[3 * i + (s + 1) % 3];
-                if (a == b) {
-                    return false;
-                } else if (next[size_t(a)] == b) {
-                    contourUses[size_t(a)] += 1;
-                } else if (next[size_t(b)] == a) {
-                    if (b < outerCount)
-                        return false; // an outer edge backwards
-                    contourUses[size_t(b)] += 1;
-                } else {
-                    insideSides[{a, b}] += 1;
-                }
-            }
-        for (int32_t i = 0; i < count; ++i)
-            if (contourUses[size_t(i)] != 1)
-                return false;
-        for (const auto& s : insideSides) {
-            const auto back = insideSides.find({s.first.second, s.first.first});
-            if (s.second != 1 || back == insideSides.end() || back->second != 1)
-                return false;
-        }
-        return true;
-    };
+    std::unordered_map<const Vertex*, int32_t> local;
+    for (int32_t i = 0; i < count; ++i)
+        local.emplace(corner[size_t(i)]->vertex, i);
 
     // the mirror partner's division through the partners of its corners, else
-    // the face's own
-    Array<int32_t> triangles;
+    // the face's own, made symmetric when the face is its own partner
+    std::vector<int32_t> division;
     bool covered = false;
-    if (const Face* source = divisionSource(face)) {
-        std::unordered_map<const Vertex*, int32_t> local;
-        for (int32_t i = 0; i < count; ++i)
-            local.emplace(corner[size_t(i)]->vertex, i);
+    if (Face* source = divisionSource(face)) {
         std::vector<int32_t> ours; // source's local number -> ours
         bool mapped = source->corners.count >= 3;
         for (int h = 0; h < source->holes.count; ++h)
@@ -412,38 +640,68 @@ bool HoleCells::divide(Face* face)
             const auto found = local.find(c.vertex->mirror);
             ours.push_back(found == local.end() ? -1 : found->second);
         });
-        Array<int32_t> theirs;
-        if (mapped && int32_t(ours.size()) == count)
-            ownTriangles(*source, theirs);
-        for (int i = 0; i < theirs.count; ++i) {
-            const int32_t t = theirs.data[i];
-            triangles.append(t >= 0 && t < count ? ours[size_t(t)] : -1);
+        std::vector<int32_t> theirs;
+        if (mapped && int32_t(ours.size()) == count && keptCells(*source, theirs)) {
+            for (size_t k = 0; k < theirs.size(); k += size_t(theirs[k]) + 1) {
+                division.push_back(theirs[k]);
+                for (int32_t s = 1; s <= theirs[k]; ++s)
+                    division.push_back(ours[size_t(theirs[k + size_t(s)])]);
+            }
+            covered = coverFace(next, outerCount, division);
         }
-        covered = covers(triangles);
     }
     if (!covered) {
-        triangles.count = 0;
-        ownTriangles(*face, triangles);
-        covered = covers(triangles);
+        covered = keptCells(*face, division);
+        std::vector<int32_t> sigma; // local number -> that of the mirror partner's corner
+        if (covered && selfMirrored(face))
+            for (int32_t i = 0; i < count; ++i) {
+                const Vertex* partner = corner[size_t(i)]->vertex->mirror;
+                const auto found = partner ? local.find(partner) : local.end();
+                if (found == local.end())
+                    break;
+                sigma.push_back(found->second);
+            }
+        bool involution = int32_t(sigma.size()) == count;
+        for (int32_t i = 0; i < count && involution; ++i)
+            involution = sigma[size_t(sigma[size_t(i)])] == i;
+        // the kept quads, else the triangles they were paired from (each quad
+        // a, d, b, c joins two triangles across a - b)
+        std::vector<int32_t> triangles;
+        for (size_t k = 0; k < division.size(); k += size_t(division[k]) + 1) {
+            const int32_t* q = division.data() + k + 1;
+            if (division[k] == 4)
+                triangles.insert(triangles.end(), {3, q[0], q[1], q[2], 3, q[2], q[3], q[0]});
+            else
+                triangles.insert(triangles.end(), q - 1, q + division[k]);
+        }
+        std::vector<int32_t> symmetric;
+        for (std::vector<int32_t>* from : {&division, &triangles})
+            if (involution && mirrorClosedCells(next, sigma, *from, symmetric) &&
+                coverFace(next, outerCount, symmetric)) {
+                division.swap(symmetric);
+                break;
+            }
     }
     if (!covered)
         return false;
-    int32_t* t = triangles.data;
-    const int tcount = triangles.count / 3;
 
     // the cells; each inside side becomes one diagonal shared by its two cells
-    Division division{face, int32_t(cells.size()), tcount, 3 * tcount};
-    std::map<std::pair<int32_t, int32_t>, Edge*> made;
-    for (int i = 0; i < tcount; ++i) {
+    Division made{face, int32_t(cells.size()), 0, 0};
+    std::map<std::pair<int32_t, int32_t>, Edge*> diagonalOf;
+    for (size_t k = 0; k < division.size(); k += size_t(division[k]) + 1) {
+        const int32_t n = division[k];
+        const int32_t* t = division.data() + k + 1;
+        made.cellCount += 1;
+        made.cornerCount += n;
         cells.emplace_back();
         Face& cell = cells.back();
         cell.flags = 0;
         cell.key = -1;
         cell.mark = 0;
         cell.material = face->material;
-        for (int s = 0; s < 3; ++s) {
-            const int32_t a = t[3 * i + s];
-            const int32_t b = t[3 * i + (s + 1) % 3];
+        for (int32_t s = 0; s < n; ++s) {
+            const int32_t a = t[s];
+            const int32_t b = t[(s + 1) % n];
             FaceCorner fc;
             fc.vertex = corner[size_t(a)]->vertex;
             if (next[size_t(a)] == b || next[size_t(b)] == a) {
@@ -457,14 +715,14 @@ bool HoleCells::divide(Face* face)
                 fc.edge = e;
             } else {
                 const std::pair<int32_t, int32_t> key = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
-                auto found = made.find(key);
-                if (found == made.end()) {
+                auto found = diagonalOf.find(key);
+                if (found == diagonalOf.end()) {
                     diagonals.emplace_back(corner[size_t(a)]->vertex, corner[size_t(b)]->vertex);
                     Edge& d = diagonals.back();
                     d.flags = 0;
                     d.key = -1;
                     d.mark = 0;
-                    found = made.emplace(key, &d).first;
+                    found = diagonalOf.emplace(key, &d).first;
                 }
                 fc.edge = found->second;
                 fc.edge->addFace(&cell);
@@ -472,6 +730,6 @@ bool HoleCells::divide(Face* face)
             cell.corners.append(fc);
         }
     }
-    divisions.push_back(division);
+    divisions.push_back(made);
     return true;
 }

@@ -474,9 +474,10 @@ TEST(PartialRebuild, EditsWithoutChangesAndFacelessEdges)
 TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
 {
     PartialSwitch on(true);
-    // a 3 x 3 grid whose middle face gets one hole, or two side by side
-    auto gridWithHoles = [](int holes) {
-        return [holes] {
+    // a 3 x 3 grid whose middle face gets one hole, or two side by side, or
+    // (offCentre) two near its corner (1, 1), the far one listed first
+    auto gridWithHoles = [](int holes, bool offCentre = false) {
+        return [holes, offCentre] {
             ShapePtr s = newShape();
             MeshBuilder b(*s);
             for (int j = 0; j <= 3; ++j)
@@ -484,11 +485,13 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
                     b.vertex(float(i), 0.0f, float(j));
             const std::vector<std::pair<float, float>> spans =
                 holes == 1 ? std::vector<std::pair<float, float>>{{1.3f, 1.7f}}
-                           : std::vector<std::pair<float, float>>{{1.15f, 1.45f}, {1.55f, 1.85f}};
+                : offCentre ? std::vector<std::pair<float, float>>{{1.4f, 1.55f}, {1.1f, 1.25f}}
+                            : std::vector<std::pair<float, float>>{{1.15f, 1.45f}, {1.55f, 1.85f}};
+            const std::pair<float, float> across = offCentre ? std::make_pair(1.1f, 1.35f) : std::make_pair(1.3f, 1.7f);
             std::vector<std::vector<int>> cycles;
             for (const auto& span : spans) {
                 const int first = s->vertices.count;
-                for (float p : {1.3f, 1.7f})
+                for (float p : {across.first, across.second})
                     for (float q : {span.first, span.second})
                         b.vertex(p, 0.0f, q);
                 cycles.push_back({first, first + 2, first + 3, first + 1});
@@ -561,6 +564,17 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
              }
              s.recompute(true, true, -1);
              deleteFace(5)(s);
+         }},
+        {"two holes off centre: a neighbour deleted", gridWithHoles(2, true), deleteFace(1)},
+        {"two holes off centre: itself extruded", gridWithHoles(2, true), extrudeFace(4)},
+        {"two holes off centre: one slid to the far corner, then a neighbour deleted", gridWithHoles(2, true),
+         [deleteFace](Shape& s) {
+             for (int i = 16; i < 20; ++i) {
+                 s.vertices.data[i]->x += 0.5f;
+                 s.vertices.data[i]->z += 0.3f;
+             }
+             s.recompute(true, true, -1);
+             deleteFace(7)(s);
          }},
         {"fins: a face under a fin deleted", gridWithFins, deleteFace(4)},
         {"fins: the glued face deleted", gridWithFins, deleteFace(11)},

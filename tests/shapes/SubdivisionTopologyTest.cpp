@@ -211,6 +211,90 @@ ShapePtr makeSquaresWithHoles(const std::vector<float>& holeX, bool mirrored)
     return shape;
 }
 
+// One face in the xy plane: the outer contour counter-clockwise, each hole
+// clockwise, every contour starting at the point listed first.
+using Contour = std::vector<std::pair<float, float>>;
+ShapePtr makeFace(const Contour& outer, const std::vector<Contour>& holes)
+{
+    ShapePtr shape = newShape();
+    MeshBuilder b(*shape);
+    auto cycle = [&](const Contour& points) {
+        std::vector<int> out;
+        for (const auto& p : points) {
+            b.vertex(p.first, p.second, 0.0f);
+            out.push_back(shape->vertices.count - 1);
+        }
+        return out;
+    };
+    const std::vector<int> outerCycle = cycle(outer);
+    std::vector<std::vector<int>> holeCycles;
+    for (const Contour& hole : holes)
+        holeCycles.push_back(cycle(hole));
+    b.face(outerCycle, holeCycles);
+    b.finish();
+    return shape;
+}
+
+// The square [x0, x1] x [y0, y1] as a hole (clockwise), from corner `first`
+// of its corners (x0, y0), (x0, y1), (x1, y1), (x1, y0).
+Contour squareHole(float x0, float y0, float x1, float y1, int first = 0)
+{
+    Contour c = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    std::rotate(c.begin(), c.begin() + first, c.end());
+    return c;
+}
+
+// The corners of the cells a face with holes is divided into, cell by cell.
+std::vector<const Vertex*> cellCorners(Face& face)
+{
+    HoleCells cells;
+    std::vector<const Vertex*> out;
+    if (!cells.divide(&face))
+        return out;
+    for (const Face& cell : cells.cells) {
+        for (int c = 0; c < cell.corners.count; ++c)
+            out.push_back(cell.corners.data[c].vertex);
+        out.push_back(nullptr);
+    }
+    return out;
+}
+
+// On levels 1 to 3 of a shape in the xy plane: the levels pass their checks,
+// no level vertex lies in a hole of a base face, no child is folded over,
+// and the children of each face cover it without its holes.
+void expectSoundFacesWithHoles(Shape& shape)
+{
+    ASSERT_TRUE(checkLevels(shape));
+    for (int L = 1; L < shape.subdivision.levelCount(); ++L) {
+        SCOPED_TRACE(testing::Message() << "level " << L);
+        const InnerShape& mesh = *shape.subdivision.levelMesh(L);
+        EXPECT_TRUE(checkTopology(mesh, kLevelTopology));
+        for (int f = 0; f < shape.faces.count; ++f) {
+            const Face& face = *shape.faces.data[f];
+            double expected = signedArea(contourOnLevel(shape, face, L));
+            for (int h = 0; h < face.holes.count; ++h) {
+                const std::vector<Point3D> hole = contourOnLevel(shape, face.holes.data[h], L);
+                expected -= std::fabs(signedArea(hole));
+                for (int i = 0; i < mesh.vertices.count; ++i)
+                    EXPECT_FALSE(strictlyInside(hole, *mesh.vertices.data[i], 1e-5f)) << "vertex " << i << ", hole " << h;
+            }
+            const FaceMapEntry& entry = shape.subdivision.levels.data[L]->faceMap.data[f];
+            const int run = entry.cornerCount << (2 * (L - 1));
+            double covered = 0.0;
+            for (int j = 0; j < run; ++j) {
+                const Face* child = mesh.faces.data[entry.firstChild->index + j];
+                std::vector<Point3D> quad;
+                for (int c = 0; c < child->corners.count; ++c)
+                    quad.push_back(*child->corners.data[c].vertex);
+                const double area = signedArea(quad);
+                EXPECT_GT(area, 0.0) << "face " << f << ", child " << j << " is folded over";
+                covered += area;
+            }
+            EXPECT_NEAR(covered, expected, 1e-4 * std::max(1.0, std::fabs(expected))) << "face " << f;
+        }
+    }
+}
+
 } // namespace
 
 TEST(SubdivisionTopology, AHoleStaysOpenAndItsContourIsRefinedAsABorder)
@@ -292,10 +376,51 @@ TEST(SubdivisionTopology, EveryFaceWithHolesKeepsItsChildrenTogether)
     EXPECT_NEAR(corner->y, 0.75f * 0.5f + 0.125f * 0.5f + 0.125f * 1.5f, 1e-6f);
 }
 
+// Wherever the holes lie and whichever corners their contours start from,
+// the children cover the face without its holes and none is folded over.
+TEST(SubdivisionTopology, HolesAnywhereInTheFaceGiveNoFoldedChild)
+{
+    Contour lattice; // the square's border through its sixteen lattice points
+    for (int k = 0; k < 16; ++k) {
+        const float t = float(k % 4);
+        const float p[4][2] = {{t, 0}, {4, t}, {4 - t, 4}, {0, 4 - t}};
+        lattice.emplace_back(p[k / 4][0], p[k / 4][1]);
+    }
+    Contour turned = lattice;
+    std::rotate(turned.begin(), turned.begin() + 9, turned.end());
+    Contour longThin; // [0, 12] x [0, 1.2] with points every 2 along its long sides
+    for (int x = 0; x <= 12; x += 2)
+        longThin.emplace_back(float(x), 0.0f);
+    for (int x = 12; x >= 0; x -= 2)
+        longThin.emplace_back(float(x), 1.2f);
+    struct Case {
+        const char* name;
+        Contour outer;
+        std::vector<Contour> holes;
+    };
+    const Case cases[] = {
+        {"one hole, its corner 0 far from the outer corner 0", lattice, {squareHole(2.6f, 2.6f, 3.5f, 3.5f, 2)}},
+        {"one hole near a corner", lattice, {squareHole(0.25f, 0.3f, 0.9f, 0.95f, 3)}},
+        {"one hole off centre, the outer contour from another corner", turned, {squareHole(0.4f, 2.2f, 1.6f, 3.6f, 1)}},
+        {"two holes across the diagonal, listed against it", lattice,
+         {squareHole(2.5f, 2.6f, 3.5f, 3.6f, 2), squareHole(0.5f, 0.4f, 1.4f, 1.2f, 1)}},
+        {"three holes in a column, out of order", lattice,
+         {squareHole(3.0f, 1.6f, 3.6f, 2.4f, 3), squareHole(3.0f, 2.9f, 3.6f, 3.6f, 1),
+          squareHole(3.0f, 0.4f, 3.6f, 1.1f, 0)}},
+        {"a long thin face around a long thin hole", longThin, {squareHole(0.5f, 0.4f, 11.5f, 0.8f, 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = makeFace(c.outer, c.holes);
+        shape->setSubdivisionLevel(3);
+        expectSoundFacesWithHoles(*shape);
+    }
+}
+
 // Two holes: on every level no vertex lies in a hole and no child is folded
-// over. The division follows the corner order alone: after the vertices move
-// (a hole slides and turns, an outer corner goes out) the kept levels are
-// those a fresh build of the moved face gives, and still sound.
+// over. The division is kept while the vertices only move (a hole slides and
+// turns, an outer corner goes out), although the moved face would be divided
+// otherwise afresh: the kept levels are those a fresh build of a copy gives.
 TEST(SubdivisionTopology, AFaceWithTwoHolesKeepsItsDivisionWhenItsVerticesMove)
 {
     ShapePtr shape = makeSquaresWithHoles({0.5f, 2.5f}, false);
@@ -321,6 +446,7 @@ TEST(SubdivisionTopology, AFaceWithTwoHolesKeepsItsDivisionWhenItsVerticesMove)
         }
     };
     expectSound();
+    const std::vector<const Vertex*> kept = cellCorners(*shape->faces.data[0]);
 
     const float turn = 0.35f;
     for (int i = 20; i < 24; ++i) {
@@ -333,29 +459,53 @@ TEST(SubdivisionTopology, AFaceWithTwoHolesKeepsItsDivisionWhenItsVerticesMove)
     shape->vertices.data[8]->x += 1.0f;
     shape->vertices.data[8]->y += 0.5f;
     shape->recompute(true, true, -1);
+    EXPECT_EQ(cellCorners(*shape->faces.data[0]), kept);
+    Face chosenAfresh(face);
+    chosenAfresh.holes.data[0].holes.clear();
+    EXPECT_NE(cellCorners(chosenAfresh), kept);
     EXPECT_TRUE(zarn::test::sameLevelsAsFreshBuild(*shape));
     expectSound();
 }
 
 // Two faces with holes mirroring each other across x = 0, their corners and
-// holes in unrelated orders: under symmetry every level vertex has a partner
-// at its mirror image and every child face a partner, also when the levels
-// were built before symmetry was turned on.
+// holes in unrelated orders, or one face with holes that is its own mirror
+// image: under symmetry every level vertex has a partner at its mirror image
+// and every child face a partner, also when the levels were built before
+// symmetry was turned on; and the children stay sound.
 TEST(SubdivisionTopology, MirroredFacesWithHolesRefineAsMirrorImages)
 {
+    auto squares = [](std::vector<float> holeX) { return [holeX] { return makeSquaresWithHoles(holeX, true); }; };
+    // the square [-2, 2] x [0, 4] through its sixteen lattice points, from (0, 0)
+    auto selfMirrored = [](std::vector<Contour> holes) {
+        return [holes] {
+            Contour outer;
+            for (int k = 0; k < 16; ++k) {
+                const float t = float(k % 4);
+                const float p[4][2] = {{t, 0}, {4, t}, {4 - t, 4}, {0, 4 - t}};
+                outer.emplace_back(p[k / 4][0] - 2.0f, p[k / 4][1]);
+            }
+            std::rotate(outer.begin(), outer.begin() + 2, outer.end());
+            return makeFace(outer, holes);
+        };
+    };
     struct Case {
         const char* name;
-        std::vector<float> holeX;
+        std::function<ShapePtr()> build;
         bool symmetryFirst;
     };
     const Case cases[] = {
-        {"one hole", {1.5f}, true},
-        {"two holes", {0.5f, 2.5f}, true},
-        {"two holes, symmetry turned on after the build", {0.5f, 2.5f}, false},
+        {"one hole", squares({1.5f}), true},
+        {"two holes", squares({0.5f, 2.5f}), true},
+        {"two holes, symmetry turned on after the build", squares({0.5f, 2.5f}), false},
+        {"its own mirror image, a hole across the plane", selfMirrored({squareHole(-0.5f, 1.5f, 0.5f, 2.5f, 1)}), true},
+        {"its own mirror image, a hole near its top, symmetry turned on after the build",
+         selfMirrored({squareHole(-0.7f, 2.9f, 0.7f, 3.5f, 2)}), false},
+        {"its own mirror image, two holes mirroring each other",
+         selfMirrored({squareHole(0.6f, 1.3f, 1.4f, 2.6f, 3), squareHole(-1.4f, 1.3f, -0.6f, 2.6f, 0)}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShapePtr shape = makeSquaresWithHoles(c.holeX, true);
+        ShapePtr shape = c.build();
         auto symmetryOn = [&shape] {
             shape->display |= DisplayFlags::Symmetry;
             shape->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
@@ -366,7 +516,8 @@ TEST(SubdivisionTopology, MirroredFacesWithHolesRefineAsMirrorImages)
         shape->setSubdivisionLevel(3);
         if (!c.symmetryFirst)
             symmetryOn();
-        ASSERT_EQ(shape->faces.data[0]->mirror, shape->faces.data[1]);
+        ASSERT_EQ(shape->faces.data[0]->mirror, shape->faces.data[shape->faces.count - 1]);
+        expectSoundFacesWithHoles(*shape);
         ASSERT_TRUE(checkLevels(*shape));
         for (int L = 1; L <= 3; ++L) {
             SCOPED_TRACE(L);
