@@ -5,10 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 #include "core/Array.h"
 #include "core/ElementFlags.h"
 #include "core/SlotArena.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_POOL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_POOL_ASAN 1
+#endif
+#if defined(ZARN_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 // The free list of one pooled class T (every mesh element and shape).
 //
@@ -34,6 +47,15 @@
 //
 // Each class has one process-wide pool, ObjectPool<T>::shared; it is
 // constant-initialised, so it can be used during static initialisation.
+//
+// A check for uses of released objects, under AddressSanitizer: with the
+// environment variable ZARN_POOL_QUARANTINE=n, a released object is
+// poisoned except for its flag word (which release, the constructor and the
+// InUse checks of callers read) and its virtual table pointer, and the last
+// n released objects of each class are held back from reuse, oldest first
+// out; so any other use of a released object, through a stale pointer
+// above all, is reported with the stacks of the use and the release.
+// Without it reuse stays last in, first out, and nothing is poisoned.
 template <class T>
 class ObjectPool
 {
@@ -58,8 +80,13 @@ public:
     constexpr ObjectPool() = default;
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
-    // Frees the free list's own array only; pooled objects are never freed.
-    ~ObjectPool() { freeList.clear(); }
+    // Frees the free list's and quarantine's own arrays only; pooled
+    // objects are never freed.
+    ~ObjectPool()
+    {
+        freeList.clear();
+        quarantine.clear();
+    }
 
     T* allocateObject();
     void allocateObjects(T** out, int32_t n);
@@ -90,8 +117,36 @@ private:
     // allocateObject with the mutex held.
     T* takeObject();
 
+    // Poisons a released object but its flag word and virtual table pointer;
+    // unpoisons a handed-out one.
+    static void poisonReleased(T* object);
+    static void unpoisonTaken(T* object);
+    // Puts a released object on the free list, through the quarantine when
+    // one is asked for; with the mutex held.
+    void putBack(T* object);
+
     void* lastStorage = nullptr;
+    // Released objects held back from reuse, a ring of
+    // objectPoolQuarantineSize() slots whose oldest entry is at quarantineHead.
+    Array<T*> quarantine;
+    int32_t quarantineHead = 0;
 };
+
+// The quarantine length ZARN_POOL_QUARANTINE asks for; 0 (no quarantine, no
+// poisoning) without it or without AddressSanitizer.
+inline int32_t objectPoolQuarantineSize()
+{
+#if defined(ZARN_POOL_ASAN)
+    static const int32_t size = [] {
+        const char* text = std::getenv("ZARN_POOL_QUARANTINE");
+        const long n = text ? std::strtol(text, nullptr, 10) : 0;
+        return n > 0 ? int32_t(n < (1L << 24) ? n : (1L << 24)) : 0;
+    }();
+    return size;
+#else
+    return 0;
+#endif
+}
 
 template <class T>
 ObjectPool<T> ObjectPool<T>::shared;
@@ -160,8 +215,53 @@ T* ObjectPool<T>::takeObject()
         }
     }
     T* object = freeList.data[--freeList.count];
+    unpoisonTaken(object);
     flagWord(object) = uint16_t(flagWord(object) | ElementFlags::InUse);
     return object;
+}
+
+template <class T>
+void ObjectPool<T>::poisonReleased(T* object)
+{
+#if defined(ZARN_POOL_ASAN)
+    if (objectPoolQuarantineSize() == 0)
+        return;
+    ASAN_POISON_MEMORY_REGION(object, sizeof(T));
+    // the sanitizer's type check reads the virtual table pointer of an
+    // object before any member access, the flag word's included
+    if (std::is_polymorphic<T>::value)
+        ASAN_UNPOISON_MEMORY_REGION(object, sizeof(void*));
+    ASAN_UNPOISON_MEMORY_REGION(&flagWord(object), sizeof(uint16_t));
+#else
+    (void)object;
+#endif
+}
+
+template <class T>
+void ObjectPool<T>::unpoisonTaken(T* object)
+{
+#if defined(ZARN_POOL_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(object, sizeof(T));
+#else
+    (void)object;
+#endif
+}
+
+template <class T>
+void ObjectPool<T>::putBack(T* object)
+{
+    const int32_t held = objectPoolQuarantineSize();
+    if (held == 0) {
+        freeList.append(object);
+        return;
+    }
+    if (quarantine.count < held) {
+        quarantine.append(object);
+        return;
+    }
+    freeList.append(quarantine.data[quarantineHead]);
+    quarantine.data[quarantineHead] = object;
+    quarantineHead = (quarantineHead + 1) % held;
 }
 
 template <class T>
@@ -170,6 +270,7 @@ void ObjectPool<T>::releaseObject(T* object)
     if (!object || !(flagWord(object) & ElementFlags::InUse))
         return;
     flagWord(object) = uint16_t(flagWord(object) & ~ElementFlags::InUse);
+    poisonReleased(object);
     std::lock_guard<std::mutex> lock(mutex);
-    freeList.append(object);
+    putBack(object);
 }

@@ -221,25 +221,32 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         }
     }
 
-    // the replaced duplicates go back to their pools, each once
+    // the replaced duplicates go back to their pools, each once: the marks
+    // pick them out before any is released
     for (int i = 0; i < lists.seamVertices.count; ++i)
         lists.seamVertices.data[i]->mark = 0;
     for (int i = 0; i < lists.seamEdges.count; ++i)
         lists.seamEdges.data[i]->mark = 0;
+    Array<Vertex*> vertices;
+    Array<Edge*> edges;
     for (int i = 0; i < lists.seamVertices.count; ++i) {
         Vertex* v = lists.seamVertices.data[i];
         if (v->mark == 0) {
             v->mark = 1;
-            v->release();
+            vertices.append(v);
         }
     }
     for (int i = 0; i < lists.seamEdges.count; ++i) {
         Edge* e = lists.seamEdges.data[i];
         if (e->mark == 0) {
             e->mark = 1;
-            e->release();
+            edges.append(e);
         }
     }
+    for (int i = 0; i < vertices.count; ++i)
+        vertices.data[i]->release();
+    for (int i = 0; i < edges.count; ++i)
+        edges.data[i]->release();
 }
 
 void SubdivisionLevels::disposePatch(LevelPatchLists& lists)

@@ -166,3 +166,52 @@ TEST(ObjectPool, BatchAllocationHandsOutWhatSingleAllocationsWould)
     ObjectPool<Probe>::release(second);
     EXPECT_EQ(pool.freeList.count, 4000);
 }
+
+#if defined(ZARN_POOL_ASAN)
+
+// With ZARN_POOL_QUARANTINE set, a released object is poisoned but for its
+// flag word, which release and the InUse checks read, and its virtual table
+// pointer.
+TEST(ObjectPoolDeathTest, QuarantinedObjectsAreUnreadableButTheirFlagWord)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Probe = TaggedProbe<7>;
+    auto releaseAndRead = [](bool nearFlags) {
+        setenv("ZARN_POOL_QUARANTINE", "2", 1);
+        Probe* p = make<Probe>();
+        ObjectPool<Probe>::release(p);
+        ObjectPool<Probe>::release(p);
+        if (p->flags & ElementFlags::InUse)
+            std::exit(1);
+        // x shares the flag word's sanitizer granule
+        std::exit(nearFlags ? int(p->x) : p->index);
+    };
+    EXPECT_DEATH(releaseAndRead(false), "use-after-poison");
+    EXPECT_DEATH(releaseAndRead(true), "AddressSanitizer");
+}
+
+// ZARN_POOL_QUARANTINE=n holds the last n released objects back; the oldest
+// comes out first when the quarantine is full, whole again.
+TEST(ObjectPoolDeathTest, QuarantineHoldsReleasedObjectsBackOldestFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [] {
+        setenv("ZARN_POOL_QUARANTINE", "2", 1);
+        using Probe = TaggedProbe<8>;
+        auto& pool = ObjectPool<Probe>::shared;
+        Probe* a = make<Probe>();
+        Probe* b = make<Probe>();
+        Probe* c = make<Probe>();
+        const int32_t free = pool.freeList.count;
+        ObjectPool<Probe>::release(a);
+        ObjectPool<Probe>::release(b);
+        bool held = pool.freeList.count == free;
+        ObjectPool<Probe>::release(c);
+        held = held && pool.freeList.count == free + 1;
+        Probe* next = make<Probe>();
+        std::exit(held && next == a && next->x == 1.0f && next->index == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+#endif

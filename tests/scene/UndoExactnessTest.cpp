@@ -462,18 +462,13 @@ struct UndoRun {
     unsigned seed;
     int drawn; // 0: a long run
     const char* covers;
-    // A fault found and not yet mended: the row is skipped unless
-    // ZARN_UNDO_OPEN is set.
-    const char* openFault = nullptr;
 };
 
 // Long drawn runs by seed, and short runs that once went wrong: their first
 // steps are those of the long run of the same seed. ZARN_UNDO_STEPS sets
 // the drawn steps of the long runs.
 const UndoRun kRuns[] = {
-    {1, 120, "drawn",
-     "after some undo and redo steps one base edge's flag word no longer holds its recorded flags "
-     "(0x160 read back as 0x2208, at a step that varies from run to run)"},
+    {1, 120, "drawn"},
     {2, 0, "drawn"},
     {3, 0, "drawn"},
     {2, 7, "a shell after a split loop, dragged on stale changed faces"},
@@ -491,8 +486,6 @@ TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
     const UndoRun& run = GetParam();
     const char* steps = std::getenv("ZARN_UNDO_STEPS");
     const int longRun = steps ? std::atoi(steps) : 200;
-    if (run.openFault && !std::getenv("ZARN_UNDO_OPEN"))
-        GTEST_SKIP() << "open fault: " << run.openFault;
     SCOPED_TRACE(run.covers);
     EXPECT_TRUE(undoRoundTrip(run.seed, run.drawn ? run.drawn : longRun));
 }
