@@ -100,6 +100,27 @@ protected:
         EXPECT_EQ(peer.faceCount(), faceCount);
     }
 
+    // Reads a whole file: sound shapes with the given numbers of triangles
+    // and quads, and of materials unless that is negative.
+    void expectFileFaces(const std::string& file, int triangles, int quads, int materials = -1)
+    {
+        SceneContents contents;
+        String reason;
+        ASSERT_TRUE(readSceneFile(String(file.c_str()), *scene, contents, &reason)) << reason.text();
+        int threes = 0, fours = 0;
+        for (int32_t s = 0; s < contents.shapes.count; ++s) {
+            EXPECT_TRUE(checkTopology(*contents.shapes[s]));
+            for (int32_t f = 0; f < contents.shapes[s]->faces.count; ++f) {
+                threes += contents.shapes[s]->faces[f]->corners.count == 3;
+                fours += contents.shapes[s]->faces[f]->corners.count == 4;
+            }
+        }
+        EXPECT_EQ(threes, triangles);
+        EXPECT_EQ(fours, quads);
+        if (materials >= 0)
+            EXPECT_EQ(contents.materials.count, materials);
+    }
+
     std::string exported(const char* name, bool selectedOnly = false)
     {
         String reason;
@@ -519,19 +540,7 @@ TEST_F(Obj, RealFiles)
         const std::string file = games + r.path;
         if (!std::filesystem::exists(file))
             GTEST_SKIP() << "minetest-data is not installed";
-        SceneContents contents;
-        String reason;
-        ASSERT_TRUE(readSceneFile(String(file.c_str()), *scene, contents, &reason)) << reason.text();
-        int triangles = 0, quads = 0;
-        for (int32_t s = 0; s < contents.shapes.count; ++s) {
-            EXPECT_TRUE(checkTopology(*contents.shapes[s]));
-            for (int32_t f = 0; f < contents.shapes[s]->faces.count; ++f) {
-                triangles += contents.shapes[s]->faces[f]->corners.count == 3;
-                quads += contents.shapes[s]->faces[f]->corners.count == 4;
-            }
-        }
-        EXPECT_EQ(triangles, r.triangles);
-        EXPECT_EQ(quads, r.quads);
+        expectFileFaces(file, r.triangles, r.quads);
     }
 }
 
@@ -551,20 +560,7 @@ TEST_F(Obj, PackagedFiles)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string file = (std::filesystem::path(ZARN_IO_TEST_DATA) / "obj" / r.name).string();
-        SceneContents contents;
-        String reason;
-        ASSERT_TRUE(readSceneFile(String(file.c_str()), *scene, contents, &reason)) << reason.text();
-        int triangles = 0, quads = 0;
-        for (int32_t s = 0; s < contents.shapes.count; ++s) {
-            EXPECT_TRUE(checkTopology(*contents.shapes[s]));
-            for (int32_t f = 0; f < contents.shapes[s]->faces.count; ++f) {
-                triangles += contents.shapes[s]->faces[f]->corners.count == 3;
-                quads += contents.shapes[s]->faces[f]->corners.count == 4;
-            }
-        }
-        EXPECT_EQ(triangles, r.triangles);
-        EXPECT_EQ(quads, r.quads);
-        EXPECT_EQ(contents.materials.count, r.materials);
+        expectFileFaces(file, r.triangles, r.quads, r.materials);
 
         const PeerModel peer = readWithPeer(file);
         ASSERT_TRUE(peer.loaded) << peer.error;
