@@ -513,13 +513,16 @@ void SubdivisionLevels::countLevelElements(LevelBuild& b)
     b.se = b.edgeList->data;
     b.sf = b.faceList->data;
 
+    // a sixteenth to spare: the partial rebuild adds to these arrays, and
+    // growing one copies a whole level
     InnerShape* mesh = b.mesh;
-    reserveAtLeast(mesh->vertices, b.F + b.E + b.V + 20);
+    auto withSpare = [](int32_t n) { return n + n / 16 + 20; };
+    reserveAtLeast(mesh->vertices, withSpare(b.F + b.E + b.V));
     b.vertexStorage.reset(new PooledStorage<Vertex>(b.facesWithCorners + b.E + b.V));
     b.edgeStorage.reset(new PooledStorage<Edge>(2 * int64_t(b.E) + b.cornerCount));
     b.faceStorage.reset(new PooledStorage<Face>(b.cornerCount));
-    reserveAtLeast(mesh->edges, 4 * b.F + 2 * b.E + 20);
-    reserveAtLeast(mesh->faces, 4 * b.F + 20);
+    reserveAtLeast(mesh->edges, withSpare(4 * b.F + 2 * b.E));
+    reserveAtLeast(mesh->faces, withSpare(4 * b.F));
 }
 
 // Classify the source: borders, crease vertices, vertex numbers. On the base,
