@@ -186,9 +186,6 @@ bool showsName(const QString& shown, const char* name)
     return static_cast<unsigned char>(name[n]) >= 0x80 && shown == QString::fromUtf8(name);
 }
 
-// Marks of the group rows: each marking takes the next one.
-int32_t nextGroupMark = 100000000;
-
 } // namespace
 
 void tintIcon(QImage& image, QColor colour)
@@ -1186,7 +1183,8 @@ void QTZ_SceneWindowWidgetGroup::updateButtons()
 
 int32_t QTZ_SceneWindowWidgetGroup::markGroup(bool shapes)
 {
-    const int32_t mark = nextGroupMark++;
+    // a fresh value of the walks' shared counter, which no key holds yet
+    const int32_t mark = takeVisitStamps(1);
     SelectionGroup* g = group();
     if (shapes)
         for (int32_t i = 0; i < g->shapes.count; ++i)
