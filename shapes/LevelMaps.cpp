@@ -197,6 +197,32 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
 // stayed (the old ones, in the base order of the last build) and the patch's
 // (behind them); no level element is read. False when a base element has no
 // children left on some level (a new vertex without faces, say).
+// One level's map rebuilt in base order: each base element takes its old
+// entry when that has children (the first `mapped` entries found through
+// `at`, the rest by their base) and a fresh one otherwise. True when every
+// element that needs children has them.
+template <class Entry, class Element, class Child, class Fresh, class NeedsChildren>
+bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped, const std::vector<int32_t>& at,
+                      Child* Entry::*child, Fresh fresh, NeedsChildren needsChildren)
+{
+    Array<Entry> work;
+    reserveAtLeast(work, list.count + list.count / 4);
+    work.count = list.count;
+    for (int i = 0; i < list.count; ++i)
+        work.data[i] = fresh(list.data[i]);
+    for (int i = 0; i < map.count; ++i) {
+        const Entry& entry = map.data[i];
+        const int to = i < mapped ? at[size_t(i)] : holdsAt(list, entry.base) ? entry.base->index : -1;
+        if (to >= 0 && entry.*child)
+            work.data[to] = entry;
+    }
+    bool complete = true;
+    for (int i = 0; i < list.count; ++i)
+        complete = complete && (work.data[i].*child || !needsChildren(list.data[i]));
+    swapArrays(map, work);
+    return complete;
+}
+
 bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
     const Shape* shape = levels.owner;
@@ -221,53 +247,19 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
     for (int k = 1; k < levels.levels.count; ++k) {
         SubdivisionLevel* record = levels.levels.data[k];
 
-        Array<FaceMapEntry> faceWork;
-        reserveAtLeast(faceWork, faces.count + faces.count / 4);
-        faceWork.count = faces.count;
-        for (int i = 0; i < faces.count; ++i)
-            faceWork.data[i] = FaceMapEntry{faces.data[i], nullptr, faces.data[i]->corners.count};
-        for (int i = 0; i < record->faceMap.count; ++i) {
-            const FaceMapEntry& entry = record->faceMap.data[i];
-            const int at = i < lists.mappedFaces ? faceAt[size_t(i)] : holdsAt(faces, entry.base) ? entry.base->index : -1;
-            if (at >= 0 && entry.firstChild) {
-                faceWork.data[at].firstChild = entry.firstChild;
-                faceWork.data[at].cornerCount = entry.cornerCount;
-            }
-        }
-        for (int i = 0; i < faces.count; ++i)
-            complete = complete && (faceWork.data[i].firstChild || faces.data[i]->corners.count == 0);
-        swapArrays(record->faceMap, faceWork);
-
-        Array<EdgeMapEntry> edgeWork;
-        reserveAtLeast(edgeWork, edges.count + edges.count / 4);
-        edgeWork.count = edges.count;
-        for (int i = 0; i < edges.count; ++i)
-            edgeWork.data[i] = EdgeMapEntry{edges.data[i], nullptr};
-        for (int i = 0; i < record->edgeMap.count; ++i) {
-            const EdgeMapEntry& entry = record->edgeMap.data[i];
-            const int at = i < lists.mappedEdges ? edgeAt[size_t(i)] : holdsAt(edges, entry.base) ? entry.base->index : -1;
-            if (at >= 0 && entry.firstChild)
-                edgeWork.data[at].firstChild = entry.firstChild;
-        }
-        for (int i = 0; i < edges.count; ++i)
-            complete = complete && edgeWork.data[i].firstChild;
-        swapArrays(record->edgeMap, edgeWork);
-
-        Array<VertexMapEntry> vertexWork;
-        reserveAtLeast(vertexWork, vertices.count + vertices.count / 4);
-        vertexWork.count = vertices.count;
-        for (int i = 0; i < vertices.count; ++i)
-            vertexWork.data[i] = VertexMapEntry{vertices.data[i], nullptr};
-        for (int i = 0; i < record->vertexMap.count; ++i) {
-            const VertexMapEntry& entry = record->vertexMap.data[i];
-            const int at =
-                i < lists.mappedVertices ? vertexAt[size_t(i)] : holdsAt(vertices, entry.base) ? entry.base->index : -1;
-            if (at >= 0 && entry.levelVertex)
-                vertexWork.data[at].levelVertex = entry.levelVertex;
-        }
-        for (int i = 0; i < vertices.count; ++i)
-            complete = complete && vertexWork.data[i].levelVertex;
-        swapArrays(record->vertexMap, vertexWork);
+        complete = remapInBaseOrder(
+                       record->faceMap, faces, lists.mappedFaces, faceAt, &FaceMapEntry::firstChild,
+                       [](Face* f) { return FaceMapEntry{f, nullptr, f->corners.count}; },
+                       [](const Face* f) { return f->corners.count != 0; }) &&
+                   complete;
+        complete = remapInBaseOrder(
+                       record->edgeMap, edges, lists.mappedEdges, edgeAt, &EdgeMapEntry::firstChild,
+                       [](Edge* e) { return EdgeMapEntry{e, nullptr}; }, [](const Edge*) { return true; }) &&
+                   complete;
+        complete = remapInBaseOrder(
+                       record->vertexMap, vertices, lists.mappedVertices, vertexAt, &VertexMapEntry::levelVertex,
+                       [](Vertex* v) { return VertexMapEntry{v, nullptr}; }, [](const Vertex*) { return true; }) &&
+                   complete;
     }
     return complete;
 }
