@@ -149,8 +149,30 @@ void Shape::childFacesOnLevel(const Array<Face*>& faces, Array<Face*>& out, int 
     }
 }
 
+bool Shape::redivideFoldedHoleFaces(const Array<Face*>* list)
+{
+    if (subdivision.levels.count < 2 || redividing_)
+        return false;
+    bool changed = false;
+    const int count = list ? list->count : faces.count;
+    for (int i = 0; i < count; ++i) {
+        Face* f = list ? list->data[i] : faces.data[i];
+        if (f->holes.count != 0)
+            changed = HoleCells::keepDivision(*f) || changed;
+    }
+    if (!changed)
+        return false;
+    redividing_ = true;
+    subdivision.rebuildKeepingDisplacements();
+    refreshLevels();
+    redividing_ = false;
+    return true;
+}
+
 void Shape::recompute(bool normals, bool positions, int shadeMode)
 {
+    if (positions)
+        redivideFoldedHoleFaces(nullptr);
     const int s = shadeMode == -1 ? effectiveShadeMode() : shadeMode;
     InnerShape::recompute(normals, false, s);
     // the levels' flat tables place what they can; their own stencils the rest
@@ -173,7 +195,7 @@ void Shape::recomputeChanged(bool normals, bool positions, int shadeMode)
 void Shape::recomputeForFaces(const Array<Face*>& list, bool normals, bool positions, int shadeMode)
 {
     const int s = shadeMode == -1 ? effectiveShadeMode() : shadeMode;
-    if (list.count == 0 || list.count == faces.count) {
+    if (list.count == 0 || list.count == faces.count || (positions && redivideFoldedHoleFaces(&list))) {
         recompute(normals, positions, s);
         return;
     }

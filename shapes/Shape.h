@@ -143,7 +143,9 @@ public:
     void recomputeChanged() override;
     void recomputeChanged(bool normals, bool positions, int shadeMode);
     // The listed base faces and their children; an empty list or one holding
-    // as many faces as the base recomputes the whole shape.
+    // as many faces as the base recomputes the whole shape, and so does a
+    // listed face with holes divided afresh because its vertices moved (see
+    // HoleCells::keepDivision), after the levels are built again.
     void recomputeForFaces(const Array<Face*>& faces, bool normals, bool positions, int shadeMode) override;
     // recomputeForFaces over collectFacesAround(seed, moved): the normals
     // (and with positions the level places) around faces whose corners moved
@@ -286,5 +288,11 @@ private:
     // Whether a face with holes has other children on level 1 than its
     // division gives now (the symmetry bit or a mirror partner changed).
     bool holeDivisionsChanged() const;
+    // Faces with holes (of list; every face when null) whose vertices moved
+    // so that their kept division folds children over are divided afresh
+    // (HoleCells::keepDivision), and the levels built again keeping their
+    // displacement; true when they were.
+    bool redivideFoldedHoleFaces(const Array<Face*>* list);
+    bool redividing_ = false;
 };
 

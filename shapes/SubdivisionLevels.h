@@ -188,10 +188,13 @@ bool gluedBackToBack(const Edge* edge);
 // Faces with holes refined as cells. A face keeps its division with it (see
 // Face), so that copies, undo records and every build read the same one: a
 // tessellation of its real contours (in the plane of the outer contour's
-// normal) improved there by flips that raise the smallest angle, chosen when
-// the face has none or the kept one no longer covers it (its contours
-// changed), and kept while its vertices only move, so that moving vertices
-// never changes the level topology. Contours that give no such tessellation
+// normal) improved there by flips that raise the smallest angle, paired into
+// convex quads, and then flipped further while that folds fewer children
+// when the cells are refined alone. It is chosen when the face has none or
+// the kept one no longer covers it (its contours changed), and kept while its
+// vertices only move, so that moving vertices leaves the level topology
+// alone, until a move folds its children (Shape::recompute divides such
+// faces afresh). Contours that give no such tessellation
 // (crossing, or folded onto themselves) are divided by their corner order:
 // one hole by a strip between the outer contour and the hole, both walked in
 // step from their corner 0; more holes as the corners' standard layout
@@ -244,9 +247,12 @@ public:
     bool madeChildren(const Face* face, Face* const* run, int count, const SubdivisionLevels& levels) const;
 
     // Gives a face with holes a kept division that covers it, chosen from its
-    // positions when it has none or the kept one no longer fits its contours;
+    // positions when it has none, the kept one no longer fits its contours, or
+    // its vertices moved so that more of its children on the first three
+    // levels fold over than when it was kept and a fresh choice folds fewer;
     // nothing for a face without holes or one that cannot be divided.
-    static void keepDivision(Face& face);
+    // True when the kept division changed.
+    static bool keepDivision(Face& face);
 
     // The positions of a face's corners in its standard layout, by local
     // number (outer contour, then each hole): the outer corners evenly on the

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -92,6 +94,14 @@ std::vector<int32_t> contourSuccessors(const Face& face)
     return next;
 }
 
+// The positions of a face's corners by local number.
+std::vector<Point3D> cornerPositions(const Face& face)
+{
+    std::vector<Point3D> at;
+    forEachCorner(face, [&at](const FaceCorner& c) { at.emplace_back(c.vertex->x, c.vertex->y, c.vertex->z); });
+    return at;
+}
+
 // Cells are kept flat: each cell's corner count, then its corners' local numbers.
 
 // Whether the cells cover the face exactly once: every contour edge in exactly
@@ -160,18 +170,23 @@ std::vector<int32_t> cellsOfTriangles(const Array<int32_t>& triangles)
 }
 
 // The division a face keeps: the corners of one face in its first hole's
-// holes, each holding one value of the flat cell list in u.
-void readKeptCells(const Face& face, std::vector<int32_t>& cells)
+// holes, each holding one value of the flat cell list in u; the first also
+// holds in v how many children folded when it was settled.
+void readKeptCells(const Face& face, std::vector<int32_t>& cells, int* folds = nullptr)
 {
     cells.clear();
+    if (folds)
+        *folds = 0;
     if (face.holes.count == 0 || face.holes.data[0].holes.count == 0)
         return;
     const Face& kept = face.holes.data[0].holes.data[0];
     for (int c = 0; c < kept.corners.count; ++c)
         cells.push_back(int32_t(kept.corners.data[c].u));
+    if (folds && kept.corners.count > 0)
+        *folds = int(kept.corners.data[0].v);
 }
 
-void writeKeptCells(Face& face, const std::vector<int32_t>& cells)
+void writeKeptCells(Face& face, const std::vector<int32_t>& cells, int folds)
 {
     Face& hole = face.holes.data[0];
     hole.holes.clear();
@@ -182,6 +197,8 @@ void writeKeptCells(Face& face, const std::vector<int32_t>& cells)
         c.u = float(value);
         kept.corners.append(c);
     }
+    if (kept.corners.count > 0)
+        kept.corners.data[0].v = float(folds);
 }
 
 // The cells merged across every inside side whose mirror image (through
@@ -322,6 +339,249 @@ std::vector<int32_t> pairedIntoQuads(const std::vector<int32_t>& cells, const st
     for (const auto& q : quads)
         out.insert(out.end(), {4, q[0], q[1], q[2], q[3]});
     return out;
+}
+
+// Levels on which divisions are compared by their folded children.
+constexpr int kFoldLevels = 3;
+
+// The children that fold over (oriented area about normal not above zero)
+// when the cells are refined alone for `levels` levels, the contour edges as
+// borders, as they are in the face. foldedCorners, when given, flags the
+// corners of every cell with a folded descendant.
+int foldedChildren(const std::vector<Point3D>& at, const Point3D& normal, const std::vector<int32_t>& next,
+                   const std::vector<int32_t>& cells, int levels, std::vector<char>* foldedCorners = nullptr)
+{
+    struct P {
+        double x, y, z;
+        P operator+(const P& o) const { return {x + o.x, y + o.y, z + o.z}; }
+        P operator*(double k) const { return {x * k, y * k, z * k}; }
+    };
+    std::vector<P> pos;
+    for (const Point3D& p : at)
+        pos.push_back({p.x, p.y, p.z});
+    // the faces of a level: corners flat, where each starts, whether each side
+    // is a border, and the cell each descends from
+    std::vector<int32_t> corners, start, cellOf;
+    std::vector<char> border;
+    for (size_t k = 0; k < cells.size(); k += size_t(cells[k]) + 1) {
+        cellOf.push_back(int32_t(start.size()));
+        start.push_back(int32_t(corners.size()));
+        for (int32_t c = 0; c < cells[k]; ++c) {
+            const int32_t u = cells[k + 1 + size_t(c)];
+            const int32_t v = cells[k + 1 + size_t((c + 1) % cells[k])];
+            corners.push_back(u);
+            border.push_back(next[size_t(u)] == v || next[size_t(v)] == u ? 1 : 0);
+        }
+    }
+    start.push_back(int32_t(corners.size()));
+    const size_t cellCount = cellOf.size();
+
+    int folded = 0;
+    std::vector<char> foldedCell(cellCount, 0);
+    std::vector<std::pair<uint64_t, int32_t>> sides; // scratch: (ends, side)
+    for (int level = 1; level <= levels; ++level) {
+        const size_t faceCount = start.size() - 1;
+        const size_t vcount = pos.size();
+        // the edges, each side pointing at its own
+        struct EdgeInfo {
+            int32_t a, b;
+            bool border;
+            int faces;
+            P faceSum;
+        };
+        std::vector<P> facePoint(faceCount);
+        std::vector<int32_t> faceOfSide(corners.size());
+        for (size_t f = 0; f < faceCount; ++f) {
+            const int32_t first = start[f], n = start[f + 1] - start[f];
+            P c{0, 0, 0};
+            for (int32_t s = 0; s < n; ++s) {
+                c = c + pos[size_t(corners[size_t(first + s)])];
+                faceOfSide[size_t(first + s)] = int32_t(f);
+            }
+            facePoint[f] = c * (1.0 / double(n));
+        }
+        // sides sorted by their ends: the sides of one edge together
+        sides.clear();
+        for (size_t f = 0; f < faceCount; ++f) {
+            const int32_t first = start[f], n = start[f + 1] - start[f];
+            for (int32_t s = 0; s < n; ++s) {
+                const int32_t u = corners[size_t(first + s)];
+                const int32_t v = corners[size_t(first + (s + 1) % n)];
+                sides.emplace_back((uint64_t(uint32_t(std::min(u, v))) << 32) | uint32_t(std::max(u, v)), first + s);
+            }
+        }
+        std::sort(sides.begin(), sides.end());
+        std::vector<EdgeInfo> edges;
+        std::vector<int32_t> sideEdge(corners.size());
+        for (size_t i = 0; i < sides.size(); ++i) {
+            if (i == 0 || sides[i].first != sides[i - 1].first)
+                edges.push_back({int32_t(sides[i].first >> 32), int32_t(sides[i].first & 0xffffffffu), false, 0,
+                                 P{0, 0, 0}});
+            EdgeInfo& e = edges.back();
+            const int32_t side = sides[i].second;
+            e.border = e.border || border[size_t(side)];
+            e.faces += 1;
+            e.faceSum = e.faceSum + facePoint[size_t(faceOfSide[size_t(side)])];
+            sideEdge[size_t(side)] = int32_t(edges.size() - 1);
+        }
+        // vertex points: the border rule on contours, the smooth rule inside
+        std::vector<P> borderSum(vcount, P{0, 0, 0}), faceSum(vcount, P{0, 0, 0}), otherSum(vcount, P{0, 0, 0});
+        std::vector<int> borderCount(vcount, 0), valence(vcount, 0), faceValence(vcount, 0);
+        for (const EdgeInfo& e : edges)
+            for (const auto& [v, o] : {std::make_pair(e.a, e.b), std::make_pair(e.b, e.a)}) {
+                valence[size_t(v)] += 1;
+                otherSum[size_t(v)] = otherSum[size_t(v)] + pos[size_t(o)];
+                if (e.border) {
+                    borderCount[size_t(v)] += 1;
+                    borderSum[size_t(v)] = borderSum[size_t(v)] + pos[size_t(o)];
+                }
+            }
+        for (size_t f = 0; f < faceCount; ++f)
+            for (int32_t s = start[f]; s < start[f + 1]; ++s) {
+                faceValence[size_t(corners[size_t(s)])] += 1;
+                faceSum[size_t(corners[size_t(s)])] = faceSum[size_t(corners[size_t(s)])] + facePoint[f];
+            }
+        std::vector<P> out(vcount);
+        for (size_t v = 0; v < vcount; ++v) {
+            const P& p = pos[v];
+            if (borderCount[v] == 2) {
+                out[v] = (p * 6.0 + borderSum[v]) * (1.0 / 8.0);
+            } else if (borderCount[v] != 0 || faceValence[v] == 0) {
+                out[v] = p;
+            } else {
+                // (F + 2R + (k - 3) p) / k, R the mean of the edge midpoints
+                const double k = valence[v];
+                const P face = faceSum[v] * (1.0 / faceValence[v]);
+                const P r = (otherSum[v] * (1.0 / k) + p) * 0.5;
+                out[v] = (face + r * 2.0 + p * (k - 3.0)) * (1.0 / k);
+            }
+        }
+        // edge points follow the vertex points, face points the edge points
+        for (const EdgeInfo& e : edges) {
+            const P mid = pos[size_t(e.a)] + pos[size_t(e.b)];
+            out.push_back(!e.border && e.faces == 2 ? (mid + e.faceSum) * 0.25 : mid * 0.5);
+        }
+        const int32_t edgePoint = int32_t(vcount);
+        const int32_t facePointAt = int32_t(vcount + edges.size());
+        out.insert(out.end(), facePoint.begin(), facePoint.end());
+
+        // child c of a face: its corner c, the edge point after it, the face
+        // point, the edge point before it; its first and last sides are
+        // halves of the face's sides
+        std::vector<int32_t> childCorners, childStart, childCell;
+        std::vector<char> childBorder;
+        for (size_t f = 0; f < faceCount; ++f) {
+            const int32_t first = start[f], n = start[f + 1] - start[f];
+            for (int32_t c = 0; c < n; ++c) {
+                const int32_t after = first + c;
+                const int32_t before = first + (c + n - 1) % n;
+                childStart.push_back(int32_t(childCorners.size()));
+                childCorners.insert(childCorners.end(), {corners[size_t(after)], edgePoint + sideEdge[size_t(after)],
+                                                         facePointAt + int32_t(f), edgePoint + sideEdge[size_t(before)]});
+                childBorder.insert(childBorder.end(), {border[size_t(after)], 0, 0, border[size_t(before)]});
+                childCell.push_back(cellOf[f]);
+            }
+        }
+        childStart.push_back(int32_t(childCorners.size()));
+        pos.swap(out);
+        corners.swap(childCorners);
+        start.swap(childStart);
+        border.swap(childBorder);
+        cellOf.swap(childCell);
+
+        for (size_t f = 0; f + 1 < start.size(); ++f) {
+            const int32_t* q = corners.data() + start[f];
+            // the quad's oriented area: its diagonals crossed
+            const P u = pos[size_t(q[2])] + pos[size_t(q[0])] * -1.0;
+            const P w = pos[size_t(q[3])] + pos[size_t(q[1])] * -1.0;
+            const double area = (u.y * w.z - u.z * w.y) * normal.x + (u.z * w.x - u.x * w.z) * normal.y +
+                                (u.x * w.y - u.y * w.x) * normal.z;
+            if (area <= 0.0) {
+                folded += 1;
+                foldedCell[size_t(cellOf[f])] = 1;
+            }
+        }
+    }
+    if (foldedCorners) {
+        foldedCorners->assign(at.size(), 0);
+        size_t k = 0;
+        for (size_t i = 0; i < cellCount; ++i) {
+            for (int32_t c = 0; c < cells[k]; ++c)
+                (*foldedCorners)[size_t(cells[k + 1 + size_t(c)])] |= foldedCell[i];
+            k += size_t(cells[k]) + 1;
+        }
+    }
+    return folded;
+}
+
+// The triangles (flat cells, covering the face) or the quads paired from
+// them, whichever folds fewer children on the compared levels; while
+// children fold, the best single flip of an inside side at a corner of a
+// cell with folded children is taken as long as it folds fewer, within a
+// budget of trials.
+std::vector<int32_t> leastFolded(const std::vector<Point3D>& at, const Point3D& normal,
+                                 const std::vector<int32_t>& next, int32_t outerCount, std::vector<int32_t> triangles)
+{
+    constexpr int kTrials = 48;
+    std::vector<char> near; // corners of the chosen cells with folded children
+    // the quads when they fold no more children than the triangles
+    auto best = [&](const std::vector<int32_t>& tris, int& folds, std::vector<char>& corners) {
+        std::vector<int32_t> quads = pairedIntoQuads(tris, at, normal, next);
+        std::vector<char> quadCorners;
+        const int quadFolds = coverFace(next, outerCount, quads)
+                                  ? foldedChildren(at, normal, next, quads, kFoldLevels, &quadCorners)
+                                  : std::numeric_limits<int>::max();
+        folds = quadFolds == 0 ? 0 : foldedChildren(at, normal, next, tris, kFoldLevels, &corners);
+        if (quadFolds > folds)
+            return tris;
+        folds = quadFolds;
+        corners.swap(quadCorners);
+        return quads;
+    };
+    int folds = 0;
+    std::vector<int32_t> chosen = best(triangles, folds, near);
+    for (int trials = 0; folds != 0 && trials < kTrials;) {
+        const size_t count = triangles.size() / 4;
+        std::vector<int32_t> bestTriangles;
+        std::vector<char> bestNear;
+        for (size_t i = 0; i < count && trials < kTrials; ++i)
+            for (int s = 0; s < 3 && trials < kTrials; ++s) {
+                const int32_t a = triangles[4 * i + 1 + size_t(s)];
+                const int32_t b = triangles[4 * i + 1 + size_t((s + 1) % 3)];
+                const int32_t c = triangles[4 * i + 1 + size_t((s + 2) % 3)];
+                if (a > b || next[size_t(a)] == b || next[size_t(b)] == a || !(near[size_t(a)] || near[size_t(b)]))
+                    continue; // each inside side once, at a corner of a folding cell
+                size_t j = count;
+                int32_t d = -1;
+                for (size_t k = 0; k < count && j == count; ++k)
+                    for (int r = 0; r < 3; ++r)
+                        if (triangles[4 * k + 1 + size_t(r)] == b && triangles[4 * k + 1 + size_t((r + 1) % 3)] == a) {
+                            j = k;
+                            d = triangles[4 * k + 1 + size_t((r + 2) % 3)];
+                        }
+                if (j == count || d == c || orientedArea(at[size_t(c)], at[size_t(a)], at[size_t(d)], normal) <= 0.0 ||
+                    orientedArea(at[size_t(d)], at[size_t(b)], at[size_t(c)], normal) <= 0.0)
+                    continue;
+                std::vector<int32_t> flipped = triangles;
+                std::copy_n(std::array<int32_t, 3>{c, a, d}.begin(), 3, flipped.begin() + std::ptrdiff_t(4 * i + 1));
+                std::copy_n(std::array<int32_t, 3>{d, b, c}.begin(), 3, flipped.begin() + std::ptrdiff_t(4 * j + 1));
+                ++trials;
+                int flippedFolds = 0;
+                std::vector<char> flippedNear;
+                std::vector<int32_t> candidate = best(flipped, flippedFolds, flippedNear);
+                if (flippedFolds < folds) {
+                    folds = flippedFolds;
+                    chosen.swap(candidate);
+                    bestTriangles.swap(flipped);
+                    bestNear.swap(flippedNear);
+                }
+            }
+        if (bestTriangles.empty())
+            break;
+        triangles.swap(bestTriangles);
+        near.swap(bestNear);
+    }
+    return chosen;
 }
 
 } // namespace
@@ -480,16 +740,13 @@ void HoleCells::tessellationAt(const Face& face, const std::vector<Point3D>& at,
 std::vector<int32_t> HoleCells::chooseCells(const Face& face)
 {
     const std::vector<int32_t> next = contourSuccessors(face);
-    std::vector<Point3D> at;
-    forEachCorner(face, [&at](const FaceCorner& c) { at.emplace_back(c.vertex->x, c.vertex->y, c.vertex->z); });
+    const std::vector<Point3D> at = cornerPositions(face);
     Array<int32_t> triangles;
     const Point3D normal = newellNormal(face);
     tessellationAt(face, at, normal, triangles);
     std::vector<int32_t> cells = cellsOfTriangles(triangles);
-    if (coverFace(next, face.corners.count, cells)) {
-        std::vector<int32_t> quads = pairedIntoQuads(cells, at, normal, next);
-        return coverFace(next, face.corners.count, quads) ? quads : cells;
-    }
+    if (coverFace(next, face.corners.count, cells))
+        return leastFolded(at, normal, next, face.corners.count, cells);
 
     // contours that cross, or a face folded onto itself: by the corner order
     triangles.count = 0;
@@ -508,20 +765,36 @@ bool HoleCells::keptCells(Face& face, std::vector<int32_t>& cells)
     if (face.holes.count == 0)
         return false;
     const std::vector<int32_t> next = contourSuccessors(face);
-    readKeptCells(face, cells);
-    if (coverFace(next, face.corners.count, cells))
+    int settled = 0;
+    readKeptCells(face, cells, &settled);
+    const std::vector<Point3D> at = cornerPositions(face);
+    const Point3D normal = newellNormal(face);
+    // kept while no more of its children fold than when it was settled
+    // (none, where the contours allow); else while no fresh choice folds fewer
+    const bool covered = coverFace(next, face.corners.count, cells);
+    const int folds = covered ? foldedChildren(at, normal, next, cells, kFoldLevels) : 0;
+    if (covered && folds <= settled)
         return true;
-    cells = chooseCells(face);
-    if (cells.empty())
-        return false;
-    writeKeptCells(face, cells);
+    std::vector<int32_t> fresh = chooseCells(face);
+    if (fresh.empty())
+        return covered;
+    const int freshFolds = foldedChildren(at, normal, next, fresh, kFoldLevels);
+    if (covered && (fresh == cells || freshFolds >= folds)) {
+        writeKeptCells(face, cells, folds);
+        return true;
+    }
+    cells.swap(fresh);
+    writeKeptCells(face, cells, freshFolds);
     return true;
 }
 
-void HoleCells::keepDivision(Face& face)
+bool HoleCells::keepDivision(Face& face)
 {
-    std::vector<int32_t> cells;
+    std::vector<int32_t> before, cells;
+    readKeptCells(face, before);
     keptCells(face, cells);
+    readKeptCells(face, cells);
+    return cells != before;
 }
 
 Face* HoleCells::divisionSource(const Face* face)

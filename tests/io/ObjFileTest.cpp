@@ -117,8 +117,9 @@ protected:
         }
         EXPECT_EQ(threes, triangles);
         EXPECT_EQ(fours, quads);
-        if (materials >= 0)
+        if (materials >= 0) {
             EXPECT_EQ(contents.materials.count, materials);
+        }
     }
 
     std::string exported(const char* name, bool selectedOnly = false)

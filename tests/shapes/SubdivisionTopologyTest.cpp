@@ -417,6 +417,50 @@ TEST(SubdivisionTopology, HolesAnywhereInTheFaceGiveNoFoldedChild)
     }
 }
 
+// A hole anywhere in a square of four corners, near any side (the square's
+// sides differ only by where the hole's corner 0 lies), from tiny to large:
+// wherever the hole's refined contour stays inside the outer one, no child
+// is folded over. Nearer, the two contours themselves cross.
+TEST(SubdivisionTopology, AHoleClearOfTheRefinedBorderGivesNoFoldedChild)
+{
+    // a contour refines as a border the same alone as around the face
+    auto refined = [](const Contour& contour) {
+        ShapePtr alone = makeFace(contour, {});
+        alone->setSubdivisionLevel(3);
+        std::vector<std::vector<Point3D>> levels;
+        for (int L = 1; L <= 3; ++L)
+            levels.push_back(contourOnLevel(*alone, *alone->faces.data[0], L));
+        return levels;
+    };
+    const Contour square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const std::vector<std::vector<Point3D>> outer = refined(square);
+    int sound = 0;
+    for (int size = 0; size < 3; ++size)
+        for (int i = 0; i < 14; ++i)
+            for (int j = 0; j < 5; ++j) {
+                const float h = 0.1f * float(1 << size);
+                const float x = 0.3f + 0.25f * float(i);
+                const float y = 0.3f + 0.25f * float(j);
+                if (x - h <= 0.05f || x + 1.5f * h >= 3.95f)
+                    continue;
+                const Contour hole = squareHole(x - h, y - h, x + 1.5f * h, y + h, (i + j) % 4);
+                const std::vector<std::vector<Point3D>> holeLevels = refined(hole);
+                bool clear = true;
+                for (int L = 0; L < 3; ++L)
+                    for (const Point3D& p : holeLevels[size_t(L)])
+                        clear = clear && strictlyInside(outer[size_t(L)], p, 0.005f);
+                if (!clear)
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                    << "hole [" << x - h << ", " << x + 1.5f * h << "] x [" << y - h << ", " << y + h << "]");
+                ShapePtr shape = makeFace(square, {hole});
+                shape->setSubdivisionLevel(3);
+                ++sound;
+                expectSoundFacesWithHoles(*shape);
+            }
+    EXPECT_GT(sound, 100);
+}
+
 // Two holes: on every level no vertex lies in a hole and no child is folded
 // over. The division is kept while the vertices only move (a hole slides and
 // turns, an outer corner goes out), although the moved face would be divided
@@ -465,6 +509,46 @@ TEST(SubdivisionTopology, AFaceWithTwoHolesKeepsItsDivisionWhenItsVerticesMove)
     EXPECT_NE(cellCorners(chosenAfresh), kept);
     EXPECT_TRUE(zarn::test::sameLevelsAsFreshBuild(*shape));
     expectSound();
+}
+
+// A hole slid from one side of its face to the other and back: the division
+// kept from before would fold children, so the move divides the face afresh,
+// through the whole recompute and through the one around the moved vertices
+// alike; the levels are those a fresh build gives.
+TEST(SubdivisionTopology, SlidingAHoleFarDividesItsFaceAfresh)
+{
+    for (bool around : {false, true}) {
+        SCOPED_TRACE(around ? "recomputed around the moved vertices" : "recomputed whole");
+        ShapePtr shape = makeSquaresWithHoles({0.3f}, false);
+        shape->setSubdivisionLevel(3);
+        const std::vector<const Vertex*> before = cellCorners(*shape->faces.data[0]);
+        Array<Vertex*> moved;
+        for (int i = 16; i < 20; ++i) {
+            shape->vertices.data[i]->x += 2.4f;
+            shape->vertices.data[i]->y += 0.9f;
+            moved.append(shape->vertices.data[i]);
+        }
+        auto recompute = [&] {
+            if (around)
+                shape->recomputeAroundFaces(Array<Face*>(), true, moved);
+            else
+                shape->recompute(true, true, -1);
+        };
+        recompute();
+        EXPECT_NE(cellCorners(*shape->faces.data[0]), before);
+        expectSoundFacesWithHoles(*shape);
+        EXPECT_TRUE(zarn::test::sameLevelsAsFreshBuild(*shape));
+
+        // and back, as an undo puts it
+        for (int i = 0; i < moved.count; ++i) {
+            Vertex* v = moved.data[i];
+            v->x -= 2.4f;
+            v->y -= 0.9f;
+        }
+        recompute();
+        expectSoundFacesWithHoles(*shape);
+        EXPECT_TRUE(zarn::test::sameLevelsAsFreshBuild(*shape));
+    }
 }
 
 // Two faces with holes mirroring each other across x = 0, their corners and
