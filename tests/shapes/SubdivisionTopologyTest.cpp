@@ -417,8 +417,8 @@ TEST(SubdivisionTopology, HolesAnywhereInTheFaceGiveNoFoldedChild)
     }
 }
 
-// A hole anywhere in a square of four corners, near any side (the square's
-// sides differ only by where the hole's corner 0 lies), from tiny to large:
+// A hole anywhere along one side of a square of four corners (its other
+// sides are the same turned), from tiny to large, its corner 0 varied:
 // wherever the hole's refined contour stays inside the outer one, no child
 // is folded over. Nearer, the two contours themselves cross.
 TEST(SubdivisionTopology, AHoleClearOfTheRefinedBorderGivesNoFoldedChild)
