@@ -97,12 +97,12 @@ public:
     void drawEdges() override;
     void drawFaceNormals() override;
     void drawObjectInColor(const uint8_t rgb[3]) override;
-    virtual void drawVertexMode();
-    virtual void drawEdgeMode();
-    virtual void drawFaceMode();
-    virtual void drawFaceCentresMode();
-    virtual void drawMultiMode();
-    virtual void drawObjectMode();
+    void drawVertexMode() override;
+    void drawEdgeMode() override;
+    void drawFaceMode() override;
+    void drawFaceCentresMode() override;
+    void drawMultiMode() override;
+    void drawObjectMode() override;
 
 private:
     void initialise(int32_t type, const Point3D& position);
