@@ -19,8 +19,6 @@ namespace {
 
 constexpr int32_t mouseSettingsComID = 217;
 constexpr int lastNamedComID = 309;
-constexpr int wheelUpEntry = 28;
-constexpr int wheelDownEntry = 35;
 
 // The rows of a tab by modifier: none, Alt, Ctrl, Shift, Ctrl Shift,
 // Alt Shift, Ctrl Alt, double click, as offsets into the block.

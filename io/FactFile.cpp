@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int32_t kFactOptions = 100003;
-constexpr uint32_t kGinfSize = 858;
-constexpr uint32_t kTmapSize = 844;
 constexpr uint32_t kFlatFlags = 1;
 constexpr uint32_t kSmoothFlags = 0x400001;
 
