@@ -21,8 +21,8 @@ constexpr int32_t mouseSettingsComID = 217;
 constexpr int lastNamedComID = 309;
 
 // The rows of a tab by modifier: none, Alt, Ctrl, Shift, Ctrl Shift,
-// Alt Shift, Ctrl Alt, double click, as offsets into the block.
-constexpr int rowOffset[8] = {0, 1, 3, 2, 6, 4, 5, 7};
+// Alt Shift, Ctrl Alt, double click; cellEntry puts them at the offsets
+// 0, 1, 3, 2, 6, 4, 5, 7 into each block.
 const char* const buttonPrefix[8] = {"", "Alt ", "Ctrl ", "Shift ", "Ctrl Shift ", "Alt Shift ", "Ctrl Alt ", ""};
 const char* const wheelLabel[7] = {"  -  ", "Alt", "Ctrl", "Shift", "Ctrl Shift", "Alt Shift", "Ctrl Alt"};
 
