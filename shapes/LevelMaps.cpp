@@ -193,10 +193,6 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
         job.target->mark = 0;
 }
 
-// The maps of every level in base order, from the entries whose children
-// stayed (the old ones, in the base order of the last build) and the patch's
-// (behind them); no level element is read. False when a base element has no
-// children left on some level (a new vertex without faces, say).
 // One level's map rebuilt in base order: each base element takes its old
 // entry when that has children (the first `mapped` entries found through
 // `at`, the rest by their base) and a fresh one otherwise. True when every
@@ -223,6 +219,10 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
     return complete;
 }
 
+// The maps of every level in base order, from the entries whose children
+// stayed (the old ones, in the base order of the last build) and the patch's
+// (behind them); no level element is read. False when a base element has no
+// children left on some level (a new vertex without faces, say).
 bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
     const Shape* shape = levels.owner;

@@ -43,20 +43,24 @@ void pairVertices(Vertex* a, Vertex* b)
     b->mirror = a;
 }
 
-// The start of the polygon each level-1 child of a face comes from (the face,
-// or a cell of a face with holes): the children of one polygon lie together
-// and share their corner 0, its face point.
-std::vector<int> polygonStarts(Face* const* children, int count)
+// The runs of level-1 children of a face by the polygon each comes from (the
+// face, or a cell of a face with holes), as (first child, count): the
+// children of one polygon lie together and share their corner 0, its face
+// point.
+std::vector<std::pair<int, int>> polygonRuns(Face* const* children, int count)
 {
-    std::vector<int> start(size_t(count), 0);
-    for (int j = 1; j < count; ++j) {
-        const Face* a = children[j - 1];
+    std::vector<std::pair<int, int>> runs;
+    for (int j = 0; j < count; ++j) {
+        const Face* a = j > 0 ? children[j - 1] : nullptr;
         const Face* b = children[j];
-        const bool same = a->corners.count > 0 && b->corners.count > 0 &&
+        const bool same = a && a->corners.count > 0 && b->corners.count > 0 &&
                           a->corners.data[0].vertex == b->corners.data[0].vertex;
-        start[size_t(j)] = same ? start[size_t(j - 1)] : j;
+        if (same)
+            runs.back().second += 1;
+        else
+            runs.emplace_back(j, 1);
     }
-    return start;
+    return runs;
 }
 
 // The base vertices around each child of a face on level 1: the corner the
@@ -77,18 +81,11 @@ std::vector<std::array<const Vertex*, 3>> childCorners(const SubdivisionLevels& 
                 return c.second;
         return nullptr;
     };
-    const std::vector<int> start = polygonStarts(children, count);
     std::vector<std::array<const Vertex*, 3>> out(size_t(count), {nullptr, nullptr, nullptr});
-    for (int j = 0; j < count; ++j) {
-        const int polygon = start[size_t(j)];
-        int m = 1;
-        while (polygon + m < count && start[size_t(polygon + m)] == polygon)
-            ++m;
-        if (m < 3)
-            continue;
-        const int c = j - polygon;
-        out[size_t(j)] = {baseOf(j), baseOf(polygon + (c + m - 1) % m), baseOf(polygon + (c + 1) % m)};
-    }
+    for (const auto& [polygon, m] : polygonRuns(children, count))
+        for (int c = 0; c < m && m >= 3; ++c)
+            out[size_t(polygon + c)] = {baseOf(polygon + c), baseOf(polygon + (c + m - 1) % m),
+                                        baseOf(polygon + (c + 1) % m)};
     return out;
 }
 
@@ -454,25 +451,20 @@ void Shape::propagateTexCoords()
             forEachCorner(*F, [&](const FaceCorner& c) {
                 contour.emplace_back(subdivision.levelVertex(c.vertex, 1), texOf(c));
             });
-            const std::vector<int> start = polygonStarts(children, count);
-            for (int s = 0; s < count;) {
-                int m = 1;
-                while (s + m < count && start[size_t(s + m)] == s)
-                    ++m;
-                if (m >= 3) {
-                    polygon.clear();
-                    for (int l = 0; l < m; ++l) {
-                        const Face* child = children[s + (l + m - 1) % m];
-                        const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
-                        TexCorner tex{0.0f, 0.0f, 0.0f};
-                        for (const auto& c : contour)
-                            if (c.first == at)
-                                tex = c.second;
-                        polygon.push_back(tex);
-                    }
-                    texFromParent(polygon.data(), m, F->material, children + s);
+            for (const auto& [s, m] : polygonRuns(children, count)) {
+                if (m < 3)
+                    continue;
+                polygon.clear();
+                for (int l = 0; l < m; ++l) {
+                    const Face* child = children[s + (l + m - 1) % m];
+                    const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
+                    TexCorner tex{0.0f, 0.0f, 0.0f};
+                    for (const auto& c : contour)
+                        if (c.first == at)
+                            tex = c.second;
+                    polygon.push_back(tex);
                 }
-                s += m;
+                texFromParent(polygon.data(), m, F->material, children + s);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -171,22 +172,26 @@ std::vector<int32_t> cellsOfTriangles(const Array<int32_t>& triangles)
 
 // The division a face keeps: the corners of one face in its first hole's
 // holes, each holding one value of the flat cell list in u; the first also
-// holds in v how many children folded when it was settled.
-void readKeptCells(const Face& face, std::vector<int32_t>& cells, int* folds = nullptr)
+// holds in v how many children folded when it was settled, and in w a
+// fingerprint of the corner positions it was settled at.
+struct KeptRecord {
+    int folds = 0;
+    float at = -1.0f;
+};
+
+void readKeptCells(const Face& face, std::vector<int32_t>& cells, KeptRecord* record = nullptr)
 {
     cells.clear();
-    if (folds)
-        *folds = 0;
     if (face.holes.count == 0 || face.holes.data[0].holes.count == 0)
         return;
     const Face& kept = face.holes.data[0].holes.data[0];
     for (int c = 0; c < kept.corners.count; ++c)
         cells.push_back(int32_t(kept.corners.data[c].u));
-    if (folds && kept.corners.count > 0)
-        *folds = int(kept.corners.data[0].v);
+    if (record && kept.corners.count > 0)
+        *record = KeptRecord{int(kept.corners.data[0].v), kept.corners.data[0].w};
 }
 
-void writeKeptCells(Face& face, const std::vector<int32_t>& cells, int folds)
+void writeKeptCells(Face& face, const std::vector<int32_t>& cells, const KeptRecord& record)
 {
     Face& hole = face.holes.data[0];
     hole.holes.clear();
@@ -197,8 +202,23 @@ void writeKeptCells(Face& face, const std::vector<int32_t>& cells, int folds)
         c.u = float(value);
         kept.corners.append(c);
     }
-    if (kept.corners.count > 0)
-        kept.corners.data[0].v = float(folds);
+    if (kept.corners.count > 0) {
+        kept.corners.data[0].v = float(record.folds);
+        kept.corners.data[0].w = record.at;
+    }
+}
+
+// A hash of the positions, in 24 bits so that a float holds it exactly.
+float positionFingerprint(const std::vector<Point3D>& at)
+{
+    uint32_t hash = 2166136261u;
+    for (const Point3D& p : at)
+        for (float value : {p.x, p.y, p.z}) {
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            hash = (hash ^ bits) * 16777619u;
+        }
+    return float((hash ^ (hash >> 24)) & 0xffffffu);
 }
 
 // The cells merged across every inside side whose mirror image (through
@@ -765,26 +785,31 @@ bool HoleCells::keptCells(Face& face, std::vector<int32_t>& cells)
     if (face.holes.count == 0)
         return false;
     const std::vector<int32_t> next = contourSuccessors(face);
-    int settled = 0;
+    KeptRecord settled;
     readKeptCells(face, cells, &settled);
     const std::vector<Point3D> at = cornerPositions(face);
-    const Point3D normal = newellNormal(face);
+    const float fingerprint = positionFingerprint(at);
+    const bool covered = coverFace(next, face.corners.count, cells);
+    if (covered && settled.at == fingerprint)
+        return true; // settled where the corners are
     // kept while no more of its children fold than when it was settled
     // (none, where the contours allow); else while no fresh choice folds fewer
-    const bool covered = coverFace(next, face.corners.count, cells);
+    const Point3D normal = newellNormal(face);
     const int folds = covered ? foldedChildren(at, normal, next, cells, kFoldLevels) : 0;
-    if (covered && folds <= settled)
+    if (covered && folds <= settled.folds) {
+        face.holes.data[0].holes.data[0].corners.data[0].w = fingerprint;
         return true;
+    }
     std::vector<int32_t> fresh = chooseCells(face);
     if (fresh.empty())
         return covered;
     const int freshFolds = foldedChildren(at, normal, next, fresh, kFoldLevels);
     if (covered && (fresh == cells || freshFolds >= folds)) {
-        writeKeptCells(face, cells, folds);
+        writeKeptCells(face, cells, KeptRecord{folds, fingerprint});
         return true;
     }
     cells.swap(fresh);
-    writeKeptCells(face, cells, freshFolds);
+    writeKeptCells(face, cells, KeptRecord{freshFolds, fingerprint});
     return true;
 }
 
