@@ -49,10 +49,11 @@ class Vertex;
 // rebuild the mesh first.
 //
 // Memory: nothing until a mesh has been searched (subdivision levels never
-// are); then some 14 bytes per edge (8-byte entries in 64-byte blocks, most
-// of them full, and a directory of 16-byte slots, 2 to 4 per region), and as
-// much per face where faces are filed, until the tables are dropped or the
-// mesh is emptied.
+// are); then some 10 bytes per edge in 8-byte entries of 64-byte blocks, and
+// a directory of 16-byte slots: one per 256 bytes of the vertices' span when
+// indexed directly, 2 to 4 per region in use when hashed; and as much per
+// face where faces are filed; until the tables are dropped or the mesh is
+// emptied.
 class ShapeCoreLookup {
 public:
     // Room for the vertex list of ShapeCore::addFace by indices, kept from
