@@ -3,8 +3,10 @@
 
 #include "mesh/InnerShape.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -51,6 +53,28 @@ void clearNormal(Vertex& v)
     v.normal = Point3D(0.0f, 0.0f, 0.0f);
 }
 
+// Whether no two of the edges join the same two vertices; ends holds the
+// positions of each edge's ends among count vertices.
+bool edgesPairDistinct(int count, const std::vector<std::pair<int32_t, int32_t>>& ends)
+{
+    // each edge listed under its lower end, then each list looked through
+    std::vector<int32_t> first(static_cast<size_t>(count) + 1, 0);
+    for (const auto& e : ends)
+        ++first[static_cast<size_t>(std::min(e.first, e.second)) + 1];
+    for (size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<int32_t> other(ends.size());
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
+    for (const auto& e : ends)
+        other[static_cast<size_t>(fill[static_cast<size_t>(std::min(e.first, e.second))]++)] = std::max(e.first, e.second);
+    for (size_t v = 0; v + 1 < first.size(); ++v)
+        for (int32_t i = first[v]; i < first[v + 1]; ++i)
+            for (int32_t j = first[v]; j < i; ++j)
+                if (other[static_cast<size_t>(i)] == other[static_cast<size_t>(j)])
+                    return false;
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -63,7 +87,7 @@ InnerShape::InnerShape()
     resetDefaults();
 }
 
-InnerShape::InnerShape(const InnerShape& s)
+InnerShape::InnerShape(const InnerShape& s, bool normals)
     : ShapeCore()
 {
     changeCounter = &revision;
@@ -94,8 +118,11 @@ InnerShape::InnerShape(const InnerShape& s)
         return vertices.data[sv->mark];
     };
 
-    // edges between the new vertices; of the flags only the crease
+    // edges between the new vertices; of the flags only the crease. The
+    // positions of each edge's ends are kept for the check below.
     std::vector<Edge*> newEdges(static_cast<size_t>(s.edges.count), nullptr);
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    ends.reserve(static_cast<size_t>(s.edges.count));
     for (int j = 0; j < s.edges.count; ++j) {
         Edge* se = s.edges.data[j];
         se->mark = j;
@@ -107,6 +134,7 @@ InnerShape::InnerShape(const InnerShape& s)
         e->flags = static_cast<uint16_t>((e->flags & 0xc080) | (se->flags & ElementFlags::Crease));
         edges.append(e);
         newEdges[static_cast<size_t>(j)] = e;
+        ends.emplace_back(se->start->mark, se->end->mark);
     }
     auto newEdgeFor = [&s, &newEdges](const Edge* se) -> Edge* {
         if (!se || se->mark < 0 || se->mark >= s.edges.count || s.edges.data[se->mark] != se)
@@ -114,7 +142,9 @@ InnerShape::InnerShape(const InnerShape& s)
         return newEdges[static_cast<size_t>(se->mark)];
     };
 
-    // faces as copies, with corners pointed at the new vertices and edges
+    // faces as copies, with corners pointed at the new vertices and edges;
+    // joined means every corner's edge runs between the corner and the next
+    bool joined = true;
     for (int k = 0; k < s.faces.count; ++k) {
         Face* f = new (ObjectPool<Face>::allocate()) Face(*s.faces.data[k]);
         bool complete = true;
@@ -124,6 +154,13 @@ InnerShape::InnerShape(const InnerShape& s)
                 corner.vertex = newVertexFor(corner.vertex);
                 corner.edge = newEdgeFor(corner.edge);
                 complete = complete && corner.vertex;
+            }
+            const int n = contour.corners.count;
+            for (int c = 0; c < n && joined; ++c) {
+                const FaceCorner& corner = contour.corners.data[c];
+                const Vertex* next = contour.corners.data[(c + 1) % n].vertex;
+                const Edge* e = corner.edge;
+                joined = e && ((e->start == corner.vertex && e->end == next) || (e->start == next && e->end == corner.vertex));
             }
         };
         remap(*f);
@@ -136,8 +173,29 @@ InnerShape::InnerShape(const InnerShape& s)
         faces.append(f);
     }
 
-    rebuildTopology(false);
-    recompute(true, false, -1);
+    if (joined && edgesPairDistinct(vertices.count, ends)) {
+        // the rebuild would keep every edge and corner as they are: only the
+        // face lists, border flags and numbers are filled in, as it would
+        ++revision;
+        for (int i = 0; i < vertices.count; ++i)
+            vertices.data[i]->mark = i;
+        for (int k = 0; k < faces.count; ++k) {
+            Face* f = faces.data[k];
+            for (int c = 0; c < f->corners.count; ++c)
+                f->corners.data[c].edge->addFace(f);
+            for (int h = 0; h < f->holes.count; ++h)
+                for (int c = 0; c < f->holes.data[h].corners.count; ++c)
+                    f->holes.data[h].corners.data[c].edge->addFace(f);
+        }
+        for (int j = 0; j < edges.count; ++j)
+            if (edges.data[j]->faces.count <= 1)
+                edges.data[j]->flags |= ElementFlags::Border;
+        numberElements();
+    } else {
+        rebuildTopology(false);
+    }
+    if (normals)
+        recompute(true, false, -1);
 }
 
 InnerShape::~InnerShape()
