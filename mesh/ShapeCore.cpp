@@ -191,14 +191,16 @@ Face* ShapeCore::insertFace(const Array<Vertex*>& list)
         tables.endAdd();
         return found;
     }
-    // the corners with their vertices, room for exactly them
-    Face* face = new (ObjectPool<Face>::allocate()) Face(list);
+    Face* face = new (ObjectPool<Face>::allocate()) Face();
     for (int32_t i = 0; i < n; ++i) {
         Edge* e = i > 0 ? insertEdge(list[i], list[(i + 1) % n])
             : firstEdge  ? firstEdge
             : firstAbsent ? appendNewEdge(list[0], list[1])
                           : insertEdge(list[0], list[1]);
-        face->corners[i].edge = e;
+        FaceCorner corner;
+        corner.vertex = list[i];
+        corner.edge = e;
+        face->corners.append(corner);
         e->addFace(face);
     }
     faces.append(face);
