@@ -339,7 +339,9 @@ void ShapeCoreLookup::make(const ShapeCore& mesh)
     const int64_t vertexCount = mesh.vertices.count;
     edgeTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.edges.count, 3 * vertexCount), INT32_MAX / 2)));
     // edges are filed under an end: where the vertices' regions lie close
-    // together, the directory is indexed by them
+    // together (a region holds about one vertex; the pool may have handed
+    // out some of them from other parts of its memory), the directory is
+    // indexed by them
     uint64_t first = ~uint64_t(0);
     uint64_t last = 0;
     for (int32_t i = 0; i < mesh.vertices.count; ++i) {
@@ -347,7 +349,7 @@ void ShapeCoreLookup::make(const ShapeCore& mesh)
         first = std::min(first, region);
         last = std::max(last, region);
     }
-    if (first <= last && last - first < uint64_t(vertexCount) + 65536)
+    if (first <= last && last - first < 4 * uint64_t(vertexCount) + 65536)
         edgeTable.indexDirectly(first, last);
     for (int32_t i = 0; i < mesh.edges.count; ++i)
         edgeTable.insert(edgeKey(mesh.edges[i]->start, mesh.edges[i]->end), i);
