@@ -103,11 +103,21 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
     copyAxisVertex(axisZ, s.axisZ);
     mirrorPlane = s.mirrorPlane;
 
+    // storage for every element, each kind taken from its pool at once
+    std::vector<Vertex*> vertexStorage(static_cast<size_t>(s.vertices.count));
+    std::vector<Edge*> edgeStorage(static_cast<size_t>(s.edges.count));
+    std::vector<Face*> faceStorage(static_cast<size_t>(s.faces.count));
+    ObjectPool<Vertex>::allocate(vertexStorage.data(), s.vertices.count);
+    ObjectPool<Edge>::allocate(edgeStorage.data(), s.edges.count);
+    ObjectPool<Face>::allocate(faceStorage.data(), s.faces.count);
+    size_t edgesTaken = 0;
+    size_t facesTaken = 0;
+
     // vertices: position and normal only
     for (int i = 0; i < s.vertices.count; ++i) {
         Vertex* sv = s.vertices.data[i];
         sv->mark = i;
-        Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(*sv);
+        Vertex* v = new (vertexStorage[static_cast<size_t>(i)]) Vertex(*sv);
         vertices.append(v);
     }
     // The new element standing for a source element, found through the mark
@@ -130,7 +140,7 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
         Vertex* b = newVertexFor(se->end);
         if (!a || !b)
             continue; // an edge that leaves the mesh is not copied
-        Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+        Edge* e = new (edgeStorage[edgesTaken++]) Edge(a, b);
         e->flags = static_cast<uint16_t>((e->flags & 0xc080) | (se->flags & ElementFlags::Crease));
         edges.append(e);
         newEdges[static_cast<size_t>(j)] = e;
@@ -146,7 +156,7 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
     // joined means every corner's edge runs between the corner and the next
     bool joined = true;
     for (int k = 0; k < s.faces.count; ++k) {
-        Face* f = new (ObjectPool<Face>::allocate()) Face(*s.faces.data[k]);
+        Face* f = new (faceStorage[facesTaken++]) Face(*s.faces.data[k]);
         bool complete = true;
         auto remap = [&](Face& contour) {
             for (int c = 0; c < contour.corners.count; ++c) {
@@ -172,6 +182,10 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
         }
         faces.append(f);
     }
+
+    // the storage of edges that were not copied goes back
+    for (size_t j = edgesTaken; j < edgeStorage.size(); ++j)
+        ObjectPool<Edge>::release(edgeStorage[j]);
 
     if (joined && edgesPairDistinct(vertices.count, ends)) {
         // the rebuild would keep every edge and corner as they are: only the
