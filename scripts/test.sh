@@ -21,4 +21,6 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON "${fuzz_args[@]}"
 cmake --build "$build" -j"$jobs"
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --repeat until-pass:2 -j"$jobs"
+# Every test runs once: a test that fails has found a fault. The long forms
+# of the seeded runs (label "long") run by hand: ctest -L long.
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -LE long -j"$jobs"
