@@ -1,8 +1,9 @@
 # cmake -DFUZZER=<program> -DSEEDS=<seed folder> -DWORK=<scratch folder>
-#       -DRUNS=<n> [-DDICT=<dictionary>] -P RunFuzzer.cmake
-# Runs every seed, then RUNS inputs mutated from them by a fixed random seed,
-# so that a run is the same every time: a smoke test, not a search (long
-# searches run by hand, see the README). New inputs go to a fresh scratch
+#       -DRUNS=<n> -DSECONDS=<n> [-DDICT=<dictionary>] -P RunFuzzer.cmake
+# Runs every seed, then up to RUNS inputs mutated from them by a fixed random
+# seed, for at most SECONDS: the same inputs in the same order every time, a
+# smoke test rather than a search (long searches run by hand, see the
+# README). New inputs go to a fresh scratch
 # corpus, never to the seeds; a crash leaves its input in the scratch folder.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
@@ -11,7 +12,7 @@ if(DICT AND EXISTS ${DICT})
   set(dictionary -dict=${DICT})
 endif()
 execute_process(
-  COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -timeout=20 -rss_limit_mb=2560 -max_len=65536
+  COMMAND ${FUZZER} -runs=${RUNS} -max_total_time=${SECONDS} -seed=1 -timeout=20 -rss_limit_mb=2560 -max_len=65536
           -print_final_stats=1 -close_fd_mask=1 ${dictionary} -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
