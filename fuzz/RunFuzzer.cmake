@@ -3,8 +3,8 @@
 # Runs every seed, then up to RUNS inputs mutated from them by a fixed random
 # seed, for at most SECONDS: the same inputs in the same order every time, a
 # smoke test rather than a search (long searches run by hand, see the
-# README). New inputs go to a fresh scratch
-# corpus, never to the seeds; a crash leaves its input in the scratch folder.
+# README). New inputs go to a fresh scratch corpus, never to the seeds; a
+# crash leaves its input in the scratch folder.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
 set(dictionary "")
