@@ -41,7 +41,6 @@ using namespace zarn::test;
 namespace {
 
 constexpr int kUndo = 68, kRedo = 69, kUndoSelection = 233, kRedoSelection = 234;
-constexpr int kSelectAll = 14, kObjectMode = 35;
 constexpr int kViewWidth = 800, kViewHeight = 600;
 
 // Two cubes of 3 x 3 x 3 sections side by side, each shown at level 2 with
