@@ -105,6 +105,16 @@ void unlinkFromEdges(Face* face, const Array<FaceCorner>& corners)
     }
 }
 
+// Whether the shapes read are all empty meshes (or none): what a model file
+// without a vertex yields.
+bool holdsNothing(const Array<Shape*>& shapes)
+{
+    for (int32_t i = 0; i < shapes.count; ++i)
+        if (shapes[i]->shapeKind() != ShapeKind::Shape || shapes[i]->vertices.count > 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 String formatExtension(const String& path)
@@ -186,6 +196,12 @@ void registerSceneWriter(const char* extension, SceneWriter writer)
         writers().erase(extension);
 }
 
+bool isSceneFormat(const String& path)
+{
+    const String extension = formatExtension(path);
+    return extension == String("zra") || extension == String("zrb");
+}
+
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
     const SceneWriter* found = findHandler(writers(), kWritableExtensions, path, "writer", reason);
@@ -215,6 +231,10 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
         return false;
     }
     removeDegenerateFaces(contents.shapes);
+    if (!isSceneFormat(path) && holdsNothing(contents.shapes)) {
+        setReason(reason, String("The file holds no shapes"));
+        return false;
+    }
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "shapes/TextureProxy.h"
 #include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/scene/SceneFileFixture.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 
 using namespace zarn::test;
 
@@ -66,8 +67,9 @@ TEST_F(Interchange, PathsReachTheFormatOfTheirLastExtension)
 {
     std::vector<std::string> calls;
     auto reader = [&](const char* tag) {
-        return [&calls, tag](const String&, Scene&, SceneContents&, String&) {
+        return [&calls, tag](const String&, Scene&, SceneContents& contents, String&) {
             calls.push_back(tag);
+            contents.shapes.append(shapetest::makeCube(1.0f).release());
             return true;
         };
     };

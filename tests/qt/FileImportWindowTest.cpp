@@ -1,6 +1,6 @@
-// Reads through the program's window: a reader that fails half-way leaves
-// the user's scene as it was and says why, and its progress shows in the
-// status bar until it ends.
+// Reads through the program's window: a reader that fails half-way, or a
+// file that holds nothing, leaves the user's scene as it was and says why;
+// progress shows in the status bar until the read ends.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +124,96 @@ TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
     }
     registerSceneReader("fac", SceneReader());
     installSceneFormats();
+}
+
+// A file that yields no shape, in any format Zarn reads, is refused by Open
+// and Load Into Scene alike: the scene, its title and the recent files stay
+// as they were, and the message says why. A Zarn scene file of an empty
+// scene still opens.
+TEST(FileImportWindow, FilesThatHoldNothingAreRefused)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    QTZ_ApplicationWindow* window = program.window.get();
+
+    // an empty scene exported as model files and saved as a scene file,
+    // then a titled scene to keep
+    for (const char* name : {"exported.obj", "exported.dae"}) {
+        script.files.push_back(QString::fromStdString((folder / name).string()));
+        program.fromMenu("Export Scene...");
+        ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+    const std::string emptyScene = (folder / "empty scene.zrb").string();
+    const std::string kept = (folder / "kept.zrb").string();
+    script.files.push_back(QString::fromStdString(emptyScene));
+    program.fromMenu("Save Scene As");
+    program.fromMenu("Cube");
+    script.files.push_back(QString::fromStdString(kept));
+    program.fromMenu("Save Scene As");
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    program.fromMenu("Cube");
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.endsWith(QStringLiteral(" - kept.zrb*")));
+    const int32_t recent = program.application()->recentFiles.count;
+
+    struct Case {
+        const char* name;
+        const char* bytes; // null: the file as exported
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"exported.obj", nullptr, "The file holds no shapes"},
+        {"exported.dae", nullptr, "The file holds no shapes"},
+        {"empty.obj", "", "The file holds no shapes"},
+        {"comments.obj", "# nothing here\nmtllib none.mtl\no nothing\n", "The file holds no shapes"},
+        {"empty.fbx", "", nullptr},
+        {"empty.dae", "", nullptr},
+        {"empty.dxf", "", nullptr},
+        {"empty.3ds", "", nullptr},
+        {"empty.fac", "", nullptr},
+        {"empty.stl", "", nullptr},
+        {"empty.zra", "", nullptr},
+        {"empty.zrb", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string file = (folder / c.name).string();
+        if (c.bytes)
+            writeWholeFile(file, c.bytes);
+        for (int command : {96, 99}) { // Open Scene..., Load Into Scene...
+            SCOPED_TRACE(std::string(c.name) + (command == 96 ? " opened" : " loaded into the scene"));
+            script.files.push_back(QString::fromStdString(file));
+            // the changes are given up for the file
+            script.asked.clear();
+            script.answers = {QStringLiteral("No")};
+            window->statusPopup->label->clear();
+            program.fromMenu(command);
+            EXPECT_EQ(script.filesGiven, script.files.size());
+            EXPECT_EQ(script.asked.size(), command == 96 ? 1u : 0u);
+            EXPECT_EQ(scene.objectManager->modelShapes.count, 2);
+            EXPECT_EQ(window->windowTitle(), title);
+            EXPECT_EQ(program.application()->recentFiles.count, recent);
+            const QString message = window->statusPopup->label->text();
+            EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.name) + QStringLiteral(" could not be loaded: ")))
+                << message.toStdString();
+            if (c.reason)
+                EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
+        }
+    }
+
+    // an empty scene is a scene
+    script.answers = {QStringLiteral("No")};
+    ASSERT_NE(scene.commandManager->modelUndoStack.changeCount, 0);
+    script.files.push_back(QString::fromStdString(emptyScene));
+    program.fromMenu(96);
+    EXPECT_EQ(scene.objectManager->modelShapes.count, 0);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - empty scene.zrb")));
 }
 
 // STL out through Export Scene and back in through Load Into Scene.
