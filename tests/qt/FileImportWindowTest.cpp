@@ -1,6 +1,7 @@
 // Reads through the program's window: a reader that fails half-way, or a
 // file that holds nothing, leaves the user's scene as it was and says why;
-// progress shows in the status bar until the read ends.
+// progress shows in the status bar until the read ends; a model file opened
+// is never written over by Save.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,61 @@ TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
     }
     registerSceneReader("fac", SceneReader());
     installSceneFormats();
+}
+
+// A model file opened is no scene file: Save asks for one, and the model
+// file and its materials stay as they were. The scene file chosen is then
+// saved in place.
+TEST(FileImportWindow, SaveOfAnOpenedModelFileAsksForASceneFile)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::filesystem::path data = std::filesystem::path(ZARN_IO_TEST_DATA) / "obj";
+    for (const char* name : {"cube_with_materials.obj", "cube_with_materials.mtl", "cube_texture.png"})
+        std::filesystem::copy_file(data / name, folder / name);
+    const std::filesystem::path obj = folder / "cube_with_materials.obj";
+    const std::filesystem::path mtl = folder / "cube_with_materials.mtl";
+    const std::string objBytes = readWholeFile(obj);
+    const std::string mtlBytes = readWholeFile(mtl);
+    const std::filesystem::path saved = folder / "boxes.zrb";
+    script.files = {QString::fromStdString(obj.string()), QString::fromStdString(saved.string())};
+
+    program.fromMenu(96); // Open Scene...
+    ASSERT_EQ(program.scene()->objectManager->modelShapes.count, 1);
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj")));
+    program.fromMenu("Cube");
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj*")));
+    program.key(Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(script.fileDialogs.size(), 2u);
+    EXPECT_EQ(script.fileDialogs[1].title, QStringLiteral("Save Scene"));
+    EXPECT_EQ(script.fileDialogs[1].filter, QStringLiteral("Zarn File (*.zrb)"));
+    EXPECT_EQ(QFileInfo(script.fileDialogs[1].proposed).dir().path(), QString::fromStdString(folder.path().string()));
+    EXPECT_TRUE(script.asked.empty());
+    EXPECT_EQ(readWholeFile(obj), objBytes);
+    EXPECT_EQ(readWholeFile(mtl), mtlBytes);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
+    EXPECT_EQ(program.application()->recentFiles[0], String(saved.string().c_str()));
+
+    // the scene file is saved in place, without a dialog
+    program.fromMenu("Cube");
+    const auto sizeBefore = std::filesystem::file_size(saved);
+    program.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(script.fileDialogs.size(), 2u);
+    EXPECT_GT(std::filesystem::file_size(saved), sizeBefore);
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
+    EXPECT_EQ(readWholeFile(obj), objBytes);
+
+    Array<Material*>& materials = program.scene()->objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
 }
 
 // A file that yields no shape, in any format Zarn reads, is refused by Open
