@@ -283,8 +283,8 @@ bool readBinary(const unsigned char* data, size_t size, StlBuild& build, Progres
             corners[c] = build.vertexFor(point, normal);
         }
         build.addTriangle(corners);
-        const size_t attribute = size_t(bytes[48]) | size_t(bytes[49]) << 8;
-        at += kRecordSize + attribute;
+        // the attribute word (bytes 48-49) is no length: colour files fill it
+        at += kRecordSize;
         if ((record & 1023) == 0)
             progress.update(int64_t(at < size ? at : size));
     }
