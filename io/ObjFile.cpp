@@ -619,13 +619,8 @@ struct ObjBuild {
 
 // --- Writing -----------------------------------------------------------------
 
-void appendFixed(std::string& out, float value)
-{
-    char buffer[64];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, double(finiteOrZero(value)), std::chars_format::fixed, 6);
-    out.append(buffer, result.ptr);
-}
+// A coordinate in the shortest form that reads back as the same float.
+void appendCoordinate(std::string& out, float value) { appendShortestNumber(out, finiteOrZero(value)); }
 
 void appendInt(std::string& out, int64_t value)
 {
@@ -912,22 +907,22 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
             vertex->mark = v;
             const Point3D p = exportPosition(chosen, *vertex);
             text += "v ";
-            appendFixed(text, p.x * scale);
+            appendCoordinate(text, p.x * scale);
             text += ' ';
-            appendFixed(text, p.y * scale);
+            appendCoordinate(text, p.y * scale);
             text += ' ';
-            appendFixed(text, p.z * scale);
+            appendCoordinate(text, p.z * scale);
             text += '\n';
             out.flushIfFull();
         }
         auto normalLine = [&](const Point3D& direction) {
             const Point3D n = exportDirection(chosen, direction);
             text += "vn ";
-            appendFixed(text, n.x);
+            appendCoordinate(text, n.x);
             text += ' ';
-            appendFixed(text, n.y);
+            appendCoordinate(text, n.y);
             text += ' ';
-            appendFixed(text, n.z);
+            appendCoordinate(text, n.z);
             text += '\n';
         };
         const bool perCorner = !chosen.instance && mesh.cornerNormals.count > 0;
@@ -960,9 +955,9 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                     Vertex* vertex = proxy->vertices[v];
                     vertex->mark = int32_t(++textureCount);
                     text += "vt ";
-                    appendFixed(text, vertex->x);
+                    appendCoordinate(text, vertex->x);
                     text += ' ';
-                    appendFixed(text, vertex->y);
+                    appendCoordinate(text, vertex->y);
                     text += '\n';
                     out.flushIfFull();
                 }
