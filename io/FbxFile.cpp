@@ -65,15 +65,38 @@ bool isRegularFile(const String& path)
     return !path.isEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.text()), error);
 }
 
+// A point of a file whose points hold up the axis given (0 X, 1 Y, 2 Z,
+// sign 1 or -1) turned so that this axis points along Y; Z up is the inverse
+// of the export's "Convert To Y Up".
+Point3D upright(const Point3D& p, int32_t axis, int32_t sign)
+{
+    switch (axis * sign) {
+    case 2: return fromYUp(p);
+    case -2: return Point3D(p.x, -p.z, p.y);
+    case -1: return Point3D(p.x, -p.y, -p.z);
+    default: break;
+    }
+    if (axis == 0)
+        return sign > 0 ? Point3D(-p.y, p.x, p.z) : Point3D(p.y, -p.x, p.z);
+    return p;
+}
+
 class FbxImport
 {
 public:
-    FbxImport(const String& path, Scene& scene, SceneContents& contents)
+    FbxImport(const String& path, Scene& scene, SceneContents& contents, int32_t upAxis, int32_t upAxisSign)
         : scene(scene), contents(contents), folder(path.folderPath())
     {
         SceneApplicationManager& options = *scene.applicationManager;
         scale = options.getFloatOption(kFbxOptions, "Import Scale Factor");
-        yUp = options.getBoolOption(kFbxOptions, "Convert To Y Up");
+        // the axis the file declares decides; "Convert To Y Up" reads a file
+        // that declares none as Z up
+        if (upAxis >= 0 && upAxis <= 2) {
+            axis = upAxis;
+            sign = upAxisSign < 0 ? -1 : 1;
+        } else {
+            axis = options.getBoolOption(kFbxOptions, "Convert To Y Up") ? 2 : 1;
+        }
     }
 
     void node(ExchangeNode& node)
@@ -95,7 +118,8 @@ private:
     SceneContents& contents;
     String folder;
     float scale = 1.0f;
-    bool yUp = true;
+    int32_t axis = 1;
+    int32_t sign = 1;
 
     // The last material of the scene's list, then of those this import made,
     // with exactly that name.
@@ -163,8 +187,7 @@ private:
             const ExchangeVector3 p = node.transform(mesh.controlPoints[k]);
             Point3D position(finiteOrZero(toFloat(p[0]) * scale), finiteOrZero(toFloat(p[1]) * scale),
                              finiteOrZero(toFloat(p[2]) * scale));
-            if (yUp)
-                position = fromYUp(position);
+            position = upright(position, axis, sign);
             Vertex* vertex = new (ObjectPool<Vertex>::allocate()) Vertex(position.x, position.y, position.z);
             vertex->mark = int32_t(k);
             local.append(vertex);
@@ -457,6 +480,9 @@ void exportExchangeScene(Scene& scene, bool selectedOnly, const String& path, Ex
     if (!std::isfinite(scale))
         scale = 1.0f;
     const bool yUp = options.getBoolOption(kFbxOptions, "Convert To Y Up");
+    // converted points are (x, -z, y): they hold Z up
+    file.upAxis = yUp ? 2 : 1;
+    file.upAxisSign = 1;
 
     Array<Material*> materials;
     {
@@ -521,9 +547,10 @@ bool writeFbx(std::FILE* file, const String& path, Scene& scene, bool selectedOn
     return true;
 }
 
-void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents)
+void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents, int32_t upAxis,
+                   int32_t upAxisSign)
 {
-    FbxImport import(path, scene, contents);
+    FbxImport import(path, scene, contents, upAxis, upAxisSign);
     // depth first in order, without recursion: a file may nest deeply
     std::vector<ExchangeNode*> pending{&node};
     while (!pending.empty()) {
@@ -541,7 +568,7 @@ void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, 
     ProgressReport progress(String("Importing ") + path.fileName(), int64_t(file.root.children.size()));
     for (size_t c = 0; c < file.root.children.size(); ++c) {
         if (file.root.children[c])
-            importFbxNode(*file.root.children[c], path, scene, contents);
+            importFbxNode(*file.root.children[c], path, scene, contents, file.upAxis, file.upAxisSign);
         progress.update(int64_t(c) + 1);
     }
 }
