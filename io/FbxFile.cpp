@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unordered_set>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -394,30 +395,43 @@ public:
             materialIndex.direct.push_back(int32_t(m));
         int32_t sharedZero = -1; // the (0, 0) entry of faces without a link
         std::vector<int32_t> corners;
+        std::vector<int32_t> pieces;
+        std::vector<std::array<int32_t, 2>> pieceSides; // inside faces with holes
         for (int32_t f = 0; f < shape.faces.count; ++f) {
             const Face* face = shape.faces[f];
             const int32_t mark = face->mark;
             const Face* proxyFace = mark >= 0 && size_t(mark) < proxyFaces.size() ? proxyFaces[size_t(mark)] : nullptr;
-            if (proxyFace && proxyFace->corners.count < face->corners.count)
+            if (proxyFace && (proxyFace->corners.count < face->corners.count || proxyFace->holes.count != face->holes.count))
                 proxyFace = nullptr;
-            corners.clear();
-            for (int32_t c = 0; c < face->corners.count; ++c) {
-                corners.push_back(face->corners[c].vertex->mark);
-                if (!hasProxy)
-                    continue;
-                const Vertex* proxyVertex = proxyFace ? proxyFace->corners[c].vertex : nullptr;
-                if (proxyVertex && proxyVertex->mark >= 0 && size_t(proxyVertex->mark) < uvs.direct.size()) {
-                    uvs.index.push_back(proxyVertex->mark);
-                } else {
-                    if (sharedZero < 0) {
-                        sharedZero = int32_t(uvs.direct.size());
-                        uvs.direct.push_back({0.0, 0.0});
+            // the formats have no holes: a face with holes goes out as pieces
+            holeFreePieces(*face, pieces);
+            const int32_t material = materialPosition(face->material);
+            for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1) {
+                corners.clear();
+                for (int32_t s = 1; s <= pieces[k]; ++s) {
+                    const int32_t local = pieces[k + size_t(s)];
+                    corners.push_back(cornerAt(*face, local)->vertex->mark);
+                    if (face->holes.count > 0 && s > 1)
+                        pieceSides.push_back({corners[corners.size() - 2], corners.back()});
+                    if (!hasProxy)
+                        continue;
+                    const FaceCorner* proxyCorner = proxyFace ? cornerAt(*proxyFace, local) : nullptr;
+                    const Vertex* proxyVertex = proxyCorner ? proxyCorner->vertex : nullptr;
+                    if (proxyVertex && proxyVertex->mark >= 0 && size_t(proxyVertex->mark) < uvs.direct.size()) {
+                        uvs.index.push_back(proxyVertex->mark);
+                    } else {
+                        if (sharedZero < 0) {
+                            sharedZero = int32_t(uvs.direct.size());
+                            uvs.direct.push_back({0.0, 0.0});
+                        }
+                        uvs.index.push_back(sharedZero);
                     }
-                    uvs.index.push_back(sharedZero);
                 }
+                if (face->holes.count > 0)
+                    pieceSides.push_back({corners.back(), corners.front()});
+                mesh.addPolygon(corners);
+                materialIndex.index.push_back(material);
             }
-            mesh.addPolygon(corners);
-            materialIndex.index.push_back(materialPosition(face->material));
             progress.update(++facesDone);
         }
         mesh.materials = std::move(materialIndex);
@@ -439,6 +453,15 @@ public:
                 continue;
             mesh.edges.push_back({a, b});
             smoothing.direct.push_back(edge->flags & ElementFlags::Crease ? 0 : 1);
+        }
+        // the sides between pieces of a face are smooth
+        for (const std::array<int32_t, 2>& side : pieceSides) {
+            const uint64_t key = (uint64_t(uint32_t(std::min(side[0], side[1]))) << 32)
+                                 | uint32_t(std::max(side[0], side[1]));
+            if (side[0] == side[1] || !seen.insert(key).second)
+                continue;
+            mesh.edges.push_back(side);
+            smoothing.direct.push_back(1);
         }
         mesh.smoothing = std::move(smoothing);
         mesh.generateNormals();
