@@ -24,6 +24,7 @@
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneFileFormats.h"
 #include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
 #include "shapes/TextureProxy.h"
 
 namespace {
@@ -663,10 +664,10 @@ void exportShape(Lib3dsFile& document, const ExportShape& shape, const ExportOpt
         if (!differs)
             continue;
         hasTexels = true;
-        for (int32_t c = 0; c < face->corners.count; ++c) {
-            const FaceCorner& corner = face->corners[c];
+        // the corners of holes too: their triangles use them
+        forEachCorner(*face, [&](const FaceCorner& corner) {
             texels[size_t(corner.vertex->index)] = {finiteOrZero(corner.u), finiteOrZero(corner.v)};
-        }
+        });
     }
 
     Shape* copy = new (ObjectPool<Shape>::allocate()) Shape(mesh);
