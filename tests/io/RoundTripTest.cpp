@@ -269,7 +269,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormat)
         {"face with a hole", [&] { add(makeQuadWithHole().release(), "holed"); }},
         {"three materials",
          [&] {
-             Shape* cube = add(makeCube().release(), "painted");
+             // small enough that six decimals would move it: every mesh of
+             // the file is written exactly
+             Shape* cube = add(makeCube(0.0012345f).release(), "painted");
              Material* paints[3] = {material("red", 1.0f), material("green", 0.5f), material("blue", 0.0f)};
              for (int32_t f = 0; f < cube->faces.count; ++f)
                  cube->faces[f]->material = paints[f / 2];
