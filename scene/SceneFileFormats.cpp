@@ -105,16 +105,6 @@ void unlinkFromEdges(Face* face, const Array<FaceCorner>& corners)
     }
 }
 
-// Whether the shapes read are all empty meshes (or none): what a model file
-// without a vertex yields.
-bool holdsNothing(const Array<Shape*>& shapes)
-{
-    for (int32_t i = 0; i < shapes.count; ++i)
-        if (shapes[i]->shapeKind() != ShapeKind::Shape || shapes[i]->vertices.count > 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 String formatExtension(const String& path)
@@ -231,9 +221,23 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
         return false;
     }
     removeDegenerateFaces(contents.shapes);
-    if (!isSceneFormat(path) && holdsNothing(contents.shapes)) {
-        setReason(reason, String("The file holds no shapes"));
-        return false;
+    // a model file brings no shape without vertices (a DXF layer or an STL
+    // solid that holds nothing), and nothing at all is no model; the scene
+    // files keep theirs, an empty scene being a scene
+    if (!isSceneFormat(path)) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < contents.shapes.count; ++i) {
+            Shape* shape = contents.shapes[i];
+            if (shape->vertices.count > 0)
+                contents.shapes[kept++] = shape;
+            else
+                shape->release();
+        }
+        contents.shapes.count = kept;
+        if (kept == 0) {
+            setReason(reason, String("The file holds no shapes"));
+            return false;
+        }
     }
     return true;
 }

@@ -87,11 +87,11 @@ bool isSceneFormat(const String& path);
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason = nullptr);
 
 // Reads path with the reader of its extension into contents, then takes the
-// faces of fewer than three corners out of the shapes read. Returns false
-// with the reason when there is no reader for the extension, the read fails,
-// or a model file yields no shape that holds a vertex ("The file holds no
-// shapes"; a Zarn scene file of an empty scene is a scene); the live scene is
-// untouched either way.
+// faces of fewer than three corners out of the shapes read and, unless the
+// file is a scene file ("zra", "zrb"), the shapes without vertices. Returns
+// false with the reason when there is no reader for the extension, the read
+// fails, or a model file yields no shape ("The file holds no shapes"; a scene
+// file of an empty scene is a scene); the live scene is untouched either way.
 bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, String* reason = nullptr);
 
 // readSceneFile, then the shapes read join the live scene in one undo step.
