@@ -159,6 +159,10 @@ QImage tintImage(const QImage& image, const ByteColour& colour)
     return tinted;
 }
 
+namespace {
+
+// The tick of a checked box in the colour, on a transparent 22 x 22 image
+// (twice the box, so that it stays sharp at a device-pixel ratio of 2).
 QImage checkTickImage(const ByteColour& colour)
 {
     QImage image(22, 22, QImage::Format_ARGB32);
@@ -170,8 +174,6 @@ QImage checkTickImage(const ByteColour& colour)
     painter.drawPolyline(stroke, 3);
     return image;
 }
-
-namespace {
 
 // Saves the image as a new PNG in folder; the path, which names no file when
 // the image is empty or saving failed.

@@ -68,9 +68,6 @@ QImage tintImage(const QImage& image, const ByteColour& colour);
 // Recolours the resource image and saves it as a new PNG in folder; the
 // path, which names no file when loading or saving failed.
 QString saveTintedImage(const QString& resource, const ByteColour& colour, const String& folder);
-// The tick of a checked box in the colour, on a transparent 22 x 22 image
-// (twice the box, so that it stays sharp at a device-pixel ratio of 2).
-QImage checkTickImage(const ByteColour& colour);
 
 // Sets the shared colours, the palette of the main window, its status bar
 // and the application, and the style sheet on the main window, whose five
