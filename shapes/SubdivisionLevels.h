@@ -113,8 +113,9 @@ struct DisplacementSnapshot {
         Face* face = nullptr;
         Array<Vertex*> corners;
         Array<Point3D> values;
-        // Undisplaced position of each value's vertex; kept only by a capture
-        // with places, for faces whose corners turn before the restore.
+        // Place of each value's vertex on its face under linear refinement,
+        // which no refinement rule moves; kept only by a capture with places,
+        // for faces whose corners turn before the restore.
         Array<Point3D> places;
     };
 
@@ -124,13 +125,13 @@ struct DisplacementSnapshot {
 
     // Fills the (empty) snapshot from the shape; shape stays null when the
     // shape has no level above the base. withPlaces also keeps where each
-    // vertex sits without its displacement.
+    // vertex sits on its face under linear refinement.
     void capture(Shape* source, bool withPlaces = false);
     // Gives every face that still belongs to `shape`, with the same corner
     // vertices as at capture, its displacement back (building missing levels
     // within the maximum), then recomputes the shape. With places kept, a
     // face whose corners are the captured ones in another order (turned or
-    // reversed) gets each value at the vertex sitting where it sat.
+    // reversed) gets each value at the vertex in the place of its own.
     void restore();
     // Fills the (empty) snapshot with the displacement under the listed faces
     // of source alone.
