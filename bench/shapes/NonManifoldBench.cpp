@@ -19,6 +19,7 @@
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
+#include "bench/shapes/OsdPosition.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -35,16 +36,7 @@ using zarn::test::ShapePtr;
 constexpr int kLevels = 3;
 constexpr double kAgreement = 1e-5;
 
-struct Position {
-    float p[3];
-    void Clear(void* = nullptr) { p[0] = p[1] = p[2] = 0.0f; }
-    void AddWithWeight(const Position& src, float w)
-    {
-        p[0] += w * src.p[0];
-        p[1] += w * src.p[1];
-        p[2] += w * src.p[2];
-    }
-};
+using Position = zarn::bench::OsdPosition;
 
 struct OsdLevels {
     std::unique_ptr<Far::TopologyRefiner> refiner;

@@ -229,12 +229,6 @@ ReferenceLevel refine(const ReferenceLevel& level)
     return ::testing::AssertionSuccess();
 }
 
-struct PartialSwitch {
-    bool was = SubdivisionLevels::partialRebuildEnabled;
-    explicit PartialSwitch(bool on) { SubdivisionLevels::partialRebuildEnabled = on; }
-    ~PartialSwitch() { SubdivisionLevels::partialRebuildEnabled = was; }
-};
-
 // Each shape's levels 1 and 2 lie where the reference puts them, every
 // stencil sums to 1, and a non-manifold edge whose ends stay in place stays
 // straight (the fin edge, which would bend or lift with smooth ends).

@@ -29,12 +29,6 @@ using zarn::test::checkLevels;
 
 namespace {
 
-struct PartialSwitch {
-    bool was = SubdivisionLevels::partialRebuildEnabled;
-    explicit PartialSwitch(bool on) { SubdivisionLevels::partialRebuildEnabled = on; }
-    ~PartialSwitch() { SubdivisionLevels::partialRebuildEnabled = was; }
-};
-
 // One stencil entry with its source named by canonical number.
 using Term = std::tuple<int, int, float>; // kind, source, weight
 
