@@ -169,6 +169,12 @@ using LinearPlaces = std::vector<std::vector<Point3D>>;
 LinearPlaces linearPlaces(Shape* shape, int levels)
 {
     LinearPlaces places(size_t(levels) + 1);
+    // every vertex is found by its index
+    for (int L = 0; L <= levels; ++L) {
+        const Array<Vertex*>& list = shape->subdivision.levelMesh(L)->vertices;
+        for (int i = 0; i < list.count; ++i)
+            list.data[i]->index = i;
+    }
     const Array<Vertex*>& base = shape->vertices;
     for (int i = 0; i < base.count; ++i)
         places[0].push_back(*base.data[i]);
