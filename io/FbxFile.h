@@ -7,6 +7,7 @@
 // (comID 100147).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/String.h"
@@ -24,12 +25,15 @@ bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Sc
                   SceneContents& contents, String& reason);
 
 // Converts the nodes below the file's root for the file at path (textures
-// are looked for in its folder). The layer's meshes get their edge arrays
-// and smoothing computed on the way.
+// are looked for in its folder), turned upright by the up axis the file
+// declares, or by "Convert To Y Up" (a Z-up file) when it declares none. The
+// layer's meshes get their edge arrays and smoothing computed on the way.
 void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, SceneContents& contents);
 // One node, its materials and its mesh when it is a mesh node, then its
-// children depth first in order.
-void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents);
+// children depth first in order; upAxis and upAxisSign as ExchangeScene's
+// (-1: none declared).
+void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents,
+                   int32_t upAxis = -1, int32_t upAxisSign = 1);
 
 // The exchange scene an export hands to the layer: one mesh node per shape
 // and instance (an instance as its master's mesh at world positions, under
@@ -37,7 +41,8 @@ void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneCo
 // material's position among them (-1 for the default material); one UV set
 // from the shape's UV proxies (none without a proxy; a face no link covers
 // takes one shared (0, 0) entry); creased edges hard, as per-corner normals.
-// Progress goes out as "Exporting <file name>" over the faces.
+// With "Convert To Y Up" the points are (x, -z, y) and the file declares Z
+// up, else Y up. Progress goes out as "Exporting <file name>" over the faces.
 void exportExchangeScene(Scene& scene, bool selectedOnly, const String& path, ExchangeScene& file);
 // The export written onto file as ASCII FBX, or COLLADA for a path ending in
 // "dae" (either case).

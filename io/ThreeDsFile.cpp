@@ -24,6 +24,7 @@
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneFileFormats.h"
 #include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
 #include "shapes/TextureProxy.h"
 
 namespace {
@@ -498,8 +499,10 @@ struct ImportOptions {
     bool detriangulate = true;
 };
 
+// The shape of a mesh; unused counts the points no face uses, which are
+// left out (files park them far away).
 Shape* newShape(const Lib3dsMesh& mesh, const ImportOptions& options,
-                const std::unordered_map<std::string, Material*>& materials)
+                const std::unordered_map<std::string, Material*>& materials, int64_t& unused)
 {
     Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
     const int32_t pointCount = int32_t(mesh.points);
@@ -547,6 +550,23 @@ Shape* newShape(const Lib3dsMesh& mesh, const ImportOptions& options,
         if (!(triangle.flags & LIB3DS_FACE_FLAG_VIS_AB))
             hidden.emplace_back(a, b);
     }
+
+    for (int32_t i = 0; i < shape->vertices.count; ++i)
+        shape->vertices[i]->mark = 0;
+    for (int32_t f = 0; f < shape->faces.count; ++f)
+        for (int32_t c = 0; c < shape->faces[f]->corners.count; ++c)
+            shape->faces[f]->corners[c].vertex->mark = 1;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < shape->vertices.count; ++i) {
+        Vertex* vertex = shape->vertices[i];
+        if (vertex->mark == 1) {
+            shape->vertices[kept++] = vertex;
+        } else {
+            vertex->release();
+            ++unused;
+        }
+    }
+    shape->vertices.count = kept;
 
     shape->rebuildTopology(true);
     if (!hidden.empty())
@@ -644,10 +664,10 @@ void exportShape(Lib3dsFile& document, const ExportShape& shape, const ExportOpt
         if (!differs)
             continue;
         hasTexels = true;
-        for (int32_t c = 0; c < face->corners.count; ++c) {
-            const FaceCorner& corner = face->corners[c];
+        // the corners of holes too: their triangles use them
+        forEachCorner(*face, [&](const FaceCorner& corner) {
             texels[size_t(corner.vertex->index)] = {finiteOrZero(corner.u), finiteOrZero(corner.v)};
-        }
+        });
     }
 
     Shape* copy = new (ObjectPool<Shape>::allocate()) Shape(mesh);
@@ -769,13 +789,17 @@ bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Sc
     ProgressReport progress(String("Importing ") + path.fileName(), meshCount);
     Array<Shape*> shapes;
     int32_t done = 0;
+    int64_t unused = 0;
     for (Lib3dsMesh* mesh = document->meshes; mesh; mesh = mesh->next) {
-        Shape* shape = newShape(*mesh, options, byName);
+        Shape* shape = newShape(*mesh, options, byName, unused);
         contents.shapes.append(shape);
         shapes.append(shape);
         progress.update(++done);
     }
     lib3ds_file_free(document);
+    if (unused > 0)
+        contents.notice = path.fileName() + ": " + std::to_string(unused).c_str()
+                          + (unused == 1 ? " point that no face uses was left out." : " points that no face uses were left out.");
 
     // each shape's UV proxy from the coordinates its corners hold
     for (int32_t i = 0; i < shapes.count; ++i) {

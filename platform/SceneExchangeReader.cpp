@@ -459,6 +459,43 @@ private:
     }
 };
 
+// The up axis the file states (see ExchangeScene): COLLADA's <up_axis> in
+// the document's asset, FBX's global "UpAxis" and "UpAxisSign", which
+// assimp hands over as metadata (with its defaults when the file has none).
+void readUpAxis(const unsigned char* data, size_t size, const char* format, const aiScene& read,
+                ExchangeScene& scene)
+{
+    scene.upAxis = -1;
+    scene.upAxisSign = 1;
+    if (std::strcmp(format, "dae") == 0) {
+        static const char tag[] = "<up_axis>";
+        const size_t length = sizeof tag - 1;
+        for (size_t i = 0; i + length <= size; ++i) {
+            if (size - i >= 8 && std::memcmp(data + i, "</asset>", 8) == 0)
+                return;
+            if (std::memcmp(data + i, tag, length) != 0)
+                continue;
+            size_t k = i + length;
+            while (k < size && (data[k] == ' ' || data[k] == '\t' || data[k] == '\n' || data[k] == '\r'))
+                ++k;
+            if (k + 4 <= size && std::memcmp(data + k + 1, "_UP", 3) == 0) {
+                const char axis = char(data[k]);
+                scene.upAxis = axis == 'X' ? 0 : axis == 'Y' ? 1 : axis == 'Z' ? 2 : -1;
+            }
+            return;
+        }
+        return;
+    }
+    int32_t axis = -1;
+    int32_t sign = 1;
+    if (!contains(data, size, "UpAxis") || !read.mMetaData || !read.mMetaData->Get("UpAxis", axis) || axis < 0
+        || axis > 2)
+        return;
+    scene.upAxis = axis;
+    if (read.mMetaData->Get("UpAxisSign", sign) && sign < 0)
+        scene.upAxisSign = -1;
+}
+
 } // namespace
 
 bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason)
@@ -484,6 +521,7 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
             return false;
         }
         SceneBuilder(*read, scene).build(*read->mRootNode);
+        readUpAxis(data, size, format, *read, scene);
         return true;
     } catch (const std::exception& error) {
         reason = error.what();

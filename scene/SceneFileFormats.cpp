@@ -215,6 +215,20 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
         return false;
     }
     removeDegenerateFaces(contents.shapes);
+    // an interchange file brings no shape without vertices (a DXF layer or
+    // an STL solid that holds nothing); the scene files keep theirs
+    const String extension = formatExtension(path);
+    if (extension != "zra" && extension != "zrb") {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < contents.shapes.count; ++i) {
+            Shape* shape = contents.shapes[i];
+            if (shape->vertices.count > 0)
+                contents.shapes[kept++] = shape;
+            else
+                shape->release();
+        }
+        contents.shapes.count = kept;
+    }
     return true;
 }
 

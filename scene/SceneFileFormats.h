@@ -83,7 +83,8 @@ String formatExtension(const String& path);
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason = nullptr);
 
 // Reads path with the reader of its extension into contents, then takes the
-// faces of fewer than three corners out of the shapes read. Returns false
+// faces of fewer than three corners out of the shapes read and, unless the
+// file is a scene file ("zra", "zrb"), the shapes without vertices. Returns false
 // with the reason when there is no reader for the extension or the read
 // fails; the live scene is untouched either way.
 bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, String* reason = nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -133,11 +134,12 @@ public:
 };
 
 // A COLLADA file of one triangle node; positions and index list as given.
-std::string colladaTriangle(const std::string& positions, const std::string& indices)
+std::string colladaTriangle(const std::string& positions, const std::string& indices,
+                            const std::string& upAxis = "<up_axis>Y_UP</up_axis>")
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <asset><unit name="meter" meter="1"/>)" + upAxis + R"(</asset>
   <library_geometries>
     <geometry id="tri-mesh" name="tri">
       <mesh>
@@ -499,6 +501,110 @@ TEST_F(Fbx, FilesOfAnotherWriter)
             for (int32_t s = 0; s < contents.shapes.count; ++s)
                 EXPECT_TRUE(checkTopology(*contents.shapes[s]));
         }
+    }
+}
+
+// The up axis a file declares turns its points upright whatever "Convert
+// To Y Up" says; the option decides for a file that declares none (Z up
+// when on).
+TEST_F(Fbx, TheDeclaredUpAxisDecides)
+{
+    struct Row {
+        const char* declared;
+        bool option;
+        std::array<float, 3> point; // where the file's (1, 2, 3) lands
+    };
+    const Row rows[] = {
+        {"<up_axis>Z_UP</up_axis>", false, {1, 3, -2}}, {"<up_axis>Z_UP</up_axis>", true, {1, 3, -2}},
+        {"<up_axis>Y_UP</up_axis>", true, {1, 2, 3}},   {"<up_axis> X_UP </up_axis>", false, {-2, 1, 3}},
+        {"", true, {1, 3, -2}},                         {"", false, {1, 2, 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.declared) + (r.option ? " with the option" : " without"));
+        setYUp(r.option);
+        SceneContents contents;
+        String reason;
+        ASSERT_TRUE(readBytes(colladaTriangle("1 2 3 0 0 0 1 0 0", "0 1 2", r.declared), contents, reason))
+            << reason.text();
+        ASSERT_EQ(contents.shapes.count, 1);
+        const Vertex& v = *contents.shapes[0]->vertices[0];
+        EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), r.point);
+    }
+
+    // an FBX file's global settings: Z up, and -Z up
+    for (int sign : {1, -1}) {
+        setYUp(false);
+        ExchangeScene file;
+        file.upAxis = 2;
+        file.upAxisSign = sign;
+        addMeshNode(file.root, "tri", {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}}, {{0, 1, 2}});
+        std::vector<unsigned char> bytes;
+        std::string why;
+        ASSERT_TRUE(writeExchangeScene(file, "fbx", bytes, why)) << why;
+        ExchangeScene back;
+        ASSERT_TRUE(readExchangeScene(bytes.data(), bytes.size(), back, why)) << why;
+        EXPECT_EQ(back.upAxis, 2);
+        EXPECT_EQ(back.upAxisSign, sign);
+        SceneContents contents;
+        import(back, contents);
+        ASSERT_EQ(contents.shapes.count, 1);
+        const Vertex& v = *contents.shapes[0]->vertices[0];
+        EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), (sign > 0 ? std::array<float, 3>{1, 3, -2}
+                                                                      : std::array<float, 3>{1, -3, 2}));
+    }
+}
+
+// ASCII FBX positions, normals and texture coordinates in the shortest form
+// that reads back as the same float, tiny and large values too.
+TEST(FbxLayer, AsciiNumbersReadBackAsTheSameFloats)
+{
+    const std::vector<ExchangeVector3> points = {{0.5, 0.0002, -1e-7}, {123456.7f, 0.00012345678f, 2.0 / 3.0},
+                                                 {-0.0, 1, 3.0e-4}};
+    ExchangeScene file;
+    ExchangeNode& node = addMeshNode(file.root, "tri", points, {{0, 1, 2}});
+    ExchangeElement<ExchangeVector2> uvs;
+    uvs.direct = {{0.1, 1.0 / 3.0}, {1e-6, 0.5}, {0.25, 0.75}};
+    node.mesh->uvSets.push_back(uvs);
+    ExchangeElement<ExchangeVector3> normals;
+    normals.direct = {{0, 0.6, 0.8}, {0, 0.6, 0.8}, {1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0}};
+    node.mesh->normals = normals;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    ASSERT_TRUE(writeExchangeScene(file, "fbx", bytes, why)) << why;
+    const std::string text(bytes.begin(), bytes.end());
+    // the positions' text holds the very floats
+    const std::string head = "Vertices: *9 {\n\t\t\ta: ";
+    const size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::string list = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
+    EXPECT_EQ(list, "0.5,2e-04,-1e-07,123456.7,0.00012345678,0.6666667,-0,1,3e-04");
+    for (size_t start = 0, k = 0; start < list.size(); ++k) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        float value = 0.0f;
+        std::from_chars(list.data() + start, list.data() + comma, value);
+        EXPECT_EQ(std::signbit(value), std::signbit(float(points[k / 3][k % 3])));
+        EXPECT_EQ(value, float(points[k / 3][k % 3])) << k;
+        start = comma + 1;
+    }
+
+    // assimp's reader takes them within an ulp or two
+    ExchangeScene back;
+    ASSERT_TRUE(readExchangeScene(bytes.data(), bytes.size(), back, why)) << why;
+    ASSERT_EQ(back.root.children.size(), 1u);
+    const ExchangeMesh& mesh = *back.root.children[0]->mesh;
+    ASSERT_EQ(mesh.controlPoints.size(), 3u);
+    for (size_t p = 0; p < 3; ++p)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(float(mesh.controlPoints[p][k]), float(points[p][k])) << p << " " << k;
+    ASSERT_EQ(mesh.uvSets.size(), 1u);
+    ASSERT_TRUE(mesh.normals);
+    for (size_t c = 0; c < 3; ++c) {
+        const ExchangeVector2* uv = mesh.uvSets[0].value(c);
+        ASSERT_TRUE(uv);
+        EXPECT_FLOAT_EQ(float((*uv)[1]), float(uvs.direct[c][1]));
+        const ExchangeVector3* n = mesh.normals->value(c);
+        ASSERT_TRUE(n);
+        EXPECT_FLOAT_EQ(float((*n)[0]), float(normals.direct[c][0]));
     }
 }
 

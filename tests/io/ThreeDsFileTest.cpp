@@ -695,6 +695,45 @@ TEST_F(ThreeDs, LargeMeshesAreSplit)
 
 // Files of other programs: the triangle totals assimp reports, and every
 // file of two game packages read soundly both ways.
+// A game's model whose meshes hold points no face uses, some near 1e35: they
+// are left out and told, and the shapes span what the peer draws.
+TEST_F(ThreeDs, PointsNoFaceUsesAreLeftOut)
+{
+    const std::string file = ZARN_IO_TEST_DATA "/3ds/pickup2.3ds";
+    item("De-Triangulate On Import")->setBoolValue(false);
+    SceneContents contents;
+    ASSERT_TRUE(readFile(file, contents));
+    EXPECT_EQ(std::string(contents.notice.text()), "pickup2.3ds: 24 points that no face uses were left out.");
+    const PeerModel peer = readWithPeer(file);
+    ASSERT_TRUE(peer.loaded) << peer.error;
+    std::array<float, 3> low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    for (const auto& face : peer.faces)
+        for (const auto& p : face)
+            for (size_t k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], p[k]);
+                high[k] = std::max(high[k], p[k]);
+            }
+    int triangles = 0, points = 0;
+    for (int32_t s = 0; s < modelOf(contents).count; ++s) {
+        const Shape& shape = *modelOf(contents)[s];
+        EXPECT_TRUE(checkTopology(shape));
+        triangles += shape.faces.count;
+        points += shape.vertices.count;
+        for (int32_t v = 0; v < shape.vertices.count; ++v) {
+            const Vertex& at = *shape.vertices[v];
+            const float p[3] = {at.x, at.y, at.z};
+            // the peer places meshes by their node matrices too: one percent
+            for (size_t k = 0; k < 3; ++k) {
+                const float slack = 0.01f * (high[k] - low[k]);
+                EXPECT_GE(p[k], low[k] - slack);
+                EXPECT_LE(p[k], high[k] + slack);
+            }
+        }
+    }
+    EXPECT_EQ(triangles, peer.faceCount());
+    EXPECT_EQ(points, 722 - 24);
+}
+
 TEST_F(ThreeDs, FilesOfOtherPrograms)
 {
     const std::string data = ZARN_IO_TEST_DATA "/3ds/";

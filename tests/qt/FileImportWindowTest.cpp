@@ -319,8 +319,9 @@ TEST(FileImportWindow, DxfExportAndImport)
 
         scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
-        // the reader's first shape stays empty; the layer's holds the cube
-        shapes += form ? 2 : 3; // the polyface form leaves its POLYLINE's shape too
+        // the layer's shape holds the cube; the shapes the reader left empty
+        // (its first, the polyface form's POLYLINE's) stay out
+        shapes += 1;
         ASSERT_EQ(scene.objectManager->modelShapes.count, shapes);
         const Shape& read = *scene.objectManager->modelShapes[shapes - 1];
         EXPECT_EQ(read.name, String("box"));
