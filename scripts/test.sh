@@ -5,7 +5,7 @@
 # they link, and run as tests of the first (label "fuzz").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" test
 build="$root/build/test"
 jobs="${ZARN_JOBS:-$(nproc)}"
 

@@ -1,6 +1,7 @@
-// Reads through the program's window: a reader that fails half-way leaves
-// the user's scene as it was and says why, and its progress shows in the
-// status bar until it ends.
+// Reads through the program's window: a reader that fails half-way, or a
+// file that holds nothing, leaves the user's scene as it was and says why;
+// progress shows in the status bar until the read ends; a model file opened
+// is never written over by Save.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,151 @@ TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
     }
     registerSceneReader("fac", SceneReader());
     installSceneFormats();
+}
+
+// A model file opened is no scene file: Save asks for one, and the model
+// file and its materials stay as they were. The scene file chosen is then
+// saved in place.
+TEST(FileImportWindow, SaveOfAnOpenedModelFileAsksForASceneFile)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::filesystem::path data = std::filesystem::path(ZARN_IO_TEST_DATA) / "obj";
+    for (const char* name : {"cube_with_materials.obj", "cube_with_materials.mtl", "cube_texture.png"})
+        std::filesystem::copy_file(data / name, folder / name);
+    const std::filesystem::path obj = folder / "cube_with_materials.obj";
+    const std::filesystem::path mtl = folder / "cube_with_materials.mtl";
+    const std::string objBytes = readWholeFile(obj);
+    const std::string mtlBytes = readWholeFile(mtl);
+    const std::filesystem::path saved = folder / "boxes.zrb";
+    script.files = {QString::fromStdString(obj.string()), QString::fromStdString(saved.string())};
+
+    program.fromMenu(96); // Open Scene...
+    ASSERT_EQ(program.scene()->objectManager->modelShapes.count, 1);
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj")));
+    program.fromMenu("Cube");
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj*")));
+    program.key(Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(script.fileDialogs.size(), 2u);
+    EXPECT_EQ(script.fileDialogs[1].title, QStringLiteral("Save Scene"));
+    EXPECT_EQ(script.fileDialogs[1].filter, QStringLiteral("Zarn File (*.zrb)"));
+    EXPECT_EQ(QFileInfo(script.fileDialogs[1].proposed).dir().path(), QString::fromStdString(folder.path().string()));
+    EXPECT_TRUE(script.asked.empty());
+    EXPECT_EQ(readWholeFile(obj), objBytes);
+    EXPECT_EQ(readWholeFile(mtl), mtlBytes);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
+    EXPECT_EQ(program.application()->recentFiles[0], String(saved.string().c_str()));
+
+    // the scene file is saved in place, without a dialog
+    program.fromMenu("Cube");
+    const auto sizeBefore = std::filesystem::file_size(saved);
+    program.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(script.fileDialogs.size(), 2u);
+    EXPECT_GT(std::filesystem::file_size(saved), sizeBefore);
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
+    EXPECT_EQ(readWholeFile(obj), objBytes);
+
+    Array<Material*>& materials = program.scene()->objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
+}
+
+// A file that yields no shape, in any format Zarn reads, is refused by Open
+// and Load Into Scene alike: the scene, its title and the recent files stay
+// as they were, and the message says why. A Zarn scene file of an empty
+// scene still opens.
+TEST(FileImportWindow, FilesThatHoldNothingAreRefused)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    QTZ_ApplicationWindow* window = program.window.get();
+
+    // an empty scene exported as model files and saved as a scene file,
+    // then a titled scene to keep
+    for (const char* name : {"exported.obj", "exported.dae"}) {
+        script.files.push_back(QString::fromStdString((folder / name).string()));
+        program.fromMenu("Export Scene...");
+        ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+    const std::string emptyScene = (folder / "empty scene.zrb").string();
+    const std::string kept = (folder / "kept.zrb").string();
+    script.files.push_back(QString::fromStdString(emptyScene));
+    program.fromMenu("Save Scene As");
+    program.fromMenu("Cube");
+    script.files.push_back(QString::fromStdString(kept));
+    program.fromMenu("Save Scene As");
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    program.fromMenu("Cube");
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.endsWith(QStringLiteral(" - kept.zrb*")));
+    const int32_t recent = program.application()->recentFiles.count;
+
+    struct Case {
+        const char* name;
+        const char* bytes; // null: the file as exported
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"exported.obj", nullptr, "The file holds no shapes"},
+        {"exported.dae", nullptr, "The file holds no shapes"},
+        {"empty.obj", "", "The file holds no shapes"},
+        {"comments.obj", "# nothing here\nmtllib none.mtl\no nothing\n", "The file holds no shapes"},
+        {"empty.fbx", "", nullptr},
+        {"empty.dae", "", nullptr},
+        {"empty.dxf", "", nullptr},
+        {"empty.3ds", "", nullptr},
+        {"empty.fac", "", nullptr},
+        {"empty.stl", "", nullptr},
+        {"empty.zra", "", nullptr},
+        {"empty.zrb", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string file = (folder / c.name).string();
+        if (c.bytes)
+            writeWholeFile(file, c.bytes);
+        for (int command : {96, 99}) { // Open Scene..., Load Into Scene...
+            SCOPED_TRACE(std::string(c.name) + (command == 96 ? " opened" : " loaded into the scene"));
+            script.files.push_back(QString::fromStdString(file));
+            // the changes are given up for the file
+            script.asked.clear();
+            script.answers = {QStringLiteral("No")};
+            window->statusPopup->label->clear();
+            program.fromMenu(command);
+            EXPECT_EQ(script.filesGiven, script.files.size());
+            EXPECT_EQ(script.asked.size(), command == 96 ? 1u : 0u);
+            EXPECT_EQ(scene.objectManager->modelShapes.count, 2);
+            EXPECT_EQ(window->windowTitle(), title);
+            EXPECT_EQ(program.application()->recentFiles.count, recent);
+            const QString message = window->statusPopup->label->text();
+            EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.name) + QStringLiteral(" could not be loaded: ")))
+                << message.toStdString();
+            if (c.reason)
+                EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
+        }
+    }
+
+    // an empty scene is a scene
+    script.answers = {QStringLiteral("No")};
+    ASSERT_NE(scene.commandManager->modelUndoStack.changeCount, 0);
+    script.files.push_back(QString::fromStdString(emptyScene));
+    program.fromMenu(96);
+    EXPECT_EQ(scene.objectManager->modelShapes.count, 0);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - empty scene.zrb")));
 }
 
 // STL out through Export Scene and back in through Load Into Scene.
