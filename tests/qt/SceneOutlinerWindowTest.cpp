@@ -116,13 +116,16 @@ struct Outliner {
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, modifiers, QPoint(20, at.y()));
         QCoreApplication::processEvents();
     }
-    void clickButton(QTZ_SceneWindowTreeItem* item, QPushButton* button, Qt::MouseButton mouse)
+    // The click, then the events it left; a click that opens a popup takes
+    // none (see chooseInPopup).
+    void clickButton(QTZ_SceneWindowTreeItem* item, QPushButton* button, Qt::MouseButton mouse, bool settle = true)
     {
         tree()->scrollToItem(item);
         window->createVisibleRowWidgets();
         button->window()->activateWindow();
         QTest::mouseClick(button, mouse, Qt::NoModifier, button->rect().center());
-        QCoreApplication::processEvents();
+        if (settle)
+            QCoreApplication::processEvents();
     }
     QTZ_SceneWindowWidgetShape* shapeWidget(int i)
     {
@@ -150,19 +153,17 @@ void hoverIn(QMenu* menu, QAction* action)
 }
 
 // The popup that the click opened, driven by the mouse through its labels
-// (a submenu first when given).
-void chooseInPopup(const std::function<void()>& open, const char* submenu, const char* label)
+// (a submenu first when given). A focus change closes every popup: the
+// focus that a closed popup hands back late, or another window on the
+// shared display. So the click waits until no popup is left and the window
+// is active, and the popup is driven with no event taken in between.
+void chooseInPopup(QWidget* window, const std::function<void()>& open, const char* submenu, const char* label)
 {
-    // A focus change closes every popup: the focus a closed popup hands back
-    // late, or another test's window on the shared display. The popup is
-    // opened again then.
-    QMenu* menu = nullptr;
-    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
-        open();
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            QTest::qWait(200);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    open();
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     if (submenu) {
         QAction* opener = nullptr;
@@ -172,7 +173,6 @@ void chooseInPopup(const std::function<void()>& open, const char* submenu, const
         ASSERT_TRUE(opener) << submenu;
         hoverIn(menu, opener);
         QTest::keyClick(menu, Qt::Key_Right);
-        QCoreApplication::processEvents();
         menu = opener->menu();
         ASSERT_TRUE(menu && menu->isVisible()) << submenu;
     }
@@ -413,12 +413,18 @@ TEST_F(SceneOutliner, ShapeRowButtonsAndTheirMenus)
 
     // "All Others To" ▸ "Ghosted Shade" through the real popup
     own->setShadeMode(ShadeMode::Flat);
-    chooseInPopup([&] { outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton); }, "All Others To", "Ghosted Shade");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton, false); },
+        "All Others To", "Ghosted Shade");
     EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Ghosted);
     EXPECT_EQ(own->shadeMode(), ShadeMode::Flat);
 
     // "Set Default" ▸ "Hide" changes the next layer clicks of every row
-    chooseInPopup([&] { outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton); }, "Set Default", "Hide");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton, false); }, "Set Default",
+        "Hide");
     EXPECT_EQ(QTZ_SceneWindowWidgetShape::defaultLayerAction, 100081);
     outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::LeftButton);
     EXPECT_TRUE(shapes[1]->flags & kHidden);
@@ -491,10 +497,16 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     EXPECT_FALSE(shapes[0]->flags & kNotSelectable);
     outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::MiddleButton);
     EXPECT_FALSE(third->display & DisplayFlags::Locked);
-    chooseInPopup([&] { outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton); }, nullptr, "Locked");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton, false); }, nullptr,
+        "Locked");
     EXPECT_TRUE(shapes[0]->flags & kNotSelectable);
     EXPECT_FALSE(shapes[0]->display & DisplayFlags::Locked);
-    chooseInPopup([&] { outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton); }, nullptr, "Smooth Flat Shade");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton, false); }, nullptr,
+        "Smooth Flat Shade");
     EXPECT_EQ(shapes[0]->shadeMode(), ShadeMode::Smooth);
     EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Smooth);
 
@@ -510,10 +522,14 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     outliner.tree()->setCurrentItem(vertexRow, 0, QItemSelectionModel::NoUpdate);
     const QPoint at(20, outliner.tree()->visualItemRect(vertexRow).center().y());
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outliner.tree()->viewport()->mapToGlobal(at));
-    chooseInPopup([&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr, "Set Members");
+    chooseInPopup(
+        outliner.tree()->window(), [&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr,
+        "Set Members");
     EXPECT_EQ(vertexRow->group->kind, SelectionGroup::FaceGroup);
     EXPECT_EQ(vertexRow->group->members.count, 2);
-    chooseInPopup([&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr, "Remove Group");
+    chooseInPopup(
+        outliner.tree()->window(), [&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr,
+        "Remove Group");
     EXPECT_EQ(scene->objectManager->selectionGroups.count, 2);
     settle(program);
     EXPECT_EQ(outliner.window->groupsBranch->childCount(), 2);
