@@ -1,15 +1,20 @@
 // The "Scene Editor" of the real window: rows following the scene both
 // ways, selection by clicks, rename in place, Delete with its undo, the four
-// buttons of shape and group rows with their popups, and the group menu.
+// buttons of shape and group rows with their popups, the group menu, and the
+// layer button's default after the program starts again.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
@@ -185,6 +190,36 @@ void chooseInPopup(QWidget* window, const std::function<void()>& open, const cha
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QApplication::activePopupWidget()) << label;
+}
+
+// The row's buttons as the user sees them: the shown push buttons whose
+// middle lies in the row's band, from left to right (layer, shading, hiding,
+// locking); null while the row shows fewer than position + 1.
+QPushButton* buttonInRow(QTreeWidget* tree, QTreeWidgetItem* row, int position)
+{
+    tree->scrollToItem(row);
+    const QRect band = tree->visualItemRect(row);
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* button : tree->viewport()->findChildren<QPushButton*>()) {
+        const QPoint middle = button->mapTo(tree->viewport(), button->rect().center());
+        if (button->isVisible() && middle.y() >= band.top() && middle.y() <= band.bottom())
+            buttons.push_back(button);
+    }
+    std::sort(buttons.begin(), buttons.end(), [tree](QPushButton* a, QPushButton* b) {
+        return a->mapTo(tree->viewport(), QPoint()).x() < b->mapTo(tree->viewport(), QPoint()).x();
+    });
+    return position < int(buttons.size()) ? buttons[size_t(position)] : nullptr;
+}
+
+// The button waited for until its row shows it, then clicked; a click that
+// opens a popup takes no event after it (see chooseInPopup).
+void clickInRow(QTreeWidget* tree, QTreeWidgetItem* row, int position, Qt::MouseButton mouse, bool settle = true)
+{
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = buttonInRow(tree, row, position)) != nullptr; }));
+    QTest::mouseClick(button, mouse, Qt::NoModifier, button->rect().center());
+    if (settle)
+        QCoreApplication::processEvents();
 }
 
 Array<Geometry*> arrayOfGeometry(std::initializer_list<Geometry*> items)
@@ -661,4 +696,74 @@ TEST_F(SceneOutliner, Look)
     }
     EXPECT_NE(backgrounds[0], backgrounds[1]);
     EXPECT_EQ(backgrounds[0], backgrounds[2]);
+}
+
+// The layer button's default is not kept: set to "Hide" in one session, it
+// is "Wireframe and Lock" again when the program starts anew (a new process
+// on the same data folder).
+TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
+{
+    const Qt::MouseButton left = Qt::LeftButton, right = Qt::RightButton;
+    constexpr int layer = 0;
+    if (qEnvironmentVariableIsSet("ZARN_OUTLINER_RESTARTED")) {
+        // the new process: its data folder is the one the first left
+        ModalScript script;
+        ProgramWindow program;
+        ASSERT_TRUE(program.exposed);
+        openOutliner(program);
+        Outliner outliner(program);
+        makeCubes(program, 2);
+        const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
+        ASSERT_EQ(shapes.count, 2);
+        clickInRow(outliner.tree(), outliner.shapeRow(0), layer, left);
+        EXPECT_FALSE(shapes[1]->flags & kHidden);
+        EXPECT_TRUE(shapes[1]->display & DisplayFlags::Locked);
+        EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Wireframe);
+        return;
+    }
+
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    {
+        ProgramWindow program;
+        ASSERT_TRUE(program.exposed);
+        openOutliner(program);
+        Outliner outliner(program);
+        makeCubes(program, 2);
+        const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
+        ASSERT_EQ(shapes.count, 2);
+        QTreeWidget* tree = outliner.tree();
+        chooseInPopup(tree->window(), [&] { clickInRow(tree, outliner.shapeRow(0), layer, right, false); },
+                      "Set Default", "Hide");
+        clickInRow(tree, outliner.shapeRow(0), layer, left);
+        EXPECT_TRUE(shapes[1]->flags & kHidden) << "the default holds in this session";
+        clickInRow(tree, outliner.shapeRow(0), layer, left);
+        EXPECT_FALSE(shapes[1]->flags & kHidden);
+        script.answers = {QStringLiteral("No")}; // the cubes are not kept
+        ASSERT_TRUE(program.close());
+    }
+
+    QProcess again;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZARN_OUTLINER_RESTARTED"), QStringLiteral("1"));
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    again.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+    ASSERT_TRUE(again.waitForStarted());
+    ASSERT_TRUE(again.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(again.readAll());
+    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    // this process keeps its choice: back to the default for the tests after
+    ProgramWindow program;
+    openOutliner(program);
+    Outliner outliner(program);
+    makeCubes(program, 1);
+    chooseInPopup(outliner.tree()->window(),
+                  [&] { clickInRow(outliner.tree(), outliner.shapeRow(0), layer, right, false); }, "Set Default",
+                  "Wireframe and Lock");
 }
