@@ -144,7 +144,7 @@ TEST(MergeToolWindow, WeldsOntoTheTargetAndEndsAsReturn)
         int kind;
     };
     const Over overs[] = {{SelectionMode::Edge, Point3D(0.0f, 0.0f, h), GeometryKind::EdgeKind},
-                          {SelectionMode::Face, Point3D(0.0f, 0.5f, h), GeometryKind::FaceKind}};
+        {SelectionMode::Face, Point3D(0.0f, 0.5f, h), GeometryKind::FaceKind}};
     for (const Over& over : overs) {
         SCOPED_TRACE(over.mode);
         w.program.view()->makeCurrent();

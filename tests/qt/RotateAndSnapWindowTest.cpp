@@ -323,10 +323,10 @@ TEST(SnappingWindow, ModesFromTheMenuAxisComponentSnapAndObjectsThatStayOff)
             const char* command;
             int32_t mode;
         };
-        const Step steps[] = {{"Grid Snapping", SnappingMode::Grid},           {"Grid Snapping", SnappingMode::None},
-                              {"Grid Snapping", SnappingMode::Grid},           {"Component Snapping", SnappingMode::Component},
-                              {"Surface Snapping", SnappingMode::Surface},     {"Surface Snapping", SnappingMode::None},
-                              {"Component Snapping", SnappingMode::Component}};
+        const Step steps[] = {{"Grid Snapping", SnappingMode::Grid}, {"Grid Snapping", SnappingMode::None},
+            {"Grid Snapping", SnappingMode::Grid}, {"Component Snapping", SnappingMode::Component},
+            {"Surface Snapping", SnappingMode::Surface}, {"Surface Snapping", SnappingMode::None},
+            {"Component Snapping", SnappingMode::Component}};
         for (const Step& step : steps) {
             chooseMenuRow(bar, comIDFromName(step.command));
             EXPECT_EQ(snappingMode, step.mode) << step.command;
@@ -364,16 +364,15 @@ TEST(SnappingWindow, ModesFromTheMenuAxisComponentSnapAndObjectsThatStayOff)
         f.program.view()->doneCurrent();
         f.program.mouseEvent(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
         f.program.viewImage();
-        f.program.mouseEvent(QEvent::MouseMove, f.screenX(*own) + 1, f.screenY(*own) - 1, Qt::NoButton,
-                             Qt::LeftButton);
+        f.program.mouseEvent(QEvent::MouseMove, f.screenX(*own) + 1, f.screenY(*own) - 1, Qt::NoButton, Qt::LeftButton);
         EXPECT_EQ(f.tools.snapTargetElement, nullptr) << "no target on the moving cube";
         const Point3D ownCorner = *own;
         EXPECT_GT(length(f.pivot() - start), 0.1f) << "it follows the pointer";
-        f.program.mouseEvent(QEvent::MouseMove, f.screenX(*target) + 1, f.screenY(*target) - 1, Qt::NoButton,
-                             Qt::LeftButton);
+        f.program.mouseEvent(
+            QEvent::MouseMove, f.screenX(*target) + 1, f.screenY(*target) - 1, Qt::NoButton, Qt::LeftButton);
         EXPECT_EQ(f.tools.snapTargetElement, target);
-        f.program.mouseEvent(QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton,
-                             Qt::NoButton);
+        f.program.mouseEvent(
+            QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton, Qt::NoButton);
         EXPECT_NEAR(length(f.pivot() - *target), 0.0, 1e-5);
         EXPECT_GT(length(*own - ownCorner), 1.0f) << "the cube moved with its pivot";
         f.expectUndoRedo(before, "object onto a component");

@@ -733,8 +733,9 @@ TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
         const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
         ASSERT_EQ(shapes.count, 2);
         QTreeWidget* tree = outliner.tree();
-        chooseInPopup(tree->window(), [&] { clickInRow(tree, outliner.shapeRow(0), layer, right, false); },
-                      "Set Default", "Hide");
+        chooseInPopup(
+            tree->window(), [&] { clickInRow(tree, outliner.shapeRow(0), layer, right, false); }, "Set Default",
+            "Hide");
         clickInRow(tree, outliner.shapeRow(0), layer, left);
         EXPECT_TRUE(shapes[1]->flags & kHidden) << "the default holds in this session";
         clickInRow(tree, outliner.shapeRow(0), layer, left);
@@ -750,7 +751,7 @@ TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
     again.setProcessChannelMode(QProcess::MergedChannels);
     const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
     again.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
     ASSERT_TRUE(again.waitForStarted());
     ASSERT_TRUE(again.waitForFinished(300000));
     const QString output = QString::fromLocal8Bit(again.readAll());
@@ -763,7 +764,7 @@ TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
     openOutliner(program);
     Outliner outliner(program);
     makeCubes(program, 1);
-    chooseInPopup(outliner.tree()->window(),
-                  [&] { clickInRow(outliner.tree(), outliner.shapeRow(0), layer, right, false); }, "Set Default",
-                  "Wireframe and Lock");
+    chooseInPopup(
+        outliner.tree()->window(), [&] { clickInRow(outliner.tree(), outliner.shapeRow(0), layer, right, false); },
+        "Set Default", "Wireframe and Lock");
 }

@@ -123,15 +123,15 @@ struct SelectionWindow {
     {
         hover(path.front());
         program.viewImage();
-        program.mouseEvent(QEvent::MouseButtonPress, path[0].x(), path[0].y(), Qt::LeftButton, Qt::LeftButton,
-                           modifiers);
+        program.mouseEvent(
+            QEvent::MouseButtonPress, path[0].x(), path[0].y(), Qt::LeftButton, Qt::LeftButton, modifiers);
         for (size_t k = 1; k < path.size(); ++k)
             for (int i = 1; i <= steps; ++i) {
                 const QPoint p = path[k - 1] + (path[k] - path[k - 1]) * i / steps;
                 program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::LeftButton, modifiers);
             }
-        program.mouseEvent(QEvent::MouseButtonRelease, path.back().x(), path.back().y(), Qt::LeftButton,
-                           Qt::NoButton, modifiers);
+        program.mouseEvent(
+            QEvent::MouseButtonRelease, path.back().x(), path.back().y(), Qt::LeftButton, Qt::NoButton, modifiers);
         QCoreApplication::processEvents();
         program.viewImage();
     }
@@ -532,18 +532,18 @@ TEST(SelectionView, ComplementStrokesUndoSelectionAndTweak)
     w.click(w.at(row[0]));
     for (int i = 1; i < 4; ++i)
         w.click(w.at(row[i]), Qt::ShiftModifier);
-    ASSERT_EQ(w.faces(), (Faces{row[0], row[1], row[2], row[3]}));
+    ASSERT_EQ(w.faces(), (Faces {row[0], row[1], row[2], row[3]}));
     const int records = w.undoCount();
     w.drag({w.at(row[0]), w.at(row[2])}, 30, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.faces(), Faces{row[3]}) << "started on a selected face: removed along the path";
+    EXPECT_EQ(w.faces(), Faces {row[3]}) << "started on a selected face: removed along the path";
     w.drag({w.at(row[4]), w.at(row[5])}, 30, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.faces(), (Faces{row[3], row[4], row[5]})) << "started on an unselected face: added";
+    EXPECT_EQ(w.faces(), (Faces {row[3], row[4], row[5]})) << "started on an unselected face: added";
     EXPECT_EQ(w.undoCount(), records + 2);
     QTZ_CustomMenuBar* bar = w.program.window->menuBar;
     chooseMenuRow(bar, comIDFromName("Undo Selection"));
-    EXPECT_EQ(w.faces(), Faces{row[3]});
+    EXPECT_EQ(w.faces(), Faces {row[3]});
     chooseMenuRow(bar, comIDFromName("Undo Selection"));
-    EXPECT_EQ(w.faces(), (Faces{row[0], row[1], row[2], row[3]}));
+    EXPECT_EQ(w.faces(), (Faces {row[0], row[1], row[2], row[3]}));
 
     // Tweak: nothing selected, the face under the pointer moves with it
     UndoStack& model = w.scene().commandManager->modelUndoStack;
@@ -566,11 +566,11 @@ TEST(SelectionView, ComplementStrokesUndoSelectionAndTweak)
 
     // with a face selected, Tweak over another drags the selected one
     w.click(w.at(row[4]));
-    ASSERT_EQ(w.faces(), Faces{row[4]});
+    ASSERT_EQ(w.faces(), Faces {row[4]});
     const Point3D other = *row[1]->corners[0].vertex;
     const Point3D selected = *row[4]->corners[0].vertex;
     w.drag({w.at(row[1]), w.at(row[1]) + QPoint(0, 40)}, 10, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(w.faces(), Faces{row[4]}) << "the selection stays";
+    EXPECT_EQ(w.faces(), Faces {row[4]}) << "the selection stays";
     EXPECT_GT(row[4]->corners[0].vertex->z - selected.z, 0.1f);
     EXPECT_TRUE(zarn::test::pointNear(*row[1]->corners[0].vertex, other, 0.0f));
     viewToggles.showManipulators = shown;
@@ -595,7 +595,7 @@ TEST(SelectionView, LoopAndRingStretchesAndFaceStripsFromTheMenu)
     // along z from line j to j + 1 at column i
     auto alongX = [&](int i, int j) {
         return zarn::test::edgeJoining(*grid, gridPoint(grid, -1.0f + cell * float(i), -1.0f + cell * float(j)),
-                                       gridPoint(grid, -1.0f + cell * float(i + 1), -1.0f + cell * float(j)));
+            gridPoint(grid, -1.0f + cell * float(i + 1), -1.0f + cell * float(j)));
     };
     auto face = [&](int i, int j) {
         Face* found = nullptr;
@@ -627,13 +627,13 @@ TEST(SelectionView, LoopAndRingStretchesAndFaceStripsFromTheMenu)
         ASSERT_NE(g, nullptr);
     const Row rows[] = {
         {"loop stretch", SelectionMode::Edge, {stretch.front(), stretch.back()}, "Select Loop",
-         std::set<Geometry*>(stretch.begin(), stretch.end())},
+            std::set<Geometry*>(stretch.begin(), stretch.end())},
         {"ring stretch", SelectionMode::Edge, {ring.front(), ring.back()}, "Select Ring",
-         std::set<Geometry*>(ring.begin(), ring.end())},
+            std::set<Geometry*>(ring.begin(), ring.end())},
         {"face strip", SelectionMode::Face, {strip.front(), strip.back()}, "Select Loop",
-         std::set<Geometry*>(strip.begin(), strip.end())},
+            std::set<Geometry*>(strip.begin(), strip.end())},
         {"face loop", SelectionMode::Face, {loop[2], loop[3]}, "Select Loop",
-         std::set<Geometry*>(loop.begin(), loop.end())},
+            std::set<Geometry*>(loop.begin(), loop.end())},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -314,7 +314,8 @@ TEST(MultiManipulatorWindow, BallsUpAndRightEachDrivingItsOwnPart)
         f.program.view()->makeCurrent();
         for (int32_t k = 0; k < 6; ++k) {
             const Point3D w = f.viewport()->project(multi.worldPosition(multi.subPositions[k]));
-            balls[size_t(k)] = QPoint(int(std::lround(w.x)), f.scene.displayManager->viewHeight - int(std::lround(w.y)));
+            balls[size_t(k)] =
+                QPoint(int(std::lround(w.x)), f.scene.displayManager->viewHeight - int(std::lround(w.y)));
         }
         pivot = QPoint(f.pivotX(), f.pivotY());
         f.program.view()->doneCurrent();
@@ -327,7 +328,7 @@ TEST(MultiManipulatorWindow, BallsUpAndRightEachDrivingItsOwnPart)
         EXPECT_LT(d.y(), 0) << "up on screen";
         EXPECT_NEAR(std::hypot(d.x(), d.y()), (0.3 + 0.17 * double(k)) * toolOptions.manipulatorSize, 2.0);
         EXPECT_LE(std::abs(d.x() * (balls[5] - pivot).y() - d.y() * (balls[5] - pivot).x()),
-                  2.0 * std::hypot((balls[5] - pivot).x(), (balls[5] - pivot).y()))
+            2.0 * std::hypot((balls[5] - pivot).x(), (balls[5] - pivot).y()))
             << "on the line to the last ball";
         f.hover(balls[k].x(), balls[k].y());
         EXPECT_EQ(multi.highlightedHandle, int32_t(k));

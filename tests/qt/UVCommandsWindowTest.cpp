@@ -412,9 +412,9 @@ TEST(UVCommandsWindow, MoveAndSewJoinsOrClearsSeamsOrLeavesTheLayout)
         // where the two sides coincide either may be picked: both show the edge
         Face* other = modelEdge->faces[0] == side ? modelEdge->faces[1] : modelEdge->faces[0];
         Edge* picked = w.selection.edgeList[0];
-        ASSERT_TRUE(picked == pe || (picked == shown(other, modelEdge) && length(*picked->start - *pe->end) +
-                                                                                 length(*picked->end - *pe->start)
-                                                                             < 1e-6f))
+        ASSERT_TRUE(picked == pe
+            || (picked == shown(other, modelEdge)
+                && length(*picked->start - *pe->end) + length(*picked->end - *pe->start) < 1e-6f))
             << "the edge under the pointer";
         chooseMenuRow(bar, comIDFromName("Move and Sew"));
     };

@@ -276,7 +276,7 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     before = f.records();
     f.run(selectSpecial);
     EXPECT_EQ(s.mode, SelectionMode::Face);
-    EXPECT_EQ(asSet(s.faceList), std::set<Face*>{mixed->faces[8]});
+    EXPECT_EQ(asSet(s.faceList), std::set<Face*> {mixed->faces[8]});
     EXPECT_EQ(f.records(), before);
     f.pick({}, SelectionMode::Object, {});
     f.scene->objectManager->removeShapes(arrayOf<Shape*>({mixed.get()}), false);

@@ -240,8 +240,8 @@ TEST(UVLayout, RandomIslandsPackInTheRowsOfTheSearchedWidthAndApart)
         float rowTop = 0.0f;
         size_t first = 0;
         for (auto& row : rows) {
-            std::sort(row.second.begin(), row.second.end(),
-                      [](const Bounds& l, const Bounds& r) { return l.x0 < r.x0; });
+            std::sort(
+                row.second.begin(), row.second.end(), [](const Bounds& l, const Bounds& r) { return l.x0 < r.x0; });
             EXPECT_NEAR(row.first, rowTop, 1e-4f);
             float x = 0.0f;
             for (const Bounds& b : row.second) {

@@ -49,8 +49,7 @@ struct PeerModel {
 
 // The area of a flat polygon given by its corners (arrays of three
 // coordinates), in any plane.
-template <class Point>
-double polygonArea(const std::vector<Point>& corners)
+template <class Point> double polygonArea(const std::vector<Point>& corners)
 {
     double n[3] = {0.0, 0.0, 0.0};
     for (size_t i = 0; i < corners.size(); ++i) {
