@@ -705,32 +705,36 @@ TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
 {
     const Qt::MouseButton left = Qt::LeftButton, right = Qt::RightButton;
     constexpr int layer = 0;
+    // the program with the outliner open over two cubes
+    struct TwoCubeRows {
+        ProgramWindow program;
+        Outliner outliner {program};
+        const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
+        TwoCubeRows()
+        {
+            openOutliner(program);
+            makeCubes(program, 2);
+        }
+    };
     if (qEnvironmentVariableIsSet("ZARN_OUTLINER_RESTARTED")) {
         // the new process: its data folder is the one the first left
         ModalScript script;
-        ProgramWindow program;
-        ASSERT_TRUE(program.exposed);
-        openOutliner(program);
-        Outliner outliner(program);
-        makeCubes(program, 2);
-        const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
-        ASSERT_EQ(shapes.count, 2);
-        clickInRow(outliner.tree(), outliner.shapeRow(0), layer, left);
-        EXPECT_FALSE(shapes[1]->flags & kHidden);
-        EXPECT_TRUE(shapes[1]->display & DisplayFlags::Locked);
-        EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Wireframe);
+        TwoCubeRows f;
+        ASSERT_EQ(f.shapes.count, 2);
+        clickInRow(f.outliner.tree(), f.outliner.shapeRow(0), layer, left);
+        EXPECT_FALSE(f.shapes[1]->flags & kHidden);
+        EXPECT_TRUE(f.shapes[1]->display & DisplayFlags::Locked);
+        EXPECT_EQ(f.shapes[1]->shadeMode(), ShadeMode::Wireframe);
         return;
     }
 
     DataFolderSandbox sandbox;
     ModalScript script;
     {
-        ProgramWindow program;
-        ASSERT_TRUE(program.exposed);
-        openOutliner(program);
-        Outliner outliner(program);
-        makeCubes(program, 2);
-        const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
+        TwoCubeRows f;
+        ProgramWindow& program = f.program;
+        Outliner& outliner = f.outliner;
+        const Array<Shape*>& shapes = f.shapes;
         ASSERT_EQ(shapes.count, 2);
         QTreeWidget* tree = outliner.tree();
         chooseInPopup(

@@ -81,6 +81,14 @@ struct SelectionWindow {
         run(107);
         return lastShape();
     }
+    // A grid seen from the top, its faces and edges well apart on screen.
+    Shape* gridFromTheTop(int w, int d)
+    {
+        Shape* grid = makeGrid(w, d);
+        run(comIDFromName("Top Orthographic View"));
+        program.viewImage();
+        return grid;
+    }
     Shape* lastShape()
     {
         const Array<Shape*>& shapes = scene().objectManager->modelShapes;
@@ -514,9 +522,8 @@ TEST(SelectionView, ComplementStrokesUndoSelectionAndTweak)
     NEEDS_WINDOW();
     SelectionWindow w;
     ASSERT_TRUE(w.program.exposed);
-    Shape* grid = w.makeGrid(6, 6);
+    Shape* grid = w.gridFromTheTop(6, 6);
     ASSERT_NE(grid, nullptr);
-    w.run(comIDFromName("Top Orthographic View"));
     SceneSelectionManager& sel = w.selection();
     w.setMode(SelectionMode::Face);
     ASSERT_EQ(sel.selectionStyle, SelectionStyle::Paint);
@@ -584,10 +591,8 @@ TEST(SelectionView, LoopAndRingStretchesAndFaceStripsFromTheMenu)
     NEEDS_WINDOW();
     SelectionWindow w;
     ASSERT_TRUE(w.program.exposed);
-    Shape* grid = w.makeGrid(6, 6);
+    Shape* grid = w.gridFromTheTop(6, 6);
     ASSERT_NE(grid, nullptr);
-    w.run(comIDFromName("Top Orthographic View"));
-    w.program.viewImage();
     SceneSelectionManager& sel = w.selection();
     QTZ_CustomMenuBar* bar = w.program.window->menuBar;
     const float cell = 2.0f / 6.0f;
