@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 #include <unordered_map>
@@ -485,6 +486,9 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
         }
         SceneBuilder(*read, scene).build(*read->mRootNode);
         return true;
+    } catch (const std::bad_alloc&) {
+        reason = "The file needs more memory than the reader may take";
+        return false;
     } catch (const std::exception& error) {
         reason = error.what();
         return false;

@@ -170,6 +170,8 @@ protected:
     {
         SceneFileTest::SetUp();
         installSceneFormats();
+        // the reader process lies beside the program
+        app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
     void setYUp(bool value) { app->prefGroup(100147)->findItem("Convert To Y Up")->setBoolValue(value); }
