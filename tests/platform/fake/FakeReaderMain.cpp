@@ -1,5 +1,6 @@
 // A reader program that misbehaves on request, for the tests of the reader
-// process: zarn_fake_reader <memory limit in bytes> <mode> [arguments...].
+// process: zarn_fake_reader <memory limit in bytes> <mode> [arguments...],
+// or in the place of the exchange reader, with a file holding the mode.
 // Modes: "scene" answers a one-triangle scene; "echo" answers its arguments
 // after the mode as a refusal, one per line; "crash" aborts; "hang" never
 // answers; "silent-hang" closes its answer and then never ends; "memory"
@@ -8,6 +9,7 @@
 // half of a scene; "flood" answers without end.
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,7 +50,10 @@ int main(int argc, char** argv)
     if (argc < 3)
         return 2;
     const int out = beginReaderProcess(std::strtoull(argv[1], nullptr, 10));
-    const std::string mode = argv[2];
+    std::string mode = argv[2];
+    if (std::ifstream file{mode}) {
+        std::getline(file, mode);
+    }
     if (mode == "scene")
         return writeReaderAnswer(out, triangleAnswer()) ? 0 : 4;
     if (mode == "echo") {
