@@ -103,7 +103,7 @@ TEST(ReaderProcess, TheExchangeReaderAnswersWhatTheLayerReadsHere)
     const std::string corpus = ZARN_FUZZ_CORPUS;
     const std::string files[] = {
         data + "/collada/textured-blender-default-cube.dae", data + "/collada/parent-child-child-letter-f.dae",
-        data + "/exchange/Solids.fbx", corpus + "/fuzz_fbx_file/solids-binary.fbx", data + "/exchange/Solids.obj",
+        data + "/exchange/Solids.fbx", data + "/exchange/cube-binary.fbx", data + "/exchange/Solids.obj",
         data + "/collada",
     };
     for (const std::string& path : files) {
