@@ -28,10 +28,9 @@ std::string deeperThan(const char* what)
 // most limit.
 bool statedCountsFit(const unsigned char* data, size_t size, const char* prefix, uint64_t limit)
 {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     const size_t length = std::strlen(prefix);
-    for (size_t i = 0; i + length <= size; ++i) {
-        if (std::memcmp(data + i, prefix, length) != 0)
-            continue;
+    for (size_t i = text.find(prefix); i != std::string_view::npos; i = text.find(prefix, i + 1)) {
         uint64_t value = 0;
         for (size_t k = i + length; k < size && data[k] >= '0' && data[k] <= '9'; ++k) {
             value = value * 10 + uint64_t(data[k] - '0');
@@ -47,12 +46,11 @@ bool statedCountsFit(const unsigned char* data, size_t size, const char* prefix,
 // stalls it there while the list grows.
 bool indexListsClean(const unsigned char* data, size_t size)
 {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     static const char* const tags[] = {"<p>", "<vcount>", "<h>"};
     for (const char* tag : tags) {
         const size_t length = std::strlen(tag);
-        for (size_t i = 0; i + length <= size; ++i) {
-            if (std::memcmp(data + i, tag, length) != 0)
-                continue;
+        for (size_t i = text.find(tag); i != std::string_view::npos; i = text.find(tag, i + 1)) {
             for (size_t k = i + length; k < size && data[k] != '<'; ++k) {
                 const unsigned char c = data[k];
                 if (!(c >= '0' && c <= '9') && c != ' ' && c != '\t' && c != '\n' && c != '\r')

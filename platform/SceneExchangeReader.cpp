@@ -4,6 +4,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <string_view>
 #include <vector>
 #include <unordered_map>
 
@@ -22,11 +23,7 @@ const char* const kNotExchangeFile = "The file is neither FBX nor COLLADA";
 
 bool contains(const unsigned char* data, size_t size, const char* word)
 {
-    const size_t length = std::strlen(word);
-    for (size_t i = 0; i + length <= size; ++i)
-        if (std::memcmp(data + i, word, length) == 0)
-            return true;
-    return false;
+    return std::string_view(reinterpret_cast<const char*>(data), size).find(word) != std::string_view::npos;
 }
 
 // "fbx" or "dae" from the bytes themselves; null for anything else, so that

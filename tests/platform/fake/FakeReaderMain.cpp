@@ -9,6 +9,7 @@
 // half of a scene; "flood" answers without end.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -51,7 +52,8 @@ int main(int argc, char** argv)
         return 2;
     const int out = beginReaderProcess(std::strtoull(argv[1], nullptr, 10));
     std::string mode = argv[2];
-    if (std::ifstream file{mode}) {
+    if (std::filesystem::is_regular_file(mode)) {
+        std::ifstream file(mode);
         std::getline(file, mode);
     }
     if (mode == "scene")
