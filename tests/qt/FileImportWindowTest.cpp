@@ -446,6 +446,12 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
             << window->statusPopup->label->text().toStdString();
     }
     EXPECT_EQ(answer.answered, int(files.size()) * 2 + 3);
+
+    // the scene's list does not own its materials
+    Array<Material*>& materials = scene.objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
 }
 
 // FBX and COLLADA out through Export Scene and back in through Load Into
