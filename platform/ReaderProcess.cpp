@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +183,8 @@ bool runReaderProcess(const std::vector<std::string>& arguments, const ReaderLim
 
 int beginReaderProcess(uint64_t memoryBytes)
 {
+    // a reader outliving the program has no one to answer
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int answer = fcntl(1, F_DUPFD_CLOEXEC, 3);
     if (answer < 0 || dup2(2, 1) < 0)
         return -1;

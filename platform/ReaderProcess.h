@@ -30,10 +30,11 @@ ReaderLimits readerLimitsFor(uint64_t size);
 bool runReaderProcess(const std::vector<std::string>& arguments, const ReaderLimits& limits,
                       std::vector<unsigned char>& answer, std::string& reason);
 
-// What a reader program does first: moves its answer off standard output
-// (the descriptor returned) and points standard output at standard error, so
-// that a library's prints cannot mix into the answer; and applies the memory
-// limit in bytes to itself where the build allows it. -1 when standard
+// What a reader program does first: asks to end with the program that
+// started it; moves its answer off standard output (the descriptor returned)
+// and points standard output at standard error, so that a library's prints
+// cannot mix into the answer; and applies the memory limit in bytes to
+// itself where the build allows it. -1 when standard
 // output cannot be kept.
 int beginReaderProcess(uint64_t memoryBytes);
 
