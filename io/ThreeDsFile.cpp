@@ -833,7 +833,7 @@ String repairNotice(const String& path, const Repairs& repairs)
     if (repairs.hiddenEdgesKept > 0)
         parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.hiddenEdgesKept)
                  + (repairs.hiddenEdgesKept == 1 ? " hidden edge" : " hidden edges")
-                 + " kept, as joining the faces on them would fold a face onto itself";
+                 + " kept, as the faces on them do not join into one sound face";
     if (parts.empty())
         return String();
     return path.fileName() + ": " + String(parts.c_str()) + ".";

@@ -797,7 +797,7 @@ TEST_F(ThreeDs, WhatCannotBeMadeSoundIsKeptOrLeftOutAndReported)
         {"a quad's hidden diagonal goes", triangleFile(points(4), triangles({{0, 1, 2, 0x6}, {0, 2, 3, 0x3}})), 1, ""},
         {"a fan closed around a point keeps its hidden edges",
          triangleFile(points(4), triangles({{0, 1, 2, 0x2}, {0, 2, 3, 0x2}, {0, 3, 1, 0x2}})), 3,
-         "m.3ds: 3 hidden edges kept, as joining the faces on them would fold a face onto itself."},
+         "m.3ds: 3 hidden edges kept, as the faces on them do not join into one sound face."},
         {"a strip coming back to its first point keeps its hidden edges",
          triangleFile(points(6), triangles({{0, 1, 2, 0x5}, {1, 3, 2, 0x4}, {2, 3, 4, 0x1}, {3, 5, 4, 0x4},
                                             {4, 5, 0, 0x3}})),
