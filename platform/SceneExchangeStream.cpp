@@ -160,7 +160,10 @@ private:
 class Reader
 {
 public:
-    Reader(const unsigned char* data, size_t size, ExchangeScene& scene) : at(data), end(data + size), scene(scene) {}
+    Reader(const unsigned char* data, size_t size, ExchangeScene& scene)
+        : at(data), end(data + size), scene(scene), budget(4 * size + (size_t(1) << 20))
+    {
+    }
 
     bool failed() const { return !problem.empty(); }
     const std::string& why() const { return problem; }
@@ -172,6 +175,17 @@ public:
             problem = what;
         at = end;
         return false;
+    }
+
+    // Memory the scene takes as it is read, at most four times the answer
+    // (and a megabyte): a hostile answer of a byte per entry cannot make it
+    // take many times more than itself. Real scenes take less than twice.
+    bool spend(size_t size)
+    {
+        if (size > budget)
+            return fail("the answer takes far more room than its size");
+        budget -= size;
+        return true;
     }
 
     bool bytes(void* into, size_t size)
@@ -209,6 +223,8 @@ public:
             fail("a text runs past the end of the answer");
             return;
         }
+        if (!spend(sizeof text + size))
+            return;
         text.assign(reinterpret_cast<const char*>(at), size);
         at += size;
     }
@@ -223,6 +239,8 @@ public:
                 fail("a list runs past the end of the answer");
                 return;
             }
+            if (!spend(size_t(count) * sizeof(T)))
+                return;
             list.resize(count);
             bytes(list.data(), size_t(count) * sizeof(T));
         } else {
@@ -231,7 +249,7 @@ public:
                 fail("a list runs past the end of the answer");
                 return;
             }
-            for (uint32_t i = 0; i < count && !failed(); ++i) {
+            for (uint32_t i = 0; i < count && spend(sizeof(T)); ++i) {
                 list.emplace_back();
                 (*this)(list.back());
             }
@@ -252,7 +270,7 @@ public:
         bool present = false;
         (*this)(present);
         value.reset();
-        if (present) {
+        if (present && spend(sizeof(T))) {
             value = std::make_unique<T>();
             (*this)(*value);
         }
@@ -301,6 +319,7 @@ private:
     const unsigned char* end;
     ExchangeScene& scene;
     std::string problem;
+    size_t budget;
     int depth = 0;
 };
 

@@ -10,8 +10,9 @@
 //
 // The reading side trusts nothing: every length is checked against the bytes
 // left, enumerations against their values, material positions against the
-// list, polygon starts against the corners, and node trees may nest no
-// deeper than kMaxExchangeNodeDepth.
+// list, polygon starts against the corners; node trees may nest no deeper
+// than kMaxExchangeNodeDepth, and the scene read may take at most four times
+// the answer's size.
 
 #include <cstddef>
 #include <string>

@@ -275,6 +275,18 @@ TEST(SceneExchangeStream, InconsistentAnswersAreRefused)
     EXPECT_EQ(decode(patched(kind, 2), back, reason), ExchangeAnswer::Scene) << reason;
     EXPECT_EQ(decode(patched(5, -1), back, reason), ExchangeAnswer::Damaged);
     EXPECT_EQ(decode(patched(5, 3), back, reason), ExchangeAnswer::Damaged);
+
+    // a million empty children of one byte each would take 8 MB of pointers
+    std::vector<unsigned char> empty;
+    encodeExchangeScene(ExchangeScene(), empty);
+    std::vector<unsigned char> wide(empty.begin(), empty.end() - 8); // up to the root's child count
+    const uint32_t children = 1000000;
+    wide.insert(wide.end(), reinterpret_cast<const unsigned char*>(&children),
+                reinterpret_cast<const unsigned char*>(&children) + 4);
+    wide.insert(wide.end(), children, 0);
+    wide.insert(wide.end(), empty.end() - 4, empty.end());
+    EXPECT_EQ(decode(wide, back, reason), ExchangeAnswer::Damaged);
+    EXPECT_EQ(reason, "the answer takes far more room than its size");
 }
 
 TEST(SceneExchangeStream, NodesNestAtMostTheDeepestAFileMayHold)
