@@ -1,6 +1,7 @@
 # cmake -DFUZZER=<program> -DSEEDS=<seed folder> -DWORK=<scratch folder>
-#       -DSECONDS=<n> [-DDICT=<dictionary>] -P RunFuzzer.cmake
-# Runs every seed, then fuzzes for SECONDS. New inputs go to a fresh scratch
+#       -DSECONDS=<n> [-DDICT=<dictionary>] [-DOPTIONS=<options file>] -P RunFuzzer.cmake
+# Runs every seed, then fuzzes for SECONDS, with the target's own flags from
+# its options file (one line, when there is one). New inputs go to a fresh scratch
 # corpus, never to the seeds; a crash leaves its input in the scratch folder.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
@@ -8,8 +9,14 @@ set(dictionary "")
 if(DICT AND EXISTS ${DICT})
   set(dictionary -dict=${DICT})
 endif()
+set(options "")
+if(OPTIONS AND EXISTS ${OPTIONS})
+  file(READ ${OPTIONS} options)
+  string(STRIP "${options}" options)
+  separate_arguments(options UNIX_COMMAND "${options}")
+endif()
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=2560 -max_len=65536
+  COMMAND ${FUZZER} ${options} -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=2560 -max_len=65536
           -print_final_stats=1 -close_fd_mask=1 ${dictionary} -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
