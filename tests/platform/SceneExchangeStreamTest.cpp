@@ -279,12 +279,14 @@ TEST(SceneExchangeStream, InconsistentAnswersAreRefused)
     // a million empty children of one byte each would take 8 MB of pointers
     std::vector<unsigned char> empty;
     encodeExchangeScene(ExchangeScene(), empty);
-    std::vector<unsigned char> wide(empty.begin(), empty.end() - 8); // up to the root's child count
+    // the root's child count is followed by the up axis, its sign and the end
+    const size_t afterChildCount = 12;
+    std::vector<unsigned char> wide(empty.begin(), empty.end() - 4 - afterChildCount);
     const uint32_t children = 1000000;
     wide.insert(wide.end(), reinterpret_cast<const unsigned char*>(&children),
                 reinterpret_cast<const unsigned char*>(&children) + 4);
     wide.insert(wide.end(), children, 0);
-    wide.insert(wide.end(), empty.end() - 4, empty.end());
+    wide.insert(wide.end(), empty.end() - afterChildCount, empty.end());
     EXPECT_EQ(decode(wide, back, reason), ExchangeAnswer::Damaged);
     EXPECT_EQ(reason, "the answer takes far more room than its size");
 }
