@@ -7,7 +7,7 @@
 # targets run as tests of the first (label "fuzz").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" test
 build="$root/build/test"
 fuzz_build="$root/build/fuzz"
 jobs="${ZARN_JOBS:-$(nproc)}"
