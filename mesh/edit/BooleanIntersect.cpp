@@ -69,8 +69,9 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
             const double b = (b1[k] - origin[k]) / step[k];
             if (b < 0.0 || a >= kCells)
                 return false;
-            from[k] = std::max(0, int(std::floor(a)));
-            to[k] = std::min(kCells - 1, int(std::floor(b)));
+            // b >= 0 and a < kCells: truncation floors what clamping keeps
+            from[k] = a > 0.0 ? int(a) : 0;
+            to[k] = std::min(kCells - 1, int(b));
         }
         return true;
     };
@@ -202,7 +203,7 @@ double unperturbedParameter(const Point3D& p, const Point3D& q, const Point3D& a
 class FaceGrid {
 public:
     FaceGrid(const Array<Face*>& faces, const std::vector<Point3D>& boxes, const Point3D& lo, const Point3D& hi)
-        : faces_(faces)
+        : faces_(faces), boxes_(boxes)
     {
         // about two faces to a cell along each axis
         const int n = std::max(1, std::min(64, int(std::cbrt(double(faces.count)) * 1.5)));
@@ -241,8 +242,9 @@ public:
         }
     }
 
-    // Appends the faces filed in the cells that the box of a-b meets that
-    // seen does not mark with stamp yet, marking them.
+    // Appends the faces filed in the cells that the box of a-b meets whose
+    // own boxes meet it, and that seen does not mark with stamp yet, marking
+    // them.
     void collect(const Point3D& a, const Point3D& b, int32_t stamp, std::vector<int32_t>& seen, Array<Face*>& out) const
     {
         Point3D lo = a;
@@ -261,6 +263,10 @@ public:
                         if (seen[size_t(f)] == stamp)
                             continue;
                         seen[size_t(f)] = stamp;
+                        const Point3D& fLo = boxes_[2 * size_t(f)];
+                        const Point3D& fHi = boxes_[2 * size_t(f) + 1];
+                        if (fLo.x > hi.x || fHi.x < lo.x || fLo.y > hi.y || fHi.y < lo.y || fLo.z > hi.z || fHi.z < lo.z)
+                            continue;
                         out.append(faces_[f]);
                     }
                 }
@@ -277,14 +283,15 @@ private:
             const double to = (b[k] - origin_[k]) * scale_[k];
             if (to < 0.0 || from >= cells_[k])
                 return false;
-            lower[k] = std::max(0, int(std::floor(from)));
-            upper[k] = std::min(cells_[k] - 1, int(std::floor(to)));
+            lower[k] = from > 0.0 ? int(from) : 0;
+            upper[k] = std::min(cells_[k] - 1, int(to));
         }
         return true;
     }
     size_t cell(int x, int y, int z) const { return (size_t(z) * size_t(cells_[1]) + size_t(y)) * size_t(cells_[0]) + size_t(x); }
 
     const Array<Face*>& faces_;
+    const std::vector<Point3D>& boxes_;
     double origin_[3];
     double scale_[3];
     int cells_[3];
