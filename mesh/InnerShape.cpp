@@ -168,7 +168,7 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
             const int n = contour.corners.count;
             for (int c = 0; c < n && joined; ++c) {
                 const FaceCorner& corner = contour.corners.data[c];
-                const Vertex* next = contour.corners.data[(c + 1) % n].vertex;
+                const Vertex* next = contour.corners.data[c + 1 < n ? c + 1 : 0].vertex;
                 const Edge* e = corner.edge;
                 joined = e && ((e->start == corner.vertex && e->end == next) || (e->start == next && e->end == corner.vertex));
             }
