@@ -11,6 +11,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 
@@ -113,8 +114,16 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
     size_t edgesTaken = 0;
     size_t facesTaken = 0;
 
+    // the source's elements and the new storage lie scattered: the walks
+    // below ask for them a few elements ahead
+    constexpr int kAhead = 8;
+
     // vertices: position and normal only
     for (int i = 0; i < s.vertices.count; ++i) {
+        if (i + kAhead < s.vertices.count) {
+            prefetch(s.vertices.data[i + kAhead]);
+            prefetch(vertexStorage[static_cast<size_t>(i + kAhead)]);
+        }
         Vertex* sv = s.vertices.data[i];
         sv->mark = i;
         Vertex* v = new (vertexStorage[static_cast<size_t>(i)]) Vertex(*sv);
@@ -134,6 +143,15 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
     std::vector<std::pair<int32_t, int32_t>> ends;
     ends.reserve(static_cast<size_t>(s.edges.count));
     for (int j = 0; j < s.edges.count; ++j) {
+        if (j + kAhead < s.edges.count) {
+            prefetch(s.edges.data[j + kAhead]);
+            prefetch(edgeStorage[static_cast<size_t>(j + kAhead)]);
+        }
+        if (j + kAhead / 2 < s.edges.count) {
+            const Edge* ahead = s.edges.data[j + kAhead / 2];
+            prefetch(ahead->start);
+            prefetch(ahead->end);
+        }
         Edge* se = s.edges.data[j];
         se->mark = j;
         Vertex* a = newVertexFor(se->start);
@@ -156,6 +174,19 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
     // joined means every corner's edge runs between the corner and the next
     bool joined = true;
     for (int k = 0; k < s.faces.count; ++k) {
+        if (k + kAhead < s.faces.count) {
+            prefetch(s.faces.data[k + kAhead]);
+            prefetch(faceStorage[static_cast<size_t>(k + kAhead)]);
+        }
+        if (k + kAhead / 2 < s.faces.count)
+            prefetch(s.faces.data[k + kAhead / 2]->corners.data);
+        if (k + kAhead / 4 < s.faces.count) {
+            const Face* ahead = s.faces.data[k + kAhead / 4];
+            for (int c = 0; c < ahead->corners.count; ++c) {
+                prefetch(ahead->corners.data[c].vertex);
+                prefetch(ahead->corners.data[c].edge);
+            }
+        }
         Face* f = new (faceStorage[facesTaken++]) Face(*s.faces.data[k]);
         bool complete = true;
         auto remap = [&](Face& contour) {
@@ -194,6 +225,11 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
         for (int i = 0; i < vertices.count; ++i)
             vertices.data[i]->mark = i;
         for (int k = 0; k < faces.count; ++k) {
+            if (k + kAhead < faces.count) {
+                const Face* ahead = faces.data[k + kAhead];
+                for (int c = 0; c < ahead->corners.count; ++c)
+                    prefetch(ahead->corners.data[c].edge);
+            }
             Face* f = faces.data[k];
             for (int c = 0; c < f->corners.count; ++c)
                 f->corners.data[c].edge->addFace(f);
