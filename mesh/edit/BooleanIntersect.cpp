@@ -15,6 +15,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/ExactPredicates.h"
 #include "mesh/edit/Boolean.h"
 #include "mesh/edit/EditContract.h"
@@ -89,7 +90,15 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
     edgeCells.reserve(size_t(E.edges.count));
     int from[3];
     int to[3];
+    // the elements lie scattered: both walks ask for them a few ahead
+    constexpr int32_t kAhead = 8;
     for (int32_t i = 0; i < E.edges.count; ++i) {
+        if (i + kAhead < E.edges.count)
+            prefetch(E.edges[i + kAhead]);
+        if (i + kAhead / 2 < E.edges.count) {
+            prefetch(E.edges[i + kAhead / 2]->start);
+            prefetch(E.edges[i + kAhead / 2]->end);
+        }
         const Edge* e = E.edges[i];
         Point3D bLo = *e->start;
         Point3D bHi = bLo;
@@ -104,6 +113,15 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
                     marked[cell(x, y, z)] = 1;
     }
     for (int32_t i = 0; i < F.faces.count; ++i) {
+        if (i + kAhead < F.faces.count)
+            prefetch(F.faces[i + kAhead]);
+        if (i + kAhead / 2 < F.faces.count)
+            prefetch(F.faces[i + kAhead / 2]->corners.data);
+        if (i + kAhead / 4 < F.faces.count) {
+            const Face* ahead = F.faces[i + kAhead / 4];
+            for (int32_t k = 0; k < ahead->corners.count; ++k)
+                prefetch(ahead->corners[k].vertex);
+        }
         Face* f = F.faces[i];
         if (f->corners.count == 0)
             continue;
