@@ -302,8 +302,13 @@ void readLibrary(const unsigned char* data, size_t size, const String& path, Mat
             Material* material = target();
             if (!material->setTexture(texture)) {
                 const String found = locateTexture(texture, folder);
-                if (!found.isEmpty())
-                    material->setTexture(found);
+                if (found.isEmpty() || !material->setTexture(found)) {
+                    // a file of that name that is there but is no image file
+                    const String fault =
+                        imageFileFault("the texture", found.isEmpty() ? locateFile(texture, folder) : found);
+                    if (!fault.isEmpty())
+                        skipped.skip(line, fault.text());
+                }
             }
         }
     }
@@ -312,9 +317,9 @@ void readLibrary(const unsigned char* data, size_t size, const String& path, Mat
 bool readLibraryFile(const String& path, MaterialBuild& build, SkippedRecords& skipped, int32_t line)
 {
     std::vector<unsigned char> bytes;
-    String reason;
-    if (!readFileBytes(path, bytes, reason)) {
-        skipped.skip(line, "a material library could not be opened");
+    const FileRefusal refusal = readRegularFile(path, materialLibraryLimit, bytes);
+    if (refusal != FileRefusal::None) {
+        skipped.skip(line, referencedFileFault("the material library", path, refusal, materialLibraryLimit).text());
         return false;
     }
     readLibrary(bytes.data(), bytes.size(), path, build, skipped);
@@ -804,9 +809,10 @@ bool readObjBytes(const unsigned char* data, size_t size, const String& path, Sc
 // no memory of its own size.
 bool importObj(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::FILE* file = std::fopen(path.text(), "rb");
+    FileRefusal refusal = FileRefusal::None;
+    std::FILE* file = openRegularFile(path, noFileSizeLimit, &refusal);
     if (!file) {
-        reason = "The file could not be opened";
+        reason = String("The file ") + refusalText(refusal, noFileSizeLimit);
         return false;
     }
     std::error_code sizeError;

@@ -143,7 +143,7 @@ class ZraReader
 {
 public:
     ZraReader(const char* data, size_t size, const String& path, Scene& scene, SceneContents& contents)
-        : scene(scene), contents(contents), folder(path.folderPath())
+        : scene(scene), contents(contents), folder(path.folderPath()), fileName(path.fileName())
     {
         in.data = data;
         in.size = size;
@@ -178,6 +178,7 @@ private:
     Scene& scene;
     SceneContents& contents;
     String folder;
+    String fileName;
     Array<Material*> materials; // by material number
     Material* current = defaultMaterial;
     std::vector<Shape*> objects; // by object number
@@ -250,6 +251,15 @@ private:
     bool readPoint(Point3D& p) { return readReal(p.x) && readReal(p.y) && readReal(p.z); }
     bool readQuoted(String& text) { return in.quoted(text) || fail(); }
 
+    // Tells the user of the first image file the scene names that is there
+    // but is no file an image may be read from.
+    void noteImageFile(const char* what, const String& located)
+    {
+        const String fault = imageFileFault(what, located);
+        if (!fault.isEmpty() && contents.notice.isEmpty())
+            contents.notice = fileName + ": " + fault + ".";
+    }
+
     // --- Top level
 
     void topLevelRecord(std::string_view word)
@@ -318,6 +328,7 @@ private:
         image.viewKind = kind;
         image.withPlane = kind != ViewKind::Perspective;
         image.path = locateFile(stored, folder);
+        noteImageFile("the reference image", image.path);
         if (!image.path.isEmpty())
             contents.referenceImages.push_back(image);
     }
@@ -344,8 +355,11 @@ private:
                 readQuoted(m->name);
             else if (word == "-tex") {
                 String stored;
-                if (readQuoted(stored))
-                    m->setTexture(stored.isEmpty() ? String() : locateFile(stored, folder));
+                if (readQuoted(stored)) {
+                    const String found = stored.isEmpty() ? String() : locateFile(stored, folder);
+                    if (!m->setTexture(found))
+                        noteImageFile("the texture", found);
+                }
             }
         }
     }

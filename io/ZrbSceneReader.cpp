@@ -128,6 +128,7 @@ struct ReadState {
     Scene* scene = nullptr;
     SceneContents* contents = nullptr;
     String folder;
+    String fileName;
     Array<Material*> materials;   // by material number
     Array<int32_t> shapeSlots;    // the slot of every "SHAP", by shape number
     std::vector<Slot> slots;
@@ -135,6 +136,15 @@ struct ReadState {
 };
 
 Vertex* vertexAt(Shape* shape, int32_t i) { return at(shape->vertices, i); }
+
+// Tells the user of the first image file the scene names that is there but
+// is no file an image may be read from.
+void noteImageFile(ReadState& s, const char* what, const String& located)
+{
+    const String fault = imageFileFault(what, located);
+    if (!fault.isEmpty() && s.contents->notice.isEmpty())
+        s.contents->notice = s.fileName + ": " + fault + ".";
+}
 
 // Appends the vertex as a corner unless it repeats the previous corner.
 void appendCorner(Face& contour, Vertex* v)
@@ -482,8 +492,8 @@ void readMaterial(ReadState& s, size_t end)
         const String path = in.readCountedString(end);
         if (!path.isEmpty()) {
             const String found = locateFile(path, s.folder);
-            if (!found.isEmpty())
-                m->setTexture(found);
+            if (!found.isEmpty() && !m->setTexture(found))
+                noteImageFile(s, "the texture", found);
         }
     }
 }
@@ -689,6 +699,7 @@ void readReferenceImage(ReadState& s, size_t end)
         return;
     image.withPlane = image.viewKind != ViewKind::Perspective;
     image.path = locateFile(stored, s.folder);
+    noteImageFile(s, "the reference image", image.path);
     if (!image.path.isEmpty())
         s.contents->referenceImages.push_back(image);
 }
@@ -717,6 +728,7 @@ bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& pat
     s.scene = &scene;
     s.contents = &contents;
     s.folder = path.folderPath();
+    s.fileName = path.fileName();
 
     char tag[5];
     size_t end = 0;

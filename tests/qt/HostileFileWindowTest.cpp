@@ -71,7 +71,140 @@ std::string emptyShapesScene(int n)
     return bytes;
 }
 
+const char* const triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+void appendUInt(std::string& bytes, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes += char(value >> (8 * k) & 0xff);
+}
+
+// A binary scene of one material whose texture is stored as texture.
+std::string texturedScene(const std::string& texture)
+{
+    std::string material(16 * 4 + 4, '\0');
+    appendUInt(material, 2);
+    material += std::string("m\0", 2);
+    appendUInt(material, uint32_t(2 * texture.size()));
+    for (char c : texture)
+        material += std::string(1, c) + '\0';
+    std::string bytes("HEAD\x04\0\0\0\x02\0\0\0MATR", 16);
+    appendUInt(bytes, uint32_t(material.size()));
+    return bytes + material;
+}
+
 } // namespace
+
+// A pipe, a device, a folder or a link in a loop in place of a scene: a
+// message naming it, and the scene as it was, for Open and Load Into Scene.
+TEST(HostileFileWindow, SpecialFilesInPlaceOfAScene)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    HostileFiles f;
+    ASSERT_TRUE(f.program.exposed);
+    fs::create_directory(f.folder / "folder.zrb");
+    f.link("loop.fac", f.path("loop2.fac"));
+    f.link("loop2.fac", f.path("loop.fac"));
+    const struct {
+        std::string file;
+        const char* message;
+    } rows[] = {
+        {f.pipe("pipe.obj"), "pipe.obj could not be loaded: The file is a device or a pipe, not a regular file."},
+        {f.pipe("pipe.zrb"), "pipe.zrb could not be loaded: The file is a device or a pipe, not a regular file."},
+        {f.link("zero.stl", "/dev/zero"), "zero.stl could not be loaded: The file is a device or a pipe, not a regular file."},
+        {f.path("folder.zrb"), "folder.zrb could not be loaded: The file is a folder."},
+        {f.path("loop.fac"), "loop.fac could not be loaded: The file could not be opened."},
+    };
+    f.objects.createSphere();
+    Shape* live = f.objects.allShapes[0];
+    f.program.application()->currentPath = "kept.zrb";
+    for (const auto& row : rows) {
+        for (const bool replace : {true, false}) {
+            SCOPED_TRACE(row.file + (replace ? " opened" : " loaded"));
+            EXPECT_FALSE(replace ? f.open(row.file) : f.load(row.file));
+            EXPECT_EQ(f.popup(), QString::fromUtf8(row.message));
+            ASSERT_EQ(f.objects.allShapes.count, 1);
+            EXPECT_EQ(f.objects.allShapes[0], live);
+            EXPECT_EQ(f.program.application()->currentPath, String("kept.zrb"));
+        }
+    }
+}
+
+// An OBJ whose material library or texture is a pipe, a device, a folder,
+// a link in a loop or a library of more than 64 MB: its faces are read, and
+// the notice names the file that was passed over.
+TEST(HostileFileWindow, SpecialFilesNamedByAnObj)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    HostileFiles f;
+    ASSERT_TRUE(f.program.exposed);
+    fs::create_directory(f.folder / "folder.mtl");
+    f.link("loop.mtl", f.path("loop2.mtl"));
+    f.link("loop2.mtl", f.path("loop.mtl"));
+    f.pipe("pipe.mtl");
+    f.pipe("pipe.png");
+    f.sparse("big.mtl", (uint64_t(64) << 20) + 1);
+    f.write("textured.mtl", "newmtl skin\nmap_Kd pipe.png\n");
+    const std::string climb = "../../../../../../../../../../../../../../../../dev/zero";
+    const struct {
+        std::string library;
+        int line; // of the OBJ, or of the library for a texture
+        const char* notice;
+    } rows[] = {
+        {climb, 1, "the material library \"zero\" is a device or a pipe, not a regular file"},
+        {"pipe.mtl", 1, "the material library \"pipe.mtl\" is a device or a pipe, not a regular file"},
+        {"folder.mtl", 1, "the material library \"folder.mtl\" is a folder"},
+        {"loop.mtl", 1, "the material library \"loop.mtl\" could not be opened"},
+        {"big.mtl", 1, "the material library \"big.mtl\" is larger than 64 MB"},
+        {"textured.mtl", 2, "the texture \"pipe.png\" is a device or a pipe, not a regular file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.library);
+        const std::string file = f.write("scene.obj", "mtllib " + row.library + "\nusemtl skin\n" + triangle);
+        const int32_t before = f.objects.modelShapes.count;
+        ASSERT_TRUE(f.load(file));
+        EXPECT_EQ(f.popup(), QStringLiteral("scene.obj: 1 record skipped, the first at line %1: %2.")
+                                 .arg(row.line)
+                                 .arg(QString::fromUtf8(row.notice)));
+        ASSERT_EQ(f.objects.modelShapes.count, before + 1);
+        EXPECT_EQ(f.objects.modelShapes[before]->faces.count, 1);
+    }
+}
+
+// The scene files' textures and reference images that are there but are
+// no files: the scene is read, and the notice names the first of them.
+TEST(HostileFileWindow, SpecialFilesNamedByAScene)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    HostileFiles f;
+    ASSERT_TRUE(f.program.exposed);
+    f.pipe("pipe.png");
+    fs::create_directory(f.folder / "folder.png");
+    std::string reference = "-camimg top \"folder.png\"";
+    for (int i = 0; i < 20; ++i)
+        reference += " 0";
+    const struct {
+        std::string file;
+        const char* notice;
+    } rows[] = {
+        {f.write("textured.zra", "-Version 1.0\n-Mat\n-name \"m\"\n-tex \"pipe.png\"\n-endMat\n"),
+         "textured.zra: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
+        {f.write("referenced.zra", "-Version 1.0\n" + reference + "\n"),
+         "referenced.zra: the reference image \"folder.png\" is a folder."},
+        {f.write("textured.zrb", texturedScene("pipe.png")),
+         "textured.zrb: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const int32_t materials = f.objects.materials.count;
+        ASSERT_TRUE(f.load(row.file));
+        EXPECT_EQ(f.popup(), QString::fromUtf8(row.notice));
+        EXPECT_EQ(f.objects.materials.count - materials, row.file.find("referenced") == std::string::npos ? 1 : 0);
+    }
+}
 
 // The scene of 200k empty shapes opens, the scene it replaces is cleared,
 // and 20k more join by Load Into Scene and leave and come back by Undo and
