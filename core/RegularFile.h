@@ -17,8 +17,8 @@ enum class FileRefusal {
     None,
     CannotOpen, // missing, unreadable, a link that leads nowhere or in a loop
     Folder,
-    NotAFile,   // a device, a pipe or a socket
-    TooLarge,   // more than its limit, also when it grows past it while read
+    NotAFile, // a device, a pipe or a socket
+    TooLarge, // more than its limit, also when it grows past it while read
     ReadFailed,
 };
 

@@ -75,11 +75,15 @@ void BM_ClearScene(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// 10k to 200k shapes, the fit of a line through the times.
+void shapeCounts(benchmark::internal::Benchmark* bench)
+{
+    for (const int n : {10000, 20000, 50000, 100000, 200000})
+        bench->Arg(n);
+    bench->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
 } // namespace
 
-BENCHMARK(BM_JoinEmptyShapes)
-    ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ClearScene)
-    ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_JoinEmptyShapes)->Apply(shapeCounts);
+BENCHMARK(BM_ClearScene)->Apply(shapeCounts);
