@@ -16,6 +16,7 @@
 #include "core/RegularFile.h"
 #include "core/StatusReporter.h"
 #include "mesh/Edge.h"
+#include "mesh/Face.h"
 #include "scene/Scene.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -138,6 +139,12 @@ void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>&
     for (int32_t i = 0; i < shape.edges.count; ++i)
         if (shape.edges[i]->faces.count <= 1)
             shape.edges[i]->flags |= ElementFlags::Border;
+}
+
+String tooManyCornersNotice(const String& path)
+{
+    return path.fileName() + ": a face of more than " + std::to_string(maxFaceCorners).c_str()
+           + " corners was left out.";
 }
 
 float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }

@@ -86,6 +86,10 @@ Point3D fromYUp(const Point3D& point);
 // left with one face is flagged as a border.
 void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& pairs);
 
+// The notice of a reader that left out a face of more than maxFaceCorners
+// corners: "<file name>: a face of more than 100000 corners was left out."
+String tooManyCornersNotice(const String& path);
+
 // A coordinate read from a file: NaN and the infinities become 0.
 float finiteOrZero(float value);
 

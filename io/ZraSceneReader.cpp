@@ -15,6 +15,7 @@
 #include "io/Interchange.h"
 #include "io/ZraFormat.h"
 #include "io/ZrbLevelOrder.h"
+#include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
@@ -143,7 +144,7 @@ class ZraReader
 {
 public:
     ZraReader(const char* data, size_t size, const String& path, Scene& scene, SceneContents& contents)
-        : scene(scene), contents(contents), folder(path.folderPath()), fileName(path.fileName())
+        : scene(scene), contents(contents), path(path), folder(path.folderPath()), fileName(path.fileName())
     {
         in.data = data;
         in.size = size;
@@ -177,6 +178,7 @@ private:
     Words in;
     Scene& scene;
     SceneContents& contents;
+    String path;
     String folder;
     String fileName;
     Array<Material*> materials; // by material number
@@ -369,17 +371,22 @@ private:
     // n corners of (vertex, edge, u, v) into contour: a corner whose vertex
     // or edge names nothing read before is left out, and so is a corner on
     // the vertex of the corner before it (or, at the end, of the first).
+    // More than maxFaceCorners corners are read past, none kept.
     bool readContour(Shape* shape, const std::vector<Edge*>& edges, Face& contour, int32_t& n)
     {
         if (!readInt(n))
             return false;
+        const bool tooMany = n > maxFaceCorners;
+        if (tooMany && contents.notice.isEmpty())
+            contents.notice = tooManyCornersNotice(path);
         for (int32_t k = 0; k < n; ++k) {
             int32_t v = 0;
             int32_t e = 0;
             FaceCorner corner;
             if (!readInt(v) || !readInt(e) || !readReal(corner.u) || !readReal(corner.v))
                 return false;
-            if (v < 0 || v >= shape->vertices.count || e < 0 || size_t(e) >= edges.size() || !edges[size_t(e)])
+            if (tooMany || v < 0 || v >= shape->vertices.count || e < 0 || size_t(e) >= edges.size()
+                || !edges[size_t(e)])
                 continue;
             corner.vertex = shape->vertices.data[v];
             const int32_t count = contour.corners.count;

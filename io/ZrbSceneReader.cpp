@@ -11,6 +11,7 @@
 #include "core/ObjectPool.h"
 #include "io/Interchange.h"
 #include "io/ZrbLevelOrder.h"
+#include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
@@ -127,6 +128,7 @@ struct ReadState {
     Input in;
     Scene* scene = nullptr;
     SceneContents* contents = nullptr;
+    String path;
     String folder;
     String fileName;
     Array<Material*> materials;   // by material number
@@ -136,6 +138,12 @@ struct ReadState {
 };
 
 Vertex* vertexAt(Shape* shape, int32_t i) { return at(shape->vertices, i); }
+
+void noteTooManyCorners(ReadState& s)
+{
+    if (s.contents->notice.isEmpty())
+        s.contents->notice = tooManyCornersNotice(s.path);
+}
 
 // Tells the user of the first image file the scene names that is there but
 // is no file an image may be read from.
@@ -341,6 +349,13 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                     in.damaged = true;
                     break;
                 }
+                if (n > maxFaceCorners) {
+                    // passed over unread; its number names nothing
+                    noteTooManyCorners(s);
+                    in.pos += 4 * size_t(n);
+                    slot.faces.append(nullptr);
+                    continue;
+                }
                 Face* f = new (ObjectPool<Face>::allocate()) Face();
                 readContour(s, shape, *f, n, subEnd);
                 if (!in.damaged && soundContour(*f)) {
@@ -361,6 +376,11 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                 if (n > 0 && size_t(n) > in.left(subEnd) / 4) {
                     in.damaged = true;
                     break;
+                }
+                if (n > maxFaceCorners) {
+                    noteTooManyCorners(s);
+                    in.pos += 4 * size_t(n);
+                    continue;
                 }
                 Face hole;
                 readContour(s, shape, hole, n, subEnd);
@@ -727,6 +747,7 @@ bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& pat
     s.in.size = size;
     s.scene = &scene;
     s.contents = &contents;
+    s.path = path;
     s.folder = path.folderPath();
     s.fileName = path.fileName();
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -112,7 +113,8 @@ TEST(HostileFileWindow, SpecialFilesInPlaceOfAScene)
     } rows[] = {
         {f.pipe("pipe.obj"), "pipe.obj could not be loaded: The file is a device or a pipe, not a regular file."},
         {f.pipe("pipe.zrb"), "pipe.zrb could not be loaded: The file is a device or a pipe, not a regular file."},
-        {f.link("zero.stl", "/dev/zero"), "zero.stl could not be loaded: The file is a device or a pipe, not a regular file."},
+        {f.link("zero.stl", "/dev/zero"),
+            "zero.stl could not be loaded: The file is a device or a pipe, not a regular file."},
         {f.path("folder.zrb"), "folder.zrb could not be loaded: The file is a folder."},
         {f.path("loop.fac"), "loop.fac could not be loaded: The file could not be opened."},
     };
@@ -165,9 +167,10 @@ TEST(HostileFileWindow, SpecialFilesNamedByAnObj)
         const std::string file = f.write("scene.obj", "mtllib " + row.library + "\nusemtl skin\n" + triangle);
         const int32_t before = f.objects.modelShapes.count;
         ASSERT_TRUE(f.load(file));
-        EXPECT_EQ(f.popup(), QStringLiteral("scene.obj: 1 record skipped, the first at line %1: %2.")
-                                 .arg(row.line)
-                                 .arg(QString::fromUtf8(row.notice)));
+        EXPECT_EQ(f.popup(),
+            QStringLiteral("scene.obj: 1 record skipped, the first at line %1: %2.")
+                .arg(row.line)
+                .arg(QString::fromUtf8(row.notice)));
         ASSERT_EQ(f.objects.modelShapes.count, before + 1);
         EXPECT_EQ(f.objects.modelShapes[before]->faces.count, 1);
     }
@@ -191,11 +194,11 @@ TEST(HostileFileWindow, SpecialFilesNamedByAScene)
         const char* notice;
     } rows[] = {
         {f.write("textured.zra", "-Version 1.0\n-Mat\n-name \"m\"\n-tex \"pipe.png\"\n-endMat\n"),
-         "textured.zra: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
+            "textured.zra: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
         {f.write("referenced.zra", "-Version 1.0\n" + reference + "\n"),
-         "referenced.zra: the reference image \"folder.png\" is a folder."},
+            "referenced.zra: the reference image \"folder.png\" is a folder."},
         {f.write("textured.zrb", texturedScene("pipe.png")),
-         "textured.zrb: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
+            "textured.zrb: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -203,6 +206,89 @@ TEST(HostileFileWindow, SpecialFilesNamedByAScene)
         ASSERT_TRUE(f.load(row.file));
         EXPECT_EQ(f.popup(), QString::fromUtf8(row.notice));
         EXPECT_EQ(f.objects.materials.count - materials, row.file.find("referenced") == std::string::npos ? 1 : 0);
+    }
+}
+
+// A face of more corners than a face may have, in each format that counts
+// them, is left out as soon as its count is known, unheld; the notice says
+// so, and the triangle after it is read.
+TEST(HostileFileWindow, AFaceOfTooManyCorners)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    HostileFiles f;
+    ASSERT_TRUE(f.program.exposed);
+    const uint32_t many = uint32_t(maxFaceCorners) + 1;
+
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+    for (uint32_t i = 0; i < many; ++i)
+        obj += i % 2 ? " 2" : " 1";
+    obj += " 3\nf 1 2 3\n";
+
+    std::string zra = "-Version 1.0\n-Shape\n-vert 0 0 0\n-vert 1 0 0\n-vert 0 1 0\n-edge 0 1\n-edge 1 2\n-edge 2 0\n";
+    zra += "-face " + std::to_string(many);
+    for (uint32_t i = 0; i < many; ++i)
+        zra += " 0 0 0 0";
+    zra += "\n-face 3 0 0 0 0 1 1 0 0 2 2 0 0\n-endShape\n";
+
+    // little-endian chunks
+    std::string points(36, '\0');
+    const float one = 1.0f;
+    std::memcpy(&points[12], &one, 4);
+    std::memcpy(&points[28], &one, 4);
+    std::string faces;
+    appendUInt(faces, many);
+    faces += std::string(4 * size_t(many), '\0');
+    appendUInt(faces, 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        appendUInt(faces, i);
+    std::string shape = "VRTS";
+    appendUInt(shape, uint32_t(points.size()));
+    shape += points + "FACS";
+    appendUInt(shape, uint32_t(faces.size()));
+    shape += faces;
+    std::string zrb("HEAD\x04\0\0\0\x02\0\0\0SHAP", 16);
+    appendUInt(zrb, uint32_t(shape.size()));
+    zrb += shape;
+
+    // big-endian chunks and forms; the long face is an element of form 1
+    const auto u32 = [](uint32_t v) {
+        return std::string {char(v >> 24), char(v >> 16 & 0xff), char(v >> 8 & 0xff), char(v & 0xff)};
+    };
+    const auto chunk = [&](const char* tag, const std::string& data) {
+        return std::string(tag, 4) + u32(uint32_t(data.size())) + data;
+    };
+    const std::string corners =
+        u32(0) + u32(0) + u32(0) + u32(0x3f800000) + u32(0) + u32(0) + u32(0) + u32(0x3f800000) + u32(0);
+    std::string elements = std::string {0, 1} + u32(8 + many) + u32(0) + u32(0);
+    for (uint32_t i = 0; i < many; ++i)
+        elements += char(1 + i % 2);
+    elements += std::string {0, 0} + u32(0xFFFFFFFF) + std::string {1, 2, 3, 0};
+    const std::string fact =
+        chunk("FORM", "3DFL" + chunk("FORM", "GRUP" + chunk("CORD", corners) + chunk("ELEM", elements)));
+
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        QString notice;
+    } rows[] = {
+        {"huge.obj", obj,
+            QStringLiteral("huge.obj: 1 record skipped, the first at line 4: a face has more than %1 corners.")
+                .arg(maxFaceCorners)},
+        {"huge.zra", zra, QStringLiteral("huge.zra: a face of more than %1 corners was left out.").arg(maxFaceCorners)},
+        {"huge.zrb", zrb, QStringLiteral("huge.zrb: a face of more than %1 corners was left out.").arg(maxFaceCorners)},
+        {"huge.fac", fact,
+            QStringLiteral("huge.fac: a face of more than %1 corners was left out.").arg(maxFaceCorners)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t before = f.objects.modelShapes.count;
+        ASSERT_TRUE(f.load(f.write(row.name, row.bytes)));
+        EXPECT_EQ(f.popup(), row.notice);
+        ASSERT_EQ(f.objects.modelShapes.count, before + 1);
+        const Shape& read = *f.objects.modelShapes[before];
+        ASSERT_EQ(read.faces.count, 1);
+        EXPECT_EQ(read.faces[0]->corners.count, 3);
     }
 }
 
