@@ -1,6 +1,7 @@
 // The main window's floating button pages: the current page, placement,
 // the Button Settings group they are stored in, and the button slots.
 
+#include <algorithm>
 #include <cmath>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
@@ -24,6 +25,13 @@ namespace {
 String numbered(const char* word, int32_t n)
 {
     return String(word) + " " + String(std::to_string(n).c_str());
+}
+
+// A stored page offset: truncated, held to the page's range; NaN is 0.
+int32_t pageOffset(float stored)
+{
+    const float limit = float(ButtonPage::maxOffset);
+    return stored == stored ? int32_t(std::clamp(stored, -limit, limit)) : 0;
 }
 
 } // namespace
@@ -165,8 +173,8 @@ void QTZ_ApplicationWindow::loadButtonPages(PrefGroup* group, const String& fold
                     page->persistent = item.boolValue();
             } else if (word == String("PageOffset")) {
                 if (page && point) {
-                    page->offsetX = std::isfinite(point->x) ? int32_t(point->x) : 0;
-                    page->offsetY = std::isfinite(point->y) ? int32_t(point->y) : 0;
+                    page->offsetX = pageOffset(point->x);
+                    page->offsetY = pageOffset(point->y);
                 }
             } else if (word == String("Button")) {
                 if (!page)

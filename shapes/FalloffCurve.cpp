@@ -1,5 +1,6 @@
 #include "shapes/FalloffCurve.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +56,12 @@ void FalloffCurve::updateTable()
         // two samples on x itself: the lower one's value
         table[tableSize - 1 - i] = sum > 0.0f ? dHi / sum * ys[lo] + dLo / sum * ys[hi] : ys[lo];
     }
+}
+
+Point3D FalloffCurve::clampedPoint(const Point3D& p)
+{
+    const auto held = [](float v) { return v == v ? std::clamp(v, -pointLimit, pointLimit) : 0.0f; };
+    return Point3D(held(p.x), held(p.y), held(p.z));
 }
 
 float FalloffCurve::valueAt(float c) const
