@@ -364,8 +364,9 @@ bool writeWithToolkit(const QString& path, const QString& extension, const unsig
 bool QTZ_ImageLoaderSaver::loadImage(const String& path, unsigned char*& pixels, int& width, int& height,
                                      int& format, int& byteSize)
 {
-    // devices and pipes could block or never end
-    if (checkRegularFile(path, imageFileLimit) != FileRefusal::None)
+    // devices and pipes could block or never end; the program's own
+    // pictures (":/...") are built in
+    if (path.text()[0] != ':' && checkRegularFile(path, imageFileLimit) != FileRefusal::None)
         return false;
     const QString file = toQString(path);
     if (lowerExtension(file) == QLatin1String("tga"))
