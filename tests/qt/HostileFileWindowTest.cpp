@@ -35,7 +35,7 @@ struct HostileFiles {
     SceneObjectManager& objects = *scene.objectManager;
 
     std::string path(const std::string& name) const { return (folder / name).string(); }
-    QString popup() const { return program.window->statusPopup->label->text(); }
+    std::string popup() const { return program.window->statusPopup->label->text().toStdString(); }
     bool open(const std::string& file) { return program.application()->openScene(String(file.c_str()), true); }
     bool load(const std::string& file) { return program.application()->loadIntoScene(String(file.c_str())); }
     std::string write(const std::string& name, const std::string& text)
@@ -125,7 +125,7 @@ TEST(HostileFileWindow, SpecialFilesInPlaceOfAScene)
         for (const bool replace : {true, false}) {
             SCOPED_TRACE(row.file + (replace ? " opened" : " loaded"));
             EXPECT_FALSE(replace ? f.open(row.file) : f.load(row.file));
-            EXPECT_EQ(f.popup(), QString::fromUtf8(row.message));
+            EXPECT_EQ(f.popup(), row.message);
             ASSERT_EQ(f.objects.allShapes.count, 1);
             EXPECT_EQ(f.objects.allShapes[0], live);
             EXPECT_EQ(f.program.application()->currentPath, String("kept.zrb"));
@@ -168,9 +168,7 @@ TEST(HostileFileWindow, SpecialFilesNamedByAnObj)
         const int32_t before = f.objects.modelShapes.count;
         ASSERT_TRUE(f.load(file));
         EXPECT_EQ(f.popup(),
-            QStringLiteral("scene.obj: 1 record skipped, the first at line %1: %2.")
-                .arg(row.line)
-                .arg(QString::fromUtf8(row.notice)));
+            "scene.obj: 1 record skipped, the first at line " + std::to_string(row.line) + ": " + row.notice + ".");
         ASSERT_EQ(f.objects.modelShapes.count, before + 1);
         EXPECT_EQ(f.objects.modelShapes[before]->faces.count, 1);
     }
@@ -204,7 +202,7 @@ TEST(HostileFileWindow, SpecialFilesNamedByAScene)
         SCOPED_TRACE(row.file);
         const int32_t materials = f.objects.materials.count;
         ASSERT_TRUE(f.load(row.file));
-        EXPECT_EQ(f.popup(), QString::fromUtf8(row.notice));
+        EXPECT_EQ(f.popup(), row.notice);
         EXPECT_EQ(f.objects.materials.count - materials, row.file.find("referenced") == std::string::npos ? 1 : 0);
     }
 }
@@ -270,15 +268,12 @@ TEST(HostileFileWindow, AFaceOfTooManyCorners)
     const struct {
         const char* name;
         const std::string& bytes;
-        QString notice;
+        std::string notice;
     } rows[] = {
-        {"huge.obj", obj,
-            QStringLiteral("huge.obj: 1 record skipped, the first at line 4: a face has more than %1 corners.")
-                .arg(maxFaceCorners)},
-        {"huge.zra", zra, QStringLiteral("huge.zra: a face of more than %1 corners was left out.").arg(maxFaceCorners)},
-        {"huge.zrb", zrb, QStringLiteral("huge.zrb: a face of more than %1 corners was left out.").arg(maxFaceCorners)},
-        {"huge.fac", fact,
-            QStringLiteral("huge.fac: a face of more than %1 corners was left out.").arg(maxFaceCorners)},
+        {"huge.obj", obj, "huge.obj: 1 record skipped, the first at line 4: a face has more than 100000 corners."},
+        {"huge.zra", zra, "huge.zra: a face of more than 100000 corners was left out."},
+        {"huge.zrb", zrb, "huge.zrb: a face of more than 100000 corners was left out."},
+        {"huge.fac", fact, "huge.fac: a face of more than 100000 corners was left out."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
