@@ -144,7 +144,7 @@ class ZraReader
 {
 public:
     ZraReader(const char* data, size_t size, const String& path, Scene& scene, SceneContents& contents)
-        : scene(scene), contents(contents), path(path), folder(path.folderPath()), fileName(path.fileName())
+        : scene(scene), contents(contents), path(path), folder(path.folderPath())
     {
         in.data = data;
         in.size = size;
@@ -180,7 +180,6 @@ private:
     SceneContents& contents;
     String path;
     String folder;
-    String fileName;
     Array<Material*> materials; // by material number
     Material* current = defaultMaterial;
     std::vector<Shape*> objects; // by object number
@@ -259,7 +258,7 @@ private:
     {
         const String fault = imageFileFault(what, located);
         if (!fault.isEmpty() && contents.notice.isEmpty())
-            contents.notice = fileName + ": " + fault + ".";
+            contents.notice = path.fileName() + ": " + fault + ".";
     }
 
     // --- Top level

@@ -130,7 +130,6 @@ struct ReadState {
     SceneContents* contents = nullptr;
     String path;
     String folder;
-    String fileName;
     Array<Material*> materials;   // by material number
     Array<int32_t> shapeSlots;    // the slot of every "SHAP", by shape number
     std::vector<Slot> slots;
@@ -151,7 +150,7 @@ void noteImageFile(ReadState& s, const char* what, const String& located)
 {
     const String fault = imageFileFault(what, located);
     if (!fault.isEmpty() && s.contents->notice.isEmpty())
-        s.contents->notice = s.fileName + ": " + fault + ".";
+        s.contents->notice = s.path.fileName() + ": " + fault + ".";
 }
 
 // Appends the vertex as a corner unless it repeats the previous corner.
@@ -378,7 +377,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                     break;
                 }
                 if (n > maxFaceCorners) {
-                    noteTooManyCorners(s);
+                    noteTooManyCorners(s); // the hole is passed over unread
                     in.pos += 4 * size_t(n);
                     continue;
                 }
@@ -749,7 +748,6 @@ bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& pat
     s.contents = &contents;
     s.path = path;
     s.folder = path.folderPath();
-    s.fileName = path.fileName();
 
     char tag[5];
     size_t end = 0;
