@@ -198,13 +198,20 @@ TEST(HostileFileWindow, SpecialFilesNamedByAScene)
         {f.write("textured.zrb", texturedScene("pipe.png")),
             "textured.zrb: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
     };
+    Array<Material*>& materials = f.objects.materials;
+    const int32_t before = materials.count;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
-        const int32_t materials = f.objects.materials.count;
+        const int32_t held = materials.count;
         ASSERT_TRUE(f.load(row.file));
         EXPECT_EQ(f.popup(), row.notice);
-        EXPECT_EQ(f.objects.materials.count - materials, row.file.find("referenced") == std::string::npos ? 1 : 0);
+        EXPECT_EQ(materials.count - held, row.file.find("referenced") == std::string::npos ? 1 : 0);
     }
+    // the scene never frees its materials, and no face holds these: they go
+    // here, so that the leak check sees none
+    for (int32_t i = before; i < materials.count; ++i)
+        delete materials[i];
+    materials.count = before;
 }
 
 // A face of more corners than a face may have, in each format that counts
