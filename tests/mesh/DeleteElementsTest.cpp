@@ -209,6 +209,20 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(edgeJoining(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1))->faces.count, 1);
          },
          4, 4, 1},
+        {"the edges of two diagonal vertices of a 3 by 3 torus: a merge that would make a handle is left out",
+         [](InnerShape& s) {
+             // the faces around both vertices would merge into a torus with a
+             // hole, which no contour with holes can hold
+             zarn::test::buildTorus(s, 3, 3);
+             Array<Edge*> list;
+             for (int i = 0; i < s.edges.count; ++i)
+                 for (Vertex* v : {s.vertices[0], s.vertices[4]})
+                     if (s.edges[i]->start == v || s.edges[i]->end == v)
+                         list.appendUnique(s.edges[i]);
+             ASSERT_EQ(list.count, 8);
+             s.deleteEdges(list);
+         },
+         8, 11, 4},
         {"a wire edge goes, an isolated vertex stays",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 1, 1);
@@ -385,6 +399,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
         EXPECT_EQ(s->edges.count, c.edges);
         EXPECT_EQ(s->faces.count, c.faces);
         EXPECT_TRUE(checkTopology(*s, TopologyCheck::Links | TopologyCheck::PoolFlags));
+        EXPECT_TRUE(zarn::test::checkLoops(*s));
         for (int i = 0; i < s->faces.count; ++i)
             for (int h = 0; h < s->faces[i]->holes.count; ++h)
                 EXPECT_GT(s->faces[i]->holes[h].corners.count, 0);
