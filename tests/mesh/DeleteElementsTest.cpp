@@ -69,6 +69,20 @@ int facesOfEdgeCount(const Edge* e)
     return e->faces.count;
 }
 
+// The square [0, 4]^2 whose outline runs from its corner (0, 0) to c (2, 0),
+// around a triangle pocket c a b with a (1, 1) and b (3, 1), back to c and on;
+// the triangle (c b a) fills the pocket. Vertices: the square's corners 0 to
+// 3, then c, a, b.
+void buildSquareWithPocket(InnerShape& s)
+{
+    const float points[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 0}, {1, 1}, {3, 1}};
+    for (const auto& p : points)
+        s.addVertex(p[0], p[1], 0);
+    ASSERT_NE(s.addFace(arrayOf<int>({0, 4, 5, 6, 4, 1, 2, 3})), nullptr);
+    ASSERT_NE(s.addFace(arrayOf<int>({4, 6, 5})), nullptr);
+    s.rebuildTopology(false);
+}
+
 struct DeleteCase {
     const char* name;
     // Builds the mesh, performs the deletion, and checks what is specific to
@@ -293,6 +307,24 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(f->holes.count, 0);
          },
          4, 4, 1},
+        {"both pocket vertices: the outline around the pocket closes at c",
+         [](InnerShape& s) {
+             buildSquareWithPocket(s);
+             Face* square = s.faces[0];
+             s.deleteVertices(arrayOf<Vertex*>({s.vertices[5], s.vertices[6]}));
+             EXPECT_TRUE(sameCycle(*square, {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2], s.vertices[3]}))
+                 << contour(*square);
+         },
+         5, 5, 1},
+        {"one pocket vertex: the outline's spike out to the other goes, and that vertex with it",
+         [](InnerShape& s) {
+             buildSquareWithPocket(s);
+             Face* square = s.faces[0];
+             s.deleteVertices(arrayOf<Vertex*>({s.vertices[6]}));
+             EXPECT_TRUE(sameCycle(*square, {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2], s.vertices[3]}))
+                 << contour(*square);
+         },
+         5, 5, 1},
         {"an isolated vertex",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 1, 1);
