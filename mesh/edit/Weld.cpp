@@ -266,6 +266,20 @@ void cleanUpFaces(InnerShape& mesh)
                 --face->holes.count;
                 continue;
             }
+            // a hole through one vertex twice parts there like the contour,
+            // into two holes (a part running out along an edge and back has
+            // two corners and goes)
+            if (lastRepeatedPair(hole, f, k)) {
+                Face part;
+                for (int32_t c = f; c < k; ++c)
+                    part.corners.append(hole->corners[c]);
+                const int32_t cut = k - f;
+                for (int32_t c = f; c + cut < hole->corners.count; ++c)
+                    hole->corners[c] = hole->corners[c + cut];
+                hole->corners.count -= cut;
+                face->holes.append(part);
+                continue;
+            }
             ++h;
         }
         ++p;

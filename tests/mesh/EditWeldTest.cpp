@@ -118,6 +118,19 @@ TEST(EditWeld, WeldTable)
              EXPECT_EQ(m.faces.count, 0);
              EXPECT_EQ(m.vertices.count, 3);
          }},
+        {"two corners of a hole: the hole through one vertex twice parts there, its spike goes",
+         [](InnerShape& m) {
+             buildFlatFace(m, {{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{{2, 2}, {2, 4}, {4, 4}, {4, 2}, {3, 1}}});
+         },
+         {4, 6}, 0.0f,
+         [](InnerShape& m, const Array<Vertex*>& l) {
+             expectAt(l[1], 3, 3, 0);
+             ASSERT_EQ(m.faces.count, 1);
+             ASSERT_EQ(m.faces[0]->holes.count, 1);
+             EXPECT_TRUE(sameCycle(contour(&m.faces[0]->holes[0]), {l[1], vertexAt(m, 4, 2, 0), vertexAt(m, 3, 1, 0)}));
+             EXPECT_EQ(m.edges.count, 8); // the spike's edge stays, without faces
+             EXPECT_TRUE(checkLoops(m));
+         }},
         {"a listed vertex from another mesh is ignored",
          [](InnerShape& m) { buildGrid(m, 1, 1); },
          {0, -1}, 0.0f,

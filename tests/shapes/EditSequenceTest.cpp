@@ -48,6 +48,8 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1300543, 3, "deleting vertices whose faces merge into a handle", 200},
         {1100333, 1, "deleting both vertices of a pocket in a face", 200},
         {1101481, 1, "deleting one vertex of a pocket in a face", 200},
+        {1000632, 0, "merging vertices of a hole into a spike", 200},
+        {1000686, 0, "merging vertices of a hole into a spike", 200},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
