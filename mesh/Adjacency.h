@@ -71,6 +71,16 @@ inline Face* loopAtVertex(Face* face, const Vertex* v, int32_t& corner)
     return firstLoopWith(face, corner, [v](const Face* loop) { return cornerAtVertex(loop, v); });
 }
 
+// The last hole of the face with a corner at v; -1 when none.
+inline int lastHoleWith(const Face* face, const Vertex* v)
+{
+    for (int32_t h = face->holes.count - 1; h >= 0; --h) {
+        if (cornerAtVertex(&face->holes[h], v) >= 0)
+            return h;
+    }
+    return -1;
+}
+
 // The first loop with a corner whose edge is e, and that corner.
 inline Face* loopWithEdge(Face* face, const Edge* e, int32_t& corner)
 {

@@ -62,19 +62,10 @@ int outerIndex(const Face* face, const Vertex* v)
     return cornerAtVertex(face, v);
 }
 
-// The first (or last) hole of face with a corner at v; -1 when none.
+// The first hole of face with a corner at v; -1 when none.
 int firstHoleWith(const Face* face, const Vertex* v)
 {
     for (int32_t h = 0; h < face->holes.count; ++h) {
-        if (cornerAtVertex(&face->holes[h], v) >= 0)
-            return h;
-    }
-    return -1;
-}
-
-int lastHoleWith(const Face* face, const Vertex* v)
-{
-    for (int32_t h = face->holes.count - 1; h >= 0; --h) {
         if (cornerAtVertex(&face->holes[h], v) >= 0)
             return h;
     }

@@ -50,6 +50,7 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1101481, 1, "deleting one vertex of a pocket in a face", 200},
         {1000632, 0, "merging vertices of a hole into a spike", 200},
         {1000686, 0, "merging vertices of a hole into a spike", 200},
+        {1300766, 3, "cutting between an outline corner and a hole corner", 200},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
