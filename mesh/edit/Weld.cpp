@@ -237,7 +237,8 @@ bool foldedOntoItself(Face* face)
 
 // Face clean-up after a weld: repeated corners dropped, faces of fewer than
 // three corners removed, a contour through one vertex twice split in two
-// (the split-off part keeps the face's material), short holes removed.
+// (the split-off part keeps the face's material), a hole so split into two
+// holes, short holes removed, faces folded onto themselves removed.
 void cleanUpFaces(InnerShape& mesh)
 {
     // every split shortens the face it works on and every removal shortens
