@@ -159,8 +159,8 @@ struct EdgeDeletion {
 
     // two different faces on both sides: f0 takes over f1, unless the
     // merged contour would run an edge twice one way, run two edges twice
-    // interleaved, or share one with a hole of the two faces (the edge then
-    // stays)
+    // interleaved, or share one with a hole of the two faces, or a hole of
+    // f0 would share one with a hole of f1 (the edge then stays)
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
     {
         const int p = f0->corners.count;
@@ -174,6 +174,10 @@ struct EdgeDeletion {
         for (const Face* f : {f0, f1})
             for (int h = 0; h < f->holes.count; ++h)
                 if (sharesAnEdge(contour, f->holes.data[h]))
+                    return;
+        for (int h = 0; h < f0->holes.count; ++h)
+            for (int g = 0; g < f1->holes.count; ++g)
+                if (sharesAnEdge(f0->holes.data[h].corners, f1->holes.data[g]))
                     return;
         f0->corners = contour;
         reassignFace(*f0, f1, f0);

@@ -237,6 +237,23 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              s.deleteEdges(list);
          },
          8, 11, 4},
+        {"two faces holding one hole from both sides stay apart",
+         [](InnerShape& s) {
+             // a square and a face folded up from its left side, each with
+             // the triangle (1, 1) (1, 3) (3, 2) as a hole, run opposite ways
+             const float points[][3] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {4, 4, 1},
+                                        {4, 0, 1}, {1, 1, 0}, {1, 3, 0}, {3, 2, 0}};
+             for (const auto& p : points)
+                 s.addVertex(p[0], p[1], p[2]);
+             Face* square = s.addFace(arrayOf<int>({0, 1, 2, 3}));
+             Face* folded = s.addFace(arrayOf<int>({0, 3, 4, 5}));
+             square->holes.append(Face(arrayOf<Vertex*>({s.vertices[6], s.vertices[7], s.vertices[8]})));
+             folded->holes.append(Face(arrayOf<Vertex*>({s.vertices[8], s.vertices[7], s.vertices[6]})));
+             s.rebuildTopology(false);
+             ASSERT_TRUE(checkTopology(s));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, s.vertices[0], s.vertices[3])}));
+         },
+         9, 10, 2},
         {"a wire edge goes, an isolated vertex stays",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 1, 1);
