@@ -479,13 +479,14 @@ void InnerShape::splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points)
         --working.count;
 
         // the loop of each listed face that runs along the edge: a hole when
-        // one of its holes has the first end as a corner
+        // one of its holes does (a hole that only touches an end of the edge
+        // leaves the contour to run along it)
         Array<Face*> loops;
         for (int32_t i = 0; i < edge->faces.count && edge->faces[i]; ++i) {
             Face* f = edge->faces[i];
             Face* loop = f;
             for (int32_t h = 0; h < f->holes.count; ++h) {
-                if (cornerAtVertex(&f->holes[h], firstEnd) >= 0) {
+                if (cornerWithEdge(&f->holes[h], edge) >= 0) {
                     loop = &f->holes[h];
                     break;
                 }

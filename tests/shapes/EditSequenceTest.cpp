@@ -53,6 +53,7 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1300766, 3, "cutting between an outline corner and a hole corner", 200},
         {1000499, 0, "merging vertices that fold a face onto itself along an edge", 300},
         {1301170, 3, "deleting a vertex between two faces holding one hole from both sides", 300},
+        {1200336, 2, "cutting an outline edge at whose end a hole touches", 100},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
