@@ -95,18 +95,6 @@ bool twiceRunEdgesInterleave(const Array<FaceCorner>& contour)
     return false;
 }
 
-// Whether the loop and another loop of the same face share an edge: a
-// contour and a hole touching along it, or running it the same way, which no
-// cut of a single loop mends.
-bool sharesAnEdge(const Array<FaceCorner>& loop, const Face& other)
-{
-    for (int c = 0; c < other.corners.count; ++c)
-        for (int k = 0; k < loop.count; ++k)
-            if (loop.data[k].edge && loop.data[k].edge == other.corners.data[c].edge)
-                return true;
-    return false;
-}
-
 void removeCorner(Array<FaceCorner>& corners, int b)
 {
     for (int j = b; j + 1 < corners.count; ++j)

@@ -54,6 +54,7 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1000499, 0, "merging vertices that fold a face onto itself along an edge", 300},
         {1301170, 3, "deleting a vertex between two faces holding one hole from both sides", 300},
         {1200336, 2, "cutting an outline edge at whose end a hole touches", 100},
+        {1000700, 0, "spinning an edge into a contour that then meets a hole of its face", 400},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
