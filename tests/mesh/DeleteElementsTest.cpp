@@ -329,8 +329,9 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              buildSquareWithPocket(s);
              Face* square = s.faces[0];
              s.deleteVertices(arrayOf<Vertex*>({s.vertices[5], s.vertices[6]}));
-             EXPECT_TRUE(sameCycle(*square, {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2], s.vertices[3]}))
-                 << contour(*square);
+             const std::vector<Vertex*> outline = {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2],
+                                                   s.vertices[3]};
+             EXPECT_TRUE(sameCycle(*square, outline)) << contour(*square);
          },
          5, 5, 1},
         {"one pocket vertex: the outline's spike out to the other goes, and that vertex with it",
@@ -338,8 +339,9 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              buildSquareWithPocket(s);
              Face* square = s.faces[0];
              s.deleteVertices(arrayOf<Vertex*>({s.vertices[6]}));
-             EXPECT_TRUE(sameCycle(*square, {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2], s.vertices[3]}))
-                 << contour(*square);
+             const std::vector<Vertex*> outline = {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2],
+                                                   s.vertices[3]};
+             EXPECT_TRUE(sameCycle(*square, outline)) << contour(*square);
          },
          5, 5, 1},
         {"an isolated vertex",

@@ -55,6 +55,8 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1301170, 3, "deleting a vertex between two faces holding one hole from both sides", 300},
         {1200336, 2, "cutting an outline edge at whose end a hole touches", 100},
         {1000700, 0, "spinning an edge into a contour that then meets a hole of its face", 400},
+        {1002377, 0, "bevelling edges at a border vertex with a wire edge", 400},
+        {1100754, 1, "bevelling edges at a border vertex with a wire edge", 400},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
