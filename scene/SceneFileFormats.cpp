@@ -186,6 +186,12 @@ void registerSceneWriter(const char* extension, SceneWriter writer)
         writers().erase(extension);
 }
 
+bool isSceneFormat(const String& path)
+{
+    const String extension = formatExtension(path);
+    return extension == String("zra") || extension == String("zrb");
+}
+
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
     const SceneWriter* found = findHandler(writers(), kWritableExtensions, path, "writer", reason);
@@ -215,10 +221,10 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
         return false;
     }
     removeDegenerateFaces(contents.shapes);
-    // an interchange file brings no shape without vertices (a DXF layer or
-    // an STL solid that holds nothing); the scene files keep theirs
-    const String extension = formatExtension(path);
-    if (extension != "zra" && extension != "zrb") {
+    // a model file brings no shape without vertices (a DXF layer or an STL
+    // solid that holds nothing), and nothing at all is no model; the scene
+    // files keep theirs, an empty scene being a scene
+    if (!isSceneFormat(path)) {
         int32_t kept = 0;
         for (int32_t i = 0; i < contents.shapes.count; ++i) {
             Shape* shape = contents.shapes[i];
@@ -228,6 +234,10 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
                 shape->release();
         }
         contents.shapes.count = kept;
+        if (kept == 0) {
+            setReason(reason, String("The file holds no shapes"));
+            return false;
+        }
     }
     return true;
 }

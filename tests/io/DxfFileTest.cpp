@@ -632,9 +632,43 @@ TEST_F(Dxf, RoundTripsAndPeers)
                            expected.end());
         EXPECT_EQ(seen, expected);
 
-        // ezdxf: read without audit errors
+        // ezdxf: read without audit errors; every shape, the pentagon and the
+        // holed quad too, at its corners and with its area (the hole left
+        // open), the file's Z up turned to Y up
         const std::string audit = runProgram({kPython, kEzdxfPeer, "audit", file});
         EXPECT_EQ(audit, "0\n");
+        const PeerModel ezdxf = runPeer({kPython, kEzdxfPeer, "faces", file});
+        ASSERT_TRUE(ezdxf.loaded) << ezdxf.error;
+        std::map<int, std::set<std::array<float, 3>>> seenCorners, wantCorners;
+        std::map<int, double> seenArea, wantArea;
+        for (const auto& face : ezdxf.faces) {
+            std::vector<std::array<float, 3>> corners;
+            for (const auto& p : face)
+                corners.push_back({p[0], p[2], -p[1]});
+            const int height = int(std::lround(corners[0][1]));
+            seenCorners[height].insert(corners.begin(), corners.end());
+            seenArea[height] += polygonArea(corners);
+        }
+        for (int32_t s = 0; s < original.shapes.count; ++s)
+            for (int32_t f = 0; f < original.shapes[s]->faces.count; ++f) {
+                Face& face = *original.shapes[s]->faces[f];
+                const int height = int(std::lround(face.corners[0].vertex->y));
+                auto contour = [&](const Array<FaceCorner>& corners) {
+                    std::vector<std::array<float, 3>> points;
+                    for (int32_t c = 0; c < corners.count; ++c)
+                        points.push_back({corners[c].vertex->x, corners[c].vertex->y, corners[c].vertex->z});
+                    wantCorners[height].insert(points.begin(), points.end());
+                    return polygonArea(points);
+                };
+                wantArea[height] += contour(face.corners);
+                for (int32_t h = 0; h < face.holes.count; ++h)
+                    wantArea[height] -= contour(face.holes[h].corners);
+            }
+        ASSERT_EQ(wantArea.size(), 4u);
+        EXPECT_EQ(seenCorners, wantCorners);
+        ASSERT_EQ(seenArea.size(), wantArea.size());
+        for (const auto& [height, area] : wantArea)
+            EXPECT_NEAR(seenArea[height], area, 1e-5 * area) << "the shape at height " << height;
     }
 }
 

@@ -1,7 +1,7 @@
 // FBX and COLLADA import: the conversion of exchange scenes built by hand
 // (node kinds, world positions, materials, UVs, hard edges, textures), files
-// that assimp's exporters wrote, real COLLADA files of another program, and
-// hostile input. Export: the exchange scene handed to the layer, round trips
+// that assimp's exporters wrote and binary FBX files written here, real
+// COLLADA files of another program, and hostile input. Export: the exchange scene handed to the layer, round trips
 // through Zarn and the peer, and progress.
 
 #include <gtest/gtest.h>
@@ -172,6 +172,8 @@ protected:
     {
         SceneFileTest::SetUp();
         installSceneFormats();
+        // the reader process lies beside the program
+        app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
     void setYUp(bool value) { app->prefGroup(100147)->findItem("Convert To Y Up")->setBoolValue(value); }
@@ -464,38 +466,180 @@ TEST_F(Fbx, ATextureBesideTheFile)
     EXPECT_EQ(contents.materials[0]->texturePath, String(path("bump.png").c_str()));
 }
 
-// Files that assimp's exporters wrote from OBJ models read with the faces and
-// positions assimp's importer sees in them.
+// A binary FBX 7.4 file laid out as the format's public descriptions give
+// it: the 23 bytes "Kaydara FBX Binary  \0\x1a\0" and the version, then node
+// records (the offset where the record ends, the number of properties and
+// their length in bytes, the name's length and the name, the typed
+// properties, the nested records closed by a 13-byte null record), and a
+// null record after the last top-level one. Numbers are little-endian.
+struct FbxRecord {
+    std::string name;
+    std::string properties;
+    uint32_t count = 0;
+    std::vector<FbxRecord> children;
+
+    explicit FbxRecord(std::string n) : name(std::move(n)) { }
+
+    template <class T> static void put(std::string& out, T value)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            out += char((uint64_t(value) >> (8 * i)) & 0xff);
+    }
+    FbxRecord& integer(int32_t v)
+    {
+        return typed('I', [&] { put(properties, uint32_t(v)); });
+    }
+    FbxRecord& id(int64_t v)
+    {
+        return typed('L', [&] { put(properties, uint64_t(v)); });
+    }
+    FbxRecord& text(const std::string& v)
+    {
+        return typed('S', [&] {
+            put(properties, uint32_t(v.size()));
+            properties += v;
+        });
+    }
+    FbxRecord& doubles(const std::vector<double>& values)
+    {
+        return typed('d', [&] {
+            put(properties, uint32_t(values.size()));
+            put(properties, uint32_t(0)); // not compressed
+            put(properties, uint32_t(values.size() * 8));
+            for (double d : values) {
+                uint64_t bits;
+                std::memcpy(&bits, &d, 8);
+                put(properties, bits);
+            }
+        });
+    }
+    FbxRecord& integers(const std::vector<int32_t>& values)
+    {
+        return typed('i', [&] {
+            put(properties, uint32_t(values.size()));
+            put(properties, uint32_t(0));
+            put(properties, uint32_t(values.size() * 4));
+            for (int32_t v : values)
+                put(properties, uint32_t(v));
+        });
+    }
+    FbxRecord& child(FbxRecord record)
+    {
+        children.push_back(std::move(record));
+        return *this;
+    }
+
+    void write(std::string& out) const
+    {
+        const size_t start = out.size();
+        put(out, uint32_t(0)); // the end offset, set below
+        put(out, count);
+        put(out, uint32_t(properties.size()));
+        out += char(name.size());
+        out += name;
+        out += properties;
+        if (!children.empty()) {
+            for (const FbxRecord& c : children)
+                c.write(out);
+            out.append(13, '\0');
+        }
+        const uint32_t end = uint32_t(out.size());
+        for (size_t i = 0; i < 4; ++i)
+            out[start + i] = char((end >> (8 * i)) & 0xff);
+    }
+
+private:
+    template <class Write> FbxRecord& typed(char type, Write write)
+    {
+        properties += type;
+        write();
+        ++count;
+        return *this;
+    }
+};
+
+// The meshes of a model as a binary FBX 7.4 file: for each mesh a Geometry
+// (its points and its faces, each face's last index complemented) and a
+// Model at the origin that holds it, under the scene's root (a Model needs
+// records of its own: a version).
+std::string binaryFbxOf(const aiScene& model)
+{
+    std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
+    FbxRecord::put(out, uint32_t(7400));
+    FbxRecord header("FBXHeaderExtension");
+    header.child(std::move(FbxRecord("FBXHeaderVersion").integer(1003)));
+    header.child(std::move(FbxRecord("FBXVersion").integer(7400)));
+    header.write(out);
+    FbxRecord objects("Objects");
+    FbxRecord connections("Connections");
+    for (unsigned m = 0; m < model.mNumMeshes; ++m) {
+        const aiMesh& mesh = *model.mMeshes[m];
+        std::vector<double> points;
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+            points.insert(points.end(), {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
+        std::vector<int32_t> corners;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            for (unsigned c = 0; c < mesh.mFaces[f].mNumIndices; ++c) {
+                const int32_t index = int32_t(mesh.mFaces[f].mIndices[c]);
+                corners.push_back(c + 1 == mesh.mFaces[f].mNumIndices ? ~index : index);
+            }
+        const int64_t geometry = 1000 + 2 * int64_t(m), node = geometry + 1;
+        const std::string name = "mesh" + std::to_string(m);
+        FbxRecord shape("Geometry");
+        shape.id(geometry).text(name + std::string("\0\x01Geometry", 10)).text("Mesh");
+        shape.child(std::move(FbxRecord("Vertices").doubles(points)));
+        shape.child(std::move(FbxRecord("PolygonVertexIndex").integers(corners)));
+        objects.child(std::move(shape));
+        FbxRecord holder("Model");
+        holder.id(node).text(name + std::string("\0\x01Model", 7)).text("Mesh");
+        holder.child(std::move(FbxRecord("Version").integer(232)));
+        objects.child(std::move(holder));
+        connections.child(std::move(FbxRecord("C").text("OO").id(geometry).id(node)));
+        connections.child(std::move(FbxRecord("C").text("OO").id(node).id(0)));
+    }
+    objects.write(out);
+    connections.write(out);
+    out.append(13, '\0');
+    return out;
+}
+
+// Files of other writers read with the faces and positions assimp's
+// importer sees in them: what assimp's exporters wrote from OBJ models as
+// ASCII FBX and COLLADA, and binary FBX files written here from the same
+// models (assimp 5.2.5's binary writer leaves out the records that end
+// nested lists, so that no reader takes its files).
 TEST_F(Fbx, FilesOfAnotherWriter)
 {
     setYUp(false);
     std::vector<std::string> sources = {kData + "/exchange/Solids.obj"};
     if (std::filesystem::exists(kBoat))
         sources.push_back(kBoat);
-    const std::pair<const char*, const char*> formats[] = {{"fbx", "fbx"}, {"fbxa", "fbx"}, {"collada", "dae"}};
+    const std::pair<const char*, const char*> formats[] = {{"binary", "fbx"}, {"fbxa", "fbx"}, {"collada", "dae"}};
     for (const std::string& source : sources) {
         Assimp::Importer importer;
         const aiScene* model = importer.ReadFile(source, 0);
         ASSERT_TRUE(model) << importer.GetErrorString();
+        int faces = 0;
+        for (unsigned m = 0; m < model->mNumMeshes; ++m)
+            faces += int(model->mMeshes[m]->mNumFaces);
+        ASSERT_GT(faces, 0);
         for (const auto& format : formats) {
             SCOPED_TRACE(source + " as " + format.first);
             const std::string target = path(std::string("written-") + format.first + "." + format.second);
-            Assimp::Exporter exporter;
-            ASSERT_EQ(exporter.Export(model, format.first, target), aiReturn_SUCCESS) << exporter.GetErrorString();
+            if (std::string(format.first) == "binary") {
+                writeText(target, binaryFbxOf(*model));
+            } else {
+                Assimp::Exporter exporter;
+                ASSERT_EQ(exporter.Export(model, format.first, target), aiReturn_SUCCESS) << exporter.GetErrorString();
+            }
             const PeerModel peer = readWithPeer(target);
+            ASSERT_TRUE(peer.loaded) << peer.error;
+            EXPECT_EQ(peer.faceCount(), faces);
             SceneContents contents;
             String reason;
             testing::internal::CaptureStdout();
             const bool read = readSceneFile(String(target.c_str()), *scene, contents, &reason);
             testing::internal::GetCapturedStdout();
-            // assimp 5.2.5's binary writer leaves out the records that end
-            // nested lists, so that no reader takes its files: refused alike
-            if (!peer.loaded) {
-                EXPECT_STREQ(format.first, "fbx");
-                EXPECT_FALSE(read);
-                EXPECT_FALSE(reason.isEmpty());
-                continue;
-            }
             ASSERT_TRUE(read) << reason.text();
             expectSameAsPeer(contents, peer);
             for (int32_t s = 0; s < contents.shapes.count; ++s)
@@ -647,6 +791,44 @@ TEST_F(Fbx, RealColladaFiles)
     EXPECT_EQ(loadFailureMessage(String(pointer.c_str()), reason),
               String("multiple-meshes_blender_model.dae could not be loaded: The file is neither FBX nor COLLADA."));
     EXPECT_EQ(scene->objectManager->allShapes.count, shapes);
+}
+
+// A binary FBX 7.4 file written from the format's public description
+// (tests/io/data/exchange/make-binary-fbx.py), read through the reader
+// process: a cube of six quads moved by (2, 0, 0), red, with UVs.
+TEST_F(Fbx, ABinaryFbxFile)
+{
+    setYUp(false);
+    SceneContents contents;
+    String reason;
+    testing::internal::CaptureStdout();
+    const bool read = readSceneFile(String((kData + "/exchange/cube-binary.fbx").c_str()), *scene, contents, &reason);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read) << reason.text();
+    ASSERT_EQ(contents.shapes.count, 1);
+    const Shape& cube = *contents.shapes[0];
+    EXPECT_EQ(cube.name, String("Cube"));
+    EXPECT_EQ(cube.vertices.count, 8);
+    ASSERT_EQ(cube.faces.count, 6);
+    EXPECT_TRUE(checkTopology(cube));
+    float low = 1e9f, high = -1e9f;
+    for (int32_t v = 0; v < cube.vertices.count; ++v) {
+        low = std::min(low, cube.vertices[v]->x);
+        high = std::max(high, cube.vertices[v]->x);
+    }
+    EXPECT_FLOAT_EQ(low, 1.0f);
+    EXPECT_FLOAT_EQ(high, 3.0f);
+    for (int32_t f = 0; f < cube.faces.count; ++f) {
+        const Face& face = *cube.faces[f];
+        EXPECT_EQ(face.corners.count, 4);
+        ASSERT_TRUE(face.material);
+        EXPECT_EQ(face.material->name, String("red"));
+        EXPECT_EQ(face.corners[2].u, 1.0f);
+        EXPECT_EQ(face.corners[2].v, 1.0f);
+    }
+    ASSERT_EQ(contents.materials.count, 1);
+    EXPECT_EQ(contents.materials[0]->diffuse[0], 1.0f);
+    EXPECT_EQ(contents.materials[0]->diffuse[1], 0.0f);
 }
 
 TEST_F(Fbx, HostileInput)

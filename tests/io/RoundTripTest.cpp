@@ -72,19 +72,6 @@ struct Seen {
     double worstUV = 0.0; // farthest texture coordinate from planarUV
 };
 
-double polygonArea(const std::vector<Point>& corners)
-{
-    Point n{0, 0, 0};
-    for (size_t i = 0; i < corners.size(); ++i) {
-        const Point& a = corners[i];
-        const Point& b = corners[(i + 1) % corners.size()];
-        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
-        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
-        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
-    }
-    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-}
-
 struct Format {
     const char* extension;
     int group;           // its option page
@@ -115,6 +102,8 @@ protected:
     {
         SceneFileTest::SetUp();
         installSceneFormats();
+        // the reader process of FBX and COLLADA lies beside the program
+        app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
     Shape* add(Shape* shape, const char* name)

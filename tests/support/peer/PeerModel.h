@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,21 @@ struct PeerModel {
         return total;
     }
 };
+
+// The area of a flat polygon given by its corners (arrays of three
+// coordinates), in any plane.
+template <class Point> double polygonArea(const std::vector<Point>& corners)
+{
+    double n[3] = {0.0, 0.0, 0.0};
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % corners.size()];
+        n[0] += (double(a[1]) - double(b[1])) * (double(a[2]) + double(b[2]));
+        n[1] += (double(a[2]) - double(b[2])) * (double(a[0]) + double(b[0]));
+        n[2] += (double(a[0]) - double(b[0])) * (double(a[1]) + double(b[1]));
+    }
+    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
 
 // Runs a peer program with the arguments (no shell: each is one argument)
 // and parses what it printed in the form of the peer reader.
