@@ -71,6 +71,29 @@ inline Face* loopAtVertex(Face* face, const Vertex* v, int32_t& corner)
     return firstLoopWith(face, corner, [v](const Face* loop) { return cornerAtVertex(loop, v); });
 }
 
+// Whether the loop and another loop share an edge. Two loops of one face
+// that do (a contour and a hole touching along it, or running it the same
+// way) make a face that runs the edge twice, which no cut of a single loop
+// mends.
+inline bool sharesAnEdge(const Array<FaceCorner>& loop, const Face& other)
+{
+    for (int32_t c = 0; c < other.corners.count; ++c)
+        for (int32_t k = 0; k < loop.count; ++k)
+            if (loop.data[k].edge && loop.data[k].edge == other.corners.data[c].edge)
+                return true;
+    return false;
+}
+
+// The last hole of the face with a corner at v; -1 when none.
+inline int lastHoleWith(const Face* face, const Vertex* v)
+{
+    for (int32_t h = face->holes.count - 1; h >= 0; --h) {
+        if (cornerAtVertex(&face->holes[h], v) >= 0)
+            return h;
+    }
+    return -1;
+}
+
 // The first loop with a corner whose edge is e, and that corner.
 inline Face* loopWithEdge(Face* face, const Edge* e, int32_t& corner)
 {

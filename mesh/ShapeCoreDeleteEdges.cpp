@@ -18,6 +18,8 @@
 #include "mesh/ShapeCore.h"
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
@@ -76,14 +78,19 @@ bool runsAnEdgeTwiceOneWay(const Array<FaceCorner>& contour)
     return false;
 }
 
-// Whether the loop and another loop of the same face share an edge: a
-// contour and a hole touching along it, or running it the same way, which no
-// cut of a single loop mends.
-bool sharesAnEdge(const Array<FaceCorner>& loop, const Face& other)
+// Whether two edges that the contour runs twice interleave (a ... b ... a ...
+// b): cutting either out as a bridge leaves the other on both the contour and
+// the new hole, so no cut mends such a contour.
+bool twiceRunEdgesInterleave(const Array<FaceCorner>& contour)
 {
-    for (int c = 0; c < other.corners.count; ++c)
-        for (int k = 0; k < loop.count; ++k)
-            if (loop.data[k].edge && loop.data[k].edge == other.corners.data[c].edge)
+    std::vector<std::pair<int, int>> runs;
+    for (int a = 0; a < contour.count; ++a)
+        for (int b = a + 1; b < contour.count; ++b)
+            if (contour.data[a].edge && contour.data[a].edge == contour.data[b].edge)
+                runs.emplace_back(a, b);
+    for (const auto& r : runs)
+        for (const auto& s : runs)
+            if (r.first < s.first && s.first < r.second && r.second < s.second)
                 return true;
     return false;
 }
@@ -139,8 +146,9 @@ struct EdgeDeletion {
     Array<Edge*> deferred;
 
     // two different faces on both sides: f0 takes over f1, unless the
-    // merged contour would run an edge twice one way or share one with a hole
-    // of the two faces (the edge then stays)
+    // merged contour would run an edge twice one way, run two edges twice
+    // interleaved, or share one with a hole of the two faces, or a hole of
+    // f0 would share one with a hole of f1 (the edge then stays)
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
     {
         const int p = f0->corners.count;
@@ -149,11 +157,15 @@ struct EdgeDeletion {
             contour.append(cornerAt(*f0, i0 + j));
         const bool same = f1->corners.data[i1].vertex == f0->corners.data[i0].vertex;
         appendCornersAfterEdge(contour, *f1, i1, same);
-        if (runsAnEdgeTwiceOneWay(contour))
+        if (runsAnEdgeTwiceOneWay(contour) || twiceRunEdgesInterleave(contour))
             return;
         for (const Face* f : {f0, f1})
             for (int h = 0; h < f->holes.count; ++h)
                 if (sharesAnEdge(contour, f->holes.data[h]))
+                    return;
+        for (int h = 0; h < f0->holes.count; ++h)
+            for (int g = 0; g < f1->holes.count; ++g)
+                if (sharesAnEdge(f0->holes.data[h].corners, f1->holes.data[g]))
                     return;
         f0->corners = contour;
         reassignFace(*f0, f1, f0);

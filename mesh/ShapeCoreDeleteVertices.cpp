@@ -39,7 +39,8 @@ Face* contourHolding(Face* f, const Vertex* v, int& position)
     return nullptr;
 }
 
-// Takes v's corner out of every face of e and lets e join v's neighbours.
+// Takes v's corner out of every face of e and lets e join v's neighbours;
+// the faces it changes get mark 1.
 void dissolveVertex(Vertex* v, Edge* e, Edge* e2)
 {
     const bool hadFaces = e->faces.count > 0;
@@ -48,6 +49,7 @@ void dissolveVertex(Vertex* v, Edge* e, Edge* e2)
         Face* contour = contourHolding(e->faces.data[i], v, b);
         if (!contour)
             continue;
+        e->faces.data[i]->mark = 1;
         Array<FaceCorner>& corners = contour->corners;
         const int m = corners.count;
         const int p = (b - 1 + m) % m;
@@ -56,9 +58,15 @@ void dissolveVertex(Vertex* v, Edge* e, Edge* e2)
         e->end = corners.data[x].vertex;
         if (corners.data[b].edge == e)
             corners.data[p].edge = e;
-        for (int j = b; j + 1 < corners.count; ++j)
-            corners.data[j] = corners.data[j + 1];
-        --corners.count;
+        // when both neighbours are one vertex (the loop ran out to v and
+        // back, or around v and a dissolved neighbour), the corner before v
+        // would run along e from that vertex to itself, and goes as well
+        const int alsoGone = corners.data[p].vertex == corners.data[x].vertex ? p : b;
+        int kept = 0;
+        for (int j = 0; j < m; ++j)
+            if (j != b && j != alsoGone)
+                corners.data[kept++] = corners.data[j];
+        corners.count = kept;
     }
     if (!hadFaces) {
         Vertex* other = e2->start != v ? e2->start : (e2->end != v ? e2->end : nullptr);
@@ -141,6 +149,8 @@ void ShapeCore::deleteVertices(const Array<Vertex*>& input)
     Array<Vertex*> list(input);
 
     // phase 1: isolated vertices, dangling wire ends and dissolves
+    for (int i = 0; i < faces.count; ++i)
+        faces.data[i]->mark = 0;
     for (int i = 0; i < list.count; ++i) {
         Vertex* v = list.data[i];
         Array<Edge*> around;
@@ -219,7 +229,10 @@ void ShapeCore::deleteVertices(const Array<Vertex*>& input)
             ++i;
     }
 
-    // phase 4: the listed vertices still here lose their edges
+    // phase 4: the listed vertices still here lose their edges, and so does
+    // every edge that a dissolve left twice in one face (a loop running out
+    // along it and back, or along it in two places): edge deletion cuts it
+    // out of the face
     for (int i = 0; i < vertices.count; ++i)
         vertices.data[i]->mark = 0;
     for (int i = 0; i < list.count; ++i)
@@ -228,8 +241,6 @@ void ShapeCore::deleteVertices(const Array<Vertex*>& input)
     for (int i = 0; i < vertices.count; ++i)
         if (vertices.data[i]->mark == 1)
             remaining.append(vertices.data[i]);
-    if (remaining.count == 0)
-        return;
     for (int i = 0; i < remaining.count; ++i)
         remaining.data[i]->mark = 2 + i;
     std::vector<Array<Edge*>> edgesOf(static_cast<size_t>(remaining.count));
@@ -247,6 +258,13 @@ void ShapeCore::deleteVertices(const Array<Vertex*>& input)
             continue;
         for (int j = 0; j < own.count; ++j)
             toDelete.appendUnique(own.data[j]);
+    }
+    for (int j = 0; j < edges.count; ++j) {
+        const Array<Face*>& around = edges.data[j]->faces;
+        for (int a = 0; a < around.count; ++a)
+            for (int b = a + 1; b < around.count; ++b)
+                if (around.data[a] == around.data[b] && around.data[a]->mark == 1)
+                    toDelete.appendUnique(edges.data[j]);
     }
     if (toDelete.count > 0)
         deleteEdges(toDelete);

@@ -2,7 +2,6 @@
 // matching faces.
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/ElementFlags.h"
 #include "mesh/Adjacency.h"
@@ -511,7 +510,6 @@ void InnerShape::pairVerticesByPosition(Vertex** list, int32_t count)
             if (float(length(*v - *c)) >= kPositionPairDistance)
                 continue;
             if (!v->mirror && !c->mirror && !onPlane(v) && !onPlane(c) && v->key + c->key == 0) {
-                std::fputs("set a mirror", stdout);
                 linkVertices(v, c);
                 break;
             }

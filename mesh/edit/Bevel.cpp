@@ -412,7 +412,11 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
         FanWalk walk(around);
         walk.start();
         Array<Vertex*> ring;
-        for (size_t pass = 0; pass < around.size(); ++pass) {
+        // one pass per edge with a face: the walk never reaches a wire edge,
+        // and a pass more would take an edge of the fan twice
+        const auto passes =
+            std::count_if(around.begin(), around.end(), [](const Edge* e) { return e->faces.count > 0; });
+        for (std::ptrdiff_t pass = 0; pass < passes; ++pass) {
             walk.visit();
             int nextIndex;
             Face* nextFace;

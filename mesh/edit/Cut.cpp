@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -64,6 +65,15 @@ bool joinedInFace(const Face* face, const Vertex* a, const Vertex* b)
         }
     }
     return false;
+}
+
+// Whether the face split between a and b would join two loops of the face
+// (the contour and a hole, or two holes), as the split picks them: the loop
+// so joined runs out along the new edge and back, which a level build cannot
+// refine.
+bool joinsTwoLoops(const Face* face, const Vertex* a, const Vertex* b)
+{
+    return lastHoleWith(face, a) != lastHoleWith(face, b);
 }
 
 } // namespace
@@ -164,7 +174,8 @@ void InnerShape::cutVertices(const Array<Vertex*>& list)
         bool done = false;
         for (int32_t i = 0; i < chosen.count && !done; ++i) {
             for (int32_t j = 1; j < chosen.count && !done; ++j) {
-                if (chosen[i] == chosen[j] || joinedInFace(f, chosen[i], chosen[j]))
+                if (chosen[i] == chosen[j] || joinedInFace(f, chosen[i], chosen[j]) ||
+                    joinsTwoLoops(f, chosen[i], chosen[j]))
                     continue;
                 Vertex* path[2] = {chosen[i], chosen[j]};
                 Face* g = splitFace(path, 2, f);

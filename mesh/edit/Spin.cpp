@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -30,6 +31,15 @@ void replaceFace(Edge* edge, Face* from, Face* to)
 bool joins(const Edge* e, const Vertex* a, const Vertex* b)
 {
     return (e->start == a && e->end == b) || (e->start == b && e->end == a);
+}
+
+// Whether the new contour of the face shares an edge with one of its holes.
+bool meetsAHole(const Array<FaceCorner>& contour, const Face* face)
+{
+    for (int32_t h = 0; h < face->holes.count; ++h)
+        if (sharesAnEdge(contour, face->holes[h]))
+            return true;
+    return false;
 }
 
 bool passesAVertexTwice(const Array<FaceCorner>& contour)
@@ -114,11 +124,14 @@ bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
     newG[nG - 1].edge = edge;
 
     // refused when the turned edge would run from a vertex to itself or
-    // double an edge that already joins its new ends, or when a new contour
-    // would pass a vertex twice (the faces share a vertex besides the edge's)
+    // double an edge that already joins its new ends, when a new contour
+    // would pass a vertex twice (the faces share a vertex besides the edge's),
+    // or share an edge with a hole of its face (an edge of the other face
+    // that the hole runs along)
     Vertex* newStart = newF[0].vertex;
     Vertex* newEnd = newG[0].vertex;
-    if (newStart == newEnd || passesAVertexTwice(newF) || passesAVertexTwice(newG))
+    if (newStart == newEnd || passesAVertexTwice(newF) || passesAVertexTwice(newG) || meetsAHole(newF, f) ||
+        meetsAHole(newG, g))
         return false;
     for (int32_t i = 0; i < edges.count; ++i) {
         if (edges[i] != edge && joins(edges[i], newStart, newEnd))

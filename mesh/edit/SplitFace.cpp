@@ -62,19 +62,10 @@ int outerIndex(const Face* face, const Vertex* v)
     return cornerAtVertex(face, v);
 }
 
-// The first (or last) hole of face with a corner at v; -1 when none.
+// The first hole of face with a corner at v; -1 when none.
 int firstHoleWith(const Face* face, const Vertex* v)
 {
     for (int32_t h = 0; h < face->holes.count; ++h) {
-        if (cornerAtVertex(&face->holes[h], v) >= 0)
-            return h;
-    }
-    return -1;
-}
-
-int lastHoleWith(const Face* face, const Vertex* v)
-{
-    for (int32_t h = face->holes.count - 1; h >= 0; --h) {
         if (cornerAtVertex(&face->holes[h], v) >= 0)
             return h;
     }
@@ -491,13 +482,14 @@ void InnerShape::splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points, boo
         --working.count;
 
         // the loop of each listed face that runs along the edge: a hole when
-        // one of its holes has the first end as a corner
+        // one of its holes does (a hole that only touches an end of the edge
+        // leaves the contour to run along it)
         Array<Face*> loops;
         for (int32_t i = 0; i < edge->faces.count && edge->faces[i]; ++i) {
             Face* f = edge->faces[i];
             Face* loop = f;
             for (int32_t h = 0; h < f->holes.count; ++h) {
-                if (cornerAtVertex(&f->holes[h], firstEnd) >= 0) {
+                if (cornerWithEdge(&f->holes[h], edge) >= 0) {
                     loop = &f->holes[h];
                     break;
                 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -218,9 +219,26 @@ void weldWithinTolerance(InnerShape& mesh, const Array<Vertex*>& list, float tol
     mesh.vertices = kept;
 }
 
+// Whether two loops of the face run from one vertex to another the same way:
+// a weld that joins an edge of the contour with one of a hole (or two hole
+// edges) that way folds the face onto itself there, and no loops can hold it.
+bool foldedOntoItself(Face* face)
+{
+    std::vector<std::pair<const Vertex*, const Vertex*>> steps;
+    for (int32_t l = 0; l < loopCount(face); ++l) {
+        const Face* loop = loopAt(face, l);
+        const int32_t n = loop->corners.count;
+        for (int32_t k = 0; k < n; ++k)
+            steps.emplace_back(loop->corners[k].vertex, loop->corners[(k + 1) % n].vertex);
+    }
+    std::sort(steps.begin(), steps.end());
+    return std::adjacent_find(steps.begin(), steps.end()) != steps.end();
+}
+
 // Face clean-up after a weld: repeated corners dropped, faces of fewer than
 // three corners removed, a contour through one vertex twice split in two
-// (the split-off part keeps the face's material), short holes removed.
+// (the split-off part keeps the face's material), a hole so split into two
+// holes, short holes removed, faces folded onto themselves removed.
 void cleanUpFaces(InnerShape& mesh)
 {
     // every split shortens the face it works on and every removal shortens
@@ -266,12 +284,27 @@ void cleanUpFaces(InnerShape& mesh)
                 --face->holes.count;
                 continue;
             }
+            // a hole through one vertex twice parts there like the contour,
+            // into two holes (a part running out along an edge and back has
+            // two corners and goes)
+            if (lastRepeatedPair(hole, f, k)) {
+                Face part;
+                for (int32_t c = f; c < k; ++c)
+                    part.corners.append(hole->corners[c]);
+                const int32_t cut = k - f;
+                for (int32_t c = f; c + cut < hole->corners.count; ++c)
+                    hole->corners[c] = hole->corners[c + cut];
+                hole->corners.count -= cut;
+                face->holes.append(part);
+                continue;
+            }
             ++h;
         }
         ++p;
     }
 
-    // edges reduced to a point, faces reduced below three corners
+    // edges reduced to a point, faces reduced below three corners or folded
+    // onto themselves
     Array<Edge*> keptEdges;
     for (int32_t i = 0; i < mesh.edges.count; ++i)
         if (mesh.edges[i]->start != mesh.edges[i]->end)
@@ -280,7 +313,7 @@ void cleanUpFaces(InnerShape& mesh)
         mesh.edges = keptEdges;
     Array<Face*> keptFaces;
     for (int32_t i = 0; i < mesh.faces.count; ++i)
-        if (mesh.faces[i]->corners.count > 2)
+        if (mesh.faces[i]->corners.count > 2 && !foldedOntoItself(mesh.faces[i]))
             keptFaces.append(mesh.faces[i]);
     if (keptFaces.count != mesh.faces.count)
         mesh.faces = keptFaces;

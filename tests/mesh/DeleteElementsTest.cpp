@@ -69,6 +69,20 @@ int facesOfEdgeCount(const Edge* e)
     return e->faces.count;
 }
 
+// The square [0, 4]^2 whose outline runs from its corner (0, 0) to c (2, 0),
+// around a triangle pocket c a b with a (1, 1) and b (3, 1), back to c and on;
+// the triangle (c b a) fills the pocket. Vertices: the square's corners 0 to
+// 3, then c, a, b.
+void buildSquareWithPocket(InnerShape& s)
+{
+    const float points[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 0}, {1, 1}, {3, 1}};
+    for (const auto& p : points)
+        s.addVertex(p[0], p[1], 0);
+    ASSERT_NE(s.addFace(arrayOf<int>({0, 4, 5, 6, 4, 1, 2, 3})), nullptr);
+    ASSERT_NE(s.addFace(arrayOf<int>({4, 6, 5})), nullptr);
+    s.rebuildTopology(false);
+}
+
 struct DeleteCase {
     const char* name;
     // Builds the mesh, performs the deletion, and checks what is specific to
@@ -209,6 +223,37 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(edgeJoining(s, vertexAt(s, 1, 0), vertexAt(s, 1, 1))->faces.count, 1);
          },
          4, 4, 1},
+        {"the edges of two diagonal vertices of a 3 by 3 torus: a merge that would make a handle is left out",
+         [](InnerShape& s) {
+             // the faces around both vertices would merge into a torus with a
+             // hole, which no contour with holes can hold
+             zarn::test::buildTorus(s, 3, 3);
+             Array<Edge*> list;
+             for (int i = 0; i < s.edges.count; ++i)
+                 for (Vertex* v : {s.vertices[0], s.vertices[4]})
+                     if (s.edges[i]->start == v || s.edges[i]->end == v)
+                         list.appendUnique(s.edges[i]);
+             ASSERT_EQ(list.count, 8);
+             s.deleteEdges(list);
+         },
+         8, 11, 4},
+        {"two faces holding one hole from both sides stay apart",
+         [](InnerShape& s) {
+             // a square and a face folded up from its left side, each with
+             // the triangle (1, 1) (1, 3) (3, 2) as a hole, run opposite ways
+             const float points[][3] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {4, 4, 1},
+                                        {4, 0, 1}, {1, 1, 0}, {1, 3, 0}, {3, 2, 0}};
+             for (const auto& p : points)
+                 s.addVertex(p[0], p[1], p[2]);
+             Face* square = s.addFace(arrayOf<int>({0, 1, 2, 3}));
+             Face* folded = s.addFace(arrayOf<int>({0, 3, 4, 5}));
+             square->holes.append(Face(arrayOf<Vertex*>({s.vertices[6], s.vertices[7], s.vertices[8]})));
+             folded->holes.append(Face(arrayOf<Vertex*>({s.vertices[8], s.vertices[7], s.vertices[6]})));
+             s.rebuildTopology(false);
+             ASSERT_TRUE(checkTopology(s));
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, s.vertices[0], s.vertices[3])}));
+         },
+         9, 10, 2},
         {"a wire edge goes, an isolated vertex stays",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 1, 1);
@@ -279,6 +324,26 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(f->holes.count, 0);
          },
          4, 4, 1},
+        {"both pocket vertices: the outline around the pocket closes at c",
+         [](InnerShape& s) {
+             buildSquareWithPocket(s);
+             Face* square = s.faces[0];
+             s.deleteVertices(arrayOf<Vertex*>({s.vertices[5], s.vertices[6]}));
+             const std::vector<Vertex*> outline = {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2],
+                                                   s.vertices[3]};
+             EXPECT_TRUE(sameCycle(*square, outline)) << contour(*square);
+         },
+         5, 5, 1},
+        {"one pocket vertex: the outline's spike out to the other goes, and that vertex with it",
+         [](InnerShape& s) {
+             buildSquareWithPocket(s);
+             Face* square = s.faces[0];
+             s.deleteVertices(arrayOf<Vertex*>({s.vertices[6]}));
+             const std::vector<Vertex*> outline = {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2],
+                                                   s.vertices[3]};
+             EXPECT_TRUE(sameCycle(*square, outline)) << contour(*square);
+         },
+         5, 5, 1},
         {"an isolated vertex",
          [](InnerShape& s) {
              zarn::test::buildGrid(s, 1, 1);
@@ -385,6 +450,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
         EXPECT_EQ(s->edges.count, c.edges);
         EXPECT_EQ(s->faces.count, c.faces);
         EXPECT_TRUE(checkTopology(*s, TopologyCheck::Links | TopologyCheck::PoolFlags));
+        EXPECT_TRUE(zarn::test::checkLoops(*s));
         for (int i = 0; i < s->faces.count; ++i)
             for (int h = 0; h < s->faces[i]->holes.count; ++h)
                 EXPECT_GT(s->faces[i]->holes[h].corners.count, 0);

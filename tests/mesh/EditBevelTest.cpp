@@ -381,6 +381,28 @@ TEST(EditBevel, WireEdgeFirstAtBevelledVertex)
     EXPECT_GE(m->vertices.indexOf(wire->start), 0);
 }
 
+// A wire edge at a bevelled vertex on the border, amid three triangles: the
+// walk around the open fan takes every edge with a face once, so the cut
+// face there has no corner twice.
+TEST(EditBevel, WireEdgeAtABorderVertexOfTheBevel)
+{
+    MeshPtr m = newMesh();
+    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(0.5f, 1, 0), Point3D(-0.5f, 1, 0),
+                             Point3D(-1, 0, 0), Point3D(0, -1, 1)})
+        m->addVertex(p.x, p.y, p.z);
+    for (int k = 1; k <= 3; ++k)
+        m->addFace(arrayOf<int>({0, k, k + 1}));
+    m->edges.append(new (ObjectPool<Edge>::allocate()) Edge(m->vertices[0], m->vertices[5]));
+    m->rebuildTopology(false);
+    m->recompute(true, false, -1);
+    const int f0 = m->faces.count;
+    RecordedMoves moves;
+    ASSERT_TRUE(m->bevelEdges(arrayOf<Edge*>({edgeJoining(*m, 0, 2)}), moves.handle()));
+    EXPECT_TRUE(checkTopology(*m));
+    EXPECT_TRUE(checkLoops(*m));
+    EXPECT_EQ(m->faces.count - f0, 2);
+}
+
 // Any set of two-faced edges of a grid or a closed box, and any set of
 // vertices, bevels into a valid, consistently oriented mesh of the same Euler
 // characteristic, with one recorded direction per new vertex.

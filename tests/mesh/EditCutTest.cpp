@@ -212,3 +212,36 @@ TEST(EditCutVertices, VerticesOnNoCommonFace)
     mesh.cutVertices(list);
     EXPECT_TRUE(before.matches(mesh));
 }
+
+// A split that would join two loops of a face (the outline and a hole, or two
+// holes) leaves a loop running out along the new edge and back; such pairs
+// are left alone, while two corners of one hole still cut a face off.
+TEST(EditCutVertices, JoinsNoTwoLoopsOfAFace)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> listed;
+        int faces; // 1: unchanged
+    };
+    const Case cases[] = {
+        {"an outline corner and a hole corner", {{0, 0}, {1, 1}}, 1},
+        {"corners of two holes", {{3, 1}, {5, 1}}, 1},
+        {"two corners of one hole", {{1, 1}, {3, 3}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InnerShape mesh;
+        buildFlatFace(mesh, {{0, 0}, {8, 0}, {8, 4}, {0, 4}},
+                      {{{1, 1}, {1, 3}, {3, 3}, {3, 1}}, {{5, 1}, {5, 3}, {7, 3}, {7, 1}}});
+        Array<Vertex*> list;
+        for (const auto& p : c.listed)
+            list.append(vertexAt(mesh, p.first, p.second, 0));
+        const MeshSnapshot before(mesh);
+        mesh.cutVertices(list);
+        EXPECT_EQ(mesh.faces.count, c.faces);
+        if (c.faces == 1)
+            EXPECT_TRUE(before.matches(mesh));
+        EXPECT_TRUE(checkTopology(mesh));
+        EXPECT_TRUE(checkLoops(mesh));
+    }
+}

@@ -152,6 +152,26 @@ TEST(EditSpinEdge, RefusedEdgesChangeNothing)
     }
 }
 
+// A face whose hole runs along two edges of its neighbour the same way: the
+// turned edge would bring those edges into the face's contour, which would
+// then share them with its hole.
+TEST(EditSpinEdge, RefusedWhereTheContourWouldMeetAHoleOfItsFace)
+{
+    InnerShape mesh;
+    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(4, 0, 0), Point3D(4, 4, 0), Point3D(0, 4, 0),
+                             Point3D(3, 1, 1), Point3D(3, 3, 1), Point3D(1, 2, 0)})
+        mesh.addVertex(p.x, p.y, p.z);
+    Face* f = mesh.addFace(arrayOf<int>({0, 1, 2, 3}));
+    f->holes.append(Face(arrayOf<Vertex*>({mesh.vertices[1], mesh.vertices[4], mesh.vertices[5], mesh.vertices[6]})));
+    mesh.addFace(arrayOf<int>({2, 1, 4, 5}));
+    mesh.rebuildTopology(false);
+    ASSERT_TRUE(checkTopology(mesh));
+    ASSERT_TRUE(checkLoops(mesh));
+    const MeshSnapshot before(mesh);
+    EXPECT_FALSE(mesh.spinEdge(edgeJoining(mesh, 1, 2), false));
+    EXPECT_TRUE(before.matches(mesh));
+}
+
 TEST(EditSpinEdge, MirrorEdgeEndsAsTheMirrorImage)
 {
     for (bool spinMirror : {true, false}) {

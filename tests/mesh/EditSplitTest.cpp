@@ -397,6 +397,22 @@ TEST(EditSplitEdgeAtPoints, HoleContoursAndLooseEdges)
         EXPECT_TRUE(checkTopology(mesh, kLinks));
     }
     {
+        SCOPED_TRACE("contour edge from a corner that a hole touches");
+        InnerShape mesh;
+        for (const Point3D& p : {Point3D(0, 0, 0), Point3D(4, 0, 0), Point3D(4, 4, 0), Point3D(0, 4, 0),
+                                 Point3D(1, 2, 0), Point3D(2, 1, 0)})
+            mesh.addVertex(p.x, p.y, p.z);
+        Face* face = mesh.addFace(arrayOf<int>({0, 1, 2, 3}));
+        face->holes.append(Face(arrayOf<Vertex*>({mesh.vertices[0], mesh.vertices[4], mesh.vertices[5]})));
+        mesh.rebuildTopology(false);
+        Edge* edge = edgeJoining(mesh, 0, 1);
+        ASSERT_EQ(edge->start, mesh.vertices[0]);
+        mesh.splitEdgeAtPoints(edge, arrayOf<Vertex*>({newVertex(2, 0, 0)}));
+        EXPECT_EQ(face->corners.count, 5);
+        EXPECT_EQ(face->holes[0].corners.count, 3);
+        EXPECT_TRUE(checkTopology(mesh, kLinks));
+    }
+    {
         SCOPED_TRACE("edge without faces");
         InnerShape mesh;
         Vertex* a = mesh.addVertex(0, 0, 0);

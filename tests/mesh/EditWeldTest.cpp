@@ -118,6 +118,34 @@ TEST(EditWeld, WeldTable)
              EXPECT_EQ(m.faces.count, 0);
              EXPECT_EQ(m.vertices.count, 3);
          }},
+        {"two corners of a hole: the hole through one vertex twice parts there, its spike goes",
+         [](InnerShape& m) {
+             buildFlatFace(m, {{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{{2, 2}, {2, 4}, {4, 4}, {4, 2}, {3, 1}}});
+         },
+         {4, 6}, 0.0f,
+         [](InnerShape& m, const Array<Vertex*>& l) {
+             expectAt(l[1], 3, 3, 0);
+             ASSERT_EQ(m.faces.count, 1);
+             ASSERT_EQ(m.faces[0]->holes.count, 1);
+             EXPECT_TRUE(sameCycle(contour(&m.faces[0]->holes[0]), {l[1], vertexAt(m, 4, 2, 0), vertexAt(m, 3, 1, 0)}));
+             EXPECT_EQ(m.edges.count, 8); // the spike's edge stays, without faces
+         }},
+        {"an outline edge onto a hole edge run the same way: the face folded onto itself goes",
+         [](InnerShape& m) {
+             buildFlatFace(m, {{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{{2, 2}, {2, 4}, {4, 4}, {4, 2}}});
+             // (0, 0) onto (2, 4) first: the hole touches the outline there
+             m.weldVertices(arrayOf<Vertex*>({m.vertices[0], m.vertices[5]}), 0.0f);
+             ASSERT_EQ(m.faces.count, 1);
+         },
+         {0, 5}, 0.0f,
+         [](InnerShape& m, const Array<Vertex*>& l) {
+             // (6, 0) onto (4, 4): the outline and the hole both run from
+             // (1, 2) to (5, 2)
+             expectAt(l[1], 5, 2, 0);
+             EXPECT_EQ(m.faces.count, 0);
+             EXPECT_EQ(m.vertices.count, 6);
+             EXPECT_EQ(m.edges.count, 7);
+         }},
         {"a listed vertex from another mesh is ignored",
          [](InnerShape& m) { buildGrid(m, 1, 1); },
          {0, -1}, 0.0f,
@@ -146,6 +174,7 @@ TEST(EditWeld, WeldTable)
             EXPECT_EQ(list[i], given[i]);
         c.check(mesh, list);
         EXPECT_TRUE(checkTopology(mesh));
+        EXPECT_TRUE(checkLoops(mesh));
     }
 }
 

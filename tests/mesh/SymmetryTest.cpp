@@ -17,14 +17,6 @@ using namespace zarn::test;
 
 namespace {
 
-int countOccurrences(const std::string& text, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++n;
-    return n;
-}
-
 // Partner of every vertex and face as an index (-1 for none).
 std::vector<int> partnerIndices(const InnerShape& mesh)
 {
@@ -41,21 +33,20 @@ const Point3D kNormalX(1.0f, 0.0f, 0.0f);
 
 } // namespace
 
-// Every strategy ends with involutive partners at reflected positions; which
-// one does the work shows in the "set a mirror" lines of the position pairing.
+// Every strategy ends with involutive partners at reflected positions, and
+// none prints anything.
 TEST(CalculateSymmetry, PairsEveryElementOfSymmetricFixtures)
 {
     struct Case {
         const char* name;
         std::function<void(ShapeCore&)> build;
-        int positionPairs;     // "set a mirror" printed
         int verticesOnPlane;
         int facesAcrossPlane; // their own partners
     };
     const Case cases[] = {
-        {"vertices on the plane", buildCutBar, 0, 4, 0},
-        {"two disconnected halves", buildSeparateHalves, 8, 0, 0},
-        {"cube cut through its faces", [](ShapeCore& m) { buildCube(m, 1.0f); }, 4, 0, 4},
+        {"vertices on the plane", buildCutBar, 4, 0},
+        {"two disconnected halves", buildSeparateHalves, 0, 0},
+        {"cube cut through its faces", [](ShapeCore& m) { buildCube(m, 1.0f); }, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,8 +58,7 @@ TEST(CalculateSymmetry, PairsEveryElementOfSymmetricFixtures)
 
         EXPECT_TRUE(checkMirrorPartners(mesh));
         EXPECT_TRUE(checkTopology(mesh, TopologyCheck::All | TopologyCheck::Mirrors));
-        EXPECT_EQ(countOccurrences(printed, "set a mirror"), c.positionPairs);
-        EXPECT_EQ(printed.find('\n'), std::string::npos);
+        EXPECT_EQ(printed, "");
         int onPlane = 0;
         for (int i = 0; i < mesh.vertices.count; ++i)
             onPlane += (mesh.vertices[i]->flags & ElementFlags::OnMirrorPlane) ? 1 : 0;
@@ -148,7 +138,7 @@ TEST(CalculateSymmetry, PairsOutOfReachVerticesThroughTheirNeighbours)
     mesh.calculateSymmetry(&kOrigin, &kNormalX, nullptr, 0.5f);
     const std::string printed = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(countOccurrences(printed, "set a mirror"), 7);
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(mesh.vertices[0]->mirror, mesh.vertices[12]);
     EXPECT_TRUE(checkMirrorPartners(mesh, 0.01f));
     EXPECT_TRUE(checkTopology(mesh, TopologyCheck::All | TopologyCheck::Mirrors));
@@ -195,7 +185,7 @@ TEST(PairVerticesByPosition, PairsMirrorImagesWithinReach)
             EXPECT_EQ(list[i]->x, c.positions[i].x); // put back exactly
             EXPECT_EQ(list[i]->y, c.positions[i].y);
         }
-        EXPECT_EQ(countOccurrences(printed, "set a mirror"), int(c.pairs.size()));
+        EXPECT_EQ(printed, "");
     }
 }
 

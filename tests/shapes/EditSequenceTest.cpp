@@ -22,14 +22,16 @@ TEST(EditSequences, RandomEditsKeepTheMeshAndLevelsSound)
     }
 }
 
-// Sequences the long run (edit_sequence_soak, 50 per setting) once found
-// unsound, replayed as it numbers them: level l from seed 1000000 + 100000 l.
+// Sequences the long run (edit_sequence_soak) once found unsound, replayed
+// as it numbers them with the count per setting it ran: level l from seed
+// 1000000 + 100000 l.
 TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
 {
     struct Found {
         unsigned seed;
         int level;
         const char* fault;
+        int perSetting = 50;
     };
     const Found found[] = {
         {1000198, 0, "deleting edges"},
@@ -41,10 +43,24 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         {1300214, 3, "moving the vertices of a face with a hole"},
         {1100134, 1, "spinning an edge beside holes and non-manifold edges"},
         {1300072, 3, "extruding edges beside non-manifold edges"},
+        {1000771, 0, "deleting vertices whose faces merge into a handle", 200},
+        {1200615, 2, "deleting vertices whose faces merge into a handle", 200},
+        {1300543, 3, "deleting vertices whose faces merge into a handle", 200},
+        {1100333, 1, "deleting both vertices of a pocket in a face", 200},
+        {1101481, 1, "deleting one vertex of a pocket in a face", 200},
+        {1000632, 0, "merging vertices of a hole into a spike", 200},
+        {1000686, 0, "merging vertices of a hole into a spike", 200},
+        {1300766, 3, "cutting between an outline corner and a hole corner", 200},
+        {1000499, 0, "merging vertices that fold a face onto itself along an edge", 300},
+        {1301170, 3, "deleting a vertex between two faces holding one hole from both sides", 300},
+        {1200336, 2, "cutting an outline edge at whose end a hole touches", 100},
+        {1000700, 0, "spinning an edge into a contour that then meets a hole of its face", 400},
+        {1002377, 0, "bevelling edges at a border vertex with a wire edge", 400},
+        {1100754, 1, "bevelling edges at a border vertex with a wire edge", 400},
     };
     for (const Found& f : found) {
         int perLevel[4] = {0, 0, 0, 0};
-        perLevel[f.level] = 50;
+        perLevel[f.level] = f.perSetting;
         bool replayed = false;
         for (const EditSequence& sequence : editSequences(1000000u + unsigned(f.level) * 100000u, perLevel, 12))
             if (sequence.seed == f.seed) {

@@ -1,7 +1,9 @@
 #include "tests/support/EditChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 namespace zarn::test {
 
@@ -55,6 +57,25 @@ int eulerCharacteristic(const ShapeCore& mesh)
         if (mesh.edges[i]->faces.count != 2)
             return ::testing::AssertionFailure()
                    << "edge " << i << " lists " << mesh.edges[i]->faces.count << " face(s)";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult checkLoops(const ShapeCore& mesh)
+{
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face* f = mesh.faces[i];
+        std::vector<const Edge*> edges;
+        for (int l = -1; l < f->holes.count; ++l) {
+            const Face& loop = l < 0 ? *f : f->holes[l];
+            if (loop.corners.count < 3)
+                return ::testing::AssertionFailure() << "face " << i << " has a loop of fewer than three corners";
+            for (int c = 0; c < loop.corners.count; ++c)
+                edges.push_back(loop.corners[c].edge);
+        }
+        std::sort(edges.begin(), edges.end());
+        if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
+            return ::testing::AssertionFailure() << "face " << i << " runs along an edge twice";
     }
     return ::testing::AssertionSuccess();
 }

@@ -24,6 +24,12 @@ int eulerCharacteristic(const ShapeCore& mesh);
 // Every edge lists exactly two faces.
 ::testing::AssertionResult checkClosed(const ShapeCore& mesh);
 
+// Every loop of every face (contour and holes) has three corners or more,
+// and each face runs along each of its edges once: a level build cannot
+// refine a loop that runs out along an edge and back, or passes an edge
+// twice. The failure names the first face that does not.
+::testing::AssertionResult checkLoops(const ShapeCore& mesh);
+
 // Volume enclosed by the face contours (fans from each face's first
 // corner, holes ignored): positive when a closed mesh faces outwards.
 double signedVolume(const ShapeCore& mesh);

@@ -118,6 +118,27 @@ void buildTube(ShapeCore& mesh, int segments, int rings)
     mesh.rebuildTopology(false);
 }
 
+void buildTorus(ShapeCore& mesh, int around, int tube)
+{
+    const int base = mesh.vertices.count;
+    const double turn = 6.283185307179586;
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const double a = turn * (i + 0.5) / around;
+            const double b = turn * j / tube;
+            const double r = 1.0 + 0.4 * std::cos(b);
+            mesh.addVertex(float(r * std::cos(a)), float(0.4 * std::sin(b)), float(r * std::sin(a)));
+        }
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const int i1 = (i + 1) % around;
+            const int j1 = (j + 1) % tube;
+            addFaceByIndices(mesh, { base + i * tube + j, base + i1 * tube + j, base + i1 * tube + j1,
+                                     base + i * tube + j1 });
+        }
+    mesh.rebuildTopology(false);
+}
+
 Face* buildFaceWithHole(ShapeCore& mesh)
 {
     const int base = mesh.vertices.count;

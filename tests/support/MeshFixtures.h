@@ -63,6 +63,11 @@ void buildOpenBox(ShapeCore& mesh, float half = 1.0f);
 // r * segments + s, at angle 360 * s / segments degrees. Both ends are open.
 void buildTube(ShapeCore& mesh, int segments, int rings);
 
+// Closed torus around the y axis, ring radius 1 and tube radius 0.4:
+// `around` quads around the ring, `tube` around the tube; vertex j of ring
+// step i is at index i * tube + j. With 3 by 3 it is the smallest quad torus.
+void buildTorus(ShapeCore& mesh, int around, int tube);
+
 // The square [0, 4]^2 in z = 0 with a square hole [1, 3]^2 (hole contour
 // clockwise seen from +z): one face, 8 vertices, 8 edges. Returns the face.
 Face* buildFaceWithHole(ShapeCore& mesh);

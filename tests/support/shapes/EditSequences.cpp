@@ -20,6 +20,7 @@
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
@@ -48,25 +49,6 @@ constexpr uint16_t kVertexBits = ElementFlags::VertexPoint | ElementFlags::Creas
     for (int i = 0; i < mesh.edges.count; ++i)
         if (mesh.edges.data[i]->start == mesh.edges.data[i]->end)
             return ::testing::AssertionFailure() << where << ": edge " << i << " runs from a vertex to itself";
-    return ::testing::AssertionSuccess();
-}
-
-// Every loop of the face (contour and holes) has three corners or more and
-// runs along each of its edges once: a level build cannot refine a loop that
-// runs out along an edge and back, or passes an edge twice.
-::testing::AssertionResult loopsSound(const Face* f)
-{
-    std::vector<const Edge*> edges;
-    for (int l = -1; l < f->holes.count; ++l) {
-        const Face& loop = l < 0 ? *f : f->holes.data[l];
-        if (loop.corners.count < 3)
-            return ::testing::AssertionFailure() << "has a loop of fewer than three corners";
-        for (int c = 0; c < loop.corners.count; ++c)
-            edges.push_back(loop.corners.data[c].edge);
-    }
-    std::sort(edges.begin(), edges.end());
-    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
-        return ::testing::AssertionFailure() << "runs along an edge twice";
     return ::testing::AssertionSuccess();
 }
 
@@ -228,11 +210,9 @@ namespace zarn::test {
     ::testing::AssertionResult loops = noSelfLoop(shape, "base");
     if (!loops)
         return loops;
-    for (int i = 0; i < shape.faces.count; ++i) {
-        ::testing::AssertionResult loops = loopsSound(shape.faces.data[i]);
-        if (!loops)
-            return ::testing::AssertionFailure() << "base: face " << i << " " << loops.message();
-    }
+    ::testing::AssertionResult faceLoops = checkLoops(shape);
+    if (!faceLoops)
+        return ::testing::AssertionFailure() << "base: " << faceLoops.message();
     shape.recompute(true, true, -1);
     ::testing::AssertionResult levels = checkLevels(shape);
     if (!levels)
@@ -284,31 +264,6 @@ namespace {
 
 using zarn::test::EditBase;
 
-// A torus around the y axis: 6 quads around the ring, 3 around the tube.
-void buildTorus(ShapeCore& mesh)
-{
-    const int around = 6;
-    const int tube = 3;
-    const double turn = 6.283185307179586;
-    for (int i = 0; i < around; ++i)
-        for (int j = 0; j < tube; ++j) {
-            const double a = turn * (i + 0.5) / around;
-            const double b = turn * j / tube;
-            const double r = 1.0 + 0.4 * std::cos(b);
-            mesh.addVertex(float(r * std::cos(a)), float(0.4 * std::sin(b)), float(r * std::sin(a)));
-        }
-    for (int i = 0; i < around; ++i)
-        for (int j = 0; j < tube; ++j) {
-            const int i1 = (i + 1) % around;
-            const int j1 = (j + 1) % tube;
-            Array<int> corners;
-            for (int k : {i * tube + j, i1 * tube + j, i1 * tube + j1, i * tube + j1})
-                corners.append(k);
-            mesh.addFace(corners);
-        }
-    mesh.rebuildTopology(false);
-}
-
 OwnedShape buildBase(EditBase base)
 {
     OwnedShape shape = pooledShape();
@@ -317,7 +272,7 @@ OwnedShape buildBase(EditBase base)
         zarn::test::buildCube(*shape);
         break;
     case EditBase::Torus:
-        buildTorus(*shape);
+        zarn::test::buildTorus(*shape, 6, 3);
         break;
     case EditBase::OpenGrid:
         zarn::test::buildGrid(*shape, 4, 3);
