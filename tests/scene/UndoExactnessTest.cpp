@@ -490,6 +490,22 @@ TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
     EXPECT_TRUE(undoRoundTrip(run.seed, run.drawn ? run.drawn : longRun));
 }
 
+// The long form, skipped unless asked for: ZARN_UNDO_SEEDS=a-b runs the long
+// run (ZARN_UNDO_STEPS steps, 200 unless set) of every seed from a to b.
+TEST(UndoExactnessSoak, LongRunsOfTheAskedSeeds)
+{
+    const char* seeds = std::getenv("ZARN_UNDO_SEEDS");
+    if (!seeds)
+        GTEST_SKIP() << "ZARN_UNDO_SEEDS=a-b asks for the runs";
+    const char* steps = std::getenv("ZARN_UNDO_STEPS");
+    const int longRun = steps ? std::atoi(steps) : 200;
+    char* rest = nullptr;
+    const unsigned long first = std::strtoul(seeds, &rest, 10);
+    const unsigned long last = rest && *rest == '-' ? std::strtoul(rest + 1, nullptr, 10) : first;
+    for (unsigned long seed = first; seed <= last; ++seed)
+        EXPECT_TRUE(undoRoundTrip(unsigned(seed), longRun)) << "seed " << seed;
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, UndoExactness, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<UndoRun>& info) {
                              return "seed" + std::to_string(info.param.seed) + "_" +
