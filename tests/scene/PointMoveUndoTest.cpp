@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/ObjectPool.h"
 #include "mesh/Vertex.h"
 #include "scene/URmovePoints.h"
 #include "shapes/Shape.h"
@@ -132,6 +133,57 @@ TEST(PointMoveUndo, LevelDisplacementComesBackWithLevels)
     ASSERT_EQ(redone.size(), after.size());
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_NEAR(redone[i], after[i], 1e-5f) << i;
+}
+
+// An object move lists the frame points of the shape's level meshes. When
+// the levels are built again before the undo, the undo moves the frame
+// points of the new level meshes; the released ones, handed out again
+// meanwhile, are left alone.
+TEST(PointMoveUndo, LevelFramePointsAreFoundOnLevelsBuiltAgain)
+{
+    ShapePtr shape = makeCube();
+    shape->setSubdivisionLevel(2);
+    Array<Vertex*> moved = shape->vertices;
+    Array<InnerShape*> meshes;
+    shape->collectLevelMeshes(meshes);
+    for (int32_t i = 0; i < meshes.count; ++i) {
+        moved.append(&meshes[i]->axisOrigin);
+        moved.append(&meshes[i]->mirrorPlane.point);
+    }
+    const Point3D origin = shape->axisOrigin, point = shape->mirrorPlane.point;
+    URmovePoints record(moved, arrayOf<Shape*>({shape.get()}), false, false);
+    for (int32_t i = 0; i < moved.count; ++i)
+        shift(moved[i], 0.5f);
+    record.commit();
+
+    // the level meshes go back to their pool and are taken by other owners
+    // before the levels are built again
+    shape->subdivision.clear();
+    InnerShape* taken[2];
+    for (InnerShape*& mesh : taken) {
+        mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
+        mesh->axisOrigin = Point3D(7.0f, 7.0f, 7.0f);
+        mesh->mirrorPlane.point = Point3D(7.0f, 7.0f, 7.0f);
+    }
+    shape->setSubdivisionLevel(2);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* level = shape->subdivision.levelMesh(L);
+        level->axisOrigin = static_cast<const Point3D&>(shape->axisOrigin);
+        level->mirrorPlane.point = static_cast<const Point3D&>(shape->mirrorPlane.point);
+    }
+
+    record.undo();
+    for (int L = 0; L <= 2; ++L) {
+        SCOPED_TRACE(L);
+        InnerShape* level = shape->subdivision.levelMesh(L);
+        EXPECT_EQ(length(level->axisOrigin - origin), 0.0);
+        EXPECT_EQ(length(level->mirrorPlane.point - point), 0.0);
+    }
+    for (InnerShape* mesh : taken) {
+        EXPECT_EQ(length(mesh->axisOrigin - Point3D(7.0f, 7.0f, 7.0f)), 0.0);
+        EXPECT_EQ(length(mesh->mirrorPlane.point - Point3D(7.0f, 7.0f, 7.0f)), 0.0);
+        mesh->release();
+    }
 }
 
 TEST(PointMoveUndo, AProxyWritesItsCoordinatesAfterEveryExchange)
