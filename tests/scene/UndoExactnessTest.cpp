@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -389,6 +390,9 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
 ::testing::AssertionResult undoRoundTrip(unsigned seed, int drawn)
 {
     Random random(seed);
+    // ZARN_UNDO_TRACE: each step and undo named as it runs, for a run that
+    // stops the process
+    const bool trace = std::getenv("ZARN_UNDO_TRACE") != nullptr;
     const int planned = drawn + 3;
     UndoScene f(seed, 4 * planned);
     const SceneModelSnapshot start(*f.scene);
@@ -410,6 +414,8 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
                                : k == planned - 1 ? named("Select All")
                                                   : drawStep(f, random);
         log.push_back(runStep(f, random, kind));
+        if (trace)
+            std::fprintf(stderr, "seed %u step %d: %s\n", seed, k, log.back().text.c_str());
         if (log.back().modelPushes < 0 || log.back().selectionPushes < 0)
             return failure("step " + std::to_string(k), ::testing::AssertionFailure() << "a stack lost records");
         ::testing::AssertionResult sound = soundShapes(f);
@@ -422,6 +428,8 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
     // undo all: per step its model records, then its selection records
     for (int k = int(log.size()) - 1; k >= 0; --k) {
         for (int32_t i = 0; i < log[size_t(k)].modelPushes; ++i) {
+            if (trace)
+                std::fprintf(stderr, "seed %u undoing step %d\n", seed, k);
             f.run(kUndo);
             ::testing::AssertionResult rebuilt = levelsAsRebuilt(f);
             if (!rebuilt)
@@ -443,6 +451,8 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
         for (int32_t i = 0; i < log[k].selectionPushes; ++i)
             f.run(kRedoSelection);
         for (int32_t i = 0; i < log[k].modelPushes; ++i) {
+            if (trace)
+                std::fprintf(stderr, "seed %u redoing step %zu\n", seed, k);
             f.run(kRedo);
             ::testing::AssertionResult rebuilt = levelsAsRebuilt(f);
             if (!rebuilt)
