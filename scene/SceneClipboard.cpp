@@ -10,6 +10,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -260,18 +261,6 @@ void keepLive(Array<T*>& list, const std::unordered_set<const void*>& live)
         if (inUse(list[i]) && live.count(list[i]))
             kept.append(list[i]);
     list = kept;
-}
-
-// The elements of list among shapeElements, in list order.
-template <class T>
-Array<T*> ownedBy(const Array<T*>& list, const Array<T*>& shapeElements)
-{
-    std::unordered_set<const T*> own(shapeElements.data, shapeElements.data + shapeElements.count);
-    Array<T*> result;
-    for (int32_t i = 0; i < list.count; ++i)
-        if (own.count(list[i]))
-            result.append(list[i]);
-    return result;
 }
 
 // Edges of s go; the faces on both sides merge; an end left with two edges

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -649,4 +650,99 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
     ASSERT_EQ(group->children.count, 1);
     EXPECT_TRUE(dynamic_cast<URchangeTextures*>(group->children[0]));
     EXPECT_EQ(proxy->vertices.count, vertices - 1);
+}
+
+// Merge and Break in UV space change the source's coordinates or seams, so
+// the proxy built again from the source shows what the command left: the
+// same places (and, after a break, the same vertices); a merge undoes to the
+// layout before it.
+TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
+{
+    using Places = std::vector<std::tuple<float, float, float>>;
+    const auto places = [](const Shape& proxy) {
+        Places out;
+        for (int32_t i = 0; i < proxy.vertices.count; ++i)
+            out.emplace_back(proxy.vertices[i]->x, proxy.vertices[i]->y, proxy.vertices[i]->z);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    const auto sharesFace = [](const Shape& proxy, const Vertex* a, const Vertex* b) {
+        for (int32_t i = 0; i < proxy.faces.count; ++i) {
+            bool hasA = false, hasB = false;
+            for (int32_t k = 0; k < proxy.faces[i]->corners.count; ++k) {
+                hasA = hasA || proxy.faces[i]->corners[k].vertex == a;
+                hasB = hasB || proxy.faces[i]->corners[k].vertex == b;
+            }
+            if (hasA && hasB)
+                return true;
+        }
+        return false;
+    };
+    enum What { MergeApart, MergeOneFace, BreakFace, BreakVertex };
+    for (What what : {MergeApart, MergeOneFace, BreakFace, BreakVertex}) {
+        SCOPED_TRACE(what);
+        MergeScene f;
+        f.run(108); // a cube primitive with its texture coordinates
+        Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
+        f.commands.syncUVProxies(true);
+        f.undo.clear();
+        Shape* proxy = nullptr;
+        for (int32_t i = 0; i < f.objects.uvShapes.count; ++i)
+            if (textureProxyLink.source(f.objects.uvShapes[i]) == cube)
+                proxy = f.objects.uvShapes[i];
+        ASSERT_TRUE(proxy);
+        f.objects.setSpace(1);
+        const Places original = places(*proxy);
+        const int32_t originalVertices = proxy->vertices.count;
+
+        Vertex* first = proxy->vertices[0];
+        switch (what) {
+        case MergeApart:
+            for (int32_t i = 1; i < proxy->vertices.count; ++i)
+                if (!sharesFace(*proxy, first, proxy->vertices[i]) && length(*proxy->vertices[i] - *first) > 0.1f) {
+                    f.selectIn({proxy}, SelectionMode::Vertex, {first, proxy->vertices[i]});
+                    break;
+                }
+            break;
+        case MergeOneFace:
+            f.selectIn({proxy}, SelectionMode::Vertex,
+                       {proxy->faces[0]->corners[0].vertex, proxy->faces[0]->corners[1].vertex});
+            break;
+        case BreakFace:
+            f.selectIn({proxy}, SelectionMode::Face, {proxy->faces[0]});
+            break;
+        case BreakVertex:
+            for (int32_t i = 0; i < proxy->vertices.count; ++i) {
+                int32_t faces = 0;
+                for (int32_t k = 0; k < proxy->faces.count; ++k)
+                    for (int32_t c = 0; c < proxy->faces[k]->corners.count; ++c)
+                        faces += proxy->faces[k]->corners[c].vertex == proxy->vertices[i];
+                if (faces > 1) {
+                    f.selectIn({proxy}, SelectionMode::Vertex, {proxy->vertices[i]});
+                    break;
+                }
+            }
+            break;
+        }
+        const bool merging = what == MergeApart || what == MergeOneFace;
+        f.run(merging ? kMerge : kBreak);
+        ASSERT_EQ(f.steps(), merging ? 1 : 0);
+        const Places after = places(*proxy);
+        const int32_t vertices = proxy->vertices.count;
+        if (merging)
+            EXPECT_NE(after, original);
+        else
+            EXPECT_GT(vertices, originalVertices);
+
+        textureProxyLink.rebuildFromSource(proxy, nullptr, true, false);
+        EXPECT_EQ(places(*proxy), after);
+        if (!merging)
+            EXPECT_EQ(proxy->vertices.count, vertices);
+        else {
+            f.run(kUndo);
+            f.commands.syncUVProxies(true);
+            EXPECT_EQ(places(*proxy), original);
+        }
+    }
 }
