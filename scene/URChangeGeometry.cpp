@@ -212,6 +212,33 @@ Array<Face*> patchedFaces(const Shape& shape, const Array<Geometry*>& changed, c
     return out;
 }
 
+// The faces whose level displacement an exchange gives back: the patched
+// faces and every face a moved vertex reaches, those that share a corner
+// with a face around it included (the reach of the vertex's level stencils).
+// A vertex moved by the edit (a bake carrying the levels down) changes the
+// displacement of the levels there without changing a face.
+Array<Face*> displacedFaces(Shape& shape, const Array<Geometry*>& changed, const Array<Geometry*>& added)
+{
+    Array<Face*> out = patchedFaces(shape, changed, added);
+    Array<Vertex*> moved;
+    for (int32_t i = 0; i < changed.count; ++i)
+        if (changed[i]->kind() == GeometryKind::VertexKind)
+            moved.append(static_cast<Vertex*>(changed[i]));
+    if (moved.count == 0)
+        return out;
+    Array<Face*> around;
+    shape.collectFacesAround(Array<Face*>(), around, moved);
+    const int32_t stamp = takeVisitStamps(1);
+    for (int32_t i = 0; i < out.count; ++i)
+        out[i]->mark = stamp;
+    for (int32_t i = 0; i < around.count; ++i)
+        if (around[i]->mark != stamp) {
+            around[i]->mark = stamp;
+            out.append(around[i]);
+        }
+    return out;
+}
+
 } // namespace
 
 bool URChangeGeometry::undo()
@@ -230,7 +257,7 @@ bool URChangeGeometry::undo()
     if (displacements) {
         if (patch) {
             current = new DisplacementSnapshot;
-            current->captureFaces(shape, patchedFaces(*shape, changedElements, addedElements));
+            current->captureFaces(shape, displacedFaces(*shape, changedElements, addedElements));
         } else {
             current = new DisplacementSnapshot;
             current->capture(shape);
@@ -264,7 +291,7 @@ bool URChangeGeometry::undo()
         levels.updateAfterEdit();
         if (current) {
             // the displacement of the faces now in place, under them alone
-            displacements->restoreUnder(patchedFaces(*shape, changedElements, addedElements));
+            displacements->restoreUnder(displacedFaces(*shape, changedElements, addedElements));
             delete displacements;
             displacements = current;
         }

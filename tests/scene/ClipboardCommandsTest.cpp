@@ -209,7 +209,7 @@ TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
         ClipboardFixture f;
         const bool bakeBefore = propagateDisplacementToBase, lowerBefore = propagateDisplacementToLower;
         propagateDisplacementToBase = bake;
-        propagateDisplacementToLower = false; // level 1 stays as built
+        propagateDisplacementToLower = true; // the bake carries level 2 down through level 1
         Shape* cube = f.addCube();
         cube->setSubdivisionLevel(2);
         Face* face = cube->faces[0];
@@ -230,6 +230,8 @@ TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
         ASSERT_NE(pasted, cube);
         if (!bake) {
             EXPECT_TRUE(pasted->hasDisplacements());
+        } else {
+            EXPECT_FALSE(before.sameModel(*f.scene)) << "the bake moved the source's base";
         }
         f.expectUndoRedo(before, steps); // the bake undoes with the paste
         propagateDisplacementToBase = bakeBefore;
