@@ -162,6 +162,8 @@ Shape* pasteEdges(SceneCommandManager& commands, const Array<Edge*>& sources)
     for (int32_t i = 0; i < sources.count; ++i)
         shape->edges.append(new (ObjectPool<Edge>::allocate()) Edge(shape->vertices[sources[i]->start->mark],
                                                                       shape->vertices[sources[i]->end->mark]));
+    // border flags and numbers, as every edit leaves them
+    shape->rebuildTopology(false);
     shape->resetAxis();
     shape->recompute(true, false, -1);
     commands.sceneRecord->objectManager->addShape(shape);
@@ -173,6 +175,7 @@ Shape* pasteVertices(SceneCommandManager& commands, const Array<Vertex*>& source
 {
     Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
     copyDistinctVertices(*shape, sources);
+    shape->rebuildTopology(false);
     shape->resetAxis();
     shape->recompute(true, false, -1);
     commands.sceneRecord->objectManager->addShape(shape);

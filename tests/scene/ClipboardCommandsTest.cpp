@@ -22,6 +22,7 @@
 #include "shapes/TransformSet.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/TopologyCheck.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneModelSnapshot.h"
@@ -247,6 +248,7 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     f.run(copyID);
     f.run(pasteID);
     Shape* edges = f.newest();
+    EXPECT_TRUE(checkTopology(*edges)); // numbered as every mesh is
     EXPECT_EQ(edges->faces.count, 0);
     EXPECT_EQ(edges->edges.count, 2);
     EXPECT_EQ(edges->vertices.count, cube->edges[0]->start == cube->edges[1]->start ||
@@ -260,6 +262,7 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     f.run(copyID);
     f.run(pasteID);
     Shape* points = f.newest();
+    EXPECT_TRUE(checkTopology(*points));
     EXPECT_EQ(points->vertices.count, 2);
     EXPECT_EQ(points->edges.count + points->faces.count, 0);
     EXPECT_TRUE(pointNear(*points->vertices[1], cube->vertices[5]->x, cube->vertices[5]->y, cube->vertices[5]->z,
