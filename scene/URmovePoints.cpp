@@ -23,7 +23,9 @@ Vertex* resolve(const URmovePoints::SavedPosition& saved)
         InnerShape* level = saved.owner->subdivision.levelMesh(saved.level);
         if (!level || level == saved.owner)
             return nullptr;
-        return saved.index == URmovePoints::AxisOrigin ? &level->axisOrigin : &level->mirrorPlane.point;
+        return saved.index == URmovePoints::AxisOrigin    ? &level->axisOrigin
+               : saved.index == URmovePoints::MirrorPoint ? &level->mirrorPlane.point
+                                                          : &level->mirrorPlane.normal;
     }
     const Array<Vertex*>& base = saved.owner->vertices;
     return saved.index >= 0 && saved.index < base.count ? base[saved.index] : nullptr;
@@ -68,6 +70,7 @@ URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shap
             if (InnerShape* level = shapes[s]->subdivision.levelMesh(L); level && level != shapes[s]) {
                 levelPoints[&level->axisOrigin] = SavedPosition{shapes[s], nullptr, AxisOrigin, 0, 0, 0, L};
                 levelPoints[&level->mirrorPlane.point] = SavedPosition{shapes[s], nullptr, MirrorPoint, 0, 0, 0, L};
+                levelPoints[&level->mirrorPlane.normal] = SavedPosition{shapes[s], nullptr, MirrorNormal, 0, 0, 0, L};
             }
     auto save = [this, &levelPoints](Vertex* vertex, int32_t index) {
         auto* saved = new SavedPosition;

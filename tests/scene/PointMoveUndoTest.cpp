@@ -149,8 +149,9 @@ TEST(PointMoveUndo, LevelFramePointsAreFoundOnLevelsBuiltAgain)
     for (int32_t i = 0; i < meshes.count; ++i) {
         moved.append(&meshes[i]->axisOrigin);
         moved.append(&meshes[i]->mirrorPlane.point);
+        moved.append(&meshes[i]->mirrorPlane.normal);
     }
-    const Point3D origin = shape->axisOrigin, point = shape->mirrorPlane.point;
+    const Point3D origin = shape->axisOrigin, point = shape->mirrorPlane.point, normal = shape->mirrorPlane.normal;
     URmovePoints record(moved, arrayOf<Shape*>({shape.get()}), false, false);
     for (int32_t i = 0; i < moved.count; ++i)
         shift(moved[i], 0.5f);
@@ -160,16 +161,18 @@ TEST(PointMoveUndo, LevelFramePointsAreFoundOnLevelsBuiltAgain)
     // before the levels are built again
     shape->subdivision.clear();
     InnerShape* taken[2];
+    const Point3D seven(7.0f, 7.0f, 7.0f);
     for (InnerShape*& mesh : taken) {
         mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
-        mesh->axisOrigin = Point3D(7.0f, 7.0f, 7.0f);
-        mesh->mirrorPlane.point = Point3D(7.0f, 7.0f, 7.0f);
+        for (Vertex* v : {&mesh->axisOrigin, &mesh->mirrorPlane.point, &mesh->mirrorPlane.normal})
+            *v = seven;
     }
     shape->setSubdivisionLevel(2);
     for (int L = 1; L <= 2; ++L) {
         InnerShape* level = shape->subdivision.levelMesh(L);
         level->axisOrigin = static_cast<const Point3D&>(shape->axisOrigin);
         level->mirrorPlane.point = static_cast<const Point3D&>(shape->mirrorPlane.point);
+        level->mirrorPlane.normal = static_cast<const Point3D&>(shape->mirrorPlane.normal);
     }
 
     record.undo();
@@ -178,10 +181,11 @@ TEST(PointMoveUndo, LevelFramePointsAreFoundOnLevelsBuiltAgain)
         InnerShape* level = shape->subdivision.levelMesh(L);
         EXPECT_EQ(length(level->axisOrigin - origin), 0.0);
         EXPECT_EQ(length(level->mirrorPlane.point - point), 0.0);
+        EXPECT_EQ(length(level->mirrorPlane.normal - normal), 0.0);
     }
     for (InnerShape* mesh : taken) {
-        EXPECT_EQ(length(mesh->axisOrigin - Point3D(7.0f, 7.0f, 7.0f)), 0.0);
-        EXPECT_EQ(length(mesh->mirrorPlane.point - Point3D(7.0f, 7.0f, 7.0f)), 0.0);
+        for (const Vertex* v : {&mesh->axisOrigin, &mesh->mirrorPlane.point, &mesh->mirrorPlane.normal})
+            EXPECT_EQ(length(*v - seven), 0.0);
         mesh->release();
     }
 }
