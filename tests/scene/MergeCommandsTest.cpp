@@ -138,6 +138,21 @@ struct MergeScene : CommandScene {
     void dropC() { objects.removeShapes(arrayOf<Shape*>({&c}), false); }
     bool inScene(const Shape* shape) const { return objects.allShapes.indexOf(const_cast<Shape*>(shape)) >= 0; }
     int32_t steps() const { return undo.undoList.count; }
+    // A cube primitive with its texture coordinates and its UV proxy, seen
+    // in UV space with an empty history; the proxy, or null.
+    Shape* cubeInUVSpace(Shape*& cube)
+    {
+        run(108);
+        cube = objects.allShapes[objects.allShapes.count - 1];
+        commands.syncUVProxies(true);
+        undo.clear();
+        Shape* proxy = nullptr;
+        for (int32_t i = 0; i < objects.uvShapes.count; ++i)
+            if (textureProxyLink.source(objects.uvShapes[i]) == cube)
+                proxy = objects.uvShapes[i];
+        objects.setSpace(1);
+        return proxy;
+    }
     std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
     Array<Shape*> selectedShapes() const { return selection.shapeList; }
 };
@@ -613,16 +628,9 @@ TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
 TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
 {
     MergeScene f;
-    f.run(108); // a cube primitive with its texture coordinates
-    Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
-    f.commands.syncUVProxies(true);
-    f.undo.clear();
-    Shape* proxy = nullptr;
-    for (int32_t i = 0; i < f.objects.uvShapes.count; ++i)
-        if (textureProxyLink.source(f.objects.uvShapes[i]) == cube)
-            proxy = f.objects.uvShapes[i];
+    Shape* cube = nullptr;
+    Shape* proxy = f.cubeInUVSpace(cube);
     ASSERT_TRUE(proxy);
-    f.objects.setSpace(1);
     const auto seams = [cube] {
         int n = 0;
         for (int32_t i = 0; i < cube->edges.count; ++i)
@@ -683,16 +691,9 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
     for (What what : {MergeApart, MergeOneFace, BreakFace, BreakVertex}) {
         SCOPED_TRACE(what);
         MergeScene f;
-        f.run(108); // a cube primitive with its texture coordinates
-        Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
-        f.commands.syncUVProxies(true);
-        f.undo.clear();
-        Shape* proxy = nullptr;
-        for (int32_t i = 0; i < f.objects.uvShapes.count; ++i)
-            if (textureProxyLink.source(f.objects.uvShapes[i]) == cube)
-                proxy = f.objects.uvShapes[i];
+        Shape* cube = nullptr;
+        Shape* proxy = f.cubeInUVSpace(cube);
         ASSERT_TRUE(proxy);
-        f.objects.setSpace(1);
         const Places original = places(*proxy);
         const int32_t originalVertices = proxy->vertices.count;
 
