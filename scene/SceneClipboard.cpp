@@ -20,6 +20,7 @@
 #include "scene/SceneToolManager.h"
 #include "scene/ShapeSetUndo.h"
 #include "scene/URChangeGeometry.h"
+#include "scene/URchangeTextures.h"
 #include "scene/URmovePoints.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
@@ -414,6 +415,14 @@ void SceneCommandManager::paste()
     scene.selectionManager->setSelectionMode(SelectionMode::Object);
     scene.selectionManager->clearSelection();
     auto* record = new URaddShapes(scene.objectManager, true);
+    // the proxies made below mark seams along the borders of their sources'
+    // layouts: recorded on the shapes there were, so that undo gives their
+    // edges back as they were
+    Array<URchangeTextures*> seams;
+    const Array<Shape*>& models = scene.objectManager->modelShapes;
+    for (int32_t i = 0; i < models.count; ++i)
+        if (models[i]->shapeKind() == ShapeKind::Shape)
+            seams.append(new URchangeTextures(models[i]));
     openModelGroup();
     if (clipboardFaces.count > 0)
         pasteFaces(*this, clipboardFaces);
@@ -424,6 +433,8 @@ void SceneCommandManager::paste()
     else
         pasteShapes(*this, clipboardShapes);
     syncUVProxies(true);
+    for (int32_t i = 0; i < seams.count; ++i)
+        pushModelRecord(seams[i]);
     pushModelRecord(record);
     closeModelGroup();
     scene.selectionManager->selectionChanged(true);

@@ -514,3 +514,26 @@ TEST(ClipboardCommands, RepeatRunsTheLastCommandBeforeUndo)
 }
 
 } // namespace
+
+// Paste makes the UV proxies of the shapes that have none, and a proxy marks
+// seams along the border of its source's layout: one undo gives those edges
+// back as they were (here a border edge, InUse and Border, came back with
+// the seam bit too).
+TEST(ClipboardCommands, PasteUndoesTheSeamsOfTheProxiesItMakes)
+{
+    ClipboardFixture f;
+    f.run(cubeID);
+    Shape* cube = f.newest();
+    f.selectComponents(cube, SelectionMode::Face, {cube->faces[0]});
+    f.run(deleteID);
+    f.selectComponents(cube, SelectionMode::Face, {cube->faces[1]});
+    const SceneModelSnapshot before(*f.scene);
+    const int32_t steps = f.undo.undoList.count;
+    f.run(copyID);
+    f.run(pasteID);
+    bool seam = false;
+    for (int32_t i = 0; i < cube->edges.count; ++i)
+        seam = seam || (cube->edges[i]->flags & ElementFlags::Seam);
+    EXPECT_TRUE(seam) << "the cube's proxy marked its seams";
+    f.expectUndoRedo(before, steps);
+}
