@@ -189,6 +189,31 @@ TEST(MergeCommands, CombineObjectsJoinsTheSelectedShapesIntoTheFirstInOneStep)
     expectUndoRedo(f, before, after);
 }
 
+// Combining a shape shown at a level with a chain of edges whose ends carry
+// no border flag: the combined levels flag the chain's ends, and the undo
+// gives every flag word back.
+TEST(MergeCommands, CombineUndoesTheFlagsItsLevelsGaveTheElements)
+{
+    MergeScene f;
+    f.dropC();
+    f.a.setSubdivisionLevel(1);
+    f.a.recompute(true, true, -1);
+    Vertex* ends[3] = {f.m.addVertex(5.0f, 0.0f, 0.0f), f.m.addVertex(6.0f, 0.0f, 0.0f),
+                       f.m.addVertex(6.0f, 1.0f, 0.0f)};
+    f.m.addEdge(ends[0], ends[1]);
+    f.m.addEdge(ends[1], ends[2]);
+    f.addM();
+    f.selectShapes({&f.a, &f.m});
+    const MeshSnapshot chain(f.m, kIgnored);
+    const MeshSnapshot cube(f.a, kIgnored);
+    f.run(kCombine);
+    ASSERT_EQ(f.steps(), 1);
+    EXPECT_TRUE(ends[0]->flags & ElementFlags::Border) << "flagged by the combined levels";
+    f.run(kUndo);
+    EXPECT_TRUE(chain.matches(f.m));
+    EXPECT_TRUE(cube.matches(f.a));
+}
+
 TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
 {
     {
