@@ -35,11 +35,22 @@ Edge* copyOf(const Edge* edge)
     return copy;
 }
 
+// The flags an edit derives with a vertex's place and partner: the mirror
+// plane and the border and crease classification. Vertex::copyFrom leaves
+// them; the record exchanges them with the rest of a vertex's state.
+constexpr uint16_t kVertexStateFlags = ElementFlags::OnMirrorPlane | ElementFlags::Border | ElementFlags::Crease;
+
+void copyVertexState(Vertex& to, const Vertex& from)
+{
+    to.copyFrom(from);
+    to.flags = uint16_t((to.flags & ~kVertexStateFlags) | (from.flags & kVertexStateFlags));
+}
+
 Vertex* copyOf(const Vertex* vertex)
 {
     Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
     copy->weight = 1.0f;
-    copy->copyFrom(*vertex);
+    copyVertexState(*copy, *vertex);
     return copy;
 }
 
@@ -60,7 +71,8 @@ bool sameState(const Edge& a, const Edge& b)
 // A NaN on either side compares unequal.
 bool sameState(const Vertex& a, const Vertex& b)
 {
-    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z;
+    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z &&
+           (a.flags & kVertexStateFlags) == (b.flags & kVertexStateFlags);
 }
 
 // Sorts the before elements of one kind by what the edit did to them, using
@@ -110,6 +122,15 @@ void exchange<Edge>(Geometry* live, Geometry* saved)
     copyEdgeState(temporary, *static_cast<Edge*>(live));
     copyEdgeState(*static_cast<Edge*>(live), *static_cast<Edge*>(saved));
     copyEdgeState(*static_cast<Edge*>(saved), temporary);
+}
+
+template <>
+void exchange<Vertex>(Geometry* live, Geometry* saved)
+{
+    Vertex temporary;
+    copyVertexState(temporary, *static_cast<Vertex*>(live));
+    copyVertexState(*static_cast<Vertex*>(live), *static_cast<Vertex*>(saved));
+    copyVertexState(*static_cast<Vertex*>(saved), temporary);
 }
 
 void exchangeShapes(Geometry* live, Geometry* saved)
