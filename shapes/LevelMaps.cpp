@@ -66,9 +66,7 @@ bool separateFans(const StencilJob& job)
 // fromBase: the parents are base faces (and cells of base faces with holes).
 void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**>& runs, bool fromBase)
 {
-    auto isSharp = [fromBase](const Edge* e) {
-        return isCreaseOrBorder(e) || e->faces.count > 2 || (fromBase && gluedBackToBack(e));
-    };
+    auto isSharp = [](const Edge* e) { return isCreaseOrBorder(e) || nonManifoldEdge(e); };
     const int32_t stamp = ++parentStamp;
     std::vector<Vertex*> facePoint(parents.size());
     for (size_t i = 0; i < parents.size(); ++i) {
@@ -154,16 +152,24 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             // does (an edge from v to itself counts twice)
             int n = 0;
             int sharpEdges = 0;
+            int nonManifoldEnds = 0;
+            int borderEnds = 0;
             for (const Edge* e : job.edges) {
                 const int ends = (e->start == v ? 1 : 0) + (e->end == v ? 1 : 0);
                 n += ends;
                 sharpEdges += isSharp(e) ? ends : 0;
+                nonManifoldEnds += nonManifoldEdge(e) ? ends : 0;
+                borderEnds += e->faces.count <= 1 ? ends : 0;
             }
             // fixed: a free end, a corner, a flagged vertex on one sharp edge,
-            // separate fans meeting, or the continuation of a fixed vertex
-            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) ||
-                               (fromBase ? separateFans(job)
-                                         : (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1);
+            // on the base a vertex at non-manifold edges outside a
+            // non-manifold crease or where separate fans meet, on a level the
+            // continuation of a fixed vertex
+            const bool fixedByPlace =
+                !fromBase ? (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1
+                : nonManifoldEnds > 0 ? nonManifoldCorner(nonManifoldEnds, borderEnds, n, int(job.facePoints.size()))
+                                      : separateFans(job);
+            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) || fixedByPlace;
             if (fixed) {
                 addStencilEntry(t, v, 1.0f, StencilKind::Source);
                 continue;
@@ -377,13 +383,10 @@ bool rebuildRingStencils(const SubdivisionLevels& levels, const LevelPatchLists&
         std::vector<Face**> runs;
         for (int k = 1; k < n && cellsMatch; ++k) {
             InnerShape* source = levels.levelMesh(k - 1);
-            std::vector<char> glued;
-            if (k == 1) {
-                glued.assign(size_t(source->edges.count), 0);
-                for (int j = 0; j < source->edges.count; ++j)
-                    glued[size_t(j)] = gluedBackToBack(source->edges.data[j]);
-            }
-            classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, k == 1 ? &glued : nullptr);
+            std::vector<char> nonManifold(size_t(source->edges.count));
+            for (int j = 0; j < source->edges.count; ++j)
+                nonManifold[size_t(j)] = nonManifoldEdge(source->edges.data[j]);
+            classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, nonManifold);
             parents.clear();
             runs.clear();
             const SubdivisionLevel* record = levels.levels.data[k];
