@@ -88,7 +88,6 @@ bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Arr
         shapes[i]->copyFrom(copies[i]);
         shapes[i]->refreshAfterEdit();
     }
-    restoreFlags(flags);
     for (int32_t i = 0; i < shapes.count; ++i) {
         if (shapes[i]->shapeKind() != ShapeKind::Shape)
             continue;
@@ -100,6 +99,8 @@ bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Arr
                 snapshot->shape = from;
             }
     }
+    // last: the refresh and the displacement's recompute classify again
+    restoreFlags(flags);
     return true;
 }
 

@@ -191,27 +191,40 @@ TEST(MergeCommands, CombineObjectsJoinsTheSelectedShapesIntoTheFirstInOneStep)
 
 // Combining a shape shown at a level with a chain of edges whose ends carry
 // no border flag: the combined levels flag the chain's ends, and the undo
-// gives every flag word back.
+// gives every flag word back. Beside a sculpted shape the undo carries the
+// displacement back to the partner's faces, which classifies its elements
+// again.
 TEST(MergeCommands, CombineUndoesTheFlagsItsLevelsGaveTheElements)
 {
-    MergeScene f;
-    f.dropC();
-    f.a.setSubdivisionLevel(1);
-    f.a.recompute(true, true, -1);
-    Vertex* ends[3] = {f.m.addVertex(5.0f, 0.0f, 0.0f), f.m.addVertex(6.0f, 0.0f, 0.0f),
-                       f.m.addVertex(6.0f, 1.0f, 0.0f)};
-    f.m.addEdge(ends[0], ends[1]);
-    f.m.addEdge(ends[1], ends[2]);
-    f.addM();
-    f.selectShapes({&f.a, &f.m});
-    const MeshSnapshot chain(f.m, kIgnored);
-    const MeshSnapshot cube(f.a, kIgnored);
-    f.run(kCombine);
-    ASSERT_EQ(f.steps(), 1);
-    EXPECT_TRUE(ends[0]->flags & ElementFlags::Border) << "flagged by the combined levels";
-    f.run(kUndo);
-    EXPECT_TRUE(chain.matches(f.m));
-    EXPECT_TRUE(cube.matches(f.a));
+    const struct {
+        const char* name;
+        bool sculpted; // the chain lies in the cube b beside a sculpted a
+    } rows[] = {{"a chain alone beside a shape at a level", false}, {"a chain in a cube beside a sculpted shape", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MergeScene f;
+        f.dropC();
+        if (row.sculpted)
+            displaceAtLevel2(f.a, 5);
+        f.a.setSubdivisionLevel(1);
+        f.a.recompute(true, true, -1);
+        Shape& holder = row.sculpted ? static_cast<Shape&>(f.b) : f.m;
+        Vertex* ends[3] = {holder.addVertex(5.0f, 0.0f, 0.0f), holder.addVertex(6.0f, 0.0f, 0.0f),
+                           holder.addVertex(6.0f, 1.0f, 0.0f)};
+        holder.addEdge(ends[0], ends[1]);
+        holder.addEdge(ends[1], ends[2]);
+        if (!row.sculpted)
+            f.addM();
+        f.selectShapes({&f.a, &holder});
+        const MeshSnapshot chain(holder, kIgnored);
+        const MeshSnapshot cube(f.a, kIgnored);
+        f.run(kCombine);
+        ASSERT_EQ(f.steps(), 1);
+        EXPECT_TRUE(ends[0]->flags & ElementFlags::Border) << "flagged by the combined levels";
+        f.run(kUndo);
+        EXPECT_TRUE(chain.matches(holder));
+        EXPECT_TRUE(cube.matches(f.a));
+    }
 }
 
 TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
