@@ -3,6 +3,8 @@
 // step; shapes that leave or join the scene are recorded by the shape-set
 // records, the meshes by their geometry records.
 
+#include <vector>
+
 #include "core/ElementFlags.h"
 #include "core/String.h"
 #include "mesh/Edge.h"
@@ -25,6 +27,7 @@
 #include "scene/ZarnWindow.h"
 #include "shapes/BreakApart.h"
 #include "shapes/Shape.h"
+#include "shapes/TextureProxy.h"
 #include "shapes/TextureProxyLink.h"
 
 namespace {
@@ -79,11 +82,13 @@ void mergeInUVSpace(SceneCommandManager& commands)
     const Array<Shape*> proxies = proxiesOf(selected.selectedShapes());
     commands.openModelGroup();
     for (int32_t i = 0; i < proxies.count; ++i) {
-        Shape* source = textureProxyLink.source(proxies[i]);
-        if (!source)
+        auto* proxy = dynamic_cast<TextureProxy*>(proxies[i]);
+        if (!proxy || !proxy->sourceShape)
             continue;
-        auto* record = new URchangeTextures(source);
-        proxies[i]->mergeVertices(vertices, editOptions.mergeVertexTolerance);
+        // the welded places go to the source's coordinates, which the next
+        // rebuild of the proxy reads
+        auto* record = new URchangeTextures(proxy->sourceShape);
+        proxy->mergeUVVertices(vertices, editOptions.mergeVertexTolerance);
         commands.pushModelRecord(record);
     }
     commands.closeModelGroup();
@@ -212,15 +217,29 @@ void breakInUVSpace(SceneCommandManager& commands)
     const Array<Edge*> edges = selected.selectedEdges();
     const Array<Vertex*> vertices = selected.selectedVertices(false);
     const Array<Shape*> proxies = proxiesOf(selected.selectedShapes());
+    // each proxy's own part, taken before any proxy rebuilds (and so
+    // releases) its elements
+    struct Part {
+        Array<Face*> faces;
+        Array<Edge*> edges;
+        Array<Vertex*> vertices;
+    };
+    std::vector<Part> parts;
+    for (int32_t i = 0; i < proxies.count; ++i)
+        parts.push_back(Part{ownedBy(faces, proxies[i]->faces), ownedBy(edges, proxies[i]->edges),
+                             ownedBy(vertices, proxies[i]->vertices)});
     for (int32_t i = 0; i < proxies.count; ++i) {
+        const Part& part = parts[size_t(i)];
         if (edges.count > 0) {
-            proxies[i]->breakEdges(edges);
+            if (part.edges.count > 0)
+                proxies[i]->breakEdges(part.edges);
         } else if (faces.count > 0) {
             // a proxy cuts its layout open; a shape it returned would have no owner
-            if (Shape* made = proxies[i]->separateFaces(faces))
-                made->release();
-        } else if (vertices.count > 0) {
-            proxies[i]->breakVertices(vertices);
+            if (part.faces.count > 0)
+                if (Shape* made = proxies[i]->separateFaces(part.faces))
+                    made->release();
+        } else if (part.vertices.count > 0) {
+            proxies[i]->breakVertices(part.vertices);
         }
     }
     selected.selectionChanged(true);

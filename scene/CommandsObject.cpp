@@ -208,7 +208,9 @@ void orientSelectionToWorldCase(SceneCommandManager& commands, const CommandCall
 {
     Scene& scene = *commands.sceneRecord;
     SceneToolManager& tools = *scene.toolManager;
-    tools.pushTransformUndo(false, true);
+    // the turn carries the mirror partners of the vertices along: recorded
+    // with them
+    tools.pushTransformUndo(true, true);
     TransformSet& set = *tools.transformSet;
 
     const Point3D x = unit(positionOf(set.axisX));

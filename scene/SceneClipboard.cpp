@@ -10,6 +10,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/CommandSteps.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -19,6 +20,7 @@
 #include "scene/SceneToolManager.h"
 #include "scene/ShapeSetUndo.h"
 #include "scene/URChangeGeometry.h"
+#include "scene/URchangeTextures.h"
 #include "scene/URmovePoints.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
@@ -85,10 +87,12 @@ Array<Vertex*> edgeEnds(const Array<Edge*>& edges)
     return list;
 }
 
-// Shape::propagateDisplacementToBase, recorded when it changes the shape.
+// Shape::propagateDisplacementToBase, recorded when it changes a shape of
+// the scene (a held copy is no part of its history).
 void bakeRecorded(SceneCommandManager& commands, Shape* shape)
 {
-    if (!propagateDisplacementToBase || shape->shapeKind() != ShapeKind::Shape || !shape->hasDisplacements()) {
+    if (!propagateDisplacementToBase || shape->shapeKind() != ShapeKind::Shape || !shape->hasDisplacements() ||
+        commands.clipboardHeld.indexOf(shape) >= 0) {
         shape->propagateDisplacementToBase();
         return;
     }
@@ -102,7 +106,9 @@ void bakeRecorded(SceneCommandManager& commands, Shape* shape)
 // group) so that undo gives the source back unbaked.
 void carryFaceDisplacement(SceneCommandManager& commands, Shape& pasted, const Array<Face*>& sourceFaces)
 {
-    const Array<Shape*> shapes = commands.sceneRecord->objectManager->collectShapes(true, true);
+    Array<Shape*> shapes = commands.sceneRecord->objectManager->collectShapes(true, true);
+    for (int32_t i = 0; i < commands.clipboardHeld.count; ++i)
+        shapes.append(commands.clipboardHeld[i]);
     bool displaced = false;
     for (int32_t i = 0; i < shapes.count && !displaced; ++i)
         displaced = shapes[i]->hasDisplacements();
@@ -161,6 +167,8 @@ Shape* pasteEdges(SceneCommandManager& commands, const Array<Edge*>& sources)
     for (int32_t i = 0; i < sources.count; ++i)
         shape->edges.append(new (ObjectPool<Edge>::allocate()) Edge(shape->vertices[sources[i]->start->mark],
                                                                       shape->vertices[sources[i]->end->mark]));
+    // border flags and numbers, as every edit leaves them
+    shape->rebuildTopology(false);
     shape->resetAxis();
     shape->recompute(true, false, -1);
     commands.sceneRecord->objectManager->addShape(shape);
@@ -172,6 +180,7 @@ Shape* pasteVertices(SceneCommandManager& commands, const Array<Vertex*>& source
 {
     Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
     copyDistinctVertices(*shape, sources);
+    shape->rebuildTopology(false);
     shape->resetAxis();
     shape->recompute(true, false, -1);
     commands.sceneRecord->objectManager->addShape(shape);
@@ -235,12 +244,16 @@ void pasteShapes(SceneCommandManager& commands, const Array<Shape*>& sources)
     scene.selectionManager->selectionChanged(true);
 }
 
-// Every element of the model shapes (UV proxies left out), by address.
-std::unordered_set<const void*> sceneElements(const SceneObjectManager& objects)
+// Every element of the model shapes (UV proxies left out) and of the held
+// copies, by address.
+std::unordered_set<const void*> clipboardReach(const SceneObjectManager& objects, const Array<Shape*>& held)
 {
     std::unordered_set<const void*> set;
-    for (int32_t i = 0; i < objects.modelShapes.count; ++i) {
-        const Shape* shape = objects.modelShapes[i];
+    Array<Shape*> shapes = objects.modelShapes;
+    for (int32_t i = 0; i < held.count; ++i)
+        shapes.append(held[i]);
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        const Shape* shape = shapes[i];
         set.insert(shape);
         for (int32_t k = 0; k < shape->vertices.count; ++k)
             set.insert(shape->vertices[k]);
@@ -260,18 +273,6 @@ void keepLive(Array<T*>& list, const std::unordered_set<const void*>& live)
         if (inUse(list[i]) && live.count(list[i]))
             kept.append(list[i]);
     list = kept;
-}
-
-// The elements of list among shapeElements, in list order.
-template <class T>
-Array<T*> ownedBy(const Array<T*>& list, const Array<T*>& shapeElements)
-{
-    std::unordered_set<const T*> own(shapeElements.data, shapeElements.data + shapeElements.count);
-    Array<T*> result;
-    for (int32_t i = 0; i < list.count; ++i)
-        if (own.count(list[i]))
-            result.append(list[i]);
-    return result;
 }
 
 // Edges of s go; the faces on both sides merge; an end left with two edges
@@ -328,11 +329,79 @@ void SceneCommandManager::dropStaleClipboardEntries()
 {
     if (clipboardFaces.count + clipboardEdges.count + clipboardVertices.count + clipboardShapes.count == 0)
         return;
-    const std::unordered_set<const void*> live = sceneElements(*sceneRecord->objectManager);
+    const std::unordered_set<const void*> live = clipboardReach(*sceneRecord->objectManager, clipboardHeld);
     keepLive(clipboardFaces, live);
     keepLive(clipboardEdges, live);
     keepLive(clipboardVertices, live);
     keepLive(clipboardShapes, live);
+}
+
+namespace {
+
+// The entries of list that lie in a shape of the scene move to the same
+// place in a copy of that shape (made once per shape, into copies and held).
+template <class T>
+void moveOntoCopies(Array<T*>& list, const Array<T*>& (*elementsOf)(const Shape&), const Array<Shape*>& models,
+                    std::unordered_map<const Shape*, Shape*>& copies, Array<Shape*>& held)
+{
+    std::unordered_map<const T*, std::pair<Shape*, int32_t>> place;
+    for (int32_t s = 0; s < models.count; ++s) {
+        const Array<T*>& elements = elementsOf(*models[s]);
+        for (int32_t i = 0; i < elements.count; ++i)
+            place[elements[i]] = {models[s], i};
+    }
+    for (int32_t i = 0; i < list.count; ++i) {
+        const auto found = place.find(list[i]);
+        if (found == place.end())
+            continue;
+        Shape* owner = found->second.first;
+        Shape*& copy = copies[owner];
+        if (!copy) {
+            copy = copyOfShape(owner);
+            held.append(copy);
+        }
+        list[i] = elementsOf(*copy)[found->second.second];
+    }
+}
+
+const Array<Face*>& facesOf(const Shape& shape) { return shape.faces; }
+const Array<Edge*>& edgesOf(const Shape& shape) { return shape.edges; }
+const Array<Vertex*>& verticesOf(const Shape& shape) { return shape.vertices; }
+
+} // namespace
+
+void SceneCommandManager::holdClipboard()
+{
+    dropStaleClipboardEntries();
+    // the copied shapes themselves
+    Array<Shape*> kept;
+    for (int32_t i = 0; i < clipboardShapes.count; ++i) {
+        Shape* shape = clipboardShapes[i];
+        if (clipboardHeld.indexOf(shape) >= 0) {
+            kept.append(shape);
+            continue;
+        }
+        const int kind = shape->shapeKind();
+        if (kind != ShapeKind::Shape && kind != ShapeKind::Light)
+            continue;
+        if (Shape* copy = copyOfShape(shape)) {
+            copy->flags = uint16_t(copy->flags & ~ElementFlags::Selected);
+            kept.append(copy);
+            clipboardHeld.append(copy);
+        }
+    }
+    clipboardShapes = kept;
+
+    // copied components: their places in copies of the shapes holding them
+    Array<Shape*> models;
+    const Array<Shape*>& all = sceneRecord->objectManager->modelShapes;
+    for (int32_t i = 0; i < all.count; ++i)
+        if (all[i]->shapeKind() == ShapeKind::Shape)
+            models.append(all[i]);
+    std::unordered_map<const Shape*, Shape*> copies;
+    moveOntoCopies(clipboardFaces, facesOf, models, copies, clipboardHeld);
+    moveOntoCopies(clipboardEdges, edgesOf, models, copies, clipboardHeld);
+    moveOntoCopies(clipboardVertices, verticesOf, models, copies, clipboardHeld);
 }
 
 void SceneCommandManager::paste()
@@ -346,6 +415,14 @@ void SceneCommandManager::paste()
     scene.selectionManager->setSelectionMode(SelectionMode::Object);
     scene.selectionManager->clearSelection();
     auto* record = new URaddShapes(scene.objectManager, true);
+    // the proxies made below mark seams along the borders of their sources'
+    // layouts: recorded on the shapes there were, so that undo gives their
+    // edges back as they were
+    Array<URchangeTextures*> seams;
+    const Array<Shape*>& models = scene.objectManager->modelShapes;
+    for (int32_t i = 0; i < models.count; ++i)
+        if (models[i]->shapeKind() == ShapeKind::Shape)
+            seams.append(new URchangeTextures(models[i]));
     openModelGroup();
     if (clipboardFaces.count > 0)
         pasteFaces(*this, clipboardFaces);
@@ -356,6 +433,8 @@ void SceneCommandManager::paste()
     else
         pasteShapes(*this, clipboardShapes);
     syncUVProxies(true);
+    for (int32_t i = 0; i < seams.count; ++i)
+        pushModelRecord(seams[i]);
     pushModelRecord(record);
     closeModelGroup();
     scene.selectionManager->selectionChanged(true);

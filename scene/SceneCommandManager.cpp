@@ -46,7 +46,7 @@ bool uvViewShown(const SceneDisplayManager& display)
 
 SceneCommandManager::SceneCommandManager(Scene* scene) : sceneRecord(scene) { installCommandCases(cases); }
 
-SceneCommandManager::~SceneCommandManager() = default;
+SceneCommandManager::~SceneCommandManager() { clearClipboard(); }
 
 bool SceneCommandManager::mousePress(int x, int y, int, int, int comID, bool handledSoFar)
 {
@@ -73,6 +73,9 @@ void SceneCommandManager::clearClipboard()
     clipboardShapes.clear();
     clipboardEdges.clear();
     clipboardVertices.clear();
+    for (int32_t i = 0; i < clipboardHeld.count; ++i)
+        clipboardHeld[i]->release();
+    clipboardHeld.clear();
 }
 
 void SceneCommandManager::syncUVProxies(bool force)

@@ -30,6 +30,9 @@ public:
     Array<Shape*> clipboardShapes;
     Array<Edge*> clipboardEdges;
     Array<Vertex*> clipboardVertices;
+    // Copies that the clipboard's entries point into after a clear of the
+    // scene (owned; released when the clipboard is emptied).
+    Array<Shape*> clipboardHeld;
     UndoStack modelUndoStack;
     UndoStack selectionUndoStack;
     // The last command from 0 to 310 that reached the dispatcher (not 68
@@ -177,11 +180,17 @@ public:
     // (CommandsSelection.cpp).
     void recordSelection();
 
-    // Empties the copy clipboard.
+    // Empties the copy clipboard and releases its held copies.
     void clearClipboard();
+    // Keeps the clipboard through a clear of the scene, called before the
+    // scene's shapes are released: each copied shape is replaced by a copy,
+    // and the copied faces, edges or vertices by their places in a copy of
+    // the shape that holds them; the copies are held, outside the scene. An
+    // instance (its master leaves the scene) and a UV proxy are dropped.
+    void holdClipboard();
     // Keeps only the clipboard entries that are in use and in the scene's
-    // model shapes, so that no entry reaches an element that was released
-    // or handed out again.
+    // model shapes or the held copies, so that no entry reaches an element
+    // that was released or handed out again.
     void dropStaleClipboardEntries();
     // Keeps exactly one UV proxy per shape of the scene, rebuilt when its
     // source's revision moved, and mirrors the selection of the sources onto

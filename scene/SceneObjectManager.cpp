@@ -259,6 +259,10 @@ void SceneObjectManager::addSelectionGroup(SelectionGroup* group) { selectionGro
 
 void SceneObjectManager::clearScene()
 {
+    // the clipboard outlives the scene on copies of what it points into
+    SceneCommandManager& commands = *sceneRecord->commandManager;
+    commands.holdClipboard();
+
     // every shape once, whatever lists it is in
     Array<Shape*> gathered;
     const Array<Shape*>* lists[] = {&uvShapes, &modelShapes, &allShapes, &lights};
@@ -278,8 +282,6 @@ void SceneObjectManager::clearScene()
 
     SceneApplicationManager& application = *sceneRecord->applicationManager;
     application.shapeWindowsDirty = true;
-    SceneCommandManager& commands = *sceneRecord->commandManager;
-    commands.clearClipboard();
 
     SceneSelectionManager& selection = *sceneRecord->selectionManager;
     selection.setSelectionMode(SelectionMode::Object);

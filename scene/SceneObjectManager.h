@@ -115,9 +115,10 @@ public:
     void recreateUVs(int comID);
 
     // Starts an empty scene: every shape released once, materials and
-    // selection groups dropped, the clipboard emptied, object mode, both
-    // undo stacks cleared and their counters at 0, reference images
-    // dropped, redraw and update asked, the title updated. space, the
-    // bounds and the stored space selections stay.
+    // selection groups dropped, the clipboard kept on copies
+    // (SceneCommandManager::holdClipboard), object mode, both undo stacks
+    // cleared and their counters at 0, reference images dropped, redraw and
+    // update asked, the title updated. space, the bounds and the stored
+    // space selections stay.
     void clearScene();
 };

@@ -9,6 +9,7 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "scene/CommandSteps.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/ReferenceManipulator.h"
@@ -19,6 +20,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/SelectionBuffer.h"
 #include "scene/Tool.h"
+#include "scene/URchangeTextures.h"
 #include "scene/URinitTool.h"
 #include "scene/URmovePoints.h"
 #include "scene/ViewportLayout.h"
@@ -514,6 +516,14 @@ void SceneToolManager::pushTransformUndo(bool withLinked, bool withLevels)
 
     SceneCommandManager& commands = *sceneRecord->commandManager;
     commands.openModelGroup();
+    // the new faces' texture coordinates follow every step of the move
+    for (int32_t i = 0; i < set.affectedShapes.count && set.newFaces.count > 0; ++i) {
+        Shape* shape = set.affectedShapes[i];
+        const Array<Face*>* own = set.texCoordFacesOf(shape);
+        const Array<Face*> faces = ownedBy(own ? *own : set.newFaces, shape->faces);
+        if (faces.count > 0)
+            commands.pushModelRecord(new URchangeTextures(shape, faces));
+    }
     commands.pushModelRecord(new URmovePoints(set.directionVertices, set.affectedShapes, false, false));
     commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, withLinked, levelsWanted));
     commands.closeModelGroup();

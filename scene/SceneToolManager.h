@@ -134,6 +134,12 @@ public:
     // The pivot onto the component near (x, y), along the axis unless it is
     // zero; never onto the moving geometry or an excluded face.
     void snapPointToComponent(int x, int y, const Point3D& axis);
+    // The element near (x, y) in the snapping picture (a shape shown at a
+    // level offers that level's elements) with the mesh that holds it;
+    // false, both null, when there is none or it is an excluded face. The
+    // vertices of that mesh that move with the TransformSet are marked 1,
+    // the others 0.
+    bool pickSnapComponent(int x, int y, Geometry*& element, InnerShape*& mesh);
     // The pivot onto the grid lines within 5 pixels, along the axis unless
     // it is zero.
     void snapPointToGrid(const Point3D& axis);

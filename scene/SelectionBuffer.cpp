@@ -216,6 +216,14 @@ void SelectionBuffer::pickNear(int x, int y, int radius, Geometry*& element, Sha
     }
 }
 
+InnerShape* SelectionBuffer::drawnMeshOf(const Shape* owner) const
+{
+    for (int32_t k = 1; k < idRanges.count; ++k)
+        if (owner && idRanges[k].shape == owner)
+            return idRanges[k].mesh ? idRanges[k].mesh : idRanges[k].shape;
+    return nullptr;
+}
+
 bool SelectionBuffer::decodeFace(uint32_t id, Face*& face, InnerShape*& mesh) const
 {
     Shape* owner = nullptr;

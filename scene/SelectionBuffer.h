@@ -19,6 +19,13 @@ struct IdRange {
     InnerShape* mesh = nullptr; // the drawn mesh when it is not the shape itself
 };
 
+// One shape of a render: drawn through its own element draws (mesh null), or
+// through the elements of one of its meshes.
+struct PickEntry {
+    Shape* shape = nullptr;
+    InnerShape* mesh = nullptr;
+};
+
 // The off-screen picking buffer: draws the elements of a set of shapes, each
 // in the colour of its identifier (n-th drawn element: n; 0 is nothing),
 // reads the picture back and answers picks from that copy without drawing
@@ -69,11 +76,19 @@ public:
     // come back afterwards. Replaces idRanges and, for code 3, the bands.
     // Needs a current OpenGL context.
     void render(const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport);
-    // Draws the faces of each listed mesh (meshes[i] belongs to owners[i]:
-    // the shape itself or one of its level meshes) as a code 2 render; picks
-    // then answer the mesh's own faces with the owner. Hidden owners and
-    // faces are left out. Needs a current OpenGL context.
+    // Draws the elements of each listed mesh (meshes[i] belongs to owners[i]:
+    // the shape itself or one of its level meshes) as a code 2 (faces) or,
+    // for code 3, a code 3 render, no occluders; picks then answer the mesh's
+    // own elements with the owner. Hidden owners and elements are left out,
+    // and under code 3 the faces of ghosted and wireframe owners. Needs a
+    // current OpenGL context.
+    void renderMeshes(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, int modeCode,
+                      Viewport* viewport);
+    // renderMeshes with code 2.
     void renderMeshFaces(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, Viewport* viewport);
+    // The mesh whose elements the last render drew for the owner: the mesh
+    // of its entry, else the owner itself; null when it was not drawn.
+    InnerShape* drawnMeshOf(const Shape* owner) const;
     // The face under (x, y) with the mesh that holds it; when the pixel
     // shows nothing, the first face met in the square of half side margin
     // around it. Outputs untouched when no face is found.
@@ -101,6 +116,9 @@ public:
     void growIdRanges();
 
 private:
+    // render and renderMeshes.
+    void renderEntries(const Array<PickEntry>& entries, const Array<Shape*>& occluders, int modeCode,
+                       Viewport* viewport);
     // The state every render sets up and puts back.
     void beginRender(int32_t& previousFramebuffer, Viewport* viewport);
     void endRender(int32_t previousFramebuffer, Viewport* viewport, int modeCode);

@@ -61,21 +61,33 @@ bool readsBackExactly(int width, int height)
     return true;
 }
 
-// Draws the pick shapes' elements of one kind (0 vertices, 1 edges, 2
-// faces), each shape followed by its range entry through append.
+// Draws the pick entries' elements of one kind (0 vertices, 1 edges, 2
+// faces), each entry followed by its range through append. An entry without
+// a mesh draws through its shape (base elements as the displayed level shows
+// them); one with a mesh draws that mesh's own elements, nothing when its
+// shape is hidden.
 template <class Append>
-int32_t drawElements(const Array<Shape*>& shapes, int kind, int32_t next, bool shadedOnly, Append append)
+int32_t drawElements(const Array<PickEntry>& entries, int kind, int32_t next, bool shadedOnly, Append append)
 {
     uint8_t rgb[3];
-    for (int32_t s = 0; s < shapes.count; ++s) {
-        Shape* shape = shapes[s];
-        if (!shadedOnly || shaded(shape)) {
-            const int32_t count = kind == 0 ? shape->vertices.count
-                : kind == 1                 ? shape->edges.count
-                                            : shape->faces.count;
+    for (int32_t s = 0; s < entries.count; ++s) {
+        const PickEntry& entry = entries[s];
+        Shape* shape = entry.shape;
+        InnerShape* mesh = entry.mesh;
+        if ((!shadedOnly || shaded(shape)) && !(mesh && (shape->flags & ElementFlags::Hidden))) {
+            const InnerShape& counted = mesh ? *mesh : *shape;
+            const int32_t count = kind == 0 ? counted.vertices.count
+                : kind == 1                 ? counted.edges.count
+                                            : counted.faces.count;
             for (int32_t i = 0; i < count; ++i, ++next) {
                 idColour(next, rgb);
-                if (kind == 0)
+                if (mesh && kind == 0)
+                    mesh->InnerShape::drawVertexInColor(i, rgb);
+                else if (mesh && kind == 1)
+                    mesh->InnerShape::drawEdgeInColor(i, rgb);
+                else if (mesh)
+                    mesh->InnerShape::drawFaceInColor(i, rgb);
+                else if (kind == 0)
                     shape->drawVertexInColor(i, rgb);
                 else if (kind == 1)
                     shape->drawEdgeInColor(i, rgb);
@@ -83,7 +95,7 @@ int32_t drawElements(const Array<Shape*>& shapes, int kind, int32_t next, bool s
                     shape->drawFaceInColor(i, rgb);
             }
         }
-        append(shape, next);
+        append(entry, next);
     }
     return next;
 }
@@ -200,23 +212,46 @@ void SelectionBuffer::endRender(int32_t previousFramebuffer, Viewport* viewport,
 void SelectionBuffer::render(
     const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
 {
+    Array<PickEntry> entries;
+    for (int32_t i = 0; i < shapes.count; ++i)
+        entries.append(PickEntry{shapes[i], nullptr});
+    renderEntries(entries, occluders, modeCode, viewport);
+}
+
+void SelectionBuffer::renderMeshes(
+    const Array<Shape*>& owners, const Array<InnerShape*>& meshes, int modeCode, Viewport* viewport)
+{
+    Array<PickEntry> entries;
+    for (int32_t i = 0; i < owners.count && i < meshes.count; ++i)
+        entries.append(PickEntry{owners[i], meshes[i]});
+    renderEntries(entries, Array<Shape*>(), modeCode == 3 ? 3 : 2, viewport);
+}
+
+void SelectionBuffer::renderMeshFaces(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, Viewport* viewport)
+{
+    renderMeshes(owners, meshes, 2, viewport);
+}
+
+void SelectionBuffer::renderEntries(
+    const Array<PickEntry>& entries, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
+{
     int32_t previousFramebuffer = 0;
     beginRender(previousFramebuffer, viewport);
 
     idRanges.clear();
     appendRange(nullptr, 1);
-    auto append = [this](Shape* shape, int32_t next) { appendRange(shape, next); };
+    auto append = [this](const PickEntry& entry, int32_t next) { appendRange(entry.shape, next, entry.mesh); };
     auto occlude = [&occluders]() {
         for (int32_t i = 0; i < occluders.count; ++i)
             if (shaded(occluders[i]))
                 occluders[i]->drawObjectInColor(black);
     };
-    auto blackPickShapes = [&shapes]() {
+    auto blackPickShapes = [&entries]() {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 0.75f);
-        for (int32_t i = 0; i < shapes.count; ++i)
-            if (shaded(shapes[i]))
-                shapes[i]->drawObjectInColor(black);
+        for (int32_t i = 0; i < entries.count; ++i)
+            if (shaded(entries[i].shape))
+                entries[i].shape->drawObjectInColor(black);
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
 
@@ -225,17 +260,17 @@ void SelectionBuffer::render(
         occlude();
         blackPickShapes();
         glDepthFunc(GL_LEQUAL);
-        drawElements(shapes, 0, 1, false, append);
+        drawElements(entries, 0, 1, false, append);
         break;
     case 1:
         occlude();
         blackPickShapes();
-        drawElements(shapes, 1, 1, false, append);
+        drawElements(entries, 1, 1, false, append);
         break;
     case 2:
         installTessCallbacks();
         occlude();
-        drawElements(shapes, 2, 1, false, append);
+        drawElements(entries, 2, 1, false, append);
         break;
     case 3: {
         installTessCallbacks();
@@ -243,16 +278,16 @@ void SelectionBuffer::render(
         glLineWidth(1.0f);
         glPointSize(6.0f);
         firstVertexId = 1;
-        int32_t next = drawElements(shapes, 0, 1, false, append);
+        int32_t next = drawElements(entries, 0, 1, false, append);
         lastVertexId = next - 1;
         firstFaceId = next;
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 0.75f);
-        next = drawElements(shapes, 2, next, true, append);
+        next = drawElements(entries, 2, next, true, append);
         glDisable(GL_POLYGON_OFFSET_FILL);
         lastFaceId = next - 1;
         firstEdgeId = next;
-        next = drawElements(shapes, 1, next, false, append);
+        next = drawElements(entries, 1, next, false, append);
         lastEdgeId = next - 1;
         break;
     }
@@ -260,12 +295,13 @@ void SelectionBuffer::render(
         installTessCallbacks();
         occlude();
         uint8_t rgb[3];
-        for (int32_t l = 0; l < shapes.count; ++l) {
+        for (int32_t l = 0; l < entries.count; ++l) {
+            Shape* shape = entries[l].shape;
             idColour(l + 1, rgb);
-            if (shaded(shapes[l]))
-                shapes[l]->drawObjectInColor(rgb);
-            shapes[l]->drawEdgesInColor(rgb);
-            appendRange(shapes[l], l + 2);
+            if (shaded(shape))
+                shape->drawObjectInColor(rgb);
+            shape->drawEdgesInColor(rgb);
+            appendRange(shape, l + 2);
         }
         break;
     }
@@ -274,27 +310,4 @@ void SelectionBuffer::render(
     }
 
     endRender(previousFramebuffer, viewport, modeCode);
-}
-
-void SelectionBuffer::renderMeshFaces(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, Viewport* viewport)
-{
-    int32_t previousFramebuffer = 0;
-    beginRender(previousFramebuffer, viewport);
-    idRanges.clear();
-    appendRange(nullptr, 1);
-    installTessCallbacks();
-    uint8_t rgb[3];
-    int32_t next = 1;
-    for (int32_t s = 0; s < owners.count && s < meshes.count; ++s) {
-        InnerShape* mesh = meshes[s];
-        if (!(owners[s]->flags & ElementFlags::Hidden)) {
-            // the mesh's own faces, whatever the owner's draw would show
-            for (int32_t i = 0; i < mesh->faces.count; ++i, ++next) {
-                idColour(next, rgb);
-                mesh->InnerShape::drawFaceInColor(i, rgb);
-            }
-        }
-        appendRange(owners[s], next, mesh);
-    }
-    endRender(previousFramebuffer, viewport, 2);
 }

@@ -1,5 +1,7 @@
 #include "scene/ShapeSetUndo.h"
 
+#include <unordered_set>
+
 #include "scene/Scene.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -7,17 +9,15 @@
 
 namespace {
 
-// The shapes of `from`, in its order, that `in` does not list; the scratch
-// keys mark them and keep the marks.
+// The shapes of `from`, in its order, that `in` does not list. Neither list
+// is dereferenced: a shape noted before the change may have gone back to its
+// pool during it (a UV proxy dropped by the proxies' upkeep).
 Array<Shape*> missingFrom(const Array<Shape*>& from, const Array<Shape*>& in)
 {
-    for (int32_t i = 0; i < from.count; ++i)
-        from[i]->key = 1;
-    for (int32_t i = 0; i < in.count; ++i)
-        in[i]->key = -1;
+    const std::unordered_set<const Shape*> listed(in.data, in.data + in.count);
     Array<Shape*> missing;
     for (int32_t i = 0; i < from.count; ++i)
-        if (from[i]->key > 0)
+        if (!listed.count(from[i]))
             missing.append(from[i]);
     return missing;
 }

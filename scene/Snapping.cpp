@@ -71,6 +71,45 @@ Point3D unitAxis(int k)
 
 float coordinate(const Point3D& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
 
+// Marks 1 the vertices of mesh (the shape itself or one of its level
+// meshes) that move with the set's vertices, 0 the others: on a level, the
+// vertices whose stencil reaches a moving vertex of the level below (through
+// a face point's own stencil).
+void markMovingVertices(Shape& shape, InnerShape& mesh, const TransformSet& set)
+{
+    shape.setVertexMarks(0);
+    for (int32_t i = 0; i < set.vertices.count; ++i)
+        set.vertices[i]->mark = 1;
+    auto moving = [](const Vertex& v) {
+        for (int32_t i = 0; i < v.stencil.count; ++i) {
+            const StencilEntry& e = v.stencil[i];
+            if (!e.isFacePoint()) {
+                if (e.source->mark == 1)
+                    return true;
+                continue;
+            }
+            const Array<StencilEntry>& inner = e.source->stencil;
+            for (int32_t k = 0; k < inner.count; ++k)
+                if (inner[k].source->mark == 1)
+                    return true;
+        }
+        return false;
+    };
+    for (int32_t L = 1; L < shape.subdivision.levels.count && shape.subdivision.levelMesh(L - 1) != &mesh; ++L) {
+        InnerShape* level = shape.subdivision.levelMesh(L);
+        if (!level || level == &shape)
+            return;
+        // the level below keeps its marks while this one is read from it
+        Array<Vertex*> moved;
+        for (int32_t i = 0; i < level->vertices.count; ++i)
+            if (moving(*level->vertices[i]))
+                moved.append(level->vertices[i]);
+        level->setVertexMarks(0);
+        for (int32_t i = 0; i < moved.count; ++i)
+            moved[i]->mark = 1;
+    }
+}
+
 } // namespace
 
 void SceneToolManager::update()
@@ -93,6 +132,7 @@ void SceneToolManager::update()
     const SceneSelectionManager& selection = *sceneRecord->selectionManager;
     const Array<Shape*>& models = sceneRecord->objectManager->modelShapes;
     Array<Shape*> pickShapes;
+    Array<InnerShape*> pickMeshes;
     for (int32_t i = 0; i < models.count; ++i) {
         Shape* shape = models[i];
         const bool selected = (shape->flags & ElementFlags::Selected) != 0;
@@ -100,22 +140,29 @@ void SceneToolManager::update()
             continue;
         if (selected && (code == SnappingMode::Surface || selection.mode == SelectionMode::Object))
             continue;
-        // the picking buffer draws whole shapes: a shape shown at a
-        // subdivision level is offered by its base mesh
+        // a shape shown at a subdivision level is offered by that level
         pickShapes.append(shape);
+        pickMeshes.append(shape->currentLevelMesh());
     }
 
+    // a shape's excluded faces stand for their children on its shown level
     excludedFaces.clear();
+    Array<Face*> touching;
     for (int32_t i = 0; i < selection.holdingShapeList.count; ++i) {
-        const Shape* shape = selection.holdingShapeList[i];
+        Shape* shape = selection.holdingShapeList[i];
+        touching.clear();
         for (int32_t f = 0; f < shape->faces.count; ++f)
             if (faceTouchesSelection(*shape->faces[f]))
-                excludedFaces.append(shape->faces[f]);
+                touching.append(shape->faces[f]);
+        for (int32_t f = 0; f < touching.count; ++f)
+            excludedFaces.append(touching[f]);
+        if (shape->currentLevelMesh() != shape)
+            shape->childFacesOnLevel(touching, excludedFaces, shape->subdivision.currentLevel);
     }
 
     if (sceneRecord->window)
         sceneRecord->window->makeViewCurrent();
-    snapBuffer->render(pickShapes, Array<Shape*>(), code == SnappingMode::Component ? 3 : 2, viewport);
+    snapBuffer->renderMeshes(pickShapes, pickMeshes, code == SnappingMode::Component ? 3 : 2, viewport);
 }
 
 void SceneToolManager::snapToTarget(Tool* tool, int x, int y)
@@ -158,21 +205,34 @@ void SceneToolManager::snapPointToSurface(Vertex* point)
     point->normal = Point3D();
 }
 
+bool SceneToolManager::pickSnapComponent(int x, int y, Geometry*& element, InnerShape*& mesh)
+{
+    element = nullptr;
+    mesh = nullptr;
+    Geometry* found = nullptr;
+    Shape* shape = nullptr;
+    snapBuffer->pickNear(x, y, 20, found, shape, 5);
+    if (!found || !shape)
+        return false;
+    if (found->kind() == GeometryKind::FaceKind && excludedFaces.indexOf(static_cast<Face*>(found)) >= 0)
+        return false;
+    InnerShape* drawn = snapBuffer->drawnMeshOf(shape);
+    if (!drawn)
+        return false;
+    markMovingVertices(*shape, *drawn, *transformSet);
+    element = found;
+    mesh = drawn;
+    return true;
+}
+
 void SceneToolManager::snapPointToComponent(int x, int y, const Point3D& axis)
 {
     clearSnapTarget();
     Geometry* element = nullptr;
-    Shape* shape = nullptr;
-    snapBuffer->pickNear(x, y, 20, element, shape, 5);
-    if (!element || !shape)
+    InnerShape* mesh = nullptr;
+    if (!pickSnapComponent(x, y, element, mesh))
         return;
-    if (element->kind() == GeometryKind::FaceKind && excludedFaces.indexOf(static_cast<Face*>(element)) >= 0)
-        return;
-
     TransformSet& set = *transformSet;
-    shape->setVertexMarks(0);
-    for (int32_t i = 0; i < set.vertices.count; ++i)
-        set.vertices[i]->mark = 1;
 
     Point3D target;
     switch (element->kind()) {
@@ -202,7 +262,7 @@ void SceneToolManager::snapPointToComponent(int x, int y, const Point3D& axis)
         return;
     }
     snapTargetElement = element;
-    snapTargetMesh = shape;
+    snapTargetMesh = mesh;
 
     const Point3D n = normalized(axis);
     if (length(n) > 0.0) {

@@ -35,11 +35,22 @@ Edge* copyOf(const Edge* edge)
     return copy;
 }
 
+// The flags an edit derives with a vertex's place and partner: the mirror
+// plane and the border and crease classification. Vertex::copyFrom leaves
+// them; the record exchanges them with the rest of a vertex's state.
+constexpr uint16_t kVertexStateFlags = ElementFlags::OnMirrorPlane | ElementFlags::Border | ElementFlags::Crease;
+
+void copyVertexState(Vertex& to, const Vertex& from)
+{
+    to.copyFrom(from);
+    to.flags = uint16_t((to.flags & ~kVertexStateFlags) | (from.flags & kVertexStateFlags));
+}
+
 Vertex* copyOf(const Vertex* vertex)
 {
     Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
     copy->weight = 1.0f;
-    copy->copyFrom(*vertex);
+    copyVertexState(*copy, *vertex);
     return copy;
 }
 
@@ -60,7 +71,8 @@ bool sameState(const Edge& a, const Edge& b)
 // A NaN on either side compares unequal.
 bool sameState(const Vertex& a, const Vertex& b)
 {
-    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z;
+    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z &&
+           (a.flags & kVertexStateFlags) == (b.flags & kVertexStateFlags);
 }
 
 // Sorts the before elements of one kind by what the edit did to them, using
@@ -110,6 +122,15 @@ void exchange<Edge>(Geometry* live, Geometry* saved)
     copyEdgeState(temporary, *static_cast<Edge*>(live));
     copyEdgeState(*static_cast<Edge*>(live), *static_cast<Edge*>(saved));
     copyEdgeState(*static_cast<Edge*>(saved), temporary);
+}
+
+template <>
+void exchange<Vertex>(Geometry* live, Geometry* saved)
+{
+    Vertex temporary;
+    copyVertexState(temporary, *static_cast<Vertex*>(live));
+    copyVertexState(*static_cast<Vertex*>(live), *static_cast<Vertex*>(saved));
+    copyVertexState(*static_cast<Vertex*>(saved), temporary);
 }
 
 void exchangeShapes(Geometry* live, Geometry* saved)
@@ -212,6 +233,33 @@ Array<Face*> patchedFaces(const Shape& shape, const Array<Geometry*>& changed, c
     return out;
 }
 
+// The faces whose level displacement an exchange gives back: the patched
+// faces and every face a moved vertex reaches, those that share a corner
+// with a face around it included (the reach of the vertex's level stencils).
+// A vertex moved by the edit (a bake carrying the levels down) changes the
+// displacement of the levels there without changing a face.
+Array<Face*> displacedFaces(Shape& shape, const Array<Geometry*>& changed, const Array<Geometry*>& added)
+{
+    Array<Face*> out = patchedFaces(shape, changed, added);
+    Array<Vertex*> moved;
+    for (int32_t i = 0; i < changed.count; ++i)
+        if (changed[i]->kind() == GeometryKind::VertexKind)
+            moved.append(static_cast<Vertex*>(changed[i]));
+    if (moved.count == 0)
+        return out;
+    Array<Face*> around;
+    shape.collectFacesAround(Array<Face*>(), around, moved);
+    const int32_t stamp = takeVisitStamps(1);
+    for (int32_t i = 0; i < out.count; ++i)
+        out[i]->mark = stamp;
+    for (int32_t i = 0; i < around.count; ++i)
+        if (around[i]->mark != stamp) {
+            around[i]->mark = stamp;
+            out.append(around[i]);
+        }
+    return out;
+}
+
 } // namespace
 
 bool URChangeGeometry::undo()
@@ -230,7 +278,7 @@ bool URChangeGeometry::undo()
     if (displacements) {
         if (patch) {
             current = new DisplacementSnapshot;
-            current->captureFaces(shape, patchedFaces(*shape, changedElements, addedElements));
+            current->captureFaces(shape, displacedFaces(*shape, changedElements, addedElements));
         } else {
             current = new DisplacementSnapshot;
             current->capture(shape);
@@ -264,7 +312,7 @@ bool URChangeGeometry::undo()
         levels.updateAfterEdit();
         if (current) {
             // the displacement of the faces now in place, under them alone
-            displacements->restoreUnder(patchedFaces(*shape, changedElements, addedElements));
+            displacements->restoreUnder(displacedFaces(*shape, changedElements, addedElements));
             delete displacements;
             displacements = current;
         }

@@ -113,6 +113,10 @@ bool URchangeSelection::exchange()
         stamp(shapes[s]->faces, value);
         selectUnlessBarred(shapes[s]);
     }
+    // the rebuild keeps the listed shapes first and in order: the recorded
+    // selection order comes back, not the scene's
+    if (recordedMode == SelectionMode::Object)
+        selection.shapeList = shapes;
     if (shapes.count > 0) {
         for (int32_t i = recordedShapes; i < recorded.count; ++i) {
             Geometry* g = recorded[i];

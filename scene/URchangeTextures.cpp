@@ -42,10 +42,18 @@ URchangeTextures::URchangeTextures(Shape* target) : shape(target)
         faceStates.append(stateOf(shape->faces[i]));
 }
 
+URchangeTextures::URchangeTextures(Shape* target, const Array<Face*>& faces) : shape(target), keepAll(true)
+{
+    for (int32_t i = 0; i < faces.count; ++i)
+        faceStates.append(stateOf(faces[i]));
+}
+
 URchangeTextures::~URchangeTextures() = default;
 
 bool URchangeTextures::commit()
 {
+    if (keepAll)
+        return true;
     Array<FaceTexState> changed;
     for (int32_t i = 0; i < faceStates.count; ++i)
         if (differs(faceStates[i]))

@@ -27,8 +27,12 @@ public:
 
     Array<FaceTexState> faceStates; // in the shape's face order
     Shape* shape;                   // not owned
+    bool keepAll = false;           // commit keeps the unchanged states too
 
     explicit URchangeTextures(Shape* shape);
+    // The record of the listed faces of the shape, pushed before the change:
+    // commit keeps every one of them.
+    URchangeTextures(Shape* shape, const Array<Face*>& faces);
     ~URchangeTextures() override;
 
     bool commit() override;

@@ -4,7 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 
@@ -28,6 +32,31 @@ void releaseCopies(Array<Shape*>& copies)
     copies.clear();
 }
 
+// The flag word of every element of the shapes.
+void captureFlags(const Array<Shape*>& shapes, Array<URmergeShapes::FlagWord>& out)
+{
+    out.clear();
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        const Shape& shape = *shapes[i];
+        for (int32_t k = 0; k < shape.vertices.count; ++k)
+            out.append({shape.vertices[k], shape.vertices[k]->flags});
+        for (int32_t k = 0; k < shape.edges.count; ++k)
+            out.append({shape.edges[k], shape.edges[k]->flags});
+        for (int32_t k = 0; k < shape.faces.count; ++k)
+            out.append({shape.faces[k], shape.faces[k]->flags});
+    }
+}
+
+// The saved words back; each element keeps its selected and in-use bits.
+void restoreFlags(const Array<URmergeShapes::FlagWord>& words)
+{
+    constexpr uint16_t kept = ElementFlags::Selected | ElementFlags::InUse;
+    for (int32_t i = 0; i < words.count; ++i) {
+        Geometry* element = words[i].element;
+        element->flags = uint16_t((element->flags & kept) | (words[i].flags & ~kept));
+    }
+}
+
 // Whether a face captured in the snapshot belongs to the shape now.
 bool holdsAFaceOf(const DisplacementSnapshot& snapshot, Shape* shape)
 {
@@ -41,7 +70,7 @@ bool holdsAFaceOf(const DisplacementSnapshot& snapshot, Shape* shape)
     return false;
 }
 
-bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies)
+bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Array<URmergeShapes::FlagWord>& flags)
 {
     if (shapes.count != copies.count)
         return false;
@@ -70,12 +99,18 @@ bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies)
                 snapshot->shape = from;
             }
     }
+    // last: the refresh and the displacement's recompute classify again
+    restoreFlags(flags);
     return true;
 }
 
 } // namespace
 
-URmergeShapes::URmergeShapes(const Array<Shape*>& list) : shapes(list) { copyShapes(shapes, beforeCopies); }
+URmergeShapes::URmergeShapes(const Array<Shape*>& list) : shapes(list)
+{
+    copyShapes(shapes, beforeCopies);
+    captureFlags(shapes, beforeFlags);
+}
 
 URmergeShapes::~URmergeShapes()
 {
@@ -86,9 +121,10 @@ URmergeShapes::~URmergeShapes()
 bool URmergeShapes::commit()
 {
     copyShapes(shapes, afterCopies);
+    captureFlags(shapes, afterFlags);
     return true;
 }
 
-bool URmergeShapes::undo() { return restore(shapes, beforeCopies); }
+bool URmergeShapes::undo() { return restore(shapes, beforeCopies, beforeFlags); }
 
-bool URmergeShapes::redo() { return restore(shapes, afterCopies); }
+bool URmergeShapes::redo() { return restore(shapes, afterCopies, afterFlags); }

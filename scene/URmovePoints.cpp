@@ -1,5 +1,6 @@
 #include "scene/URmovePoints.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "mesh/Vertex.h"
@@ -10,6 +11,25 @@
 namespace {
 
 bool isDisplacedLevelVertex(const Vertex* vertex) { return vertex->displacement && vertex->stencil.count > 0; }
+
+// The vertex that holds a saved place now; null when the place is gone.
+Vertex* resolve(const URmovePoints::SavedPosition& saved)
+{
+    if (!saved.owner)
+        return saved.vertex;
+    if (saved.level > 0) {
+        if (saved.level >= saved.owner->subdivision.levelCount())
+            return nullptr;
+        InnerShape* level = saved.owner->subdivision.levelMesh(saved.level);
+        if (!level || level == saved.owner)
+            return nullptr;
+        return saved.index == URmovePoints::AxisOrigin    ? &level->axisOrigin
+               : saved.index == URmovePoints::MirrorPoint ? &level->mirrorPlane.point
+                                                          : &level->mirrorPlane.normal;
+    }
+    const Array<Vertex*>& base = saved.owner->vertices;
+    return saved.index >= 0 && saved.index < base.count ? base[saved.index] : nullptr;
+}
 
 // A snapshot leaves the vertices that had no displacement when it was taken
 // as they are; zeroing every level first makes its restore exact.
@@ -43,11 +63,28 @@ URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shap
             base[j]->mark = j;
         }
     }
-    auto save = [this](Vertex* vertex, int32_t index) {
+    // the level meshes' frame points of the listed shapes, by address
+    std::unordered_map<const Vertex*, SavedPosition> levelPoints;
+    for (int32_t s = 0; s < shapes.count; ++s)
+        for (int L = 1; L < shapes[s]->subdivision.levelCount(); ++L)
+            if (InnerShape* level = shapes[s]->subdivision.levelMesh(L); level && level != shapes[s]) {
+                levelPoints[&level->axisOrigin] = SavedPosition{shapes[s], nullptr, AxisOrigin, 0, 0, 0, L};
+                levelPoints[&level->mirrorPlane.point] = SavedPosition{shapes[s], nullptr, MirrorPoint, 0, 0, 0, L};
+                levelPoints[&level->mirrorPlane.normal] = SavedPosition{shapes[s], nullptr, MirrorNormal, 0, 0, 0, L};
+            }
+    auto save = [this, &levelPoints](Vertex* vertex, int32_t index) {
         auto* saved = new SavedPosition;
         saved->owner = vertex->key != -1 ? shapes[vertex->key] : nullptr;
         saved->vertex = vertex;
         saved->index = index;
+        if (!saved->owner) {
+            const auto found = levelPoints.find(vertex);
+            if (found != levelPoints.end()) {
+                saved->owner = found->second.owner;
+                saved->index = found->second.index;
+                saved->level = found->second.level;
+            }
+        }
         if (isDisplacedLevelVertex(vertex)) {
             saved->x = vertex->displacement->x;
             saved->y = vertex->displacement->y;
@@ -110,11 +147,7 @@ bool URmovePoints::undo()
 {
     for (int32_t i = 0; i < savedPositions.count; ++i) {
         SavedPosition& saved = *savedPositions[i];
-        Vertex* vertex = saved.vertex;
-        if (saved.owner) {
-            const Array<Vertex*>& base = saved.owner->vertices;
-            vertex = saved.index >= 0 && saved.index < base.count ? base[saved.index] : nullptr;
-        }
+        Vertex* vertex = resolve(saved);
         if (!vertex)
             continue;
         const Point3D other(saved.x, saved.y, saved.z);
@@ -146,7 +179,7 @@ bool URmovePoints::undo()
     // and their children are recomputed
     bool aroundOnly = levelSnapshots.count == 0;
     for (int32_t i = 0; i < savedPositions.count && aroundOnly; ++i)
-        aroundOnly = savedPositions[i]->owner != nullptr;
+        aroundOnly = savedPositions[i]->owner != nullptr && savedPositions[i]->level == 0;
     for (int32_t s = 0; s < shapes.count; ++s) {
         if (aroundOnly) {
             Array<Vertex*> moved;

@@ -18,13 +18,20 @@ class URmovePoints : public UndoCommand
 public:
     // One saved vertex. A vertex of a listed shape's base mesh is found again
     // through its owner and index, so that undo reaches whatever vertex holds
-    // that place; any other vertex through its pointer.
+    // that place; so is the axis origin (index AxisOrigin), mirror-plane
+    // point (MirrorPoint) or mirror-plane normal (MirrorNormal) of one of its
+    // level meshes, through its level, since a rebuild of the levels releases
+    // those meshes; any other vertex through its pointer.
     struct SavedPosition {
         Shape* owner;
         Vertex* vertex;
         int32_t index;
         float x, y, z;
+        int32_t level = 0; // above 0: the level mesh of index
     };
+    static constexpr int32_t AxisOrigin = -2;
+    static constexpr int32_t MirrorPoint = -3;
+    static constexpr int32_t MirrorNormal = -4;
 
     Array<Vertex*> vertices; // as given; used while building only
     Array<Shape*> shapes;    // not owned

@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
@@ -155,10 +156,10 @@ void TextureProxy::copyCornerSelectionFromSource()
 
 bool TextureProxy::hasFace(const Face* face) const
 {
-    if (!face)
+    // a face that left the proxy may be back in its pool, where only its
+    // flag word may be read; handed out again, its index proves nothing alone
+    if (!face || !(face->flags & ElementFlags::InUse))
         return false;
-    // a face that left the proxy may be back in its pool: its index is still
-    // readable (pool storage stays allocated) but proves nothing alone
     const int32_t i = face->index;
     if (i >= 0 && i < faces.count && faces[i] == face)
         return true;
@@ -215,6 +216,71 @@ int32_t TextureProxy::breakEdges(const Array<Edge*>& list)
     }
     rebuildFromSource(nullptr, true, false);
     return 0;
+}
+
+void TextureProxy::mergeUVVertices(const Array<Vertex*>& list, float tolerance)
+{
+    // what each linked face shows before the weld
+    struct Shown {
+        Face* proxyFace;
+        Face* sourceFace;
+        int32_t corners;
+        Array<Vertex*> vertices;
+        Array<Point3D> places;
+    };
+    std::vector<Shown> shown;
+    for (int32_t l = 0; l < faceLinks.count; ++l) {
+        Face* proxyFace = faceLinks[l].proxyFace;
+        Face* sourceFace = faceLinks[l].sourceFace;
+        if (!sourceFace || !hasFace(proxyFace) || proxyFace->corners.count != sourceFace->corners.count)
+            continue;
+        Shown entry{proxyFace, sourceFace, proxyFace->corners.count, {}, {}};
+        for (int32_t k = 0; k < proxyFace->corners.count; ++k) {
+            entry.vertices.append(proxyFace->corners[k].vertex);
+            entry.places.append(*proxyFace->corners[k].vertex);
+        }
+        shown.push_back(entry);
+    }
+
+    mergeVertices(list, tolerance);
+    writeTexCoords();
+
+    // the faces the weld changed
+    const std::unordered_set<const Vertex*> left(vertices.data, vertices.data + vertices.count);
+    Array<Vertex*> listedLeft;
+    for (int32_t i = 0; i < list.count; ++i)
+        if (left.count(list[i]))
+            listedLeft.append(list[i]);
+    bool changed = false;
+    for (const Shown& entry : shown) {
+        if (hasFace(entry.proxyFace) && entry.proxyFace->corners.count == entry.corners)
+            continue;
+        if (entry.sourceFace->corners.count != entry.corners)
+            continue;
+        for (int32_t k = 0; k < entry.corners; ++k) {
+            Point3D place = entry.places[k];
+            if (left.count(entry.vertices[k])) {
+                place = *entry.vertices[k];
+            } else {
+                float nearest = -1.0f;
+                for (int32_t i = 0; i < listedLeft.count; ++i) {
+                    const float d = float(length(*listedLeft[i] - entry.places[k]));
+                    if (nearest < 0.0f || d < nearest) {
+                        nearest = d;
+                        place = *listedLeft[i];
+                    }
+                }
+            }
+            FaceCorner& corner = entry.sourceFace->corners[k];
+            corner.u = place.x;
+            corner.v = place.y;
+            corner.w = place.z;
+        }
+        changed = true;
+    }
+    if (changed && sourceShape && (sourceShape->display & DisplayFlags::Textured) &&
+        sourceShape->shapeKind() == ShapeKind::Shape)
+        sourceShape->propagateTexCoords();
 }
 
 void TextureProxy::smoothVertices(const Array<Vertex*>& list, int iterations, float volumePreservation)

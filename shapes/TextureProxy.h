@@ -74,6 +74,13 @@ public:
     // Marks the source edges under the listed edges as seams and rebuilds the
     // whole proxy; returns 0.
     int32_t breakEdges(const Array<Edge*>& edges) override;
+    // Merge in UV space: Shape::mergeVertices on the proxy, then the welded
+    // places go to the source's corners: writeTexCoords for the faces that
+    // kept their corners, and for a face the weld shortened or took away
+    // each outer source corner takes the place of the proxy vertex it
+    // showed, or, when that vertex was welded away, of the listed vertex
+    // left nearest to where it stood.
+    void mergeUVVertices(const Array<Vertex*>& list, float tolerance);
     // The mesh smoothing, then the positions go to the source's corners.
     void smoothVertices(const Array<Vertex*>& vertices, int iterations, float volumePreservation) override;
 

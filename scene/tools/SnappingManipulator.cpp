@@ -146,17 +146,10 @@ void SnappingManipulator::alignAxis(int x, int y)
     tools->snapTargetElement = nullptr;
     tools->snapTargetMesh = nullptr;
     Geometry* element = nullptr;
-    Shape* shape = nullptr;
-    tools->snapBuffer->pickNear(x, y, 20, element, shape, 5);
-    if (!element || !shape)
+    InnerShape* mesh = nullptr;
+    if (!tools->pickSnapComponent(x, y, element, mesh))
         return;
-    if (element->kind() == GeometryKind::FaceKind && tools->excludedFaces.indexOf(static_cast<Face*>(element)) >= 0)
-        return;
-
     TransformSet& set = *transformSet;
-    shape->setVertexMarks(0);
-    for (int32_t i = 0; i < set.vertices.count; ++i)
-        set.vertices[i]->mark = 1;
 
     Point3D dir;
     if (element->kind() == GeometryKind::EdgeKind) {
@@ -185,7 +178,7 @@ void SnappingManipulator::alignAxis(int x, int y)
     if (length(dir) == 0.0 || !finite(dir))
         return;
     tools->snapTargetElement = element;
-    tools->snapTargetMesh = shape;
+    tools->snapTargetMesh = mesh;
 
     const int32_t which = activeCode - kFirstOuterBall;
     const Point3D start = normalized(which == 0 ? set.startAxisX : which == 1 ? set.startAxisY : set.startAxisZ);

@@ -340,6 +340,14 @@ void SurfaceTool::prepareMove(const Array<Vertex*>& vertices)
     set.storeStartState();
 }
 
+void SurfaceTool::recordMoveOnce(const Array<Vertex*>& vertices)
+{
+    if (moveRecorded)
+        return;
+    moveRecorded = true;
+    pushRecord(new URmovePoints(vertices, selection().shapeList, false, false));
+}
+
 void SurfaceTool::selectionChanged() { toolMode = extendedFace ? SelectionMode::Face : selection().mode; }
 
 void SurfaceTool::commandExecuted(int, int)
@@ -489,12 +497,9 @@ void SurfaceTool::trackPoint(int x, int y)
         // an existing vertex's move is recorded once per press; the tool's
         // own points are not recorded
         auto moveExisting = [&](const Point3D& target) {
-            if (!moveRecorded) {
-                moveRecorded = true;
-                Array<Vertex*> one;
-                one.append(last);
-                pushRecord(new URmovePoints(one, selection().shapeList, false, false));
-            }
+            Array<Vertex*> one;
+            one.append(last);
+            recordMoveOnce(one);
             set.addShapes(selection().shapeList);
             set.storeStartState();
             set.moveTo(target);
@@ -571,10 +576,7 @@ void SurfaceTool::dragPressedElement(int x, int y)
         return;
     const bool face = toolMode == SelectionMode::Face;
     const Array<Vertex*> vertices = face ? outerVertices(pressedFace) : edgeVertices(pressedEdge);
-    if (!moveRecorded) {
-        moveRecorded = true;
-        pushRecord(new URmovePoints(vertices, selection().shapeList, false, false));
-    }
+    recordMoveOnce(vertices);
     TransformSet& set = *transformSet;
     set.clear();
     set.addShapes(selection().shapeList);
@@ -949,19 +951,23 @@ void SurfaceTool::trackEdgeStrip(int x, int y)
                 if (!dragging)
                     m = stripReference(t, *e.start, *e.end);
                 if (dragging && freeCorner && w > dragThreshold) {
+                    // the free corner is a vertex of the quad just built,
+                    // whose record takes the drag in
                     Array<Vertex*> one;
                     one.append(freeCorner);
                     prepareMove(one);
                     transformSet->moveTo(t);
                     needsUpdateFlag = true;
                 } else if (dragging && !stripJustStarted && !cornerEdge && w > dragThreshold) {
-                    // the start edge resized about its midpoint
+                    // the start edge resized about its midpoint; its ends
+                    // are vertices of the shape (built or bridged onto)
                     const float r = float(length(t - m));
                     const Point3D hn = normalized(halfEdge);
                     Vertex* a = points[points.count - 1];
                     Vertex* b = points[points.count - 2];
                     *a = m - hn * r;
                     *b = m + hn * r;
+                    recordMoveOnce(edgeVertices(&e));
                     Array<Vertex*> one;
                     one.append(e.start);
                     prepareMove(one);

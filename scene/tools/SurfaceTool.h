@@ -104,6 +104,9 @@ private:
     void reset();
     void updateTransformSet(bool empty);
     void prepareMove(const Array<Vertex*>& vertices);
+    // Records the first move of existing vertices within a press
+    // (moveRecorded), so that nothing of a mesh moves unrecorded.
+    void recordMoveOnce(const Array<Vertex*>& vertices);
     void trackPoint(int x, int y);
     void build();
     void buildPolygon();

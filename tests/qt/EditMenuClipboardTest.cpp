@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "core/ElementFlags.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "mesh/Vertex.h"
+#include "scene/CommandNames.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/ZarnWindow.h"
@@ -61,6 +65,74 @@ TEST(EditMenu, CopyPasteUndoRedoAndRepeatWithTheMouse)
     // Repeat pastes again (Undo and Redo are not repeated)
     chooseFromMenuBar(bar, "Edit", 181);
     EXPECT_EQ(objects.modelShapes.count, 3);
+}
+
+// A new scene keeps what was copied: Paste then makes it again from copies
+// the clipboard held when the scene's shapes went, a subdivided shape with
+// its level and a light included.
+TEST(EditMenu, NewSceneKeepsTheClipboard)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    const int copyID = 0, pasteID = 1;
+    for (int mode : {SelectionMode::Face, SelectionMode::Object}) {
+        SCOPED_TRACE(mode == SelectionMode::Face ? "faces" : "objects");
+        DataFolderSandbox sandbox;
+        ModalScript script;
+        ProgramWindow program;
+        Scene* scene = program.scene();
+        SceneObjectManager& objects = *scene->objectManager;
+        SceneSelectionManager& selection = *scene->selectionManager;
+
+        program.fromMenu("Cube");
+        ASSERT_EQ(objects.modelShapes.count, 1);
+        Shape* cube = objects.modelShapes[0];
+        program.fromMenu("Add Light");
+        cube->setSubdivisionLevel(2);
+        cube->recompute(true, true, -1);
+        if (mode == SelectionMode::Face) {
+            selection.setSelectionMode(SelectionMode::Object);
+            selection.clearSelection();
+            cube->flags |= ElementFlags::Selected;
+            selection.selectionChanged(true);
+            selection.setSelectionMode(SelectionMode::Face);
+            cube->faces[0]->flags |= ElementFlags::Selected;
+            cube->faces[1]->flags |= ElementFlags::Selected;
+        } else {
+            selection.setSelectionMode(SelectionMode::Object);
+            selection.selectAll();
+        }
+        selection.selectionChanged(true);
+        const int32_t selectedShapes = selection.shapeList.count;
+        std::set<const Vertex*> corners; // of the two faces
+        for (const Face* face : {cube->faces[0], cube->faces[1]})
+            for (int32_t k = 0; k < face->corners.count; ++k)
+                corners.insert(face->corners[k].vertex);
+        program.fromMenu(copyID);
+
+        script.answers = {QStringLiteral("No")};
+        program.fromMenu("New Scene");
+        ASSERT_EQ(objects.modelShapes.count, 0);
+        program.fromMenu(pasteID);
+        if (mode == SelectionMode::Face) {
+            ASSERT_EQ(objects.modelShapes.count, 1);
+            EXPECT_EQ(objects.modelShapes[0]->faces.count, 2);
+            EXPECT_EQ(size_t(objects.modelShapes[0]->vertices.count), corners.size());
+        } else {
+            ASSERT_EQ(selectedShapes, 2);
+            ASSERT_EQ(objects.modelShapes.count, 2);
+            EXPECT_EQ(objects.lights.count, 1);
+            Shape* pasted = objects.modelShapes[0]->shapeKind() == ShapeKind::Shape ? objects.modelShapes[0]
+                                                                                  : objects.modelShapes[1];
+            EXPECT_EQ(pasted->faces.count, 6);
+            EXPECT_EQ(pasted->subdivision.currentLevel, 2);
+        }
+        // and once more, after an undo of the paste
+        program.fromMenu("Undo");
+        EXPECT_EQ(objects.modelShapes.count, 0);
+        program.fromMenu(pasteID);
+        EXPECT_GT(objects.modelShapes.count, 0);
+    }
 }
 
 } // namespace

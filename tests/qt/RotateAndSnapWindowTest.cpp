@@ -305,6 +305,91 @@ TEST(SnappingWindow, GridComponentAndSurfaceSnapping)
     }
 }
 
+// On a shape shown at level 2 the snapping picture holds that level: a
+// surface snap lands on the level surface, a component snap on a level
+// vertex, a level edge's midpoint or a level face's centre (none of them a
+// base vertex, base edge midpoint or base face centre).
+TEST(SnappingWindow, SnapsOntoTheShownLevelOfASubdividedShape)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    TwoCubes f(Point3D(3.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(f.program.exposed);
+    f.other->setSubdivisionLevel(2);
+    f.other->recompute(true, true, -1);
+    InnerShape* level = f.other->currentLevelMesh();
+    ASSERT_NE(level, f.other);
+    f.frameAll(); // a level face some 25 pixels wide
+    f.selectCube(); // the other cube unselected, so in the surface picture
+    Vertex* v = TwoCubes::corner(f.cube, 1.0f, 1.0f);
+    f.selectVertex(v);
+    const MeshSnapshot before(*f.cube);
+    const Point3D front = f.otherFront(); // the base face's centre, z = 3
+
+    // the level element nearest to a point of the front face, among those
+    // that face the eye
+    auto facing = [](const Point3D& n) { return n.z > 0.9f * length(n); };
+    auto nearest = [&](auto candidates, auto position, const Point3D& near) {
+        float best = 1.0e9f;
+        Point3D at;
+        for (int32_t i = 0; i < candidates.count; ++i) {
+            Point3D p;
+            if (!position(candidates[i], p))
+                continue;
+            const float d = std::hypot(p.x - near.x, p.y - near.y);
+            if (d < best)
+                best = d, at = p;
+        }
+        return at;
+    };
+    const Point3D levelVertex = nearest(level->vertices, [&](Vertex* w, Point3D& p) {
+        p = *w;
+        return facing(w->normal) && w->z > front.z - 0.2f;
+    }, front + Point3D(0.22f, 0.2f, 0.0f));
+    const Point3D edgeMiddle = nearest(level->edges, [&](Edge* e, Point3D& p) {
+        p = (static_cast<const Point3D&>(*e->start) + *e->end) * 0.5f;
+        return facing(e->start->normal) && facing(e->end->normal) && p.z > front.z - 0.2f;
+    }, front + Point3D(-0.2f, 0.15f, 0.0f));
+    const Point3D faceCentre = nearest(level->faces, [&](Face* face, Point3D& p) {
+        p = face->centroid();
+        return facing(face->normal) && p.z > front.z - 0.2f;
+    }, front + Point3D(-0.18f, -0.22f, 0.0f));
+
+    const struct {
+        const char* name;
+        Point3D target;
+        int32_t mode;
+    } rows[] = {
+        {"surface", front, SnappingMode::Surface},
+        {"level vertex", levelVertex, SnappingMode::Component},
+        {"level edge midpoint", edgeMiddle, SnappingMode::Component},
+        {"level face centre", faceCentre, SnappingMode::Component},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        snappingMode = SnappingMode::None;
+        f.run(row.mode == SnappingMode::Surface ? "Surface Snapping" : "Component Snapping");
+        f.program.viewImage();
+        const int x = f.pivotX(), y = f.pivotY();
+        f.hover(x, y);
+        ASSERT_EQ(static_cast<Manipulator*>(f.tools.moveManipulator)->highlightedHandle, ManipulatorHandle::Free);
+        f.drag(x, y, f.screenX(row.target), f.screenY(row.target));
+        if (row.mode == SnappingMode::Surface) {
+            // the level's front lies well inside the base face's plane
+            const Point3D centre = nearest(level->vertices, [&](Vertex* w, Point3D& p) {
+                p = *w;
+                return w->z > front.z - 0.5f;
+            }, front);
+            EXPECT_LT(centre.z, front.z - 0.05f);
+            EXPECT_NEAR(v->z, centre.z, 0.01f);
+        } else {
+            EXPECT_NEAR(length(*v - row.target), 0.0f, 1e-4f);
+        }
+        f.run("Undo");
+        EXPECT_TRUE(before.matches(*f.cube));
+    }
+}
+
 // The snapping modes from the View menu: a mode chosen again goes back to
 // none, another replaces it. With component snapping the X arrow carries a
 // vertex along X alone to the target's place on that line; a whole cube

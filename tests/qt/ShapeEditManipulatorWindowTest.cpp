@@ -158,6 +158,8 @@ TEST(ShapeEditManipulatorWindow, BevelWidthFollowsThePointerAndUndoesInItsSteps)
     ASSERT_NE(bevel, nullptr);
     const float perUnit = narrowestSide(*bevel) / amount;
     const std::vector<Point3D> atDefault = positions(cube);
+    // positions and the new faces' texture coordinates
+    const MeshSnapshot atDefaultWhole(cube, ElementFlags::Selected | ElementFlags::Changed);
 
     f.program.viewImage();
     const int x = f.pivotX(), y = f.pivotY();
@@ -179,10 +181,11 @@ TEST(ShapeEditManipulatorWindow, BevelWidthFollowsThePointerAndUndoesInItsSteps)
     EXPECT_EQ(f.stack.undoList.count, steps + 2);
     f.run("Undo");
     EXPECT_TRUE(samePositions(cube, atDefault)) << "back to the width before the drag";
+    EXPECT_TRUE(atDefaultWhole.matches(cube)) << "with the coordinates of that width";
     f.run("Undo");
     EXPECT_TRUE(before.matches(cube)) << "the whole bevel";
     f.run("Redo");
-    EXPECT_TRUE(samePositions(cube, atDefault));
+    EXPECT_TRUE(atDefaultWhole.matches(cube));
     f.run("Redo");
     EXPECT_TRUE(after.matches(cube));
 }

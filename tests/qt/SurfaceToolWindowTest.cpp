@@ -493,6 +493,62 @@ TEST(SurfaceToolWindow, EdgeStripsFollowThePointerTurnCornersAndBridgeGaps)
     EXPECT_TRUE(afterBridge.matches(grid));
 }
 
+// In edge mode a press that builds a quad and is held resizes the strip's
+// new start edge with the drag: the build and the drag undo to the mesh
+// before the press and redo to the mesh at the release, also when the quad
+// bridged onto an edge without faces whose vertices the drag then moves.
+TEST(SurfaceToolWindow, HeldEdgeStripResizesUndoExactly)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    for (bool ontoLoneEdge : {false, true}) {
+        SCOPED_TRACE(ontoLoneEdge ? "bridged onto an edge without faces" : "a new quad");
+        SurfaceWindow w;
+        ASSERT_TRUE(w.program.exposed);
+        Shape& grid = *w.addGrid(2, 2);
+        // an edge without faces in front of the grid's far side
+        Vertex* loneA = grid.addVertex(-1.0f, 0.0f, -1.8f);
+        Vertex* loneB = grid.addVertex(0.0f, 0.0f, -1.8f);
+        Edge* lone = grid.addEdge(loneA, loneB);
+        grid.refreshAfterEdit();
+        grid.recompute(true, true, -1);
+        w.frameAll(3);
+        snappingMode = SnappingMode::None;
+        w.start();
+        w.mode("Edge Selection Mode");
+        Edge* start = edgeBetween(grid, Point3D(-1.0f, 0.0f, -1.0f), Point3D(0.0f, 0.0f, -1.0f));
+        ASSERT_TRUE(start);
+        w.click(w.at(mid(start)));
+        ASSERT_EQ(w.tool.startEdge, start);
+
+        const Point3D target = ontoLoneEdge ? mid(lone) : Point3D(-0.5f, 0.0f, -1.6f);
+        w.hover(w.at(target));
+        EXPECT_EQ(w.tool.bridgeEdge, ontoLoneEdge ? lone : nullptr);
+        const MeshSnapshot before(grid);
+        const int32_t steps = w.stack.undoList.count;
+        // the press builds; held, the drag along the new start edge widens it
+        w.press(w.at(target));
+        ASSERT_EQ(grid.faces.count, 5);
+        ASSERT_TRUE(w.tool.startEdge);
+        const Point3D end = target + Point3D(0.9f, 0.0f, 0.0f);
+        for (int i = 1; i <= 4; ++i)
+            w.moveHeld(w.at(target) + (w.at(end) - w.at(target)) * i / 4);
+        w.release(w.at(end));
+        EXPECT_GT(length(*w.tool.startEdge->end - *w.tool.startEdge->start), 1.5) << "resized";
+        if (ontoLoneEdge)
+            EXPECT_GT(length(*loneA - Point3D(-1.0f, 0.0f, -1.8f)), 0.2) << "the lone edge's ends moved";
+        const MeshSnapshot after(grid);
+        const int32_t recorded = w.stack.undoList.count - steps;
+        ASSERT_GE(recorded, 1);
+        for (int i = 0; i < recorded; ++i)
+            w.run("Undo");
+        EXPECT_TRUE(before.matches(grid));
+        for (int i = 0; i < recorded; ++i)
+            w.run("Redo");
+        EXPECT_TRUE(after.matches(grid));
+    }
+}
+
 TEST(SurfaceToolWindow, FaceStripsBuildWhileDraggingAway)
 {
     if (!zarn::test::haveWidgetApplication())

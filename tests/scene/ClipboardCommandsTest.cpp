@@ -22,6 +22,7 @@
 #include "shapes/TransformSet.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/TopologyCheck.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneModelSnapshot.h"
@@ -209,7 +210,7 @@ TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
         ClipboardFixture f;
         const bool bakeBefore = propagateDisplacementToBase, lowerBefore = propagateDisplacementToLower;
         propagateDisplacementToBase = bake;
-        propagateDisplacementToLower = false; // level 1 stays as built
+        propagateDisplacementToLower = true; // the bake carries level 2 down through level 1
         Shape* cube = f.addCube();
         cube->setSubdivisionLevel(2);
         Face* face = cube->faces[0];
@@ -230,6 +231,8 @@ TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
         ASSERT_NE(pasted, cube);
         if (!bake) {
             EXPECT_TRUE(pasted->hasDisplacements());
+        } else {
+            EXPECT_FALSE(before.sameModel(*f.scene)) << "the bake moved the source's base";
         }
         f.expectUndoRedo(before, steps); // the bake undoes with the paste
         propagateDisplacementToBase = bakeBefore;
@@ -245,6 +248,7 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     f.run(copyID);
     f.run(pasteID);
     Shape* edges = f.newest();
+    EXPECT_TRUE(checkTopology(*edges)); // numbered as every mesh is
     EXPECT_EQ(edges->faces.count, 0);
     EXPECT_EQ(edges->edges.count, 2);
     EXPECT_EQ(edges->vertices.count, cube->edges[0]->start == cube->edges[1]->start ||
@@ -258,6 +262,7 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     f.run(copyID);
     f.run(pasteID);
     Shape* points = f.newest();
+    EXPECT_TRUE(checkTopology(*points));
     EXPECT_EQ(points->vertices.count, 2);
     EXPECT_EQ(points->edges.count + points->faces.count, 0);
     EXPECT_TRUE(pointNear(*points->vertices[1], cube->vertices[5]->x, cube->vertices[5]->y, cube->vertices[5]->z,
@@ -509,3 +514,26 @@ TEST(ClipboardCommands, RepeatRunsTheLastCommandBeforeUndo)
 }
 
 } // namespace
+
+// Paste makes the UV proxies of the shapes that have none, and a proxy marks
+// seams along the border of its source's layout: one undo gives those edges
+// back as they were (here a border edge, InUse and Border, came back with
+// the seam bit too).
+TEST(ClipboardCommands, PasteUndoesTheSeamsOfTheProxiesItMakes)
+{
+    ClipboardFixture f;
+    f.run(cubeID);
+    Shape* cube = f.newest();
+    f.selectComponents(cube, SelectionMode::Face, {cube->faces[0]});
+    f.run(deleteID);
+    f.selectComponents(cube, SelectionMode::Face, {cube->faces[1]});
+    const SceneModelSnapshot before(*f.scene);
+    const int32_t steps = f.undo.undoList.count;
+    f.run(copyID);
+    f.run(pasteID);
+    bool seam = false;
+    for (int32_t i = 0; i < cube->edges.count; ++i)
+        seam = seam || (cube->edges[i]->flags & ElementFlags::Seam);
+    EXPECT_TRUE(seam) << "the cube's proxy marked its seams";
+    f.expectUndoRedo(before, steps);
+}

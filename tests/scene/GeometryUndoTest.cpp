@@ -97,6 +97,9 @@ const EditCase editCases[] = {
     {"change nothing", [](Shape&) {}, false},
     {"mark a seam", [](Shape& s) { s.edges[1]->flags |= ElementFlags::Seam; }, false},
     {"mark a triangulation edge", [](Shape& s) { s.edges[2]->flags |= ElementFlags::TriangulationEdge; }, false},
+    // what a symmetry recalculation or a level classification gives a vertex
+    {"flag a vertex on the mirror plane", [](Shape& s) { s.vertices[3]->flags |= ElementFlags::OnMirrorPlane; },
+     false},
     {"move a vertex", [](Shape& s) {
          s.vertices[4]->x += 0.25f;
          s.recompute(true, true, -1);

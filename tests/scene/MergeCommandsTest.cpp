@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -137,6 +138,21 @@ struct MergeScene : CommandScene {
     void dropC() { objects.removeShapes(arrayOf<Shape*>({&c}), false); }
     bool inScene(const Shape* shape) const { return objects.allShapes.indexOf(const_cast<Shape*>(shape)) >= 0; }
     int32_t steps() const { return undo.undoList.count; }
+    // A cube primitive with its texture coordinates and its UV proxy, seen
+    // in UV space with an empty history; the proxy, or null.
+    Shape* cubeInUVSpace(Shape*& cube)
+    {
+        run(108);
+        cube = objects.allShapes[objects.allShapes.count - 1];
+        commands.syncUVProxies(true);
+        undo.clear();
+        Shape* proxy = nullptr;
+        for (int32_t i = 0; i < objects.uvShapes.count; ++i)
+            if (textureProxyLink.source(objects.uvShapes[i]) == cube)
+                proxy = objects.uvShapes[i];
+        objects.setSpace(1);
+        return proxy;
+    }
     std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
     Array<Shape*> selectedShapes() const { return selection.shapeList; }
 };
@@ -171,6 +187,44 @@ TEST(MergeCommands, CombineObjectsJoinsTheSelectedShapesIntoTheFirstInOneStep)
         EXPECT_GE(f.a.vertices.indexOf(v), 0) << "the elements move, not copies";
     const SceneSnapshot after(*f.scene, kIgnored);
     expectUndoRedo(f, before, after);
+}
+
+// Combining a shape shown at a level with a chain of edges whose ends carry
+// no border flag: the combined levels flag the chain's ends, and the undo
+// gives every flag word back. Beside a sculpted shape the undo carries the
+// displacement back to the partner's faces, which classifies its elements
+// again.
+TEST(MergeCommands, CombineUndoesTheFlagsItsLevelsGaveTheElements)
+{
+    const struct {
+        const char* name;
+        bool sculpted; // the chain lies in the cube b beside a sculpted a
+    } rows[] = {{"a chain alone beside a shape at a level", false}, {"a chain in a cube beside a sculpted shape", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MergeScene f;
+        f.dropC();
+        if (row.sculpted)
+            displaceAtLevel2(f.a, 5);
+        f.a.setSubdivisionLevel(1);
+        f.a.recompute(true, true, -1);
+        Shape& holder = row.sculpted ? static_cast<Shape&>(f.b) : f.m;
+        Vertex* ends[3] = {holder.addVertex(5.0f, 0.0f, 0.0f), holder.addVertex(6.0f, 0.0f, 0.0f),
+                           holder.addVertex(6.0f, 1.0f, 0.0f)};
+        holder.addEdge(ends[0], ends[1]);
+        holder.addEdge(ends[1], ends[2]);
+        if (!row.sculpted)
+            f.addM();
+        f.selectShapes({&f.a, &holder});
+        const MeshSnapshot chain(holder, kIgnored);
+        const MeshSnapshot cube(f.a, kIgnored);
+        f.run(kCombine);
+        ASSERT_EQ(f.steps(), 1);
+        EXPECT_TRUE(ends[0]->flags & ElementFlags::Border) << "flagged by the combined levels";
+        f.run(kUndo);
+        EXPECT_TRUE(chain.matches(holder));
+        EXPECT_TRUE(cube.matches(f.a));
+    }
 }
 
 TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
@@ -612,16 +666,9 @@ TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
 TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
 {
     MergeScene f;
-    f.run(108); // a cube primitive with its texture coordinates
-    Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
-    f.commands.syncUVProxies(true);
-    f.undo.clear();
-    Shape* proxy = nullptr;
-    for (int32_t i = 0; i < f.objects.uvShapes.count; ++i)
-        if (textureProxyLink.source(f.objects.uvShapes[i]) == cube)
-            proxy = f.objects.uvShapes[i];
+    Shape* cube = nullptr;
+    Shape* proxy = f.cubeInUVSpace(cube);
     ASSERT_TRUE(proxy);
-    f.objects.setSpace(1);
     const auto seams = [cube] {
         int n = 0;
         for (int32_t i = 0; i < cube->edges.count; ++i)
@@ -649,4 +696,92 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
     ASSERT_EQ(group->children.count, 1);
     EXPECT_TRUE(dynamic_cast<URchangeTextures*>(group->children[0]));
     EXPECT_EQ(proxy->vertices.count, vertices - 1);
+}
+
+// Merge and Break in UV space change the source's coordinates or seams, so
+// the proxy built again from the source shows what the command left: the
+// same places (and, after a break, the same vertices); a merge undoes to the
+// layout before it.
+TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
+{
+    using Places = std::vector<std::tuple<float, float, float>>;
+    const auto places = [](const Shape& proxy) {
+        Places out;
+        for (int32_t i = 0; i < proxy.vertices.count; ++i)
+            out.emplace_back(proxy.vertices[i]->x, proxy.vertices[i]->y, proxy.vertices[i]->z);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    const auto sharesFace = [](const Shape& proxy, const Vertex* a, const Vertex* b) {
+        for (int32_t i = 0; i < proxy.faces.count; ++i) {
+            bool hasA = false, hasB = false;
+            for (int32_t k = 0; k < proxy.faces[i]->corners.count; ++k) {
+                hasA = hasA || proxy.faces[i]->corners[k].vertex == a;
+                hasB = hasB || proxy.faces[i]->corners[k].vertex == b;
+            }
+            if (hasA && hasB)
+                return true;
+        }
+        return false;
+    };
+    enum What { MergeApart, MergeOneFace, BreakFace, BreakVertex };
+    for (What what : {MergeApart, MergeOneFace, BreakFace, BreakVertex}) {
+        SCOPED_TRACE(what);
+        MergeScene f;
+        Shape* cube = nullptr;
+        Shape* proxy = f.cubeInUVSpace(cube);
+        ASSERT_TRUE(proxy);
+        const Places original = places(*proxy);
+        const int32_t originalVertices = proxy->vertices.count;
+
+        Vertex* first = proxy->vertices[0];
+        switch (what) {
+        case MergeApart:
+            for (int32_t i = 1; i < proxy->vertices.count; ++i)
+                if (!sharesFace(*proxy, first, proxy->vertices[i]) && length(*proxy->vertices[i] - *first) > 0.1f) {
+                    f.selectIn({proxy}, SelectionMode::Vertex, {first, proxy->vertices[i]});
+                    break;
+                }
+            break;
+        case MergeOneFace:
+            f.selectIn({proxy}, SelectionMode::Vertex,
+                       {proxy->faces[0]->corners[0].vertex, proxy->faces[0]->corners[1].vertex});
+            break;
+        case BreakFace:
+            f.selectIn({proxy}, SelectionMode::Face, {proxy->faces[0]});
+            break;
+        case BreakVertex:
+            for (int32_t i = 0; i < proxy->vertices.count; ++i) {
+                int32_t faces = 0;
+                for (int32_t k = 0; k < proxy->faces.count; ++k)
+                    for (int32_t c = 0; c < proxy->faces[k]->corners.count; ++c)
+                        faces += proxy->faces[k]->corners[c].vertex == proxy->vertices[i];
+                if (faces > 1) {
+                    f.selectIn({proxy}, SelectionMode::Vertex, {proxy->vertices[i]});
+                    break;
+                }
+            }
+            break;
+        }
+        const bool merging = what == MergeApart || what == MergeOneFace;
+        f.run(merging ? kMerge : kBreak);
+        ASSERT_EQ(f.steps(), merging ? 1 : 0);
+        const Places after = places(*proxy);
+        const int32_t vertices = proxy->vertices.count;
+        if (merging)
+            EXPECT_NE(after, original);
+        else
+            EXPECT_GT(vertices, originalVertices);
+
+        textureProxyLink.rebuildFromSource(proxy, nullptr, true, false);
+        EXPECT_EQ(places(*proxy), after);
+        if (!merging)
+            EXPECT_EQ(proxy->vertices.count, vertices);
+        else {
+            f.run(kUndo);
+            f.commands.syncUVProxies(true);
+            EXPECT_EQ(places(*proxy), original);
+        }
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
+#include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneToolManager.h"
@@ -265,6 +266,34 @@ TEST(ObjectCommands, OrientSelectionToWorldTurnsTheFrameBackOntoTheWorldAxes)
     f.run(repeatComID);
     EXPECT_TRUE(samePositions(f.a, world));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
+}
+
+// With symmetry on the turn carries the mirror partners of the turned
+// vertices along; one undo puts them back too.
+TEST(ObjectCommands, OrientSelectionToWorldUndoesTheMirrorPartnersItTurned)
+{
+    ObjectScene f;
+    f.select({&f.a});
+    f.a.display = uint16_t(f.a.display | DisplayFlags::Symmetry);
+    f.a.calculateSymmetry(nullptr, nullptr, nullptr, 1e-4f);
+    // the face on the +x side, its mirror image on the -x side
+    Face* side = nullptr;
+    for (int32_t i = 0; i < f.a.faces.count && !side; ++i)
+        if (f.a.faces[i]->centroid().x > 0.9f)
+            side = f.a.faces[i];
+    ASSERT_TRUE(side && side->mirror);
+    f.selectIn(SelectionMode::Face, {side});
+    TransformSet& frame = *f.scene->toolManager->transformSet;
+    frame.storeStartState();
+    frame.rotate(at(*frame.pivot), Point3D(0.0f, 1.0f, 0.0f), true, 30.0f);
+    frame.updateDependents();
+    f.a.recompute(true, true, -1);
+    const std::vector<Point3D> turned = positionsOf(f.a);
+
+    f.run(orientComID);
+    ASSERT_FALSE(samePositions(f.a, turned));
+    f.run(undoComID);
+    EXPECT_TRUE(samePositions(f.a, turned));
 }
 
 TEST(ObjectCommands, OrientSelectionToWorldOnAnEmptySetRecordsAndTurnsNothing)

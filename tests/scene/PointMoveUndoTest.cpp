@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/ObjectPool.h"
 #include "mesh/Vertex.h"
 #include "scene/URmovePoints.h"
 #include "shapes/Shape.h"
@@ -132,6 +133,61 @@ TEST(PointMoveUndo, LevelDisplacementComesBackWithLevels)
     ASSERT_EQ(redone.size(), after.size());
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_NEAR(redone[i], after[i], 1e-5f) << i;
+}
+
+// An object move lists the frame points of the shape's level meshes. When
+// the levels are built again before the undo, the undo moves the frame
+// points of the new level meshes; the released ones, handed out again
+// meanwhile, are left alone.
+TEST(PointMoveUndo, LevelFramePointsAreFoundOnLevelsBuiltAgain)
+{
+    ShapePtr shape = makeCube();
+    shape->setSubdivisionLevel(2);
+    Array<Vertex*> moved = shape->vertices;
+    Array<InnerShape*> meshes;
+    shape->collectLevelMeshes(meshes);
+    for (int32_t i = 0; i < meshes.count; ++i) {
+        moved.append(&meshes[i]->axisOrigin);
+        moved.append(&meshes[i]->mirrorPlane.point);
+        moved.append(&meshes[i]->mirrorPlane.normal);
+    }
+    const Point3D origin = shape->axisOrigin, point = shape->mirrorPlane.point, normal = shape->mirrorPlane.normal;
+    URmovePoints record(moved, arrayOf<Shape*>({shape.get()}), false, false);
+    for (int32_t i = 0; i < moved.count; ++i)
+        shift(moved[i], 0.5f);
+    record.commit();
+
+    // the level meshes go back to their pool and are taken by other owners
+    // before the levels are built again
+    shape->subdivision.clear();
+    InnerShape* taken[2];
+    const Point3D seven(7.0f, 7.0f, 7.0f);
+    for (InnerShape*& mesh : taken) {
+        mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
+        for (Vertex* v : {&mesh->axisOrigin, &mesh->mirrorPlane.point, &mesh->mirrorPlane.normal})
+            *v = seven;
+    }
+    shape->setSubdivisionLevel(2);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* level = shape->subdivision.levelMesh(L);
+        level->axisOrigin = static_cast<const Point3D&>(shape->axisOrigin);
+        level->mirrorPlane.point = static_cast<const Point3D&>(shape->mirrorPlane.point);
+        level->mirrorPlane.normal = static_cast<const Point3D&>(shape->mirrorPlane.normal);
+    }
+
+    record.undo();
+    for (int L = 0; L <= 2; ++L) {
+        SCOPED_TRACE(L);
+        InnerShape* level = shape->subdivision.levelMesh(L);
+        EXPECT_EQ(length(level->axisOrigin - origin), 0.0);
+        EXPECT_EQ(length(level->mirrorPlane.point - point), 0.0);
+        EXPECT_EQ(length(level->mirrorPlane.normal - normal), 0.0);
+    }
+    for (InnerShape* mesh : taken) {
+        for (const Vertex* v : {&mesh->axisOrigin, &mesh->mirrorPlane.point, &mesh->mirrorPlane.normal})
+            EXPECT_EQ(length(*v - seven), 0.0);
+        mesh->release();
+    }
 }
 
 TEST(PointMoveUndo, AProxyWritesItsCoordinatesAfterEveryExchange)

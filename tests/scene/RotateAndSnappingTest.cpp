@@ -406,6 +406,58 @@ TEST(Snapping, ComponentSnapOnlyOntoStillGeometry)
     EXPECT_TRUE(near(f.pivot(), kept, 1e-6f));
 }
 
+// Both cubes shown at level 2, the pictures holding their level vertices:
+// a level vertex that moves with cube A's selected top face is no target, a
+// vertex of cube B's level is.
+TEST(Snapping, ComponentSnapAtALevelNeverOntoLevelVerticesMovingWithTheSelection)
+{
+    TopFace f;
+    NEEDS_GL(f);
+    for (Shape* cube : {&f.cubeA, &f.cubeB}) {
+        cube->setSubdivisionLevel(2);
+        cube->recompute(true, true, -1);
+    }
+    f.selection().setSelection(arrayOf<Geometry*>({f.top}));
+    f.transformSet().storeStartState();
+    const Point3D kept = f.pivot();
+    // the level vertex over the middle of the face, the shape's only
+    // painted element
+    auto paintLevelVertex = [&](Shape& shape, const Point3D& over, int x, int y) {
+        InnerShape* level = shape.currentLevelMesh();
+        Vertex* best = nullptr;
+        for (int32_t i = 0; i < level->vertices.count; ++i)
+            if (!best || length(*level->vertices[i] - over) < length(*best - over))
+                best = level->vertices[i];
+        f.paintComponents(shape);
+        f.buffer.idRanges.clear();
+        IdRange none, own;
+        none.endId = 1;
+        own.shape = &shape;
+        own.mesh = level;
+        own.endId = 1 + level->vertices.count;
+        f.buffer.idRanges.append(none);
+        f.buffer.idRanges.append(own);
+        f.buffer.firstVertexId = 1, f.buffer.lastVertexId = level->vertices.count;
+        f.buffer.firstFaceId = f.buffer.firstEdgeId = own.endId;
+        f.buffer.lastFaceId = f.buffer.lastEdgeId = own.endId - 1;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                f.put(x + dx, y + dy, uint32_t(1 + level->vertices.indexOf(best)));
+        return best;
+    };
+    const int x = f.wx(kept), y = f.wy(kept);
+
+    paintLevelVertex(f.cubeA, f.top->centroid(), x, y);
+    f.tools.snapPointToComponent(x, y, Point3D());
+    EXPECT_TRUE(near(f.pivot(), kept, 1e-6f));
+    EXPECT_EQ(f.tools.snapTargetElement, nullptr);
+
+    Vertex* still = paintLevelVertex(f.cubeB, TopFace::faceAlong(f.cubeB, Point3D(0, 1, 0))->centroid(), x, y);
+    f.tools.snapPointToComponent(x, y, Point3D());
+    EXPECT_TRUE(near(f.pivot(), *still, 1e-5f));
+    EXPECT_EQ(f.tools.snapTargetElement, still);
+}
+
 TEST(Snapping, SurfaceSnapMeetsTheFaceButNotOneSeenEdgeOn)
 {
     TopFace f;

@@ -89,6 +89,36 @@ TEST(SelectionRecord, ObjectRecordRestoresOnlyShapes)
     EXPECT_EQ(items(record.items), (std::vector<Geometry*>{&f.cubeB, f.cubeB.faces[2]}));
 }
 
+// Shapes are listed in the order they were selected (Combine and the
+// Booleans read it); the record gives that order back, from object mode and
+// from a component mode whose edited shape is not among the recorded ones.
+TEST(SelectionRecord, ObjectRecordRestoresTheOrderOfTheShapes)
+{
+    for (const int32_t from : {SelectionMode::Object, SelectionMode::Face}) {
+        SCOPED_TRACE(from == SelectionMode::Object ? "from object mode" : "from face mode");
+        SelectionScene f;
+        SceneSelectionManager& sel = f.selection();
+        sel.setSelection(arrayOf<Geometry*>({&f.cubeB}));
+        sel.toggleSelection(arrayOf<Geometry*>({&f.cubeA}));
+        ASSERT_EQ(items(sel.shapeList), (std::vector<Shape*>{&f.cubeB, &f.cubeA}));
+        URchangeSelection record(&sel);
+
+        if (from == SelectionMode::Object) {
+            sel.clearSelection();
+        } else {
+            sel.setSelection(arrayOf<Geometry*>({&f.cubeA}));
+            sel.setSelectionMode(SelectionMode::Face);
+            sel.setSelection(arrayOf<Geometry*>({f.cubeA.faces[1]}));
+        }
+        ASSERT_TRUE(record.undo());
+        EXPECT_EQ(sel.mode, SelectionMode::Object);
+        EXPECT_EQ(items(sel.shapeList), (std::vector<Shape*>{&f.cubeB, &f.cubeA}));
+        ASSERT_TRUE(record.redo());
+        ASSERT_TRUE(record.undo());
+        EXPECT_EQ(items(sel.shapeList), (std::vector<Shape*>{&f.cubeB, &f.cubeA}));
+    }
+}
+
 TEST(SelectionRecord, ModeStaysWithoutToolAllowingItAndGuardRefusalChangesNothing)
 {
     SelectionScene f;

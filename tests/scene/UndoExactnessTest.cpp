@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -388,6 +389,9 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
 ::testing::AssertionResult undoRoundTrip(unsigned seed, int drawn)
 {
     Random random(seed);
+    // ZARN_UNDO_TRACE: each step and undo named as it runs, for a run that
+    // stops the process
+    const bool trace = std::getenv("ZARN_UNDO_TRACE") != nullptr;
     const int planned = drawn + 3;
     UndoScene f(seed, 4 * planned);
     const SceneModelSnapshot start(*f.scene);
@@ -409,6 +413,8 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
                                : k == planned - 1 ? named("Select All")
                                                   : drawStep(f, random);
         log.push_back(runStep(f, random, kind));
+        if (trace)
+            std::fprintf(stderr, "seed %u step %d: %s\n", seed, k, log.back().text.c_str());
         if (log.back().modelPushes < 0 || log.back().selectionPushes < 0)
             return failure("step " + std::to_string(k), ::testing::AssertionFailure() << "a stack lost records");
         ::testing::AssertionResult sound = soundShapes(f);
@@ -421,6 +427,8 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
     // undo all: per step its model records, then its selection records
     for (int k = int(log.size()) - 1; k >= 0; --k) {
         for (int32_t i = 0; i < log[size_t(k)].modelPushes; ++i) {
+            if (trace)
+                std::fprintf(stderr, "seed %u undoing step %d\n", seed, k);
             f.run(kUndo);
             ::testing::AssertionResult rebuilt = levelsAsRebuilt(f);
             if (!rebuilt)
@@ -442,6 +450,8 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
         for (int32_t i = 0; i < log[k].selectionPushes; ++i)
             f.run(kRedoSelection);
         for (int32_t i = 0; i < log[k].modelPushes; ++i) {
+            if (trace)
+                std::fprintf(stderr, "seed %u redoing step %zu\n", seed, k);
             f.run(kRedo);
             ::testing::AssertionResult rebuilt = levelsAsRebuilt(f);
             if (!rebuilt)
@@ -502,6 +512,22 @@ std::string runName(const ::testing::TestParamInfo<UndoRun>& info)
 }
 
 } // namespace
+
+// The long form, skipped unless asked for: ZARN_UNDO_SEEDS=a-b runs the long
+// run (ZARN_UNDO_STEPS steps, 200 unless set) of every seed from a to b.
+TEST(UndoExactnessSoak, LongRunsOfTheAskedSeeds)
+{
+    const char* seeds = std::getenv("ZARN_UNDO_SEEDS");
+    if (!seeds)
+        GTEST_SKIP() << "ZARN_UNDO_SEEDS=a-b asks for the runs";
+    const char* steps = std::getenv("ZARN_UNDO_STEPS");
+    const int longRun = steps ? std::atoi(steps) : 200;
+    char* rest = nullptr;
+    const unsigned long first = std::strtoul(seeds, &rest, 10);
+    const unsigned long last = rest && *rest == '-' ? std::strtoul(rest + 1, nullptr, 10) : first;
+    for (unsigned long seed = first; seed <= last; ++seed)
+        EXPECT_TRUE(undoRoundTrip(unsigned(seed), longRun)) << "seed " << seed;
+}
 
 TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
 {

@@ -70,3 +70,22 @@ TEST(EditSequences, SequencesOnceFoundUnsoundStaySound)
         EXPECT_TRUE(replayed) << f.seed;
     }
 }
+
+// The long run's sequences in this build, skipped unless asked for:
+// ZARN_EDIT_SOAK=n runs n per setting, numbered as edit_sequence_soak numbers
+// them (ZARN_EDIT_SOAK_LEVEL=l: only level l).
+TEST(EditSequencesSoak, LongRunSequences)
+{
+    const char* count = std::getenv("ZARN_EDIT_SOAK");
+    if (!count)
+        GTEST_SKIP() << "ZARN_EDIT_SOAK=n asks for the sequences";
+    const char* onlyLevel = std::getenv("ZARN_EDIT_SOAK_LEVEL");
+    for (int level = 0; level < 4; ++level) {
+        if (onlyLevel && std::atoi(onlyLevel) != level)
+            continue;
+        int perLevel[4] = {0, 0, 0, 0};
+        perLevel[level] = std::atoi(count);
+        for (const EditSequence& sequence : editSequences(1000000u + unsigned(level) * 100000u, perLevel, 12))
+            EXPECT_TRUE(runEditSequence(sequence));
+    }
+}

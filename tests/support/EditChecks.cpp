@@ -276,10 +276,16 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh, int ignored) : ignoredFlags(ig
         if (a.vertex != b.vertex || a.edge != b.edge || a.u != b.u || a.v != b.v || a.w != b.w)
             return ::testing::AssertionFailure() << "face corner " << i << " changed";
     }
+    // the message's stream formats each value afresh: hex is written out here
+    auto hex = [](int value) {
+        std::ostringstream text;
+        text << "0x" << std::hex << value;
+        return text.str();
+    };
     for (int i = 0; i < flags.count; ++i) {
         if (flags[i] != now.flags[i])
             return ::testing::AssertionFailure() << "element flags changed (element " << i << " in array order: "
-                                                 << std::hex << flags[i] << " -> " << now.flags[i] << ")";
+                                                 << hex(flags[i]) << " -> " << hex(now.flags[i]) << ")";
     }
     return ::testing::AssertionSuccess();
 }
