@@ -767,7 +767,8 @@ TEST_F(SceneOutliner, ScrollingHandsTheRowWidgetsOn)
     ASSERT_NE(lockedIcon, unlockedIcon);
 
     std::set<QObject*> seen;
-    int destroyed = 0;
+    // shared with the slots, which outlive this scope until the window goes
+    const auto destroyed = std::make_shared<int>(0);
     int mostInView = 0;
     for (int page = 0;; ++page) {
         SCOPED_TRACE(page);
@@ -786,7 +787,7 @@ TEST_F(SceneOutliner, ScrollingHandsTheRowWidgetsOn)
             EXPECT_EQ(widget->hidingButton->icon().cacheKey(), i % 5 == 0 ? hiddenIcon : shownIcon);
             EXPECT_EQ(widget->lockingButton->icon().cacheKey(), i % 3 == 0 ? lockedIcon : unlockedIcon);
             if (seen.insert(widget).second)
-                QObject::connect(widget, &QObject::destroyed, [&destroyed]() { ++destroyed; });
+                QObject::connect(widget, &QObject::destroyed, [destroyed]() { ++*destroyed; });
         }
         mostInView = std::max(mostInView, inView);
         if (bar->value() >= bar->maximum())
@@ -794,7 +795,7 @@ TEST_F(SceneOutliner, ScrollingHandsTheRowWidgetsOn)
         bar->setValue(bar->value() + bar->pageStep());
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(*destroyed, 0);
     EXPECT_LE(int(seen.size()), mostInView + 1);
 
     // a button of a row on the last page acts on that row's shape alone
