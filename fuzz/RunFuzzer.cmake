@@ -19,6 +19,8 @@ if(OPTIONS AND EXISTS ${OPTIONS})
   string(STRIP "${options}" options)
   separate_arguments(options UNIX_COMMAND "${options}")
 endif()
+# leaks of the system libraries' own error paths are not the target's
+set(ENV{LSAN_OPTIONS} "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt:print_suppressions=0")
 execute_process(
   COMMAND ${FUZZER} ${options} -runs=${RUNS} -max_total_time=${SECONDS} -seed=1 -timeout=20 -rss_limit_mb=2560
           -max_len=65536 -print_final_stats=1 -close_fd_mask=1 ${dictionary} -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
