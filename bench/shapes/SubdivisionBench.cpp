@@ -4,11 +4,21 @@
 // moved, and the resident memory the levels take. Each pair checks first that
 // both give the same level-3 positions.
 //
-// Equal terms: the allocator keeps its default settings on both sides; the
-// peers run alternating, in rounds; the build is timed from a prepared base
-// on both sides (Zarn's shape with its edges, OpenSubdiv's base topology) and
-// again with the base topology made inside the timing on both sides; the
-// memory of each side is measured in a fresh process of its own.
+// Equal terms: the allocator has the same settings on both sides (the
+// defaults, or whatever GLIBC_TUNABLES sets for the process: scripts/bench.sh
+// with ZARN_BENCH_MALLOC=nommap turns mmap and trimming off); the peers run
+// alternating, in rounds; the build is timed from a prepared base on both
+// sides (Zarn's shape with its edges, OpenSubdiv's base topology) and again
+// with the base topology made inside the timing on both sides; the memory of
+// each side is measured in a fresh process of its own.
+//
+// What each side builds: OpenSubdiv refines the topology of every level
+// uniformly (full topology on the last level too) and interpolates the
+// positions level by level with Far::PrimvarRefiner. Zarn builds its level
+// meshes with their stencils, maps and face copies, and places every level
+// vertex; neither side computes normals. A re-evaluation moves the base and
+// interpolates again (OpenSubdiv) or sweeps the stencils again and writes the
+// positions back into the level vertices (Zarn).
 
 #include <algorithm>
 #include <array>
@@ -107,7 +117,7 @@ void buildZarnLevels(Shape& shape)
 {
     shape.subdivision.clear();
     for (int L = 0; L < kLevels; ++L)
-        shape.subdivision.subdivide();
+        shape.subdivision.subdivide(false);
 }
 
 // OpenSubdiv primvar: a position.
@@ -345,6 +355,27 @@ void BM_ZarnReevaluate(benchmark::State& state)
     }
 }
 
+// The first evaluation after a build, timed alone (the build paused): what a
+// drag's first step costs on freshly built levels.
+void BM_ZarnFirstEvaluate(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    ShapePtr shape = makeShape(meshOfSize(n));
+    float scale = 1.0f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        buildZarnLevels(*shape);
+        scale = scale > 1.05f ? 1.0f : scale + 0.01f;
+        for (int i = 0; i < shape->vertices.count; ++i)
+            shape->vertices.data[i]->y *= scale;
+        state.ResumeTiming();
+        if (shape->subdivision.evaluateLevels(kLevels) != kLevels) {
+            state.SkipWithError("a level has no stencil table");
+            return;
+        }
+    }
+}
+
 void BM_OsdReevaluate(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -469,6 +500,7 @@ const bool registered = [] {
     registerPair<Fn>("BM_ZarnBuild", BM_ZarnBuild, "BM_OsdBuild", BM_OsdBuild);
     registerPair<Fn>("BM_ZarnBuildWithBase", BM_ZarnBuildWithBase, "BM_OsdBuildWithBase", BM_OsdBuildWithBase);
     registerPair<Fn>("BM_ZarnReevaluate", BM_ZarnReevaluate, "BM_OsdReevaluate", BM_OsdReevaluate);
+    registerPair<Fn>("BM_ZarnFirstEvaluate", BM_ZarnFirstEvaluate, "BM_ZarnReevaluate", BM_ZarnReevaluate);
     return true;
 }();
 
