@@ -252,6 +252,7 @@ void SubdivisionLevels::destroyLevelsAbove(int keep)
 
 void SubdivisionLevels::clear()
 {
+    levelsBehind = false;
     destroyLevelsAbove(0);
     levels.clear();
     if (base)
@@ -269,6 +270,8 @@ void SubdivisionLevels::tearDown()
     }
     levels.clear();
     faceCopies.clear();
+    patchedFaces.clear();
+    lastUpdatePatched = false;
     currentLevel = 0;
     evaluationPositions = std::vector<float>();
     tableBase = std::vector<Vertex*>();
@@ -419,6 +422,7 @@ struct SubdivisionLevels::LevelBuild {
     int V = 0;
     int E = 0;
     int F = 0;
+    bool loose = false; // an edge without faces or a vertex without edges
     Vertex* const* sv = nullptr;
     Edge* const* se = nullptr;
     Face* const* sf = nullptr;
@@ -694,6 +698,7 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         if (e->faces.count == 0) {
             first->flags |= ElementFlags::Border;
             second->flags |= ElementFlags::Border;
+            b.loose = true;
         }
         if (e->key >= 0 && e->key < edgeMapCount)
             edgeMap[e->key].firstChild = first;
@@ -712,6 +717,7 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
     for (int i = 0; i < V; ++i) {
         if (b.valence[size_t(i)] < 2 || b.fixedVertex[size_t(i)])
             fixStencil(b.vertexPoint[size_t(i)], sv[i]);
+        b.loose = b.loose || b.valence[size_t(i)] == 0;
         sv[i]->mark = 0;
     }
     for (int k = 0; k < E; ++k) {
@@ -801,6 +807,7 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
         if (bits & ElementFlags::Crease)
             b.record->creasedEdges += 2;
     }
+    b.record->looseElements = b.loose;
     mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
 }
 
@@ -1035,6 +1042,9 @@ void SubdivisionLevels::buildFaceStencils(Face* parent, Face** children)
 
 void SubdivisionLevels::updateAfterEdit()
 {
+    levelsBehind = false;
+    lastUpdatePatched = false;
+    patchedFaces.clear();
     if (!base || !owner)
         return;
 
@@ -1079,6 +1089,7 @@ void SubdivisionLevels::computeLevelNormals()
 
 void SubdivisionLevels::rebuildFull()
 {
+    levelsBehind = false;
     if (!base || !owner)
         return;
     const int d = currentLevel;
