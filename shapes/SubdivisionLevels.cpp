@@ -700,6 +700,11 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
             second->flags |= ElementFlags::Border;
             b.loose = true;
         }
+        // the halves of a base edge (not of a cell's diagonal) and of its children
+        if (b.fromBase ? k < b.M->edges.count : (e->flags & kBaseEdgeChild) != 0) {
+            first->flags |= kBaseEdgeChild;
+            second->flags |= kBaseEdgeChild;
+        }
         if (e->key >= 0 && e->key < edgeMapCount)
             edgeMap[e->key].firstChild = first;
     }
@@ -824,15 +829,25 @@ void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
     }
     if (b.fromBase)
         tableBase.assign(b.sv, b.sv + b.V);
-    std::vector<float>& positions = evaluationPositions;
-    if (positions.size() < 3 * size_t(b.V + mesh->vertices.count))
-        positions.resize(3 * size_t(b.V + mesh->vertices.count));
-    for (int i = 0; i < b.V; ++i) {
-        positions[3 * size_t(i)] = b.sv[i]->x;
-        positions[3 * size_t(i) + 1] = b.sv[i]->y;
-        positions[3 * size_t(i) + 2] = b.sv[i]->z;
+    // the source's and the new level's places go where evaluateLevels keeps
+    // them (the base, then each level in turn), so that the first evaluation
+    // after the build finds its array grown and touched
+    size_t first = 0;
+    if (!b.fromBase && base && owner) {
+        first = 3 * size_t(owner->vertices.count);
+        for (int L = 1; L < levels.count && levels.data[L]->mesh != b.M; ++L)
+            first += 3 * size_t(levelMesh(L)->vertices.count);
     }
-    table.evaluate(positions.data(), mesh->vertices.data);
+    std::vector<float>& positions = evaluationPositions;
+    if (positions.size() < first + 3 * size_t(b.V + mesh->vertices.count))
+        positions.resize(first + 3 * size_t(b.V + mesh->vertices.count));
+    float* at = positions.data() + first;
+    for (int i = 0; i < b.V; ++i) {
+        at[3 * size_t(i)] = b.sv[i]->x;
+        at[3 * size_t(i) + 1] = b.sv[i]->y;
+        at[3 * size_t(i) + 2] = b.sv[i]->z;
+    }
+    table.evaluate(at, mesh->vertices.data);
     if (normals)
         mesh->recompute(true, false, -1);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -121,6 +122,11 @@ struct SubdivisionLevel {
 
 constexpr float kUntouchedDisplacement = 100000.0f;
 
+// The level edges that are children of a base edge (the runs that edgeMap
+// names) carry this bit, which ElementFlags leaves without meaning: the
+// partial rebuild moves them only by whole runs.
+constexpr uint16_t kBaseEdgeChild = 0x10;
+
 // Every displacement vector of a shape's levels filed by base face, taken
 // before an operation that rebuilds levels and applied again after it.
 struct DisplacementSnapshot {
@@ -173,6 +179,11 @@ struct LevelPatchLists {
     // Corners of affected faces with a face outside the affected ones, each
     // once: their level vertices keep their stencils and flags.
     Array<Vertex*> outsideCorners;
+    // Per level (entry k), where the removal left the face and edge arrays
+    // empty (null): child runs as (first, count), and edge positions. The
+    // stage after the merge closes them.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> faceHoles;
+    std::vector<std::vector<int32_t>> edgeHoles;
     // Entries of every level map before the patch's were appended: the base
     // elements at the last build, in their order then.
     int32_t mappedFaces = 0;
@@ -440,6 +451,7 @@ private:
     // the caller must rebuild everything instead.
     bool rebuildPartially();
     void buildPatchLevels(LevelPatchLists& lists);
+    void closeHoles(LevelPatchLists& lists);
     void refreshLevelMaps(LevelPatchLists& lists);
     void disposePatch(LevelPatchLists& lists);
     void refillFaceCopies();

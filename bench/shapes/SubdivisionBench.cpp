@@ -355,21 +355,23 @@ void BM_ZarnReevaluate(benchmark::State& state)
     }
 }
 
-// The first evaluation after a build, timed alone (the build paused): what a
-// drag's first step costs on freshly built levels.
+// The first evaluation after a build of a fresh shape, timed alone (the
+// build paused): what a drag's first step costs on freshly built levels.
 void BM_ZarnFirstEvaluate(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    ShapePtr shape = makeShape(meshOfSize(n));
-    float scale = 1.0f;
     for (auto _ : state) {
         state.PauseTiming();
+        ShapePtr shape = makeShape(meshOfSize(n));
         buildZarnLevels(*shape);
-        scale = scale > 1.05f ? 1.0f : scale + 0.01f;
         for (int i = 0; i < shape->vertices.count; ++i)
-            shape->vertices.data[i]->y *= scale;
+            shape->vertices.data[i]->y *= 1.01f;
         state.ResumeTiming();
-        if (shape->subdivision.evaluateLevels(kLevels) != kLevels) {
+        const int placed = shape->subdivision.evaluateLevels(kLevels);
+        state.PauseTiming();
+        shape.reset();
+        state.ResumeTiming();
+        if (placed != kLevels) {
             state.SkipWithError("a level has no stencil table");
             return;
         }
