@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QColor>
+#include <QPainter>
 #include <QMainWindow>
 #include <QApplication>
 #include <QStatusBar>
@@ -83,7 +84,7 @@ QPalette stylePalette(const QPalette& start, const ColourStyle& s)
 }
 
 QString styleSheetText(const ColourStyle& s, const QString& dropdownArrow, const QString& closeButton,
-                       const QString& floatButton, const QString& scrollHandle)
+                       const QString& floatButton, const QString& scrollHandle, const QString& checkTick)
 {
     const QString W = colourName(s.window);
     const QString L = colourName(s.light);
@@ -119,7 +120,11 @@ QString styleSheetText(const ColourStyle& s, const QString& dropdownArrow, const
              "margin:1 5 1 1;width:11px; height:11px;}";
     sheet += "QCheckBox::indicator:hover, QTZ_CustomMenu::indicator:hover {background-color: "
              "palette(alternate-base);}";
-    sheet += "QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked {background-color: palette(text);}";
+    // a tick on the box; without its image, the box filled
+    if (checkTick.isEmpty())
+        sheet += "QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked {background-color: palette(text);}";
+    else
+        sheet += "QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked {image: url(" + checkTick + ");}";
     sheet += "QAbstractScrollArea {border: none; border-radius:2px;}";
     sheet += "QTreeWidget, QListWidget {border: none; border-radius:2px;padding:4 1 4 1;background-color:palette(base);}";
     sheet += "QDockWidget {titlebar-close-icon: url(" + closeButton + "); titlebar-normal-icon: url(" + floatButton +
@@ -154,14 +159,39 @@ QImage tintImage(const QImage& image, const ByteColour& colour)
     return tinted;
 }
 
-QString saveTintedImage(const QString& resource, const ByteColour& colour, const String& folder)
+namespace {
+
+// The tick of a checked box in the colour, on a transparent 22 x 22 image
+// (twice the box, so that it stays sharp at a device-pixel ratio of 2).
+QImage checkTickImage(const ByteColour& colour)
+{
+    QImage image(22, 22, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(colour.r, colour.g, colour.b), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF stroke[] = {{3.5, 11.5}, {8.5, 16.5}, {18.5, 5.0}};
+    painter.drawPolyline(stroke, 3);
+    return image;
+}
+
+// Saves the image as a new PNG in folder; the path, which names no file when
+// the image is empty or saving failed.
+QString saveTempImage(const QImage& image, const String& folder)
 {
     const String path = uniqueTempFileName(folder, String("png"));
     const QString name = QString::fromUtf8(path.text());
-    QImage image(resource);
     if (!image.isNull())
-        tintImage(image, colour).save(name, "PNG");
+        image.save(name, "PNG");
     return name;
+}
+
+} // namespace
+
+QString saveTintedImage(const QString& resource, const ByteColour& colour, const String& folder)
+{
+    const QImage image(resource);
+    return saveTempImage(image.isNull() ? image : tintImage(image, colour), folder);
 }
 
 namespace {
@@ -202,7 +232,7 @@ void applyColourStyle(QMainWindow* mainWindow, const String& userDataFolder, con
     QApplication::setPalette(palette);
 
     // the recoloured images; without a data folder the rules name no file
-    QString arrow, close, floating, handle;
+    QString arrow, close, floating, handle, tick;
     if (!userDataFolder.isEmpty()) {
         const String temp = userDataFolder + "Temp/";
         makeDirectoryPath(temp);
@@ -210,9 +240,10 @@ void applyColourStyle(QMainWindow* mainWindow, const String& userDataFolder, con
         close = saveTintedImage(QStringLiteral(":/img/window_close_button.png"), s.titleText, temp);
         floating = saveTintedImage(QStringLiteral(":/img/window_float_button.png"), s.titleText, temp);
         handle = saveTintedImage(QStringLiteral(":/img/scroller_handle.png"), s.light, temp);
+        tick = saveTempImage(checkTickImage(s.text), temp);
     }
 
     mainWindow->setStyleSheet(styleSheetText(s, styleSheetPath(arrow), styleSheetPath(close),
-                                             styleSheetPath(floating), styleSheetPath(handle)));
+                                             styleSheetPath(floating), styleSheetPath(handle), styleSheetPath(tick)));
     mainWindow->update();
 }

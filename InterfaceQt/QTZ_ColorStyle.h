@@ -58,9 +58,11 @@ QString colourName(const ByteColour& colour);
 // The palette from start with the style's colours in every colour group.
 QPalette stylePalette(const QPalette& start, const ColourStyle& style);
 // The style sheet of the main window, with the paths of the recoloured
-// drop-down arrow, dock close and float buttons and scroll handle.
+// drop-down arrow, dock close and float buttons and scroll handle, and of
+// the tick of checked boxes (none: a checked box is filled in the text
+// colour).
 QString styleSheetText(const ColourStyle& style, const QString& dropdownArrow, const QString& closeButton,
-                       const QString& floatButton, const QString& scrollHandle);
+                       const QString& floatButton, const QString& scrollHandle, const QString& checkTick);
 // The image with every pixel's colour replaced, its alpha kept.
 QImage tintImage(const QImage& image, const ByteColour& colour);
 // Recolours the resource image and saves it as a new PNG in folder; the
@@ -68,7 +70,7 @@ QImage tintImage(const QImage& image, const ByteColour& colour);
 QString saveTintedImage(const QString& resource, const ByteColour& colour, const String& folder);
 
 // Sets the shared colours, the palette of the main window, its status bar
-// and the application, and the style sheet on the main window, whose four
+// and the application, and the style sheet on the main window, whose five
 // images are written into userDataFolder + "Temp/" (not at all when the
 // folder text is empty).
 void applyColourStyle(QMainWindow* mainWindow, const String& userDataFolder, const float colours[8][3]);

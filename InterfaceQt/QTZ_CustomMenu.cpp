@@ -19,6 +19,10 @@
 
 namespace {
 
+// The gap kept between the end of a shortcut text and the entry's right
+// edge, as the toolkit's own menu items keep.
+constexpr int32_t shortcutRightMargin = 14;
+
 QPoint rounded(const QPointF& point)
 {
     return QPoint(qRound(point.x()), qRound(point.y()));
@@ -121,8 +125,9 @@ void QTZ_CustomMenu::relayout()
         if (entry.optionAction)
             hasOptionBox = true;
     }
-    shortcutColumnWidth = shortcutMax;
-    width += shortcutMax;
+    // the style ends the column at the entry's edge: it gets a margin there
+    shortcutColumnWidth = shortcutMax > 0 ? shortcutMax + shortcutRightMargin : 0;
+    width += shortcutColumnWidth;
 
     int32_t y = 0;
     for (int32_t i = 0; i < entries.count; ++i) {

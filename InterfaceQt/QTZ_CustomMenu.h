@@ -44,7 +44,7 @@ public:
     Array<MenuEntry> entries;
     Array<MenuItem> items;
     int32_t highlighted = -1;
-    int32_t shortcutColumnWidth = 0;
+    int32_t shortcutColumnWidth = 0; // the widest shortcut text and its right margin; 0 without one
     Array<QTZ_MenuAction*> actions; // every action and option action added
     QTZ_CustomMenu* parentMenu = nullptr;
     QTZ_CustomMenuBar* menuBar = nullptr;

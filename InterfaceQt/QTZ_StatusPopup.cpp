@@ -1,6 +1,5 @@
 #include "InterfaceQt/QTZ_StatusPopup.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -34,10 +33,10 @@ void QTZ_StatusPopup::showText(const String& text)
 
 void QTZ_StatusPopup::place()
 {
-    const QWidget* active = QApplication::activeWindow();
-    if (!active)
-        return;
-    move(left, active->height() - label->height() - bottomMargin);
+    // the main window's bottom, whichever window is active (none after a
+    // file dialog closed, the dialog itself while it closes)
+    if (const QWidget* window = parentWidget())
+        move(left, window->height() - label->height() - bottomMargin);
 }
 
 void QTZ_StatusPopup::resizeEvent(QResizeEvent*)

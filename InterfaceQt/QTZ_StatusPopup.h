@@ -25,8 +25,8 @@ public:
 
     // Shows text for five seconds.
     void showText(const String& text);
-    // Places the popup above the bottom of the active window; keeps its
-    // place when the application has none.
+    // Places the popup above the bottom of the main window, whatever
+    // window is active.
     void place();
 
     // The main window forwards its resize events here while the popup shows.

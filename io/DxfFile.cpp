@@ -621,7 +621,9 @@ void writeFaces(DxfOutput& out, const DxfShape& dxf)
         const int32_t n = face.corners.count;
         if (n < 3)
             continue;
-        if (n <= 4) {
+        // a face with holes goes out as triangles with the holes open, as a
+        // larger one does
+        if (n <= 4 && face.holes.count == 0) {
             const Point3D* corners[4];
             for (int32_t k = 0; k < 4; ++k)
                 corners[k] = &dxf.at(face.corners[k < n ? k : 2].vertex->mark);

@@ -453,7 +453,6 @@ private:
             startShape();
         const uint32_t entry = doubles ? 24 : 12;
         const uint32_t n = chunkSize / entry;
-        std::printf(doubles ? "%i dCoords" : "%i coords", int(n));
         for (uint32_t i = 0; i < n; ++i) {
             Point3D p;
             if (doubles) {
@@ -478,13 +477,10 @@ private:
         if (!current)
             startShape();
         const uint32_t n = chunkSize / 12;
-        std::printf("%i coords", int(n));
-        std::printf("%i texture verts", int(n));
         for (uint32_t i = 0; i < n; ++i) {
             const float u = f32();
             const float v = f32();
             const float w = f32();
-            std::printf("t coords %f, %f, %f", double(u), double(v), double(w));
             texture.emplace_back(u, v, w);
         }
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unordered_set>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
+#include "platform/ReaderProcess.h"
 #include "platform/SceneExchange.h"
+#include "platform/SceneExchangeStream.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneFileFormats.h"
@@ -65,15 +68,38 @@ bool isRegularFile(const String& path)
     return !path.isEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.text()), error);
 }
 
+// A point of a file whose points hold up the axis given (0 X, 1 Y, 2 Z,
+// sign 1 or -1) turned so that this axis points along Y; Z up is the inverse
+// of the export's "Convert To Y Up".
+Point3D upright(const Point3D& p, int32_t axis, int32_t sign)
+{
+    switch (axis * sign) {
+    case 2: return fromYUp(p);
+    case -2: return Point3D(p.x, -p.z, p.y);
+    case -1: return Point3D(p.x, -p.y, -p.z);
+    default: break;
+    }
+    if (axis == 0)
+        return sign > 0 ? Point3D(-p.y, p.x, p.z) : Point3D(p.y, -p.x, p.z);
+    return p;
+}
+
 class FbxImport
 {
 public:
-    FbxImport(const String& path, Scene& scene, SceneContents& contents)
+    FbxImport(const String& path, Scene& scene, SceneContents& contents, int32_t upAxis, int32_t upAxisSign)
         : scene(scene), contents(contents), folder(path.folderPath())
     {
         SceneApplicationManager& options = *scene.applicationManager;
         scale = options.getFloatOption(kFbxOptions, "Import Scale Factor");
-        yUp = options.getBoolOption(kFbxOptions, "Convert To Y Up");
+        // the axis the file declares decides; "Convert To Y Up" reads a file
+        // that declares none as Z up
+        if (upAxis >= 0 && upAxis <= 2) {
+            axis = upAxis;
+            sign = upAxisSign < 0 ? -1 : 1;
+        } else {
+            axis = options.getBoolOption(kFbxOptions, "Convert To Y Up") ? 2 : 1;
+        }
     }
 
     void node(ExchangeNode& node)
@@ -95,7 +121,8 @@ private:
     SceneContents& contents;
     String folder;
     float scale = 1.0f;
-    bool yUp = true;
+    int32_t axis = 1;
+    int32_t sign = 1;
 
     // The last material of the scene's list, then of those this import made,
     // with exactly that name.
@@ -163,8 +190,7 @@ private:
             const ExchangeVector3 p = node.transform(mesh.controlPoints[k]);
             Point3D position(finiteOrZero(toFloat(p[0]) * scale), finiteOrZero(toFloat(p[1]) * scale),
                              finiteOrZero(toFloat(p[2]) * scale));
-            if (yUp)
-                position = fromYUp(position);
+            position = upright(position, axis, sign);
             Vertex* vertex = new (ObjectPool<Vertex>::allocate()) Vertex(position.x, position.y, position.z);
             vertex->mark = int32_t(k);
             local.append(vertex);
@@ -371,30 +397,43 @@ public:
             materialIndex.direct.push_back(int32_t(m));
         int32_t sharedZero = -1; // the (0, 0) entry of faces without a link
         std::vector<int32_t> corners;
+        std::vector<int32_t> pieces;
+        std::vector<std::array<int32_t, 2>> pieceSides; // inside faces with holes
         for (int32_t f = 0; f < shape.faces.count; ++f) {
             const Face* face = shape.faces[f];
             const int32_t mark = face->mark;
             const Face* proxyFace = mark >= 0 && size_t(mark) < proxyFaces.size() ? proxyFaces[size_t(mark)] : nullptr;
-            if (proxyFace && proxyFace->corners.count < face->corners.count)
+            if (proxyFace && (proxyFace->corners.count < face->corners.count || proxyFace->holes.count != face->holes.count))
                 proxyFace = nullptr;
-            corners.clear();
-            for (int32_t c = 0; c < face->corners.count; ++c) {
-                corners.push_back(face->corners[c].vertex->mark);
-                if (!hasProxy)
-                    continue;
-                const Vertex* proxyVertex = proxyFace ? proxyFace->corners[c].vertex : nullptr;
-                if (proxyVertex && proxyVertex->mark >= 0 && size_t(proxyVertex->mark) < uvs.direct.size()) {
-                    uvs.index.push_back(proxyVertex->mark);
-                } else {
-                    if (sharedZero < 0) {
-                        sharedZero = int32_t(uvs.direct.size());
-                        uvs.direct.push_back({0.0, 0.0});
+            // the formats have no holes: a face with holes goes out as pieces
+            holeFreePieces(*face, pieces);
+            const int32_t material = materialPosition(face->material);
+            for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1) {
+                corners.clear();
+                for (int32_t s = 1; s <= pieces[k]; ++s) {
+                    const int32_t local = pieces[k + size_t(s)];
+                    corners.push_back(cornerAt(*face, local)->vertex->mark);
+                    if (face->holes.count > 0 && s > 1)
+                        pieceSides.push_back({corners[corners.size() - 2], corners.back()});
+                    if (!hasProxy)
+                        continue;
+                    const FaceCorner* proxyCorner = proxyFace ? cornerAt(*proxyFace, local) : nullptr;
+                    const Vertex* proxyVertex = proxyCorner ? proxyCorner->vertex : nullptr;
+                    if (proxyVertex && proxyVertex->mark >= 0 && size_t(proxyVertex->mark) < uvs.direct.size()) {
+                        uvs.index.push_back(proxyVertex->mark);
+                    } else {
+                        if (sharedZero < 0) {
+                            sharedZero = int32_t(uvs.direct.size());
+                            uvs.direct.push_back({0.0, 0.0});
+                        }
+                        uvs.index.push_back(sharedZero);
                     }
-                    uvs.index.push_back(sharedZero);
                 }
+                if (face->holes.count > 0)
+                    pieceSides.push_back({corners.back(), corners.front()});
+                mesh.addPolygon(corners);
+                materialIndex.index.push_back(material);
             }
-            mesh.addPolygon(corners);
-            materialIndex.index.push_back(materialPosition(face->material));
             progress.update(++facesDone);
         }
         mesh.materials = std::move(materialIndex);
@@ -416,6 +455,15 @@ public:
                 continue;
             mesh.edges.push_back({a, b});
             smoothing.direct.push_back(edge->flags & ElementFlags::Crease ? 0 : 1);
+        }
+        // the sides between pieces of a face are smooth
+        for (const std::array<int32_t, 2>& side : pieceSides) {
+            const uint64_t key = (uint64_t(uint32_t(std::min(side[0], side[1]))) << 32)
+                                 | uint32_t(std::max(side[0], side[1]));
+            if (side[0] == side[1] || !seen.insert(key).second)
+                continue;
+            mesh.edges.push_back(side);
+            smoothing.direct.push_back(1);
         }
         mesh.smoothing = std::move(smoothing);
         mesh.generateNormals();
@@ -457,6 +505,9 @@ void exportExchangeScene(Scene& scene, bool selectedOnly, const String& path, Ex
     if (!std::isfinite(scale))
         scale = 1.0f;
     const bool yUp = options.getBoolOption(kFbxOptions, "Convert To Y Up");
+    // converted points are (x, -z, y): they hold Z up
+    file.upAxis = yUp ? 2 : 1;
+    file.upAxisSign = 1;
 
     Array<Material*> materials;
     {
@@ -521,9 +572,10 @@ bool writeFbx(std::FILE* file, const String& path, Scene& scene, bool selectedOn
     return true;
 }
 
-void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents)
+void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents, int32_t upAxis,
+                   int32_t upAxisSign)
 {
-    FbxImport import(path, scene, contents);
+    FbxImport import(path, scene, contents, upAxis, upAxisSign);
     // depth first in order, without recursion: a file may nest deeply
     std::vector<ExchangeNode*> pending{&node};
     while (!pending.empty()) {
@@ -541,7 +593,7 @@ void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, 
     ProgressReport progress(String("Importing ") + path.fileName(), int64_t(file.root.children.size()));
     for (size_t c = 0; c < file.root.children.size(); ++c) {
         if (file.root.children[c])
-            importFbxNode(*file.root.children[c], path, scene, contents);
+            importFbxNode(*file.root.children[c], path, scene, contents, file.upAxis, file.upAxisSign);
         progress.update(int64_t(c) + 1);
     }
 }
@@ -561,13 +613,44 @@ bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Sc
     return true;
 }
 
+bool readExchangeSceneApart(const String& path, const String& programFolder, ExchangeScene& file, String& reason)
+{
+    std::error_code error;
+    const std::filesystem::path where(path.text());
+    if (path.isEmpty() || !std::filesystem::is_regular_file(where, error)) {
+        reason = "The file could not be opened";
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(where, error);
+    const ReaderLimits limits = readerLimitsFor(error ? 0 : uint64_t(size));
+    const String program = programFolder + kExchangeReaderProgram;
+    std::vector<unsigned char> answer;
+    std::string why;
+    if (!runReaderProcess({program.text(), std::to_string(limits.memoryBytes), path.text()}, limits, answer, why)) {
+        reason = String(why.c_str());
+        return false;
+    }
+    switch (decodeExchangeAnswer(answer.data(), answer.size(), file, why)) {
+    case ExchangeAnswer::Scene:
+        return true;
+    case ExchangeAnswer::Refused:
+        reason = String(why.c_str());
+        return false;
+    case ExchangeAnswer::Damaged:
+        break;
+    }
+    reason = String(("The file could not be read: its reader's answer is damaged (" + why + ")").c_str());
+    return false;
+}
+
 bool importFbx(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(path, bytes, reason)) {
+    ExchangeScene file;
+    if (!readExchangeSceneApart(path, scene.applicationManager->executableFolder, file, reason)) {
         std::printf("\nCall to FbxImporter::Initialize() failed.\n");
         std::printf("\nError returned: %s\n\n", reason.text());
         return false;
     }
-    return readFbxBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
+    importExchangeScene(file, path, scene, contents);
+    return true;
 }

@@ -14,11 +14,14 @@
 #include "core/ElementFlags.h"
 #include "core/StatusReporter.h"
 #include "mesh/Edge.h"
+#include "mesh/Face.h"
+#include "mesh/Vertex.h"
 #include "scene/Scene.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
+#include "shapes/SubdivisionLevels.h"
 
 namespace fs = std::filesystem;
 
@@ -247,4 +250,76 @@ void ProgressReport::finish()
     finished = true;
     if (statusReporter)
         statusReporter->report(text, 100);
+}
+
+const FaceCorner* cornerAt(const Face& face, int32_t local)
+{
+    if (local < 0)
+        return nullptr;
+    if (local < face.corners.count)
+        return &face.corners[local];
+    local -= face.corners.count;
+    for (int32_t h = 0; h < face.holes.count; ++h) {
+        if (local < face.holes[h].corners.count)
+            return &face.holes[h].corners[local];
+        local -= face.holes[h].corners.count;
+    }
+    return nullptr;
+}
+
+void holeFreePieces(const Face& face, std::vector<int32_t>& pieces)
+{
+    pieces.clear();
+    if (face.holes.count == 0) {
+        pieces.push_back(face.corners.count);
+        for (int32_t c = 0; c < face.corners.count; ++c)
+            pieces.push_back(c);
+        return;
+    }
+    // local numbers by vertex (the first corner of a vertex met twice)
+    std::map<Vertex*, int32_t> local;
+    std::vector<std::pair<Vertex*, int32_t>> saved;
+    int32_t count = 0;
+    forEachCorner(face, [&](const FaceCorner& corner) {
+        local.emplace(corner.vertex, count++);
+        saved.emplace_back(corner.vertex, corner.vertex->mark);
+    });
+
+    // the division of a copy, so that the mesh's edges and the face's kept
+    // division stay as they are
+    Face copy(face);
+    copy.normal = face.normal;
+    {
+        HoleCells cells;
+        if (cells.divide(&copy)) {
+            const HoleCells::Division* division = cells.find(&copy);
+            bool whole = division != nullptr;
+            for (int32_t i = 0; whole && i < division->cellCount; ++i) {
+                const Face& cell = cells.cells[size_t(division->firstCell + i)];
+                pieces.push_back(cell.corners.count);
+                for (int32_t c = 0; c < cell.corners.count && whole; ++c) {
+                    const auto found = local.find(cell.corners[c].vertex);
+                    whole = found != local.end();
+                    pieces.push_back(whole ? found->second : -1);
+                }
+            }
+            if (whole)
+                return;
+            pieces.clear();
+        }
+    }
+
+    // the tessellation, in local numbers through the vertex marks
+    for (const auto& [vertex, number] : local)
+        vertex->mark = number;
+    Array<int32_t> triangles;
+    copy.triangulate(triangles);
+    for (size_t i = saved.size(); i-- > 0;)
+        saved[i].first->mark = saved[i].second;
+    for (int32_t t = 0; t + 2 < triangles.count; t += 3) {
+        if (triangles[t] < 0 || triangles[t] >= count || triangles[t + 1] < 0 || triangles[t + 1] >= count
+            || triangles[t + 2] < 0 || triangles[t + 2] >= count)
+            continue;
+        pieces.insert(pieces.end(), {3, triangles[t], triangles[t + 1], triangles[t + 2]});
+    }
 }

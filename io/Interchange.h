@@ -14,6 +14,7 @@
 #include "core/String.h"
 #include "mesh/Geometry.h"
 
+class Face;
 class InnerShape;
 class Material;
 class Scene;
@@ -21,6 +22,7 @@ class Shape;
 class ShapeInstance;
 class Vertex;
 
+struct FaceCorner;
 struct SceneContents;
 
 // Writes path atomically through write (a format's writer onto the open
@@ -62,6 +64,16 @@ Array<Material*> exportMaterials(Scene& scene, bool selectedOnly);
 // Scene (x, y, z) as written to a Y-up file: (x, -z, y); and back.
 Point3D toYUp(const Point3D& point);
 Point3D fromYUp(const Point3D& point);
+
+// How a writer of a format without holes writes a face: as pieces without
+// holes that cover it with its holes open, the cells of its level-1 division
+// (HoleCells), else the triangles of its tessellation; a face without holes
+// is one piece of its own corners. Flat: each piece's corner count, then its
+// corners' local numbers (the outer contour's corners first, then each
+// hole's, in order: see cornerAt). Vertex marks are kept.
+void holeFreePieces(const Face& face, std::vector<int32_t>& pieces);
+// The corner of a face by its local number; null beyond the last.
+const FaceCorner* cornerAt(const Face& face, int32_t local);
 
 // Dissolves the edges of shape that join a listed pair of vertices (either
 // way round) and have two faces, merging the faces on both sides; an edge

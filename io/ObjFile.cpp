@@ -25,6 +25,7 @@
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
 #include "shapes/TextureProxy.h"
 
 const char* const objNotTextMessage = "not a text file";
@@ -619,13 +620,8 @@ struct ObjBuild {
 
 // --- Writing -----------------------------------------------------------------
 
-void appendFixed(std::string& out, float value)
-{
-    char buffer[64];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, double(finiteOrZero(value)), std::chars_format::fixed, 6);
-    out.append(buffer, result.ptr);
-}
+// A coordinate in the shortest form that reads back as the same float.
+void appendCoordinate(std::string& out, float value) { appendShortestNumber(out, finiteOrZero(value)); }
 
 void appendInt(std::string& out, int64_t value)
 {
@@ -912,22 +908,22 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
             vertex->mark = v;
             const Point3D p = exportPosition(chosen, *vertex);
             text += "v ";
-            appendFixed(text, p.x * scale);
+            appendCoordinate(text, p.x * scale);
             text += ' ';
-            appendFixed(text, p.y * scale);
+            appendCoordinate(text, p.y * scale);
             text += ' ';
-            appendFixed(text, p.z * scale);
+            appendCoordinate(text, p.z * scale);
             text += '\n';
             out.flushIfFull();
         }
         auto normalLine = [&](const Point3D& direction) {
             const Point3D n = exportDirection(chosen, direction);
             text += "vn ";
-            appendFixed(text, n.x);
+            appendCoordinate(text, n.x);
             text += ' ';
-            appendFixed(text, n.y);
+            appendCoordinate(text, n.y);
             text += ' ';
-            appendFixed(text, n.z);
+            appendCoordinate(text, n.z);
             text += '\n';
         };
         const bool perCorner = !chosen.instance && mesh.cornerNormals.count > 0;
@@ -940,6 +936,12 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                     normalLine(has ? mesh.cornerNormals[f][c] : face->normal);
                     ++normalsWritten;
                 }
+                // the corners of holes take the face's normal
+                for (int32_t h = 0; h < face->holes.count; ++h)
+                    for (int32_t c = 0; c < face->holes[h].corners.count; ++c) {
+                        normalLine(face->normal);
+                        ++normalsWritten;
+                    }
                 out.flushIfFull();
             }
         } else {
@@ -960,9 +962,9 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                     Vertex* vertex = proxy->vertices[v];
                     vertex->mark = int32_t(++textureCount);
                     text += "vt ";
-                    appendFixed(text, vertex->x);
+                    appendCoordinate(text, vertex->x);
                     text += ' ';
-                    appendFixed(text, vertex->y);
+                    appendCoordinate(text, vertex->y);
                     text += '\n';
                     out.flushIfFull();
                 }
@@ -985,7 +987,8 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                             ? 1
                             : 0;
         }
-        int64_t cornerNormal = normalBase;
+        int64_t cornerNormal = normalBase; // the last normal of the faces before
+        std::vector<int32_t> pieces;
         for (int32_t f = 0; f < mesh.faces.count; ++f) {
             Face* face = mesh.faces[f];
             Material* material = face->material ? face->material : defaultMaterial;
@@ -994,21 +997,34 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                 if (libraryWritten && material)
                     text += "usemtl " + materialNameForFile(material) + "\n";
             }
-            text += "f ";
+            // OBJ has no holes: a face with holes goes out as pieces, each
+            // corner with its own texture coordinates and normal
+            holeFreePieces(*face, pieces);
             const Face* proxyFace = face->key == 1 ? links[size_t(face->mark)].proxyFace : nullptr;
-            for (int32_t c = 0; c < face->corners.count; ++c) {
-                const int64_t vertexNumber = vertexBase + face->corners[c].vertex->mark + 1;
-                const int64_t normalNumber =
-                    perCorner ? ++cornerNormal : normalBase + face->corners[c].vertex->mark + 1;
-                appendInt(text, vertexNumber);
-                text += '/';
-                if (proxyFace)
-                    appendInt(text, proxyFace->corners[c].vertex->mark);
-                text += '/';
-                appendInt(text, normalNumber);
-                text += ' ';
+            if (proxyFace && proxyFace->holes.count != face->holes.count)
+                proxyFace = nullptr;
+            int32_t localCorners = 0;
+            for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1) {
+                text += "f ";
+                for (int32_t s = 1; s <= pieces[k]; ++s) {
+                    const int32_t local = pieces[k + size_t(s)];
+                    const FaceCorner* corner = cornerAt(*face, local);
+                    const FaceCorner* proxyCorner = proxyFace ? cornerAt(*proxyFace, local) : nullptr;
+                    const int64_t vertexNumber = vertexBase + corner->vertex->mark + 1;
+                    const int64_t normalNumber =
+                        perCorner ? cornerNormal + local + 1 : normalBase + corner->vertex->mark + 1;
+                    appendInt(text, vertexNumber);
+                    text += '/';
+                    if (proxyCorner)
+                        appendInt(text, proxyCorner->vertex->mark);
+                    text += '/';
+                    appendInt(text, normalNumber);
+                    text += ' ';
+                }
+                text += '\n';
             }
-            text += '\n';
+            forEachCorner(*face, [&](const FaceCorner&) { ++localCorners; });
+            cornerNormal += localCorners;
             out.flushIfFull();
         }
         vertexBase += mesh.vertices.count;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/ElementFlags.h"
 #include "io/Interchange.h"
@@ -201,17 +202,25 @@ void RibWriter::writeShape(const ExportShape& shape)
                 use(triangles[k]);
             out << "]\n";
         } else {
+            // a face with holes as the cells its subdivision divides it into,
+            // so that the surface keeps its holes open
+            std::vector<int32_t> pieces;
             out << "SubdivisionMesh \"catmull-clark\" [";
             for (int32_t f = 0; f < mesh.faces.count; ++f)
-                if (mesh.faces[f]->material == groups[g])
-                    out.integer(mesh.faces[f]->corners.count) << " ";
+                if (mesh.faces[f]->material == groups[g]) {
+                    holeFreePieces(*mesh.faces[f], pieces);
+                    for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1)
+                        out.integer(pieces[k]) << " ";
+                }
             out << "] [";
             for (int32_t f = 0; f < mesh.faces.count; ++f) {
                 const Face& face = *mesh.faces[f];
                 if (face.material != groups[g])
                     continue;
-                for (int32_t c = 0; c < face.corners.count; ++c)
-                    use(face.corners[c].vertex->mark);
+                holeFreePieces(face, pieces);
+                for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1)
+                    for (int32_t s = 1; s <= pieces[k]; ++s)
+                        use(cornerAt(face, pieces[k + size_t(s)])->vertex->mark);
                 out.flushIfFull();
             }
             out << "]\n[\"interpolateboundary\" ";

@@ -36,8 +36,11 @@ const char kHeader[] = "Zarn 2 exported STL";
 
 // Joins corners into vertices: a corner takes the first vertex made whose
 // three coordinates each lie within the tolerance of its own (equal ones
-// with tolerance 0). Points are kept in cells of the tolerance's size, so a
-// match lies in the corner's cell or one of its 26 neighbours.
+// with tolerance 0). Points are kept in cells twice the tolerance wide, so a
+// match lies in at most two cells along each axis: the eight (at most)
+// that the box of the tolerance about the corner meets. A vertex equal to the
+// corner is the only one near it (any other lies farther than the tolerance
+// from it), so an equal one in the corner's own cell ends the search.
 class MergeGrid
 {
 public:
@@ -49,12 +52,25 @@ public:
     {
         int64_t cell[3];
         cellOf(p, cell);
-        const int reach = tolerance > 0.0 ? 1 : 0;
+        for (int32_t v = headOf(hashOf(cell)); v >= 0; v = next[size_t(v)]) {
+            const float* q = &points[size_t(v) * 3];
+            if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2])
+                return v;
+        }
+        if (tolerance == 0.0)
+            return -1;
+        int64_t low[3], high[3];
+        for (int k = 0; k < 3; ++k) {
+            // the cells that [p - t, p + t] meets, with room for rounding
+            const double at = double(p[k]) / (2.0 * tolerance);
+            low[k] = clampCell(std::floor(at - 0.5 - 1e-9));
+            high[k] = clampCell(std::floor(at + 0.5 + 1e-9));
+        }
         int32_t best = -1;
-        for (int dx = -reach; dx <= reach; ++dx)
-            for (int dy = -reach; dy <= reach; ++dy)
-                for (int dz = -reach; dz <= reach; ++dz) {
-                    const int64_t key[3] = {cell[0] + dx, cell[1] + dy, cell[2] + dz};
+        int64_t key[3];
+        for (key[0] = low[0]; key[0] <= high[0]; ++key[0])
+            for (key[1] = low[1]; key[1] <= high[1]; ++key[1])
+                for (key[2] = low[2]; key[2] <= high[2]; ++key[2])
                     for (int32_t v = headOf(hashOf(key)); v >= 0; v = next[size_t(v)]) {
                         if (best >= 0 && v > best)
                             continue;
@@ -62,7 +78,6 @@ public:
                         if (near(p, q))
                             best = v;
                     }
-                }
         return best;
     }
 
@@ -136,22 +151,26 @@ private:
         return true;
     }
 
+    static int64_t clampCell(double q)
+    {
+        if (!(q > -1e15 && q < 1e15))
+            q = q > 0 ? 1e15 : -1e15;
+        return int64_t(q);
+    }
+
     void cellOf(const float p[3], int64_t cell[3]) const
     {
-        for (int k = 0; k < 3; ++k) {
-            double q = tolerance > 0.0 ? std::floor(double(p[k]) / tolerance) : 0.0;
-            if (!(q > -1e15 && q < 1e15))
-                q = q > 0 ? 1e15 : -1e15;
-            cell[k] = int64_t(q);
+        if (tolerance > 0.0) {
+            for (int k = 0; k < 3; ++k)
+                cell[k] = clampCell(std::floor(double(p[k]) / (2.0 * tolerance)));
+            return;
         }
-        if (tolerance == 0.0) {
-            // exact matching: the cell is the point itself (-0 as 0)
-            for (int k = 0; k < 3; ++k) {
-                const float value = p[k] + 0.0f;
-                uint32_t bits;
-                std::memcpy(&bits, &value, sizeof bits);
-                cell[k] = int64_t(bits);
-            }
+        // exact matching: the cell is the point itself (-0 as 0)
+        for (int k = 0; k < 3; ++k) {
+            const float value = p[k] + 0.0f;
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            cell[k] = int64_t(bits);
         }
     }
 
@@ -283,8 +302,8 @@ bool readBinary(const unsigned char* data, size_t size, StlBuild& build, Progres
             corners[c] = build.vertexFor(point, normal);
         }
         build.addTriangle(corners);
-        const size_t attribute = size_t(bytes[48]) | size_t(bytes[49]) << 8;
-        at += kRecordSize + attribute;
+        // the attribute word (bytes 48-49) is no length: colour files fill it
+        at += kRecordSize;
         if ((record & 1023) == 0)
             progress.update(int64_t(at < size ? at : size));
     }

@@ -12,6 +12,13 @@ void appendNumber(std::string& out, double value, int precision)
     out.append(buffer, written.ptr);
 }
 
+void appendShortestNumber(std::string& out, float value)
+{
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr);
+}
+
 std::string formatNumber(double value, int precision)
 {
     std::string text;

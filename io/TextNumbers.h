@@ -12,6 +12,10 @@
 std::string formatNumber(double value, int precision = 6);
 void appendNumber(std::string& out, double value, int precision = 6);
 
+// The shortest text in the C notation that reads back as the same float:
+// 0.5, 1, -0, 0.0002, 1e-07, 123456.7.
+void appendShortestNumber(std::string& out, float value);
+
 // The whole word as a decimal number (an optional sign, digits with an
 // optional point, an optional exponent; "inf" and "nan" too). False, and
 // value untouched, when the word is empty or anything is left over.

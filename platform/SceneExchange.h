@@ -133,13 +133,19 @@ struct ExchangeNode {
 struct ExchangeScene {
     ExchangeNode root;
     std::vector<std::unique_ptr<ExchangeMaterial>> materials;
+    // The axis the file's points hold up: 0 X, 1 Y, 2 Z, pointing that way
+    // (upAxisSign 1) or the other (-1); upAxis -1 when the file states none,
+    // which a write declares as Y up.
+    int32_t upAxis = -1;
+    int32_t upAxisSign = 1;
 
     ExchangeMaterial* addMaterial(const std::string& name, ExchangeMaterialKind kind);
 };
 
 // Reads an FBX (binary or ASCII) or COLLADA file held in memory into scene:
 // polygons as the file has them, pivots folded into the node matrices, the
-// file's own up axis; the meshes one node holds are joined into one, and
+// points as the file holds them with the up axis it declares; the meshes one
+// node holds are joined into one, and
 // corners at bit-equal positions share a control point. Returns false with
 // the reader's reason when the bytes are neither format or cannot be read.
 bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason);
@@ -147,6 +153,8 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
 // Writes scene as format "fbx" (ASCII FBX) or "dae" (COLLADA, polygons kept)
 // into bytes: every mesh node one node holding its polygons in order, the
 // materials of its polygons (-1 or out of range: none), its first UV set and
-// its per-corner normals. False with the writer's reason otherwise.
+// its per-corner normals, under the scene's up axis (X, Y or Z, pointing
+// its way, in COLLADA). ASCII FBX numbers read back as the same floats.
+// False with the writer's reason otherwise.
 bool writeExchangeScene(const ExchangeScene& scene, const std::string& format, std::vector<unsigned char>& bytes,
                         std::string& reason);

@@ -5,10 +5,14 @@
 // therefore written as ASCII FBX, which every FBX reader accepts.
 // assimp's FBX writer gives each of a node's meshes a child node named after
 // the mesh; the meshes carry their node's name so the reader can join them.
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/material.h>
@@ -211,6 +215,135 @@ private:
     }
 };
 
+// The up axis: FBX reads it from the global settings, which the exporter
+// takes from the scene's metadata; COLLADA's exporter declares Z_UP (or
+// X_UP) when the root node holds the turn that a reader applies to such a
+// file to bring it to Y up, and writes no root node then.
+void declareUpAxis(const ExchangeScene& source, bool fbx, aiScene& made)
+{
+    const int32_t axis = source.upAxis >= 0 && source.upAxis <= 2 ? source.upAxis : 1;
+    const int32_t sign = source.upAxisSign < 0 ? -1 : 1;
+    if (fbx) {
+        // the front and side axes of the usual right-handed frames
+        const int32_t front = axis == 2 ? 1 : 2;
+        const int32_t frontSign = axis == 2 ? -1 : 1;
+        const int32_t side = axis == 0 ? 1 : 0;
+        const int32_t sideSign = axis == 0 ? -1 : 1;
+        made.mMetaData = aiMetadata::Alloc(8);
+        made.mMetaData->Set(0, "UpAxis", axis);
+        made.mMetaData->Set(1, "UpAxisSign", sign);
+        made.mMetaData->Set(2, "FrontAxis", front);
+        made.mMetaData->Set(3, "FrontAxisSign", frontSign);
+        made.mMetaData->Set(4, "CoordAxis", side);
+        made.mMetaData->Set(5, "CoordAxisSign", sideSign);
+        made.mMetaData->Set(6, "OriginalUpAxis", axis);
+        made.mMetaData->Set(7, "OriginalUpAxisSign", sign);
+    } else if (axis == 2) {
+        made.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+    } else if (axis == 0) {
+        made.mRootNode->mTransformation = aiMatrix4x4(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    }
+}
+
+// assimp's ASCII FBX writer gives every number six decimals, which moves
+// small models and loses tiny values. The arrays of positions, normals and
+// texture coordinates of each geometry (one per mesh, in order) are written
+// again with the shortest form that reads back as the same float, each only
+// when its text is exactly what the exporter made of the values expected.
+class FbxNumbers
+{
+public:
+    FbxNumbers(const aiScene& scene, std::string& text) : scene(scene), text(text) {}
+
+    void rewrite()
+    {
+        size_t at = 0;
+        for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+            const size_t geometry = text.find("\tGeometry: ", at);
+            if (geometry == std::string::npos)
+                return;
+            const size_t end = text.find("\n\t}", geometry);
+            if (end == std::string::npos)
+                return;
+            const aiMesh& mesh = *scene.mMeshes[m];
+            std::vector<float> values;
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                values.insert(values.end(), {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
+            size_t stop = end;
+            replaceArray(geometry, stop, "Vertices: *", values);
+            values.clear();
+            if (mesh.mNormals)
+                forEachCorner(mesh, [&](unsigned v) {
+                    values.insert(values.end(), {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+                });
+            if (!values.empty())
+                replaceArray(geometry, stop, "Normals: *", values);
+            values.clear();
+            if (mesh.mTextureCoords[0]) {
+                // distinct pairs in the order first used
+                std::map<std::pair<float, float>, bool> seen;
+                forEachCorner(mesh, [&](unsigned v) {
+                    const aiVector3D& t = mesh.mTextureCoords[0][v];
+                    if (seen.emplace(std::make_pair(t.x, t.y), true).second)
+                        values.insert(values.end(), {t.x, t.y});
+                });
+                replaceArray(geometry, stop, "UV: *", values);
+            }
+            at = stop;
+        }
+    }
+
+private:
+    const aiScene& scene;
+    std::string& text;
+
+    template <class Fn> static void forEachCorner(const aiMesh& mesh, Fn fn)
+    {
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            for (unsigned c = 0; c < mesh.mFaces[f].mNumIndices; ++c)
+                if (mesh.mFaces[f].mIndices[c] < mesh.mNumVertices)
+                    fn(mesh.mFaces[f].mIndices[c]);
+    }
+
+    // The array after name in [from, stop); stop moves with the text.
+    void replaceArray(size_t from, size_t& stop, const char* name, const std::vector<float>& values)
+    {
+        const size_t head = text.find(name, from);
+        if (head == std::string::npos || head >= stop)
+            return;
+        const size_t first = text.find("a: ", head);
+        const size_t close = text.find('}', head);
+        if (first == std::string::npos || close == std::string::npos || close < first || close >= stop)
+            return;
+        const size_t begin = first + 3;
+        size_t last = close;
+        while (last > begin && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n'
+                                || text[last - 1] == '\r'))
+            --last;
+        std::string written;
+        std::string shortest;
+        char buffer[64];
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                written += ',';
+                shortest += ',';
+            }
+            std::to_chars_result r =
+                std::to_chars(buffer, buffer + sizeof buffer, double(values[i]), std::chars_format::fixed, 6);
+            written.append(buffer, r.ptr);
+            r = std::to_chars(buffer, buffer + sizeof buffer, values[i]);
+            shortest.append(buffer, r.ptr);
+        }
+        std::string found = text.substr(begin, last - begin);
+        found.erase(std::remove_if(found.begin(), found.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }),
+                    found.end());
+        if (found != written)
+            return;
+        text.replace(begin, last - begin, shortest);
+        stop = stop + shortest.size() - (last - begin);
+    }
+};
+
 } // namespace
 
 bool writeExchangeScene(const ExchangeScene& scene, const std::string& format, std::vector<unsigned char>& bytes,
@@ -223,6 +356,8 @@ bool writeExchangeScene(const ExchangeScene& scene, const std::string& format, s
     }
     try {
         std::unique_ptr<aiScene> built = SceneWriter(scene).build();
+        const bool fbx = format == "fbx";
+        declareUpAxis(scene, fbx, *built);
         Assimp::Exporter exporter;
         const aiExportDataBlob* blob = exporter.ExportToBlob(built.get(), exporterId, 0);
         if (!blob) {
@@ -230,8 +365,14 @@ bool writeExchangeScene(const ExchangeScene& scene, const std::string& format, s
             reason = why && *why ? why : "The file could not be written";
             return false;
         }
-        bytes.assign(static_cast<const unsigned char*>(blob->data),
-                     static_cast<const unsigned char*>(blob->data) + blob->size);
+        if (!fbx) {
+            bytes.assign(static_cast<const unsigned char*>(blob->data),
+                         static_cast<const unsigned char*>(blob->data) + blob->size);
+            return true;
+        }
+        std::string text(static_cast<const char*>(blob->data), blob->size);
+        FbxNumbers(*built, text).rewrite();
+        bytes.assign(text.begin(), text.end());
         return true;
     } catch (const std::exception& error) {
         reason = error.what();

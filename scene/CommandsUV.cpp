@@ -560,6 +560,9 @@ void moveAndSewCase(SceneCommandManager& commands, const CommandCall&)
     }
     selection.selectionChanged(true);
     commands.closeModelGroup();
+    // the proxies' elements are new: the picking buffer is drawn again
+    commands.needsRedrawFlag = true;
+    commands.needsUpdateFlag = true;
 }
 
 // The index of m's corner whose vertex is the mirror partner of vertex; -1

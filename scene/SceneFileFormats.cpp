@@ -186,6 +186,12 @@ void registerSceneWriter(const char* extension, SceneWriter writer)
         writers().erase(extension);
 }
 
+bool isSceneFormat(const String& path)
+{
+    const String extension = formatExtension(path);
+    return extension == String("zra") || extension == String("zrb");
+}
+
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason)
 {
     const SceneWriter* found = findHandler(writers(), kWritableExtensions, path, "writer", reason);
@@ -215,6 +221,24 @@ bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, St
         return false;
     }
     removeDegenerateFaces(contents.shapes);
+    // a model file brings no shape without vertices (a DXF layer or an STL
+    // solid that holds nothing), and nothing at all is no model; the scene
+    // files keep theirs, an empty scene being a scene
+    if (!isSceneFormat(path)) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < contents.shapes.count; ++i) {
+            Shape* shape = contents.shapes[i];
+            if (shape->vertices.count > 0)
+                contents.shapes[kept++] = shape;
+            else
+                shape->release();
+        }
+        contents.shapes.count = kept;
+        if (kept == 0) {
+            setReason(reason, String("The file holds no shapes"));
+            return false;
+        }
+    }
     return true;
 }
 

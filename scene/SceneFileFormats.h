@@ -75,6 +75,10 @@ void registerSceneWriter(const char* extension, SceneWriter writer);
 // last "." of the whole path, in lower case; "" without a ".".
 String formatExtension(const String& path);
 
+// Whether the path names one of Zarn's own scene files ("zra", "zrb",
+// compared ignoring case), the only files Save writes back in place.
+bool isSceneFormat(const String& path);
+
 // Writes the scene (or its selected shapes) to path through the writer of
 // the path's extension (compared ignoring case), atomically. Returns false
 // with the reason when the extension is not a writable format, no writer is
@@ -83,9 +87,11 @@ String formatExtension(const String& path);
 bool exportFile(const String& path, Scene& scene, bool selectedOnly, String* reason = nullptr);
 
 // Reads path with the reader of its extension into contents, then takes the
-// faces of fewer than three corners out of the shapes read. Returns false
-// with the reason when there is no reader for the extension or the read
-// fails; the live scene is untouched either way.
+// faces of fewer than three corners out of the shapes read and, unless the
+// file is a scene file ("zra", "zrb"), the shapes without vertices. Returns
+// false with the reason when there is no reader for the extension, the read
+// fails, or a model file yields no shape ("The file holds no shapes"; a scene
+// file of an empty scene is a scene); the live scene is untouched either way.
 bool readSceneFile(const String& path, Scene& scene, SceneContents& contents, String* reason = nullptr);
 
 // readSceneFile, then the shapes read join the live scene in one undo step.

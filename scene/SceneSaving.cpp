@@ -99,6 +99,10 @@ bool SceneApplicationManager::saveCurrentScene()
     const String sceneName("Scene");
     if (currentPath.isEmpty())
         return saveScene(String(""), true, true, false, false, sceneName);
+    // a model file read in is never written over: it becomes a scene file
+    // of its name, chosen in the dialog
+    if (!isSceneFormat(currentPath))
+        return saveScene(String(""), true, true, false, false, currentPath.fileName().withoutExtension());
 
     sceneRecord->commandManager->syncUVProxies(true);
     String reason;

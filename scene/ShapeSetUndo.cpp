@@ -35,6 +35,8 @@ ShapeSetRecord::~ShapeSetRecord()
     releaseEachOnce(held);
 }
 
+bool ShapeSetRecord::changesScene() const { return held.count > 0 || live.count > 0; }
+
 void ShapeSetRecord::takeOut()
 {
     held.clear();

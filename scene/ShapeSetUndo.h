@@ -24,6 +24,9 @@ public:
 
     ~ShapeSetRecord() override;
 
+    // After commit: false when no shape came or went.
+    bool changesScene() const override;
+
 protected:
     ShapeSetRecord(SceneObjectManager* manager, bool ownsElements);
     // live leaves the scene (kept, not released) and becomes held.

@@ -15,6 +15,8 @@ public:
     bool commit() override { return true; }
     bool undo() override;
     bool redo() override { return true; }
+    // Starting a tool leaves the scene as it was.
+    bool changesScene() const override { return false; }
 
 private:
     SceneToolManager* tools; // not owned

@@ -104,6 +104,8 @@ URmovePoints::~URmovePoints()
 
 bool URmovePoints::commit() { return true; }
 
+bool URmovePoints::changesScene() const { return savedPositions.count > 0 || levelSnapshots.count > 0; }
+
 bool URmovePoints::undo()
 {
     for (int32_t i = 0; i < savedPositions.count; ++i) {

@@ -42,4 +42,6 @@ public:
     // into its source's texture coordinates.
     bool undo() override;
     bool redo() override;
+    // False when no vertex and no level was saved.
+    bool changesScene() const override;
 };

@@ -2,6 +2,8 @@
 
 UndoCommand::~UndoCommand() = default;
 
+bool UndoCommand::changesScene() const { return true; }
+
 URcombinedCommands::~URcombinedCommands()
 {
     for (int32_t i = 0; i < children.count; ++i)
@@ -27,4 +29,12 @@ bool URcombinedCommands::redo()
     for (int32_t i = 0; i < children.count; ++i)
         children[i]->redo();
     return true;
+}
+
+bool URcombinedCommands::changesScene() const
+{
+    for (int32_t i = 0; i < children.count; ++i)
+        if (children[i]->changesScene())
+            return true;
+    return false;
 }

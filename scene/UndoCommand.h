@@ -21,6 +21,10 @@ public:
     virtual bool commit() = 0;
     virtual bool undo() = 0;
     virtual bool redo() = 0;
+    // After commit: whether the record holds a change of the scene. One that
+    // holds none (a tool's start, a snapshot of nothing) is still a step, but
+    // the stack's change counter passes it by.
+    virtual bool changesScene() const;
 };
 
 // Releases each distinct object of the list once, however often it is
@@ -53,4 +57,6 @@ public:
     bool commit() override;
     bool undo() override;
     bool redo() override;
+    // True when any child changes the scene.
+    bool changesScene() const override;
 };

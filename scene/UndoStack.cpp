@@ -66,8 +66,10 @@ void UndoStack::push(UndoCommand* record)
     discardRedoList();
     if (!record->commit()) {
         // the change was made but nothing can take it back
+        const bool changed = record->changesScene();
         delete record;
-        loseSavedState();
+        if (changed)
+            loseSavedState();
         return;
     }
     appendUndo(record);
@@ -81,7 +83,8 @@ void UndoStack::appendUndo(UndoCommand* record)
         undoList.removeValue(undoList[0]);
     }
     undoList.append(record);
-    count(1);
+    if (record->changesScene())
+        count(1);
 }
 
 void UndoStack::undo()
@@ -89,15 +92,17 @@ void UndoStack::undo()
     if (undoList.count == 0)
         return;
     UndoCommand* record = takeLast(undoList);
+    const bool counted = record->changesScene();
     if (record->undo()) {
         redoList.append(record);
-        count(-1);
+        if (counted)
+            count(-1);
         return;
     }
     // refused: the scene keeps the record's change, which can no longer be
     // taken back on the way to a saved state behind it
     delete record;
-    if (changeCount > 0)
+    if (counted && changeCount > 0)
         loseSavedState();
 }
 
@@ -106,12 +111,13 @@ void UndoStack::redo()
     if (redoList.count == 0)
         return;
     UndoCommand* record = takeLast(redoList);
+    const bool counted = record->changesScene();
     if (record->redo()) {
         appendUndo(record);
         return;
     }
     delete record;
-    if (changeCount < 0)
+    if (counted && changeCount < 0)
         loseSavedState();
 }
 

@@ -17,7 +17,9 @@ extern int32_t maxUndoLevels;
 //
 // changeCount is the number of steps between the scene and its saved state:
 // appending a record (push, closeGroup, redo) adds one, undo subtracts one,
-// so undoing back to the saved state reads 0 again. Once the saved state can
+// so undoing back to the saved state reads 0 again. A step whose record
+// changes nothing in the scene (an empty group, a tool's start) is passed
+// by. Once the saved state can
 // no longer be reached (the records leading back to it were discarded, or a
 // change went unrecorded) the counter never reads 0 until markSaved.
 class UndoStack

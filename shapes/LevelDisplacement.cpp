@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <vector>
 
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
@@ -160,11 +161,74 @@ int nearestPlace(const Array<Point3D>& places, int first, int count, const Point
     return best;
 }
 
+// Where every vertex of levels 0 to `levels` would sit if each level were
+// refined linearly (a face point at its corners' mean, an edge point midway,
+// a vertex point on its parent), by level and vertex index. Unlike the
+// smoothed position, this place does not depend on the refinement rules,
+// which a face's winding can change (its edges turn non-manifold), so it
+// pairs the level vertices under a reversed or turned face with the ones they
+// were.
+using LinearPlaces = std::vector<std::vector<Point3D>>;
+
+LinearPlaces linearPlaces(Shape* shape, int levels)
+{
+    LinearPlaces places(size_t(levels) + 1);
+    // every vertex is found by its index
+    for (int L = 0; L <= levels; ++L) {
+        const Array<Vertex*>& list = shape->subdivision.levelMesh(L)->vertices;
+        for (int i = 0; i < list.count; ++i)
+            list.data[i]->index = i;
+    }
+    const Array<Vertex*>& base = shape->vertices;
+    for (int i = 0; i < base.count; ++i)
+        places[0].push_back(*base.data[i]);
+    for (int L = 1; L <= levels; ++L) {
+        const Array<Vertex*>& below = shape->subdivision.levelMesh(L - 1)->vertices;
+        const Array<Vertex*>& here = shape->subdivision.levelMesh(L)->vertices;
+        auto placeOf = [&](const Vertex* source) -> Point3D {
+            const int k = source->index;
+            return k >= 0 && k < below.count && below.data[k] == source ? places[size_t(L - 1)][size_t(k)]
+                                                                      : static_cast<const Point3D&>(*source);
+        };
+        for (int i = 0; i < here.count; ++i) {
+            const Vertex* v = here.data[i];
+            // a vertex point continues its parent (the single source of a
+            // fixed one); face and edge points take the mean of the level
+            // below's vertices they name
+            const StencilEntry* parent = nullptr;
+            double x = 0.0, y = 0.0, z = 0.0;
+            int sources = 0;
+            for (int k = 0; k < v->stencil.count; ++k) {
+                const StencilEntry& e = v->stencil.data[k];
+                const int kind = e.flags & StencilKind::Mask;
+                if (kind == StencilKind::Parent)
+                    parent = &e;
+                if (kind == StencilKind::FacePoint)
+                    continue;
+                const Point3D p = placeOf(e.source);
+                x += p.x;
+                y += p.y;
+                z += p.z;
+                sources += 1;
+            }
+            if (!parent && (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1)
+                parent = &v->stencil.data[0];
+            if (parent)
+                places[size_t(L)].push_back(placeOf(parent->source));
+            else if (sources > 0)
+                places[size_t(L)].push_back(Point3D(float(x / sources), float(y / sources), float(z / sources)));
+            else
+                places[size_t(L)].push_back(*v);
+        }
+    }
+    return places;
+}
+
 // Gives the level vertices under f, levels 1 to `levels`, the entry's values
-// (each at the vertex sitting where its own sat, by place); an untouched
-// value leaves its vertex alone unless clearUntouched.
+// (with places: each at the vertex whose linear place is nearest to its own's);
+// an untouched value leaves its vertex alone unless clearUntouched.
 void applyEntry(Shape* shape, Face* f, const DisplacementSnapshot::FaceDisplacements& entry, int levels,
-                bool byPlace, bool clearUntouched)
+                const LinearPlaces* places, bool clearUntouched)
 {
     Array<Vertex*> collected;
     int p = 0;
@@ -173,7 +237,9 @@ void applyEntry(Shape* shape, Face* f, const DisplacementSnapshot::FaceDisplacem
         shape->collectLevelVerticesOfFace(f, L, collected);
         const int handled = std::min(collected.count, entry.values.count - p);
         for (int k = 0; k < handled; ++k) {
-            const int from = byPlace ? nearestPlace(entry.places, p, handled, collected.data[k]->stencilSum()) : p + k;
+            const int from = places ? nearestPlace(entry.places, p, handled,
+                                                   (*places)[size_t(L)][size_t(collected.data[k]->index)])
+                                    : p + k;
             const Point3D& value = entry.values.data[from];
             if (value.x != kUntouchedDisplacement)
                 collected.data[k]->setDisplacement(value);
@@ -221,6 +287,7 @@ void DisplacementSnapshot::capture(Shape* source, bool withPlaces)
 
     // per level: the face keys lead to the map entries (the maps may still be
     // in the order of an earlier base)
+    const LinearPlaces places = withPlaces ? linearPlaces(source, levelCount) : LinearPlaces();
     Array<Vertex*> collected;
     for (int L = 1; L <= levelCount; ++L) {
         const SubdivisionLevel* record = levels.levels.data[L];
@@ -241,7 +308,7 @@ void DisplacementSnapshot::capture(Shape* source, bool withPlaces)
                 const Vertex* v = collected.data[k];
                 values.append(v->key == 1 ? displacementValue(v) : Point3D(kUntouchedDisplacement, 0.0f, 0.0f));
                 if (withPlaces)
-                    entries.data[i].places.append(v->stencilSum());
+                    entries.data[i].places.append(places[size_t(L)][size_t(v->index)]);
             }
         }
     }
@@ -260,6 +327,7 @@ void DisplacementSnapshot::restore()
             entries.data[i].face->mark = -1;
     shape->setFaceMarks(1);
 
+    LinearPlaces places;
     for (int i = 0; i < entries.count; ++i) {
         const DisplacementSnapshot::FaceDisplacements& entry = entries.data[i];
         Face* f = entry.face;
@@ -272,8 +340,10 @@ void DisplacementSnapshot::restore()
         const bool byPlace = !sameCorners && entry.places.count == entry.values.count && sameCornerSet(f, entry.corners);
         if (!sameCorners && !byPlace)
             continue;
+        if (byPlace && places.empty())
+            places = linearPlaces(shape, m);
         // by place, the snapshot holds the whole face
-        applyEntry(shape, f, entry, m, byPlace, byPlace);
+        applyEntry(shape, f, entry, m, byPlace ? &places : nullptr, byPlace);
     }
     shape->recompute(true, true, -1);
 }
@@ -319,7 +389,7 @@ void DisplacementSnapshot::restoreUnder(const Array<Face*>& faces)
         for (int c = 0; c < f->corners.count && sameCorners; ++c)
             sameCorners = f->corners.data[c].vertex == entry.corners.data[c];
         if (sameCorners)
-            applyEntry(shape, f, entry, levels, false, true);
+            applyEntry(shape, f, entry, levels, nullptr, true);
     }
 }
 

@@ -66,9 +66,7 @@ bool separateFans(const StencilJob& job)
 // fromBase: the parents are base faces (and cells of base faces with holes).
 void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**>& runs, bool fromBase)
 {
-    auto isSharp = [fromBase](const Edge* e) {
-        return isCreaseOrBorder(e) || e->faces.count > 2 || (fromBase && gluedBackToBack(e));
-    };
+    auto isSharp = [](const Edge* e) { return isCreaseOrBorder(e) || nonManifoldEdge(e); };
     const int32_t stamp = ++parentStamp;
     std::vector<Vertex*> facePoint(parents.size());
     for (size_t i = 0; i < parents.size(); ++i) {
@@ -154,16 +152,24 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             // does (an edge from v to itself counts twice)
             int n = 0;
             int sharpEdges = 0;
+            int nonManifoldEnds = 0;
+            int borderEnds = 0;
             for (const Edge* e : job.edges) {
                 const int ends = (e->start == v ? 1 : 0) + (e->end == v ? 1 : 0);
                 n += ends;
                 sharpEdges += isSharp(e) ? ends : 0;
+                nonManifoldEnds += nonManifoldEdge(e) ? ends : 0;
+                borderEnds += e->faces.count <= 1 ? ends : 0;
             }
             // fixed: a free end, a corner, a flagged vertex on one sharp edge,
-            // separate fans meeting, or the continuation of a fixed vertex
-            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) ||
-                               (fromBase ? separateFans(job)
-                                         : (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1);
+            // on the base a vertex at non-manifold edges outside a
+            // non-manifold crease or where separate fans meet, on a level the
+            // continuation of a fixed vertex
+            const bool fixedByPlace =
+                !fromBase ? (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1
+                : nonManifoldEnds > 0 ? nonManifoldCorner(nonManifoldEnds, borderEnds, n, int(job.facePoints.size()))
+                                      : separateFans(job);
+            const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) || fixedByPlace;
             if (fixed) {
                 addStencilEntry(t, v, 1.0f, StencilKind::Source);
                 continue;
@@ -363,10 +369,10 @@ void markRingVertices(const SubdivisionLevels& levels, LevelPatchLists& lists)
 // with a face outside the parents (across one of their edges, or a corner
 // of the base that `outside` lists: fans meeting there) keeps its flags: its
 // edges are those of unchanged faces, which no edit near it changed. Every
-// other corner has all its edges among the parents'. On the base, edges
-// between faces glued back to back count as sharp, and the cells' diagonals
-// (no edges of the base) are left out as the whole classification leaves
-// them. Vertex and edge marks are used; the parents' face marks hold a stamp.
+// other corner has all its edges among the parents'. Non-manifold edges count
+// as sharp; on the base the cells' diagonals (no edges of the base) are left
+// out as the whole classification leaves them. Vertex and edge marks are
+// used; the parents' face marks hold a stamp.
 void classifyAroundParents(InnerShape* source, const std::vector<Face*>& parents, bool fromBase,
                            const Array<Vertex*>& outside)
 {
@@ -414,7 +420,7 @@ void classifyAroundParents(InnerShape* source, const std::vector<Face*>& parents
             v->key = 0; // creased edges
         }
     for (Edge* e : edges) {
-        const bool sharp = e->faces.count <= 1 || e->faces.count > 2 || (fromBase && gluedBackToBack(e));
+        const bool sharp = e->faces.count <= 1 || nonManifoldEdge(e);
         const bool creased = (e->flags & ElementFlags::Crease) != 0;
         for (Vertex* v : {e->start, e->end}) {
             if (v->mark != listed)

@@ -343,20 +343,9 @@ bool SubdivisionLevels::rebuildPartially()
         if (touched)
             lists.affected.append(f);
     }
-    // Faces glued back to back, now or before the edit, sharpen edges by a
-    // rule over both faces that a kept face's children do not follow: the
-    // whole rebuild takes over. Glued faces run through the same corners, so
-    // a kept face was glued to a changed or deleted one when their old
-    // corners are its corners.
-    for (int i = 0; i < lists.affected.count; ++i) {
-        const Face* f = lists.affected.data[i];
-        for (int c = 0; c < f->corners.count; ++c)
-            if (f->corners.data[c].edge && gluedBackToBack(f->corners.data[c].edge))
-                return false;
-    }
-    // An edge sharpened before the edit (its faces glued then) keeps creased
-    // halves under a kept face once a face joins or leaves it: the whole
-    // rebuild derives them again.
+    // An edge sharpened before the edit (a hole contour of a face that could
+    // not be divided) keeps creased halves under a kept face once a face joins
+    // or leaves it: the whole rebuild derives them again.
     for (int i = 0; i < lists.affected.count; ++i) {
         const Face* f = lists.affected.data[i];
         for (int c = 0; c < f->corners.count; ++c) {
@@ -370,27 +359,6 @@ bool SubdivisionLevels::rebuildPartially()
                     return false;
         }
     }
-    {
-        auto cornerSet = [](const Face& f) {
-            std::vector<const Vertex*> set;
-            for (int c = 0; c < f.corners.count; ++c)
-                set.push_back(f.corners.data[c].vertex);
-            std::sort(set.begin(), set.end());
-            return set;
-        };
-        std::set<std::vector<const Vertex*>> kept;
-        for (int i = 0; i < lists.affected.count; ++i) {
-            const Face* f = lists.affected.data[i];
-            if (f->mark == kUnchanged && f->holes.count == 0)
-                kept.insert(cornerSet(*f));
-        }
-        for (int i = 0; i < faceCopies.count && !kept.empty(); ++i) {
-            const int32_t mark = faceCopies.data[i].source->mark;
-            if ((mark == kChanged || mark == kDeleted) && kept.count(cornerSet(faceCopies.data[i].copy)))
-                return false;
-        }
-    }
-
     // Faces with holes go to the whole rebuild: one in the affected ring that
     // cannot be divided into cells (self-intersecting, a vertex met twice)
     // leaves its hole contours to the rules of the whole rebuild, and an

@@ -16,6 +16,11 @@ namespace {
 
 constexpr uint16_t kFlaggedBits = ElementFlags::Crease | ElementFlags::Border;
 
+// Why a source edge is sharp beyond its flags: non-manifold (found again on
+// every level), or sharpened on the base (its halves are creased).
+constexpr char kNonManifold = 1;
+constexpr char kSharpened = 2;
+
 // How far ahead the walks over source elements start loading them.
 constexpr int kAhead = 16;
 
@@ -182,6 +187,60 @@ void markSeparateFans(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
     }
 }
 
+// Settles the base vertices at non-manifold edges (numbered by their marks):
+// fixed[i] is set unless vertex i lies inside a non-manifold crease, and
+// cleared there, whether or not separate fans meet at it.
+void markNonManifoldCorners(const Array<Edge*>& edges, const Array<Face*>& faces, const std::vector<char>& sharpEdges,
+                            std::vector<char>& fixed)
+{
+    struct Around {
+        int nonManifoldEnds = 0;
+        int borderEnds = 0;
+        int edgeEnds = 0;
+        int faceCorners = 0;
+    };
+    std::vector<Around> around(fixed.size());
+    bool any = false;
+    for (int k = 0; k < edges.count; ++k) {
+        const Edge* e = edges.data[k];
+        const bool nonManifold = (sharpEdges[size_t(k)] & kNonManifold) != 0;
+        any = any || nonManifold;
+        for (const Vertex* v : {e->start, e->end}) {
+            Around& a = around[size_t(v->mark)];
+            a.edgeEnds += 1;
+            a.borderEnds += e->faces.count <= 1;
+            a.nonManifoldEnds += nonManifold;
+        }
+    }
+    if (!any)
+        return;
+    for (int i = 0; i < faces.count; ++i)
+        forEachCorner(*faces.data[i], [&around](const FaceCorner& corner) { around[size_t(corner.vertex->mark)].faceCorners += 1; });
+    for (size_t i = 0; i < around.size(); ++i) {
+        const Around& a = around[i];
+        if (a.nonManifoldEnds > 0)
+            fixed[i] = nonManifoldCorner(a.nonManifoldEnds, a.borderEnds, a.edgeEnds, a.faceCorners);
+    }
+}
+
+// How a face runs along one of its edges: 1 from the edge's start to its end,
+// -1 the other way, 0 when no corner of the face holds the edge.
+int runAlong(const Face& face, const Edge* edge)
+{
+    auto along = [edge](const Face& contour) {
+        for (int c = 0; c < contour.corners.count; ++c)
+            if (contour.corners.data[c].edge == edge)
+                return contour.corners.data[c].vertex == edge->start ? 1 : -1;
+        return 0;
+    };
+    if (const int outer = along(face))
+        return outer;
+    for (int h = 0; h < face.holes.count; ++h)
+        if (const int inner = along(face.holes.data[h]))
+            return inner;
+    return 0;
+}
+
 bool displacementIsNonZero(const Vertex* v)
 {
     const Displacement* d = v->displacement;
@@ -192,7 +251,7 @@ bool displacementIsNonZero(const Vertex* v)
 } // namespace
 
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter, const std::vector<char>* sharpened)
+                               int32_t Vertex::*counter, const std::vector<char>& sharpEdges)
 {
     for (int i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices.data[i];
@@ -201,16 +260,12 @@ void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*
     }
     for (int k = 0; k < edges.count; ++k) {
         Edge* e = edges.data[k];
-        const int faces = e->faces.count;
-        if (faces > 1) {
+        if (e->faces.count > 1)
             e->flags &= uint16_t(~ElementFlags::Border);
-            // non-manifold or sharpened: its ends are flagged like a border's
-            if (faces > 2 || (sharpened && (*sharpened)[size_t(k)])) {
-                e->start->flags |= ElementFlags::Border;
-                e->end->flags |= ElementFlags::Border;
-            }
-        } else {
+        else
             e->flags |= ElementFlags::Border;
+        // non-manifold or refined sharp: its ends are flagged like a border's
+        if (e->faces.count <= 1 || sharpEdges[size_t(k)]) {
             e->start->flags |= ElementFlags::Border;
             e->end->flags |= ElementFlags::Border;
         }
@@ -224,6 +279,17 @@ void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*
         if (v->*counter >= 2)
             v->flags |= ElementFlags::Crease;
     }
+}
+
+bool nonManifoldEdge(const Edge* edge)
+{
+    const Array<Face*>& faces = edge->faces;
+    if (faces.count <= 1)
+        return false;
+    if (faces.count > 2 || faces.data[0] == faces.data[1])
+        return true;
+    const int first = runAlong(*faces.data[0], edge);
+    return first != 0 && first == runAlong(*faces.data[1], edge);
 }
 
 SubdivisionLevel::~SubdivisionLevel()
@@ -399,6 +465,13 @@ void SubdivisionLevels::subdivide(bool normals)
 // each neighbour and each surrounding face point (n = valence); flagged vertex
 // point = 3/4 parent + 1/8 of each neighbour across a flagged edge; fixed with
 // more than two flagged edges or a valence below 2.
+//
+// Non-manifold places follow OpenSubdiv's rules: a non-manifold edge (more
+// than two faces, or two faces wound against each other along it) is sharp
+// and its ends flagged, on every level; a base vertex at such edges is fixed
+// unless it lies inside a non-manifold crease (see nonManifoldCorner), and so
+// is one where separate fans of faces meet. Two faces back to back share
+// manifold edges and refine smooth, as a closed surface of valence-2 vertices.
 
 // The state one level build hands from step to step.
 struct SubdivisionLevels::LevelBuild {
@@ -428,7 +501,8 @@ struct SubdivisionLevels::LevelBuild {
     Face* const* sf = nullptr;
 
     bool fromBase = false;
-    std::vector<char> sharpened;
+    // per source edge: kNonManifold, kSharpened (creased halves), or 0
+    std::vector<char> sharpEdges;
     std::vector<int> valence;
     std::vector<char> fixedVertex;
     std::vector<float> neighbourWeight; // 1 / valence^2
@@ -442,7 +516,7 @@ struct SubdivisionLevels::LevelBuild {
 
     bool isSharp(const Edge* e, int k) const
     {
-        return isCreaseOrBorder(e) || e->faces.count > 2 || (!sharpened.empty() && sharpened[size_t(k)]);
+        return isCreaseOrBorder(e) || sharpEdges[size_t(k)] != 0;
     }
 };
 
@@ -529,12 +603,13 @@ void SubdivisionLevels::countLevelElements(LevelBuild& b)
     reserveAtLeast(mesh->faces, withSpare(4 * b.F));
 }
 
-// Classify the source: borders, crease vertices, vertex numbers. On the base,
-// edges between faces glued back to back are sharpened, and so are the hole
-// contours of a face that could not be divided (self-intersecting, a vertex
-// met twice; its children cover its outer contour only); vertices where
-// separate fans of faces meet stay fixed. On a level, a vertex point that
-// stays fixed keeps doing so.
+// Classify the source: borders, crease vertices, vertex numbers. Non-manifold
+// edges are sharp on every level. On the base, the hole contours of a face
+// that could not be divided (self-intersecting, a vertex met twice; its
+// children cover its outer contour only) are sharpened too, and base vertices
+// stay fixed where separate fans of faces meet or at non-manifold edges
+// outside a non-manifold crease. On a level, a vertex point that stays fixed
+// keeps doing so.
 void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
 {
     const int V = b.V;
@@ -543,22 +618,21 @@ void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
     Edge* const* se = b.se;
     Face* const* sf = b.sf;
     b.fromBase = b.M == owner;
-    if (b.fromBase) {
-        b.sharpened.assign(size_t(E), 0);
-        for (int k = 0; k < E; ++k) {
-            se[k]->mark = k;
-            b.sharpened[size_t(k)] = gluedBackToBack(se[k]);
-        }
-        for (int i = 0; b.holes && i < F; ++i)
-            for (int h = 0; h < sf[i]->holes.count; ++h) {
-                const Face& hole = sf[i]->holes.data[h];
-                for (int c = 0; c < hole.corners.count; ++c)
-                    if (const Edge* e = hole.corners.data[c].edge)
-                        if (e->mark >= 0 && e->mark < E && se[e->mark] == e)
-                            b.sharpened[size_t(e->mark)] = 1;
-            }
+    b.sharpEdges.assign(size_t(E), 0);
+    for (int k = 0; k < E; ++k) {
+        se[k]->mark = k;
+        if (nonManifoldEdge(se[k]))
+            b.sharpEdges[size_t(k)] = kNonManifold;
     }
-    classifyBordersAndCreases(b.M->vertices, *b.edgeList, &Vertex::mark, b.fromBase ? &b.sharpened : nullptr);
+    for (int i = 0; b.fromBase && b.holes && i < F; ++i)
+        for (int h = 0; h < sf[i]->holes.count; ++h) {
+            const Face& hole = sf[i]->holes.data[h];
+            for (int c = 0; c < hole.corners.count; ++c)
+                if (const Edge* e = hole.corners.data[c].edge)
+                    if (e->mark >= 0 && e->mark < E && se[e->mark] == e)
+                        b.sharpEdges[size_t(e->mark)] |= kSharpened;
+        }
+    classifyBordersAndCreases(b.M->vertices, *b.edgeList, &Vertex::mark, b.sharpEdges);
     b.valence.assign(size_t(V), 0);
     b.fixedVertex.assign(size_t(V), 0);
     for (int i = 0; i < V; ++i) {
@@ -566,8 +640,10 @@ void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
         v->mark = i;
         b.fixedVertex[size_t(i)] = (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1;
     }
-    if (b.fromBase)
+    if (b.fromBase) {
         markSeparateFans(b.M->vertices, *b.edgeList, *b.faceList, b.fixedVertex);
+        markNonManifoldCorners(*b.edgeList, *b.faceList, b.sharpEdges, b.fixedVertex);
+    }
 }
 
 void SubdivisionLevels::addFacePoints(LevelBuild& b)
@@ -712,8 +788,9 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
 
 // Isolated vertices, free ends and corners stay where they are: corners are
 // where more than two sharp edges meet; a flagged vertex on a single sharp
-// edge (the end of a non-manifold or wire edge in a surface) has no sharp path
-// to follow and stays too.
+// edge (the end of a wire edge in a surface) has no sharp path to follow and
+// stays too, and so do the base vertices the classification fixed (separate
+// fans, non-manifold corners) with their continuations.
 void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
 {
     const int V = b.V;
@@ -805,7 +882,7 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
     InnerShape* mesh = b.mesh;
     for (int k = 0; k < b.E; ++k) {
         uint16_t bits = b.se[k]->flags & kFlaggedBits;
-        if (!b.sharpened.empty() && b.sharpened[size_t(k)])
+        if (b.sharpEdges[size_t(k)] & kSharpened)
             bits |= ElementFlags::Crease;
         mesh->edges.data[2 * k]->flags |= bits;
         mesh->edges.data[2 * k + 1]->flags |= bits;

@@ -138,8 +138,9 @@ struct DisplacementSnapshot {
         Face* face = nullptr;
         Array<Vertex*> corners;
         Array<Point3D> values;
-        // Undisplaced position of each value's vertex; kept only by a capture
-        // with places, for faces whose corners turn before the restore.
+        // Place of each value's vertex on its face under linear refinement,
+        // which no refinement rule moves; kept only by a capture with places,
+        // for faces whose corners turn before the restore.
         Array<Point3D> places;
     };
 
@@ -149,13 +150,13 @@ struct DisplacementSnapshot {
 
     // Fills the (empty) snapshot from the shape; shape stays null when the
     // shape has no level above the base. withPlaces also keeps where each
-    // vertex sits without its displacement.
+    // vertex sits on its face under linear refinement.
     void capture(Shape* source, bool withPlaces = false);
     // Gives every face that still belongs to `shape`, with the same corner
     // vertices as at capture, its displacement back (building missing levels
     // within the maximum), then recomputes the shape. With places kept, a
     // face whose corners are the captured ones in another order (turned or
-    // reversed) gets each value at the vertex sitting where it sat.
+    // reversed) gets each value at the vertex in the place of its own.
     void restore();
     // Fills the (empty) snapshot with the displacement under the listed faces
     // of source alone.
@@ -192,14 +193,35 @@ struct LevelPatchLists {
 };
 
 // Border and crease flags of a level's source mesh: an edge with at most one
-// face is a border, and its ends are border vertices; so are the ends of an
-// edge with three or more faces (non-manifold) and of every edge that
-// `sharpened` names (one entry per edge, by array position: the edges between
-// two faces glued back to back, see gluedBackToBack). A vertex where two or
-// more creased edges meet is a crease vertex. Each vertex's `counter` field is
-// left holding its number of creased edges.
+// face is a border, and its ends are border vertices; so are the ends of every
+// edge that `sharpEdges` names with a value other than 0 (one entry per edge,
+// by array position: the non-manifold edges, see nonManifoldEdge, and on the
+// base the edges refined sharp besides). A vertex where two or more creased
+// edges meet is a crease vertex. Each vertex's `counter` field is left holding
+// its number of creased edges.
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter, const std::vector<char>* sharpened = nullptr);
+                               int32_t Vertex::*counter, const std::vector<char>& sharpEdges);
+
+// Non-manifold places, refined by the rules of OpenSubdiv's Catmull-Clark
+// scheme there. An edge is non-manifold when it has more than two faces, when
+// one face runs along it twice, or when its two faces run along it the same
+// way (wound against each other). It is refined as a sharp edge on every
+// level; its children are non-manifold again, so each level finds them anew.
+bool nonManifoldEdge(const Edge* edge);
+
+// Whether a base vertex at the end of non-manifold edges stays where it is on
+// every level (a corner). It does unless it lies inside a non-manifold crease:
+// two of its edges non-manifold, none with fewer than two faces, and more
+// face corners at it than edge ends (a fin or more standing on the crease);
+// there the crease rule follows the two edges. Counts are taken around the
+// vertex: its non-manifold edge ends, edge ends with at most one face, all
+// edge ends, and the face corners that hold it. Only base vertices are
+// judged so; a level vertex continues its parent's rule, and an edge point of
+// a non-manifold edge follows the crease rule along its two halves.
+inline bool nonManifoldCorner(int nonManifoldEnds, int borderEnds, int edgeEnds, int faceCorners)
+{
+    return nonManifoldEnds > 0 && !(nonManifoldEnds == 2 && borderEnds == 0 && faceCorners > edgeEnds);
+}
 
 // Calls fn with every corner of a face (const or not): its outer contour,
 // then each hole.
@@ -212,11 +234,6 @@ void forEachCorner(FaceType& face, Fn fn)
         for (int c = 0; c < face.holes.data[h].corners.count; ++c)
             fn(face.holes.data[h].corners.data[c]);
 }
-
-// Whether the two faces of an edge run through the same corners in opposite
-// order, sharing every edge: two faces glued back to back, which refine as two
-// open faces on top of each other, not as a closed surface.
-bool gluedBackToBack(const Edge* edge);
 
 // Faces with holes refined as cells. A face keeps its division with it (see
 // Face), so that copies, undo records and every build read the same one: a

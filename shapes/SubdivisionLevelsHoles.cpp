@@ -1,5 +1,4 @@
-// Faces with holes divided into cells for refinement, and the test for two
-// faces glued back to back.
+// Faces with holes divided into cells for refinement.
 
 #include <algorithm>
 #include <array>
@@ -17,22 +16,6 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/SubdivisionLevels.h"
-
-bool gluedBackToBack(const Edge* edge)
-{
-    if (edge->faces.count != 2)
-        return false;
-    const Face* f = edge->faces.data[0];
-    const Face* g = edge->faces.data[1];
-    if (f == g || f->corners.count != g->corners.count || f->holes.count != 0 || g->holes.count != 0)
-        return false;
-    for (int c = 0; c < f->corners.count; ++c) {
-        const Edge* e = f->corners.data[c].edge;
-        if (!e || e->faces.count != 2 || (e->faces.data[0] != g && e->faces.data[1] != g))
-            return false;
-    }
-    return true;
-}
 
 namespace {
 

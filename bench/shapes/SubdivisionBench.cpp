@@ -43,6 +43,7 @@
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
+#include "bench/shapes/OsdPosition.h"
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -120,17 +121,7 @@ void buildZarnLevels(Shape& shape)
         shape.subdivision.subdivide(false);
 }
 
-// OpenSubdiv primvar: a position.
-struct Position {
-    float p[3];
-    void Clear(void* = nullptr) { p[0] = p[1] = p[2] = 0.0f; }
-    void AddWithWeight(const Position& src, float w)
-    {
-        p[0] += w * src.p[0];
-        p[1] += w * src.p[1];
-        p[2] += w * src.p[2];
-    }
-};
+using Position = zarn::bench::OsdPosition;
 
 struct OsdResult {
     std::unique_ptr<Far::TopologyRefiner> refiner;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/ShapeInstance.h"
+#include "shapes/SubdivisionLevels.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/peer/PeerModel.h"
 #include "tests/support/scene/SceneFileFixture.h"
@@ -111,19 +113,16 @@ const Shape* shapeNamed(const SceneContents& contents, const char* name)
     return nullptr;
 }
 
-// Positions of the vertices of every face, sorted: the shape's geometry
-// whatever the order of its elements.
+// Positions of the vertices of every face and hole, sorted: the shape's
+// geometry whatever the order of its elements.
 std::vector<std::array<float, 3>> cornerPositions(const SceneContents& contents)
 {
     std::vector<std::array<float, 3>> list;
     for (int32_t s = 0; s < contents.shapes.count; ++s)
-        for (int32_t f = 0; f < contents.shapes[s]->faces.count; ++f) {
-            const Face& face = *contents.shapes[s]->faces[f];
-            for (int32_t c = 0; c < face.corners.count; ++c) {
-                const Vertex& v = *face.corners[c].vertex;
-                list.push_back({v.x, v.y, v.z});
-            }
-        }
+        for (int32_t f = 0; f < contents.shapes[s]->faces.count; ++f)
+            forEachCorner(*contents.shapes[s]->faces[f], [&](const FaceCorner& corner) {
+                list.push_back({corner.vertex->x, corner.vertex->y, corner.vertex->z});
+            });
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
     return list;
@@ -502,19 +501,26 @@ TEST_F(Dxf, FaceFormNumbersLayersAndLines)
     const std::string text = exported("f.dxf");
     EXPECT_EQ(text.find("POLYLINE"), std::string::npos);
     const auto faces = entityValues(text, "3DFACE", {8, 10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33});
-    ASSERT_EQ(faces.size(), 1u + 1u + 3u + 3u);
+    ASSERT_EQ(faces.size(), 1u + 8u + 3u + 3u);
     EXPECT_EQ(faces[0], (std::vector<std::string>{"tri", "0", "-0", "0", "1.23457e+06", "-0", "0", "1e-05", "-1",
                                                   "0.5", "1e-05", "-1", "0.5"}));
-    // the holed quad: its outer corners only
-    EXPECT_EQ(faces[1], (std::vector<std::string>{"holed", "0", "-0", "3", "0", "-4", "3", "4", "-4", "3", "4",
-                                                  "-0", "3"}));
-    for (size_t f = 2; f < 5; ++f) {
+    // the holed quad: triangles around its hole, through all 8 corners
+    std::set<std::string> holedCorners;
+    for (size_t f = 1; f < 9; ++f) {
+        EXPECT_EQ(faces[f][0], "holed");
+        EXPECT_EQ(std::vector<std::string>(faces[f].begin() + 7, faces[f].begin() + 10),
+                  std::vector<std::string>(faces[f].begin() + 10, faces[f].end()));
+        for (size_t k = 0; k < 3; ++k)
+            holedCorners.insert(faces[f][1 + 3 * k] + " " + faces[f][2 + 3 * k]);
+    }
+    EXPECT_EQ(holedCorners, (std::set<std::string>{"0 -0", "0 -4", "1 -1", "1 -3", "3 -1", "3 -3", "4 -0", "4 -4"}));
+    for (size_t f = 9; f < 12; ++f) {
         EXPECT_EQ(faces[f][0], "pent");
         EXPECT_EQ(std::vector<std::string>(faces[f].begin() + 7, faces[f].begin() + 10),
                   std::vector<std::string>(faces[f].begin() + 10, faces[f].end()));
     }
     // the instance: its own name and world positions
-    for (size_t f = 5; f < 8; ++f) {
+    for (size_t f = 12; f < 15; ++f) {
         EXPECT_EQ(faces[f][0], "copy");
         for (size_t k = 0; k < 3; ++k) {
             const size_t at = 1 + 3 * k;
@@ -528,7 +534,7 @@ TEST_F(Dxf, FaceFormNumbersLayersAndLines)
             EXPECT_TRUE(onMaster);
         }
     }
-    EXPECT_NE(faces[5][1], faces[2][1]);
+    EXPECT_NE(faces[12][1], faces[9][1]);
 
     // LINEs after every face, for the wire shape, the pentagon and its instance
     const auto lines = entityValues(text, "LINE", {8, 10, 20, 30, 11, 21, 31});
@@ -590,7 +596,7 @@ TEST_F(Dxf, RoundTripsAndPeers)
             {"tri", {{3, 1}}, {{3, 1}}},
             {"quad", {{4, 1}}, {{4, 1}}},
             {"pent", {{5, 1}}, {{3, 3}}},
-            {"holed", {{4, 1}}, {{4, 1}}},
+            {"holed", {{4, 1}}, {{3, 8}}},
         };
         for (const Expect& e : expects) {
             const Shape* shape = shapeNamed(back, e.name);
@@ -610,9 +616,9 @@ TEST_F(Dxf, RoundTripsAndPeers)
         ASSERT_TRUE(peer.loaded) << peer.error;
         // its polyface reader drops a mesh whose face records hold negative
         // (invisible-edge) indices: there only the triangle and the quad
-        const int triangles = faceForm ? 1 + 3 : 1;
+        const int triangles = faceForm ? 1 + 3 + 8 : 1;
         EXPECT_EQ(peer.facesBySize.count(3) ? peer.facesBySize.at(3) : 0, triangles);
-        EXPECT_EQ(peer.facesBySize.count(4) ? peer.facesBySize.at(4) : 0, faceForm ? 2 : 1);
+        EXPECT_EQ(peer.facesBySize.count(4) ? peer.facesBySize.at(4) : 0, 1);
         std::vector<std::array<float, 3>> seen;
         for (const auto& face : peer.faces)
             for (const auto& p : face.size() > 2 ? face : std::vector<std::array<float, 3>>())
@@ -620,22 +626,49 @@ TEST_F(Dxf, RoundTripsAndPeers)
         std::sort(seen.begin(), seen.end());
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         std::vector<std::array<float, 3>> expected = cornerPositions(original);
-        if (faceForm) // the 3DFACE form leaves the hole's corners out
-            expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                          [](const std::array<float, 3>& p) {
-                                              return p[1] == 3 && p[0] > 0.5f && p[0] < 3.5f && p[2] > 0.5f
-                                                     && p[2] < 3.5f;
-                                          }),
-                           expected.end());
-        else // the triangle's and the quad's (heights 0 and 1)
+        if (!faceForm) // the triangle's and the quad's (heights 0 and 1)
             expected.erase(std::remove_if(expected.begin(), expected.end(),
                                           [](const std::array<float, 3>& p) { return p[1] > 1.5f; }),
                            expected.end());
         EXPECT_EQ(seen, expected);
 
-        // ezdxf: read without audit errors
+        // ezdxf: read without audit errors; every shape, the pentagon and the
+        // holed quad too, at its corners and with its area (the hole left
+        // open), the file's Z up turned to Y up
         const std::string audit = runProgram({kPython, kEzdxfPeer, "audit", file});
         EXPECT_EQ(audit, "0\n");
+        const PeerModel ezdxf = runPeer({kPython, kEzdxfPeer, "faces", file});
+        ASSERT_TRUE(ezdxf.loaded) << ezdxf.error;
+        std::map<int, std::set<std::array<float, 3>>> seenCorners, wantCorners;
+        std::map<int, double> seenArea, wantArea;
+        for (const auto& face : ezdxf.faces) {
+            std::vector<std::array<float, 3>> corners;
+            for (const auto& p : face)
+                corners.push_back({p[0], p[2], -p[1]});
+            const int height = int(std::lround(corners[0][1]));
+            seenCorners[height].insert(corners.begin(), corners.end());
+            seenArea[height] += polygonArea(corners);
+        }
+        for (int32_t s = 0; s < original.shapes.count; ++s)
+            for (int32_t f = 0; f < original.shapes[s]->faces.count; ++f) {
+                Face& face = *original.shapes[s]->faces[f];
+                const int height = int(std::lround(face.corners[0].vertex->y));
+                auto contour = [&](const Array<FaceCorner>& corners) {
+                    std::vector<std::array<float, 3>> points;
+                    for (int32_t c = 0; c < corners.count; ++c)
+                        points.push_back({corners[c].vertex->x, corners[c].vertex->y, corners[c].vertex->z});
+                    wantCorners[height].insert(points.begin(), points.end());
+                    return polygonArea(points);
+                };
+                wantArea[height] += contour(face.corners);
+                for (int32_t h = 0; h < face.holes.count; ++h)
+                    wantArea[height] -= contour(face.holes[h].corners);
+            }
+        ASSERT_EQ(wantArea.size(), 4u);
+        EXPECT_EQ(seenCorners, wantCorners);
+        ASSERT_EQ(seenArea.size(), wantArea.size());
+        for (const auto& [height, area] : wantArea)
+            EXPECT_NEAR(seenArea[height], area, 1e-5 * area) << "the shape at height " << height;
     }
 }
 

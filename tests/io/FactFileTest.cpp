@@ -349,8 +349,7 @@ TEST_F(Fact, ReadCases)
         read(file(chunk("NVRT", "abc") + Bytes(1, '\0') + chunk("CORD", triangle) + chunk("TVRT", points({{9, 9, 9}}))
                   + chunk("XTRA", "hello") + Bytes(1, '\0') + chunk("ELEM", shortElement(3, 2, 1, 0))),
              contents);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "3 coords1 coords1 texture vertst coords 9.000000, 9.000000, 9.000000");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         ASSERT_EQ(contents.shapes.count, 1);
         const Shape& shape = *contents.shapes[0];
         EXPECT_EQ(cornerIndices(shape), (std::vector<std::vector<int32_t>>{{0, 1, 2}}));

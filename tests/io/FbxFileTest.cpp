@@ -1,13 +1,14 @@
 // FBX and COLLADA import: the conversion of exchange scenes built by hand
 // (node kinds, world positions, materials, UVs, hard edges, textures), files
-// that assimp's exporters wrote, real COLLADA files of another program, and
-// hostile input. Export: the exchange scene handed to the layer, round trips
+// that assimp's exporters wrote and binary FBX files written here, real
+// COLLADA files of another program, and hostile input. Export: the exchange scene handed to the layer, round trips
 // through Zarn and the peer, and progress.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -133,11 +134,12 @@ public:
 };
 
 // A COLLADA file of one triangle node; positions and index list as given.
-std::string colladaTriangle(const std::string& positions, const std::string& indices)
+std::string colladaTriangle(const std::string& positions, const std::string& indices,
+                            const std::string& upAxis = "<up_axis>Y_UP</up_axis>")
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <asset><unit name="meter" meter="1"/>)" + upAxis + R"(</asset>
   <library_geometries>
     <geometry id="tri-mesh" name="tri">
       <mesh>
@@ -170,6 +172,8 @@ protected:
     {
         SceneFileTest::SetUp();
         installSceneFormats();
+        // the reader process lies beside the program
+        app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
     void setYUp(bool value) { app->prefGroup(100147)->findItem("Convert To Y Up")->setBoolValue(value); }
@@ -462,43 +466,289 @@ TEST_F(Fbx, ATextureBesideTheFile)
     EXPECT_EQ(contents.materials[0]->texturePath, String(path("bump.png").c_str()));
 }
 
-// Files that assimp's exporters wrote from OBJ models read with the faces and
-// positions assimp's importer sees in them.
+// A binary FBX 7.4 file laid out as the format's public descriptions give
+// it: the 23 bytes "Kaydara FBX Binary  \0\x1a\0" and the version, then node
+// records (the offset where the record ends, the number of properties and
+// their length in bytes, the name's length and the name, the typed
+// properties, the nested records closed by a 13-byte null record), and a
+// null record after the last top-level one. Numbers are little-endian.
+struct FbxRecord {
+    std::string name;
+    std::string properties;
+    uint32_t count = 0;
+    std::vector<FbxRecord> children;
+
+    explicit FbxRecord(std::string n) : name(std::move(n)) { }
+
+    template <class T> static void put(std::string& out, T value)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            out += char((uint64_t(value) >> (8 * i)) & 0xff);
+    }
+    FbxRecord& integer(int32_t v)
+    {
+        return typed('I', [&] { put(properties, uint32_t(v)); });
+    }
+    FbxRecord& id(int64_t v)
+    {
+        return typed('L', [&] { put(properties, uint64_t(v)); });
+    }
+    FbxRecord& text(const std::string& v)
+    {
+        return typed('S', [&] {
+            put(properties, uint32_t(v.size()));
+            properties += v;
+        });
+    }
+    FbxRecord& doubles(const std::vector<double>& values)
+    {
+        return typed('d', [&] {
+            put(properties, uint32_t(values.size()));
+            put(properties, uint32_t(0)); // not compressed
+            put(properties, uint32_t(values.size() * 8));
+            for (double d : values) {
+                uint64_t bits;
+                std::memcpy(&bits, &d, 8);
+                put(properties, bits);
+            }
+        });
+    }
+    FbxRecord& integers(const std::vector<int32_t>& values)
+    {
+        return typed('i', [&] {
+            put(properties, uint32_t(values.size()));
+            put(properties, uint32_t(0));
+            put(properties, uint32_t(values.size() * 4));
+            for (int32_t v : values)
+                put(properties, uint32_t(v));
+        });
+    }
+    FbxRecord& child(FbxRecord record)
+    {
+        children.push_back(std::move(record));
+        return *this;
+    }
+
+    void write(std::string& out) const
+    {
+        const size_t start = out.size();
+        put(out, uint32_t(0)); // the end offset, set below
+        put(out, count);
+        put(out, uint32_t(properties.size()));
+        out += char(name.size());
+        out += name;
+        out += properties;
+        if (!children.empty()) {
+            for (const FbxRecord& c : children)
+                c.write(out);
+            out.append(13, '\0');
+        }
+        const uint32_t end = uint32_t(out.size());
+        for (size_t i = 0; i < 4; ++i)
+            out[start + i] = char((end >> (8 * i)) & 0xff);
+    }
+
+private:
+    template <class Write> FbxRecord& typed(char type, Write write)
+    {
+        properties += type;
+        write();
+        ++count;
+        return *this;
+    }
+};
+
+// The meshes of a model as a binary FBX 7.4 file: for each mesh a Geometry
+// (its points and its faces, each face's last index complemented) and a
+// Model at the origin that holds it, under the scene's root (a Model needs
+// records of its own: a version).
+std::string binaryFbxOf(const aiScene& model)
+{
+    std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
+    FbxRecord::put(out, uint32_t(7400));
+    FbxRecord header("FBXHeaderExtension");
+    header.child(std::move(FbxRecord("FBXHeaderVersion").integer(1003)));
+    header.child(std::move(FbxRecord("FBXVersion").integer(7400)));
+    header.write(out);
+    FbxRecord objects("Objects");
+    FbxRecord connections("Connections");
+    for (unsigned m = 0; m < model.mNumMeshes; ++m) {
+        const aiMesh& mesh = *model.mMeshes[m];
+        std::vector<double> points;
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+            points.insert(points.end(), {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
+        std::vector<int32_t> corners;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            for (unsigned c = 0; c < mesh.mFaces[f].mNumIndices; ++c) {
+                const int32_t index = int32_t(mesh.mFaces[f].mIndices[c]);
+                corners.push_back(c + 1 == mesh.mFaces[f].mNumIndices ? ~index : index);
+            }
+        const int64_t geometry = 1000 + 2 * int64_t(m), node = geometry + 1;
+        const std::string name = "mesh" + std::to_string(m);
+        FbxRecord shape("Geometry");
+        shape.id(geometry).text(name + std::string("\0\x01Geometry", 10)).text("Mesh");
+        shape.child(std::move(FbxRecord("Vertices").doubles(points)));
+        shape.child(std::move(FbxRecord("PolygonVertexIndex").integers(corners)));
+        objects.child(std::move(shape));
+        FbxRecord holder("Model");
+        holder.id(node).text(name + std::string("\0\x01Model", 7)).text("Mesh");
+        holder.child(std::move(FbxRecord("Version").integer(232)));
+        objects.child(std::move(holder));
+        connections.child(std::move(FbxRecord("C").text("OO").id(geometry).id(node)));
+        connections.child(std::move(FbxRecord("C").text("OO").id(node).id(0)));
+    }
+    objects.write(out);
+    connections.write(out);
+    out.append(13, '\0');
+    return out;
+}
+
+// Files of other writers read with the faces and positions assimp's
+// importer sees in them: what assimp's exporters wrote from OBJ models as
+// ASCII FBX and COLLADA, and binary FBX files written here from the same
+// models (assimp 5.2.5's binary writer leaves out the records that end
+// nested lists, so that no reader takes its files).
 TEST_F(Fbx, FilesOfAnotherWriter)
 {
     setYUp(false);
     std::vector<std::string> sources = {kData + "/exchange/Solids.obj"};
     if (std::filesystem::exists(kBoat))
         sources.push_back(kBoat);
-    const std::pair<const char*, const char*> formats[] = {{"fbx", "fbx"}, {"fbxa", "fbx"}, {"collada", "dae"}};
+    const std::pair<const char*, const char*> formats[] = {{"binary", "fbx"}, {"fbxa", "fbx"}, {"collada", "dae"}};
     for (const std::string& source : sources) {
         Assimp::Importer importer;
         const aiScene* model = importer.ReadFile(source, 0);
         ASSERT_TRUE(model) << importer.GetErrorString();
+        int faces = 0;
+        for (unsigned m = 0; m < model->mNumMeshes; ++m)
+            faces += int(model->mMeshes[m]->mNumFaces);
+        ASSERT_GT(faces, 0);
         for (const auto& format : formats) {
             SCOPED_TRACE(source + " as " + format.first);
             const std::string target = path(std::string("written-") + format.first + "." + format.second);
-            Assimp::Exporter exporter;
-            ASSERT_EQ(exporter.Export(model, format.first, target), aiReturn_SUCCESS) << exporter.GetErrorString();
+            if (std::string(format.first) == "binary") {
+                writeText(target, binaryFbxOf(*model));
+            } else {
+                Assimp::Exporter exporter;
+                ASSERT_EQ(exporter.Export(model, format.first, target), aiReturn_SUCCESS) << exporter.GetErrorString();
+            }
             const PeerModel peer = readWithPeer(target);
+            ASSERT_TRUE(peer.loaded) << peer.error;
+            EXPECT_EQ(peer.faceCount(), faces);
             SceneContents contents;
             String reason;
             testing::internal::CaptureStdout();
             const bool read = readSceneFile(String(target.c_str()), *scene, contents, &reason);
             testing::internal::GetCapturedStdout();
-            // assimp 5.2.5's binary writer leaves out the records that end
-            // nested lists, so that no reader takes its files: refused alike
-            if (!peer.loaded) {
-                EXPECT_STREQ(format.first, "fbx");
-                EXPECT_FALSE(read);
-                EXPECT_FALSE(reason.isEmpty());
-                continue;
-            }
             ASSERT_TRUE(read) << reason.text();
             expectSameAsPeer(contents, peer);
             for (int32_t s = 0; s < contents.shapes.count; ++s)
                 EXPECT_TRUE(checkTopology(*contents.shapes[s]));
         }
+    }
+}
+
+// The up axis a file declares turns its points upright whatever "Convert
+// To Y Up" says; the option decides for a file that declares none (Z up
+// when on).
+TEST_F(Fbx, TheDeclaredUpAxisDecides)
+{
+    struct Row {
+        const char* declared;
+        bool option;
+        std::array<float, 3> point; // where the file's (1, 2, 3) lands
+    };
+    const Row rows[] = {
+        {"<up_axis>Z_UP</up_axis>", false, {1, 3, -2}}, {"<up_axis>Z_UP</up_axis>", true, {1, 3, -2}},
+        {"<up_axis>Y_UP</up_axis>", true, {1, 2, 3}},   {"<up_axis> X_UP </up_axis>", false, {-2, 1, 3}},
+        {"", true, {1, 3, -2}},                         {"", false, {1, 2, 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.declared) + (r.option ? " with the option" : " without"));
+        setYUp(r.option);
+        SceneContents contents;
+        String reason;
+        ASSERT_TRUE(readBytes(colladaTriangle("1 2 3 0 0 0 1 0 0", "0 1 2", r.declared), contents, reason))
+            << reason.text();
+        ASSERT_EQ(contents.shapes.count, 1);
+        const Vertex& v = *contents.shapes[0]->vertices[0];
+        EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), r.point);
+    }
+
+    // an FBX file's global settings: Z up, and -Z up
+    for (int sign : {1, -1}) {
+        setYUp(false);
+        ExchangeScene file;
+        file.upAxis = 2;
+        file.upAxisSign = sign;
+        addMeshNode(file.root, "tri", {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}}, {{0, 1, 2}});
+        std::vector<unsigned char> bytes;
+        std::string why;
+        ASSERT_TRUE(writeExchangeScene(file, "fbx", bytes, why)) << why;
+        ExchangeScene back;
+        ASSERT_TRUE(readExchangeScene(bytes.data(), bytes.size(), back, why)) << why;
+        EXPECT_EQ(back.upAxis, 2);
+        EXPECT_EQ(back.upAxisSign, sign);
+        SceneContents contents;
+        import(back, contents);
+        ASSERT_EQ(contents.shapes.count, 1);
+        const Vertex& v = *contents.shapes[0]->vertices[0];
+        EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), (sign > 0 ? std::array<float, 3>{1, 3, -2}
+                                                                      : std::array<float, 3>{1, -3, 2}));
+    }
+}
+
+// ASCII FBX positions, normals and texture coordinates in the shortest form
+// that reads back as the same float, tiny and large values too.
+TEST(FbxLayer, AsciiNumbersReadBackAsTheSameFloats)
+{
+    const std::vector<ExchangeVector3> points = {{0.5, 0.0002, -1e-7}, {123456.7f, 0.00012345678f, 2.0 / 3.0},
+                                                 {-0.0, 1, 3.0e-4}};
+    ExchangeScene file;
+    ExchangeNode& node = addMeshNode(file.root, "tri", points, {{0, 1, 2}});
+    ExchangeElement<ExchangeVector2> uvs;
+    uvs.direct = {{0.1, 1.0 / 3.0}, {1e-6, 0.5}, {0.25, 0.75}};
+    node.mesh->uvSets.push_back(uvs);
+    ExchangeElement<ExchangeVector3> normals;
+    normals.direct = {{0, 0.6, 0.8}, {0, 0.6, 0.8}, {1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0}};
+    node.mesh->normals = normals;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    ASSERT_TRUE(writeExchangeScene(file, "fbx", bytes, why)) << why;
+    const std::string text(bytes.begin(), bytes.end());
+    // the positions' text holds the very floats
+    const std::string head = "Vertices: *9 {\n\t\t\ta: ";
+    const size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::string list = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
+    EXPECT_EQ(list, "0.5,2e-04,-1e-07,123456.7,0.00012345678,0.6666667,-0,1,3e-04");
+    for (size_t start = 0, k = 0; start < list.size(); ++k) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        float value = 0.0f;
+        std::from_chars(list.data() + start, list.data() + comma, value);
+        EXPECT_EQ(std::signbit(value), std::signbit(float(points[k / 3][k % 3])));
+        EXPECT_EQ(value, float(points[k / 3][k % 3])) << k;
+        start = comma + 1;
+    }
+
+    // assimp's reader takes them within an ulp or two
+    ExchangeScene back;
+    ASSERT_TRUE(readExchangeScene(bytes.data(), bytes.size(), back, why)) << why;
+    ASSERT_EQ(back.root.children.size(), 1u);
+    const ExchangeMesh& mesh = *back.root.children[0]->mesh;
+    ASSERT_EQ(mesh.controlPoints.size(), 3u);
+    for (size_t p = 0; p < 3; ++p)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(float(mesh.controlPoints[p][k]), float(points[p][k])) << p << " " << k;
+    ASSERT_EQ(mesh.uvSets.size(), 1u);
+    ASSERT_TRUE(mesh.normals);
+    for (size_t c = 0; c < 3; ++c) {
+        const ExchangeVector2* uv = mesh.uvSets[0].value(c);
+        ASSERT_TRUE(uv);
+        EXPECT_FLOAT_EQ(float((*uv)[1]), float(uvs.direct[c][1]));
+        const ExchangeVector3* n = mesh.normals->value(c);
+        ASSERT_TRUE(n);
+        EXPECT_FLOAT_EQ(float((*n)[0]), float(normals.direct[c][0]));
     }
 }
 
@@ -541,6 +791,44 @@ TEST_F(Fbx, RealColladaFiles)
     EXPECT_EQ(loadFailureMessage(String(pointer.c_str()), reason),
               String("multiple-meshes_blender_model.dae could not be loaded: The file is neither FBX nor COLLADA."));
     EXPECT_EQ(scene->objectManager->allShapes.count, shapes);
+}
+
+// A binary FBX 7.4 file written from the format's public description
+// (tests/io/data/exchange/make-binary-fbx.py), read through the reader
+// process: a cube of six quads moved by (2, 0, 0), red, with UVs.
+TEST_F(Fbx, ABinaryFbxFile)
+{
+    setYUp(false);
+    SceneContents contents;
+    String reason;
+    testing::internal::CaptureStdout();
+    const bool read = readSceneFile(String((kData + "/exchange/cube-binary.fbx").c_str()), *scene, contents, &reason);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read) << reason.text();
+    ASSERT_EQ(contents.shapes.count, 1);
+    const Shape& cube = *contents.shapes[0];
+    EXPECT_EQ(cube.name, String("Cube"));
+    EXPECT_EQ(cube.vertices.count, 8);
+    ASSERT_EQ(cube.faces.count, 6);
+    EXPECT_TRUE(checkTopology(cube));
+    float low = 1e9f, high = -1e9f;
+    for (int32_t v = 0; v < cube.vertices.count; ++v) {
+        low = std::min(low, cube.vertices[v]->x);
+        high = std::max(high, cube.vertices[v]->x);
+    }
+    EXPECT_FLOAT_EQ(low, 1.0f);
+    EXPECT_FLOAT_EQ(high, 3.0f);
+    for (int32_t f = 0; f < cube.faces.count; ++f) {
+        const Face& face = *cube.faces[f];
+        EXPECT_EQ(face.corners.count, 4);
+        ASSERT_TRUE(face.material);
+        EXPECT_EQ(face.material->name, String("red"));
+        EXPECT_EQ(face.corners[2].u, 1.0f);
+        EXPECT_EQ(face.corners[2].v, 1.0f);
+    }
+    ASSERT_EQ(contents.materials.count, 1);
+    EXPECT_EQ(contents.materials[0]->diffuse[0], 1.0f);
+    EXPECT_EQ(contents.materials[0]->diffuse[1], 0.0f);
 }
 
 TEST_F(Fbx, HostileInput)

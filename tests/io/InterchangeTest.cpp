@@ -28,6 +28,7 @@
 #include "shapes/TextureProxy.h"
 #include "tests/support/RecordingStatusReporter.h"
 #include "tests/support/scene/SceneFileFixture.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 
 using namespace zarn::test;
 
@@ -66,8 +67,9 @@ TEST_F(Interchange, PathsReachTheFormatOfTheirLastExtension)
 {
     std::vector<std::string> calls;
     auto reader = [&](const char* tag) {
-        return [&calls, tag](const String&, Scene&, SceneContents&, String&) {
+        return [&calls, tag](const String&, Scene&, SceneContents& contents, String&) {
             calls.push_back(tag);
+            contents.shapes.append(shapetest::makeCube(1.0f).release());
             return true;
         };
     };
@@ -261,6 +263,50 @@ TEST_F(Interchange, AWholeReadHandsEverythingOver)
     for (int k = 0; k < 4; ++k)
         defaultMaterial->diffuse[k] = before.diffuse[k];
     delete scene->objectManager->materials[0];
+}
+
+// Shapes a reader made and left empty (a DXF file's first shape and its
+// layers or polylines that hold nothing, an empty STL solid) stay out of the
+// scene; the shapes with content all come in. A file left with no shape is
+// refused and adds nothing.
+TEST_F(Interchange, AnImportAddsNoEmptyShape)
+{
+    installSceneFormats();
+    const std::string face = "0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n1\n22\n1\n32\n0\n"
+                             "13\n1\n23\n1\n33\n0\n";
+    const std::string polyline = "0\nPOLYLINE\n8\nM\n66\n1\n70\n64\n0\nSEQEND\n";
+    struct Row {
+        const char* file;
+        std::string text;
+        std::vector<std::string> names; // of the shapes added; none: refused
+    };
+    const Row rows[] = {
+        {"layers.dxf", "0\nSECTION\n2\nENTITIES\n" + face + polyline + "0\nENDSEC\n0\nEOF", {"0"}},
+        {"nothing.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF", {}},
+        {"empty.stl", "solid empty\nendsolid empty\n", {}},
+        {"none.stl", std::string(80, ' ') + std::string(4, '\0'), {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const std::string file = path(r.file);
+        writeWholeFile(file, r.text);
+        const int32_t before = scene->objectManager->modelShapes.count;
+        String reason;
+        const bool read = importFile(String(file.c_str()), *scene, &reason);
+        if (r.names.empty()) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(reason, String("The file holds no shapes"));
+            EXPECT_EQ(scene->objectManager->modelShapes.count, before);
+            continue;
+        }
+        ASSERT_TRUE(read) << reason.text();
+        std::vector<std::string> names;
+        for (int32_t s = before; s < scene->objectManager->modelShapes.count; ++s) {
+            names.push_back(scene->objectManager->modelShapes[s]->name.text());
+            EXPECT_GT(scene->objectManager->modelShapes[s]->vertices.count, 0);
+        }
+        EXPECT_EQ(names, r.names);
+    }
 }
 
 // A writer whose stream fails after n bytes, though the writer itself

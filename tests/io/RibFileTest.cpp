@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "core/ElementFlags.h"
 #include "io/RibFile.h"
@@ -335,6 +336,39 @@ TEST_F(Rib, SubdivisionCageWithCreases)
     ASSERT_NE(triangles, lines.end());
     EXPECT_EQ(std::count(triangles->begin(), triangles->begin() + triangles->find(']'), '3'), 48);
     EXPECT_EQ(countOf(lines, "ShadingInterpolation \"smooth\""), 1);
+}
+
+// A face with a hole in the cage goes out as the cells its subdivision
+// divides it into, so that the renderer's surface keeps the hole open.
+TEST_F(Rib, AFaceWithAHoleInTheCageGoesOutAsItsCells)
+{
+    Shape* holed = shapetest::makeQuadWithHole().release();
+    scene->objectManager->addShape(holed);
+    holed->setSubdivisionLevel(1);
+    const std::vector<std::string> lines = linesOf(checked("holed.rib"));
+    auto mesh = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("SubdivisionMesh", 0) == 0; });
+    ASSERT_NE(mesh, lines.end());
+    // "SubdivisionMesh "catmull-clark" [sizes ] [indices ]"
+    const size_t sizesAt = mesh->find('[') + 1;
+    const size_t indicesAt = mesh->find('[', sizesAt) + 1;
+    std::istringstream sizes(mesh->substr(sizesAt, mesh->find(']', sizesAt) - sizesAt));
+    std::istringstream indices(mesh->substr(indicesAt, mesh->find(']', indicesAt) - indicesAt));
+    int cells = 0, corners = 0, size = 0, index = 0;
+    while (sizes >> size) {
+        ++cells;
+        corners += size;
+        EXPECT_TRUE(size == 3 || size == 4) << size;
+    }
+    std::set<int> used;
+    int listed = 0;
+    while (indices >> index) {
+        used.insert(index);
+        ++listed;
+    }
+    EXPECT_GT(cells, 1);
+    EXPECT_EQ(listed, corners);
+    EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 } // namespace

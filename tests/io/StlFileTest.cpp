@@ -71,7 +71,6 @@ Bytes binaryStl(const std::vector<Triangle>& triangles, const std::string& heade
                 putFloat(out, v);
         out += char(attribute & 0xff);
         out += char(attribute >> 8);
-        out += std::string(attribute, 'a');
     }
     return out;
 }
@@ -258,7 +257,7 @@ TEST_F(Stl, BinaryRecordsAndTheirDamage)
     Bytes huge = binaryStl({}, "huge", 0xFFFFFFFFu);
     huge.resize(100, '\0');
     const Row rows[] = {
-        {"attribute word of 2", binaryStl({kA, kB}, "attr", -1, 2), true, 2},
+        {"colours in the attribute words", binaryStl({kA, kB}, "COLOR=", -1, 0x7c1f), true, 2},
         {"count 0", binaryStl({}), true, 0},
         {"too short to hold the count", Bytes(83, 'x'), false, 0},
         {"empty file", Bytes(), false, 0},
@@ -554,6 +553,32 @@ TEST_F(Stl, SampleFilesOfAnotherModeler)
             EXPECT_TRUE(contents.notice.isEmpty()) << contents.notice.text();
         EXPECT_TRUE(checkTopology(*contents.shapes[0]));
     }
+}
+
+// A colour file of a slicer (a colour in every record's attribute word) and
+// an ASCII file of a CAD program read with the triangles the peer sees.
+TEST_F(Stl, RealColourAndTextFiles)
+{
+    setOption("Import Vertex Merge Tolerance", 0.0f);
+    for (const char* name : {"inat_proton_x_buildplate.stl", "openscad-import.stl"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(ZARN_IO_TEST_DATA) + "/stl/" + name;
+        SceneContents contents;
+        String reason;
+        ASSERT_TRUE(importStl(String(file.c_str()), *scene, contents, reason)) << reason.text();
+        ASSERT_EQ(contents.shapes.count, 1);
+        EXPECT_TRUE(checkTopology(*contents.shapes[0]));
+        const PeerModel peer = readWithPeer(file);
+        ASSERT_TRUE(peer.loaded) << peer.error;
+        // the peer keeps triangles with two corners alike, Zarn leaves them out
+        std::vector<Triangle> seen;
+        for (const Triangle& t : trianglesOf(peer))
+            if (t[0] != t[1] && t[1] != t[2] && t[2] != t[0])
+                seen.push_back(t);
+        ASSERT_GT(seen.size(), 40u);
+        expectSameTriangles(trianglesOf(*contents.shapes[0]), seen, 0.0f);
+    }
+    setOption("Import Vertex Merge Tolerance", 0.0001f);
 }
 
 TEST_F(Stl, ALargeImportReportsRisingProgress)

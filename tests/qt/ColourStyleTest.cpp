@@ -1,5 +1,6 @@
 // The eight interface colours become the shared byte colours, the palette
-// and the main window's style sheet with four recoloured images.
+// and the main window's style sheet with four recoloured images and the
+// tick of checked boxes, which menus and check boxes show.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,14 @@
 #include <QStatusBar>
 
 #include "InterfaceQt/QTZ_ColorStyle.h"
+#include "InterfaceQt/QTZ_CustomMenu.h"
+#include "InterfaceQt/QTZ_ObjectPropertiesWindow.h"
 #include "scene/OptionVariables.h"
+#include "scene/SceneObjectManager.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/MainWindowFixture.h"
+#include "tests/support/qt/MenuClicks.h"
+#include "tests/support/qt/ProgramWindow.h"
 
 namespace {
 
@@ -59,7 +65,7 @@ const char* const goldenRules[] = {
     R"(QComboBox::down-arrow {image: url(ARROW); width:10px; height:10px; right:2px;})"
     R"(QCheckBox::indicator, QTZ_CustomMenu::indicator {background-color: palette(base); border-radius: 2px; margin:1 5 1 1;width:11px; height:11px;})"
     R"(QCheckBox::indicator:hover, QTZ_CustomMenu::indicator:hover {background-color: palette(alternate-base);})"
-    R"(QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked {background-color: palette(text);})"
+    R"(QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked {image: url(TICK);})"
     R"(QAbstractScrollArea {border: none; border-radius:2px;})"
     R"(QTreeWidget, QListWidget {border: none; border-radius:2px;padding:4 1 4 1;background-color:palette(base);})"
     R"(QDockWidget {titlebar-close-icon: url(CLOSE); titlebar-normal-icon: url(FLOAT);})"
@@ -117,8 +123,12 @@ TEST(ColourStyle, GoldenStyleSheet)
     QString golden;
     for (const char* rule : goldenRules)
         golden += QString::fromLatin1(rule);
-    EXPECT_EQ(styleSheetText(colourStyle(colours), "ARROW", "CLOSE", "FLOAT", "HANDLE").toStdString(),
+    EXPECT_EQ(styleSheetText(colourStyle(colours), "ARROW", "CLOSE", "FLOAT", "HANDLE", "TICK").toStdString(),
               golden.toStdString());
+    // without a tick image a checked box is filled
+    EXPECT_TRUE(styleSheetText(colourStyle(colours), "ARROW", "CLOSE", "FLOAT", "HANDLE", "")
+                    .contains("QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked "
+                              "{background-color: palette(text);}"));
 }
 
 TEST(ColourStyle, AppliedToTheMainWindow)
@@ -161,11 +171,11 @@ TEST(ColourStyle, AppliedToTheMainWindow)
 
     EXPECT_EQ(main.window->palette().color(QPalette::Active, QPalette::Shadow), QColor(102, 102, 102));
 
-    // four tinted images in Temp/, named by the style sheet
+    // four tinted images and the tick in Temp/, named by the style sheet
     std::vector<std::string> images;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "Temp"))
         images.push_back(entry.path().string());
-    ASSERT_EQ(images.size(), 4u);
+    ASSERT_EQ(images.size(), 5u);
     const QString sheet = main.window->styleSheet();
     for (const std::string& path : images) {
         SCOPED_TRACE(path);
@@ -194,17 +204,97 @@ TEST(ColourStyle, AppliedToTheMainWindow)
         }
     }
 
-    // applying again writes four more
+    // applying again writes five more
     main.window->applyColorSettings(colours);
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "Temp")) {
         (void)entry;
         ++count;
     }
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(count, 10);
 
     interfaceColours = before;
     QApplication::setPalette(applicationPalette);
+}
+
+// Pixels of image within rect whose colour is within 40 of colour in every
+// channel.
+int pixelsNear(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += std::abs(pixel.red() - colour.red()) <= 40 && std::abs(pixel.green() - colour.green()) <= 40
+                     && std::abs(pixel.blue() - colour.blue()) <= 40;
+        }
+    return count;
+}
+
+// In the program, a checked box shows a tick in the text colour on the box
+// colour (some box pixels in the text colour, most not), an unchecked one
+// the box alone: menu entries and the check boxes of Object Properties.
+TEST(ColourStyle, CheckedBoxesShowATick)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    zarn::test::DataFolderSandbox sandbox;
+    zarn::test::ModalScript script;
+    zarn::test::ProgramWindow program;
+    const QColor text = QApplication::palette().color(QPalette::Text);
+    const QColor box = QApplication::palette().color(QPalette::Base);
+    ASSERT_GT(std::abs(text.red() - box.red()), 80);
+
+    // the box of a menu entry: the first 30 pixels of its row
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    QTZ_CustomMenu* display = zarn::test::openBarMenu(bar, "Display");
+    ASSERT_NE(display, nullptr);
+    const QImage menu = display->grab().toImage();
+    int checkedRows = 0, uncheckedRows = 0;
+    for (int32_t i = 0; i < display->items.count; ++i) {
+        const MenuItem& item = display->items[i];
+        if (item.kind != 0 || !item.action || !item.action->isCheckable())
+            continue;
+        const QRect area(item.rect.left(), item.rect.top() + 2, 30, item.rect.height() - 4);
+        const int ticked = pixelsNear(menu, area, text);
+        SCOPED_TRACE(item.action->text().toStdString());
+        EXPECT_GT(pixelsNear(menu, area, box), 50);
+        if (item.action->isChecked()) {
+            ++checkedRows;
+            EXPECT_GT(ticked, 6);
+            EXPECT_LT(ticked, 60);
+        } else {
+            ++uncheckedRows;
+            EXPECT_EQ(ticked, 0);
+        }
+    }
+    EXPECT_GT(checkedRows, 0);
+    EXPECT_GT(uncheckedRows, 0);
+    bar->setActiveItem(nullptr, false);
+
+    // a check box of Object Properties, off and on
+    program.fromMenu("Cube");
+    program.scene()->objectManager->modelShapes[0]->flags |= ElementFlags::Selected;
+    program.redraw();
+    program.fromMenu("Object Properties");
+    auto* properties = program.window->findChild<QTZ_ObjectPropertiesWindow*>();
+    ASSERT_NE(properties, nullptr);
+    QTZ_CheckField* field = properties->wireField;
+    ASSERT_TRUE(field && field->isVisible());
+    const QRect indicator(0, 0, 20, field->height());
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "checked" : "unchecked");
+        field->setChecked(on);
+        const QImage image = field->grab().toImage();
+        const int ticked = pixelsNear(image, indicator, text);
+        EXPECT_GT(pixelsNear(image, indicator, box), 40);
+        if (on) {
+            EXPECT_GT(ticked, 6);
+            EXPECT_LT(ticked, 60);
+        } else {
+            EXPECT_EQ(ticked, 0);
+        }
+    }
 }
 
 } // namespace

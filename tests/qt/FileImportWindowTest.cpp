@@ -1,6 +1,7 @@
-// Reads through the program's window: a reader that fails half-way leaves
-// the user's scene as it was and says why, and its progress shows in the
-// status bar until it ends.
+// Reads through the program's window: a reader that fails half-way, or a
+// file that holds nothing, leaves the user's scene as it was and says why;
+// progress shows in the status bar until the read ends; a model file opened
+// is never written over by Save.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,151 @@ TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
     }
     registerSceneReader("fac", SceneReader());
     installSceneFormats();
+}
+
+// A model file opened is no scene file: Save asks for one, and the model
+// file and its materials stay as they were. The scene file chosen is then
+// saved in place.
+TEST(FileImportWindow, SaveOfAnOpenedModelFileAsksForASceneFile)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    const std::filesystem::path data = std::filesystem::path(ZARN_IO_TEST_DATA) / "obj";
+    for (const char* name : {"cube_with_materials.obj", "cube_with_materials.mtl", "cube_texture.png"})
+        std::filesystem::copy_file(data / name, folder / name);
+    const std::filesystem::path obj = folder / "cube_with_materials.obj";
+    const std::filesystem::path mtl = folder / "cube_with_materials.mtl";
+    const std::string objBytes = readWholeFile(obj);
+    const std::string mtlBytes = readWholeFile(mtl);
+    const std::filesystem::path saved = folder / "boxes.zrb";
+    script.files = {QString::fromStdString(obj.string()), QString::fromStdString(saved.string())};
+
+    program.fromMenu(96); // Open Scene...
+    ASSERT_EQ(program.scene()->objectManager->modelShapes.count, 1);
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj")));
+    program.fromMenu("Cube");
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj*")));
+    program.key(Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(script.fileDialogs.size(), 2u);
+    EXPECT_EQ(script.fileDialogs[1].title, QStringLiteral("Save Scene"));
+    EXPECT_EQ(script.fileDialogs[1].filter, QStringLiteral("Zarn File (*.zrb)"));
+    EXPECT_EQ(QFileInfo(script.fileDialogs[1].proposed).dir().path(), QString::fromStdString(folder.path().string()));
+    EXPECT_TRUE(script.asked.empty());
+    EXPECT_EQ(readWholeFile(obj), objBytes);
+    EXPECT_EQ(readWholeFile(mtl), mtlBytes);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
+    EXPECT_EQ(program.application()->recentFiles[0], String(saved.string().c_str()));
+
+    // the scene file is saved in place, without a dialog
+    program.fromMenu("Cube");
+    const auto sizeBefore = std::filesystem::file_size(saved);
+    program.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(script.fileDialogs.size(), 2u);
+    EXPECT_GT(std::filesystem::file_size(saved), sizeBefore);
+    EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
+    EXPECT_EQ(readWholeFile(obj), objBytes);
+
+    Array<Material*>& materials = program.scene()->objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
+}
+
+// A file that yields no shape, in any format Zarn reads, is refused by Open
+// and Load Into Scene alike: the scene, its title and the recent files stay
+// as they were, and the message says why. A Zarn scene file of an empty
+// scene still opens.
+TEST(FileImportWindow, FilesThatHoldNothingAreRefused)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    Scene& scene = *program.scene();
+    QTZ_ApplicationWindow* window = program.window.get();
+
+    // an empty scene exported as model files and saved as a scene file,
+    // then a titled scene to keep
+    for (const char* name : {"exported.obj", "exported.dae"}) {
+        script.files.push_back(QString::fromStdString((folder / name).string()));
+        program.fromMenu("Export Scene...");
+        ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+    const std::string emptyScene = (folder / "empty scene.zrb").string();
+    const std::string kept = (folder / "kept.zrb").string();
+    script.files.push_back(QString::fromStdString(emptyScene));
+    program.fromMenu("Save Scene As");
+    program.fromMenu("Cube");
+    script.files.push_back(QString::fromStdString(kept));
+    program.fromMenu("Save Scene As");
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    program.fromMenu("Cube");
+    ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.endsWith(QStringLiteral(" - kept.zrb*")));
+    const int32_t recent = program.application()->recentFiles.count;
+
+    struct Case {
+        const char* name;
+        const char* bytes; // null: the file as exported
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"exported.obj", nullptr, "The file holds no shapes"},
+        {"exported.dae", nullptr, "The file holds no shapes"},
+        {"empty.obj", "", "The file holds no shapes"},
+        {"comments.obj", "# nothing here\nmtllib none.mtl\no nothing\n", "The file holds no shapes"},
+        {"empty.fbx", "", nullptr},
+        {"empty.dae", "", nullptr},
+        {"empty.dxf", "", nullptr},
+        {"empty.3ds", "", nullptr},
+        {"empty.fac", "", nullptr},
+        {"empty.stl", "", nullptr},
+        {"empty.zra", "", nullptr},
+        {"empty.zrb", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string file = (folder / c.name).string();
+        if (c.bytes)
+            writeWholeFile(file, c.bytes);
+        for (int command : {96, 99}) { // Open Scene..., Load Into Scene...
+            SCOPED_TRACE(std::string(c.name) + (command == 96 ? " opened" : " loaded into the scene"));
+            script.files.push_back(QString::fromStdString(file));
+            // the changes are given up for the file
+            script.asked.clear();
+            script.answers = {QStringLiteral("No")};
+            window->statusPopup->label->clear();
+            program.fromMenu(command);
+            EXPECT_EQ(script.filesGiven, script.files.size());
+            EXPECT_EQ(script.asked.size(), command == 96 ? 1u : 0u);
+            EXPECT_EQ(scene.objectManager->modelShapes.count, 2);
+            EXPECT_EQ(window->windowTitle(), title);
+            EXPECT_EQ(program.application()->recentFiles.count, recent);
+            const QString message = window->statusPopup->label->text();
+            EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.name) + QStringLiteral(" could not be loaded: ")))
+                << message.toStdString();
+            if (c.reason)
+                EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
+        }
+    }
+
+    // an empty scene is a scene
+    script.answers = {QStringLiteral("No")};
+    ASSERT_NE(scene.commandManager->modelUndoStack.changeCount, 0);
+    script.files.push_back(QString::fromStdString(emptyScene));
+    program.fromMenu(96);
+    EXPECT_EQ(scene.objectManager->modelShapes.count, 0);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - empty scene.zrb")));
 }
 
 // STL out through Export Scene and back in through Load Into Scene.
@@ -319,8 +465,9 @@ TEST(FileImportWindow, DxfExportAndImport)
 
         scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
-        // the reader's first shape stays empty; the layer's holds the cube
-        shapes += form ? 2 : 3; // the polyface form leaves its POLYLINE's shape too
+        // the layer's shape holds the cube; the shapes the reader left empty
+        // (its first, the polyface form's POLYLINE's) stay out
+        shapes += 1;
         ASSERT_EQ(scene.objectManager->modelShapes.count, shapes);
         const Shape& read = *scene.objectManager->modelShapes[shapes - 1];
         EXPECT_EQ(read.name, String("box"));
@@ -359,6 +506,93 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
     ASSERT_EQ(shapes.count, 3);
     EXPECT_EQ(shapes[2]->faces.count, 12);
     EXPECT_EQ(answer.answered, 2);
+
+    // the scene's list does not own its materials
+    Array<Material*>& materials = scene.objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
+}
+
+// Damaged files that once took the program down, through Open Scene and
+// Load Into Scene: FBX and COLLADA files are refused with a message and the
+// scene stays as it was, also when the reader process itself crashes; the
+// 3DS files that gave unsound shapes load with a notice of what
+// was kept as it was.
+TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    QTZ_ApplicationWindow* window = program.window.get();
+    Scene& scene = *program.scene();
+    scene.objectManager->createSphere();
+    Shape* live = scene.objectManager->allShapes[0];
+    program.application()->currentPath = "kept.zrb";
+    ScratchFolder folder;
+
+    // the damaged files, and a reader that crashes in place of the real one
+    std::vector<std::pair<std::string, std::string>> files; // path, what the message says
+    const std::string corpus = ZARN_FUZZ_CORPUS "/fuzz_fbx_file/";
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("damaged-", 0) != 0)
+            continue;
+        const bool binary = name.find("binary") != std::string::npos;
+        const std::string copy = (folder / (name + (binary ? ".fbx" : ".dae"))).string();
+        std::filesystem::copy_file(entry.path(), copy);
+        files.push_back({copy, "The "});
+    }
+    ASSERT_EQ(files.size(), 18u);
+    const std::string fakeFolder = (folder / "reader").string();
+    std::filesystem::create_directories(fakeFolder);
+    std::filesystem::create_symlink(ZARN_FAKE_READER, fakeFolder + "/zarn_exchange_reader");
+    const std::string crash = (folder / "crash.dae").string();
+    writeWholeFile(crash, "crash");
+
+    FileDialogAnswer answer;
+    for (const auto& file : files) {
+        for (const std::pair<int, const char*> command : {std::make_pair(96, "Open Scene..."),
+                                                         std::make_pair(99, "Load Into Scene...")}) {
+            SCOPED_TRACE(file.first + " " + command.second);
+            answer.path = QString::fromStdString(file.first);
+            scene.commandManager->runCommand(command.first, command.second, 1, 0, 0);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(scene.objectManager->allShapes.count, 1);
+            EXPECT_EQ(scene.objectManager->allShapes[0], live);
+            EXPECT_EQ(program.application()->currentPath, String("kept.zrb"));
+            const QString shown = window->statusPopup->label->text();
+            EXPECT_TRUE(shown.startsWith(QFileInfo(QString::fromStdString(file.first)).fileName()
+                                         + QStringLiteral(" could not be loaded: The ")))
+                << shown.toStdString();
+        }
+    }
+
+    const String realFolder = program.application()->executableFolder;
+    program.application()->executableFolder = String((fakeFolder + "/").c_str());
+    answer.path = QString::fromStdString(crash);
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusPopup->label->text(),
+              QStringLiteral("crash.dae could not be loaded: The file could not be read: its reader stopped on "
+                             "signal 6."));
+    EXPECT_EQ(scene.objectManager->allShapes.count, 1);
+    program.application()->executableFolder = realFolder;
+
+    // 3DS: loaded, sound, with the notice
+    for (const char* name : {"unsound-crash-5417df18.3ds", "unsound-crash-e08d9b13.3ds"}) {
+        SCOPED_TRACE(name);
+        answer.path = QString::fromStdString(ZARN_FUZZ_CORPUS "/fuzz_3ds_file/" + std::string(name));
+        const int32_t before = scene.objectManager->modelShapes.count;
+        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scene.objectManager->modelShapes.count, before + 1);
+        EXPECT_TRUE(window->statusPopup->label->text().contains(QStringLiteral("hidden edges kept")))
+            << window->statusPopup->label->text().toStdString();
+    }
+    EXPECT_EQ(answer.answered, int(files.size()) * 2 + 3);
 
     // the scene's list does not own its materials
     Array<Material*>& materials = scene.objectManager->materials;

@@ -1,6 +1,8 @@
-// The manipulators in the program's window: the commands and keys that
-// switch and end the tools, and the move and scale handles hovered, dragged,
-// armed by a constraint command and drawn, all through the 3D view's events.
+// The manipulators and the tool manager in the program's window: the
+// commands and keys that switch and end the tools, the default tool coming
+// back, a menu command ending a drag, manipulator edit mode, the move and
+// scale handles hovered within the pick square, dragged, armed by a
+// constraint command and drawn, all through the 3D view's events.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
+#include "core/PrefItem.h"
 #include "scene/OptionVariables.h"
+#include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
@@ -23,11 +27,13 @@
 #include "shapes/TransformSet.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
 
 using zarn::test::arrayOf;
+using zarn::test::chooseMenuRow;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
@@ -223,6 +229,188 @@ TEST(ManipulatorWindow, HandleColoursNearThePivotAndNoneWhenHidden)
     EXPECT_FALSE(dominant(hidden, 0, -1, 1));
     f.run("Show Manipulator Toggle");
     EXPECT_TRUE(viewToggles.showManipulators);
+}
+
+// In manipulator edit mode a click on a hovered face moves only the pivot,
+// to the face's centre; Escape with only the Move manipulator active keeps
+// it and builds the frame from the selection again.
+TEST(ToolManagerWindow, EditModeClickMovesOnlyThePivotAndEscapeRebuildsTheFrame)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    CubeInFrontView f;
+    ASSERT_TRUE(f.program.exposed);
+    ASSERT_NE(f.top, nullptr);
+    TransformSet& set = *f.tools.transformSet;
+    const Point3D topCentre = f.pivot();
+    const Array<Vertex*> moved = set.vertices;
+    const MeshSnapshot before(*f.cube);
+    const int32_t steps = f.stack.undoList.count;
+    Face* front = nullptr;
+    for (int32_t i = 0; i < f.cube->faces.count; ++i)
+        if (f.cube->faces[i]->normal.z > 0.9f)
+            front = f.cube->faces[i];
+    ASSERT_NE(front, nullptr);
+
+    f.run("Manipulator Edit Mode Toggle");
+    ASSERT_TRUE(manipulatorEditMode);
+    const QPoint at = f.at(front->centroid());
+    f.hover(at.x(), at.y());
+    ASSERT_EQ(f.selection.hoverFace, front);
+    f.program.mouseEvent(QEvent::MouseButtonPress, at.x(), at.y(), Qt::LeftButton, Qt::LeftButton);
+    f.program.mouseEvent(QEvent::MouseButtonRelease, at.x(), at.y(), Qt::LeftButton, Qt::NoButton);
+    f.program.viewImage();
+    EXPECT_TRUE(zarn::test::pointNear(f.pivot(), front->centroid(), 1e-5f));
+    EXPECT_TRUE(before.matches(*f.cube));
+    EXPECT_EQ(f.selection.faceList.count, 1);
+    EXPECT_EQ(f.selection.faceList[0], f.top);
+    ASSERT_EQ(set.vertices.count, moved.count);
+    for (int32_t i = 0; i < moved.count; ++i)
+        EXPECT_EQ(set.vertices[i], moved[i]);
+    EXPECT_EQ(f.stack.undoList.count, steps);
+    f.run("Manipulator Edit Mode Toggle");
+    ASSERT_FALSE(manipulatorEditMode);
+
+    f.program.key(Qt::Key_Escape);
+    EXPECT_TRUE(f.onlyTool(f.tools.moveManipulator));
+    EXPECT_TRUE(zarn::test::pointNear(f.pivot(), topCentre, 1e-5f));
+    EXPECT_TRUE(before.matches(*f.cube));
+}
+
+// Escape ends a single tool and brings back the persistent manipulator that
+// was active before it; choosing a standard manipulator while a value
+// manipulator is alone replaces it.
+TEST(ToolManagerWindow, SingleToolsGiveWayToTheDefaultOrAChosenManipulator)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    CubeInFrontView f;
+    ASSERT_TRUE(f.program.exposed);
+    ASSERT_NE(f.top, nullptr);
+    QTZ_CustomMenuBar* bar = f.program.window->menuBar;
+    chooseMenuRow(bar, comIDFromName("Scale Manipulator Tool"));
+    ASSERT_TRUE(f.onlyTool(f.tools.scaleManipulator));
+
+    f.selection.setSelectionMode(SelectionMode::Edge);
+    f.selection.setSelection(arrayOf<Geometry*>({f.top->corners[0].edge}));
+    chooseMenuRow(bar, comIDFromName("Bevel"));
+    ASSERT_TRUE(f.onlyTool(f.tools.bevelManipulator));
+    f.program.key(Qt::Key_Escape);
+    EXPECT_TRUE(f.onlyTool(f.tools.scaleManipulator));
+
+    f.selection.setSelectionMode(SelectionMode::Face);
+    f.selection.setSelection(arrayOf<Geometry*>({f.top}));
+    chooseMenuRow(bar, comIDFromName("Inset Scale"));
+    ASSERT_TRUE(f.onlyTool(f.tools.insetManipulator));
+    chooseMenuRow(bar, comIDFromName("Rotate Manipulator Tool"));
+    EXPECT_TRUE(f.onlyTool(f.tools.rotateManipulator));
+    EXPECT_EQ(f.tools.manipulatorKind, ManipulatorKind::Rotate);
+}
+
+// A command chosen from the menu bar while a handle is held ends the drag
+// first: the move made so far stays, one step, and the pointer moves
+// nothing more until the button comes up.
+TEST(ToolManagerWindow, AMenuCommandDuringADragReleasesItFirst)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    CubeInFrontView f;
+    ASSERT_TRUE(f.program.exposed);
+    ASSERT_NE(f.top, nullptr);
+    const MeshSnapshot before(*f.cube);
+    const int32_t steps = f.stack.undoList.count;
+    const int x = f.pivotX() + int(std::lround(0.85f * toolOptions.manipulatorSize)), y = f.pivotY();
+    const float start = f.corner(0)->x;
+    f.hover(x, y);
+    ASSERT_EQ(f.manipulator(ManipulatorKind::Move).highlightedHandle, ManipulatorHandle::X);
+    f.program.mouseEvent(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+    for (int dx = 10; dx <= 40; dx += 10)
+        f.program.mouseEvent(QEvent::MouseMove, x + dx, y, Qt::NoButton, Qt::LeftButton);
+    const float during = f.corner(0)->x;
+    ASSERT_GT(during, start);
+
+    chooseMenuRow(f.program.window->menuBar, comIDFromName("Show Work Grids Toggle"));
+    for (int dx = 50; dx <= 90; dx += 10)
+        f.program.mouseEvent(QEvent::MouseMove, x + dx, y, Qt::NoButton, Qt::LeftButton);
+    f.program.mouseEvent(QEvent::MouseButtonRelease, x + 90, y, Qt::LeftButton, Qt::NoButton);
+    f.run("Show Work Grids Toggle");
+    EXPECT_EQ(f.corner(0)->x, during) << "the drag ended at the command";
+    EXPECT_EQ(f.stack.undoList.count, steps + 1);
+    f.run("Undo");
+    EXPECT_TRUE(before.matches(*f.cube));
+}
+
+// The pick square is 1.2 times "Manipulator Sensitivity" wide: 3 pixels off
+// the X arrow's shaft hit it and 6 do not, until the sensitivity grows. In
+// manipulator edit mode every handle shows in "Manipulator Selected" and a
+// drag of the arrow moves the pivot alone.
+TEST(ManipulatorWindow, PickSquareFollowsTheSensitivityAndEditModeMovesThePivot)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    CubeInFrontView f;
+    ASSERT_TRUE(f.program.exposed);
+    ASSERT_NE(f.top, nullptr);
+    Manipulator& move = f.manipulator(ManipulatorKind::Move);
+    PrefItem* sensitivity = f.program.application()->prefGroup(113)->findItem("Manipulator Sensitivity");
+    ASSERT_TRUE(sensitivity);
+    const int32_t kept = sensitivity->intValue();
+    sensitivity->setIntValue(7);
+    const int shaft = f.pivotX() + int(std::lround(0.4f * toolOptions.manipulatorSize));
+    struct Row {
+        int sensitivity, off, handle;
+    };
+    const Row rows[] = {{7, 3, ManipulatorHandle::X}, {7, 6, ManipulatorHandle::None}, {12, 6, ManipulatorHandle::X},
+        {12, 9, ManipulatorHandle::None}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.sensitivity << " " << r.off);
+        sensitivity->setIntValue(r.sensitivity);
+        f.hover(shaft, f.pivotY() - 20);
+        f.hover(shaft, f.pivotY() - r.off);
+        EXPECT_EQ(move.highlightedHandle, r.handle);
+    }
+    sensitivity->setIntValue(kept);
+
+    // the arrows in white rather than red and green
+    auto count = [&](const QImage& image, bool (*test)(const QColor&)) {
+        int n = 0;
+        for (int d = 40; d <= 76; ++d)
+            for (int across = -3; across <= 3; ++across) {
+                n += test(image.pixelColor(f.pivotX() + d, f.pivotY() + across)) ? 1 : 0;
+                n += test(image.pixelColor(f.pivotX() + across, f.pivotY() - d)) ? 1 : 0;
+            }
+        return n;
+    };
+    auto white = [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    auto coloured = [](const QColor& c) {
+        return std::max(c.red(), c.green()) > 60 && std::max(c.red(), c.green()) > 2 * c.blue()
+            && std::abs(c.red() - c.green()) > 60;
+    };
+    f.hover(f.pivotX() - 200, f.pivotY() + 200);
+    const QImage plain = f.program.viewImage();
+    f.run("Manipulator Edit Mode Toggle");
+    ASSERT_TRUE(manipulatorEditMode);
+    const QImage editing = f.program.viewImage();
+    EXPECT_GT(count(plain, coloured), 20);
+    EXPECT_LT(count(editing, coloured), count(plain, coloured) / 4);
+    EXPECT_GT(count(editing, white), count(plain, white) + 20);
+
+    const MeshSnapshot before(*f.cube);
+    const int32_t steps = f.stack.undoList.count;
+    const Point3D pivot = f.pivot();
+    const float pixel = f.viewport()->worldLengthOfPixels(1, pivot);
+    const int x = f.pivotX() + int(std::lround(0.85f * toolOptions.manipulatorSize));
+    f.hover(x, f.pivotY());
+    ASSERT_EQ(move.highlightedHandle, ManipulatorHandle::X);
+    f.drag(x, f.pivotY(), 40);
+    EXPECT_NEAR(f.pivot().x - pivot.x, 40 * pixel, 0.02f);
+    EXPECT_EQ(f.pivot().y, pivot.y);
+    EXPECT_TRUE(before.matches(*f.cube)) << "the mesh stays";
+    EXPECT_EQ(f.stack.undoList.count, steps + 1) << "the drag's step, of the frame's axes and unmoved vertices";
+    f.run("Undo");
+    EXPECT_TRUE(before.matches(*f.cube));
+    f.run("Manipulator Edit Mode Toggle");
+    EXPECT_FALSE(manipulatorEditMode);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -409,6 +410,81 @@ TEST(MenuTree, MenuBarEntriesAndShortcutsWithTheMouseAndKeys)
     choose(file, itemIndex(file, 9, 0));
     EXPECT_EQ(spy.spy.seen, (std::vector<std::pair<int, int>>{{9, 0}}));
     EXPECT_FALSE(window->isVisible());
+}
+
+// The columns of image in rows top..bottom, from left to right, with a
+// pixel that stands out from background: {first, last}, {-1, -1} for none.
+std::pair<int, int> inkColumns(const QImage& image, int left, int right, int top, int bottom, QColor background)
+{
+    std::pair<int, int> ink{-1, -1};
+    for (int x = left; x <= right; ++x)
+        for (int y = top; y <= bottom; ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                    + std::abs(pixel.blue() - background.blue()) > 60) {
+                if (ink.first < 0)
+                    ink.first = x;
+                ink.second = x;
+                break;
+            }
+        }
+    return ink;
+}
+
+// In every menu of the bar, the widest shortcut text is drawn whole, ending
+// clear of the entry's right edge.
+TEST(MenuTree, WidestShortcutDrawnWhole)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    QTZ_CustomMenuBar* bar = program.window->menuBar;
+    int checked = 0;
+    for (int32_t m = 0; m < bar->items.count; ++m) {
+        const String title = bar->items[m]->menu->title;
+        SCOPED_TRACE(title.text());
+        QTZ_CustomMenu* menu = zarn::test::openBarMenu(bar, title.text());
+        ASSERT_NE(menu, nullptr);
+        int widest = -1, widestWidth = 0;
+        for (int32_t i = 0; i < menu->items.count; ++i) {
+            const MenuItem& item = menu->items[i];
+            if (item.kind != 0 || !item.action || item.action->shortcutText.isEmpty())
+                continue;
+            const int width = menu->fontMetrics().horizontalAdvance(QLatin1String(item.action->shortcutText.text()));
+            if (width > widestWidth) {
+                widest = i;
+                widestWidth = width;
+            }
+        }
+        if (widest >= 0) {
+            const MenuItem& row = menu->items[widest];
+            const QString shortcut = QLatin1String(row.action->shortcutText.text());
+            // the text alone, drawn in the menu's font
+            QImage alone(widestWidth + 40, row.rect.height(), QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter painter(&alone);
+                painter.setFont(menu->font());
+                painter.setPen(Qt::black);
+                painter.drawText(alone.rect().adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shortcut);
+            }
+            const std::pair<int, int> whole = inkColumns(alone, 0, alone.width() - 1, 0, alone.height() - 1, Qt::white);
+
+            const QImage image = menu->grab().toImage();
+            const int top = row.rect.top() + 1, bottom = row.rect.bottom() - 1;
+            const QColor background = image.pixelColor(row.rect.left() + 1, top);
+            const int right = row.rect.right();
+            const std::pair<int, int> drawn =
+                inkColumns(image, right - menu->shortcutColumnWidth - 8, right, top, bottom, background);
+            EXPECT_GE(drawn.second - drawn.first, whole.second - whole.first - 1) << shortcut.toStdString();
+            EXPECT_LE(drawn.second, right - 6) << shortcut.toStdString();
+            ++checked;
+        }
+        bar->setActiveItem(nullptr, false);
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST(MenuTree, ContextMenuFitsSpaceAndMode)

@@ -14,11 +14,13 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
+#include "scene/OptionVariables.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
+#include "scene/SelectionBuffer.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "scene/tools/MergeTool.h"
@@ -126,13 +128,38 @@ TEST(MergeToolWindow, WeldsOntoTheTargetAndEndsAsReturn)
     EXPECT_TRUE(before.matches(cube));
     EXPECT_EQ(w.stack.undoList.count, steps);
 
-    // onto the far target, then over an edge and out of the view: the last
-    // target holds
-    const QPoint overEdge = w.at(Point3D(0.0f, 0.0f, h));
+    // onto the far target, then over an edge, over a face and out of the
+    // view: the last target holds. The tool keeps vertex mode, whose display
+    // buffer holds vertices alone; an edge or a face comes under the pointer
+    // once the buffer holds them, as it is drawn for edge and face mode.
+    MergeTool& tool = *static_cast<MergeTool*>(w.tools.mergeTool);
+    SelectionBuffer& buffer = *w.scene.displayManager->selectionBuffer;
     w.press(w.at(*start));
-    for (QPoint p : {w.at(*start) + QPoint(5, 5), w.at(*target), overEdge, QPoint(-40, -40), QPoint(5000, 5000)})
+    for (QPoint p : {w.at(*start) + QPoint(5, 5), w.at(*target)})
         w.moveHeld(p);
-    EXPECT_EQ(static_cast<MergeTool*>(w.tools.mergeTool)->targetVertex, target);
+    ASSERT_EQ(tool.targetVertex, target);
+    struct Over {
+        int32_t mode;
+        Point3D at;
+        int kind;
+    };
+    const Over overs[] = {{SelectionMode::Edge, Point3D(0.0f, 0.0f, h), GeometryKind::EdgeKind},
+        {SelectionMode::Face, Point3D(0.0f, 0.5f, h), GeometryKind::FaceKind}};
+    for (const Over& over : overs) {
+        SCOPED_TRACE(over.mode);
+        w.program.view()->makeCurrent();
+        const QPoint p = w.at(over.at);
+        buffer.render(w.selection.shapeList, Array<Shape*>(), over.mode, w.viewport());
+        Geometry* under = nullptr;
+        Shape* holder = nullptr;
+        buffer.pickNear(p.x(), w.viewHeight() - p.y(), generalOptions.selectionRadius, under, holder, -1);
+        ASSERT_TRUE(under && under->kind() == over.kind) << "the element under the pointer";
+        w.moveHeld(p);
+        EXPECT_EQ(tool.targetVertex, target);
+    }
+    for (QPoint p : {QPoint(-40, -40), QPoint(5000, 5000)})
+        w.moveHeld(p);
+    EXPECT_EQ(tool.targetVertex, target);
     w.release(QPoint(5000, 5000));
     EXPECT_EQ(w.stack.undoList.count, steps + 1);
     EXPECT_EQ(cube.vertices.count, 7);

@@ -13,7 +13,9 @@
 
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_StatusPopup.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/MainWindowFixture.h"
+#include "tests/support/qt/ProgramWindow.h"
 
 namespace {
 
@@ -143,6 +145,48 @@ TEST(StatusPopup, PlacedAboveTheBottomWhateverTheLength)
     QCoreApplication::processEvents();
     EXPECT_EQ(main.window->height(), 500);
     EXPECT_EQ(popupBottom(popup), 500 - 39);
+}
+
+// In the program, every message takes the one place: after a file dialog
+// closed (no window active) as well as over the active main window, for a
+// read that succeeded with a notice, one that failed, and a refusal.
+TEST(StatusPopup, OnePlaceForEveryMessageInTheProgram)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    zarn::test::DataFolderSandbox sandbox;
+    zarn::test::ModalScript script;
+    zarn::test::ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    ScratchFolder folder;
+    writeWholeFile(folder / "skips.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\n");
+    writeWholeFile(folder / "empty.obj", "");
+    QTZ_StatusPopup* popup = program.window->statusPopup;
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* starts;
+    } messages[] = {
+        {"read with a notice", [&] { script.files.push_back(QString::fromStdString((folder / "skips.obj").string()));
+                                     program.fromMenu(96); },
+         "skips.obj: 1 record skipped"},
+        {"read refused", [&] { script.files.push_back(QString::fromStdString((folder / "empty.obj").string()));
+                               program.fromMenu(96); },
+         "empty.obj could not be loaded"},
+        {"command refused", [&] { program.fromMenu("Flatten"); }, "You must select"},
+    };
+    for (const auto& message : messages) {
+        SCOPED_TRACE(message.name);
+        popup->hide();
+        popup->move(0, 0);
+        message.act();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->label->text().startsWith(QLatin1String(message.starts)))
+            << popup->label->text().toStdString();
+        EXPECT_EQ(popup->x(), 14);
+        EXPECT_EQ(popupBottom(popup), program.window->height() - 39);
+    }
 }
 
 TEST(StatusPopup, ASecondTextRestartsTheFiveSeconds)

@@ -289,6 +289,25 @@ TEST(MainWindowClose, AnswersToTheSaveQuestion)
     }
 }
 
+// Commands refused for want of a selection leave a new scene with nothing
+// to save: no "*" in the title, no question on closing.
+TEST(MainWindowClose, RefusedCommandsLeaveNothingToSave)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    for (const char* command : {"Cut", "Flatten", "Merge"}) {
+        SCOPED_TRACE(command);
+        program.fromMenu(command);
+        program.scene()->toolManager->endTools();
+        EXPECT_FALSE(program.window->windowTitle().contains(QLatin1Char('*'))) << program.window->windowTitle().toStdString();
+    }
+    EXPECT_TRUE(program.close());
+    EXPECT_TRUE(script.asked.empty());
+}
+
 // The sequence runs while the view is hidden too, and a file that cannot
 // be written is shown before the window closes.
 TEST(MainWindowClose, HiddenViewAndUnwritableFiles)

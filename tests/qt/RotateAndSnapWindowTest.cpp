@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "mesh/Face.h"
@@ -24,11 +25,13 @@
 #include "shapes/TransformSet.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
 
 using zarn::test::arrayOf;
+using zarn::test::chooseMenuRow;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
@@ -145,6 +148,16 @@ struct TwoCubes : ProgramInView {
     TwoCubes f;                                                                                                        \
     ASSERT_TRUE(f.program.exposed);                                                                                    \
     ASSERT_NE(f.top, nullptr)
+
+// The vertex of the shape nearest p.
+Vertex* nearestVertex(Shape* shape, const Point3D& p)
+{
+    Vertex* best = shape->vertices[0];
+    for (int32_t i = 1; i < shape->vertices.count; ++i)
+        if (length(*shape->vertices[i] - p) < length(*best - p))
+            best = shape->vertices[i];
+    return best;
+}
 
 // The loose test of a colour: the channel order of the strongest one.
 bool orange(const QColor& c) { return c.red() > 120 && c.green() > 60 && c.blue() < 80 && c.red() > c.green(); }
@@ -289,6 +302,100 @@ TEST(SnappingWindow, GridComponentAndSurfaceSnapping)
         f.drag(x, y, f.screenX(face), f.screenY(face));
         EXPECT_NEAR(v->z, face.z, 1e-4f);
         f.expectUndoRedo(before, "surface");
+    }
+}
+
+// The snapping modes from the View menu: a mode chosen again goes back to
+// none, another replaces it. With component snapping the X arrow carries a
+// vertex along X alone to the target's place on that line; a whole cube
+// dragged by the centre never snaps onto itself, only onto the other cube.
+// With surface snapping a selected object is not put onto the surface.
+TEST(SnappingWindow, ModesFromTheMenuAxisComponentSnapAndObjectsThatStayOff)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    {
+        TwoCubes f;
+        ASSERT_TRUE(f.program.exposed);
+        ASSERT_NE(f.top, nullptr);
+        QTZ_CustomMenuBar* bar = f.program.window->menuBar;
+        struct Step {
+            const char* command;
+            int32_t mode;
+        };
+        const Step steps[] = {{"Grid Snapping", SnappingMode::Grid}, {"Grid Snapping", SnappingMode::None},
+            {"Grid Snapping", SnappingMode::Grid}, {"Component Snapping", SnappingMode::Component},
+            {"Surface Snapping", SnappingMode::Surface}, {"Surface Snapping", SnappingMode::None},
+            {"Component Snapping", SnappingMode::Component}};
+        for (const Step& step : steps) {
+            chooseMenuRow(bar, comIDFromName(step.command));
+            EXPECT_EQ(snappingMode, step.mode) << step.command;
+        }
+
+        // the X arrow onto the other cube's lower front corner: along X only
+        Vertex* v = TwoCubes::corner(f.cube, 1.0f, 1.0f);
+        Vertex* target = nearestVertex(f.other, Point3D(2.5f, 0.0f, 0.5f));
+        f.selectVertex(v);
+        const Point3D start = *v;
+        ASSERT_NE(target->y, start.y);
+        const MeshSnapshot before(*f.cube);
+        const int x = f.pivotX() + f.px(0.85f), y = f.pivotY();
+        f.hover(x, y);
+        ASSERT_EQ(static_cast<Manipulator*>(f.tools.moveManipulator)->highlightedHandle, ManipulatorHandle::X);
+        f.drag(x, y, f.screenX(*target) + 2, f.screenY(*target) - 1);
+        EXPECT_NEAR(v->x, target->x, 1e-5f);
+        EXPECT_EQ(v->y, start.y);
+        EXPECT_EQ(v->z, start.z);
+        f.expectUndoRedo(before, "component along X");
+    }
+    {
+        // object mode: the cube's own corner is no target, the other's is
+        TwoCubes f;
+        ASSERT_TRUE(f.program.exposed);
+        f.run("Component Snapping");
+        f.selectCube();
+        Vertex* own = nearestVertex(f.cube, Point3D(-0.5f, 0.0f, 0.5f));
+        Vertex* target = nearestVertex(f.other, Point3D(2.5f, 0.0f, 0.5f));
+        const MeshSnapshot before(*f.cube);
+        const Point3D start = f.pivot();
+        const int x = f.pivotX(), y = f.pivotY();
+        f.hover(x, y);
+        ASSERT_EQ(static_cast<Manipulator*>(f.tools.moveManipulator)->highlightedHandle, ManipulatorHandle::Free);
+        f.program.view()->doneCurrent();
+        f.program.mouseEvent(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+        f.program.viewImage();
+        f.program.mouseEvent(QEvent::MouseMove, f.screenX(*own) + 1, f.screenY(*own) - 1, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(f.tools.snapTargetElement, nullptr) << "no target on the moving cube";
+        const Point3D ownCorner = *own;
+        EXPECT_GT(length(f.pivot() - start), 0.1f) << "it follows the pointer";
+        f.program.mouseEvent(
+            QEvent::MouseMove, f.screenX(*target) + 1, f.screenY(*target) - 1, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(f.tools.snapTargetElement, target);
+        f.program.mouseEvent(
+            QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(length(f.pivot() - *target), 0.0, 1e-5);
+        EXPECT_GT(length(*own - ownCorner), 1.0f) << "the cube moved with its pivot";
+        f.expectUndoRedo(before, "object onto a component");
+    }
+    {
+        // surface snapping leaves a selected object in the screen plane
+        TwoCubes f(Point3D(3.0f, 0.0f, 2.0f));
+        ASSERT_TRUE(f.program.exposed);
+        f.run("Surface Snapping");
+        f.selectCube();
+        const Point3D start = f.pivot();
+        const int x = f.pivotX(), y = f.pivotY();
+        f.hover(x, y);
+        ASSERT_EQ(static_cast<Manipulator*>(f.tools.moveManipulator)->highlightedHandle, ManipulatorHandle::Free);
+        std::vector<float> depths;
+        for (int32_t i = 0; i < f.cube->vertices.count; ++i)
+            depths.push_back(f.cube->vertices[i]->z);
+        const Point3D face = f.otherFront();
+        f.drag(x, y, f.screenX(face), f.screenY(face));
+        EXPECT_GT(f.pivot().x - start.x, 2.0f) << "moved across";
+        EXPECT_NEAR(f.pivot().z, start.z, 1e-4f) << "not onto the face at z = " << face.z;
+        for (int32_t i = 0; i < f.cube->vertices.count; ++i)
+            EXPECT_NEAR(f.cube->vertices[i]->z, depths[size_t(i)], 1e-4f) << "vertex " << i;
     }
 }
 

@@ -1,15 +1,20 @@
 // The "Scene Editor" of the real window: rows following the scene both
 // ways, selection by clicks, rename in place, Delete with its undo, the four
-// buttons of shape and group rows with their popups, and the group menu.
+// buttons of shape and group rows with their popups, the group menu, and the
+// layer button's default after the program starts again.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
@@ -116,13 +121,16 @@ struct Outliner {
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, modifiers, QPoint(20, at.y()));
         QCoreApplication::processEvents();
     }
-    void clickButton(QTZ_SceneWindowTreeItem* item, QPushButton* button, Qt::MouseButton mouse)
+    // The click, then the events it left; a click that opens a popup takes
+    // none (see chooseInPopup).
+    void clickButton(QTZ_SceneWindowTreeItem* item, QPushButton* button, Qt::MouseButton mouse, bool settle = true)
     {
         tree()->scrollToItem(item);
         window->createVisibleRowWidgets();
         button->window()->activateWindow();
         QTest::mouseClick(button, mouse, Qt::NoModifier, button->rect().center());
-        QCoreApplication::processEvents();
+        if (settle)
+            QCoreApplication::processEvents();
     }
     QTZ_SceneWindowWidgetShape* shapeWidget(int i)
     {
@@ -150,19 +158,17 @@ void hoverIn(QMenu* menu, QAction* action)
 }
 
 // The popup that the click opened, driven by the mouse through its labels
-// (a submenu first when given).
-void chooseInPopup(const std::function<void()>& open, const char* submenu, const char* label)
+// (a submenu first when given). A focus change closes every popup: the
+// focus that a closed popup hands back late, or another window on the
+// shared display. So the click waits until no popup is left and the window
+// is active, and the popup is driven with no event taken in between.
+void chooseInPopup(QWidget* window, const std::function<void()>& open, const char* submenu, const char* label)
 {
-    // A focus change closes every popup: the focus a closed popup hands back
-    // late, or another test's window on the shared display. The popup is
-    // opened again then.
-    QMenu* menu = nullptr;
-    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
-        open();
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            QTest::qWait(200);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    open();
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     if (submenu) {
         QAction* opener = nullptr;
@@ -172,7 +178,6 @@ void chooseInPopup(const std::function<void()>& open, const char* submenu, const
         ASSERT_TRUE(opener) << submenu;
         hoverIn(menu, opener);
         QTest::keyClick(menu, Qt::Key_Right);
-        QCoreApplication::processEvents();
         menu = opener->menu();
         ASSERT_TRUE(menu && menu->isVisible()) << submenu;
     }
@@ -185,6 +190,36 @@ void chooseInPopup(const std::function<void()>& open, const char* submenu, const
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QApplication::activePopupWidget()) << label;
+}
+
+// The row's buttons as the user sees them: the shown push buttons whose
+// middle lies in the row's band, from left to right (layer, shading, hiding,
+// locking); null while the row shows fewer than position + 1.
+QPushButton* buttonInRow(QTreeWidget* tree, QTreeWidgetItem* row, int position)
+{
+    tree->scrollToItem(row);
+    const QRect band = tree->visualItemRect(row);
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* button : tree->viewport()->findChildren<QPushButton*>()) {
+        const QPoint middle = button->mapTo(tree->viewport(), button->rect().center());
+        if (button->isVisible() && middle.y() >= band.top() && middle.y() <= band.bottom())
+            buttons.push_back(button);
+    }
+    std::sort(buttons.begin(), buttons.end(), [tree](QPushButton* a, QPushButton* b) {
+        return a->mapTo(tree->viewport(), QPoint()).x() < b->mapTo(tree->viewport(), QPoint()).x();
+    });
+    return position < int(buttons.size()) ? buttons[size_t(position)] : nullptr;
+}
+
+// The button waited for until its row shows it, then clicked; a click that
+// opens a popup takes no event after it (see chooseInPopup).
+void clickInRow(QTreeWidget* tree, QTreeWidgetItem* row, int position, Qt::MouseButton mouse, bool settle = true)
+{
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = buttonInRow(tree, row, position)) != nullptr; }));
+    QTest::mouseClick(button, mouse, Qt::NoModifier, button->rect().center());
+    if (settle)
+        QCoreApplication::processEvents();
 }
 
 Array<Geometry*> arrayOfGeometry(std::initializer_list<Geometry*> items)
@@ -413,12 +448,18 @@ TEST_F(SceneOutliner, ShapeRowButtonsAndTheirMenus)
 
     // "All Others To" ▸ "Ghosted Shade" through the real popup
     own->setShadeMode(ShadeMode::Flat);
-    chooseInPopup([&] { outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton); }, "All Others To", "Ghosted Shade");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.shapeRow(0), row->shadingButton, Qt::RightButton, false); },
+        "All Others To", "Ghosted Shade");
     EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Ghosted);
     EXPECT_EQ(own->shadeMode(), ShadeMode::Flat);
 
     // "Set Default" ▸ "Hide" changes the next layer clicks of every row
-    chooseInPopup([&] { outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton); }, "Set Default", "Hide");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::RightButton, false); }, "Set Default",
+        "Hide");
     EXPECT_EQ(QTZ_SceneWindowWidgetShape::defaultLayerAction, 100081);
     outliner.clickButton(outliner.shapeRow(0), row->layerButton, Qt::LeftButton);
     EXPECT_TRUE(shapes[1]->flags & kHidden);
@@ -491,10 +532,16 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     EXPECT_FALSE(shapes[0]->flags & kNotSelectable);
     outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::MiddleButton);
     EXPECT_FALSE(third->display & DisplayFlags::Locked);
-    chooseInPopup([&] { outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton); }, nullptr, "Locked");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.groupRow(0), group->lockingButton, Qt::LeftButton, false); }, nullptr,
+        "Locked");
     EXPECT_TRUE(shapes[0]->flags & kNotSelectable);
     EXPECT_FALSE(shapes[0]->display & DisplayFlags::Locked);
-    chooseInPopup([&] { outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton); }, nullptr, "Smooth Flat Shade");
+    chooseInPopup(
+        outliner.tree()->window(),
+        [&] { outliner.clickButton(outliner.groupRow(0), group->shadingButton, Qt::LeftButton, false); }, nullptr,
+        "Smooth Flat Shade");
     EXPECT_EQ(shapes[0]->shadeMode(), ShadeMode::Smooth);
     EXPECT_EQ(shapes[1]->shadeMode(), ShadeMode::Smooth);
 
@@ -510,10 +557,14 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
     outliner.tree()->setCurrentItem(vertexRow, 0, QItemSelectionModel::NoUpdate);
     const QPoint at(20, outliner.tree()->visualItemRect(vertexRow).center().y());
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outliner.tree()->viewport()->mapToGlobal(at));
-    chooseInPopup([&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr, "Set Members");
+    chooseInPopup(
+        outliner.tree()->window(), [&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr,
+        "Set Members");
     EXPECT_EQ(vertexRow->group->kind, SelectionGroup::FaceGroup);
     EXPECT_EQ(vertexRow->group->members.count, 2);
-    chooseInPopup([&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr, "Remove Group");
+    chooseInPopup(
+        outliner.tree()->window(), [&] { QApplication::sendEvent(outliner.tree()->viewport(), &menuEvent); }, nullptr,
+        "Remove Group");
     EXPECT_EQ(scene->objectManager->selectionGroups.count, 2);
     settle(program);
     EXPECT_EQ(outliner.window->groupsBranch->childCount(), 2);
@@ -645,4 +696,79 @@ TEST_F(SceneOutliner, Look)
     }
     EXPECT_NE(backgrounds[0], backgrounds[1]);
     EXPECT_EQ(backgrounds[0], backgrounds[2]);
+}
+
+// The layer button's default is not kept: set to "Hide" in one session, it
+// is "Wireframe and Lock" again when the program starts anew (a new process
+// on the same data folder).
+TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
+{
+    const Qt::MouseButton left = Qt::LeftButton, right = Qt::RightButton;
+    constexpr int layer = 0;
+    // the program with the outliner open over two cubes
+    struct TwoCubeRows {
+        ProgramWindow program;
+        Outliner outliner {program};
+        const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
+        TwoCubeRows()
+        {
+            openOutliner(program);
+            makeCubes(program, 2);
+        }
+    };
+    if (qEnvironmentVariableIsSet("ZARN_OUTLINER_RESTARTED")) {
+        // the new process: its data folder is the one the first left
+        ModalScript script;
+        TwoCubeRows f;
+        ASSERT_EQ(f.shapes.count, 2);
+        clickInRow(f.outliner.tree(), f.outliner.shapeRow(0), layer, left);
+        EXPECT_FALSE(f.shapes[1]->flags & kHidden);
+        EXPECT_TRUE(f.shapes[1]->display & DisplayFlags::Locked);
+        EXPECT_EQ(f.shapes[1]->shadeMode(), ShadeMode::Wireframe);
+        return;
+    }
+
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    {
+        TwoCubeRows f;
+        ProgramWindow& program = f.program;
+        Outliner& outliner = f.outliner;
+        const Array<Shape*>& shapes = f.shapes;
+        ASSERT_EQ(shapes.count, 2);
+        QTreeWidget* tree = outliner.tree();
+        chooseInPopup(
+            tree->window(), [&] { clickInRow(tree, outliner.shapeRow(0), layer, right, false); }, "Set Default",
+            "Hide");
+        clickInRow(tree, outliner.shapeRow(0), layer, left);
+        EXPECT_TRUE(shapes[1]->flags & kHidden) << "the default holds in this session";
+        clickInRow(tree, outliner.shapeRow(0), layer, left);
+        EXPECT_FALSE(shapes[1]->flags & kHidden);
+        script.answers = {QStringLiteral("No")}; // the cubes are not kept
+        ASSERT_TRUE(program.close());
+    }
+
+    QProcess again;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZARN_OUTLINER_RESTARTED"), QStringLiteral("1"));
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    again.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+    ASSERT_TRUE(again.waitForStarted());
+    ASSERT_TRUE(again.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(again.readAll());
+    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    // this process keeps its choice: back to the default for the tests after
+    ProgramWindow program;
+    openOutliner(program);
+    Outliner outliner(program);
+    makeCubes(program, 1);
+    chooseInPopup(
+        outliner.tree()->window(), [&] { clickInRow(outliner.tree(), outliner.shapeRow(0), layer, right, false); },
+        "Set Default", "Wireframe and Lock");
 }

@@ -1,7 +1,8 @@
 // Selection from the mouse in the program's window: the mode shown, hover,
-// the click commands, paint, area and lasso drags, picking through, the
-// hover standing in for an empty selection, soft-selection weights and a
-// loop through the edge under the pointer.
+// the click commands, paint, complement, area and lasso drags, Tweak,
+// picking through, the hover standing in for an empty selection,
+// soft-selection weights, Undo Selection, a loop through the edge under the
+// pointer, and loop and ring stretches and face strips from the menu.
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,24 @@
 #include "scene/ViewCamera.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Shape.h"
+#include "tests/support/EditChecks.h"
+#include "tests/support/MeshValues.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
 
+using zarn::test::chooseMenuRow;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 
 constexpr int newClick = 9010, addClick = 9009, subtractClick = 9008, complementClick = 9007, thruNewClick = 9006;
+constexpr int tweak = 9001;
 
 // The program's window with the select commands on the left button: New
 // alone, Add with Shift, Subtract with Ctrl, Thru New with Alt and
-// Complement with Ctrl+Shift. The manipulators are hidden: drawn at the
+// Complement with Ctrl+Shift, Tweak with Ctrl+Alt. The manipulators are hidden: drawn at the
 // selection, their handles would take the clicks meant for the faces.
 struct SelectionWindow {
     DataFolderSandbox sandbox;
@@ -54,6 +60,7 @@ struct SelectionWindow {
         b.mouseCommand[1] = thruNewClick;
         b.mouseCommand[2] = addClick;
         b.mouseCommand[3] = subtractClick;
+        b.mouseCommand[5] = tweak;
         b.mouseCommand[6] = complementClick;
         program.viewImage();
     }
@@ -73,6 +80,14 @@ struct SelectionWindow {
         g->findItem("Depth")->setFloatValue(2.0f);
         run(107);
         return lastShape();
+    }
+    // A grid seen from the top, its faces and edges well apart on screen.
+    Shape* gridFromTheTop(int w, int d)
+    {
+        Shape* grid = makeGrid(w, d);
+        run(comIDFromName("Top Orthographic View"));
+        program.viewImage();
+        return grid;
     }
     Shape* lastShape()
     {
@@ -112,22 +127,28 @@ struct SelectionWindow {
         QCoreApplication::processEvents();
         program.viewImage();
     }
-    void drag(std::vector<QPoint> path, int steps = 30)
+    void drag(std::vector<QPoint> path, int steps = 30, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         hover(path.front());
         program.viewImage();
-        program.mouseEvent(QEvent::MouseButtonPress, path[0].x(), path[0].y(), Qt::LeftButton, Qt::LeftButton);
+        program.mouseEvent(
+            QEvent::MouseButtonPress, path[0].x(), path[0].y(), Qt::LeftButton, Qt::LeftButton, modifiers);
         for (size_t k = 1; k < path.size(); ++k)
             for (int i = 1; i <= steps; ++i) {
                 const QPoint p = path[k - 1] + (path[k] - path[k - 1]) * i / steps;
-                program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::LeftButton);
+                program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::LeftButton, modifiers);
             }
-        program.mouseEvent(QEvent::MouseButtonRelease, path.back().x(), path.back().y(), Qt::LeftButton,
-                           Qt::NoButton);
+        program.mouseEvent(
+            QEvent::MouseButtonRelease, path.back().x(), path.back().y(), Qt::LeftButton, Qt::NoButton, modifiers);
         QCoreApplication::processEvents();
         program.viewImage();
     }
 
+    std::set<Edge*> edges()
+    {
+        const Array<Edge*>& l = selection().edgeList;
+        return std::set<Edge*>(l.data, l.data + l.count);
+    }
     std::set<Face*> faces()
     {
         const Array<Face*>& l = selection().faceList;
@@ -478,6 +499,170 @@ TEST(SelectionView, SoftWeightsAndALoopThroughTheHoveredEdge)
     const Array<Edge*>& l = sel.edgeList;
     EXPECT_EQ(std::set<Edge*>(l.data, l.data + l.count), loop);
     EXPECT_EQ(sel.mode, SelectionMode::Edge);
+}
+
+// The vertex of the grid nearest (x, 0, z).
+Vertex* gridPoint(Shape* grid, float x, float z)
+{
+    Vertex* best = nullptr;
+    for (int32_t i = 0; i < grid->vertices.count; ++i) {
+        Vertex* v = grid->vertices[i];
+        if (!best || std::hypot(v->x - x, v->z - z) < std::hypot(best->x - x, best->z - z))
+            best = v;
+    }
+    return best;
+}
+
+// A complement stroke removes along its path from a selected face and adds
+// from an unselected one; Undo Selection from the Edit menu steps back over
+// both. Tweak with nothing selected drags the face under the pointer and
+// leaves nothing selected; with a selection it drags that and keeps it.
+TEST(SelectionView, ComplementStrokesUndoSelectionAndTweak)
+{
+    NEEDS_WINDOW();
+    SelectionWindow w;
+    ASSERT_TRUE(w.program.exposed);
+    Shape* grid = w.gridFromTheTop(6, 6);
+    ASSERT_NE(grid, nullptr);
+    SceneSelectionManager& sel = w.selection();
+    w.setMode(SelectionMode::Face);
+    ASSERT_EQ(sel.selectionStyle, SelectionStyle::Paint);
+    Face* middle = nullptr;
+    for (int32_t i = 0; i < grid->faces.count && !middle; ++i)
+        if (std::fabs(grid->faces[i]->centroid().z - 1.0f / 6.0f) < 0.05f)
+            middle = grid->faces[i];
+    ASSERT_NE(middle, nullptr);
+    const std::vector<Face*> row = rowOf(grid, middle);
+    ASSERT_EQ(row.size(), 6u);
+    using Faces = std::set<Face*>;
+
+    w.click(w.at(row[0]));
+    for (int i = 1; i < 4; ++i)
+        w.click(w.at(row[i]), Qt::ShiftModifier);
+    ASSERT_EQ(w.faces(), (Faces {row[0], row[1], row[2], row[3]}));
+    const int records = w.undoCount();
+    w.drag({w.at(row[0]), w.at(row[2])}, 30, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.faces(), Faces {row[3]}) << "started on a selected face: removed along the path";
+    w.drag({w.at(row[4]), w.at(row[5])}, 30, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.faces(), (Faces {row[3], row[4], row[5]})) << "started on an unselected face: added";
+    EXPECT_EQ(w.undoCount(), records + 2);
+    QTZ_CustomMenuBar* bar = w.program.window->menuBar;
+    chooseMenuRow(bar, comIDFromName("Undo Selection"));
+    EXPECT_EQ(w.faces(), Faces {row[3]});
+    chooseMenuRow(bar, comIDFromName("Undo Selection"));
+    EXPECT_EQ(w.faces(), (Faces {row[0], row[1], row[2], row[3]}));
+
+    // Tweak: nothing selected, the face under the pointer moves with it
+    UndoStack& model = w.scene().commandManager->modelUndoStack;
+    const bool shown = viewToggles.showManipulators;
+    viewToggles.showManipulators = true;
+    sel.clearSelection();
+    w.program.viewImage();
+    const std::vector<float> before = zarn::test::positionsOf(*grid);
+    const int32_t steps = model.undoList.count;
+    const Point3D corner = *row[1]->corners[0].vertex;
+    const Point3D still = *row[4]->corners[0].vertex;
+    w.drag({w.at(row[1]), w.at(row[1]) + QPoint(0, 40)}, 10, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(w.faces().empty()) << "the release leaves nothing selected";
+    EXPECT_EQ(model.undoList.count, steps + 1);
+    EXPECT_GT(row[1]->corners[0].vertex->z - corner.z, 0.1f) << "dragged down the screen: towards +z";
+    EXPECT_EQ(row[1]->corners[0].vertex->y, corner.y);
+    EXPECT_TRUE(zarn::test::pointNear(*row[4]->corners[0].vertex, still, 0.0f));
+    chooseMenuRow(bar, comIDFromName("Undo"));
+    EXPECT_EQ(zarn::test::positionsOf(*grid), before);
+
+    // with a face selected, Tweak over another drags the selected one
+    w.click(w.at(row[4]));
+    ASSERT_EQ(w.faces(), Faces {row[4]});
+    const Point3D other = *row[1]->corners[0].vertex;
+    const Point3D selected = *row[4]->corners[0].vertex;
+    w.drag({w.at(row[1]), w.at(row[1]) + QPoint(0, 40)}, 10, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w.faces(), Faces {row[4]}) << "the selection stays";
+    EXPECT_GT(row[4]->corners[0].vertex->z - selected.z, 0.1f);
+    EXPECT_TRUE(zarn::test::pointNear(*row[1]->corners[0].vertex, other, 0.0f));
+    viewToggles.showManipulators = shown;
+}
+
+// Seen from the top: two edges of one grid line select the stretch between
+// them, two edges across the lines the shorter run of their ring, two faces
+// of a row the strip between them and two neighbours their whole face loop.
+TEST(SelectionView, LoopAndRingStretchesAndFaceStripsFromTheMenu)
+{
+    NEEDS_WINDOW();
+    SelectionWindow w;
+    ASSERT_TRUE(w.program.exposed);
+    Shape* grid = w.gridFromTheTop(6, 6);
+    ASSERT_NE(grid, nullptr);
+    SceneSelectionManager& sel = w.selection();
+    QTZ_CustomMenuBar* bar = w.program.window->menuBar;
+    const float cell = 2.0f / 6.0f;
+    // the edge along x from column i to i + 1 on grid line j, and the edge
+    // along z from line j to j + 1 at column i
+    auto alongX = [&](int i, int j) {
+        return zarn::test::edgeJoining(*grid, gridPoint(grid, -1.0f + cell * float(i), -1.0f + cell * float(j)),
+            gridPoint(grid, -1.0f + cell * float(i + 1), -1.0f + cell * float(j)));
+    };
+    auto face = [&](int i, int j) {
+        Face* found = nullptr;
+        const Point3D c(-1.0f + cell * (float(i) + 0.5f), 0.0f, -1.0f + cell * (float(j) + 0.5f));
+        for (int32_t f = 0; f < grid->faces.count; ++f)
+            if (length(grid->faces[f]->centroid() - c) < 0.01f)
+                found = grid->faces[f];
+        return found;
+    };
+    struct Row {
+        const char* what;
+        int mode;
+        std::vector<Geometry*> clicked;
+        const char* command;
+        std::set<Geometry*> after;
+    };
+    std::vector<Geometry*> stretch, ring, strip, loop;
+    for (int i = 1; i <= 4; ++i)
+        stretch.push_back(alongX(i, 2));
+    for (int j = 1; j <= 4; ++j)
+        ring.push_back(alongX(3, j));
+    for (int i = 1; i <= 4; ++i)
+        strip.push_back(face(i, 3));
+    for (int i = 0; i < 6; ++i)
+        loop.push_back(face(i, 1));
+    for (Geometry* g : stretch)
+        ASSERT_NE(g, nullptr);
+    for (Geometry* g : ring)
+        ASSERT_NE(g, nullptr);
+    const Row rows[] = {
+        {"loop stretch", SelectionMode::Edge, {stretch.front(), stretch.back()}, "Select Loop",
+            std::set<Geometry*>(stretch.begin(), stretch.end())},
+        {"ring stretch", SelectionMode::Edge, {ring.front(), ring.back()}, "Select Ring",
+            std::set<Geometry*>(ring.begin(), ring.end())},
+        {"face strip", SelectionMode::Face, {strip.front(), strip.back()}, "Select Loop",
+            std::set<Geometry*>(strip.begin(), strip.end())},
+        {"face loop", SelectionMode::Face, {loop[2], loop[3]}, "Select Loop",
+            std::set<Geometry*>(loop.begin(), loop.end())},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        w.setMode(r.mode);
+        for (size_t k = 0; k < r.clicked.size(); ++k) {
+            Geometry* g = r.clicked[k];
+            const QPoint at = r.mode == SelectionMode::Edge ? w.at(static_cast<Edge*>(g)) : w.at(static_cast<Face*>(g));
+            w.click(at, k == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+        }
+        std::set<Geometry*> picked;
+        for (Edge* e : w.edges())
+            picked.insert(e);
+        for (Face* f : w.faces())
+            picked.insert(f);
+        ASSERT_EQ(picked, std::set<Geometry*>(r.clicked.begin(), r.clicked.end()));
+        chooseMenuRow(bar, comIDFromName(r.command));
+        std::set<Geometry*> after;
+        for (Edge* e : w.edges())
+            after.insert(e);
+        for (Face* f : w.faces())
+            after.insert(f);
+        EXPECT_EQ(after, r.after);
+        EXPECT_EQ(sel.mode, r.mode);
+    }
 }
 
 } // namespace

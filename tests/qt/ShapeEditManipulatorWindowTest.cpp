@@ -1,5 +1,6 @@
-// Bevel and Orient in the program's window: started by their commands,
-// driven by the pointer over the view, ended and undone in their steps.
+// Bevel, Orient and the multi manipulator in the program's window: started
+// by their commands (the multi manipulator put in place by hand), driven by
+// the pointer over the view, ended and undone in their steps.
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,98 @@ TEST(ShapeEditManipulatorWindow, OrientTurnsTheCapAwayFromTheRing)
     f.run("Undo");
     EXPECT_TRUE(before.matches(column.shape));
     f.tools.endTools();
+}
+
+// The multi manipulator, put in place of the Move manipulator (no command
+// offers it): its six balls stand on a line up and to the right of the
+// pivot, each ball under the pointer is the highlighted one, and a drag that
+// starts on the Local Move ball moves the face along its normal while one
+// that starts on the Inset Scale ball grows its border in its plane; each
+// drag is undone in its steps.
+TEST(MultiManipulatorWindow, BallsUpAndRightEachDrivingItsOwnPart)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    ProgramScene f;
+    ASSERT_TRUE(f.program.exposed);
+    f.run("Cube");
+    f.run("Front Orthographic View");
+    ASSERT_EQ(f.scene.objectManager->modelShapes.count, 1);
+    Shape& cube = *f.scene.objectManager->modelShapes[0];
+    Face* top = zarn::test::ProgramInView::topFace(cube);
+    ASSERT_NE(top, nullptr);
+    f.scene.selectionManager->setSelectionMode(SelectionMode::Face);
+    f.scene.selectionManager->setSelection(arrayOf<Geometry*>({top}));
+    auto& multi = *static_cast<MultiManipulator*>(f.tools.multiManipulator);
+    f.scene.commandManager->switchToToolActivatingLast(&multi);
+    ASSERT_EQ(f.tools.activeTools.count, 1);
+    ASSERT_EQ(f.tools.activeTools[0], &multi);
+    f.program.viewImage();
+
+    // the balls: each further along one screen line, up and to the right
+    ASSERT_EQ(multi.subPositions.count, 6);
+    std::vector<QPoint> balls(6);
+    QPoint pivot;
+    // where the balls and the pivot show, read in the view's context
+    auto place = [&] {
+        f.program.view()->makeCurrent();
+        for (int32_t k = 0; k < 6; ++k) {
+            const Point3D w = f.viewport()->project(multi.worldPosition(multi.subPositions[k]));
+            balls[size_t(k)] =
+                QPoint(int(std::lround(w.x)), f.scene.displayManager->viewHeight - int(std::lround(w.y)));
+        }
+        pivot = QPoint(f.pivotX(), f.pivotY());
+        f.program.view()->doneCurrent();
+    };
+    place();
+    for (size_t k = 0; k < balls.size(); ++k) {
+        SCOPED_TRACE(k);
+        const QPoint d = balls[k] - pivot;
+        EXPECT_GT(d.x(), 0);
+        EXPECT_LT(d.y(), 0) << "up on screen";
+        EXPECT_NEAR(std::hypot(d.x(), d.y()), (0.3 + 0.17 * double(k)) * toolOptions.manipulatorSize, 2.0);
+        EXPECT_LE(std::abs(d.x() * (balls[5] - pivot).y() - d.y() * (balls[5] - pivot).x()),
+            2.0 * std::hypot((balls[5] - pivot).x(), (balls[5] - pivot).y()))
+            << "on the line to the last ball";
+        f.hover(balls[k].x(), balls[k].y());
+        EXPECT_EQ(multi.highlightedHandle, int32_t(k));
+    }
+
+    // Local Move: the top face rises along its normal; Inset Scale: the
+    // border moves in the face's plane
+    struct Part {
+        int32_t ball;
+        bool alongNormal;
+    };
+    for (const Part part : {Part {0, true}, Part {3, false}}) {
+        SCOPED_TRACE(part.ball);
+        const std::vector<Point3D> before = positions(cube);
+        std::vector<Point3D> corners;
+        for (int32_t c = 0; c < top->corners.count; ++c)
+            corners.push_back(*top->corners[c].vertex);
+        const int32_t steps = f.stack.undoList.count;
+        const QPoint at = balls[size_t(part.ball)];
+        f.hover(at.x(), at.y());
+        ASSERT_EQ(multi.highlightedHandle, part.ball);
+        f.program.view()->doneCurrent();
+        f.program.drag(at.x(), at.y(), at.x() + 40, at.y(), {Qt::LeftButton});
+        f.program.viewImage();
+        bool rose = false, spread = false;
+        for (int32_t c = 0; c < top->corners.count; ++c) {
+            const Point3D move = *top->corners[c].vertex - corners[size_t(c)];
+            rose = rose || std::fabs(move.y) > 0.01f;
+            spread = spread || std::fabs(move.x) + std::fabs(move.z) > 0.01f;
+        }
+        EXPECT_EQ(rose, part.alongNormal);
+        EXPECT_EQ(spread, !part.alongNormal);
+        EXPECT_GT(f.stack.undoList.count, steps);
+        EXPECT_EQ(f.tools.activeTools[0], &multi) << "the multi manipulator stays";
+        while (f.stack.undoList.count > steps)
+            f.run("Undo");
+        EXPECT_TRUE(samePositions(cube, before));
+        f.program.viewImage();
+        place();
+    }
 }
 
 } // namespace

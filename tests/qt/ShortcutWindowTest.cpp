@@ -1,7 +1,8 @@
 // "Keyboard Settings" in the main window: a command chosen by a click takes
 // the keys pressed on it, Delete removes its keys, the list shows and sorts
 // the bindings; Load, Save and the presets; the bindings drive the view and
-// survive a restart.
+// survive a restart; keys taken from another command in the program's own
+// window, through its questions.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,10 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "tests/support/ScratchFolder.h"
+#include "scene/SceneObjectManager.h"
+#include "shapes/Shape.h"
 #include "tests/support/qt/MainWindowFixture.h"
+#include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {
@@ -402,6 +406,63 @@ TEST(ShortcutWindow, BindingDrivesTheViewAndSurvivesARestart)
     EXPECT_EQ(shortcutOf(program.application()->inputBindings, frameID),
               keys(Qt::Key_K, 5));
     EXPECT_GT(framed(program), 10.0);
+}
+
+// Keys another command holds, taken in the real window: its own question
+// asks, "No" keeps them where they were, "Yes" moves them, and the view's key
+// then runs the new command; Delete asks again and "Yes" takes them away.
+TEST(ShortcutWindow, AssignmentAsksInTheRealWindowAndTheViewFollows)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    zarn::test::DataFolderSandbox sandbox;
+    zarn::test::ModalScript script;
+    zarn::test::ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    const InputBindings* bindings = program.application()->inputBindings;
+    const int cubeID = comIDFromName("Cube");
+    ASSERT_EQ(shortcutOf(bindings, frameID), keys(Qt::Key_F, 0)) << "the shipped key of Frame Selection";
+    ASSERT_EQ(shortcutOf(bindings, cubeID), "");
+    zarn::test::chooseMenuRow(program.window->menuBar, 116);
+    QTZ_ShortcutWindow* editor = shortcutWindowOf(program.application());
+    ASSERT_TRUE(editor && editor->built && editor->isVisible());
+    const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
+    auto pressInView = [&] {
+        program.view()->setFocus();
+        program.key(Qt::Key_F);
+        QCoreApplication::processEvents();
+    };
+
+    clickRow(editor, "Cube");
+    const std::string question = "That shortcut is already assigned to Frame Selection.  Overwrite?";
+    script.answers = {QStringLiteral("No")};
+    QTest::keyClick(editor->commandList, Qt::Key_F);
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked.back().toStdString(), question);
+    EXPECT_EQ(shortcutOf(bindings, frameID), keys(Qt::Key_F, 0));
+    EXPECT_EQ(shortcutOf(bindings, cubeID), "");
+
+    script.answers = {QStringLiteral("Yes")};
+    QTest::keyClick(editor->commandList, Qt::Key_F);
+    ASSERT_EQ(script.asked.size(), 2u);
+    EXPECT_EQ(script.asked.back().toStdString(), question);
+    EXPECT_EQ(shortcutOf(bindings, cubeID), keys(Qt::Key_F, 0));
+    EXPECT_EQ(shortcutOf(bindings, frameID), "");
+    EXPECT_EQ(itemOf(editor, "Cube")->text(), QString("Cube    <F>"));
+    EXPECT_EQ(itemOf(editor, "Frame Selection")->text(), QString("Frame Selection"));
+    const int32_t before = shapes.count;
+    pressInView();
+    EXPECT_EQ(shapes.count, before + 1) << "F makes a cube";
+
+    clickRow(editor, "Cube");
+    script.answers = {QStringLiteral("Yes")};
+    QTest::keyClick(editor->commandList, Qt::Key_Delete);
+    ASSERT_EQ(script.asked.size(), 3u);
+    EXPECT_EQ(script.asked.back().toStdString(), "Remove keyboard shortcut assigned to Cube?");
+    EXPECT_EQ(shortcutOf(bindings, cubeID), "");
+    EXPECT_EQ(itemOf(editor, "Cube")->text(), QString("Cube"));
+    pressInView();
+    EXPECT_EQ(shapes.count, before + 1) << "F runs nothing now";
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "mesh/MeshQueries.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
+#include "scene/InputBindings.h"
+#include "scene/PrefGroup.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
@@ -67,6 +69,35 @@ std::vector<bool> seams(const Shape& shape)
     std::vector<bool> out;
     for (int32_t i = 0; i < shape.edges.count; ++i)
         out.push_back((shape.edges[i]->flags & ElementFlags::Seam) != 0);
+    return out;
+}
+
+// The two lists agree within float rounding: coinciding sides of an edge
+// may differ in the last bit, and a join keeps either.
+void expectNear(const std::vector<float>& got, const std::vector<float>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-5f) << "at " << i;
+}
+
+// The edge two faces share.
+Edge* sharedEdge(const Face* a, const Face* b)
+{
+    for (int32_t c = 0; c < a->corners.count; ++c) {
+        Edge* e = a->corners[c].edge;
+        if (e->faces.indexOf(const_cast<Face*>(b)) >= 0)
+            return e;
+    }
+    return nullptr;
+}
+
+// The texture coordinates each corner of the face shows, in corner order.
+std::vector<float> faceCoords(const Face* face)
+{
+    std::vector<float> out;
+    for (int32_t c = 0; c < face->corners.count; ++c)
+        out.insert(out.end(), {face->corners[c].u, face->corners[c].v});
     return out;
 }
 
@@ -305,4 +336,155 @@ TEST(UVCommandsWindow, ArrangeAndSewInTheUVViewThenUndo)
     EXPECT_EQ(texCoords(*cube), moved);
     EXPECT_NE(moved, start);
     EXPECT_EQ(stack.undoList.count, steps);
+}
+
+// Move and Sew in the UV 2D view on a 2 x 2 grid laid out a piece per face,
+// the edge picked with the mouse each time: on a seam between two islands
+// the second island is moved and turned onto the edge and the two join;
+// another edge between the same two islands, now one, only loses its seam;
+// so does a seam marked inside one island, and nothing moves; an edge that
+// the layout does not split changes nothing. Each is one step; Undo takes a
+// join back.
+TEST(UVCommandsWindow, MoveAndSewJoinsOrClearsSeamsOrLeavesTheLayout)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    zarn::test::ProgramInView w;
+    ASSERT_TRUE(w.program.exposed);
+    InputBindings& b = *w.program.application()->inputBindings;
+    b.mouseCommand[0] = 9010; // Select Visible New on the left button
+    QTZ_CustomMenuBar* bar = w.program.window->menuBar;
+    PrefGroup* gridOptions = w.program.application()->prefGroup(176);
+    gridOptions->findItem("Width Sections")->setIntValue(2);
+    gridOptions->findItem("Depth Sections")->setIntValue(2);
+    gridOptions->findItem("Width")->setFloatValue(2.0f);
+    gridOptions->findItem("Depth")->setFloatValue(2.0f);
+    w.run("Grid");
+    chooseMenuRow(bar, comIDFromName("Recreate UVs Per Face"));
+    w.run("UV 2D View");
+    SceneObjectManager& objects = *w.scene.objectManager;
+    ASSERT_EQ(objects.space, 1);
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    Shape* grid = objects.modelShapes[0];
+    ASSERT_EQ(grid->faces.count, 4);
+    auto cell = [&](float x, float z) -> Face* {
+        for (int32_t i = 0; i < grid->faces.count; ++i)
+            if (length(grid->faces[i]->centroid() - Point3D(x, 0.0f, z)) < 0.01f)
+                return grid->faces[i];
+        return nullptr;
+    };
+    Face* a1 = cell(-0.5f, -0.5f);
+    Face* a2 = cell(-0.5f, 0.5f);
+    Face* b1 = cell(0.5f, -0.5f);
+    Face* b2 = cell(0.5f, 0.5f);
+    ASSERT_TRUE(a1 && a2 && b1 && b2);
+    auto proxy = [&] { return static_cast<TextureProxy*>(objects.uvShapes[0]); };
+    auto islands = [&] {
+        Array<Array<Face*>> found;
+        groupFacesIntoIslands(proxy()->faces, found);
+        return found.count;
+    };
+    auto seam = [](const Edge* e) { return (e->flags & ElementFlags::Seam) != 0; };
+    // the proxy edge that shows the model edge on the side of the model face
+    auto shown = [&](Face* side, Edge* modelEdge) -> Edge* {
+        TextureProxy* p = proxy();
+        for (int32_t i = 0; i < p->faces.count; ++i) {
+            if (p->linkedSourceFace(p->faces[i]) != side)
+                continue;
+            for (int32_t c = 0; c < side->corners.count; ++c)
+                if (side->corners[c].edge == modelEdge)
+                    return p->faces[i]->corners[c].edge;
+        }
+        return nullptr;
+    };
+    // the proxy edge picked in edge mode by a click at its middle (or the
+    // other side's where the two coincide), then Move and Sew from the menu
+    auto sew = [&](Face* side, Edge* modelEdge) {
+        w.selection.setSelectionMode(SelectionMode::Edge);
+        w.selection.clearSelection();
+        w.program.viewImage();
+        Edge* pe = shown(side, modelEdge);
+        ASSERT_NE(pe, nullptr);
+        w.program.view()->makeCurrent();
+        const QPoint at = w.at((Point3D(*pe->start) + Point3D(*pe->end)) * 0.5f);
+        w.click(at);
+        ASSERT_EQ(w.selection.edgeList.count, 1);
+        // where the two sides coincide either may be picked: both show the edge
+        Face* other = modelEdge->faces[0] == side ? modelEdge->faces[1] : modelEdge->faces[0];
+        Edge* picked = w.selection.edgeList[0];
+        ASSERT_TRUE(picked == pe
+            || (picked == shown(other, modelEdge)
+                && length(*picked->start - *pe->end) + length(*picked->end - *pe->start) < 1e-6f))
+            << "the edge under the pointer";
+        chooseMenuRow(bar, comIDFromName("Move and Sew"));
+    };
+    UndoStack& stack = w.stack;
+    ASSERT_EQ(islands(), 4);
+
+    // a seam between two islands: a2's island comes onto a1's edge
+    Edge* a1a2 = sharedEdge(a1, a2);
+    ASSERT_TRUE(seam(a1a2));
+    const std::vector<float> a1Before = faceCoords(a1);
+    const std::vector<float> perFace = texCoords(*grid);
+    const std::vector<bool> seamsPerFace = seams(*grid);
+    int32_t steps = stack.undoList.count;
+    sew(a1, a1a2);
+    EXPECT_EQ(stack.undoList.count, steps + 1);
+    EXPECT_EQ(islands(), 3);
+    EXPECT_FALSE(seam(a1a2));
+    EXPECT_EQ(faceCoords(a1), a1Before) << "the island of the picked edge stays";
+    for (const Vertex* end : {a1a2->start, a1a2->end}) {
+        float uv[2][2] = {};
+        for (int k = 0; k < 2; ++k)
+            for (int32_t c = 0; c < a1a2->faces[k]->corners.count; ++c)
+                if (a1a2->faces[k]->corners[c].vertex == end) {
+                    uv[k][0] = a1a2->faces[k]->corners[c].u;
+                    uv[k][1] = a1a2->faces[k]->corners[c].v;
+                }
+        EXPECT_NEAR(uv[0][0], uv[1][0], 1e-5f);
+        EXPECT_NEAR(uv[0][1], uv[1][1], 1e-5f);
+    }
+    const std::vector<float> joined = texCoords(*grid);
+    chooseMenuRow(bar, comIDFromName("Undo"));
+    EXPECT_EQ(texCoords(*grid), perFace);
+    EXPECT_EQ(seams(*grid), seamsPerFace);
+    EXPECT_EQ(islands(), 4);
+    chooseMenuRow(bar, comIDFromName("Redo"));
+    EXPECT_EQ(texCoords(*grid), joined);
+
+    // b2 onto a2's edge, picked where a2 has just been moved; b1 then holds
+    // two edges with that island: sewn along a1|b1, b1|b2 lies between the
+    // same two islands, now one, and only loses its seam
+    sew(a2, sharedEdge(a2, b2));
+    ASSERT_EQ(islands(), 2);
+    sew(a1, sharedEdge(a1, b1));
+    ASSERT_EQ(islands(), 1);
+    Edge* b1b2 = sharedEdge(b1, b2);
+    ASSERT_TRUE(seam(b1b2));
+    std::vector<float> layout = texCoords(*grid);
+    steps = stack.undoList.count;
+    sew(b2, b1b2);
+    EXPECT_EQ(stack.undoList.count, steps + 1);
+    EXPECT_FALSE(seam(b1b2));
+    expectNear(texCoords(*grid), layout);
+    EXPECT_EQ(islands(), 1);
+
+    // a seam marked inside the island: cleared, nothing moves
+    w.selection.setSelectionMode(SelectionMode::Edge);
+    w.selection.setSelection(arrayOf<Geometry*>({shown(a1, a1a2)}));
+    chooseMenuRow(bar, comIDFromName("Mark UV Seams Toggle"));
+    ASSERT_TRUE(seam(a1a2));
+    ASSERT_EQ(islands(), 1);
+    sew(a1, a1a2);
+    EXPECT_FALSE(seam(a1a2));
+    expectNear(texCoords(*grid), layout);
+    EXPECT_EQ(islands(), 1);
+
+    // an edge the layout does not split: nothing changes
+    const std::vector<bool> seamsNow = seams(*grid);
+    steps = stack.undoList.count;
+    sew(b1, sharedEdge(a1, b1));
+    EXPECT_EQ(stack.undoList.count, steps + 1);
+    expectNear(texCoords(*grid), layout);
+    EXPECT_EQ(seams(*grid), seamsNow);
 }

@@ -162,7 +162,7 @@ TEST(CreateCommands, ObjectsFromTheSelectedCircle)
     EXPECT_EQ(f.selection.shapeList.count, 2);
 }
 
-TEST(CreateCommands, RefusalsStillPushAnEmptyStep)
+TEST(CreateCommands, RefusalsPushAStepThatChangesNothing)
 {
     const struct {
         int comID;
@@ -178,7 +178,7 @@ TEST(CreateCommands, RefusalsStillPushAnEmptyStep)
         EXPECT_EQ(f.lastPopup(), c.refusal);
         EXPECT_EQ(f.objects.allShapes.count, 0);
         EXPECT_EQ(f.undo.undoList.count, 1) << c.comID;
-        EXPECT_EQ(f.undo.changeCount, 1) << c.comID;
+        EXPECT_EQ(f.undo.changeCount, 0) << c.comID;
     }
 }
 

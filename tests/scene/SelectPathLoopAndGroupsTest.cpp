@@ -24,6 +24,7 @@
 #include "scene/Viewport.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/shapes/ShapeBuilders.h"
 
 using namespace zarn::test;
 
@@ -264,15 +265,21 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     f.run(selectLoop);
     EXPECT_EQ(s.edgeList.count, 6);
 
-    // Select Special: faces with more than 3 sides of every visible shape, no record
+    // Select Special: faces with more than 4 sides of every visible shape,
+    // beside the quads a mixed mesh whose only such face is its pentagon (its
+    // quad with a hole counts its outer corners alone), no record
+    ShapePtr mixed = makeMixedMesh();
+    f.scene->objectManager->addShapes(arrayOf<Shape*>({mixed.get()}));
     f.pick({}, SelectionMode::Object, {});
     selectionOptions.selectSpecialType = 3;
-    selectionOptions.selectSpecialCount = 3;
+    selectionOptions.selectSpecialCount = 4;
     before = f.records();
     f.run(selectSpecial);
     EXPECT_EQ(s.mode, SelectionMode::Face);
-    EXPECT_EQ(s.faceList.count, 3 * 6 + 36);
+    EXPECT_EQ(asSet(s.faceList), std::set<Face*> {mixed->faces[8]});
     EXPECT_EQ(f.records(), before);
+    f.pick({}, SelectionMode::Object, {});
+    f.scene->objectManager->removeShapes(arrayOf<Shape*>({mixed.get()}), false);
 
     // faces of either of two materials on the selected shapes
     Material red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);

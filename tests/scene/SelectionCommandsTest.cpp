@@ -436,24 +436,6 @@ TEST(SelectSpecial, CriteriaOnAMixedMesh)
 {
     // a cube with a fin (one edge of three faces, a border), a triangle, a
     // pentagon and a face with a hole, all in one shape
-    auto build = []() {
-        ShapePtr shape = shapetest::makeCubeWithFin();
-        MeshBuilder b(*shape);
-        int first = shape->vertices.count;
-        b.vertex(5, 0, 0), b.vertex(6, 0, 0), b.vertex(5, 1, 0);
-        b.face({first, first + 1, first + 2});
-        first = shape->vertices.count;
-        for (int k = 0; k < 5; ++k)
-            b.vertex(float(8 + std::cos(k * 1.2566)), float(std::sin(k * 1.2566)), 0.0f);
-        b.face({first, first + 1, first + 2, first + 3, first + 4});
-        first = shape->vertices.count;
-        const float ring[8][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}, {-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        for (const auto& p : ring)
-            b.vertex(p[0], p[1], 10.0f);
-        b.face({first, first + 1, first + 2, first + 3}, {{first + 4, first + 5, first + 6, first + 7}});
-        b.finish();
-        return shape;
-    };
     struct Case {
         int32_t type, n;
         int32_t mode, count;
@@ -469,7 +451,7 @@ TEST(SelectSpecial, CriteriaOnAMixedMesh)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.type);
         CommandScene f;
-        f.add(build());
+        f.add(shapetest::makeMixedMesh());
         selectionOptions.selectSpecialType = row.type;
         selectionOptions.selectSpecialCount = row.n;
         ASSERT_TRUE(f.selection().selectSpecialGeometry());
@@ -482,7 +464,7 @@ TEST(SelectSpecial, CriteriaOnAMixedMesh)
 
     // no match: the selection and mode stay; hidden matches switch the mode only
     CommandScene f;
-    Shape* shape = f.add(build());
+    Shape* shape = f.add(shapetest::makeMixedMesh());
     f.select(SelectionMode::Vertex, {shape->vertices[0]});
     selectionOptions.selectSpecialType = 3;
     selectionOptions.selectSpecialCount = 5;

@@ -25,12 +25,15 @@ struct World {
     std::vector<std::string> calls;
 };
 
-// A record of one change. It can be told to refuse its commit, undo or redo.
+// A record of one change, or of none (changes false: a step that leaves the
+// world alone). It can be told to refuse its commit, undo or redo.
 class FakeRecord : public UndoCommand
 {
 public:
-    FakeRecord(World& world, int id, bool refuseUndo = false, bool refuseRedo = false, bool refuseCommit = false)
-        : world(world), id(id), refuseUndo(refuseUndo), refuseRedo(refuseRedo), refuseCommit(refuseCommit)
+    FakeRecord(World& world, int id, bool refuseUndo = false, bool refuseRedo = false, bool refuseCommit = false,
+               bool changes = true)
+        : world(world), id(id), refuseUndo(refuseUndo), refuseRedo(refuseRedo), refuseCommit(refuseCommit),
+          changes(changes)
     {
     }
     ~FakeRecord() override { world.destroyedTwice |= ++world.destroyed[id] > 1; }
@@ -45,7 +48,8 @@ public:
         world.calls.push_back("u" + std::to_string(id));
         if (refuseUndo)
             return false;
-        world.applied.erase(id);
+        if (changes)
+            world.applied.erase(id);
         return true;
     }
     bool redo() override
@@ -53,13 +57,15 @@ public:
         world.calls.push_back("r" + std::to_string(id));
         if (refuseRedo)
             return false;
-        world.applied.insert(id);
+        if (changes)
+            world.applied.insert(id);
         return true;
     }
+    bool changesScene() const override { return changes; }
 
     World& world;
     const int id;
-    const bool refuseUndo, refuseRedo, refuseCommit;
+    const bool refuseUndo, refuseRedo, refuseCommit, changes;
 };
 
 // One step of a list as text: "5" for a record, "(1 2)" for a group.
@@ -90,7 +96,8 @@ struct LimitGuard {
 // --- Scripted cases -------------------------------------------------------
 
 // Ops: "p<id>" push (the change applied first), "x<id>" push of a record
-// that refuses undo, "y<id>" one that refuses redo, "u" undo, "r" redo,
+// that refuses undo, "y<id>" one that refuses redo, "n<id>" one that changes
+// nothing, "z<id>" one that changes nothing and refuses undo, "u" undo, "r" redo,
 // "o" open group, "c" close group, "l<n>" limit, "s" save, "k" clear, "d<n>"
 // discard the records of id n and above.
 void run(const std::string& script, UndoStack& stack, World& world)
@@ -106,6 +113,8 @@ void run(const std::string& script, UndoStack& stack, World& world)
             world.applied.insert(n);
             stack.push(new FakeRecord(world, n, op[0] == 'x', op[0] == 'y'));
             break;
+        case 'n':
+        case 'z': stack.push(new FakeRecord(world, n, op[0] == 'z', false, false, false)); break;
         case 'u': stack.undo(); break;
         case 'r': stack.redo(); break;
         case 'o': stack.openGroup(); break;
@@ -145,7 +154,12 @@ TEST(UndoStack, ScriptedCases)
         {"limit below 1 counts as 1", "l0 p1 p2", "2", "", 2, "1"},
         {"nested groups reach the list at the outermost close", "o o p1 p2 p3 c", "", "", 0, ""},
         {"nested groups append one step", "o o p1 p2 p3 c c", "(1 2 3)", "", 1, ""},
-        {"an empty group is a step", "o c", "()", "", 1, ""},
+        {"an empty group is a step that changes nothing", "o c", "()", "", 0, ""},
+        {"a record of no change is a step that changes nothing", "p1 s n2", "1 2", "", 0, ""},
+        {"a group of such records changes nothing", "p1 s o n2 n3 c", "1 (2 3)", "", 0, ""},
+        {"one change makes the group count", "o n1 p2 c", "(1 2)", "", 1, ""},
+        {"undoing past it reaches the saved state", "p1 s p2 n3 u u", "1", "3 2", 0, ""},
+        {"its refused undo keeps the saved state", "p1 s p2 z3 u u", "1", "2", 0, "3"},
         {"closing a group discards the redo list", "p1 u o p2 c", "(2)", "", -99, "1"},
         {"close without a group does nothing", "c p1", "1", "", 1, ""},
         {"group undo and redo move it between the lists", "o p1 p2 c u", "", "(1 2)", 0, ""},
@@ -226,11 +240,10 @@ TEST(UndoStack, RefusedCommitOutsideAGroupIsDestroyedAndLeavesTheSceneDirty)
 
 // --- The model ------------------------------------------------------------
 
-// A step of the model's lists: one record or a group with a marker change of
-// its own (a group is a step even when empty).
+// A step of the model's lists: one record or a group (a step even when
+// empty).
 struct Step {
     bool group = false;
-    int marker = 0;
     std::vector<int> ids;
     bool refuseUndo = false, refuseRedo = false;
 };
@@ -297,7 +310,6 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
         Model model(world);
         maxUndoLevels = model.limit = 10;
         int nextId = 1;
-        int nextMarker = -1;
         {
             UndoStack stack;
             for (int stepNumber = 0; stepNumber < 2500; ++stepNumber) {
@@ -309,8 +321,10 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
                     const bool refuseUndo = !inGroup && chance(6);
                     const bool refuseRedo = !inGroup && chance(6);
                     const bool refuseCommit = !inGroup && chance(3);
-                    world.applied.insert(id);
-                    stack.push(new FakeRecord(world, id, refuseUndo, refuseRedo, refuseCommit));
+                    const bool changes = !chance(15);
+                    if (changes)
+                        world.applied.insert(id);
+                    stack.push(new FakeRecord(world, id, refuseUndo, refuseRedo, refuseCommit, changes));
                     if (inGroup) {
                         model.group.ids.push_back(id);
                     } else {
@@ -330,8 +344,6 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
                     if (!model.undo.empty()) {
                         Step step = model.undo.back();
                         model.undo.pop_back();
-                        if (step.group)
-                            world.applied.erase(step.marker);
                         if (!step.group && step.refuseUndo)
                             model.destroy(step);
                         else
@@ -342,8 +354,6 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
                     if (!model.redo.empty()) {
                         Step step = model.redo.back();
                         model.redo.pop_back();
-                        if (step.group)
-                            world.applied.insert(step.marker);
                         if (!step.group && step.refuseRedo)
                             model.destroy(step);
                         else
@@ -354,12 +364,10 @@ TEST(UndoStack, AgreesWithAPlainModelOverRandomRuns)
                     if (model.depth++ == 0) {
                         model.group = Step();
                         model.group.group = true;
-                        model.group.marker = nextMarker--;
                     }
                 } else if (roll < 90) {
                     stack.closeGroup();
                     if (model.depth > 0 && --model.depth == 0) {
-                        world.applied.insert(model.group.marker);
                         model.destroyRedo();
                         model.append(model.group);
                     }

@@ -29,12 +29,6 @@ using zarn::test::checkLevels;
 
 namespace {
 
-struct PartialSwitch {
-    bool was = SubdivisionLevels::partialRebuildEnabled;
-    explicit PartialSwitch(bool on) { SubdivisionLevels::partialRebuildEnabled = on; }
-    ~PartialSwitch() { SubdivisionLevels::partialRebuildEnabled = was; }
-};
-
 // One stencil entry with its source named by canonical number.
 using Term = std::tuple<int, int, float>; // kind, source, weight
 
@@ -727,8 +721,8 @@ TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
     }
 }
 
-// Two corners of a cube deleted leave two faces glued back to back, whose
-// edges refine sharp; deleting one of them leaves the other open and smooth.
+// Two corners of a cube deleted leave two faces glued back to back, a closed
+// surface of valence-2 vertices; deleting one of them leaves the other open.
 // Either change reaches the kept face's children as a fresh build gives them.
 TEST(PartialRebuild, FacesGluedBackToBackAndPartedAgainMatchTheFullRebuild)
 {
@@ -742,7 +736,11 @@ TEST(PartialRebuild, FacesGluedBackToBackAndPartedAgainMatchTheFullRebuild)
     corners.append(cube->vertices.data[2]);
     cube->deleteVertices(corners);
     ASSERT_EQ(cube->faces.count, 2);
-    ASSERT_TRUE(gluedBackToBack(cube->edges.data[0]));
+    for (int c = 0; c < cube->faces.data[0]->corners.count; ++c) {
+        const Edge* e = cube->faces.data[0]->corners.data[c].edge;
+        ASSERT_EQ(e->faces.count, 2);
+        ASSERT_EQ(e->faces.data[0] == cube->faces.data[0] ? e->faces.data[1] : e->faces.data[0], cube->faces.data[1]);
+    }
     EXPECT_TRUE(zarn::test::checkSoundShape(*cube));
 
     Array<Face*> one;

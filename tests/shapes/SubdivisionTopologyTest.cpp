@@ -624,8 +624,9 @@ TEST(SubdivisionTopology, MirroredFacesWithHolesRefineAsMirrorImages)
 }
 
 // One row per kind of place: the level-1 point of a base vertex (b = -1) or
-// of the base edge (a, b) lands where the sharp rules put it; on every level
-// the stencils sum to 1 with weights in [0, 1].
+// of the base edge (a, b) lands where the sharp rules put it (two faces back
+// to back are no such place: they close like a surface of valence-2
+// vertices); on every level the stencils sum to 1 with weights in [0, 1].
 TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
 {
     using Case = LevelPointCase;
@@ -693,11 +694,10 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
         {"three quads on one edge: midpoint edge point", threeQuads, 0, 1, Point3D(0.5f, 0, 0)},
         {"three quads on one edge: its ends stay", threeQuads, 0, -1, Point3D(0, 0, 0)},
         {"cube with a fin: the fin edge point is the midpoint", [] { return makeCubeWithFin(); }, 6, 7, Point3D(0, 1, 1)},
-        {"cube with a fin: crease rule at the fin's ends", [] { return makeCubeWithFin(); }, 7, -1,
-         Point3D(0.75f + 0.125f * -1 + 0.125f * 1, 0.75f + 0.125f + 0.125f * 3, 1)},
+        {"cube with a fin: the fin's ends stay", [] { return makeCubeWithFin(); }, 7, -1, Point3D(1, 1, 1)},
         {"two fans meeting: the vertex stays", twoTetrahedra, 0, -1, Point3D(0, 0, 0)},
-        {"back to back: midpoint edge point", backToBack, 0, 1, Point3D(0.5f, 0, 0)},
-        {"back to back: border rule at a corner", backToBack, 0, -1, Point3D(0.125f, 0.125f, 0)},
+        {"back to back: smooth edge point over both faces", backToBack, 0, 1, Point3D(0.5f, 0.25f, 0)},
+        {"back to back: a corner of valence 2 goes to the middle", backToBack, 0, -1, Point3D(0.5f, 0.5f, 0)},
         {"pole: the centre stays", pole, 0, -1, Point3D(0, 0, 0)},
         {"pole: midpoint on a spoke", pole, 0, 1, Point3D(1, 0, 0)},
     };
@@ -719,18 +719,14 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
 }
 
 // A sharp place keeps its shape on every level: the fin edge stays a crease
-// in the fin's plane, and two faces back to back refine like one open face.
+// in the fin's plane.
 TEST(SubdivisionTopology, SharpPlacesKeepTheirShapeOnEveryLevel)
 {
     ShapePtr fin = makeCubeWithFin();
-    ShapePtr pair = makeSquare(0.5f, true);
-    ShapePtr single = makeSquare(0.5f, false);
     Edge* finEdge = findEdge(*fin, 6, 7);
     for (int L = 1; L <= 3; ++L) {
         SCOPED_TRACE(L);
         fin->subdivide();
-        pair->subdivide();
-        single->subdivide();
         int count = 0;
         Edge** run = fin->subdivision.childEdges(finEdge, L, count);
         ASSERT_EQ(count, 1 << L);
@@ -740,14 +736,6 @@ TEST(SubdivisionTopology, SharpPlacesKeepTheirShapeOnEveryLevel)
             EXPECT_EQ(run[j]->faces.count, 3);
             EXPECT_NEAR(run[j]->end->z, 1.0f, 1e-6f);
             EXPECT_GE(run[j]->end->y, 1.0f - 1e-6f);
-        }
-        const std::vector<Point3D> a = contourOnLevel(*pair, *pair->faces.data[0], L);
-        const std::vector<Point3D> b = contourOnLevel(*single, *single->faces.data[0], L);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) {
-            EXPECT_NEAR(a[i].x, b[i].x, 1e-6f);
-            EXPECT_NEAR(a[i].y, b[i].y, 1e-6f);
-            EXPECT_NEAR(a[i].z, b[i].z, 1e-6f);
         }
     }
 }

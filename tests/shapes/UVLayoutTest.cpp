@@ -148,71 +148,127 @@ TEST(UVLayout, SmallLayoutsTheirRowsAndTurns)
     packUVIslands(Array<Array<Vertex*>>());
 }
 
-TEST(UVLayout, TenRandomIslandsPackSquareAndApart)
+// The packing as laid down for islands of the given upright sizes (width,
+// height), tallest first: the row width limit its search settles on, the gap,
+// and how many islands each row takes.
+struct RowLayout {
+    float limit = 0.0f;
+    float gap = 0.0f;
+    std::vector<size_t> rows;
+};
+
+RowLayout searchRowWidth(const std::vector<std::pair<float, float>>& sizes, float spacing)
+{
+    RowLayout layout;
+    // rows under a limit: an island joins while the row's width so far is
+    // below it; each row as high as its first island plus the gap
+    auto lay = [&](float limit, std::vector<size_t>* rows) {
+        float total = 0.0f;
+        for (size_t next = 0; next < sizes.size();) {
+            total += sizes[next].second + layout.gap;
+            float used = 0.0f;
+            size_t taken = 0;
+            do {
+                used += sizes[next].first + layout.gap;
+                ++next;
+                ++taken;
+            } while (limit > 0.0f && next < sizes.size() && used < limit);
+            if (rows)
+                rows->push_back(taken);
+        }
+        return total;
+    };
+    float h = float(std::sqrt(double(sizes.size())) * double(sizes[0].first));
+    layout.gap = spacing * h;
+    float lo = h, hi = h;
+    for (int pass = 0; pass < 10; ++pass) {
+        const float total = lay(h, nullptr);
+        const double aspect = h / total;
+        if (aspect > 0.95 && aspect < 1.05)
+            break;
+        if (h > total) {
+            if (lo >= h)
+                lo = h = h / 2.0f;
+            else
+                hi = h, h = (lo + h) / 2.0f;
+        } else if (h >= hi) {
+            hi = h = 2.0f * h;
+        } else {
+            lo = h, h = (hi + h) / 2.0f;
+        }
+    }
+    layout.limit = h;
+    lay(h, &layout.rows);
+    return layout;
+}
+
+TEST(UVLayout, RandomIslandsPackInTheRowsOfTheSearchedWidthAndApart)
 {
     SpacingGuard spacing(0.01f);
-    std::srand(67);
-    Points p;
-    Array<Array<Vertex*>> islands;
-    for (int i = 0; i < 10; ++i) {
-        const float w = 0.2f + float(std::rand() % 1000) / 500.0f;
-        const float h = 0.2f + float(std::rand() % 1000) / 500.0f;
-        islands.append(p.rectangle(float(i), float(-i), w, h));
-    }
-    packUVIslands(islands);
+    for (unsigned seed : {67u, 2024u, 8u, 12u, 31337u}) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        Points p;
+        Array<Array<Vertex*>> islands;
+        std::vector<std::pair<float, float>> upright;
+        const int count = 6 + int(seed % 9);
+        for (int i = 0; i < count; ++i) {
+            const float w = 0.2f + float(std::rand() % 1000) / 500.0f;
+            const float h = 0.2f + float(std::rand() % 1000) / 500.0f;
+            islands.append(p.rectangle(float(i), float(-i), w, h));
+            const Bounds b = boundsOf(islands[i]);
+            const float across = b.x1 - b.x0, up = b.y1 - b.y0;
+            upright.emplace_back(std::min(across, up), std::max(across, up));
+        }
+        std::sort(upright.begin(), upright.end(), [](const auto& l, const auto& r) { return l.second > r.second; });
+        for (size_t i = 1; i < upright.size(); ++i)
+            ASSERT_NE(upright[i].second, upright[i - 1].second) << "heights in a fixed order";
+        const RowLayout expected = searchRowWidth(upright, 0.01f);
+        packUVIslands(islands);
 
-    // rows from the islands' places: tallest first, each row as high as its
-    // first island, entries and rows the same gap apart
-    std::map<float, std::vector<Bounds>> rows;
-    Array<Vertex*> all;
-    for (int32_t i = 0; i < islands.count; ++i) {
-        rows[boundsOf(islands[i]).y0].push_back(boundsOf(islands[i]));
-        for (int32_t k = 0; k < islands[i].count; ++k)
-            all.append(islands[i][k]);
-    }
-    ASSERT_GE(rows.size(), 2u);
-    ASSERT_EQ(rows.begin()->first, 0.0f);
-    float gap = -1.0f;
-    for (auto& row : rows) {
-        std::sort(row.second.begin(), row.second.end(), [](const Bounds& l, const Bounds& r) { return l.x0 < r.x0; });
-        EXPECT_NEAR(row.second[0].x0, 0.0f, 1e-6f);
-        if (row.second.size() > 1 && gap < 0.0f)
-            gap = row.second[1].x0 - row.second[0].x1;
-    }
-    ASSERT_GT(gap, 0.0f);
-    const auto& lastRow = *rows.rbegin();
-    const float total = lastRow.first + (lastRow.second[0].y1 - lastRow.second[0].y0) + gap;
+        // rows from the islands' places: tallest first, each row as high as
+        // its first island, entries and rows the gap apart
+        std::map<float, std::vector<Bounds>> rows;
+        Array<Vertex*> all;
+        for (int32_t i = 0; i < islands.count; ++i) {
+            rows[boundsOf(islands[i]).y0].push_back(boundsOf(islands[i]));
+            for (int32_t k = 0; k < islands[i].count; ++k)
+                all.append(islands[i][k]);
+        }
+        ASSERT_EQ(rows.begin()->first, 0.0f);
+        std::vector<size_t> taken;
+        float rowTop = 0.0f;
+        size_t first = 0;
+        for (auto& row : rows) {
+            std::sort(
+                row.second.begin(), row.second.end(), [](const Bounds& l, const Bounds& r) { return l.x0 < r.x0; });
+            EXPECT_NEAR(row.first, rowTop, 1e-4f);
+            float x = 0.0f;
+            for (const Bounds& b : row.second) {
+                EXPECT_NEAR(b.x0, x, 1e-4f);
+                x = b.x1 + expected.gap;
+            }
+            if (first < upright.size())
+                rowTop += upright[first].second + expected.gap;
+            first += row.second.size();
+            taken.push_back(row.second.size());
+        }
+        // the rows that the searched width gives, no other width that fits
+        EXPECT_EQ(taken, expected.rows) << "limit " << expected.limit;
 
-    // the row width limit h that gives these rows: each row ends on the
-    // first island that takes its width to h or beyond, the last row before
-    float hLow = 0.0f;
-    float hHigh = 1e30f;
-    for (const auto& row : rows) {
-        float used = 0.0f;
-        for (const Bounds& b : row.second)
-            used += b.x1 - b.x0 + gap;
-        const Bounds& last = row.second.back();
-        hLow = std::max(hLow, used - (last.x1 - last.x0 + gap));
-        if (&row != &lastRow)
-            hHigh = std::min(hHigh, used);
-    }
-    ASSERT_LT(hLow, hHigh);
-    // some such h makes the layout as wide as tall, within 5 %
-    EXPECT_LT(hLow / total, 1.05f);
-    EXPECT_GT(hHigh / total, 0.95f);
-
-    centreVertexListXY(all);
-    std::vector<Bounds> boxes;
-    for (int32_t i = 0; i < islands.count; ++i) {
-        const Bounds b = boundsOf(islands[i]);
-        EXPECT_GE(b.x0, 0.0f);
-        EXPECT_GE(b.y0, 0.0f);
-        EXPECT_LE(b.x1, 1.0f);
-        EXPECT_LE(b.y1, 1.0f);
-        for (const Bounds& o : boxes)
-            EXPECT_TRUE(b.x1 <= o.x0 || o.x1 <= b.x0 || b.y1 <= o.y0 || o.y1 <= b.y0)
-                << "island " << i << " overlaps an earlier one";
-        boxes.push_back(b);
+        centreVertexListXY(all);
+        std::vector<Bounds> boxes;
+        for (int32_t i = 0; i < islands.count; ++i) {
+            const Bounds b = boundsOf(islands[i]);
+            EXPECT_GE(b.x0, 0.0f);
+            EXPECT_GE(b.y0, 0.0f);
+            EXPECT_LE(b.x1, 1.0f);
+            EXPECT_LE(b.y1, 1.0f);
+            for (const Bounds& o : boxes)
+                EXPECT_TRUE(b.x1 <= o.x0 || o.x1 <= b.x0 || b.y1 <= o.y0 || o.y1 <= b.y0)
+                    << "island " << i << " overlaps an earlier one";
+            boxes.push_back(b);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // A reader that is not Zarn's: loads a model file with assimp (no
 // post-processing) and prints what the round-trip and peer tests compare.
 //
+//     mesh <material index>                (before each mesh's faces)
 //     meshes <number of meshes in the node tree>
 //     sizes <corners>:<faces> ...        (ascending by corner count)
 //     face <x> <y> <z> ...                 (each face's corner positions,
@@ -8,6 +9,8 @@
 //     uv <u> <v> ...                       (after a face whose mesh has
 //                                           texture coordinates: its corners')
 //     material <name>                      (each material of the scene)
+//     up <axis> <sign>                     (the up axis a file states in
+//                                           metadata: FBX's global settings)
 //
 // Exit status 0 when the file loaded, 1 with assimp's reason on standard
 // error otherwise.
@@ -30,6 +33,7 @@ void printNode(const aiScene& scene, const aiNode& node, const aiMatrix4x4& pare
     for (unsigned m = 0; m < node.mNumMeshes; ++m) {
         const aiMesh& mesh = *scene.mMeshes[node.mMeshes[m]];
         ++meshes;
+        std::printf("mesh %u\n", mesh.mMaterialIndex);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             ++sizes[face.mNumIndices];
@@ -72,8 +76,15 @@ int main(int argc, char** argv)
     printNode(*scene, *scene->mRootNode, aiMatrix4x4(), meshes, sizes);
     for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
         aiString name;
-        if (scene->mMaterials[m]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
-            std::printf("material %s\n", name.C_Str());
+        if (scene->mMaterials[m]->Get(AI_MATKEY_NAME, name) != AI_SUCCESS)
+            name = aiString();
+        std::printf("material %s\n", name.C_Str());
+    }
+    int32_t axis = 0, sign = 1;
+    if (scene->mMetaData && scene->mMetaData->Get("UpAxis", axis)) {
+        if (!scene->mMetaData->Get("UpAxisSign", sign))
+            sign = 1;
+        std::printf("up %d %d\n", int(axis), int(sign));
     }
     std::printf("meshes %d\nsizes", meshes);
     for (const auto& entry : sizes)

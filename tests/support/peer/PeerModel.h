@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct PeerModel {
     // corners' (u, v)
     std::map<size_t, std::vector<std::array<float, 2>>> texcoords;
     std::vector<std::string> materials;
+    std::vector<int> faceMaterials; // per face, its mesh's index into materials
+    int upAxis = -1; // the axis the file states as up (0 X, 1 Y, 2 Z), -1 none
+    int upSign = 1;
 
     int faceCount() const
     {
@@ -43,23 +47,39 @@ struct PeerModel {
     }
 };
 
-// Runs the peer on path (no shell: the path is one argument) and parses
-// what it printed.
-inline PeerModel readWithPeer(const std::string& path)
+// The area of a flat polygon given by its corners (arrays of three
+// coordinates), in any plane.
+template <class Point> double polygonArea(const std::vector<Point>& corners)
+{
+    double n[3] = {0.0, 0.0, 0.0};
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % corners.size()];
+        n[0] += (double(a[1]) - double(b[1])) * (double(a[2]) + double(b[2]));
+        n[1] += (double(a[2]) - double(b[2])) * (double(a[0]) + double(b[0]));
+        n[2] += (double(a[0]) - double(b[0])) * (double(a[1]) + double(b[1]));
+    }
+    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+// Runs a peer program with the arguments (no shell: each is one argument)
+// and parses what it printed in the form of the peer reader.
+inline PeerModel runPeer(std::vector<std::string> arguments)
 {
     PeerModel model;
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    if (arguments.empty() || pipe(pipeEnds) != 0)
         return model;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::string program = ZARN_PEER_PROGRAM;
-    std::string argument = path;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     std::string output;
@@ -75,6 +95,7 @@ inline PeerModel readWithPeer(const std::string& path)
     }
     model.loaded = true;
 
+    int meshMaterial = -1;
     size_t start = 0;
     while (start < output.size()) {
         size_t end = output.find('\n', start);
@@ -99,8 +120,13 @@ inline PeerModel readWithPeer(const std::string& path)
                 const size_t colon = words[i].find(':');
                 model.facesBySize[std::stoi(words[i].substr(0, colon))] = std::stoi(words[i].substr(colon + 1));
             }
-        } else if (words[0] == "material" && line.size() > 9) {
+        } else if (words[0] == "material" && line.size() >= 9) {
             model.materials.push_back(line.substr(9));
+        } else if (words[0] == "mesh" && words.size() == 2) {
+            meshMaterial = std::stoi(words[1]);
+        } else if (words[0] == "up" && words.size() == 3) {
+            model.upAxis = std::stoi(words[1]);
+            model.upSign = std::stoi(words[2]);
         } else if (words[0] == "uv" && !model.faces.empty()) {
             std::vector<std::array<float, 2>> corners;
             for (size_t i = 1; i + 1 < words.size(); i += 2) {
@@ -123,9 +149,13 @@ inline PeerModel readWithPeer(const std::string& path)
                 face.push_back(p);
             }
             model.faces.push_back(face);
+            model.faceMaterials.push_back(meshMaterial);
         }
     }
     return model;
 }
+
+// The peer reader (assimp) on path.
+inline PeerModel readWithPeer(const std::string& path) { return runPeer({ZARN_PEER_PROGRAM, path}); }
 
 } // namespace zarn::test

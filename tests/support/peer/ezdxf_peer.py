@@ -3,6 +3,10 @@
 
   ezdxf_peer.py audit FILE    reads FILE and prints the number of audit
                               errors, then one line per error
+  ezdxf_peer.py faces FILE    reads FILE and prints one line
+                              "face x y z ..." per 3DFACE (a repeated last
+                              corner once) and per polyface face, in the
+                              file's coordinates, as the peer reader does
   ezdxf_peer.py write FOLDER  writes r12.dxf and r2000.dxf into FOLDER: on
                               layer "Faces" a quad and a triangle 3DFACE, on
                               "Mesh" a pentagon as a polyface of three
@@ -21,6 +25,22 @@ def audit(path):
     print(len(auditor.errors))
     for error in auditor.errors:
         print(error.message)
+
+
+def faces(path):
+    doc = ezdxf.readfile(path)
+    for entity in doc.modelspace():
+        corners = []
+        if entity.dxftype() == "3DFACE":
+            points = [entity.dxf.get(name) for name in ("vtx0", "vtx1", "vtx2", "vtx3")]
+            if points[3] == points[2]:
+                points = points[:3]
+            corners.append(points)
+        elif entity.dxftype() == "POLYLINE" and entity.is_poly_face_mesh:
+            for face in entity.faces():
+                corners.append([vertex.dxf.location for vertex in face[:-1]])
+        for points in corners:
+            print("face " + " ".join("%.9g %.9g %.9g" % (p[0], p[1], p[2]) for p in points))
 
 
 def sample(version, path):
@@ -48,6 +68,8 @@ def sample(version, path):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "audit":
         audit(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "faces":
+        faces(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "write":
         sample("R12", os.path.join(sys.argv[2], "r12.dxf"))
         sample("R2000", os.path.join(sys.argv[2], "r2000.dxf"))

@@ -93,13 +93,20 @@ private:
 // files (choosing the file type of its extension, as the user does) while
 // any are left; otherwise each answer is the label of the button to click;
 // with none left a dialog is closed (Cancel). The texts of the dialogs other
-// than the answered file dialogs are kept in order.
+// than the answered file dialogs are kept in order; of the answered file
+// dialogs, what they offered before the answer.
 class ModalScript
 {
 public:
+    struct FileDialogSeen {
+        QString title;
+        QString filter;   // the file type selected
+        QString proposed; // the path the dialog proposed
+    };
     std::vector<QString> answers;
     std::vector<QString> asked;
     std::vector<QString> files;
+    std::vector<FileDialogSeen> fileDialogs;
     size_t filesGiven = 0;
 
     ModalScript()
@@ -118,6 +125,9 @@ private:
         if (!dialog || !dialog->isVisible())
             return;
         if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog); fileDialog && filesGiven < files.size()) {
+            const QStringList proposed = fileDialog->selectedFiles();
+            fileDialogs.push_back({fileDialog->windowTitle(), fileDialog->selectedNameFilter(),
+                                   proposed.isEmpty() ? QString() : proposed.first()});
             const QString path = files[filesGiven++];
             const QString pattern = QStringLiteral("*.") + QFileInfo(path).suffix();
             for (const QString& filter : fileDialog->nameFilters())

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shapes/SubdivisionLevels.h"
+
 class Shape;
 
 namespace zarn::test {
@@ -27,5 +29,12 @@ namespace zarn::test {
 // element order of the level meshes may differ): vertex positions, and vertex
 // normals when asked, within the tolerance.
 ::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals = false);
+
+// Turns the partial level rebuild on or off for as long as it lives.
+struct PartialSwitch {
+    bool was = SubdivisionLevels::partialRebuildEnabled;
+    explicit PartialSwitch(bool on) { SubdivisionLevels::partialRebuildEnabled = on; }
+    ~PartialSwitch() { SubdivisionLevels::partialRebuildEnabled = was; }
+};
 
 } // namespace zarn::test

@@ -125,6 +125,31 @@ inline ShapePtr makeCubeWithFin(float s = 1.0f)
     return shape;
 }
 
+// One shape of every kind of place: the cube with a fin of makeCubeWithFin
+// (faces 0-6), then a triangle (face 7) at x = 5, a regular pentagon (face 8)
+// around (8, 0, 0) and the square [-2, 2]^2 at z = 10 with the square hole
+// [-1, 1]^2 (face 9). 10 faces (8 of four outer corners), 26 vertices, 31
+// edges (one of three faces).
+inline ShapePtr makeMixedMesh()
+{
+    ShapePtr shape = makeCubeWithFin();
+    MeshBuilder b(*shape);
+    int first = shape->vertices.count;
+    b.vertex(5, 0, 0), b.vertex(6, 0, 0), b.vertex(5, 1, 0);
+    b.face({first, first + 1, first + 2});
+    first = shape->vertices.count;
+    for (int k = 0; k < 5; ++k)
+        b.vertex(float(8 + std::cos(k * 1.2566)), float(std::sin(k * 1.2566)), 0.0f);
+    b.face({first, first + 1, first + 2, first + 3, first + 4});
+    first = shape->vertices.count;
+    const float ring[8][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}, {-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& p : ring)
+        b.vertex(p[0], p[1], 10.0f);
+    b.face({first, first + 1, first + 2, first + 3}, {{first + 4, first + 5, first + 6, first + 7}});
+    b.finish();
+    return shape;
+}
+
 // edgeJoining by vertex indices, under the name many shape tests use.
 inline Edge* findEdge(const Shape& shape, int i, int j) { return edgeJoining(shape, i, j); }
 
