@@ -210,17 +210,19 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
     Array<Entry> work;
     reserveAtLeast(work, list.count + list.count / 4);
     work.count = list.count;
-    for (int i = 0; i < list.count; ++i)
-        work.data[i] = fresh(list.data[i]);
     for (int i = 0; i < map.count; ++i) {
         const Entry& entry = map.data[i];
         const int to = i < mapped ? at[size_t(i)] : holdsAt(list, entry.base) ? entry.base->index : -1;
         if (to >= 0 && entry.*child)
             work.data[to] = entry;
     }
+    // the places no old entry took (reserveAtLeast leaves them zeroed)
     bool complete = true;
     for (int i = 0; i < list.count; ++i)
-        complete = complete && (work.data[i].*child || !needsChildren(list.data[i]));
+        if (!(work.data[i].*child)) {
+            work.data[i] = fresh(list.data[i]);
+            complete = complete && !needsChildren(list.data[i]);
+        }
     swapArrays(map, work);
     return complete;
 }

@@ -343,6 +343,16 @@ bool SubdivisionLevels::rebuildPartially()
         if (touched)
             lists.affected.append(f);
     }
+    // the map positions of the affected faces' edges, in one pass over a map
+    {
+        std::vector<const Edge*> wanted;
+        for (int i = 0; i < lists.affected.count; ++i)
+            forEachCorner(*lists.affected.data[i], [&wanted](const FaceCorner& corner) { wanted.push_back(corner.edge); });
+        const Array<EdgeMapEntry>& map = levels.data[1]->edgeMap;
+        const std::vector<int> at = mapPositions(map, &EdgeMapEntry::base, wanted);
+        for (int i : at)
+            lists.oldEdgePositions[map.data[i].base] = i;
+    }
     // An edge sharpened before the edit (a hole contour of a face that could
     // not be divided) keeps creased halves under a kept face once a face joins
     // or leaves it: the whole rebuild derives them again.
@@ -352,8 +362,10 @@ bool SubdivisionLevels::rebuildPartially()
             Edge* e = f->corners.data[c].edge;
             if (!e || (e->flags & ElementFlags::Crease))
                 continue;
+            const auto found = lists.oldEdgePositions.find(e);
             int count = 0;
-            Edge** halves = childEdges(e, 1, count);
+            Edge** halves = found == lists.oldEdgePositions.end() ? nullptr
+                                                                   : childEdgesAt(levels.data[1], found->second, 1, count);
             for (int j = 0; j < count; ++j)
                 if (halves[j]->flags & ElementFlags::Crease)
                     return false;

@@ -17,23 +17,21 @@ namespace {
 
 constexpr uint16_t kHidden = ElementFlags::Hidden;
 
-void copyHiddenBit(Geometry* to, const Geometry* from)
+void setHiddenBit(Geometry* to, bool hidden)
 {
-    to->flags = uint16_t((to->flags & ~kHidden) | (from->flags & kHidden));
+    to->flags = uint16_t((to->flags & ~kHidden) | (hidden ? kHidden : 0));
 }
 
 // Whether a base element's children on a level lack its hidden bit, by what
 // its map entry says they were given last (LevelGiven).
-bool needsHiddenBit(uint8_t given, const Geometry* base)
+bool needsHiddenBit(uint8_t given, bool hidden)
 {
-    const bool hidden = (base->flags & kHidden) != 0;
     return !(given & LevelGiven::HiddenGiven) || ((given & LevelGiven::Hidden) != 0) != hidden;
 }
 
-void giveHiddenBit(uint8_t& given, const Geometry* base)
+void giveHiddenBit(uint8_t& given, bool hidden)
 {
-    given = uint8_t((given & ~LevelGiven::Hidden) | LevelGiven::HiddenGiven |
-                    ((base->flags & kHidden) ? LevelGiven::Hidden : 0));
+    given = uint8_t((given & ~LevelGiven::Hidden) | LevelGiven::HiddenGiven | (hidden ? LevelGiven::Hidden : 0));
 }
 
 // The propagation flag of a step down: the lower-levels option, and the base
@@ -283,33 +281,35 @@ void Shape::propagateHiddenFlags()
 {
     if (faces.count == 0)
         return;
+    // the base's bits as they end, read once for every level
+    std::vector<char> faceHidden(size_t(faces.count));
+    std::vector<char> edgeHidden(size_t(edges.count));
+    std::vector<char> vertexHidden(size_t(vertices.count));
 
     // faces touching a hidden vertex or edge hide
     for (int i = 0; i < faces.count; ++i) {
         Face* f = faces.data[i];
-        if (f->flags & kHidden)
-            continue;
-        for (int c = 0; c < f->corners.count; ++c) {
+        for (int c = 0; c < f->corners.count && !(f->flags & kHidden); ++c) {
             const FaceCorner& corner = f->corners.data[c];
-            if ((corner.vertex && (corner.vertex->flags & kHidden)) || (corner.edge && (corner.edge->flags & kHidden))) {
+            if ((corner.vertex && (corner.vertex->flags & kHidden)) || (corner.edge && (corner.edge->flags & kHidden)))
                 f->flags |= kHidden;
-                break;
-            }
         }
+        faceHidden[size_t(i)] = (f->flags & kHidden) != 0;
     }
 
     // an edge hides with all its faces
     for (int i = 0; i < edges.count; ++i) {
         Edge* e = edges.data[i];
-        if (e->faces.count == 0)
-            continue;
-        bool allHidden = true;
-        for (int j = 0; j < e->faces.count && allHidden; ++j)
-            allHidden = (e->faces.data[j]->flags & kHidden) != 0;
-        if (allHidden)
-            e->flags |= kHidden;
-        else
-            e->flags &= uint16_t(~kHidden);
+        if (e->faces.count != 0) {
+            bool allHidden = true;
+            for (int j = 0; j < e->faces.count && allHidden; ++j)
+                allHidden = (e->faces.data[j]->flags & kHidden) != 0;
+            if (allHidden)
+                e->flags |= kHidden;
+            else
+                e->flags &= uint16_t(~kHidden);
+        }
+        edgeHidden[size_t(i)] = (e->flags & kHidden) != 0;
     }
 
     // a vertex shows while one of its edges shows
@@ -329,6 +329,8 @@ void Shape::propagateHiddenFlags()
                     v->flags |= kHidden;
         }
     }
+    for (int i = 0; i < vertices.count; ++i)
+        vertexHidden[size_t(i)] = (vertices.data[i]->flags & kHidden) != 0;
 
     // the levels follow the base, where the bit given last differs
     for (int L = 1; L <= subdivision.currentLevel; ++L) {
@@ -338,40 +340,43 @@ void Shape::propagateHiddenFlags()
         SubdivisionLevel& record = *subdivision.levels.data[L];
         for (int i = 0; i < faces.count; ++i) {
             Face* f = faces.data[i];
+            const bool hidden = faceHidden[size_t(i)];
             FaceMapEntry* entry = i < record.faceMap.count && record.faceMap.data[i].base == f ? &record.faceMap.data[i]
                                                                                                : nullptr;
-            if (entry && !needsHiddenBit(entry->given, f))
+            if (entry && !needsHiddenBit(entry->given, hidden))
                 continue;
             int first, count;
             if (childFaceRun(L, f, first, count))
                 for (int j = 0; j < count; ++j)
-                    copyHiddenBit(mesh->faces.data[first + j], f);
+                    setHiddenBit(mesh->faces.data[first + j], hidden);
             if (entry)
-                giveHiddenBit(entry->given, f);
+                giveHiddenBit(entry->given, hidden);
         }
         for (int i = 0; i < edges.count; ++i) {
             Edge* e = edges.data[i];
+            const bool hidden = edgeHidden[size_t(i)];
             EdgeMapEntry* entry = i < record.edgeMap.count && record.edgeMap.data[i].base == e ? &record.edgeMap.data[i]
                                                                                                : nullptr;
-            if (entry && !needsHiddenBit(entry->given, e))
+            if (entry && !needsHiddenBit(entry->given, hidden))
                 continue;
             int count;
             Edge** children = subdivision.childEdges(e, L, count);
             for (int j = 0; j < count; ++j)
-                copyHiddenBit(children[j], e);
+                setHiddenBit(children[j], hidden);
             if (entry)
-                giveHiddenBit(entry->given, e);
+                giveHiddenBit(entry->given, hidden);
         }
         for (int i = 0; i < vertices.count; ++i) {
             Vertex* v = vertices.data[i];
+            const bool hidden = vertexHidden[size_t(i)];
             VertexMapEntry* entry =
                 i < record.vertexMap.count && record.vertexMap.data[i].base == v ? &record.vertexMap.data[i] : nullptr;
-            if (entry && !needsHiddenBit(entry->given, v))
+            if (entry && !needsHiddenBit(entry->given, hidden))
                 continue;
             if (Vertex* lv = subdivision.levelVertex(v, L))
-                copyHiddenBit(lv, v);
+                setHiddenBit(lv, hidden);
             if (entry)
-                giveHiddenBit(entry->given, v);
+                giveHiddenBit(entry->given, hidden);
         }
     }
 }

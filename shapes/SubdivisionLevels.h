@@ -180,6 +180,9 @@ struct LevelPatchLists {
     // Corners of affected faces with a face outside the affected ones, each
     // once: their level vertices keep their stencils and flags.
     Array<Vertex*> outsideCorners;
+    // Where the edges of the affected faces stand in the level maps before
+    // they are put in base order (the base order of the last build or update).
+    std::unordered_map<const Edge*, int32_t> oldEdgePositions;
     // Per level (entry k), where the removal left the face and edge arrays
     // empty (null): child runs as (first, count), and edge positions. The
     // stage after the merge closes them.
