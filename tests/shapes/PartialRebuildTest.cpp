@@ -601,6 +601,14 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         b.finish();
         return s;
     };
+    // a 3 x 3 grid whose middle face is wound against its neighbours
+    auto gridWithReversedFace = [] {
+        ShapePtr s = makeGrid(3, 3);
+        Array<Face*> middle;
+        middle.append(s->faces.data[4]);
+        s->reverseFaces(middle);
+        return s;
+    };
     struct Case {
         const char* name;
         std::function<ShapePtr()> build;
@@ -656,6 +664,9 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         {"fins: a face under a fin deleted", gridWithFins, deleteFace(4)},
         {"fins: the glued face deleted", gridWithFins, deleteFace(11)},
         {"fins: a corner face extruded", gridWithFins, extrudeFace(0)},
+        {"reversed face: a neighbour deleted", gridWithReversedFace, deleteFace(1)},
+        {"reversed face: a neighbour extruded", gridWithReversedFace, extrudeFace(3)},
+        {"reversed face: a corner face extruded", gridWithReversedFace, extrudeFace(0)},
     };
     for (const Case& c : cases)
         for (int level = 1; level <= 3; ++level) {
