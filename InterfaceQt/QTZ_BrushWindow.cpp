@@ -340,7 +340,7 @@ void QTZ_BrushWindow::onRadiusChanged()
     if (!brush)
         return;
     if (brush->radiusType == 1) {
-        brush->screenRadius = radius;
+        brush->screenRadius = std::min(radius, BrushSettings::maxScreenRadius);
     } else {
         brush->worldRadius = radius;
         brush->radiusType = 0;

@@ -1,6 +1,7 @@
 // The main window's floating button pages: the current page, placement,
 // the Button Settings group they are stored in, and the button slots.
 
+#include <algorithm>
 #include <cmath>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
@@ -21,19 +22,16 @@
 
 namespace {
 
-// A page offset read from a file, in pixels: NaN and the infinities become 0,
-// and no offset goes beyond what any screen could show.
-int32_t pageOffset(float value)
-{
-    constexpr float kFarthest = 100000.0f;
-    if (!std::isfinite(value))
-        return 0;
-    return int32_t(value < -kFarthest ? -kFarthest : value > kFarthest ? kFarthest : value);
-}
-
 String numbered(const char* word, int32_t n)
 {
     return String(word) + " " + String(std::to_string(n).c_str());
+}
+
+// A stored page offset: truncated, held to the page's range; NaN is 0.
+int32_t pageOffset(float stored)
+{
+    const float limit = float(ButtonPage::maxOffset);
+    return stored == stored ? int32_t(std::clamp(stored, -limit, limit)) : 0;
 }
 
 } // namespace

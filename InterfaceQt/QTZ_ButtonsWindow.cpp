@@ -208,6 +208,9 @@ void QTZ_ButtonsWindow::buildContents()
         field->variable = value;
         field->valueType = QTZ_NumberField::IntValue;
         field->step = 1.0;
+        field->hasMinimum = field->hasMaximum = 1;
+        field->minimum = -ButtonPage::maxOffset;
+        field->maximum = ButtonPage::maxOffset;
         field->setMaximumWidth(500);
         field->updateText();
         return field;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/ImageLoaderSaver.h"
+#include "core/RegularFile.h"
 #include "scene/CommandNames.h"
 
 // ---- captions ------------------------------------------------------------------------------
@@ -103,7 +105,10 @@ void QTZ_FloatingButton::setImage(QImage*& image, String& file, const String& pa
     delete image;
     image = nullptr;
     file = path;
-    if (!path.isEmpty())
+    // the program's own pictures (":/...") are built in; of the files, a
+    // folder, a device or a pipe is never opened
+    const bool builtIn = path.text()[0] == ':';
+    if (!path.isEmpty() && (builtIn || checkRegularFile(path, imageFileLimit) == FileRefusal::None))
         image = new QImage(QString::fromUtf8(path.text()));
     if (reconcile)
         reconcileTextButton();

@@ -67,6 +67,11 @@ private:
 // current one.
 struct ButtonPage
 {
+    // The page's offset lies within -maxOffset .. maxOffset pixels on each
+    // axis, so that the layout's sums of pixels stay in an int; readers and
+    // the editor hold it there.
+    static constexpr int32_t maxOffset = 100000;
+
     bool persistent = false;
     String name;
     Array<QTZ_FloatingButton*> buttons;

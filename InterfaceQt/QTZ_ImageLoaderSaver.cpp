@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
@@ -16,6 +15,7 @@
 #include <tiffio.h>
 
 #include "core/Bitmap.h"
+#include "core/RegularFile.h"
 
 namespace {
 
@@ -364,10 +364,11 @@ bool writeWithToolkit(const QString& path, const QString& extension, const unsig
 bool QTZ_ImageLoaderSaver::loadImage(const String& path, unsigned char*& pixels, int& width, int& height,
                                      int& format, int& byteSize)
 {
-    const QString file = toQString(path);
-    // devices and FIFOs could block or never end
-    if (!QFileInfo(file).isFile())
+    // devices and pipes could block or never end; the program's own
+    // pictures (":/...") are built in
+    if (path.text()[0] != ':' && checkRegularFile(path, imageFileLimit) != FileRefusal::None)
         return false;
+    const QString file = toQString(path);
     if (lowerExtension(file) == QLatin1String("tga"))
         return readTga(file, pixels, width, height, format, byteSize);
     return readWithToolkit(file, pixels, width, height, format, byteSize);

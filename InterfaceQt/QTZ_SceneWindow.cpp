@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include <QContextMenuEvent>
@@ -165,6 +166,7 @@ void setCornersFlag(Face* face, uint16_t flag, bool on)
 constexpr int kButtonSize = 20;
 constexpr int kRowMargin = 1;
 constexpr int kRowHeight = kButtonSize + 2 * kRowMargin;
+constexpr int kRowWidth = 4 * kButtonSize + 5 * kRowMargin;
 
 // Whether a row's text already shows name: compares without a conversion
 // while the name is plain ASCII.
@@ -305,7 +307,10 @@ void QTZ_SceneWindow::build()
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // the second column holds the row widgets laid over it
+    tree->header()->setMinimumSectionSize(0);
+    tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    tree->header()->resizeSection(1, kRowWidth);
     tree->header()->hide();
 
     sceneBranch = new QTZ_SceneWindowTreeItem(QTZ_SceneWindowTreeItem::BranchRow, nullptr, nullptr,
@@ -325,9 +330,12 @@ void QTZ_SceneWindow::build()
     connect(tree, &QTZ_SceneWindowTree::signalSelectionChanged, this, &QTZ_SceneWindow::onSelectionChanged);
     connect(tree, &QTZ_SceneWindowTree::signalContextMenu, this, &QTZ_SceneWindow::onContextMenu);
     connect(groupMenu, &QMenu::triggered, this, &QTZ_SceneWindow::onContextMenuAction);
-    // row widgets are made as their rows come into view
+    // the row widgets follow the rows in view
     connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { createVisibleRowWidgets(); });
+    connect(tree->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this]() { createVisibleRowWidgets(); });
     connect(tree, &QTreeWidget::itemExpanded, this, [this]() { createVisibleRowWidgets(); });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this]() { createVisibleRowWidgets(); });
+    connect(tree->header(), &QHeaderView::sectionResized, this, [this]() { createVisibleRowWidgets(); });
     tree->viewport()->installEventFilter(this);
 
     built = true;
@@ -346,13 +354,16 @@ void QTZ_SceneWindow::createVisibleRowWidgets()
     if (!built)
         return;
     Array<QTZ_SceneWindowTreeItem*> inView;
+    Array<QRect> bands;
     const int bottom = tree->viewport()->height();
     for (QTreeWidgetItem* item = tree->itemAt(QPoint(1, 1)); item; item = tree->itemBelow(item)) {
-        if (tree->visualItemRect(item).top() > bottom)
+        const QRect band = tree->visualItemRect(item);
+        if (band.top() > bottom)
             break;
         inView.append(static_cast<QTZ_SceneWindowTreeItem*>(item));
+        bands.append(band);
     }
-    // rows out of view give their widgets up, so the view keeps few
+    // rows out of view give their widgets up
     int32_t kept = 0;
     for (int32_t i = 0; i < shownRows.count; ++i) {
         QTZ_SceneWindowTreeItem* row = shownRows[i];
@@ -360,26 +371,73 @@ void QTZ_SceneWindow::createVisibleRowWidgets()
             shownRows[kept++] = row;
             continue;
         }
-        tree->removeItemWidget(row, 1);
+        row->rowWidget->unbind();
         row->rowWidget = nullptr;
     }
     shownRows.count = kept;
+    // rows come into view take free widgets, made while there are too few
+    auto freeWidget = [](auto& widgets) -> QTZ_SceneWindowWidget* {
+        for (int32_t i = 0; i < widgets.count; ++i)
+            if (!widgets[i]->object)
+                return widgets[i];
+        return nullptr;
+    };
     for (int32_t i = 0; i < inView.count; ++i) {
         QTZ_SceneWindowTreeItem* row = inView[i];
         if (row->rowWidget || row->kind == QTZ_SceneWindowTreeItem::BranchRow)
             continue;
-        if (row->kind == QTZ_SceneWindowTreeItem::ShapeRow)
-            row->rowWidget = new QTZ_SceneWindowWidgetShape(row->shape, scene, this);
-        else
-            row->rowWidget = new QTZ_SceneWindowWidgetGroup(row->group, scene, this);
-        tree->setItemWidget(row, 1, row->rowWidget);
+        QTZ_SceneWindowWidget* widget = nullptr;
+        if (row->kind == QTZ_SceneWindowTreeItem::ShapeRow) {
+            widget = freeWidget(shapeWidgets);
+            if (!widget) {
+                shapeWidgets.append(new QTZ_SceneWindowWidgetShape(row->shape, scene, tree->viewport()));
+                widget = shapeWidgets[shapeWidgets.count - 1];
+            }
+            widget->bindTo(row->shape);
+        } else {
+            widget = freeWidget(groupWidgets);
+            if (!widget) {
+                groupWidgets.append(new QTZ_SceneWindowWidgetGroup(row->group, scene, tree->viewport()));
+                widget = groupWidgets[groupWidgets.count - 1];
+            }
+            widget->bindTo(row->group);
+        }
+        row->rowWidget = widget;
         shownRows.append(row);
     }
+    // each over the second column of its row; the free ones hidden
+    const int left = tree->header()->sectionViewportPosition(1);
+    const int width = tree->columnWidth(1);
+    for (int32_t i = 0; i < inView.count; ++i) {
+        QTZ_SceneWindowWidget* widget = inView[i]->rowWidget;
+        if (!widget)
+            continue;
+        widget->setGeometry(left, bands[i].top(), width, bands[i].height());
+        if (widget->isHidden())
+            widget->show();
+    }
+    auto hideFree = [](auto& widgets) {
+        for (int32_t i = 0; i < widgets.count; ++i)
+            if (!widgets[i]->object && !widgets[i]->isHidden())
+                widgets[i]->hide();
+    };
+    hideFree(shapeWidgets);
+    hideFree(groupWidgets);
+}
+
+void QTZ_SceneWindow::releaseRowWidget(QTZ_SceneWindowTreeItem* row)
+{
+    if (!row->rowWidget)
+        return;
+    shownRows.removeValue(row);
+    row->rowWidget->unbind();
+    row->rowWidget->hide();
+    row->rowWidget = nullptr;
 }
 
 void QTZ_SceneWindow::deleteRow(QTreeWidgetItem* item)
 {
-    shownRows.removeValue(static_cast<QTZ_SceneWindowTreeItem*>(item));
+    releaseRowWidget(static_cast<QTZ_SceneWindowTreeItem*>(item));
     delete item;
 }
 
@@ -404,14 +462,29 @@ void QTZ_SceneWindow::updateFromScene()
     if (!built || inSelectionChange)
         return;
     updating = true;
-    const Array<Shape*> shapes = scene->objectManager->modelShapes;
-    const Array<SelectionGroup*> groups = scene->objectManager->selectionGroups;
+    const Array<Shape*>& shapes = scene->objectManager->modelShapes;
+    const Array<SelectionGroup*>& groups = scene->objectManager->selectionGroups;
+    bool rowsChanged = false;
 
     // Branch "Scene". A row's shape may be gone from memory, so membership is
-    // looked up by address before any mark is read.
+    // looked up by address before any mark is read. sceneRows follows the
+    // rows.
+    if (sceneRows.size() != size_t(sceneBranch->childCount())) {
+        // rows came or went behind the window's back: what they show is read again
+        sceneRows.clear();
+        for (int i = 0; i < sceneBranch->childCount(); ++i)
+            sceneRows.push_back(
+                ShownShape{static_cast<QTZ_SceneWindowTreeItem*>(sceneBranch->child(i))->shape, std::string(), false});
+        selectionShown = false;
+    }
     if (shapes.count == 0) {
-        for (QTreeWidgetItem* item : sceneBranch->takeChildren())
-            deleteRow(item);
+        if (sceneBranch->childCount() > 0) {
+            for (QTreeWidgetItem* item : sceneBranch->takeChildren())
+                deleteRow(item);
+            rowsChanged = true;
+        }
+        sceneRows.clear();
+        rowShapes.clear();
     } else if (!sameShapes(shapes)) {
         std::unordered_set<const void*> listed(size_t(shapes.count) * 2);
         for (int32_t i = 0; i < shapes.count; ++i) {
@@ -427,8 +500,11 @@ void QTZ_SceneWindow::updateFromScene()
             }
             shape->key = 0;
         }
-        for (int32_t i = gone.count - 1; i >= 0; --i)
+        for (int32_t i = gone.count - 1; i >= 0; --i) {
             deleteRow(sceneBranch->takeChild(gone[i]));
+            if (size_t(gone[i]) < sceneRows.size())
+                sceneRows.erase(sceneRows.begin() + gone[i]);
+        }
         QList<QTreeWidgetItem*> added;
         for (int32_t i = 0; i < shapes.count; ++i) {
             if (shapes[i]->key != 1)
@@ -439,14 +515,17 @@ void QTZ_SceneWindow::updateFromScene()
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
             shapes[i]->key = 0;
             added.append(row);
+            sceneRows.push_back(ShownShape{shapes[i], shapes[i]->name.text(), false});
         }
         sceneBranch->addChildren(added);
+        rowShapes = shapes;
+        rowsChanged = rowsChanged || gone.count > 0 || !added.isEmpty();
     }
-    rowShapes = shapes;
 
     // Branch "Groups"
     if (groups.count == 0) {
         const QList<QTreeWidgetItem*> rows = groupsBranch->takeChildren();
+        rowsChanged = rowsChanged || !rows.isEmpty();
         for (QTreeWidgetItem* item : rows) {
             SelectionGroup* group = static_cast<QTZ_SceneWindowTreeItem*>(item)->group;
             deleteRow(item);
@@ -485,47 +564,66 @@ void QTZ_SceneWindow::updateFromScene()
             added.append(row);
         }
         groupsBranch->addChildren(added);
+        rowsChanged = rowsChanged || gone.count > 0 || !added.isEmpty();
     }
 
-    // Names, and the shape selection set in one call; the group rows keep
-    // theirs.
-    QItemSelection selection;
-    QAbstractItemModel* model = tree->model();
-    const QModelIndex sceneIndex = model->index(0, 0);
-    const QModelIndex groupsIndex = model->index(1, 0);
-    int first = -1;
-    const int shapeRows = sceneBranch->childCount();
-    for (int i = 0; i <= shapeRows; ++i) {
-        bool selected = false;
-        if (i < shapeRows) {
-            QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(sceneBranch->child(i));
-            if (!showsName(row->text(0), row->shape->name.text()))
-                row->setText(0, textOf(row->shape->name));
-            selected = has(row->shape, ElementFlags::Selected);
+    // Names that differ from what their rows show, and whether a shape's
+    // selection does
+    bool selectionDiffers = !selectionShown;
+    for (size_t i = 0; i < sceneRows.size(); ++i) {
+        ShownShape& shown = sceneRows[i];
+        const char* name = shown.shape->name.text();
+        if (std::strcmp(shown.name.c_str(), name) != 0) {
+            QTreeWidgetItem* row = sceneBranch->child(int(i));
+            if (!showsName(row->text(0), name))
+                row->setText(0, textOf(shown.shape->name));
+            shown.name = name;
         }
-        if (selected && first < 0)
-            first = i;
-        if (!selected && first >= 0) {
-            selection.select(model->index(first, 0, sceneIndex), model->index(i - 1, 1, sceneIndex));
-            first = -1;
-        }
+        selectionDiffers = selectionDiffers || shown.selected != has(shown.shape, ElementFlags::Selected);
     }
-    const QItemSelection current = tree->selectionModel()->selection();
-    for (const QItemSelectionRange& range : current)
-        if (range.parent() == groupsIndex)
-            selection.append(range);
-    if (!(selection == current))
-        tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 
-    sceneBranch->setFlags(Qt::ItemIsEnabled);
-    groupsBranch->setFlags(Qt::ItemIsEnabled);
+    // The shape selection set in one call; the group rows keep theirs.
+    if (selectionDiffers) {
+        QItemSelection selection;
+        QAbstractItemModel* model = tree->model();
+        const QModelIndex sceneIndex = model->index(0, 0);
+        const QModelIndex groupsIndex = model->index(1, 0);
+        int first = -1;
+        const int shapeRows = int(sceneRows.size());
+        for (int i = 0; i <= shapeRows; ++i) {
+            bool selected = false;
+            if (i < shapeRows) {
+                selected = has(sceneRows[size_t(i)].shape, ElementFlags::Selected);
+                sceneRows[size_t(i)].selected = selected;
+            }
+            if (selected && first < 0)
+                first = i;
+            if (!selected && first >= 0) {
+                selection.select(model->index(first, 0, sceneIndex), model->index(i - 1, 1, sceneIndex));
+                first = -1;
+            }
+        }
+        const QItemSelection current = tree->selectionModel()->selection();
+        for (const QItemSelectionRange& range : current)
+            if (range.parent() == groupsIndex)
+                selection.append(range);
+        if (!(selection == current))
+            tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        selectionShown = true;
+    }
+
+    for (QTZ_SceneWindowTreeItem* branch : {sceneBranch, groupsBranch})
+        if (branch->flags() != Qt::ItemIsEnabled)
+            branch->setFlags(Qt::ItemIsEnabled);
 
     // only rows in view have widgets
     for (int32_t i = 0; i < shownRows.count; ++i)
         shownRows[i]->rowWidget->updateButtons();
-    tree->updateGeometry();
     updating = false;
-    createVisibleRowWidgets();
+    if (rowsChanged) {
+        tree->updateGeometry();
+        createVisibleRowWidgets();
+    }
 }
 
 void QTZ_SceneWindow::updateSelectionFromScene()
@@ -537,8 +635,12 @@ void QTZ_SceneWindow::updateSelectionFromScene()
         groupsBranch->child(i)->setSelected(false);
     for (int i = 0; i < sceneBranch->childCount(); ++i) {
         QTZ_SceneWindowTreeItem* row = static_cast<QTZ_SceneWindowTreeItem*>(sceneBranch->child(i));
-        row->setSelected(has(row->shape, ElementFlags::Selected));
+        const bool selected = has(row->shape, ElementFlags::Selected);
+        row->setSelected(selected);
+        if (size_t(i) < sceneRows.size())
+            sceneRows[size_t(i)].selected = selected;
     }
+    selectionShown = sceneRows.size() == size_t(sceneBranch->childCount());
     updating = false;
 }
 
@@ -642,6 +744,7 @@ void QTZ_SceneWindow::onSelectionChanged(QItemSelection, QItemSelection)
 {
     if (updating)
         return;
+    selectionShown = false;
     inSelectionChange = true;
     std::printf("onSelectionChanged");
     const Array<SelectionGroup*> groups = scene->objectManager->selectionGroups;
@@ -748,6 +851,20 @@ void QTZ_SceneWindow::keyPressEvent(QKeyEvent* event)
 QTZ_SceneWindowWidget::QTZ_SceneWindowWidget(void* shown, Scene* owner, QWidget* parent)
     : QWidget(parent), object(shown), scene(owner)
 {
+}
+
+void QTZ_SceneWindowWidget::bindTo(void* shown)
+{
+    object = shown;
+    updateButtons();
+}
+
+void QTZ_SceneWindowWidget::unbind()
+{
+    for (QMenu* menu : findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        if (menu->isVisible())
+            menu->close();
+    object = nullptr;
 }
 
 QSize QTZ_SceneWindowWidget::sizeHint() const
@@ -1148,9 +1265,13 @@ QTZ_SceneWindowWidgetGroup::QTZ_SceneWindowWidgetGroup(SelectionGroup* g, Scene*
 {
     makeIcons(this, {"hiding", "locking", "shading", "layer"});
     createButtons();
-    if (g->kind != SelectionGroup::ObjectGroup)
-        lockingButton->setEnabled(false);
-    updateButtons();
+    bindTo(g);
+}
+
+void QTZ_SceneWindowWidgetGroup::bindTo(void* shown)
+{
+    QTZ_SceneWindowWidget::bindTo(shown);
+    lockingButton->setEnabled(group()->kind == SelectionGroup::ObjectGroup);
 }
 
 void QTZ_SceneWindowWidgetGroup::buildMenus()

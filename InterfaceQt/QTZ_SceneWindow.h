@@ -5,6 +5,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <string>
+#include <vector>
+
 #include "InterfaceQt/QTZ_EditorWindows.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/Array.h"
@@ -16,6 +19,8 @@ class QMenu;
 class SelectionGroup;
 class Shape;
 class QTZ_SceneWindowWidget;
+class QTZ_SceneWindowWidgetGroup;
+class QTZ_SceneWindowWidgetShape;
 
 // Every pixel that is not fully transparent takes the colour's red, green
 // and blue and keeps its alpha.
@@ -42,7 +47,7 @@ protected:
 };
 
 // A row of the outliner: a shape (kind 0), a group (1) or a branch (4).
-// A row holds a row widget while it is in view.
+// A row holds one of the window's row widgets while it is in view.
 class QTZ_SceneWindowTreeItem : public QTreeWidgetItem
 {
 public:
@@ -61,6 +66,12 @@ public:
 
 // The scene outliner: the shapes of the scene under "Scene" and the stored
 // selection groups under "Groups", kept in step with the scene both ways.
+//
+// A scene may hold tens of thousands of shapes, so the rows' buttons are not
+// widgets of their own: the window keeps a fixed set of row widgets, as many
+// as the view has room for, laid over the rows in view and handed on to the
+// rows that come into view as it scrolls. A refresh compares the scene with
+// what the rows show and changes only the rows that differ.
 class QTZ_SceneWindow : public QTZ_EditorWindow
 {
     Q_OBJECT
@@ -78,6 +89,20 @@ public:
     Array<QTZ_SceneWindowTreeItem*> shownRows;
     // The shape list as the rows of "Scene" were last made from it.
     Array<Shape*> rowShapes;
+    // What each row of "Scene" shows, in row order.
+    struct ShownShape {
+        Shape* shape;
+        std::string name; // as UTF-8
+        bool selected;    // the tree selects the row
+    };
+    std::vector<ShownShape> sceneRows;
+    // Whether the tree's selection of "Scene" rows is the one sceneRows
+    // holds; not after the tree's own selection has changed.
+    bool selectionShown = false;
+    // The row widgets of shape and group rows, children of the tree's
+    // viewport; those that no row holds are hidden.
+    Array<QTZ_SceneWindowWidgetShape*> shapeWidgets;
+    Array<QTZ_SceneWindowWidgetGroup*> groupWidgets;
 
     QTZ_SceneWindow(QMainWindow* mainWindow, Scene* scene);
     ~QTZ_SceneWindow() override;
@@ -89,8 +114,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Makes the row widgets of the rows in view that have none yet and
-    // takes them from the rows out of view.
+    // Gives the rows in view row widgets and lays them over the rows' second
+    // column; the widgets of rows gone out of view go to the rows that came
+    // in. Row widgets are made only while the set has too few.
     void createVisibleRowWidgets();
 
 public slots:
@@ -110,6 +136,8 @@ protected:
 private:
     void build();
     void deleteRow(QTreeWidgetItem* item);
+    // Takes the row's widget back, hidden, into the free set.
+    void releaseRowWidget(QTZ_SceneWindowTreeItem* row);
     // Whether the shape list is the one the rows were made from.
     bool sameShapes(const Array<Shape*>& shapes) const;
     void releaseRemovedGroup(SelectionGroup* group);
@@ -134,6 +162,11 @@ public:
 
     QTZ_SceneWindowWidget(void* object, Scene* scene, QWidget* parent);
 
+    // Shows the row of object (a Shape or SelectionGroup of the row's kind)
+    // from now on.
+    virtual void bindTo(void* shown);
+    // Shows no row: the widget is free, its menus closed.
+    void unbind();
     virtual void updateButtons() = 0;
     QSize sizeHint() const override;
 
@@ -217,6 +250,8 @@ public:
     QTZ_SceneWindowWidgetGroup(SelectionGroup* group, Scene* scene, QWidget* parent);
 
     SelectionGroup* group() const { return static_cast<SelectionGroup*>(object); }
+    // The locking button works on object groups only.
+    void bindTo(void* shown) override;
     void updateButtons() override;
 
     void setOthersShading(int mode);

@@ -1299,10 +1299,8 @@ void QTZ_CurveEditor::onCurveEdit(int x, int y, bool firstClick)
         pickedPoint = best;
     }
 
-    if (pickedPoint < points.count) {
-        points[pickedPoint].x = xp / w;
-        points[pickedPoint].y = 1.0f - yp / h;
-    }
+    if (pickedPoint < points.count)
+        points[pickedPoint] = FalloffCurve::clampedPoint(Point3D(xp / w, 1.0f - yp / h, points[pickedPoint].z));
     curve->updateTable();
     drawCurve();
     emit dragged(x - 5, y - 5);

@@ -1,5 +1,6 @@
 #include "io/FactFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -377,6 +378,9 @@ public:
         return true;
     }
 
+    // A face of more than maxFaceCorners corners was left out.
+    bool tooManyCorners = false;
+
     // Hands every shape with vertices to contents, its topology built.
     void finish(SceneContents& contents)
     {
@@ -494,8 +498,8 @@ private:
         return k;
     }
 
-    // Up to count indices into a new face, each corner put in front; the
-    // first index naming no vertex ends the list. Returns the indices read.
+    // Up to count indices into a new face, in reverse order; the first index
+    // naming no vertex ends the list. Returns the indices read.
     uint32_t readCorners(Face& face, uint32_t count, int width, bool textured)
     {
         const int32_t v = current->vertices.count;
@@ -514,18 +518,29 @@ private:
                 corner.v = float(t.y);
                 corner.w = float(t.z);
             }
-            face.corners.insertAt(0, corner);
+            face.corners.append(corner);
         }
+        std::reverse(face.corners.data, face.corners.data + face.corners.count);
         return read;
     }
 
     // Keeps a face of three or more distinct corners; releases any other.
     void keep(Face* face)
     {
-        bool sound = face->corners.count >= 3;
-        for (int32_t i = 0; sound && i < face->corners.count; ++i)
-            for (int32_t j = i + 1; sound && j < face->corners.count; ++j)
-                sound = face->corners[i].vertex != face->corners[j].vertex;
+        const Array<FaceCorner>& corners = face->corners;
+        bool sound = corners.count >= 3;
+        if (corners.count <= 16) {
+            for (int32_t i = 0; sound && i < corners.count; ++i)
+                for (int32_t j = i + 1; sound && j < corners.count; ++j)
+                    sound = corners[i].vertex != corners[j].vertex;
+        } else {
+            // sorted, so that a large face costs no more than its sorting
+            std::vector<const Vertex*> vertices;
+            for (int32_t i = 0; i < corners.count; ++i)
+                vertices.push_back(corners[i].vertex);
+            std::sort(vertices.begin(), vertices.end());
+            sound = std::adjacent_find(vertices.begin(), vertices.end()) == vertices.end();
+        }
         if (sound)
             current->faces.append(face);
         else
@@ -553,6 +568,11 @@ private:
                 const size_t indexBytes = length - 8;
                 if (extra > end - at - indexBytes)
                     break;
+                if (indexBytes / size_t(width) > size_t(maxFaceCorners)) {
+                    tooManyCorners = true;
+                    at += indexBytes + extra;
+                    continue;
+                }
                 Face* face = new (ObjectPool<Face>::allocate()) Face();
                 const size_t indicesEnd = at + indexBytes;
                 readCorners(*face, uint32_t(indexBytes / size_t(width)), width, false);
@@ -584,6 +604,8 @@ bool readFactBytes(const unsigned char* data, size_t size, const String& path, S
     if (!read)
         return false;
     reading.finish(contents);
+    if (reading.tooManyCorners)
+        contents.notice = tooManyCornersNotice(path);
     return true;
 }
 

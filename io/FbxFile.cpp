@@ -88,7 +88,7 @@ class FbxImport
 {
 public:
     FbxImport(const String& path, Scene& scene, SceneContents& contents, int32_t upAxis, int32_t upAxisSign)
-        : scene(scene), contents(contents), folder(path.folderPath())
+        : scene(scene), contents(contents), path(path), folder(path.folderPath())
     {
         SceneApplicationManager& options = *scene.applicationManager;
         scale = options.getFloatOption(kFbxOptions, "Import Scale Factor");
@@ -119,6 +119,7 @@ public:
 private:
     Scene& scene;
     SceneContents& contents;
+    String path;
     String folder;
     float scale = 1.0f;
     int32_t axis = 1;
@@ -203,6 +204,12 @@ private:
         std::vector<FaceCorner> corners;
         for (int32_t p = 0; p < mesh.polygonCount(); ++p) {
             const int32_t size = mesh.polygonSize(p);
+            if (size > maxFaceCorners) {
+                if (contents.notice.isEmpty())
+                    contents.notice = tooManyCornersNotice(path);
+                counter += size_t(size);
+                continue;
+            }
             corners.clear();
             bool inRange = true;
             for (int32_t j = 0; j < size; ++j) {
@@ -263,10 +270,12 @@ private:
                 kept.push_back(corner);
         while (kept.size() > 1 && kept.back().vertex == kept.front().vertex)
             kept.pop_back();
-        for (size_t i = 0; i < kept.size(); ++i)
-            for (size_t j = i + 1; j < kept.size(); ++j)
-                if (kept[i].vertex == kept[j].vertex)
-                    return false;
+        std::vector<const Vertex*> vertices;
+        for (const FaceCorner& corner : kept)
+            vertices.push_back(corner.vertex);
+        std::sort(vertices.begin(), vertices.end());
+        if (std::adjacent_find(vertices.begin(), vertices.end()) != vertices.end())
+            return false;
         corners.swap(kept);
         return corners.size() >= 3;
     }

@@ -12,6 +12,8 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
+#include "core/ImageLoaderSaver.h"
+#include "core/RegularFile.h"
 #include "core/StatusReporter.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -38,31 +40,28 @@ bool exportThroughWriter(const String& path, Scene& scene, bool selectedOnly, St
     return written;
 }
 
-bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason)
+bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason, uint64_t limit)
 {
-    std::FILE* file = std::fopen(path.text(), "rb");
-    if (!file) {
-        reason = "The file could not be opened";
-        return false;
-    }
-    // read straight into a block of the file's size; whatever the file
-    // holds beyond it (it grew meanwhile) is appended after
-    std::error_code sizeError;
-    const std::uintmax_t expected = fs::file_size(fs::path(path.text()), sizeError);
-    bytes.resize(sizeError ? 0 : size_t(expected));
-    if (!bytes.empty())
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    unsigned char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        reason = "The file could not be read";
-        return false;
-    }
-    return true;
+    const FileRefusal refusal = readRegularFile(path, limit, bytes);
+    if (refusal == FileRefusal::None)
+        return true;
+    reason = String("The file ") + refusalText(refusal, limit);
+    return false;
+}
+
+String referencedFileFault(const char* what, const String& path, FileRefusal refusal, uint64_t limit)
+{
+    if (refusal == FileRefusal::None)
+        return String();
+    return String(what) + " \"" + nameForText(path.fileName()) + "\" " + refusalText(refusal, limit);
+}
+
+String imageFileFault(const char* what, const String& located)
+{
+    if (located.isEmpty())
+        return String();
+    const FileRefusal refusal = checkRegularFile(located, imageFileLimit);
+    return refusal == FileRefusal::CannotOpen ? String() : referencedFileFault(what, located, refusal, imageFileLimit);
 }
 
 Array<ExportShape> chooseExportShapes(Scene& scene, bool selectedOnly, bool subdivisionMesh)
@@ -142,6 +141,12 @@ void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>&
     for (int32_t i = 0; i < shape.edges.count; ++i)
         if (shape.edges[i]->faces.count <= 1)
             shape.edges[i]->flags |= ElementFlags::Border;
+}
+
+String tooManyCornersNotice(const String& path)
+{
+    return path.fileName() + ": a face of more than " + std::to_string(maxFaceCorners).c_str()
+           + " corners was left out.";
 }
 
 float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }

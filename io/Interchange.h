@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/RegularFile.h"
 #include "core/String.h"
 #include "mesh/Geometry.h"
 
@@ -32,9 +33,26 @@ bool exportThroughWriter(const String& path, Scene& scene, bool selectedOnly, St
                          bool (*write)(std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
                                        String& reason));
 
-// Reads the whole file at path; false with the reason ("The file could not
-// be opened", "The file could not be read") otherwise.
-bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason);
+// Reads the whole regular file at path, of at most limit bytes; false with
+// the reason otherwise: "The file " and the refusal's text ("The file could
+// not be opened", "The file is a folder", ...).
+bool readFileBytes(const String& path, std::vector<unsigned char>& bytes, String& reason,
+                   uint64_t limit = noFileSizeLimit);
+
+// Largest material library an OBJ file's "mtllib" reads.
+constexpr uint64_t materialLibraryLimit = uint64_t(64) << 20;
+
+// What a reader tells of a file named in the file it reads that it did not
+// read: what, the file's name in quotes and the refusal's text ("the
+// material library \"zero\" is a device or a pipe, not a regular file"); ""
+// for FileRefusal::None.
+String referencedFileFault(const char* what, const String& path, FileRefusal refusal, uint64_t limit);
+
+// The fault of an image file (a texture, a reference image) that a file
+// names and that was found at located: referencedFileFault when it is there
+// but no image may be read from it (a folder, a device, a pipe, a file over
+// imageFileLimit); "" when none was found or it is a regular file in bounds.
+String imageFileFault(const char* what, const String& located);
 
 // One exported object: the scene object, the shape whose mesh it shows (the
 // object itself, or an instance's master), and the mesh written.
@@ -79,6 +97,10 @@ const FaceCorner* cornerAt(const Face& face, int32_t local);
 // way round) and have two faces, merging the faces on both sides; an edge
 // left with one face is flagged as a border.
 void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& pairs);
+
+// The notice of a reader that left out a face of more than maxFaceCorners
+// corners: "<file name>: a face of more than 100000 corners was left out."
+String tooManyCornersNotice(const String& path);
 
 // A coordinate read from a file: NaN and the infinities become 0.
 float finiteOrZero(float value);

@@ -91,6 +91,28 @@ public:
         return line;
     }
 
+    // The next part of a face line: the bytes up to a blank, a tab or a
+    // slash, which is taken and given in end, or up to the line's or the
+    // text's end ('\n' in end; the line end stays). Only the part is held,
+    // never the line; a part of more than kLongestPart bytes is passed over
+    // and comes back empty.
+    std::string_view linePart(char& end)
+    {
+        size_t start = at;
+        bool tooLong = false;
+        while (more(start) && !isPartEnd(text[at])) {
+            if (++at - start > kLongestPart) {
+                tooLong = true;
+                start = at;
+            }
+        }
+        const std::string_view part = tooLong ? std::string_view() : std::string_view(text + start, at - start);
+        end = '\n';
+        if (at < size && text[at] != '\n' && text[at] != '\r')
+            end = text[at++];
+        return part;
+    }
+
     // Up to the line end, which stays.
     void skipLine()
     {
@@ -129,6 +151,9 @@ public:
 
 private:
     static constexpr size_t kBlockSize = size_t(1) << 20;
+    static constexpr size_t kLongestPart = 256;
+
+    static bool isPartEnd(char c) { return c == ' ' || c == '\t' || c == '/' || c == '\n' || c == '\r'; }
 
     // Whether text[at] exists, reading on from the file when it does not.
     bool more()
@@ -303,8 +328,13 @@ void readLibrary(const unsigned char* data, size_t size, const String& path, Mat
             Material* material = target();
             if (!material->setTexture(texture)) {
                 const String found = locateTexture(texture, folder);
-                if (!found.isEmpty())
-                    material->setTexture(found);
+                if (found.isEmpty() || !material->setTexture(found)) {
+                    // a file of that name that is there but is no image file
+                    const String fault =
+                        imageFileFault("the texture", found.isEmpty() ? locateFile(texture, folder) : found);
+                    if (!fault.isEmpty())
+                        skipped.skip(line, fault.text());
+                }
             }
         }
     }
@@ -313,9 +343,9 @@ void readLibrary(const unsigned char* data, size_t size, const String& path, Mat
 bool readLibraryFile(const String& path, MaterialBuild& build, SkippedRecords& skipped, int32_t line)
 {
     std::vector<unsigned char> bytes;
-    String reason;
-    if (!readFileBytes(path, bytes, reason)) {
-        skipped.skip(line, "a material library could not be opened");
+    const FileRefusal refusal = readRegularFile(path, materialLibraryLimit, bytes);
+    if (refusal != FileRefusal::None) {
+        skipped.skip(line, referencedFileFault("the material library", path, refusal, materialLibraryLimit).text());
         return false;
     }
     readLibrary(bytes.data(), bytes.size(), path, build, skipped);
@@ -451,13 +481,26 @@ struct ObjBuild {
         return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
     }
 
-    // One "f" line (spaces and tabs part the corners, slashes the parts of
-    // a corner); false with the reason when it is skipped.
-    bool addFace(std::string_view text, const char*& reason)
+    static const char* tooManyCorners()
+    {
+        static const std::string text = "a face has more than " + std::to_string(maxFaceCorners) + " corners";
+        return text.c_str();
+    }
+
+    // One "f" line, read part by part from words up to and with its line
+    // end (spaces and tabs part the corners, slashes the parts of a corner);
+    // false with the reason when it is skipped. A face of more than
+    // maxFaceCorners corners is refused as soon as they are counted, the rest
+    // of its line passed over unread.
+    bool addFace(TextCursor& words, const char*& reason)
     {
         const size_t firstCorner = corners.size();
         int component = 0;
         bool bad = false;
+        bool tooMany = false;
+        // the corner just read repeats the one before it: left out, and the
+        // texture coordinates after it with it
+        bool repeated = false;
         auto endToken = [&](std::string_view token) {
             double value;
             if (token.empty() || !indexValue(token, value))
@@ -470,8 +513,17 @@ struct ObjBuild {
                 } else if (!readable[size_t(entry)]) {
                     reason = "a face uses a vertex that was skipped";
                     bad = true;
+                } else if (corners.size() > firstCorner && corners.back().vertex == int32_t(entry)) {
+                    repeated = true;
+                } else if (corners.size() - firstCorner >= size_t(maxFaceCorners)) {
+                    reason = tooManyCorners();
+                    tooMany = true;
+                } else if (corners.size() >= size_t(INT32_MAX)) {
+                    reason = "the faces have more corners than a file can hold";
+                    tooMany = true;
                 } else {
                     corners.push_back(ObjCorner{int32_t(entry), 0.0f, 0.0f});
+                    repeated = false;
                 }
             } else if (component == 1 && importUVs) {
                 const int64_t entry = entryOf(value, uvReadable.size());
@@ -481,24 +533,21 @@ struct ObjBuild {
                 } else if (!uvReadable[size_t(entry)]) {
                     reason = "a face uses a texture coordinate that was skipped";
                     bad = true;
-                } else if (corners.size() > firstCorner) {
+                } else if (corners.size() > firstCorner && !repeated) {
                     corners.back().u = uvs[size_t(entry) * 2];
                     corners.back().v = uvs[size_t(entry) * 2 + 1];
                 }
             }
         };
-        size_t tokenStart = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == ' ' || c == '\t' || c == '/') {
-                endToken(text.substr(tokenStart, i - tokenStart));
-                component = c == '/' ? component + 1 : 0;
-                tokenStart = i + 1;
-            }
+        for (char end = 0; end != '\n' && !tooMany;) {
+            endToken(words.linePart(end));
+            component = end == '/' ? component + 1 : 0;
         }
-        endToken(text.substr(tokenStart));
-        if (bad || !keepCorners(firstCorner)) {
-            if (!bad)
+        if (tooMany)
+            words.skipLine();
+        words.takeLine();
+        if (tooMany || bad || !keepCorners(firstCorner)) {
+            if (!bad && !tooMany)
                 reason = "a face uses a vertex twice";
             corners.shrink(firstCorner);
             return false;
@@ -757,7 +806,7 @@ bool readObjText(TextCursor& words, int64_t size, const String& path, Scene& sce
         } else if (word == "f") {
             words.skipBlanksAndLineEnds();
             const char* why = nullptr;
-            if (!build.addFace(words.takeLine(), why))
+            if (!build.addFace(words, why))
                 skipped.skip(line, why);
         } else if (word == "o" || (word == "g" && build.groupsAsObjects)) {
             build.startObject(words.restOfLine());
@@ -800,9 +849,10 @@ bool readObjBytes(const unsigned char* data, size_t size, const String& path, Sc
 // no memory of its own size.
 bool importObj(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::FILE* file = std::fopen(path.text(), "rb");
+    FileRefusal refusal = FileRefusal::None;
+    std::FILE* file = openRegularFile(path, noFileSizeLimit, &refusal);
     if (!file) {
-        reason = "The file could not be opened";
+        reason = String("The file ") + refusalText(refusal, noFileSizeLimit);
         return false;
     }
     std::error_code sizeError;

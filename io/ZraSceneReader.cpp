@@ -15,6 +15,7 @@
 #include "io/Interchange.h"
 #include "io/ZraFormat.h"
 #include "io/ZrbLevelOrder.h"
+#include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
@@ -143,7 +144,7 @@ class ZraReader
 {
 public:
     ZraReader(const char* data, size_t size, const String& path, Scene& scene, SceneContents& contents)
-        : scene(scene), contents(contents), folder(path.folderPath())
+        : scene(scene), contents(contents), path(path), folder(path.folderPath())
     {
         in.data = data;
         in.size = size;
@@ -177,6 +178,7 @@ private:
     Words in;
     Scene& scene;
     SceneContents& contents;
+    String path;
     String folder;
     Array<Material*> materials; // by material number
     Material* current = defaultMaterial;
@@ -250,6 +252,15 @@ private:
     bool readPoint(Point3D& p) { return readReal(p.x) && readReal(p.y) && readReal(p.z); }
     bool readQuoted(String& text) { return in.quoted(text) || fail(); }
 
+    // Tells the user of the first image file the scene names that is there
+    // but is no file an image may be read from.
+    void noteImageFile(const char* what, const String& located)
+    {
+        const String fault = imageFileFault(what, located);
+        if (!fault.isEmpty() && contents.notice.isEmpty())
+            contents.notice = path.fileName() + ": " + fault + ".";
+    }
+
     // --- Top level
 
     void topLevelRecord(std::string_view word)
@@ -318,6 +329,7 @@ private:
         image.viewKind = kind;
         image.withPlane = kind != ViewKind::Perspective;
         image.path = locateFile(stored, folder);
+        noteImageFile("the reference image", image.path);
         if (!image.path.isEmpty())
             contents.referenceImages.push_back(image);
     }
@@ -344,8 +356,11 @@ private:
                 readQuoted(m->name);
             else if (word == "-tex") {
                 String stored;
-                if (readQuoted(stored))
-                    m->setTexture(stored.isEmpty() ? String() : locateFile(stored, folder));
+                if (readQuoted(stored)) {
+                    const String found = stored.isEmpty() ? String() : locateFile(stored, folder);
+                    if (!m->setTexture(found))
+                        noteImageFile("the texture", found);
+                }
             }
         }
     }
@@ -355,17 +370,22 @@ private:
     // n corners of (vertex, edge, u, v) into contour: a corner whose vertex
     // or edge names nothing read before is left out, and so is a corner on
     // the vertex of the corner before it (or, at the end, of the first).
+    // More than maxFaceCorners corners are read past, none kept.
     bool readContour(Shape* shape, const std::vector<Edge*>& edges, Face& contour, int32_t& n)
     {
         if (!readInt(n))
             return false;
+        const bool tooMany = n > maxFaceCorners;
+        if (tooMany && contents.notice.isEmpty())
+            contents.notice = tooManyCornersNotice(path);
         for (int32_t k = 0; k < n; ++k) {
             int32_t v = 0;
             int32_t e = 0;
             FaceCorner corner;
             if (!readInt(v) || !readInt(e) || !readReal(corner.u) || !readReal(corner.v))
                 return false;
-            if (v < 0 || v >= shape->vertices.count || e < 0 || size_t(e) >= edges.size() || !edges[size_t(e)])
+            if (tooMany || v < 0 || v >= shape->vertices.count || e < 0 || size_t(e) >= edges.size()
+                || !edges[size_t(e)])
                 continue;
             corner.vertex = shape->vertices.data[v];
             const int32_t count = contour.corners.count;

@@ -11,6 +11,7 @@
 #include "core/ObjectPool.h"
 #include "io/Interchange.h"
 #include "io/ZrbLevelOrder.h"
+#include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "scene/Scene.h"
@@ -127,6 +128,7 @@ struct ReadState {
     Input in;
     Scene* scene = nullptr;
     SceneContents* contents = nullptr;
+    String path;
     String folder;
     Array<Material*> materials;   // by material number
     Array<int32_t> shapeSlots;    // the slot of every "SHAP", by shape number
@@ -135,6 +137,21 @@ struct ReadState {
 };
 
 Vertex* vertexAt(Shape* shape, int32_t i) { return at(shape->vertices, i); }
+
+void noteTooManyCorners(ReadState& s)
+{
+    if (s.contents->notice.isEmpty())
+        s.contents->notice = tooManyCornersNotice(s.path);
+}
+
+// Tells the user of the first image file the scene names that is there but
+// is no file an image may be read from.
+void noteImageFile(ReadState& s, const char* what, const String& located)
+{
+    const String fault = imageFileFault(what, located);
+    if (!fault.isEmpty() && s.contents->notice.isEmpty())
+        s.contents->notice = s.path.fileName() + ": " + fault + ".";
+}
 
 // Appends the vertex as a corner unless it repeats the previous corner.
 void appendCorner(Face& contour, Vertex* v)
@@ -331,6 +348,13 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                     in.damaged = true;
                     break;
                 }
+                if (n > maxFaceCorners) {
+                    // passed over unread; its number names nothing
+                    noteTooManyCorners(s);
+                    in.pos += 4 * size_t(n);
+                    slot.faces.append(nullptr);
+                    continue;
+                }
                 Face* f = new (ObjectPool<Face>::allocate()) Face();
                 readContour(s, shape, *f, n, subEnd);
                 if (!in.damaged && soundContour(*f)) {
@@ -351,6 +375,11 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
                 if (n > 0 && size_t(n) > in.left(subEnd) / 4) {
                     in.damaged = true;
                     break;
+                }
+                if (n > maxFaceCorners) {
+                    noteTooManyCorners(s); // the hole is passed over unread
+                    in.pos += 4 * size_t(n);
+                    continue;
                 }
                 Face hole;
                 readContour(s, shape, hole, n, subEnd);
@@ -482,8 +511,8 @@ void readMaterial(ReadState& s, size_t end)
         const String path = in.readCountedString(end);
         if (!path.isEmpty()) {
             const String found = locateFile(path, s.folder);
-            if (!found.isEmpty())
-                m->setTexture(found);
+            if (!found.isEmpty() && !m->setTexture(found))
+                noteImageFile(s, "the texture", found);
         }
     }
 }
@@ -689,6 +718,7 @@ void readReferenceImage(ReadState& s, size_t end)
         return;
     image.withPlane = image.viewKind != ViewKind::Perspective;
     image.path = locateFile(stored, s.folder);
+    noteImageFile(s, "the reference image", image.path);
     if (!image.path.isEmpty())
         s.contents->referenceImages.push_back(image);
 }
@@ -716,6 +746,7 @@ bool readZrbSceneBytes(const unsigned char* data, size_t size, const String& pat
     s.in.size = size;
     s.scene = &scene;
     s.contents = &contents;
+    s.path = path;
     s.folder = path.folderPath();
 
     char tag[5];

@@ -20,6 +20,12 @@ struct FaceCorner {
     float w = 0.0f;
 };
 
+// The most corners a face may have. Readers refuse a face with more before
+// they hold its corners: the tessellator that draws a face takes time that
+// grows faster than its corners (seconds for each picture at 200k corners,
+// minutes at 300k).
+constexpr int32_t maxFaceCorners = 100000;
+
 // Display option "Triangulate Quads": when on, quads are drawn through the
 // tessellator instead of as GL quads. Off unless the user sets it.
 extern bool triangulateQuads;

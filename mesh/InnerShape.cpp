@@ -3,12 +3,15 @@
 
 #include "mesh/InnerShape.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 
@@ -51,6 +54,28 @@ void clearNormal(Vertex& v)
     v.normal = Point3D(0.0f, 0.0f, 0.0f);
 }
 
+// Whether no two of the edges join the same two vertices; ends holds the
+// positions of each edge's ends among count vertices.
+bool edgesPairDistinct(int count, const std::vector<std::pair<int32_t, int32_t>>& ends)
+{
+    // each edge listed under its lower end, then each list looked through
+    std::vector<int32_t> first(static_cast<size_t>(count) + 1, 0);
+    for (const auto& e : ends)
+        ++first[static_cast<size_t>(std::min(e.first, e.second)) + 1];
+    for (size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<int32_t> other(ends.size());
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
+    for (const auto& e : ends)
+        other[static_cast<size_t>(fill[static_cast<size_t>(std::min(e.first, e.second))]++)] = std::max(e.first, e.second);
+    for (size_t v = 0; v + 1 < first.size(); ++v)
+        for (int32_t i = first[v]; i < first[v + 1]; ++i)
+            for (int32_t j = first[v]; j < i; ++j)
+                if (other[static_cast<size_t>(i)] == other[static_cast<size_t>(j)])
+                    return false;
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -63,7 +88,7 @@ InnerShape::InnerShape()
     resetDefaults();
 }
 
-InnerShape::InnerShape(const InnerShape& s)
+InnerShape::InnerShape(const InnerShape& s, bool normals)
     : ShapeCore()
 {
     changeCounter = &revision;
@@ -79,11 +104,29 @@ InnerShape::InnerShape(const InnerShape& s)
     copyAxisVertex(axisZ, s.axisZ);
     mirrorPlane = s.mirrorPlane;
 
+    // storage for every element, each kind taken from its pool at once
+    std::vector<Vertex*> vertexStorage(static_cast<size_t>(s.vertices.count));
+    std::vector<Edge*> edgeStorage(static_cast<size_t>(s.edges.count));
+    std::vector<Face*> faceStorage(static_cast<size_t>(s.faces.count));
+    ObjectPool<Vertex>::allocate(vertexStorage.data(), s.vertices.count);
+    ObjectPool<Edge>::allocate(edgeStorage.data(), s.edges.count);
+    ObjectPool<Face>::allocate(faceStorage.data(), s.faces.count);
+    size_t edgesTaken = 0;
+    size_t facesTaken = 0;
+
+    // the source's elements and the new storage lie scattered: the walks
+    // below ask for them a few elements ahead
+    constexpr int kAhead = 8;
+
     // vertices: position and normal only
     for (int i = 0; i < s.vertices.count; ++i) {
+        if (i + kAhead < s.vertices.count) {
+            prefetch(s.vertices.data[i + kAhead]);
+            prefetch(vertexStorage[static_cast<size_t>(i + kAhead)]);
+        }
         Vertex* sv = s.vertices.data[i];
         sv->mark = i;
-        Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(*sv);
+        Vertex* v = new (vertexStorage[static_cast<size_t>(i)]) Vertex(*sv);
         vertices.append(v);
     }
     // The new element standing for a source element, found through the mark
@@ -94,19 +137,32 @@ InnerShape::InnerShape(const InnerShape& s)
         return vertices.data[sv->mark];
     };
 
-    // edges between the new vertices; of the flags only the crease
+    // edges between the new vertices; of the flags only the crease. The
+    // positions of each edge's ends are kept for the check below.
     std::vector<Edge*> newEdges(static_cast<size_t>(s.edges.count), nullptr);
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    ends.reserve(static_cast<size_t>(s.edges.count));
     for (int j = 0; j < s.edges.count; ++j) {
+        if (j + kAhead < s.edges.count) {
+            prefetch(s.edges.data[j + kAhead]);
+            prefetch(edgeStorage[static_cast<size_t>(j + kAhead)]);
+        }
+        if (j + kAhead / 2 < s.edges.count) {
+            const Edge* ahead = s.edges.data[j + kAhead / 2];
+            prefetch(ahead->start);
+            prefetch(ahead->end);
+        }
         Edge* se = s.edges.data[j];
         se->mark = j;
         Vertex* a = newVertexFor(se->start);
         Vertex* b = newVertexFor(se->end);
         if (!a || !b)
             continue; // an edge that leaves the mesh is not copied
-        Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+        Edge* e = new (edgeStorage[edgesTaken++]) Edge(a, b);
         e->flags = static_cast<uint16_t>((e->flags & 0xc080) | (se->flags & ElementFlags::Crease));
         edges.append(e);
         newEdges[static_cast<size_t>(j)] = e;
+        ends.emplace_back(se->start->mark, se->end->mark);
     }
     auto newEdgeFor = [&s, &newEdges](const Edge* se) -> Edge* {
         if (!se || se->mark < 0 || se->mark >= s.edges.count || s.edges.data[se->mark] != se)
@@ -114,9 +170,24 @@ InnerShape::InnerShape(const InnerShape& s)
         return newEdges[static_cast<size_t>(se->mark)];
     };
 
-    // faces as copies, with corners pointed at the new vertices and edges
+    // faces as copies, with corners pointed at the new vertices and edges;
+    // joined means every corner's edge runs between the corner and the next
+    bool joined = true;
     for (int k = 0; k < s.faces.count; ++k) {
-        Face* f = new (ObjectPool<Face>::allocate()) Face(*s.faces.data[k]);
+        if (k + kAhead < s.faces.count) {
+            prefetch(s.faces.data[k + kAhead]);
+            prefetch(faceStorage[static_cast<size_t>(k + kAhead)]);
+        }
+        if (k + kAhead / 2 < s.faces.count)
+            prefetch(s.faces.data[k + kAhead / 2]->corners.data);
+        if (k + kAhead / 4 < s.faces.count) {
+            const Face* ahead = s.faces.data[k + kAhead / 4];
+            for (int c = 0; c < ahead->corners.count; ++c) {
+                prefetch(ahead->corners.data[c].vertex);
+                prefetch(ahead->corners.data[c].edge);
+            }
+        }
+        Face* f = new (faceStorage[facesTaken++]) Face(*s.faces.data[k]);
         bool complete = true;
         auto remap = [&](Face& contour) {
             for (int c = 0; c < contour.corners.count; ++c) {
@@ -124,6 +195,13 @@ InnerShape::InnerShape(const InnerShape& s)
                 corner.vertex = newVertexFor(corner.vertex);
                 corner.edge = newEdgeFor(corner.edge);
                 complete = complete && corner.vertex;
+            }
+            const int n = contour.corners.count;
+            for (int c = 0; c < n && joined; ++c) {
+                const FaceCorner& corner = contour.corners.data[c];
+                const Vertex* next = contour.corners.data[c + 1 < n ? c + 1 : 0].vertex;
+                const Edge* e = corner.edge;
+                joined = e && ((e->start == corner.vertex && e->end == next) || (e->start == next && e->end == corner.vertex));
             }
         };
         remap(*f);
@@ -136,8 +214,38 @@ InnerShape::InnerShape(const InnerShape& s)
         faces.append(f);
     }
 
-    rebuildTopology(false);
-    recompute(true, false, -1);
+    // the storage of edges that were not copied goes back
+    for (size_t j = edgesTaken; j < edgeStorage.size(); ++j)
+        ObjectPool<Edge>::release(edgeStorage[j]);
+
+    if (joined && edgesPairDistinct(vertices.count, ends)) {
+        // the rebuild would keep every edge and corner as they are: only the
+        // face lists, border flags and numbers are filled in, as it would
+        ++revision;
+        for (int i = 0; i < vertices.count; ++i)
+            vertices.data[i]->mark = i;
+        for (int k = 0; k < faces.count; ++k) {
+            if (k + kAhead < faces.count) {
+                const Face* ahead = faces.data[k + kAhead];
+                for (int c = 0; c < ahead->corners.count; ++c)
+                    prefetch(ahead->corners.data[c].edge);
+            }
+            Face* f = faces.data[k];
+            for (int c = 0; c < f->corners.count; ++c)
+                f->corners.data[c].edge->addFace(f);
+            for (int h = 0; h < f->holes.count; ++h)
+                for (int c = 0; c < f->holes.data[h].corners.count; ++c)
+                    f->holes.data[h].corners.data[c].edge->addFace(f);
+        }
+        for (int j = 0; j < edges.count; ++j)
+            if (edges.data[j]->faces.count <= 1)
+                edges.data[j]->flags |= ElementFlags::Border;
+        numberElements();
+    } else {
+        rebuildTopology(false);
+    }
+    if (normals)
+        recompute(true, false, -1);
 }
 
 InnerShape::~InnerShape()

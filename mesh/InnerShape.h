@@ -92,7 +92,10 @@ public:
     InnerShape();
     // Deep copy: new vertices, edges and faces from the pools (crease kept,
     // selection, seam and mirror links dropped), then rebuild and recompute.
-    InnerShape(const InnerShape& source);
+    InnerShape(const InnerShape& source) : InnerShape(source, true) {}
+    // The same; without normals the recompute is left out, and the faces
+    // keep the normals they were copied with.
+    InnerShape(const InnerShape& source, bool normals);
     InnerShape& operator=(const InnerShape&) = delete;
     ~InnerShape() override;
 
@@ -269,7 +272,10 @@ public:
     Face* splitFace(Vertex* const* path, int count, Face* face);
     // Inserts the points (vertices of no face) into the edge, nearest to its
     // first end first, and into every face and hole contour that uses it.
-    void splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points);
+    // Each point joins the vertex array unless it is there already; a caller
+    // that knows none is there (fresh vertices) saves the search with
+    // pointsAreNew.
+    void splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points, bool pointsAreNew = false);
 
     // Signs (+1/-1 in the marks) the ring edges reachable from edge so that
     // opposite ring edges of a face point the same way in space. Ring edges

@@ -183,11 +183,20 @@ Face* ShapeCore::insertFace(const Array<Vertex*>& list)
     if (n < 3)
         return nullptr;
     ShapeCoreLookup& tables = lookupTables();
-    if (Face* found = tables.findFace(*this, list))
+    tables.beginAdd(*this);
+    // the search may have looked for the first edge already
+    Edge* firstEdge = nullptr;
+    bool firstAbsent = false;
+    if (Face* found = tables.findFace(*this, list, firstEdge, firstAbsent)) {
+        tables.endAdd();
         return found;
+    }
     Face* face = new (ObjectPool<Face>::allocate()) Face();
     for (int32_t i = 0; i < n; ++i) {
-        Edge* e = insertEdge(list[i], list[(i + 1) % n]);
+        Edge* e = i > 0 ? insertEdge(list[i], list[(i + 1) % n])
+            : firstEdge  ? firstEdge
+            : firstAbsent ? appendNewEdge(list[0], list[1])
+                          : insertEdge(list[0], list[1]);
         FaceCorner corner;
         corner.vertex = list[i];
         corner.edge = e;
@@ -196,17 +205,22 @@ Face* ShapeCore::insertFace(const Array<Vertex*>& list)
     }
     faces.append(face);
     tables.faceAppended(*this);
+    tables.endAdd();
     return face;
 }
 
 Edge* ShapeCore::insertEdge(Vertex* a, Vertex* b)
 {
-    ShapeCoreLookup& tables = lookupTables();
-    if (Edge* found = tables.findEdge(*this, a, b))
+    if (Edge* found = lookupTables().findEdge(*this, a, b))
         return found;
+    return appendNewEdge(a, b);
+}
+
+Edge* ShapeCore::appendNewEdge(Vertex* a, Vertex* b)
+{
     Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
     edges.append(e);
-    tables.edgeAppended(*this);
+    lookupTables().edgeAppended(*this);
     return e;
 }
 

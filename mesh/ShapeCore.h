@@ -114,6 +114,8 @@ private:
     void keepVerticesOnEdges(const Array<Vertex*>& alsoKeep);
 
     ShapeCoreLookup& lookupTables();
+    // A new edge from a to b, appended, when the last search found none.
+    Edge* appendNewEdge(Vertex* a, Vertex* b);
     // Frees the lookup tables, after a change their stamps may not show and
     // whenever the mesh is emptied: a released mesh is constructed again in
     // place, so nothing may stay behind.

@@ -100,12 +100,13 @@ void ShapeCore::deleteFaces(const Array<Face*>& input)
     Array<Edge*> keptEdges;
     for (int i = 0; i < edges.count; ++i) {
         Edge* e = edges.data[i];
-        Array<Face*> remaining;
+        // the remaining faces move up in place, in their order
+        int remaining = 0;
         for (int j = 0; j < e->faces.count; ++j)
             if (e->faces.data[j]->mark < 0)
-                remaining.append(e->faces.data[j]);
-        if (remaining.count != e->faces.count) {
-            e->faces = remaining;
+                e->faces.data[remaining++] = e->faces.data[j];
+        if (remaining != e->faces.count) {
+            e->faces.count = remaining;
             // left on the border of the hole
             if (e->faces.count == 1)
                 e->flags = uint16_t(e->flags | ElementFlags::Border);

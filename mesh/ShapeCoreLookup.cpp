@@ -20,13 +20,18 @@ uint64_t mix(uint64_t x)
     return x;
 }
 
-constexpr int kRegionBits = 10;
+constexpr int kRegionBits = 8;
 
 using Key = ShapeCoreLookup::Key;
 
 Key keyOf(uint64_t lowest, uint64_t hash)
 {
     return Key{ (lowest >> kRegionBits) + 1, uint32_t(hash >> 32) };
+}
+
+uint64_t regionOf(const Vertex* v)
+{
+    return (uint64_t(uintptr_t(v)) >> kRegionBits) + 1;
 }
 
 Key edgeKey(const Vertex* a, const Vertex* b)
@@ -144,10 +149,21 @@ void ShapeCoreLookup::Table::reset(int32_t elements)
         size *= 2;
     regions.assign(size, Region{ 0, -1, -1 });
     regionCount = 0;
+    direct = false;
+    base = 0;
     lastRegion = 0;
     blocks.clear();
     blocks.reserve(size_t(elements) / 6 + 16);
     pendingPosition = -1;
+}
+
+void ShapeCoreLookup::Table::indexDirectly(uint64_t first, uint64_t last)
+{
+    regions.assign(size_t(last - first + 1), Region{ 0, -1, -1 });
+    regionCount = 0;
+    direct = true;
+    base = first;
+    lastRegion = 0;
 }
 
 void ShapeCoreLookup::Table::free()
@@ -155,49 +171,98 @@ void ShapeCoreLookup::Table::free()
     std::vector<Region>().swap(regions);
     std::vector<Block>().swap(blocks);
     regionCount = 0;
+    direct = false;
+    base = 0;
     lastRegion = 0;
     pendingPosition = -1;
 }
 
+size_t ShapeCoreLookup::Table::hashedSlot(uint64_t region) const
+{
+    const size_t mask = regions.size() - 1;
+    size_t i = slotOf(region, regions.size());
+    while (regions[i].id != 0 && regions[i].id != region)
+        i = (i + 1) & mask;
+    return i;
+}
+
 const ShapeCoreLookup::Region* ShapeCoreLookup::Table::find(uint64_t region) const
 {
+    if (direct) {
+        const uint64_t at = region - base;
+        if (at >= regions.size() || regions[size_t(at)].id == 0)
+            return nullptr;
+        return &regions[size_t(at)];
+    }
     // the searches of one face mostly stay in one region
     if (region == lastRegion)
         return &regions[lastSlot];
-    const size_t mask = regions.size() - 1;
-    for (size_t i = slotOf(region, regions.size());; i = (i + 1) & mask) {
-        if (regions[i].id == region) {
-            lastRegion = region;
-            lastSlot = i;
-            return &regions[i];
-        }
-        if (regions[i].id == 0)
-            return nullptr;
+    const size_t i = hashedSlot(region);
+    if (regions[i].id == 0)
+        return nullptr;
+    lastRegion = region;
+    lastSlot = i;
+    return &regions[i];
+}
+
+void ShapeCoreLookup::Table::widen(uint64_t region)
+{
+    const uint64_t size = regions.size();
+    const uint64_t top = base + size - 1;
+    // at least twice as wide, towards the new region
+    uint64_t first = base;
+    uint64_t last = top;
+    if (region < base)
+        first = std::min(region, base > size ? base - size : 1);
+    else
+        last = std::max(region, top + size);
+    if (last - first + 1 <= 8 * uint64_t(regionCount) + 65536) {
+        std::vector<Region> wider(size_t(last - first + 1), Region{ 0, -1, -1 });
+        std::copy(regions.begin(), regions.end(), wider.begin() + std::ptrdiff_t(base - first));
+        regions.swap(wider);
+        base = first;
+        return;
     }
+    // the regions lie too far apart: a hashed directory takes them
+    std::vector<Region> old;
+    old.swap(regions);
+    size_t hashed = 16;
+    while (hashed < 2 * size_t(regionCount + 1))
+        hashed *= 2;
+    regions.assign(hashed, Region{ 0, -1, -1 });
+    direct = false;
+    base = 0;
+    lastRegion = 0;
+    for (const Region& r : old)
+        if (r.id != 0)
+            regions[hashedSlot(r.id)] = r;
 }
 
 ShapeCoreLookup::Region& ShapeCoreLookup::Table::regionFor(uint64_t region)
 {
+    if (direct) {
+        if (region - base >= regions.size())
+            widen(region);
+    }
+    if (direct) {
+        Region& r = regions[size_t(region - base)];
+        if (r.id == 0) {
+            r = Region{ region, -1, -1 };
+            ++regionCount;
+        }
+        return r;
+    }
     if (region == lastRegion)
         return regions[lastSlot];
     if (size_t(regionCount + 1) * 2 > regions.size()) {
         std::vector<Region> old;
         old.swap(regions);
         regions.assign(old.size() * 2, Region{ 0, -1, -1 });
-        const size_t mask = regions.size() - 1;
-        for (const Region& r : old) {
-            if (r.id == 0)
-                continue;
-            size_t i = slotOf(r.id, regions.size());
-            while (regions[i].id != 0)
-                i = (i + 1) & mask;
-            regions[i] = r;
-        }
+        for (const Region& r : old)
+            if (r.id != 0)
+                regions[hashedSlot(r.id)] = r;
     }
-    const size_t mask = regions.size() - 1;
-    size_t i = slotOf(region, regions.size());
-    while (regions[i].id != 0 && regions[i].id != region)
-        i = (i + 1) & mask;
+    const size_t i = hashedSlot(region);
     if (regions[i].id == 0) {
         regions[i] = Region{ region, -1, -1 };
         ++regionCount;
@@ -239,8 +304,16 @@ ShapeCoreLookup::Stamp ShapeCoreLookup::stampOf(const ShapeCore& mesh)
     return s;
 }
 
+void ShapeCoreLookup::beginAdd(const ShapeCore& mesh)
+{
+    trusted = false;
+    trusted = ready(mesh);
+}
+
 bool ShapeCoreLookup::ready(const ShapeCore& mesh)
 {
+    if (trusted)
+        return made;
     if (made) {
         const int32_t e = mesh.edges.count;
         const int32_t f = mesh.faces.count;
@@ -265,13 +338,50 @@ void ShapeCoreLookup::make(const ShapeCore& mesh)
     // faces of a triangle mesh on them spares the tables their growth
     const int64_t vertexCount = mesh.vertices.count;
     edgeTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.edges.count, 3 * vertexCount), INT32_MAX / 2)));
+    // edges are filed under an end: where the vertices' regions lie close
+    // together (a region holds about one vertex; the pool may have handed
+    // out some of them from other parts of its memory), the directory is
+    // indexed by them
+    uint64_t first = ~uint64_t(0);
+    uint64_t last = 0;
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+        const uint64_t region = regionOf(mesh.vertices[i]);
+        first = std::min(first, region);
+        last = std::max(last, region);
+    }
+    if (first <= last && last - first < 4 * uint64_t(vertexCount) + 65536)
+        edgeTable.indexDirectly(first, last);
     for (int32_t i = 0; i < mesh.edges.count; ++i)
         edgeTable.insert(edgeKey(mesh.edges[i]->start, mesh.edges[i]->end), i);
-    faceTable.reset(int32_t(std::min<int64_t>(std::max<int64_t>(mesh.faces.count, 2 * vertexCount), INT32_MAX / 2)));
-    for (int32_t i = 0; i < mesh.faces.count; ++i)
-        faceTable.insert(faceKey(mesh.faces[i]), i);
+    facesByEdges = facesOnTheirEdges(mesh);
+    if (!facesByEdges) {
+        faceTable.reset(
+            int32_t(std::min<int64_t>(std::max<int64_t>(mesh.faces.count, 2 * vertexCount), INT32_MAX / 2)));
+        for (int32_t i = 0; i < mesh.faces.count; ++i)
+            faceTable.insert(faceKey(mesh.faces[i]), i);
+    }
     made = true;
     stamp = stampOf(mesh);
+}
+
+bool ShapeCoreLookup::facesOnTheirEdges(const ShapeCore& mesh)
+{
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        const Face* face = mesh.faces[i];
+        const int32_t n = face->corners.count;
+        for (int32_t k = 0; k < n; ++k) {
+            const Vertex* a = face->corners[k].vertex;
+            const Vertex* b = face->corners[(k + 1) % n].vertex;
+            const Search found = search(edgeTable, edgeKey(a, b),
+                                        [&](int32_t position) { return joins(mesh.edges[position], a, b) ? 1 : 0; });
+            if (found.position < 0)
+                return false;
+            const Array<Face*>& listed = mesh.edges[found.position]->faces;
+            if (listed.indexOf(const_cast<Face*>(face)) < 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 void ShapeCoreLookup::drop()
@@ -279,6 +389,8 @@ void ShapeCoreLookup::drop()
     edgeTable.free();
     faceTable.free();
     made = false;
+    facesByEdges = false;
+    trusted = false;
     walked = 0;
 }
 
@@ -318,11 +430,42 @@ Edge* ShapeCoreLookup::findEdge(const ShapeCore& mesh, const Vertex* a, const Ve
         [a, b](const Edge* e) { return joins(e, a, b); }, [](const Edge* e) { return edgeKey(e->start, e->end); });
 }
 
-Face* ShapeCoreLookup::findFace(const ShapeCore& mesh, const Array<Vertex*>& list)
+Face* ShapeCoreLookup::findFace(const ShapeCore& mesh, const Array<Vertex*>& list, Edge*& firstEdge,
+                                bool& firstAbsent)
 {
-    return find(
-        mesh, mesh.faces, faceTable, [&list] { return listKey(list); },
-        [&list](const Face* f) { return sameCycle(f, list); }, [](const Face* f) { return faceKey(f); });
+    firstEdge = nullptr;
+    firstAbsent = false;
+    auto matches = [&list](const Face* f) { return sameCycle(f, list); };
+    if (ready(mesh) && !facesByEdges)
+        return find(mesh, mesh.faces, faceTable, [&list] { return listKey(list); }, matches,
+                    [](const Face* f) { return faceKey(f); });
+    if (made) {
+        // a face through the cycle lies on the list of the edge joining its
+        // first two vertices, and there is only one: adds never make a
+        // second, and the faces there were when the tables were made were
+        // looked at
+        Edge* first = findEdge(mesh, list[0], list[1]);
+        if (made) {
+            firstEdge = first;
+            firstAbsent = !first;
+            Face* found = nullptr;
+            bool twice = false;
+            for (int32_t i = 0; first && i < first->faces.count; ++i) {
+                Face* f = first->faces[i];
+                if (f != found && matches(f)) {
+                    twice = found != nullptr;
+                    found = f;
+                }
+            }
+            if (!twice)
+                return found;
+        }
+    }
+    walked += mesh.faces.count;
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        if (matches(mesh.faces[i]))
+            return mesh.faces[i];
+    return nullptr;
 }
 
 void ShapeCoreLookup::edgeAppended(const ShapeCore& mesh)
@@ -345,7 +488,9 @@ void ShapeCoreLookup::faceAppended(const ShapeCore& mesh)
     if (!made)
         return;
     const int32_t last = mesh.faces.count - 1;
-    if (faceTable.pendingPosition == last)
+    if (facesByEdges) {
+        // insertFace put the face on the lists of its edges
+    } else if (faceTable.pendingPosition == last)
         faceTable.insert(faceTable.pendingKey, last);
     else
         faceTable.insert(faceKey(mesh.faces[last]), last);

@@ -1,6 +1,7 @@
 // ShapeCore::rebuildTopology: edges brought back into agreement with the
 // face corners.
 
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -9,54 +10,98 @@
 
 namespace {
 
-// For every vertex (by its position, held in its mark during the rebuild)
-// the neighbours met so far and, in step, the one edge that stands for each
-// pair.
+// The one edge that stands for each pair of vertices met so far, under the
+// pair's positions (held in the vertices' marks during the rebuild): an
+// open-addressing table in one block, so that a large mesh's rebuild makes
+// no allocation per vertex.
 class PairTable {
 public:
-    explicit PairTable(const Array<Vertex*>& vertices) : vertices_(vertices), rows_(size_t(vertices.count)) {}
-
-    // The edge recorded for the pair (a, b) in either order, or null.
-    Edge* find(Vertex* a, Vertex* b)
+    PairTable(const Array<Vertex*>& vertices, int32_t expected) : vertices_(vertices)
     {
-        Row* row = rowOf(a);
-        if (!row || !rowOf(b))
-            return nullptr;
-        for (int32_t i = 0; i < row->neighbours.count; ++i) {
-            if (row->neighbours[i] == b)
-                return row->edges[i];
-        }
-        return nullptr;
+        size_t size = 64;
+        while (size < 2 * size_t(expected))
+            size *= 2;
+        slots_.assign(size, Slot{ kEmpty, nullptr });
     }
 
-    void record(Vertex* a, Vertex* b, Edge* e)
+    // The edge recorded for the pair (a, b) in either order, or null.
+    Edge* find(const Vertex* a, const Vertex* b) const
     {
-        Row* rowA = rowOf(a);
-        Row* rowB = rowOf(b);
-        if (!rowA || !rowB)
+        uint64_t key;
+        if (!keyOf(a, b, key))
+            return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+            if (slots_[i].key == key)
+                return slots_[i].edge;
+            if (slots_[i].key == kEmpty)
+                return nullptr;
+        }
+    }
+
+    // Records e for a pair that has no edge yet; nothing for a vertex that
+    // is not in the mesh.
+    void record(const Vertex* a, const Vertex* b, Edge* e)
+    {
+        uint64_t key;
+        if (!keyOf(a, b, key))
             return;
-        rowA->neighbours.append(b);
-        rowA->edges.append(e);
-        rowB->neighbours.append(a);
-        rowB->edges.append(e);
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = slotOf(key, mask);
+        while (slots_[i].key != kEmpty)
+            i = (i + 1) & mask;
+        slots_[i] = Slot{ key, e };
+        ++count_;
     }
 
 private:
-    struct Row {
-        Array<Vertex*> neighbours;
-        Array<Edge*> edges;
+    struct Slot {
+        uint64_t key;
+        Edge* edge;
     };
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
 
-    // A vertex that is not in the mesh has no row.
-    Row* rowOf(Vertex* v)
+    bool keyOf(const Vertex* a, const Vertex* b, uint64_t& key) const
     {
-        if (!v || v->mark < 0 || v->mark >= vertices_.count || vertices_[v->mark] != v)
-            return nullptr;
-        return &rows_[size_t(v->mark)];
+        if (!inMesh(a) || !inMesh(b))
+            return false;
+        const uint64_t i = uint32_t(a->mark);
+        const uint64_t j = uint32_t(b->mark);
+        key = i < j ? (i << 32) | j : (j << 32) | i;
+        return true;
+    }
+    bool inMesh(const Vertex* v) const
+    {
+        return v && v->mark >= 0 && v->mark < vertices_.count && vertices_[v->mark] == v;
+    }
+    static size_t slotOf(uint64_t key, size_t mask)
+    {
+        key ^= key >> 29;
+        key *= 0xbf58476d1ce4e5b9ULL;
+        key ^= key >> 32;
+        return size_t(key) & mask;
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, Slot{ kEmpty, nullptr });
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.key == kEmpty)
+                continue;
+            size_t i = slotOf(s.key, mask);
+            while (slots_[i].key != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
     }
 
     const Array<Vertex*>& vertices_;
-    std::vector<Row> rows_;
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
 
 } // namespace
@@ -66,7 +111,7 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
     dropLookupTables();
     for (int32_t i = 0; i < vertices.count; ++i)
         vertices[i]->mark = i;
-    PairTable pairs(vertices);
+    PairTable pairs(vertices, edges.count + faces.count);
 
     // every corner without an edge gets a new one to the next corner
     for (int32_t f = 0; f < faces.count; ++f) {
@@ -87,9 +132,10 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
     // one edge per pair of vertices: the first in array order stays
     Array<Edge*> kept;
     Array<Edge*> discarded;
+    // (face lists are emptied keeping their blocks, which they refill)
     for (int32_t i = 0; i < edges.count; ++i) {
         Edge* e = edges[i];
-        e->faces.clear();
+        e->faces.count = 0;
         Edge* recorded = pairs.find(e->start, e->end);
         if (recorded) {
             if (recorded != e)
@@ -117,7 +163,7 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
                     }
                     continue;
                 }
-                e->faces.clear();
+                e->faces.count = 0;
                 edges.append(e);
                 e->addFace(face);
                 pairs.record(e->start, e->end, e);

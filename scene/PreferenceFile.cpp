@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <locale.h>
 #include <string>
-#include <system_error>
 
 #include "core/AtomicFile.h"
 #include "core/PrefItem.h"
+#include "core/RegularFile.h"
 #include "mesh/Geometry.h"
 #include "scene/CommandNames.h"
 
@@ -303,16 +302,6 @@ void storeValue(PrefItem* item, const String& word, const String& text)
     }
 }
 
-// The file at path opened for reading; null when it is not a regular file
-// (a folder, a device that never ends) or cannot be opened.
-std::FILE* openRegularFile(const String& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path.text(), ec))
-        return nullptr;
-    return std::fopen(path.text(), "r");
-}
-
 void readItem(PrefGroup* group, const Element& e)
 {
     const String word = unescaped(e.value[1]);
@@ -356,7 +345,7 @@ bool writePreferenceFile(const Array<PrefGroup*>& groups, const String& path, St
 
 bool readPreferenceFile(const String& path, const Array<PrefGroup*>& filter, PrefGroupSource& source)
 {
-    std::FILE* file = openRegularFile(path);
+    std::FILE* file = openRegularFile(path, noFileSizeLimit);
     if (!file)
         return false;
     CLocale cLocale;
@@ -396,7 +385,7 @@ int32_t readPreferenceInt(const String& text)
 
 bool holdsPreferenceFile(const String& path)
 {
-    std::FILE* file = openRegularFile(path);
+    std::FILE* file = openRegularFile(path, noFileSizeLimit);
     if (!file)
         return false;
     ElementScanner scanner(file);

@@ -8,6 +8,7 @@
 #include "core/LengthUnit.h"
 #include "core/PrefItem.h"
 #include "core/ProcessGlobals.h"
+#include "core/RegularFile.h"
 #include "core/Z85.h"
 #include "mesh/Material.h"
 #include "scene/OptionVariables.h"
@@ -36,6 +37,8 @@ constexpr int32_t menuBarOffset = 22;
 constexpr int32_t minimumWindowSize = 100;
 // Recent-file pairs written and read.
 constexpr int32_t maxRecentFiles = 5;
+// Largest window-data file read at start-up.
+constexpr uint64_t windowDataLimit = uint64_t(16) << 20;
 
 // The default material's colours and the items that hold them.
 const char* const defaultColourNames[4] = {
@@ -166,17 +169,10 @@ void SceneApplicationManager::startUp()
     if (!appWindow)
         return;
     // the dock layout, when the last close left one
+    // a regular file of a window's modest state; anything else is passed over
     const String path = appWindow->userDataFolder() + "Preferences/" + windowDataFileName;
-    std::FILE* file = std::fopen(path.text(), "rb");
-    if (!file)
-        return;
     std::vector<unsigned char> bytes;
-    unsigned char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(file);
-    if (!bytes.empty() && bytes.size() <= size_t(INT32_MAX))
+    if (readRegularFile(path, windowDataLimit, bytes) == FileRefusal::None && !bytes.empty())
         appWindow->restoreWindowState(bytes.data(), int(bytes.size()));
 }
 

@@ -1,5 +1,9 @@
 #include "scene/SceneCommandManager.h"
 
+#include <initializer_list>
+#include <unordered_set>
+
+
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "scene/Scene.h"
@@ -82,11 +86,12 @@ void SceneCommandManager::syncUVProxies(bool force)
 
     // which shapes have a proxy, hidden ones included; a proxy's source is
     // only touched when it is still in the scene
+    const std::unordered_set<const Shape*> inScene(sources.data, sources.data + sources.count);
     for (int32_t i = 0; i < sources.count; ++i)
         sources[i]->key = -1;
     for (int32_t i = 0; i < proxies.count; ++i) {
         Shape* source = textureProxyLink.source(proxies[i]);
-        if (source && sources.indexOf(source) >= 0)
+        if (source && inScene.count(source))
             source->key = 1;
     }
 
@@ -107,20 +112,29 @@ void SceneCommandManager::syncUVProxies(bool force)
     // one visible proxy per source still in the scene; the rest go
     Array<Shape*> keptProxies;
     Array<Shape*> keptSources;
-    Array<Shape*> dropped;
+    std::unordered_set<const Shape*> kept;
+    std::unordered_set<const Shape*> dropped;
     for (int32_t i = 0; i < visibleProxies.count; ++i) {
         Shape* source = textureProxyLink.source(visibleProxies[i]);
-        if (!source || sources.indexOf(source) < 0 || keptSources.indexOf(source) >= 0) {
-            dropped.append(visibleProxies[i]);
+        if (!source || !inScene.count(source) || !kept.insert(source).second) {
+            dropped.insert(visibleProxies[i]);
             continue;
         }
         keptProxies.append(visibleProxies[i]);
         keptSources.append(source);
     }
-    for (int32_t i = 0; i < dropped.count; ++i) {
-        objects.uvShapes.removeValue(dropped[i]);
-        objects.allShapes.removeValue(dropped[i]);
-        dropped[i]->release();
+    if (!dropped.empty()) {
+        // each list holds a proxy once: one pass takes every dropped one out
+        for (Array<Shape*>* list : {&objects.uvShapes, &objects.allShapes}) {
+            int32_t left = 0;
+            for (int32_t i = 0; i < list->count; ++i)
+                if (!dropped.count((*list)[i]))
+                    (*list)[left++] = (*list)[i];
+            list->count = left;
+        }
+        for (int32_t i = 0; i < visibleProxies.count; ++i)
+            if (dropped.count(visibleProxies[i]))
+                visibleProxies[i]->release();
     }
 
     // rebuild the proxies whose source moved on since its stamp

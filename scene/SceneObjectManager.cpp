@@ -1,5 +1,7 @@
 #include "scene/SceneObjectManager.h"
 
+#include <unordered_set>
+
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
@@ -29,6 +31,35 @@ void appendToRoleLists(SceneObjectManager& manager, Shape* shape)
         if (kind == ShapeKind::Light)
             manager.lights.appendUnique(shape);
     }
+}
+
+// Appends to list, in order, each of shapes that wants says belongs there
+// and that list does not hold yet; one pass over each list, however many
+// shapes join.
+template <class Wants>
+void appendMissing(Array<Shape*>& list, const Array<Shape*>& shapes, Wants wants)
+{
+    if (shapes.count == 0)
+        return;
+    std::unordered_set<const Shape*> held;
+    held.reserve(size_t(list.count) + size_t(shapes.count));
+    for (int32_t i = 0; i < list.count; ++i)
+        held.insert(list[i]);
+    for (int32_t i = 0; i < shapes.count; ++i)
+        if (wants(shapes[i]) && held.insert(shapes[i]).second)
+            list.append(shapes[i]);
+}
+
+// Drops the shapes of list that keep does not take, keeping the order of
+// the rest.
+template <class Keep>
+void keepOnly(Array<Shape*>& list, Keep keep)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        if (keep(list[i]))
+            list[kept++] = list[i];
+    list.count = kept;
 }
 
 void filterShapes(const Array<Shape*>& source, bool includeHidden, bool includeLocked, Array<Shape*>& out)
@@ -108,10 +139,12 @@ void SceneObjectManager::addShape(Shape* shape)
 
 void SceneObjectManager::addShapes(const Array<Shape*>& shapes)
 {
-    for (int32_t i = 0; i < shapes.count; ++i) {
-        appendToRoleLists(*this, shapes[i]);
-        allShapes.appendUnique(shapes[i]);
-    }
+    // each list takes its shapes in the order appendToRoleLists gives them
+    const auto isProxy = [](const Shape* shape) { return shape->shapeKind() == ShapeKind::TextureProxy; };
+    appendMissing(uvShapes, shapes, isProxy);
+    appendMissing(modelShapes, shapes, [&](const Shape* shape) { return !isProxy(shape); });
+    appendMissing(lights, shapes, [](const Shape* shape) { return shape->shapeKind() == ShapeKind::Light; });
+    appendMissing(allShapes, shapes, [](const Shape*) { return true; });
     needsRedrawFlag = true;
     sceneRecord->applicationManager->shapeWindowsDirty = true;
     updateBounds();
@@ -119,23 +152,22 @@ void SceneObjectManager::addShapes(const Array<Shape*>& shapes)
 
 void SceneObjectManager::removeShapes(const Array<Shape*>& shapes, bool release)
 {
-    for (int32_t i = 0; i < shapes.count; ++i) {
-        Shape* shape = shapes[i];
-        allShapes.removeValue(shape);
-        modelShapes.removeValue(shape);
-        uvShapes.removeValue(shape);
-        lights.removeValue(shape);
-        // the proxies of the shape leave the UV view; the proxy upkeep takes
-        // them out of allShapes later
-        Array<Shape*> proxies;
-        for (int32_t p = 0; p < uvShapes.count; ++p)
-            if (textureProxyLink.source(uvShapes[p]) == shape)
-                proxies.append(uvShapes[p]);
-        for (int32_t p = 0; p < proxies.count; ++p)
-            uvShapes.removeValue(proxies[p]);
-        if (release)
-            shape->release();
-    }
+    // one pass over each list, however many shapes leave; the lists hold
+    // each shape once, so dropping every occurrence drops the first
+    std::unordered_set<const Shape*> leaving;
+    leaving.reserve(size_t(shapes.count));
+    for (int32_t i = 0; i < shapes.count; ++i)
+        leaving.insert(shapes[i]);
+    const auto stays = [&](const Shape* shape) { return leaving.count(shape) == 0; };
+    keepOnly(allShapes, stays);
+    keepOnly(modelShapes, stays);
+    keepOnly(lights, stays);
+    // the proxies of the leaving shapes leave the UV view too; the proxy
+    // upkeep takes them out of allShapes later
+    keepOnly(uvShapes, [&](const Shape* shape) { return stays(shape) && stays(textureProxyLink.source(shape)); });
+    if (release)
+        for (int32_t i = 0; i < shapes.count; ++i)
+            shapes[i]->release();
     sceneRecord->selectionManager->selectionChanged(true);
     sceneRecord->applicationManager->shapeWindowsDirty = true;
     updateBounds();
@@ -231,8 +263,7 @@ void SceneObjectManager::clearScene()
     Array<Shape*> gathered;
     const Array<Shape*>* lists[] = {&uvShapes, &modelShapes, &allShapes, &lights};
     for (const Array<Shape*>* list : lists)
-        for (int32_t i = 0; i < list->count; ++i)
-            gathered.appendUnique((*list)[i]);
+        appendMissing(gathered, *list, [](const Shape*) { return true; });
     uvShapes.clear();
     modelShapes.clear();
     allShapes.clear();

@@ -1,6 +1,7 @@
 #include "scene/SceneSelectionManager.h"
 
 #include <type_traits>
+#include <vector>
 
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -301,8 +302,9 @@ void SceneSelectionManager::selectionChanged(bool recomputeFrame)
         // shape list
         if (mode == SelectionMode::Object) {
             orderedRebuild(shapeList, spaceShapes);
+            // the rebuilt list holds each shape once
             for (int32_t i = 0; i < shapeList.count; ++i)
-                holdingShapeList.appendUnique(shapeList[i]);
+                holdingShapeList.append(shapeList[i]);
         } else {
             shapeList.clear();
             for (int32_t i = 0; i < spaceShapes.count; ++i)
@@ -313,6 +315,7 @@ void SceneSelectionManager::selectionChanged(bool recomputeFrame)
 
     // component lists from the elements of the listed shapes
     const bool multi = mode == SelectionMode::Multi;
+    std::vector<bool> holding(size_t(shapeList.count), false); // by place in shapeList
     auto rebuildKind = [&](auto& list, auto elementsOf) {
         using Element = typename std::remove_reference<decltype(*list[0])>::type;
         Array<Element*> candidates;
@@ -323,8 +326,10 @@ void SceneSelectionManager::selectionChanged(bool recomputeFrame)
                 candidates.append(elements[i]);
                 holds = holds || selected(elements[i]);
             }
-            if (holds)
-                holdingShapeList.appendUnique(shapeList[s]);
+            if (holds && !holding[size_t(s)]) {
+                holding[size_t(s)] = true;
+                holdingShapeList.append(shapeList[s]);
+            }
         }
         orderedRebuild(list, candidates);
     };

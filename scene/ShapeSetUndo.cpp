@@ -1,6 +1,8 @@
 #include "scene/ShapeSetUndo.h"
 
+#include "scene/Scene.h"
 #include "scene/SceneObjectManager.h"
+#include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 
 namespace {
@@ -48,12 +50,18 @@ void ShapeSetRecord::takeOut()
 void ShapeSetRecord::putBack()
 {
     live.clear();
-    for (int32_t i = 0; i < held.count; ++i) {
-        // elements that passed through another shape meanwhile carry its numbers
+    if (held.count == 0)
+        return;
+    // elements that passed through another shape meanwhile carry its numbers
+    for (int32_t i = 0; i < held.count; ++i)
         held[i]->numberElements();
-        objectManager->addShape(held[i]);
-        live.append(held[i]);
-    }
+    // what addShape does for each, with the selection and the bounds
+    // brought up to date once
+    objectManager->addShapes(held);
+    SceneSelectionManager& selection = *objectManager->sceneRecord->selectionManager;
+    selection.setSelectionMode(SelectionMode::Object);
+    selection.clearSelection();
+    live = held;
     held.clear();
 }
 

@@ -517,7 +517,8 @@ bool DisplacementTool::mouseWheel(int steps)
     BrushSettings* b = current;
     if (!b || b->radiusType != BrushRadiusType::Screen)
         return false;
-    b->screenRadius = float(double(b->screenRadius) * std::pow(1.05, double(steps)));
+    const double grown = double(b->screenRadius) * std::pow(1.05, double(steps));
+    b->screenRadius = float(std::min(grown, double(BrushSettings::maxScreenRadius)));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "shapes/FalloffCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,6 +70,12 @@ void FalloffCurve::updateTable()
     }
 
     fillTable(p, table);
+}
+
+Point3D FalloffCurve::clampedPoint(const Point3D& p)
+{
+    const auto held = [](float v) { return v == v ? std::clamp(v, -pointLimit, pointLimit) : 0.0f; };
+    return Point3D(held(p.x), held(p.y), held(p.z));
 }
 
 float FalloffCurve::valueAt(float c) const

@@ -12,6 +12,11 @@ class FalloffCurve
 {
 public:
     static constexpr int tableSize = 300;
+    // Control points lie within -pointLimit .. pointLimit on both axes: the
+    // editor's drags reach a few tens of squares beyond the unit square, and
+    // every drawing of the curve turns its values into pixels. Readers and
+    // the editor hold points to it (clampedPoint).
+    static constexpr float pointLimit = 100.0f;
 
     // Only the first four are read; whoever changes one calls updateTable.
     Array<Point3D> controlPoints;
@@ -25,6 +30,9 @@ public:
     // control points the last stands in for the missing ones; with none the
     // default curve is sampled.
     void updateTable();
+
+    // p held to -pointLimit .. pointLimit on each axis; NaN becomes 0.
+    static Point3D clampedPoint(const Point3D& p);
 
     // The weight for a normalised distance c: c <= 0 (the centre) reads
     // entry 0, c >= 1 (the rim) entry 299, between them the two nearest

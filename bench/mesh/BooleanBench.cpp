@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -55,14 +56,24 @@ void buildZarn(InnerShape& mesh, const TriangleSoup& s)
     mesh.recompute(true, false, -1);
 }
 
-void buildCgal(SurfaceMesh& mesh, const TriangleSoup& s)
+// CGAL's copy of a Zarn mesh: the very floats Zarn works on, read from its
+// vertices. (Rounding the soup's doubles with float(x) on the way is not
+// enough: GCC 12's vectorizer drops that rounding on two of the three
+// coordinates, and CGAL then cut spheres of double coordinates, whose exact
+// constructions cost it twice the time.)
+void buildCgal(SurfaceMesh& mesh, InnerShape& zarn)
 {
+    zarn.numberElements();
     std::vector<SurfaceMesh::Vertex_index> v;
-    for (size_t i = 0; i + 2 < s.positions.size(); i += 3)
-        v.push_back(mesh.add_vertex(Kernel::Point_3(float(s.positions[i]), float(s.positions[i + 1]),
-                                                    float(s.positions[i + 2]))));
-    for (size_t t = 0; t + 2 < s.triangles.size(); t += 3)
-        mesh.add_face(v[size_t(s.triangles[t])], v[size_t(s.triangles[t + 1])], v[size_t(s.triangles[t + 2])]);
+    for (int i = 0; i < zarn.vertices.count; ++i) {
+        const Vertex* p = zarn.vertices[i];
+        v.push_back(mesh.add_vertex(Kernel::Point_3(p->x, p->y, p->z)));
+    }
+    for (int i = 0; i < zarn.faces.count; ++i) {
+        const Face* f = zarn.faces[i];
+        mesh.add_face(v[size_t(f->corners[0].vertex->index)], v[size_t(f->corners[1].vertex->index)],
+                      v[size_t(f->corners[2].vertex->index)]);
+    }
 }
 
 double zarnVolume(const InnerShape& mesh)
@@ -124,8 +135,8 @@ bool resultsAgree(int op, double& zarn, double& cgal)
     SurfaceMesh ca;
     SurfaceMesh cb;
     SurfaceMesh out;
-    buildCgal(ca, firstSphere());
-    buildCgal(cb, secondSphere());
+    buildCgal(ca, a);
+    buildCgal(cb, b);
     if (!cgalOperation(op, ca, cb, out) || !CGAL::is_closed(out))
         return false;
     cgal = CGAL::to_double(PMP::volume(out));
@@ -171,16 +182,28 @@ void BM_CgalBoolean(benchmark::State& state)
     }
     SurfaceMesh ca;
     SurfaceMesh cb;
-    buildCgal(ca, firstSphere());
-    buildCgal(cb, secondSphere());
+    {
+        InnerShape a;
+        InnerShape b;
+        buildZarn(a, firstSphere());
+        buildZarn(b, secondSphere());
+        buildCgal(ca, a);
+        buildCgal(cb, b);
+    }
     for (auto _ : state) {
-        // corefinement cuts its inputs, so every round starts from copies
+        // corefinement cuts its inputs, so every round starts from copies;
+        // they are made and dropped untimed, as Zarn's result is released
         state.PauseTiming();
-        SurfaceMesh a = ca;
-        SurfaceMesh b = cb;
-        SurfaceMesh out;
+        auto a = std::make_unique<SurfaceMesh>(ca);
+        auto b = std::make_unique<SurfaceMesh>(cb);
+        auto out = std::make_unique<SurfaceMesh>();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(cgalOperation(op, a, b, out));
+        benchmark::DoNotOptimize(cgalOperation(op, *a, *b, *out));
+        state.PauseTiming();
+        a.reset();
+        b.reset();
+        out.reset();
+        state.ResumeTiming();
     }
     state.counters["volume"] = cgal;
     state.counters["triangles"] = double(firstSphere().triangles.size() / 3);

@@ -1,10 +1,10 @@
-// Building a mesh from an indexed triangle list: Zarn through addVertex and
+// Building a mesh from an indexed face list: Zarn through addVertex and
 // addFace (which find shared edges and repeated faces), against OpenSubdiv's
 // TopologyRefinerFactory::Create on the same faces (its full base-level
 // topology: edges, face and vertex adjacency). Welded sphere and torus of
-// about 200k and 1M triangles; the mesh's teardown is not timed. Each pair
-// first checks that both find the same elements and every edge between two
-// faces.
+// about 200k and 1M triangles, and a torus of 100k quads; the mesh's
+// teardown is not timed. Each pair first checks that both find the same
+// elements and every edge between two faces.
 
 #include <cmath>
 #include <cstdio>
@@ -25,13 +25,30 @@ namespace {
 
 using namespace OpenSubdiv;
 
-int vertexCount(const TriangleSoup& m) { return int(m.positions.size() / 3); }
-int triangleCount(const TriangleSoup& m) { return int(m.triangles.size() / 3); }
+// Positions and faceSize vertex indices per face.
+struct FaceList {
+    std::vector<double> positions;
+    std::vector<int> indices;
+    int faceSize = 3;
+};
 
-// Torus (radii 1 and 0.3) welded in both directions: 2 * around * across triangles.
-TriangleSoup torus(int around, int across)
+int vertexCount(const FaceList& m) { return int(m.positions.size() / 3); }
+int faceCount(const FaceList& m) { return int(m.indices.size()) / m.faceSize; }
+
+FaceList fromSoup(const TriangleSoup& soup)
 {
-    TriangleSoup m;
+    FaceList m;
+    m.positions = soup.positions;
+    m.indices = soup.triangles;
+    return m;
+}
+
+// Torus (radii 1 and 0.3) welded in both directions: around * across quads,
+// or twice as many triangles.
+FaceList torus(int around, int across, bool quads)
+{
+    FaceList m;
+    m.faceSize = quads ? 4 : 3;
     for (int i = 0; i < around; ++i) {
         const double u = 2 * M_PI * i / around;
         for (int j = 0; j < across; ++j) {
@@ -43,28 +60,33 @@ TriangleSoup torus(int around, int across)
     auto at = [&](int i, int j) { return (i % around) * across + j % across; };
     for (int i = 0; i < around; ++i)
         for (int j = 0; j < across; ++j) {
-            m.triangles.insert(m.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-            m.triangles.insert(m.triangles.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            if (quads) {
+                m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                continue;
+            }
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
         }
     return m;
 }
 
 // Shape and size by benchmark argument: 0, 1 sphere of ~200k, ~1M
-// triangles; 2, 3 torus of the same.
-const TriangleSoup& meshFor(int which)
+// triangles; 2, 3 torus of the same; 4 torus of 100k quads.
+const FaceList& meshFor(int which)
 {
-    static const TriangleSoup meshes[] = {
-        sphere(1.0, 0.0, 0.0, 0.0, 320, 313),
-        sphere(1.0, 0.0, 0.0, 0.0, 708, 707),
-        torus(320, 313),
-        torus(708, 706),
+    static const FaceList meshes[] = {
+        fromSoup(sphere(1.0, 0.0, 0.0, 0.0, 320, 313)),
+        fromSoup(sphere(1.0, 0.0, 0.0, 0.0, 708, 707)),
+        torus(320, 313, false),
+        torus(708, 706, false),
+        torus(400, 250, true),
     };
     return meshes[which];
 }
 
 const char* nameOf(int which)
 {
-    static const char* names[] = {"sphere 200k", "sphere 1M", "torus 200k", "torus 1M"};
+    static const char* names[] = {"sphere 200k", "sphere 1M", "torus 200k", "torus 1M", "torus 100k quads"};
     return names[which];
 }
 
@@ -73,37 +95,38 @@ struct ReleaseMesh {
 };
 using MeshPtr = std::unique_ptr<InnerShape, ReleaseMesh>;
 
-MeshPtr buildZarn(const TriangleSoup& m)
+MeshPtr buildZarn(const FaceList& m)
 {
     MeshPtr mesh(new (ObjectPool<InnerShape>::allocate()) InnerShape());
     for (size_t i = 0; i + 2 < m.positions.size(); i += 3)
         mesh->addVertex(float(m.positions[i]), float(m.positions[i + 1]), float(m.positions[i + 2]));
     Array<int> indices;
-    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+    const size_t size = size_t(m.faceSize);
+    for (size_t f = 0; f + size <= m.indices.size(); f += size) {
         indices.count = 0;
-        for (size_t c = 0; c < 3; ++c)
-            indices.append(m.triangles[t + c]);
+        for (size_t c = 0; c < size; ++c)
+            indices.append(m.indices[f + c]);
         mesh->addFace(indices);
     }
     return mesh;
 }
 
-std::unique_ptr<Far::TopologyRefiner> buildOsd(const TriangleSoup& m, const std::vector<int>& perFace)
+std::unique_ptr<Far::TopologyRefiner> buildOsd(const FaceList& m, const std::vector<int>& perFace)
 {
     Far::TopologyDescriptor desc;
     desc.numVertices = vertexCount(m);
-    desc.numFaces = triangleCount(m);
+    desc.numFaces = faceCount(m);
     desc.numVertsPerFace = perFace.data();
-    desc.vertIndicesPerFace = m.triangles.data();
+    desc.vertIndicesPerFace = m.indices.data();
     using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    return std::unique_ptr<Far::TopologyRefiner>(
-        Factory::Create(desc, Factory::Options(Sdc::SCHEME_LOOP, Sdc::Options())));
+    const Sdc::SchemeType scheme = m.faceSize == 3 ? Sdc::SCHEME_LOOP : Sdc::SCHEME_CATMARK;
+    return std::unique_ptr<Far::TopologyRefiner>(Factory::Create(desc, Factory::Options(scheme, Sdc::Options())));
 }
 
 bool sameTopology(int which)
 {
-    const TriangleSoup& m = meshFor(which);
-    const std::vector<int> perFace(size_t(triangleCount(m)), 3);
+    const FaceList& m = meshFor(which);
+    const std::vector<int> perFace(size_t(faceCount(m)), m.faceSize);
     MeshPtr mesh = buildZarn(m);
     std::unique_ptr<Far::TopologyRefiner> refiner = buildOsd(m, perFace);
     const Far::TopologyLevel& base = refiner->GetLevel(0);
@@ -125,7 +148,7 @@ void BM_ZarnBuild(benchmark::State& state)
         state.SkipWithError("Zarn and OpenSubdiv differ in the mesh they build");
         return;
     }
-    const TriangleSoup& m = meshFor(which);
+    const FaceList& m = meshFor(which);
     for (auto _ : state) {
         MeshPtr mesh = buildZarn(m);
         benchmark::DoNotOptimize(mesh.get());
@@ -134,9 +157,9 @@ void BM_ZarnBuild(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetLabel(nameOf(which));
-    state.counters["triangles"] = triangleCount(m);
-    state.counters["nsPerTriangle"] =
-        benchmark::Counter(triangleCount(m), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["faces"] = faceCount(m);
+    state.counters["nsPerFace"] =
+        benchmark::Counter(faceCount(m), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_OsdBuild(benchmark::State& state)
@@ -146,8 +169,8 @@ void BM_OsdBuild(benchmark::State& state)
         state.SkipWithError("Zarn and OpenSubdiv differ in the mesh they build");
         return;
     }
-    const TriangleSoup& m = meshFor(which);
-    const std::vector<int> perFace(size_t(triangleCount(m)), 3);
+    const FaceList& m = meshFor(which);
+    const std::vector<int> perFace(size_t(faceCount(m)), m.faceSize);
     for (auto _ : state) {
         std::unique_ptr<Far::TopologyRefiner> refiner = buildOsd(m, perFace);
         benchmark::DoNotOptimize(refiner.get());
@@ -156,12 +179,12 @@ void BM_OsdBuild(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetLabel(nameOf(which));
-    state.counters["triangles"] = triangleCount(m);
-    state.counters["nsPerTriangle"] =
-        benchmark::Counter(triangleCount(m), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["faces"] = faceCount(m);
+    state.counters["nsPerFace"] =
+        benchmark::Counter(faceCount(m), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(BM_ZarnBuild)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OsdBuild)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZarnBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OsdBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

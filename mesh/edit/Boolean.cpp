@@ -242,6 +242,9 @@ void triangulateCopy(InnerShape& mesh)
         return a < b ? (a << 32) | b : (b << 32) | a;
     };
     if (polygons.count > 0) {
+        // the triangles are turned to agree with their polygon's normal
+        for (int32_t i = 0; i < polygons.count; ++i)
+            polygons[i]->computeNormal();
         for (int32_t i = 0; i < mesh.vertices.count; ++i)
             mesh.vertices[i]->mark = i;
         joined.reserve(size_t(mesh.edges.count) * 2);
@@ -680,9 +683,11 @@ InnerShape* booleanOperationOf(InnerShape& self, InnerShape* other, int operatio
     }
     const bool closedInputs = hasClosedEdges(self) && hasClosedEdges(*other);
 
-    // working copies, both triangulated
-    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(self);
-    InnerShape* b = new (ObjectPool<InnerShape>::allocate()) InnerShape(*other);
+    // working copies, both triangulated; their normals are not read (but
+    // those of the faces that are triangulated) and the result's are
+    // computed at the end
+    InnerShape* a = new (ObjectPool<InnerShape>::allocate()) InnerShape(self, false);
+    InnerShape* b = new (ObjectPool<InnerShape>::allocate()) InnerShape(*other, false);
     Scrap scrap;
     scrap.reserve(size_t(a->faces.count + b->faces.count) * 8);
     scrap.note(*a);

@@ -15,88 +15,14 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/ExactPredicates.h"
-#include "mesh/PickTree.h"
 #include "mesh/edit/Boolean.h"
 #include "mesh/edit/EditContract.h"
 
 namespace {
 
 constexpr uint16_t kBorderMark = ElementFlags::Changed;
-
-// A segment with what the box tests need formed once: start, direction,
-// its inverse, and the segment's own box.
-struct Segment {
-    double from[3];
-    double d[3];
-    double inv[3];
-    double lo[3];
-    double hi[3];
-
-    Segment(const Point3D& a, const Point3D& b)
-    {
-        const double pa[3] = {a.x, a.y, a.z};
-        const double pb[3] = {b.x, b.y, b.z};
-        for (int k = 0; k < 3; ++k) {
-            from[k] = pa[k];
-            d[k] = pb[k] - pa[k];
-            inv[k] = d[k] != 0.0 ? 1.0 / d[k] : 0.0;
-            lo[k] = std::min(pa[k], pb[k]);
-            hi[k] = std::max(pa[k], pb[k]);
-        }
-    }
-};
-
-// Whether the segment meets the node's box (slightly widened).
-bool segmentMeetsBox(const Segment& s, const PickTree* node)
-{
-    const double lo[3] = {node->min.x, node->min.y, node->min.z};
-    const double hi[3] = {node->max.x, node->max.y, node->max.z};
-    double l[3];
-    double h[3];
-    for (int k = 0; k < 3; ++k) {
-        const double pad = 1e-6 * (1.0 + std::fabs(lo[k]) + std::fabs(hi[k]));
-        l[k] = lo[k] - pad;
-        h[k] = hi[k] + pad;
-        if (s.hi[k] < l[k] || s.lo[k] > h[k])
-            return false; // the boxes miss
-    }
-    double t0 = 0.0;
-    double t1 = 1.0;
-    for (int k = 0; k < 3; ++k) {
-        if (s.d[k] == 0.0)
-            continue; // within the slab: the box test above
-        double ta = (l[k] - s.from[k]) * s.inv[k];
-        double tb = (h[k] - s.from[k]) * s.inv[k];
-        if (ta > tb)
-            std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
-// Nodes that hold items and whose box the edge's segment meets, each node
-// before its children. A parent's box holds its children's boxes, so a
-// missed box ends the descent.
-void collectNodesOnSegment(PickTree* root, const Edge* e, Array<PickTree*>& nodes, std::vector<PickTree*>& stack)
-{
-    const Segment segment(*e->start, *e->end);
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-        PickTree* node = stack.back();
-        stack.pop_back();
-        if (!segmentMeetsBox(segment, node))
-            continue;
-        if (node->items.count > 0)
-            nodes.append(node);
-        for (int32_t c = node->children.count - 1; c >= 0; --c)
-            stack.push_back(node->children[c]);
-    }
-}
 
 void growBox(Point3D& lo, Point3D& hi, const Point3D& p)
 {
@@ -106,9 +32,13 @@ void growBox(Point3D& lo, Point3D& hi, const Point3D& p)
 
 // The faces of F whose boxes meet the box of some edge of E, found through
 // a grid of cells over the common box of the two meshes in which the cells
-// touched by E's edge boxes are marked; and the box of those faces. An edge
-// and a face that cross have overlapping boxes, so they share a cell.
-void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*>& out, Point3D& outLo, Point3D& outHi)
+// touched by E's edge boxes are marked, with the box of each (low and high
+// corner in turn) and the box of them all; and the edges of E (by position,
+// in order) whose boxes share a cell with one of those faces. An edge and a
+// face that cross have overlapping boxes, so they share a cell: no other
+// edge can cross a face of F.
+void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*>& out, std::vector<Point3D>& boxes,
+                           Point3D& outLo, Point3D& outHi, std::vector<int32_t>& edgesInReach)
 {
     Point3D eLo;
     Point3D eHi;
@@ -140,28 +70,58 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
             const double b = (b1[k] - origin[k]) / step[k];
             if (b < 0.0 || a >= kCells)
                 return false;
-            from[k] = std::max(0, int(std::floor(a)));
-            to[k] = std::min(kCells - 1, int(std::floor(b)));
+            // b >= 0 and a < kCells: truncation floors what clamping keeps
+            from[k] = a > 0.0 ? int(a) : 0;
+            to[k] = std::min(kCells - 1, int(b));
         }
         return true;
     };
+    // per cell: bit 1 an edge of E touches it, bit 2 a reachable face does
     std::vector<uint8_t> marked(size_t(kCells) * kCells * kCells, 0);
     auto cell = [](int x, int y, int z) { return (size_t(z) * kCells + size_t(y)) * kCells + size_t(x); };
+    // each edge's cell range, kept for the last pass; edges outside the
+    // grid are not kept
+    struct EdgeCells {
+        int32_t edge;
+        uint8_t from[3];
+        uint8_t to[3];
+    };
+    std::vector<EdgeCells> edgeCells;
+    edgeCells.reserve(size_t(E.edges.count));
     int from[3];
     int to[3];
+    // the elements lie scattered: both walks ask for them a few ahead
+    constexpr int32_t kAhead = 8;
     for (int32_t i = 0; i < E.edges.count; ++i) {
+        if (i + kAhead < E.edges.count)
+            prefetch(E.edges[i + kAhead]);
+        if (i + kAhead / 2 < E.edges.count) {
+            prefetch(E.edges[i + kAhead / 2]->start);
+            prefetch(E.edges[i + kAhead / 2]->end);
+        }
         const Edge* e = E.edges[i];
         Point3D bLo = *e->start;
         Point3D bHi = bLo;
         growBox(bLo, bHi, *e->end);
         if (!range(bLo, bHi, from, to))
             continue;
+        edgeCells.push_back(EdgeCells{i, {uint8_t(from[0]), uint8_t(from[1]), uint8_t(from[2])},
+                                      {uint8_t(to[0]), uint8_t(to[1]), uint8_t(to[2])}});
         for (int z = from[2]; z <= to[2]; ++z)
             for (int y = from[1]; y <= to[1]; ++y)
                 for (int x = from[0]; x <= to[0]; ++x)
                     marked[cell(x, y, z)] = 1;
     }
     for (int32_t i = 0; i < F.faces.count; ++i) {
+        if (i + kAhead < F.faces.count)
+            prefetch(F.faces[i + kAhead]);
+        if (i + kAhead / 2 < F.faces.count)
+            prefetch(F.faces[i + kAhead / 2]->corners.data);
+        if (i + kAhead / 4 < F.faces.count) {
+            const Face* ahead = F.faces[i + kAhead / 4];
+            for (int32_t k = 0; k < ahead->corners.count; ++k)
+                prefetch(ahead->corners[k].vertex);
+        }
         Face* f = F.faces[i];
         if (f->corners.count == 0)
             continue;
@@ -175,9 +135,13 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
         for (int z = from[2]; z <= to[2] && !reached; ++z)
             for (int y = from[1]; y <= to[1] && !reached; ++y)
                 for (int x = from[0]; x <= to[0] && !reached; ++x)
-                    reached = marked[cell(x, y, z)] != 0;
+                    reached = (marked[cell(x, y, z)] & 1) != 0;
         if (!reached)
             continue;
+        for (int z = from[2]; z <= to[2]; ++z)
+            for (int y = from[1]; y <= to[1]; ++y)
+                for (int x = from[0]; x <= to[0]; ++x)
+                    marked[cell(x, y, z)] |= 2;
         if (out.count == 0) {
             outLo = bLo;
             outHi = bHi;
@@ -185,6 +149,17 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
         growBox(outLo, outHi, bLo);
         growBox(outLo, outHi, bHi);
         out.append(f);
+        boxes.push_back(bLo);
+        boxes.push_back(bHi);
+    }
+    for (const EdgeCells& c : edgeCells) {
+        bool reaches = false;
+        for (int z = c.from[2]; z <= c.to[2] && !reaches; ++z)
+            for (int y = c.from[1]; y <= c.to[1] && !reaches; ++y)
+                for (int x = c.from[0]; x <= c.to[0] && !reaches; ++x)
+                    reaches = (marked[cell(x, y, z)] & 2) != 0;
+        if (reaches)
+            edgesInReach.push_back(c.edge);
     }
 }
 
@@ -240,6 +215,109 @@ double unperturbedParameter(const Point3D& p, const Point3D& q, const Point3D& a
     return std::min(1.0, std::max(0.0, t));
 }
 
+// The reachable faces filed by the cells of a grid over their common box,
+// some faces to a cell: an edge is tested against the faces filed in the
+// cells its box meets, each face once.
+class FaceGrid {
+public:
+    FaceGrid(const Array<Face*>& faces, const std::vector<Point3D>& boxes, const Point3D& lo, const Point3D& hi)
+        : faces_(faces), boxes_(boxes)
+    {
+        // about two faces to a cell along each axis
+        const int n = std::max(1, std::min(64, int(std::cbrt(double(faces.count)) * 1.5)));
+        const double from[3] = {lo.x, lo.y, lo.z};
+        const double to[3] = {hi.x, hi.y, hi.z};
+        for (int k = 0; k < 3; ++k) {
+            const double pad = 1e-6 * (1.0 + std::fabs(from[k]) + std::fabs(to[k]));
+            origin_[k] = from[k] - pad;
+            const double width = to[k] - from[k] + 2 * pad;
+            cells_[k] = width > 0.0 ? n : 1;
+            scale_[k] = cells_[k] / width;
+        }
+        first_.assign(size_t(cells_[0]) * cells_[1] * cells_[2] + 1, 0);
+        int lower[3];
+        int upper[3];
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t f = 0; f < faces.count; ++f) {
+                if (!range(boxes[2 * size_t(f)], boxes[2 * size_t(f) + 1], lower, upper))
+                    continue;
+                for (int z = lower[2]; z <= upper[2]; ++z)
+                    for (int y = lower[1]; y <= upper[1]; ++y)
+                        for (int x = lower[0]; x <= upper[0]; ++x) {
+                            const size_t c = cell(x, y, z);
+                            if (pass == 0)
+                                ++first_[c + 1];
+                            else
+                                filed_[size_t(fill_[c]++)] = f;
+                        }
+            }
+            if (pass == 0) {
+                for (size_t c = 1; c < first_.size(); ++c)
+                    first_[c] += first_[c - 1];
+                filed_.resize(size_t(first_.back()));
+                fill_.assign(first_.begin(), first_.end() - 1);
+            }
+        }
+    }
+
+    // Appends the faces filed in the cells that the box of a-b meets whose
+    // own boxes meet it, and that seen does not mark with stamp yet, marking
+    // them.
+    void collect(const Point3D& a, const Point3D& b, int32_t stamp, std::vector<int32_t>& seen, Array<Face*>& out) const
+    {
+        Point3D lo = a;
+        Point3D hi = a;
+        growBox(lo, hi, b);
+        int lower[3];
+        int upper[3];
+        if (!range(lo, hi, lower, upper))
+            return;
+        for (int z = lower[2]; z <= upper[2]; ++z)
+            for (int y = lower[1]; y <= upper[1]; ++y)
+                for (int x = lower[0]; x <= upper[0]; ++x) {
+                    const size_t c = cell(x, y, z);
+                    for (int32_t k = first_[c]; k < first_[c + 1]; ++k) {
+                        const int32_t f = filed_[size_t(k)];
+                        if (seen[size_t(f)] == stamp)
+                            continue;
+                        seen[size_t(f)] = stamp;
+                        const Point3D& fLo = boxes_[2 * size_t(f)];
+                        const Point3D& fHi = boxes_[2 * size_t(f) + 1];
+                        if (fLo.x > hi.x || fHi.x < lo.x || fLo.y > hi.y || fHi.y < lo.y || fLo.z > hi.z || fHi.z < lo.z)
+                            continue;
+                        out.append(faces_[f]);
+                    }
+                }
+    }
+
+private:
+    // The cells a box meets, clamped to the grid; false when it misses it.
+    bool range(const Point3D& lo, const Point3D& hi, int lower[3], int upper[3]) const
+    {
+        const double a[3] = {lo.x, lo.y, lo.z};
+        const double b[3] = {hi.x, hi.y, hi.z};
+        for (int k = 0; k < 3; ++k) {
+            const double from = (a[k] - origin_[k]) * scale_[k];
+            const double to = (b[k] - origin_[k]) * scale_[k];
+            if (to < 0.0 || from >= cells_[k])
+                return false;
+            lower[k] = from > 0.0 ? int(from) : 0;
+            upper[k] = std::min(cells_[k] - 1, int(to));
+        }
+        return true;
+    }
+    size_t cell(int x, int y, int z) const { return (size_t(z) * size_t(cells_[1]) + size_t(y)) * size_t(cells_[0]) + size_t(x); }
+
+    const Array<Face*>& faces_;
+    const std::vector<Point3D>& boxes_;
+    double origin_[3];
+    double scale_[3];
+    int cells_[3];
+    std::vector<int32_t> first_; // per cell, where its faces start in filed_
+    std::vector<int32_t> fill_;
+    std::vector<int32_t> filed_;
+};
+
 // One phase of the crossing search: every edge of E against the faces of F,
 // in the perturbed geometry; `originalE` and `originalF` give the
 // unperturbed positions of B's vertices when E or F is B'.
@@ -250,25 +328,19 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
 {
     if (E.edges.count == 0 || F.faces.count == 0)
         return;
-    // only faces of F within reach of E's edges can be crossed: the tree
-    // holds the faces whose boxes share a cell of a coarse grid with the box
-    // of an edge of E
+    // only faces of F within reach of E's edges can be crossed: those whose
+    // boxes share a cell of a coarse grid with the box of an edge of E
     Array<Face*> reachable;
-    Point3D treeLo;
-    Point3D treeHi;
-    collectReachableFaces(E, F, reachable, treeLo, treeHi);
+    std::vector<Point3D> boxes;
+    Point3D reachLo;
+    Point3D reachHi;
+    std::vector<int32_t> edgesInReach;
+    collectReachableFaces(E, F, reachable, boxes, reachLo, reachHi, edgesInReach);
     if (reachable.count == 0)
         return;
-    PickTree* root = new PickTree(10);
-    root->min = treeLo;
-    root->max = treeHi;
-    for (int32_t i = 0; i < reachable.count; ++i)
-        root->insert(reachable[i]);
-    root->prune();
-    root->fitBounds();
-    Array<PickTree*> nodes;
+    const FaceGrid grid(reachable, boxes, reachLo, reachHi);
     Array<Face*> candidates;
-    std::vector<PickTree*> stack;
+    std::vector<int32_t> seen(size_t(reachable.count), -1);
     // per triangle of F, formed when first met: its first corner, the
     // normal as orient3d rounds it and the products' absolute values, so
     // that the side of a point takes one dot product and the same error
@@ -315,17 +387,15 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
         toDouble(*t->corners[2].vertex, c);
         return orient3dExact(a, b, c, d);
     };
-    for (int32_t i = 0; i < E.edges.count; ++i) {
+    for (const int32_t i : edgesInReach) {
         Edge* e = E.edges[i];
-        nodes.count = 0;
-        collectNodesOnSegment(root, e, nodes, stack);
         double p[3];
         double q[3];
         toDouble(*e->start, p);
         toDouble(*e->end, q);
-        for (int32_t n = 0; n < nodes.count; ++n) {
-            candidates.count = 0;
-            nodes[n]->appendFaces(candidates);
+        candidates.count = 0;
+        grid.collect(*e->start, *e->end, i, seen, candidates);
+        {
             for (int32_t j = 0; j < candidates.count; ++j) {
                 Face* t = candidates[j];
                 if (t->corners.count < 3)
@@ -384,7 +454,6 @@ void searchPhase(BooleanCrossings& st, InnerShape& E, InnerShape& F, std::vector
             }
         }
     }
-    delete root;
 }
 
 // Removes the element at position i, keeping the order of the rest.
@@ -714,15 +783,16 @@ void cutAlongCrossings(BooleanCrossings& st)
     InnerShape& a = *st.a;
     InnerShape& b = *st.b;
 
-    // crossing vertices into their edges, A' first
+    // crossing vertices into their edges, A' first; each is a fresh vertex
+    // listed for one edge only
     const int32_t edgesOfA = a.edges.count;
     for (int32_t i = 0; i < edgesOfA && size_t(i) < st.edgeListsA.size(); ++i)
         if (st.edgeListsA[size_t(i)].count > 0)
-            a.splitEdgeAtPoints(a.edges[i], st.edgeListsA[size_t(i)]);
+            a.splitEdgeAtPoints(a.edges[i], st.edgeListsA[size_t(i)], true);
     const int32_t edgesOfB = b.edges.count;
     for (int32_t i = 0; i < edgesOfB && size_t(i) < st.edgeListsB.size(); ++i)
         if (st.edgeListsB[size_t(i)].count > 0)
-            b.splitEdgeAtPoints(b.edges[i], st.edgeListsB[size_t(i)]);
+            b.splitEdgeAtPoints(b.edges[i], st.edgeListsB[size_t(i)], true);
     const int32_t curveStartA = a.edges.count;
     const int32_t curveStartB = b.edges.count;
 

@@ -460,7 +460,7 @@ Face* InnerShape::splitFace(Vertex* const* pathList, int count, Face* face)
     return result;
 }
 
-void InnerShape::splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points)
+void InnerShape::splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points, bool pointsAreNew)
 {
     Array<Vertex*> working = points;
     ++revision;
@@ -482,7 +482,10 @@ void InnerShape::splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points)
             }
         }
         Vertex* chosen = working[nearest];
-        vertices.appendUnique(chosen);
+        if (pointsAreNew)
+            vertices.append(chosen);
+        else
+            vertices.appendUnique(chosen);
         for (int32_t i = nearest; i + 1 < working.count; ++i)
             working[i] = working[i + 1];
         --working.count;

@@ -31,7 +31,7 @@ float BrushSettings::pixelRadius(Viewport* view, Point3D* point)
     const Point3D e = view->project(*point + u * worldRadius);
     const double dx = double(p.x) - e.x, dy = double(p.y) - e.y, dz = double(p.z) - e.z;
     const double r = std::trunc(std::sqrt(dx * dx + dy * dy + dz * dz));
-    screenRadius = std::isfinite(r) ? float(r) : 0.0f;
+    screenRadius = std::isfinite(r) ? float(std::min(r, double(maxScreenRadius))) : 0.0f;
     return screenRadius;
 }
 

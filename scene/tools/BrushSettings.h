@@ -24,6 +24,10 @@ enum : int32_t { World = 0, Screen = 1 };
 // curve. The brush owns its curve.
 class BrushSettings {
 public:
+    // The largest screen radius, in pixels: the sculpt tool counts pixels
+    // in ints. Whoever sets the screen radius holds it to 0 .. this.
+    static constexpr float maxScreenRadius = 10000.0f;
+
     String name;
     Bitmap image;          // the brush image; rows top first as every Bitmap
     Bitmap thumbnailImage; // cache of thumbnail
@@ -51,7 +55,8 @@ public:
 
     // The radius in pixels at a surface point of the view. With a world
     // radius (and a view and a point) it is measured there, truncated to a
-    // whole number and stored in screenRadius; otherwise screenRadius.
+    // whole number, held to maxScreenRadius and stored in screenRadius;
+    // otherwise screenRadius.
     float pixelRadius(Viewport* view, Point3D* point);
     // Loads the brush image; "" clears it. A file the image loader refuses
     // leaves no image, and the brush weighs by its curve again.

@@ -1,5 +1,6 @@
 #include "scene/tools/BrushStorage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,12 +104,12 @@ void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
                 brush->operation = operation;
         } else if (keyWord == String("ScreenRadius")) {
             if (isFloat) {
-                brush->screenRadius = item.floatValue();
+                brush->screenRadius = std::clamp(item.floatValue(), 0.0f, BrushSettings::maxScreenRadius);
                 brush->radiusType = BrushRadiusType::Screen;
             }
         } else if (keyWord == String("WorldRadius")) {
             if (isFloat) {
-                brush->worldRadius = item.floatValue();
+                brush->worldRadius = std::max(item.floatValue(), 0.0f);
                 brush->radiusType = BrushRadiusType::World;
             }
         } else if (keyWord == String("RadiusType")) {
@@ -117,10 +118,10 @@ void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
                 brush->radiusType = radiusType;
         } else if (keyWord == String("Strength")) {
             if (isFloat)
-                brush->strength = item.floatValue();
+                brush->strength = std::max(item.floatValue(), 0.0f);
         } else if (keyWord == String("Focus")) {
             if (isFloat)
-                brush->focus = item.floatValue();
+                brush->focus = std::clamp(item.floatValue(), 0.0f, 1.0f);
         } else if (keyWord == String("StrengthFlag")) {
             if (isBool)
                 brush->strengthFlag = item.boolValue();
@@ -144,7 +145,7 @@ void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
                 brush->curve->controlPoints.clear();
                 curveFresh = false;
             }
-            brush->curve->controlPoints.append(*point);
+            brush->curve->controlPoints.append(FalloffCurve::clampedPoint(*point));
         } else if (keyWord == String("ActiveBrush")) {
             tool.setCurrentBrush(brush);
         }

@@ -16,7 +16,10 @@ void writeBrushGroup(BrushTool& tool, PrefGroup& group);
 // Rebuilds brushes from the group: with replace the tool's brushes go
 // first, otherwise the group's brushes are added after them. Items before
 // the first "Brush", with unknown key words or with values no brush can
-// take are skipped. Every brush's falloff table is rebuilt.
+// take are skipped; numbers are held to their ranges (strength and world
+// radius at least 0, focus 0 to 1, screen radius 0 to maxScreenRadius, curve
+// points within the curve's pointLimit). Every brush's falloff table is
+// rebuilt.
 void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace);
 
 // Fills the table from the curve's control points without reading past

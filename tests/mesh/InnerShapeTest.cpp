@@ -9,6 +9,7 @@
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/ScanMesh.h"
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::arrayOf;
@@ -174,6 +175,53 @@ TEST(InnerShape, CopyIsDeepAndKeepsOnlyCreases)
 
     copy->release();
     source->faces[4]->material = defaultMaterial;
+}
+
+// A copy's topology is the source's brought into agreement with its corners,
+// as a rebuild makes it: a copy whose topology is rebuilt once more does not
+// change, also where the source has a second edge between two vertices or a
+// corner on the wrong edge.
+TEST(InnerShape, CopyHasTheTopologyARebuildGives)
+{
+    struct Row {
+        const char* name;
+        void (*spoil)(InnerShape& mesh);
+    };
+    const Row rows[] = {
+        { "a closed box", [](InnerShape&) {} },
+        { "an open box", nullptr },
+        { "a second edge between two corners, last",
+          [](InnerShape& m) {
+              m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.edges[4]->end, m.edges[4]->start));
+          } },
+        { "a second edge between two corners, first",
+          [](InnerShape& m) {
+              m.edges.insertAt(0, new (ObjectPool<Edge>::allocate()) Edge(m.edges[4]->start, m.edges[4]->end));
+          } },
+        { "a corner on another pair's edge", [](InnerShape& m) { m.faces[2]->corners[1].edge = m.edges[0]; } },
+        { "a corner without an edge", [](InnerShape& m) { m.faces[3]->corners[0].edge = nullptr; } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MeshPtr source = newMesh();
+        if (row.spoil) {
+            zarn::test::buildCube(*source);
+            row.spoil(*source);
+        } else {
+            zarn::test::buildOpenBox(*source);
+        }
+        InnerShape copy(*source);
+        InnerShape again(*source);
+        again.rebuildTopology(false);
+        EXPECT_EQ(copy.revision, 1);
+        ASSERT_TRUE(zarn::test::sameArrays(copy, again));
+        for (int i = 0; i < copy.vertices.count; ++i)
+            EXPECT_EQ(copy.vertices[i]->mark, i);
+        for (int i = 0; i < copy.edges.count; ++i) {
+            EXPECT_EQ(copy.edges[i]->flags, again.edges[i]->flags) << i;
+            EXPECT_EQ(copy.edges[i]->index, i);
+        }
+    }
 }
 
 TEST(InnerShape, CopyFromSharesElementsAndTakesNameDisplayAndAxes)

@@ -251,4 +251,68 @@ TEST(ShapeCoreLookup, EditInPlaceIsSeenByTheNextAdd)
     }
 }
 
+// Faces are found through the edge joining a cycle's first two vertices
+// while every face lies on the lists of the first edges joining its corners.
+// Where an edit breaks that (a second edge ahead of a face's own, a face
+// listed twice), the next adds must still find what the walk finds.
+TEST(ShapeCoreLookup, FacesAwayFromTheirFirstEdgesAreFound)
+{
+    struct Row {
+        const char* name;
+        bool edgeAhead; // an edge joining a face's corners put first in the array
+        bool faceTwice; // a copy of a face appended, on its edges' lists
+    };
+    const Row rows[] = {
+        { "an edge ahead of a face's own", true, false },
+        { "a face listed twice", false, true },
+        { "both", true, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InnerShape shape;
+        ScanMesh<InnerShape> twin;
+        ShapeCore* meshes[] = { &shape, &twin };
+        for (ShapeCore* mesh : meshes)
+            zarn::test::buildGrid(*mesh, 12, 12);
+        // enough adds that the lookup tables are in use
+        auto addBoth = [&](const std::vector<int>& cycle) {
+            Array<int> indices;
+            for (int v : cycle)
+                indices.append(v);
+            const int a = positionIn(shape.faces, shape.addFace(indices));
+            const int b = positionIn(twin.faces, twin.addFace(indices));
+            EXPECT_EQ(a, b);
+            return a;
+        };
+        for (int i = 0; i + 14 < shape.vertices.count; i += 3)
+            addBoth({ i, i + 14, i + 13 });
+        const Face* target = shape.faces[5];
+        const std::vector<int> cycle = cycleOf(shape, target, 1, true);
+        for (ShapeCore* mesh : meshes) {
+            Face* face = mesh->faces[5];
+            if (row.edgeAhead) {
+                // between the re-added cycle's first two vertices
+                Edge* ahead = new (ObjectPool<Edge>::allocate())
+                    Edge(face->corners[0].vertex, face->corners[1].vertex);
+                mesh->edges.insertAt(0, ahead);
+            }
+            if (row.faceTwice) {
+                Face* copy = new (ObjectPool<Face>::allocate()) Face(*face);
+                for (int k = 0; k < copy->corners.count; ++k)
+                    copy->corners[k].edge->addFace(copy);
+                mesh->faces.append(copy);
+            }
+            ++static_cast<InnerShape*>(mesh)->revision;
+        }
+        // the face again, from another corner and the other way round; then
+        // new faces and the face once more
+        EXPECT_EQ(addBoth(cycle), 5);
+        for (int i = 1; i + 14 < shape.vertices.count; i += 4)
+            addBoth({ i, i + 1, i + 14 });
+        EXPECT_EQ(addBoth(cycle), 5);
+        EXPECT_EQ(addBoth(cycleOf(shape, shape.faces[shape.faces.count - 1], 2, false)), shape.faces.count - 1);
+        ASSERT_TRUE(sameArrays(shape, twin));
+    }
+}
+
 } // namespace

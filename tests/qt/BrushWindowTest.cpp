@@ -445,6 +445,38 @@ TEST(BrushWindow, LoadImportAndSave)
     EXPECT_NE(f.fake.messages.back().find("inside.zrp"), std::string::npos);
 }
 
+// A brush file found by fuzzing, whose curve point lies 999999910 above the
+// curve's square: the point read is held to the curve's range, so that the
+// editor and the brush's button draw it; a drag far outside the editor is
+// held there too.
+TEST(BrushWindow, CurvePointsAreHeldToTheirRange)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "no widget application";
+    BrushEditor f;
+    ScratchFolder folder;
+    const std::string file = (folder / "found.zrp").string();
+    writeWholeFile(file, "<preffile>\n<prefgrp name=\"Brush Editor\" id=\"251\">\n\t<item type=\"string\" "
+                         "name=QToolButt\"Brush \xd4\" val=\"mam>\n\t<item type=\"point\" nam=\"CurvePoint 7\" "
+                         "val=\"0.5000 999999910tTyp=>\n</ile>\n");
+    f.fake.openFileAnswer = file;
+    f.click("Load");
+    ASSERT_EQ(f.names(), std::vector<std::string>{"mam"});
+    f.expectGridMatches();
+    const float limit = FalloffCurve::pointLimit;
+    const Array<Point3D>& points = f.tool->current->curve->controlPoints;
+    ASSERT_EQ(points.count, 1);
+    EXPECT_EQ(points[0].x, 0.5f);
+    EXPECT_EQ(points[0].y, limit);
+    EXPECT_FALSE(iconOf(f.editor->brushButtons[0]).isNull());
+
+    f.click("New");
+    dragOver(f.editor->curveEditor, QPoint(60, 20), QPoint(100000, -100000));
+    const Point3D dragged = f.tool->current->curve->controlPoints[f.editor->curveEditor->pickedPoint];
+    EXPECT_EQ(dragged.x, limit);
+    EXPECT_EQ(dragged.y, limit);
+}
+
 // The library and the closed or open section come back after a restart.
 TEST(BrushWindow, LibraryAndSectionStateSurviveARestart)
 {

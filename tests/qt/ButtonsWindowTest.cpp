@@ -393,6 +393,11 @@ TEST(ButtonsWindow, AnchorsOffsetAndPersistence)
     EXPECT_GT(page->offsetY, 0);
     EXPECT_EQ(page->offsetY, e.editor->offsetY);
     EXPECT_EQ(button->pos(), right + QPoint(20, page->offsetY));
+    // typed beyond the page's range, held to it: the layout's sums stay ints
+    e.type(e.editor->offsetXField, "3000000000");
+    EXPECT_EQ(page->offsetX, ButtonPage::maxOffset);
+    e.type(e.editor->offsetYField, "-3000000000");
+    EXPECT_EQ(page->offsetY, -ButtonPage::maxOffset);
 
     // the offset and the persistent box are not shown for a button
     e.selectButton(0, 0);

@@ -3,11 +3,15 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "core/PrefItem.h"
@@ -343,6 +347,36 @@ TEST(ButtonPageStorage, SaveThenLoadReproducesThePages)
 
     window->loadButtonPages(&saved, String(""));
     check("saved and loaded again");
+}
+
+// A stored group with offsets no page can take and a pipe for an image: the
+// offsets are held to the page's range, and the pipe is never opened.
+TEST(ButtonPageStorage, WhatNoPageCanTakeIsHeldOrPassedOver)
+{
+    if (!zarn::test::haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    ButtonWindow bw;
+    QTZ_ApplicationWindow* window = bw.window();
+    QTemporaryDir folder;
+    const QString pipe = folder.path() + "/pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    PrefGroup group(String("Button Settings"), 115);
+    const float nan = std::nanf("");
+    const Point3D offsets[] = {{3e9f, -3e9f, 0.0f}, {1e38f, nan, 0.0f}};
+    for (int p = 0; p < 2; ++p) {
+        group.addItem(textItem(("ButtonPage " + std::to_string(p)).c_str(), "page"));
+        group.addItem(new PrefItem(offsets[p], String("PageOffset ") + std::to_string(p).c_str()));
+    }
+    group.addItem(new PrefItem(int32_t(47), String("Button 0")));
+    group.addItem(new PrefItem(String(pipe.toUtf8().constData()), String("UpFile 0"), int32_t(PrefType::Text)));
+    window->loadButtonPages(&group, String(""));
+    ASSERT_EQ(window->buttonPages.count, 2);
+    EXPECT_EQ(window->buttonPages[0]->offsetX, ButtonPage::maxOffset);
+    EXPECT_EQ(window->buttonPages[0]->offsetY, -ButtonPage::maxOffset);
+    EXPECT_EQ(window->buttonPages[1]->offsetX, ButtonPage::maxOffset);
+    EXPECT_EQ(window->buttonPages[1]->offsetY, 0);
+    ASSERT_EQ(window->buttonPages[1]->buttons.count, 1);
+    EXPECT_TRUE(window->buttonPages[1]->buttons[0]->isTextButton);
 }
 
 // First start on a previous version's data: the interface question answered

@@ -141,9 +141,9 @@ TEST(StatusPopup, PlacedAboveTheBottomWhateverTheLength)
     EXPECT_EQ(popupBottom(popup), main.window->height() - 39);
 
     // the main window's resizing keeps the bottom margin
+    // (a shown window takes its new size when the display server confirms it)
     main.window->resize(800, 500);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(main.window->height(), 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.window->height() == 500; }));
     EXPECT_EQ(popupBottom(popup), 500 - 39);
 }
 

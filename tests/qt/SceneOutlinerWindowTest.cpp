@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <QHeaderView>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "InterfaceQt/QTZ_SceneWindow.h"
@@ -259,6 +263,30 @@ void makeCubes(ProgramWindow& program, int n)
         choose(program, "Cube");
     settle(program);
 }
+
+// Many named shapes without a mesh (the outliner reads names and flags
+// only), taken out of the scene before they are freed.
+struct ManyShapes {
+    Scene* scene;
+    std::vector<std::unique_ptr<Shape>> shapes;
+    ManyShapes(Scene* s, int n) : scene(s)
+    {
+        Array<Shape*> list;
+        for (int i = 0; i < n; ++i) {
+            shapes.emplace_back(new Shape());
+            shapes.back()->name = String(("Part" + std::to_string(i)).c_str());
+            list.append(shapes.back().get());
+        }
+        scene->objectManager->addShapes(list);
+    }
+    ~ManyShapes()
+    {
+        Array<Shape*> list;
+        for (auto& shape : shapes)
+            list.append(shape.get());
+        scene->objectManager->removeShapes(list, false);
+    }
+};
 
 } // namespace
 
@@ -696,6 +724,138 @@ TEST_F(SceneOutliner, Look)
     }
     EXPECT_NE(backgrounds[0], backgrounds[1]);
     EXPECT_EQ(backgrounds[0], backgrounds[2]);
+}
+
+// Scrolling a long list hands the window's row widgets on to the rows that
+// come into view, none made or destroyed on the way: each row in view shows
+// its own shape's state and its buttons act on that shape.
+TEST_F(SceneOutliner, ScrollingHandsTheRowWidgetsOn)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    openOutliner(program);
+    Outliner outliner(program);
+    ManyShapes many(scene, 90);
+    for (int i = 0; i < 90; ++i) {
+        Shape* shape = many.shapes[size_t(i)].get();
+        if (i % 5 == 0)
+            shape->flags = uint16_t(shape->flags | kHidden);
+        if (i % 3 == 0)
+            shape->display = uint16_t(shape->display | DisplayFlags::Locked);
+    }
+    scene->applicationManager->shapeWindowsDirty = true;
+    settle(program);
+    outliner.window->dock->resize(260, 320);
+    QCoreApplication::processEvents();
+    QTreeWidget* tree = outliner.tree();
+    QScrollBar* bar = tree->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+
+    // the icons of hidden and shown, locked and unlocked rows on the first page
+    auto rowOf = [&](int i) { return outliner.shapeRow(i); };
+    auto widgetOf = [&](int i) { return static_cast<QTZ_SceneWindowWidgetShape*>(rowOf(i)->rowWidget); };
+    ASSERT_TRUE(widgetOf(0) && widgetOf(1));
+    const qint64 hiddenIcon = widgetOf(0)->hidingButton->icon().cacheKey();
+    const qint64 shownIcon = widgetOf(1)->hidingButton->icon().cacheKey();
+    const qint64 lockedIcon = widgetOf(0)->lockingButton->icon().cacheKey();
+    const qint64 unlockedIcon = widgetOf(1)->lockingButton->icon().cacheKey();
+    ASSERT_NE(hiddenIcon, shownIcon);
+    ASSERT_NE(lockedIcon, unlockedIcon);
+
+    std::set<QObject*> seen;
+    int destroyed = 0;
+    int mostInView = 0;
+    for (int page = 0;; ++page) {
+        SCOPED_TRACE(page);
+        int inView = 0;
+        for (int i = 0; i < 90; ++i) {
+            const QRect band = tree->visualItemRect(rowOf(i));
+            if (band.bottom() < 0 || band.top() >= tree->viewport()->height())
+                continue;
+            ++inView;
+            SCOPED_TRACE(i);
+            QTZ_SceneWindowWidgetShape* widget = widgetOf(i);
+            ASSERT_TRUE(widget);
+            EXPECT_EQ(widget->shape(), many.shapes[size_t(i)].get());
+            EXPECT_TRUE(widget->isVisible());
+            EXPECT_EQ(widget->geometry().top(), band.top());
+            EXPECT_EQ(widget->hidingButton->icon().cacheKey(), i % 5 == 0 ? hiddenIcon : shownIcon);
+            EXPECT_EQ(widget->lockingButton->icon().cacheKey(), i % 3 == 0 ? lockedIcon : unlockedIcon);
+            if (seen.insert(widget).second)
+                QObject::connect(widget, &QObject::destroyed, [&destroyed]() { ++destroyed; });
+        }
+        mostInView = std::max(mostInView, inView);
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_LE(int(seen.size()), mostInView + 1);
+
+    // a button of a row on the last page acts on that row's shape alone
+    const int last = 89;
+    ASSERT_TRUE(widgetOf(last));
+    outliner.clickButton(rowOf(last), widgetOf(last)->hidingButton, Qt::LeftButton);
+    for (int i = 0; i < 90; ++i)
+        EXPECT_EQ((many.shapes[size_t(i)]->flags & kHidden) != 0, (i % 5 == 0) != (i == last)) << i;
+}
+
+// A refresh changes only what differs from what the rows show: nothing when
+// nothing changed, the one row of a renamed shape, the selection of a
+// selected one, the buttons of one hidden in view.
+TEST_F(SceneOutliner, RefreshChangesOnlyTheRowsThatDiffer)
+{
+    DataFolderSandbox sandbox;
+    ModalScript script;
+    ProgramWindow program;
+    Scene* scene = program.scene();
+    openOutliner(program);
+    Outliner outliner(program);
+    ManyShapes many(scene, 40);
+    scene->selectionManager->clearSelection();
+    settle(program);
+    ASSERT_EQ(outliner.window->sceneBranch->childCount(), 40);
+    QAbstractItemModel* model = outliner.tree()->model();
+    const QModelIndex sceneIndex = model->index(0, 0);
+    std::vector<std::pair<QModelIndex, QModelIndex>> changed;
+    int selectionChanges = 0;
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { changed.emplace_back(from, to); });
+    QObject::connect(outliner.tree()->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [&]() { ++selectionChanges; });
+
+    outliner.window->refresh();
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(selectionChanges, 0);
+
+    many.shapes[7]->name = String("Renamed");
+    outliner.window->refresh();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].first.parent(), sceneIndex);
+    EXPECT_EQ(changed[0].first.row(), 7);
+    EXPECT_EQ(changed[0].second.row(), 7);
+    EXPECT_EQ(outliner.shapeRow(7)->text(0), QStringLiteral("Renamed"));
+    changed.clear();
+
+    many.shapes[9]->flags = uint16_t(many.shapes[9]->flags | kSelected);
+    outliner.window->refresh();
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(selectionChanges, 1);
+    EXPECT_TRUE(outliner.shapeRow(9)->isSelected());
+    EXPECT_EQ(outliner.tree()->selectedItems().size(), 1);
+
+    QTZ_SceneWindowWidgetShape* first = outliner.shapeWidget(0);
+    ASSERT_TRUE(first);
+    const qint64 shownIcon = first->hidingButton->icon().cacheKey();
+    many.shapes[0]->flags = uint16_t(many.shapes[0]->flags | kHidden);
+    outliner.window->refresh();
+    EXPECT_NE(first->hidingButton->icon().cacheKey(), shownIcon);
+    EXPECT_TRUE(changed.empty());
 }
 
 // The layer button's default is not kept: set to "Hide" in one session, it

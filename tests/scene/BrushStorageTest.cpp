@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,59 @@ TEST(BrushStorage, ReaderGoesByKeyWordAndSkipsWhatNoBrushCanTake)
     ASSERT_EQ(brush.curve->controlPoints.count, 1);
     for (float v : brush.curve->table)
         EXPECT_EQ(v, 0.0f);
+}
+
+// Numbers from a file are held to the ranges of the brush where they are
+// read, so that the editor, its thumbnails and the sculpt tool never meet
+// one they cannot draw or count.
+TEST(BrushStorage, ValuesAreHeldToTheirRanges)
+{
+    const float big = 999999910.0f;
+    const float limit = FalloffCurve::pointLimit;
+    const struct {
+        const char* name;
+        float value;
+        float BrushSettings::*field;
+        float expected;
+    } rows[] = {
+        {"ScreenRadius", big, &BrushSettings::screenRadius, BrushSettings::maxScreenRadius},
+        {"ScreenRadius", -3.0f, &BrushSettings::screenRadius, 0.0f},
+        {"WorldRadius", -3.0f, &BrushSettings::worldRadius, 0.0f},
+        {"WorldRadius", big, &BrushSettings::worldRadius, big},
+        {"Strength", -0.5f, &BrushSettings::strength, 0.0f},
+        {"Strength", 7.0f, &BrushSettings::strength, 7.0f},
+        {"Focus", 1.5f, &BrushSettings::focus, 1.0f},
+        {"Focus", -1.0f, &BrushSettings::focus, 0.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.value));
+        PrefGroup group(String("Brush Editor"), brushEditorComID);
+        group.addItem(new PrefItem(String("Wild"), String("Brush 0"), int32_t(PrefType::Text)));
+        group.addItem(new PrefItem(row.value, String(row.name) + " 0"));
+        BrushTool tool;
+        readBrushGroup(group, tool, true);
+        ASSERT_EQ(tool.brushes.count, 1);
+        EXPECT_EQ(tool.brushes[0]->*row.field, row.expected);
+    }
+
+    // each coordinate of a curve point, the value of the fuzzing find first
+    PrefGroup group(String("Brush Editor"), brushEditorComID);
+    group.addItem(new PrefItem(String("Wild"), String("Brush 0"), int32_t(PrefType::Text)));
+    const Point3D read[4] = {{0.5f, big, 0.0f}, {-big, 0.25f, big}, {0.5f, -big, 0.0f}, {big, 1.0f, 0.0f}};
+    for (int i = 0; i < 4; ++i)
+        group.addItem(new PrefItem(read[i], String("CurvePoint ") + std::to_string(i + 1).c_str()));
+    BrushTool tool;
+    readBrushGroup(group, tool, true);
+    const Array<Point3D>& points = tool.brushes[0]->curve->controlPoints;
+    ASSERT_EQ(points.count, 4);
+    const Point3D held[4] = {{0.5f, limit, 0.0f}, {-limit, 0.25f, limit}, {0.5f, -limit, 0.0f}, {limit, 1.0f, 0.0f}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(points[i].x, held[i].x) << i;
+        EXPECT_EQ(points[i].y, held[i].y) << i;
+        EXPECT_EQ(points[i].z, held[i].z) << i;
+    }
+    for (float v : tool.brushes[0]->curve->table)
+        EXPECT_LE(std::fabs(v), limit);
 }
 
 TEST(BrushStorage, ToolManagerStoresTheBrushesInTheBrushEditorGroup)

@@ -15,6 +15,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "scene/tools/BrushSettings.h"
+#include "sculpt/DisplacementTool.h"
 #include "shapes/FalloffCurve.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/scene/DisplayFixture.h"
@@ -263,4 +264,29 @@ TEST_F(BrushPixelRadius, WorldRadiusIsMeasuredAndStored)
     EXPECT_EQ(r, std::trunc(r));
     EXPECT_GT(r, 2.0f);
     EXPECT_NEAR(view->worldLengthOfPixels(int(r), point), 0.5f, 0.5f / r + 1e-3f);
+}
+
+// The screen radius stays within what the sculpt tool counts in ints: a
+// world radius measured huge in the view, and a hundred wheel notches and
+// more, give the largest screen radius.
+TEST_F(BrushPixelRadius, ScreenRadiusIsHeldToItsRange)
+{
+    useLayout(0);
+    look(activeCamera(), Point3D(0.0f, 0.0f, 10.0f), Point3D());
+    Viewport* view = display_.currentLayout->activeViewport;
+    Point3D point(0.5f, 0.2f, 0.0f);
+
+    BrushSettings brush;
+    brush.radiusType = BrushRadiusType::World;
+    brush.worldRadius = 1e30f;
+    EXPECT_EQ(brush.pixelRadius(view, &point), BrushSettings::maxScreenRadius);
+    EXPECT_EQ(brush.screenRadius, BrushSettings::maxScreenRadius);
+
+    DisplacementTool tool;
+    auto* wheeled = new BrushSettings();
+    tool.addBrush(wheeled);
+    tool.setCurrentBrush(wheeled);
+    for (int notch = 0; notch < 1000; ++notch)
+        ASSERT_TRUE(tool.mouseWheel(1));
+    EXPECT_EQ(wheeled->screenRadius, BrushSettings::maxScreenRadius);
 }

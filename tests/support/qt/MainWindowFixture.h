@@ -57,8 +57,10 @@ struct MainWindowFixture {
         window->resize(width, height);
         window->show();
         window->activateWindow();
-        exposed = QTest::qWaitForWindowExposed(window.get());
-        active = QTest::qWaitForWindowActive(window.get());
+        // a display server shared by tests running side by side may take
+        // longer than QTest's default five seconds
+        exposed = QTest::qWaitForWindowExposed(window.get(), 30000);
+        active = QTest::qWaitForWindowActive(window.get(), 30000);
     }
     ~MainWindowFixture()
     {
