@@ -52,6 +52,8 @@ void Vertex::copyFrom(const Vertex& other)
     mirror = other.mirror;
 }
 
+uint64_t displacementWrites = 0;
+
 void Vertex::setDisplacement(const Point3D& d)
 {
     // an ordinary vertex: the argument is its new position
@@ -63,6 +65,7 @@ void Vertex::setDisplacement(const Point3D& d)
     }
     if (!displacement)
         displacement = new Displacement();
+    ++displacementWrites;
     displacement->x = d.x;
     displacement->y = d.y;
     displacement->z = d.z;

@@ -15,6 +15,12 @@ struct Displacement {
     float z = 0.0f;
 };
 
+// Rises with every write of a displacement (setDisplacement and the brushes,
+// which write through the pointer and count here themselves): a shape that
+// found no displacement on its levels knows there is still none while the
+// count stays.
+extern uint64_t displacementWrites;
+
 // Kinds of a stencil entry (the two low bits of StencilEntry::flags).
 namespace StencilKind {
 enum : int32_t {

@@ -29,6 +29,7 @@ void moveBy(Vertex* v, const Point3D& d)
     if (v->stencil.count > 0) {
         if (!v->displacement)
             v->displacement = new Displacement();
+        ++displacementWrites;
         v->displacement->x += d.x;
         v->displacement->y += d.y;
         v->displacement->z += d.z;

@@ -90,9 +90,13 @@ bool Shape::hasDisplacements()
 {
     Array<InnerShape*> meshes;
     collectLevelMeshes(meshes);
-    for (int i = 1; i < meshes.count; ++i)
+    if (undisplacedAt_ == displacementWrites + 1)
+        return false;
+    // the top level first: sculpting writes the shown level, mostly the top
+    for (int i = meshes.count - 1; i >= 1; --i)
         if (meshHasDisplacement(meshes.data[i]))
             return true;
+    undisplacedAt_ = displacementWrites + 1;
     return false;
 }
 
@@ -402,6 +406,7 @@ void SubdivisionLevels::rebuildKeepingDisplacements()
 
 void SubdivisionLevels::rebuildApplying(DisplacementSnapshot& snapshot)
 {
+    levelsBehind = false;
     if (!base || !owner)
         return;
     const int d = currentLevel;

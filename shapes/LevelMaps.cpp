@@ -210,17 +210,19 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
     Array<Entry> work;
     reserveAtLeast(work, list.count + list.count / 4);
     work.count = list.count;
-    for (int i = 0; i < list.count; ++i)
-        work.data[i] = fresh(list.data[i]);
     for (int i = 0; i < map.count; ++i) {
         const Entry& entry = map.data[i];
         const int to = i < mapped ? at[size_t(i)] : holdsAt(list, entry.base) ? entry.base->index : -1;
         if (to >= 0 && entry.*child)
             work.data[to] = entry;
     }
+    // the places no old entry took (reserveAtLeast leaves them zeroed)
     bool complete = true;
     for (int i = 0; i < list.count; ++i)
-        complete = complete && (work.data[i].*child || !needsChildren(list.data[i]));
+        if (!(work.data[i].*child)) {
+            work.data[i] = fresh(list.data[i]);
+            complete = complete && !needsChildren(list.data[i]);
+        }
     swapArrays(map, work);
     return complete;
 }
@@ -299,7 +301,7 @@ void refreshBorderFlags(const SubdivisionLevels& levels, const LevelPatchLists& 
 
 // Marks the level vertices whose stencils are rebuilt (under the affected
 // faces, kRebuild) and those kept (on the boundary of the affected ring, kKeep).
-void markRingVertices(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+void markRingVertices(const SubdivisionLevels& levels, LevelPatchLists& lists)
 {
     const Shape* shape = levels.owner;
     const Array<Face*>& faces = shape->faces;
@@ -341,10 +343,12 @@ void markRingVertices(const SubdivisionLevels& levels, const LevelPatchLists& li
     for (int i = 0; i < lists.affected.count; ++i)
         forEachCorner(*lists.affected.data[i], [](const FaceCorner& corner) { corner.vertex->key -= 1; });
     for (int i = 0; i < lists.affected.count; ++i)
-        forEachCorner(*lists.affected.data[i], [&levels, n](const FaceCorner& corner) {
-            const Vertex* v = corner.vertex;
+        forEachCorner(*lists.affected.data[i], [&levels, &lists, n](const FaceCorner& corner) {
+            Vertex* v = corner.vertex;
             if (v->key <= 0)
                 return;
+            v->key = 0; // listed once
+            lists.outsideCorners.append(v);
             for (int k = 1; k < n; ++k)
                 if (Vertex* continued = levels.levels.data[k]->vertexMap.data[v->index].levelVertex)
                     continued->mark = kKeep;
@@ -361,9 +365,82 @@ void markRingVertices(const SubdivisionLevels& levels, const LevelPatchLists& li
 
 }
 
+// The border and crease flags that classifyBordersAndCreases gives the
+// corners of the parent faces (on `source`, the level below theirs), and the
+// border flags of their edges, read from the parents' edges alone. A corner
+// with a face outside the parents (across one of their edges, or a corner
+// of the base that `outside` lists: fans meeting there) keeps its flags: its
+// edges are those of unchanged faces, which no edit near it changed. Every
+// other corner has all its edges among the parents'. Non-manifold edges count
+// as sharp; on the base the cells' diagonals (no edges of the base) are left
+// out as the whole classification leaves them. Vertex and edge marks are
+// used; the parents' face marks hold a stamp.
+void classifyAroundParents(InnerShape* source, const std::vector<Face*>& parents, bool fromBase,
+                           const Array<Vertex*>& outside)
+{
+    const int32_t s = source->takeVisitStamps(3);
+    const int32_t listed = s;         // a corner or edge of the parents
+    const int32_t keeps = s + 1;      // a corner that keeps its flags
+    const int32_t parent = s + 2;     // face mark of the parents
+    for (Face* f : parents)
+        f->mark = parent;
+    std::vector<Edge*> edges;
+    std::vector<Vertex*> corners;
+    for (Face* f : parents)
+        for (int c = 0; c < f->corners.count; ++c) {
+            Vertex* v = f->corners.data[c].vertex;
+            Edge* e = f->corners.data[c].edge;
+            if (v->mark != listed && v->mark != keeps) {
+                v->mark = listed;
+                corners.push_back(v);
+            }
+            if (e && e->mark != listed && (!fromBase || holdsAt(source->edges, e))) {
+                e->mark = listed;
+                edges.push_back(e);
+            }
+        }
+    for (int i = 0; i < outside.count; ++i)
+        if (outside.data[i]->mark == listed)
+            outside.data[i]->mark = keeps;
+    for (Edge* e : edges) {
+        bool across = false;
+        for (int j = 0; j < e->faces.count && !across; ++j)
+            across = e->faces.data[j]->mark != parent;
+        if (across) {
+            e->start->mark = keeps;
+            e->end->mark = keeps;
+        }
+        if (e->faces.count > 1)
+            e->flags &= uint16_t(~ElementFlags::Border);
+        else
+            e->flags |= ElementFlags::Border;
+    }
+    constexpr uint16_t kFlaggedBits = ElementFlags::Crease | ElementFlags::Border;
+    for (Vertex* v : corners)
+        if (v->mark == listed) {
+            v->flags &= uint16_t(~kFlaggedBits);
+            v->key = 0; // creased edges
+        }
+    for (Edge* e : edges) {
+        const bool sharp = e->faces.count <= 1 || nonManifoldEdge(e);
+        const bool creased = (e->flags & ElementFlags::Crease) != 0;
+        for (Vertex* v : {e->start, e->end}) {
+            if (v->mark != listed)
+                continue;
+            if (sharp)
+                v->flags |= ElementFlags::Border;
+            if (creased)
+                v->key += 1;
+        }
+    }
+    for (Vertex* v : corners)
+        if (v->mark == listed && v->key >= 2)
+            v->flags |= ElementFlags::Crease;
+}
+
 // Rebuilds the stencils under the affected faces, level by level, with the
 // full build's rules on sources whose border and crease flags are derived
-// again first. On the base, faces with holes give way to their cells; false
+// again first (around the parents alone). On the base, faces with holes give way to their cells; false
 // when a division no longer matches the children it made (its corners moved
 // since and the tessellation turned): the whole rebuild takes over.
 bool rebuildRingStencils(const SubdivisionLevels& levels, const LevelPatchLists& lists)
@@ -381,12 +458,18 @@ bool rebuildRingStencils(const SubdivisionLevels& levels, const LevelPatchLists&
         }
         std::vector<Face*> parents;
         std::vector<Face**> runs;
+        Array<Vertex*> outside;
         for (int k = 1; k < n && cellsMatch; ++k) {
             InnerShape* source = levels.levelMesh(k - 1);
-            std::vector<char> nonManifold(size_t(source->edges.count));
-            for (int j = 0; j < source->edges.count; ++j)
-                nonManifold[size_t(j)] = nonManifoldEdge(source->edges.data[j]);
-            classifyBordersAndCreases(source->vertices, source->edges, &Vertex::key, nonManifold);
+            // the corners with faces outside, on the level below
+            outside.count = 0;
+            for (int i = 0; i < lists.outsideCorners.count; ++i) {
+                Vertex* v = lists.outsideCorners.data[i];
+                if (k == 1)
+                    outside.append(v);
+                else if (Vertex* continued = levels.levels.data[k - 1]->vertexMap.data[v->index].levelVertex)
+                    outside.append(continued);
+            }
             parents.clear();
             runs.clear();
             const SubdivisionLevel* record = levels.levels.data[k];
@@ -420,6 +503,7 @@ bool rebuildRingStencils(const SubdivisionLevels& levels, const LevelPatchLists&
                     runs.push_back(run + 4 * j);
                 }
             }
+            classifyAroundParents(source, parents, k == 1, outside);
             rebuildStencils(parents, runs, k == 1);
         }
     }
@@ -506,4 +590,9 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
     }
     placeRing(*this, lists);
     updateFaceCopies(*this, lists);
+    patchedFaces.clear();
+    for (int i = 0; i < lists.patch.count; ++i)
+        if (holdsAt(owner->faces, lists.patch.data[i]))
+            patchedFaces.append(lists.patch.data[i]);
+    lastUpdatePatched = true;
 }

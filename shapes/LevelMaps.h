@@ -77,6 +77,22 @@ inline bool childFaceRunAt(const SubdivisionLevel* record, int at, int level, Fa
     return true;
 }
 
+// The 2^level children of the base edge whose entry is at position `at` in a
+// level's edge map (count set), or null (count 0) when it has none.
+inline Edge** childEdgesAt(const SubdivisionLevel* record, int at, int level, int& count)
+{
+    count = 0;
+    if (at < 0 || at >= record->edgeMap.count || !record->mesh)
+        return nullptr;
+    const Edge* first = record->edgeMap.data[at].firstChild;
+    const Array<Edge*>& edges = record->mesh->edges;
+    const int n = 1 << level;
+    if (!first || first->index < 0 || first->index + n > edges.count || edges.data[first->index] != first)
+        return nullptr;
+    count = n;
+    return edges.data + first->index;
+}
+
 // The run of children of a base face on a level (maps in base order).
 inline bool childFaceRun(const SubdivisionLevel* record, const Face* face, int level, Face**& run, int& count)
 {

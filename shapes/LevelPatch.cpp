@@ -94,7 +94,9 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         for (int s = 0; s < lists.seams.count; ++s) {
             Edge* e = lists.seams.data[s];
             int kept = 0;
-            Edge** old = childEdges(e, k, kept);
+            const auto found = lists.oldEdgePositions.find(e);
+            Edge** old = found == lists.oldEdgePositions.end() ? childEdges(e, k, kept)
+                                                                : childEdgesAt(levels.data[k], found->second, k, kept);
             int made = 0;
             Edge** fresh = patchChildEdges(patchLevels, e, k, made);
             for (int j = 0; j < kept && j < made; ++j) {

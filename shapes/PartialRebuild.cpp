@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,21 +41,34 @@ void addChildRun(const SubdivisionLevel* record, int level, int i, std::vector<s
         runs.emplace_back(int(run - record->mesh->faces.data), count);
 }
 
-// Keeps the elements of a numbered array whose mark is not `gone`, in order,
-// numbering them from the first one that moved. Returns how many went.
+// Moves the elements of a numbered array in [from, end) down to `to` (below
+// from), numbering them, and empties the places they left (above the new end).
 template <class T>
-int compactFrom(Array<T*>& list, int first, int32_t gone)
+void moveDown(Array<T*>& list, int from, int end, int to)
+{
+    for (int i = from; i < end; ++i) {
+        T* element = list.data[i];
+        list.data[to + i - from] = element;
+        element->index = to + i - from;
+        list.data[i] = nullptr;
+    }
+}
+
+// Keeps the elements of a numbered array that are not null, in order, from
+// position `first` on, numbering the ones that moved.
+template <class T>
+void compactFrom(Array<T*>& list, int first)
 {
     int w = first;
     for (int i = first; i < list.count; ++i)
-        if (list.data[i]->mark != gone) {
-            list.data[w] = list.data[i];
-            list.data[w]->index = w;
+        if (T* element = list.data[i]) {
+            if (w != i) {
+                list.data[w] = element;
+                element->index = w;
+            }
             ++w;
         }
-    const int removed = list.count - w;
     list.count = w;
-    return removed;
 }
 
 // Takes the vertices marked `gone` out of a numbered array: each hole takes
@@ -84,12 +99,15 @@ struct RemovalCandidates {
 // Takes the listed child runs out of a numbered level mesh together with the
 // edges and vertices that no remaining face uses, drops the removed faces from
 // the face lists of the edges that stay, clears the map entries whose
-// children went and releases the removed elements. Faces and edges keep their
-// order; vertices are swap-removed. Only the neighbourhood of the runs is
-// read. A level vertex used by remaining faces only through a vertex (two
-// fans meeting there) continues the corner of a kept base face: it stays.
+// children went and releases the removed elements. Vertices are swap-removed;
+// the places of the faces and edges stay empty (null), listed in faceHoles and
+// edgeHoles for the stage after the merge (closeHoles). Only the
+// neighbourhood of the runs is read. A level vertex used by remaining faces
+// only through a vertex (two fans meeting there) continues the corner of a
+// kept base face: it stays.
 void removeRuns(InnerShape* mesh, SubdivisionLevel* record, const std::vector<std::pair<int, int>>& runs,
-                const RemovalCandidates& candidates)
+                const RemovalCandidates& candidates, std::vector<std::pair<int32_t, int32_t>>& faceHoles,
+                std::vector<int32_t>& edgeHoles)
 {
     if (runs.empty())
         return;
@@ -98,9 +116,7 @@ void removeRuns(InnerShape* mesh, SubdivisionLevel* record, const std::vector<st
     std::vector<Face*> faces;
     std::vector<Edge*> edges;
     std::vector<Vertex*> vertices;
-    int firstFace = mesh->faces.count;
     for (const auto& run : runs) {
-        firstFace = std::min(firstFace, run.first);
         for (int i = run.first; i < run.first + run.second; ++i) {
             Face* f = mesh->faces.data[i];
             if (f->mark != gone) {
@@ -170,15 +186,18 @@ void removeRuns(InnerShape* mesh, SubdivisionLevel* record, const std::vector<st
             if (v->mark == gone)
                 record->vertexMap.data[i].levelVertex = nullptr;
 
-    int firstEdge = mesh->edges.count;
     for (Edge* e : edges)
         if (e->mark == gone) {
-            firstEdge = std::min(firstEdge, e->index);
             if (e->flags & ElementFlags::Crease)
                 record->creasedEdges -= 1;
+            edgeHoles.push_back(e->index);
+            mesh->edges.data[e->index] = nullptr;
         }
-    compactFrom(mesh->faces, firstFace, gone);
-    compactFrom(mesh->edges, firstEdge, gone);
+    for (const auto& run : runs) {
+        faceHoles.emplace_back(run.first, run.second);
+        for (int i = run.first; i < run.first + run.second; ++i)
+            mesh->faces.data[i] = nullptr;
+    }
     swapRemove(mesh->vertices, vertices, gone);
     for (Vertex* v : vertices)
         if (v->mark == gone)
@@ -324,6 +343,16 @@ bool SubdivisionLevels::rebuildPartially()
         if (touched)
             lists.affected.append(f);
     }
+    // the map positions of the affected faces' edges, in one pass over a map
+    {
+        std::vector<const Edge*> wanted;
+        for (int i = 0; i < lists.affected.count; ++i)
+            forEachCorner(*lists.affected.data[i], [&wanted](const FaceCorner& corner) { wanted.push_back(corner.edge); });
+        const Array<EdgeMapEntry>& map = levels.data[1]->edgeMap;
+        const std::vector<int> at = mapPositions(map, &EdgeMapEntry::base, wanted);
+        for (int i : at)
+            lists.oldEdgePositions[map.data[i].base] = i;
+    }
     // An edge sharpened before the edit (a hole contour of a face that could
     // not be divided) keeps creased halves under a kept face once a face joins
     // or leaves it: the whole rebuild derives them again.
@@ -333,8 +362,10 @@ bool SubdivisionLevels::rebuildPartially()
             Edge* e = f->corners.data[c].edge;
             if (!e || (e->flags & ElementFlags::Crease))
                 continue;
+            const auto found = lists.oldEdgePositions.find(e);
             int count = 0;
-            Edge** halves = childEdges(e, 1, count);
+            Edge** halves = found == lists.oldEdgePositions.end() ? nullptr
+                                                                   : childEdgesAt(levels.data[1], found->second, 1, count);
             for (int j = 0; j < count; ++j)
                 if (halves[j]->flags & ElementFlags::Crease)
                     return false;
@@ -412,6 +443,8 @@ bool SubdivisionLevels::rebuildPartially()
         lists.mappedVertices = first->vertexMap.count;
     }
     std::vector<std::pair<int, int>> runs;
+    lists.faceHoles.resize(size_t(n));
+    lists.edgeHoles.resize(size_t(n));
     for (int k = 1; k < n; ++k) {
         SubdivisionLevel* record = levels.data[k];
         InnerShape* mesh = record->mesh;
@@ -420,11 +453,162 @@ bool SubdivisionLevels::rebuildPartially()
         runs.clear();
         for (int i : candidates.facePositions)
             addChildRun(record, k, i, runs);
-        removeRuns(mesh, record, runs, candidates);
+        removeRuns(mesh, record, runs, candidates, lists.faceHoles[size_t(k)], lists.edgeHoles[size_t(k)]);
     }
 
     buildPatchLevels(lists);
+    closeHoles(lists);
     refreshLevelMaps(lists);
     disposePatch(lists);
     return true;
+}
+
+namespace {
+
+// Closes the holes the removal left in a level's face array. The runs at its
+// tail move into holes of their length, so that only as many faces move as
+// went; their owners are found from the back of the face map, where the runs
+// appended last are listed last. Holes no tail run fits (runs of another
+// length) are closed by compacting the array in order from the lowest one.
+void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<int32_t, int32_t>>& holes)
+{
+    Array<Face*>& faces = record.mesh->faces;
+    if (holes.empty())
+        return;
+    std::sort(holes.begin(), holes.end());
+    std::vector<char> open(holes.size(), 1);
+    size_t openCount = holes.size();
+    // runs by where they end, from the back of the map
+    std::unordered_map<int32_t, int32_t> startOfRunEndingAt;
+    int scanned = record.faceMap.count;
+    auto tailRunStart = [&](int32_t end, int32_t& start) {
+        for (;;) {
+            const auto found = startOfRunEndingAt.find(end);
+            if (found != startOfRunEndingAt.end()) {
+                start = found->second;
+                return true;
+            }
+            if (scanned == 0)
+                return false;
+            const FaceMapEntry& entry = record.faceMap.data[--scanned];
+            if (entry.firstChild && holdsAt(faces, entry.firstChild))
+                startOfRunEndingAt[entry.firstChild->index + (entry.cornerCount << (2 * (level - 1)))] =
+                    entry.firstChild->index;
+        }
+    };
+    int32_t end = faces.count;
+    while (openCount > 0) {
+        // an open hole at the tail shortens the array
+        size_t last = holes.size();
+        while (last > 0 && !open[last - 1])
+            --last;
+        if (holes[last - 1].first + holes[last - 1].second == end) {
+            end = holes[last - 1].first;
+            open[last - 1] = 0;
+            --openCount;
+            continue;
+        }
+        int32_t start = 0;
+        if (!tailRunStart(end, start))
+            break;
+        const int32_t length = end - start;
+        size_t fit = holes.size();
+        for (size_t h = 0; h < holes.size() && fit == holes.size(); ++h)
+            if (open[h] && holes[h].second == length && holes[h].first < start)
+                fit = h;
+        if (fit == holes.size())
+            break;
+        moveDown(faces, start, end, holes[fit].first);
+        startOfRunEndingAt[holes[fit].first + length] = holes[fit].first;
+        open[fit] = 0;
+        --openCount;
+        end = start;
+    }
+    faces.count = end;
+    if (openCount > 0) {
+        int32_t lowest = end;
+        for (size_t h = 0; h < holes.size(); ++h)
+            if (open[h])
+                lowest = std::min(lowest, holes[h].first);
+        compactFrom(faces, lowest);
+    }
+}
+
+// The same for the edge array: an edge at the tail that is no child of a base
+// edge moves alone into the lowest hole, a run of children of a base edge
+// (2^level edges) into the lowest run of as many holes in a row.
+void closeEdgeHoles(Array<Edge*>& edges, int level, std::vector<int32_t>& holes)
+{
+    if (holes.empty())
+        return;
+    std::sort(holes.begin(), holes.end());
+    const int32_t runLength = 1 << level;
+    std::vector<char> open(holes.size(), 1);
+    size_t openCount = holes.size();
+    size_t lowest = 0; // no open hole below it
+    int32_t end = edges.count;
+    size_t last = holes.size();
+    while (openCount > 0) {
+        while (!open[last - 1])
+            --last;
+        if (holes[last - 1] == end - 1) {
+            --end;
+            open[last - 1] = 0;
+            --openCount;
+            continue;
+        }
+        while (!open[lowest])
+            ++lowest;
+        Edge* tail = edges.data[end - 1];
+        if (!(tail->flags & kBaseEdgeChild)) {
+            if (holes[lowest] > end - 1)
+                break;
+            moveDown(edges, end - 1, end, holes[lowest]);
+            open[lowest] = 0;
+            --openCount;
+            --end;
+            continue;
+        }
+        // a whole run ends at the tail: it needs as many open holes in a row
+        const int32_t start = end - runLength;
+        bool whole = start >= 0;
+        for (int32_t i = start; whole && i < end; ++i)
+            whole = edges.data[i] && (edges.data[i]->flags & kBaseEdgeChild);
+        size_t row = holes.size();
+        for (size_t h = lowest; whole && row == holes.size() && h + size_t(runLength) <= holes.size(); ++h) {
+            bool fits = holes[h] < start;
+            for (int32_t j = 0; fits && j < runLength; ++j)
+                fits = open[h + size_t(j)] && holes[h + size_t(j)] == holes[h] + j;
+            if (fits)
+                row = h;
+        }
+        if (row == holes.size())
+            break;
+        moveDown(edges, start, end, holes[row]);
+        for (int32_t j = 0; j < runLength; ++j)
+            open[row + size_t(j)] = 0;
+        openCount -= size_t(runLength);
+        end = start;
+    }
+    edges.count = end;
+    if (openCount > 0) {
+        int32_t from = end;
+        for (size_t h = 0; h < holes.size(); ++h)
+            if (open[h])
+                from = std::min(from, holes[h]);
+        compactFrom(edges, from);
+    }
+}
+
+} // namespace
+
+void SubdivisionLevels::closeHoles(LevelPatchLists& lists)
+{
+    for (int k = 1; k < levels.count && k < int(lists.faceHoles.size()); ++k) {
+        SubdivisionLevel* record = levels.data[k];
+        if (!record->mesh)
+            continue;
+        closeFaceHoles(*record, k, lists.faceHoles[size_t(k)]);
+        closeEdgeHoles(record->mesh->edges, k, lists.edgeHoles[size_t(k)]);
+    }
 }

@@ -59,13 +59,7 @@ void Shape::release()
     ObjectPool<Shape>::release(this);
 }
 
-void Shape::numberElements()
-{
-    ShapeCore::numberElements();
-    for (int L = 1; L < subdivision.levels.count; ++L)
-        if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
-            mesh->numberElements();
-}
+void Shape::numberElements() { ShapeCore::numberElements(); }
 
 int Shape::shapeKind() const { return ShapeKind::Shape; }
 
@@ -171,6 +165,10 @@ bool Shape::redivideFoldedHoleFaces(const Array<Face*>* list)
 
 void Shape::recompute(bool normals, bool positions, int shadeMode)
 {
+    if (subdivision.levelsBehind) {
+        InnerShape::recompute(normals, false, shadeMode == -1 ? effectiveShadeMode() : shadeMode);
+        return;
+    }
     if (positions)
         redivideFoldedHoleFaces(nullptr);
     const int s = shadeMode == -1 ? effectiveShadeMode() : shadeMode;
@@ -208,10 +206,55 @@ void Shape::recomputeForFaces(const Array<Face*>& list, bool normals, bool posit
             childFacesOnLevel(list, children, L);
             InnerShape* mesh;
             if (levelMeshAt(L, mesh))
-                mesh->recomputeForFaces(children, normals, positions, s);
+                recomputeLevelFaces(*subdivision.levels.data[L], children, normals, positions, s);
         }
     }
     rebuildFastDrawArrays();
+}
+
+void Shape::recomputeLevelFaces(SubdivisionLevel& record, const Array<Face*>& children, bool normals,
+                                bool positions, int shadeMode)
+{
+    InnerShape& mesh = *record.mesh;
+    // wire edges and lone vertices on the level: their places depend on
+    // sources no face shows, so the whole level is looked at
+    if (record.looseElements) {
+        mesh.recomputeForFaces(children, normals, positions, shadeMode);
+        return;
+    }
+    if (positions && normals) {
+        mesh.recomputeForFacesOnly(children, record.creasedEdges > 0, shadeMode);
+        return;
+    }
+    if (record.creasedEdges > 0)
+        mesh.buildCornerNormals();
+    else
+        mesh.cornerNormals.clear();
+    if (positions) {
+        Array<Vertex*> moved;
+        const int32_t s = mesh.takeVisitStamps(1);
+        for (int i = 0; i < children.count; ++i)
+            forEachCorner(*children.data[i], [&](const FaceCorner& corner) {
+                Vertex* v = corner.vertex;
+                if (v->mark != s) {
+                    v->mark = s;
+                    moved.append(v);
+                }
+            });
+        for (int i = 0; i < moved.count; ++i) {
+            Vertex& v = *moved.data[i];
+            if (v.stencil.count == 0)
+                continue;
+            const Point3D p = v.stencilSum();
+            const Displacement* d = v.displacement;
+            v.x = d ? p.x + d->x : p.x;
+            v.y = d ? p.y + d->y : p.y;
+            v.z = d ? p.z + d->z : p.z;
+        }
+    }
+    if (!normals)
+        return;
+    mesh.recomputeNormalsForFaces(children, shadeMode == -1 ? mesh.shadeMode() : shadeMode);
 }
 
 void Shape::recomputeAroundFaces(const Array<Face*>& seed, bool positions, const Array<Vertex*>& moved)

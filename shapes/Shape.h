@@ -58,6 +58,9 @@ public:
     // clear, then back to ObjectPool<Shape> when the shape came from it.
     void release() override;
 
+    // Numbers the base. The level meshes need no numbering: every step that
+    // changes them (the level build, the partial rebuild) leaves them
+    // numbered, so that an edit of the base never walks a whole level.
     void numberElements() override;
     int shapeKind() const override;
     bool isInnerShape() const override;
@@ -265,6 +268,10 @@ public:
     // After a topology edit: levels, hidden flags, fast arrays, texture
     // coordinates, symmetry links (when symmetry is on).
     void refreshAfterEdit();
+    // The normals after an edit and its refresh, as recompute(true, false,
+    // -1) gives them: the base's, and the levels' unless the refresh patched
+    // them (it placed and shaded them around the edit then).
+    void recomputeAfterRefresh();
     // After the displayed level changed: the refresh without the level update,
     // then the shade mode again (which recomputes).
     void refreshLevels();
@@ -272,7 +279,12 @@ public:
     void rebuildFastDrawArrays();
     void fillPositionArray();
     void fillNormalArray();
+    // Gives the children on the shown levels the texture coordinates and
+    // material of their base faces, where they differ from those given last
+    // (the face copies record them).
     void propagateTexCoords();
+    // The same for the listed faces alone (their coordinates changed).
+    void propagateTexCoordsOf(const Array<Face*>& faces);
     void syncSymmetryToLevels();
     // Lists in changedFaces the faces around vertices flagged Changed (mirror
     // partners included when symmetry is on) and one more ring around them.
@@ -283,6 +295,11 @@ public:
 private:
     // Shape.cpp
     bool levelMeshAt(int level, InnerShape*& mesh) const;
+    // InnerShape::recomputeForFaces on a level mesh for the listed children,
+    // reading nothing beyond them and their ring when the level has no loose
+    // elements.
+    void recomputeLevelFaces(SubdivisionLevel& record, const Array<Face*>& children, bool normals, bool positions,
+                             int shadeMode);
     // The run of children of a base face on a level; false when it has none.
     bool childFaceRun(int level, const Face* face, int& first, int& count) const;
     // Whether a face with holes has other children on level 1 than its
@@ -294,5 +311,30 @@ private:
     // displacement; true when they were.
     bool redivideFoldedHoleFaces(const Array<Face*>* list);
     bool redividing_ = false;
+    // displacementWrites + 1 when hasDisplacements last found none (0: not
+    // known); levels built or patched since start without displacement.
+    uint64_t undisplacedAt_ = 0;
+
+    // Runs around the InnerShape part of a Shape edit: the levels fall behind
+    // the base (SubdivisionLevels::levelsBehind) until the refresh after the
+    // edit, and the edit's own recomputes reach the base alone. An edit inside
+    // another (shell reverses faces) leaves them behind again for the rest
+    // of the outer one.
+    struct BaseEditScope {
+        Shape& shape;
+        explicit BaseEditScope(Shape& s) : shape(s)
+        {
+            ++s.baseEdits_;
+            s.subdivision.levelsBehind = true;
+        }
+        ~BaseEditScope()
+        {
+            if (--shape.baseEdits_ > 0)
+                shape.subdivision.levelsBehind = true;
+        }
+        BaseEditScope(const BaseEditScope&) = delete;
+        BaseEditScope& operator=(const BaseEditScope&) = delete;
+    };
+    int32_t baseEdits_ = 0;
 };
 

@@ -10,15 +10,28 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 
 namespace {
 
 constexpr uint16_t kHidden = ElementFlags::Hidden;
 
-void copyHiddenBit(Geometry* to, const Geometry* from)
+void setHiddenBit(Geometry* to, bool hidden)
 {
-    to->flags = uint16_t((to->flags & ~kHidden) | (from->flags & kHidden));
+    to->flags = uint16_t((to->flags & ~kHidden) | (hidden ? kHidden : 0));
+}
+
+// Whether a base element's children on a level lack its hidden bit, by what
+// its map entry says they were given last (LevelGiven).
+bool needsHiddenBit(uint8_t given, bool hidden)
+{
+    return !(given & LevelGiven::HiddenGiven) || ((given & LevelGiven::Hidden) != 0) != hidden;
+}
+
+void giveHiddenBit(uint8_t& given, bool hidden)
+{
+    given = uint8_t((given & ~LevelGiven::Hidden) | LevelGiven::HiddenGiven | (hidden ? LevelGiven::Hidden : 0));
 }
 
 // The propagation flag of a step down: the lower-levels option, and the base
@@ -124,6 +137,16 @@ void Shape::refreshAfterEdit()
         syncSymmetryToLevels();
 }
 
+void Shape::recomputeAfterRefresh()
+{
+    if (!subdivision.lastUpdatePatched) {
+        recompute(true, false, -1);
+        return;
+    }
+    InnerShape::recompute(true, false, effectiveShadeMode());
+    rebuildFastDrawArrays();
+}
+
 void Shape::refreshLevels()
 {
     propagateHiddenFlags();
@@ -138,16 +161,22 @@ void Shape::refreshLevels()
 
 void Shape::deleteVertices(const Array<Vertex*>& list)
 {
-    InnerShape::deleteVertices(list);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::deleteVertices(list);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 void Shape::deleteEdges(const Array<Edge*>& list)
 {
-    InnerShape::deleteEdges(list);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::deleteEdges(list);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 void Shape::deleteFaces(const Array<Face*>& list)
@@ -156,45 +185,65 @@ void Shape::deleteFaces(const Array<Face*>& list)
     Array<Vertex*> corners;
     for (int i = 0; i < list.count; ++i)
         forEachCorner(*list.data[i], [&corners](const FaceCorner& corner) { corners.append(corner.vertex); });
-    InnerShape::deleteFaces(list);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::deleteFaces(list);
+    }
     refreshAfterEdit();
     recomputeAroundFaces(Array<Face*>(), false, corners);
 }
 
 void Shape::appendPolygon(const Array<Vertex*>& list)
 {
-    InnerShape::appendPolygon(list);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::appendPolygon(list);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 void Shape::appendEdges(const Array<Vertex*>& list)
 {
-    InnerShape::appendEdges(list);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::appendEdges(list);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 bool Shape::bridgeFaces(Face* first, Face* second)
 {
-    const bool result = InnerShape::bridgeFaces(first, second);
+    bool result;
+    {
+        BaseEditScope scope(*this);
+        result = InnerShape::bridgeFaces(first, second);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
     return result;
 }
 
 bool Shape::bridgeEdges(const Array<Edge*>& list)
 {
-    const bool result = InnerShape::bridgeEdges(list);
+    bool result;
+    {
+        BaseEditScope scope(*this);
+        result = InnerShape::bridgeEdges(list);
+    }
     refreshAfterEdit();
     return result;
 }
 
 void Shape::triangulate()
 {
-    triangulateAll();
+    {
+        BaseEditScope scope(*this);
+        triangulateAll();
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 void Shape::unifyNormals()
@@ -207,7 +256,10 @@ void Shape::reorientFaces(const std::function<void()>& turn, bool rebuildAll)
     DisplacementSnapshot snapshot;
     if (hasDisplacements())
         snapshot.capture(this, true);
-    turn();
+    {
+        BaseEditScope scope(*this);
+        turn();
+    }
     if (rebuildAll) {
         subdivision.rebuildApplying(snapshot);
         return;
@@ -229,33 +281,35 @@ void Shape::propagateHiddenFlags()
 {
     if (faces.count == 0)
         return;
+    // the base's bits as they end, read once for every level
+    std::vector<char> faceHidden(size_t(faces.count));
+    std::vector<char> edgeHidden(size_t(edges.count));
+    std::vector<char> vertexHidden(size_t(vertices.count));
 
     // faces touching a hidden vertex or edge hide
     for (int i = 0; i < faces.count; ++i) {
         Face* f = faces.data[i];
-        if (f->flags & kHidden)
-            continue;
-        for (int c = 0; c < f->corners.count; ++c) {
+        for (int c = 0; c < f->corners.count && !(f->flags & kHidden); ++c) {
             const FaceCorner& corner = f->corners.data[c];
-            if ((corner.vertex && (corner.vertex->flags & kHidden)) || (corner.edge && (corner.edge->flags & kHidden))) {
+            if ((corner.vertex && (corner.vertex->flags & kHidden)) || (corner.edge && (corner.edge->flags & kHidden)))
                 f->flags |= kHidden;
-                break;
-            }
         }
+        faceHidden[size_t(i)] = (f->flags & kHidden) != 0;
     }
 
     // an edge hides with all its faces
     for (int i = 0; i < edges.count; ++i) {
         Edge* e = edges.data[i];
-        if (e->faces.count == 0)
-            continue;
-        bool allHidden = true;
-        for (int j = 0; j < e->faces.count && allHidden; ++j)
-            allHidden = (e->faces.data[j]->flags & kHidden) != 0;
-        if (allHidden)
-            e->flags |= kHidden;
-        else
-            e->flags &= uint16_t(~kHidden);
+        if (e->faces.count != 0) {
+            bool allHidden = true;
+            for (int j = 0; j < e->faces.count && allHidden; ++j)
+                allHidden = (e->faces.data[j]->flags & kHidden) != 0;
+            if (allHidden)
+                e->flags |= kHidden;
+            else
+                e->flags &= uint16_t(~kHidden);
+        }
+        edgeHidden[size_t(i)] = (e->flags & kHidden) != 0;
     }
 
     // a vertex shows while one of its edges shows
@@ -275,28 +329,55 @@ void Shape::propagateHiddenFlags()
                     v->flags |= kHidden;
         }
     }
+    for (int i = 0; i < vertices.count; ++i)
+        vertexHidden[size_t(i)] = (vertices.data[i]->flags & kHidden) != 0;
 
-    // the levels follow the base
+    // the levels follow the base, where the bit given last differs
     for (int L = 1; L <= subdivision.currentLevel; ++L) {
         InnerShape* mesh;
         if (!levelMeshAt(L, mesh))
             continue;
+        SubdivisionLevel& record = *subdivision.levels.data[L];
         for (int i = 0; i < faces.count; ++i) {
-            int first, count;
-            if (!childFaceRun(L, faces.data[i], first, count))
+            Face* f = faces.data[i];
+            const bool hidden = faceHidden[size_t(i)];
+            FaceMapEntry* entry = i < record.faceMap.count && record.faceMap.data[i].base == f ? &record.faceMap.data[i]
+                                                                                               : nullptr;
+            if (entry && !needsHiddenBit(entry->given, hidden))
                 continue;
-            for (int j = 0; j < count; ++j)
-                copyHiddenBit(mesh->faces.data[first + j], faces.data[i]);
+            int first, count;
+            if (childFaceRun(L, f, first, count))
+                for (int j = 0; j < count; ++j)
+                    setHiddenBit(mesh->faces.data[first + j], hidden);
+            if (entry)
+                giveHiddenBit(entry->given, hidden);
         }
         for (int i = 0; i < edges.count; ++i) {
+            Edge* e = edges.data[i];
+            const bool hidden = edgeHidden[size_t(i)];
+            EdgeMapEntry* entry = i < record.edgeMap.count && record.edgeMap.data[i].base == e ? &record.edgeMap.data[i]
+                                                                                               : nullptr;
+            if (entry && !needsHiddenBit(entry->given, hidden))
+                continue;
             int count;
-            Edge** children = subdivision.childEdges(edges.data[i], L, count);
+            Edge** children = subdivision.childEdges(e, L, count);
             for (int j = 0; j < count; ++j)
-                copyHiddenBit(children[j], edges.data[i]);
+                setHiddenBit(children[j], hidden);
+            if (entry)
+                giveHiddenBit(entry->given, hidden);
         }
-        for (int i = 0; i < vertices.count; ++i)
-            if (Vertex* v = subdivision.levelVertex(vertices.data[i], L))
-                copyHiddenBit(v, vertices.data[i]);
+        for (int i = 0; i < vertices.count; ++i) {
+            Vertex* v = vertices.data[i];
+            const bool hidden = vertexHidden[size_t(i)];
+            VertexMapEntry* entry =
+                i < record.vertexMap.count && record.vertexMap.data[i].base == v ? &record.vertexMap.data[i] : nullptr;
+            if (entry && !needsHiddenBit(entry->given, hidden))
+                continue;
+            if (Vertex* lv = subdivision.levelVertex(v, L))
+                setHiddenBit(lv, hidden);
+            if (entry)
+                giveHiddenBit(entry->given, hidden);
+        }
     }
 }
 
@@ -399,74 +480,160 @@ void texFromParent(const TexCorner* pc, int m, Material* material, Face** childr
     }
 }
 
+// Whether the copy holds the face's texture coordinates and material: the
+// ones its children were given last.
+bool sameTextures(const Face& face, const Face& copy)
+{
+    if (face.material != copy.material || face.corners.count != copy.corners.count ||
+        face.holes.count != copy.holes.count)
+        return false;
+    for (int h = -1; h < face.holes.count; ++h) {
+        const Face& a = h < 0 ? face : face.holes.data[h];
+        const Face& b = h < 0 ? copy : copy.holes.data[h];
+        if (a.corners.count != b.corners.count)
+            return false;
+        for (int c = 0; c < a.corners.count; ++c) {
+            const FaceCorner& p = a.corners.data[c];
+            const FaceCorner& q = b.corners.data[c];
+            if (p.u != q.u || p.v != q.v || p.w != q.w)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The copy takes the face's texture coordinates and material (its corners
+// are the face's: sameTextures compared their counts).
+void keepTextures(const Face& face, Face& copy)
+{
+    copy.material = face.material;
+    for (int h = -1; h < face.holes.count; ++h) {
+        const Face& a = h < 0 ? face : face.holes.data[h];
+        Face& b = h < 0 ? copy : copy.holes.data[h];
+        for (int c = 0; c < a.corners.count && c < b.corners.count; ++c) {
+            b.corners.data[c].u = a.corners.data[c].u;
+            b.corners.data[c].v = a.corners.data[c].v;
+            b.corners.data[c].w = a.corners.data[c].w;
+        }
+    }
+}
+
+// Gives the children of F on level L (L >= 1) its texture coordinates and
+// material: from F on level 1, from their parents on the level below above it.
+void giveTextures(const SubdivisionLevels& levels, Face* F, int L, std::vector<TexCorner>& polygon)
+{
+    if (L >= levels.levels.count)
+        return;
+    Face** children = nullptr;
+    int count = 0;
+    if (!childFaceRun(levels.levels.data[L], F, L, children, count))
+        return;
+
+    if (L > 1) {
+        // the parents are F's quads on the level below, four children each
+        Face** parents = nullptr;
+        int belowCount = 0;
+        if (!childFaceRun(levels.levels.data[L - 1], F, L - 1, parents, belowCount) || 4 * belowCount != count)
+            return;
+        for (int k = 0; k < belowCount; ++k) {
+            const Face* parent = parents[k];
+            if (parent->corners.count != 4)
+                continue;
+            polygon.clear();
+            for (int l = 0; l < 4; ++l)
+                polygon.push_back(texOf(parent->corners.data[l]));
+            texFromParent(polygon.data(), 4, parent->material, children + 4 * k);
+        }
+        return;
+    }
+
+    const int n = F->corners.count;
+    if (count == n) {
+        polygon.clear();
+        for (int l = 0; l < n; ++l)
+            polygon.push_back(texOf(F->corners.data[l]));
+        texFromParent(polygon.data(), n, F->material, children);
+        return;
+    }
+    // a face with holes, refined as cells between its contours:
+    // child l of a cell holds corner l+1 of the cell at its corner 2,
+    // each the level vertex of a contour corner of F
+    std::vector<std::pair<const Vertex*, TexCorner>> contour;
+    forEachCorner(*F, [&](const FaceCorner& c) { contour.emplace_back(levels.levelVertex(c.vertex, 1), texOf(c)); });
+    for (const auto& [s, m] : polygonRuns(children, count)) {
+        if (m < 3)
+            continue;
+        polygon.clear();
+        for (int l = 0; l < m; ++l) {
+            const Face* child = children[s + (l + m - 1) % m];
+            const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
+            TexCorner tex{0.0f, 0.0f, 0.0f};
+            for (const auto& c : contour)
+                if (c.first == at)
+                    tex = c.second;
+            polygon.push_back(tex);
+        }
+        texFromParent(polygon.data(), m, F->material, children + s);
+    }
+}
+
+// Face i gives its children on levels 1 to D its texture coordinates and
+// material, level by level, from the first level whose children lack them:
+// level 1 when they differ from what its copy records (the values given
+// last), else the first level whose map entry was not given them.
+void giveFaceTextures(Shape& shape, int i, std::vector<TexCorner>& polygon)
+{
+    SubdivisionLevels& subdivision = shape.subdivision;
+    const int D = subdivision.currentLevel;
+    Array<FaceCopy>& copies = subdivision.faceCopies;
+    const int levelCount = subdivision.levels.count;
+    Face* F = shape.faces.data[i];
+    FaceCopy* copy = i < copies.count && copies.data[i].source == F ? &copies.data[i] : nullptr;
+    const bool changed = !copy || !sameTextures(*F, copy->copy);
+    int from = changed ? 1 : D + 1;
+    for (int L = 1; L <= D && L < from; ++L) {
+        const SubdivisionLevel* record = L < levelCount ? subdivision.levels.data[L] : nullptr;
+        if (!record || i >= record->faceMap.count || record->faceMap.data[i].base != F ||
+            !(record->faceMap.data[i].given & LevelGiven::TexturesGiven))
+            from = L;
+    }
+    for (int L = from; L <= D; ++L)
+        giveTextures(subdivision, F, L, polygon);
+    // the entries record the values given; above D they are stale now
+    for (int L = 1; L < levelCount; ++L) {
+        SubdivisionLevel* record = subdivision.levels.data[L];
+        if (i >= record->faceMap.count || record->faceMap.data[i].base != F)
+            continue;
+        uint8_t& given = record->faceMap.data[i].given;
+        if (L <= D && copy)
+            given |= LevelGiven::TexturesGiven;
+        else if (changed)
+            given &= uint8_t(~LevelGiven::TexturesGiven);
+    }
+    if (changed && copy)
+        keepTextures(*F, copy->copy);
+}
+
 } // namespace
 
 void Shape::propagateTexCoords()
 {
-    const int D = subdivision.currentLevel;
-    if (faces.count == 0 || D == 0)
+    if (faces.count == 0 || subdivision.currentLevel == 0)
         return;
-
     std::vector<TexCorner> polygon;
-    for (int i = 0; i < faces.count; ++i) {
-        Face* F = faces.data[i];
-        for (int L = 1; L <= D; ++L) {
-            InnerShape* mesh;
-            int first, count;
-            if (!levelMeshAt(L, mesh) || !childFaceRun(L, F, first, count))
-                continue;
-            Face** children = mesh->faces.data + first;
+    for (int i = 0; i < faces.count; ++i)
+        giveFaceTextures(*this, i, polygon);
+}
 
-            if (L > 1) {
-                // the parents are F's quads on the level below, four children each
-                InnerShape* below;
-                int belowFirst, belowCount;
-                if (!levelMeshAt(L - 1, below) || !childFaceRun(L - 1, F, belowFirst, belowCount) ||
-                    4 * belowCount != count)
-                    continue;
-                for (int k = 0; k < belowCount; ++k) {
-                    const Face* parent = below->faces.data[belowFirst + k];
-                    if (parent->corners.count != 4)
-                        continue;
-                    polygon.clear();
-                    for (int l = 0; l < 4; ++l)
-                        polygon.push_back(texOf(parent->corners.data[l]));
-                    texFromParent(polygon.data(), 4, parent->material, children + 4 * k);
-                }
-                continue;
-            }
-
-            const int n = F->corners.count;
-            if (count == n) {
-                polygon.clear();
-                for (int l = 0; l < n; ++l)
-                    polygon.push_back(texOf(F->corners.data[l]));
-                texFromParent(polygon.data(), n, F->material, children);
-                continue;
-            }
-            // a face with holes, refined as cells between its contours:
-            // child l of a cell holds corner l+1 of the cell at its corner 2,
-            // each the level vertex of a contour corner of F
-            std::vector<std::pair<const Vertex*, TexCorner>> contour;
-            forEachCorner(*F, [&](const FaceCorner& c) {
-                contour.emplace_back(subdivision.levelVertex(c.vertex, 1), texOf(c));
-            });
-            for (const auto& [s, m] : polygonRuns(children, count)) {
-                if (m < 3)
-                    continue;
-                polygon.clear();
-                for (int l = 0; l < m; ++l) {
-                    const Face* child = children[s + (l + m - 1) % m];
-                    const Vertex* at = child->corners.count == 4 ? child->corners.data[2].vertex : nullptr;
-                    TexCorner tex{0.0f, 0.0f, 0.0f};
-                    for (const auto& c : contour)
-                        if (c.first == at)
-                            tex = c.second;
-                    polygon.push_back(tex);
-                }
-                texFromParent(polygon.data(), m, F->material, children + s);
-            }
-        }
+void Shape::propagateTexCoordsOf(const Array<Face*>& list)
+{
+    if (faces.count == 0 || subdivision.currentLevel == 0)
+        return;
+    std::vector<TexCorner> polygon;
+    for (int k = 0; k < list.count; ++k) {
+        const int i = list.data[k]->index;
+        if (i >= 0 && i < faces.count && faces.data[i] == list.data[k])
+            giveFaceTextures(*this, i, polygon);
     }
 }
 

@@ -114,7 +114,10 @@ void Shape::combineShapes(const Array<Shape*>& shapes)
         }
         shape->key = 1;
     }
-    combineMeshes(sources);
+    {
+        BaseEditScope scope(*this);
+        combineMeshes(sources);
+    }
     for (int32_t i = 0; i < copies.count; ++i)
         copies.data[i]->release();
     refreshAfterEdit();

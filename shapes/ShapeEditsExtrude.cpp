@@ -27,14 +27,20 @@ void addTo(TransformSet* set, Shape* shape)
 
 void Shape::extrudeEdges(const Array<Edge*>& list, Array<Edge*>& newCapEdges, int unused)
 {
-    InnerShape::extrudeEdges(list, newCapEdges, unused);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::extrudeEdges(list, newCapEdges, unused);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 void Shape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* set)
 {
-    InnerShape::extrudeFacesTogether(list, set);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::extrudeFacesTogether(list, set);
+    }
     refreshAfterEdit();
     addTo(set, this);
     recomputeAroundFaces(list);
@@ -42,7 +48,10 @@ void Shape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* set)
 
 void Shape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* set)
 {
-    InnerShape::extrudeFacesSeparately(list, set);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::extrudeFacesSeparately(list, set);
+    }
     addTo(set, this);
     refreshAfterEdit();
     recomputeAroundFaces(list);
@@ -50,14 +59,21 @@ void Shape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* set)
 
 void Shape::breakVertices(const Array<Vertex*>& list)
 {
-    InnerShape::breakVertices(list);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::breakVertices(list);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 bool Shape::shell(TransformSet* set)
 {
-    const bool made = InnerShape::shell(set);
+    bool made;
+    {
+        BaseEditScope scope(*this);
+        made = InnerShape::shell(set);
+    }
     refreshAfterEdit();
     addTo(set, this);
     return made;
@@ -65,7 +81,11 @@ bool Shape::shell(TransformSet* set)
 
 bool Shape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
 {
-    const bool made = InnerShape::bevelEdges(list, set);
+    bool made;
+    {
+        BaseEditScope scope(*this);
+        made = InnerShape::bevelEdges(list, set);
+    }
     refreshAfterEdit();
     // the bevel flags the vertices of its skin changed
     collectChangedFaces();
@@ -76,7 +96,11 @@ bool Shape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
 
 bool Shape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
 {
-    const bool made = InnerShape::bevelVertices(list, set);
+    bool made;
+    {
+        BaseEditScope scope(*this);
+        made = InnerShape::bevelVertices(list, set);
+    }
     refreshAfterEdit();
     collectChangedFaces();
     addTo(set, this);

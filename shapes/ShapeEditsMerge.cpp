@@ -8,18 +8,33 @@
 #include "mesh/edit/Boolean.h"
 #include "shapes/Shape.h"
 
+// Both edits move the vertices they keep, the corners of the faces they
+// change. The refresh patches the levels under those faces alone, but a
+// moved vertex shapes the levels two rings of faces around it: they are
+// placed and shaded there.
+
 void Shape::mergeEdgesAndFaces(const Array<Edge*>& edgeList, const Array<Face*>& faceList)
 {
-    InnerShape::mergeEdgesAndFaces(edgeList, faceList);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::mergeEdgesAndFaces(edgeList, faceList);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
+    if (subdivision.lastUpdatePatched)
+        recomputeAroundFaces(subdivision.patchedFaces, true);
 }
 
 void Shape::mergeVertices(const Array<Vertex*>& list, float tolerance)
 {
-    weldVertices(list, tolerance);
+    {
+        BaseEditScope scope(*this);
+        weldVertices(list, tolerance);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
+    if (subdivision.lastUpdatePatched)
+        recomputeAroundFaces(subdivision.patchedFaces, true);
 }
 
 Shape* Shape::booleanOfShapes(const Array<Shape*>& selected, int operation, const char** message)

@@ -6,25 +6,37 @@
 
 void Shape::splitFaceByLoop(const Array<Vertex*>& loop, Face* face)
 {
-    InnerShape::splitFaceByLoop(loop, face);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::splitFaceByLoop(loop, face);
+    }
     refreshAfterEdit();
 }
 
 void Shape::sliceByQuad(Vertex* q0, Vertex* q1, Vertex* q2, Vertex* q3)
 {
-    InnerShape::sliceByQuad(q0, q1, q2, q3);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::sliceByQuad(q0, q1, q2, q3);
+    }
     refreshAfterEdit();
 }
 
 void Shape::addPointsOnEdge(Edge* edge, const Array<Vertex*>& points)
 {
-    InnerShape::addPointsOnEdge(edge, points);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::addPointsOnEdge(edge, points);
+    }
     refreshAfterEdit();
 }
 
 void Shape::splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Face*>* newFaces)
 {
-    InnerShape::splitEdgeRing(faces, set, newFaces);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::splitEdgeRing(faces, set, newFaces);
+    }
     refreshAfterEdit();
     if (set)
         set->addShape(this);
@@ -32,21 +44,31 @@ void Shape::splitEdgeRing(const Array<Face*>& faces, TransformSet* set, Array<Fa
 
 bool Shape::spinEdge(Edge* edge, bool spinMirror)
 {
-    const bool result = InnerShape::spinEdge(edge, spinMirror);
+    bool result;
+    {
+        BaseEditScope scope(*this);
+        result = InnerShape::spinEdge(edge, spinMirror);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
     return result;
 }
 
 void Shape::cutEdges(const Array<Edge*>& edges, Array<Edge*>* newEdges, int sections)
 {
-    InnerShape::cutEdges(edges, newEdges, sections);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::cutEdges(edges, newEdges, sections);
+    }
     refreshAfterEdit();
-    recompute(true, false, -1);
+    recomputeAfterRefresh();
 }
 
 void Shape::cutVertices(const Array<Vertex*>& vertices)
 {
-    InnerShape::cutVertices(vertices);
+    {
+        BaseEditScope scope(*this);
+        InnerShape::cutVertices(vertices);
+    }
     refreshAfterEdit();
 }

@@ -318,6 +318,7 @@ void SubdivisionLevels::destroyLevelsAbove(int keep)
 
 void SubdivisionLevels::clear()
 {
+    levelsBehind = false;
     destroyLevelsAbove(0);
     levels.clear();
     if (base)
@@ -335,6 +336,8 @@ void SubdivisionLevels::tearDown()
     }
     levels.clear();
     faceCopies.clear();
+    patchedFaces.clear();
+    lastUpdatePatched = false;
     currentLevel = 0;
     evaluationPositions = std::vector<float>();
     tableBase = std::vector<Vertex*>();
@@ -492,6 +495,7 @@ struct SubdivisionLevels::LevelBuild {
     int V = 0;
     int E = 0;
     int F = 0;
+    bool loose = false; // an edge without faces or a vertex without edges
     Vertex* const* sv = nullptr;
     Edge* const* se = nullptr;
     Face* const* sf = nullptr;
@@ -770,6 +774,12 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         if (e->faces.count == 0) {
             first->flags |= ElementFlags::Border;
             second->flags |= ElementFlags::Border;
+            b.loose = true;
+        }
+        // the halves of a base edge (not of a cell's diagonal) and of its children
+        if (b.fromBase ? k < b.M->edges.count : (e->flags & kBaseEdgeChild) != 0) {
+            first->flags |= kBaseEdgeChild;
+            second->flags |= kBaseEdgeChild;
         }
         if (e->key >= 0 && e->key < edgeMapCount)
             edgeMap[e->key].firstChild = first;
@@ -789,6 +799,7 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
     for (int i = 0; i < V; ++i) {
         if (b.valence[size_t(i)] < 2 || b.fixedVertex[size_t(i)])
             fixStencil(b.vertexPoint[size_t(i)], sv[i]);
+        b.loose = b.loose || b.valence[size_t(i)] == 0;
         sv[i]->mark = 0;
     }
     for (int k = 0; k < E; ++k) {
@@ -878,6 +889,7 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
         if (bits & ElementFlags::Crease)
             b.record->creasedEdges += 2;
     }
+    b.record->looseElements = b.loose;
     mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
 }
 
@@ -894,15 +906,25 @@ void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
     }
     if (b.fromBase)
         tableBase.assign(b.sv, b.sv + b.V);
-    std::vector<float>& positions = evaluationPositions;
-    if (positions.size() < 3 * size_t(b.V + mesh->vertices.count))
-        positions.resize(3 * size_t(b.V + mesh->vertices.count));
-    for (int i = 0; i < b.V; ++i) {
-        positions[3 * size_t(i)] = b.sv[i]->x;
-        positions[3 * size_t(i) + 1] = b.sv[i]->y;
-        positions[3 * size_t(i) + 2] = b.sv[i]->z;
+    // the source's and the new level's places go where evaluateLevels keeps
+    // them (the base, then each level in turn), so that the first evaluation
+    // after the build finds its array grown and touched
+    size_t first = 0;
+    if (!b.fromBase && base && owner) {
+        first = 3 * size_t(owner->vertices.count);
+        for (int L = 1; L < levels.count && levels.data[L]->mesh != b.M; ++L)
+            first += 3 * size_t(levelMesh(L)->vertices.count);
     }
-    table.evaluate(positions.data(), mesh->vertices.data);
+    std::vector<float>& positions = evaluationPositions;
+    if (positions.size() < first + 3 * size_t(b.V + mesh->vertices.count))
+        positions.resize(first + 3 * size_t(b.V + mesh->vertices.count));
+    float* at = positions.data() + first;
+    for (int i = 0; i < b.V; ++i) {
+        at[3 * size_t(i)] = b.sv[i]->x;
+        at[3 * size_t(i) + 1] = b.sv[i]->y;
+        at[3 * size_t(i) + 2] = b.sv[i]->z;
+    }
+    table.evaluate(at, mesh->vertices.data);
     if (normals)
         mesh->recompute(true, false, -1);
 }
@@ -1112,6 +1134,9 @@ void SubdivisionLevels::buildFaceStencils(Face* parent, Face** children)
 
 void SubdivisionLevels::updateAfterEdit()
 {
+    levelsBehind = false;
+    lastUpdatePatched = false;
+    patchedFaces.clear();
     if (!base || !owner)
         return;
 
@@ -1156,6 +1181,7 @@ void SubdivisionLevels::computeLevelNormals()
 
 void SubdivisionLevels::rebuildFull()
 {
+    levelsBehind = false;
     if (!base || !owner)
         return;
     const int d = currentLevel;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -23,22 +24,35 @@ struct FaceCopy {
     Face copy;
 };
 
+// What the refresh steps last gave a base element's children on one level
+// (the `given` field of the map entries): its hidden bit (HiddenGiven, with
+// the value in Hidden), and for a face its texture coordinates and material
+// (TexturesGiven; the values given are those of the face copy). A fresh
+// entry has none, so the next refresh gives them; an entry moves with its
+// children when the partial rebuild reorders the maps.
+namespace LevelGiven {
+enum : uint8_t { HiddenGiven = 0x1, Hidden = 0x2, TexturesGiven = 0x4 };
+}
+
 struct FaceMapEntry {
     Face* base = nullptr;
     Face* firstChild = nullptr; // first of cornerCount * 4^(L-1) consecutive children
     // The face's children on level 1: its corner count, or for a face with
     // holes the corner count of its cells (see HoleCells).
     int32_t cornerCount = 0;
+    uint8_t given = 0; // LevelGiven bits
 };
 
 struct EdgeMapEntry {
     Edge* base = nullptr;
     Edge* firstChild = nullptr; // first of 2^L consecutive children
+    uint8_t given = 0;
 };
 
 struct VertexMapEntry {
     Vertex* base = nullptr;
     Vertex* levelVertex = nullptr;
+    uint8_t given = 0;
 };
 
 // The stencils of one level as flat arrays, for evaluating every position of
@@ -92,6 +106,12 @@ struct SubdivisionLevel {
     // Edges of the mesh with the crease flag, kept by the build and the
     // partial rebuild so that no one scans the mesh for them.
     int32_t creasedEdges = 0;
+    // Whether the mesh has an edge without faces or a vertex on no face (the
+    // children of wire edges and lone vertices of the base), set by the
+    // build; the partial rebuild runs only on levels without them. Without
+    // them the corners of a level's faces are all its vertices, and a
+    // recompute of listed faces reads nothing else.
+    bool looseElements = false;
 
     SubdivisionLevel() = default;
     SubdivisionLevel(const SubdivisionLevel&) = delete;
@@ -101,6 +121,11 @@ struct SubdivisionLevel {
 };
 
 constexpr float kUntouchedDisplacement = 100000.0f;
+
+// The level edges that are children of a base edge (the runs that edgeMap
+// names) carry this bit, which ElementFlags leaves without meaning: the
+// partial rebuild moves them only by whole runs.
+constexpr uint16_t kBaseEdgeChild = 0x10;
 
 // Every displacement vector of a shape's levels filed by base face, taken
 // before an operation that rebuilds levels and applied again after it.
@@ -152,6 +177,17 @@ struct LevelPatchLists {
     Shape* patchShape = nullptr;
     Array<Edge*> seamEdges;      // the patch's children of seam edges, all levels
     Array<Vertex*> seamVertices; // both ends of each of them
+    // Corners of affected faces with a face outside the affected ones, each
+    // once: their level vertices keep their stencils and flags.
+    Array<Vertex*> outsideCorners;
+    // Where the edges of the affected faces stand in the level maps before
+    // they are put in base order (the base order of the last build or update).
+    std::unordered_map<const Edge*, int32_t> oldEdgePositions;
+    // Per level (entry k), where the removal left the face and edge arrays
+    // empty (null): child runs as (first, count), and edge positions. The
+    // stage after the merge closes them.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> faceHoles;
+    std::vector<std::vector<int32_t>> edgeHoles;
     // Entries of every level map before the patch's were appended: the base
     // elements at the last build, in their order then.
     int32_t mappedFaces = 0;
@@ -399,6 +435,16 @@ public:
     void updateAfterEdit();
     // Whether updateAfterEdit patches the levels (on) or rebuilds them whole.
     static bool partialRebuildEnabled;
+    // Set while an edit of the base runs whose refresh is still to come: the
+    // levels do not match the base, and the shape's recomputes leave them
+    // alone. Whatever brings them in step again clears it (updateAfterEdit,
+    // the whole rebuilds, clear).
+    bool levelsBehind = false;
+    // Whether the last updateAfterEdit patched the levels: their places and
+    // normals are then up to date around the edit and unchanged elsewhere.
+    bool lastUpdatePatched = false;
+    // The base faces that patch gave new children (changed and new faces).
+    Array<Face*> patchedFaces;
     // Rebuilds every level from the base keeping the level count, the
     // displayed level and the displacement of every face whose corners stayed.
     void rebuildKeepingDisplacements();
@@ -425,6 +471,7 @@ private:
     // the caller must rebuild everything instead.
     bool rebuildPartially();
     void buildPatchLevels(LevelPatchLists& lists);
+    void closeHoles(LevelPatchLists& lists);
     void refreshLevelMaps(LevelPatchLists& lists);
     void disposePatch(LevelPatchLists& lists);
     void refillFaceCopies();

@@ -278,6 +278,8 @@ void TransformSet::updateDependents()
             Shape* shape = affectedShapes.data[k];
             const Array<Face*>* own = texCoordFacesOf(shape);
             shape->mapTexCoordsOfNewFaces(own ? *own : newFaces);
+            // the shown levels take the new faces' coordinates
+            shape->propagateTexCoordsOf(own ? *own : newFaces);
         }
     }
 

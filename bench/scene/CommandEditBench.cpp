@@ -3,7 +3,8 @@
 // no window: the case, its undo records, the level refresh and the managers'
 // notifications, against the full rebuild of the same shape's levels. Each
 // runs on the plain shape and on a sculpted copy (every level-3 vertex
-// displaced).
+// displaced). The move is "Move Selection Up" on a 10 x 10 block of faces:
+// its undo record, the move and the recompute of the levels around it.
 
 #include <cstdlib>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
+#include "shapes/TransformSet.h"
 #include "scene/UndoStack.h"
 #include "shapes/Shape.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
@@ -30,7 +32,7 @@ namespace {
 
 const int kSide = std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 99846 quads
 constexpr int kLevel = 3;
-constexpr int kExtrude = 37, kBevel = 39, kDelete = 10, kUndo = 68;
+constexpr int kExtrude = 37, kBevel = 39, kDelete = 10, kUndo = 68, kMoveUp = 5;
 
 // A started scene with the option table holding the cube-sphere at level 3,
 // sculpted or not.
@@ -87,7 +89,7 @@ EditScene& editScene(bool sculpted)
     return *current;
 }
 
-enum class Edit { Extrude, Bevel, Delete };
+enum class Edit { Extrude, Bevel, Delete, Move };
 
 // The selection of the edit, somewhere on the shape: one face, one edge or
 // a 10 x 10 block of faces of one side's grid.
@@ -107,7 +109,8 @@ void selectFor(EditScene& f, Edit edit, unsigned& next)
         list.append(shape.faces[at]->corners[0].edge);
         f.select(SelectionMode::Edge, list);
         break;
-    case Edit::Delete: {
+    case Edit::Delete:
+    case Edit::Move: {
         const int side = at / cells;
         const int row = (at % cells) / kSide % (kSide - 10);
         const int column = at % kSide % (kSide - 10);
@@ -121,11 +124,15 @@ void selectFor(EditScene& f, Edit edit, unsigned& next)
 }
 
 // The command with its tools ended (the value manipulators keep their
-// default amount).
-void runEdit(EditScene& f, Edit edit)
+// default amount); false when a move left the selection where it was.
+bool runEdit(EditScene& f, Edit edit)
 {
-    f.run(edit == Edit::Extrude ? kExtrude : edit == Edit::Bevel ? kBevel : kDelete);
+    const Array<Vertex*>& moved = f.scene->toolManager->transformSet->vertices;
+    const Point3D before = moved.count > 0 ? Point3D(*moved[0]) : Point3D();
+    const int comID[] = {kExtrude, kBevel, kDelete, kMoveUp};
+    f.run(comID[int(edit)]);
     f.scene->toolManager->endTools();
+    return edit != Edit::Move || (moved.count > 0 && moved[0]->y != before.y);
 }
 
 // Times the edit (undone outside the timing) or its Undo (the edit made
@@ -137,16 +144,21 @@ void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo
     for (auto _ : state) {
         state.PauseTiming();
         selectFor(f, edit, next);
+        bool done = false;
         if (timeUndo) {
-            runEdit(f, edit);
+            done = runEdit(f, edit);
             state.ResumeTiming();
             f.run(kUndo);
         } else {
             state.ResumeTiming();
-            runEdit(f, edit);
+            done = runEdit(f, edit);
             state.PauseTiming();
             f.run(kUndo);
             state.ResumeTiming();
+        }
+        if (!done) {
+            state.SkipWithError("the move moved nothing");
+            return;
         }
     }
     state.counters["base faces"] = f.shape->faces.count;
@@ -167,6 +179,8 @@ void BM_BevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, false, fa
 void BM_UndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, false, true); }
 void BM_DeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, false, false); }
 void BM_UndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, false, true); }
+void BM_MoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, false, false); }
+void BM_UndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, false, true); }
 void BM_FullLevelRebuild(benchmark::State& s) { fullRebuild(s, false); }
 
 void BM_SculptedExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, true, false); }
@@ -175,6 +189,8 @@ void BM_SculptedBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, t
 void BM_SculptedUndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, true, true); }
 void BM_SculptedDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, true, false); }
 void BM_SculptedUndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, true, true); }
+void BM_SculptedMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, true, false); }
+void BM_SculptedUndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, true, true); }
 void BM_SculptedFullLevelRebuild(benchmark::State& s) { fullRebuild(s, true); }
 
 } // namespace
@@ -188,10 +204,14 @@ BENCHMARK(BM_BevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedUndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedUndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedUndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SculptedUndoMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedFullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);

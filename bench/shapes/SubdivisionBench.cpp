@@ -4,11 +4,21 @@
 // moved, and the resident memory the levels take. Each pair checks first that
 // both give the same level-3 positions.
 //
-// Equal terms: the allocator keeps its default settings on both sides; the
-// peers run alternating, in rounds; the build is timed from a prepared base
-// on both sides (Zarn's shape with its edges, OpenSubdiv's base topology) and
-// again with the base topology made inside the timing on both sides; the
-// memory of each side is measured in a fresh process of its own.
+// Equal terms: the allocator has the same settings on both sides (the
+// defaults, or whatever GLIBC_TUNABLES sets for the process: scripts/bench.sh
+// with ZARN_BENCH_MALLOC=nommap turns mmap and trimming off); the peers run
+// alternating, in rounds; the build is timed from a prepared base on both
+// sides (Zarn's shape with its edges, OpenSubdiv's base topology) and again
+// with the base topology made inside the timing on both sides; the memory of
+// each side is measured in a fresh process of its own.
+//
+// What each side builds: OpenSubdiv refines the topology of every level
+// uniformly (full topology on the last level too) and interpolates the
+// positions level by level with Far::PrimvarRefiner. Zarn builds its level
+// meshes with their stencils, maps and face copies, and places every level
+// vertex; neither side computes normals. A re-evaluation moves the base and
+// interpolates again (OpenSubdiv) or sweeps the stencils again and writes the
+// positions back into the level vertices (Zarn).
 
 #include <algorithm>
 #include <array>
@@ -108,7 +118,7 @@ void buildZarnLevels(Shape& shape)
 {
     shape.subdivision.clear();
     for (int L = 0; L < kLevels; ++L)
-        shape.subdivision.subdivide();
+        shape.subdivision.subdivide(false);
 }
 
 using Position = zarn::bench::OsdPosition;
@@ -336,6 +346,29 @@ void BM_ZarnReevaluate(benchmark::State& state)
     }
 }
 
+// The first evaluation after a build of a fresh shape, timed alone (the
+// build paused): what a drag's first step costs on freshly built levels.
+void BM_ZarnFirstEvaluate(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShapePtr shape = makeShape(meshOfSize(n));
+        buildZarnLevels(*shape);
+        for (int i = 0; i < shape->vertices.count; ++i)
+            shape->vertices.data[i]->y *= 1.01f;
+        state.ResumeTiming();
+        const int placed = shape->subdivision.evaluateLevels(kLevels);
+        state.PauseTiming();
+        shape.reset();
+        state.ResumeTiming();
+        if (placed != kLevels) {
+            state.SkipWithError("a level has no stencil table");
+            return;
+        }
+    }
+}
+
 void BM_OsdReevaluate(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -460,6 +493,7 @@ const bool registered = [] {
     registerPair<Fn>("BM_ZarnBuild", BM_ZarnBuild, "BM_OsdBuild", BM_OsdBuild);
     registerPair<Fn>("BM_ZarnBuildWithBase", BM_ZarnBuildWithBase, "BM_OsdBuildWithBase", BM_OsdBuildWithBase);
     registerPair<Fn>("BM_ZarnReevaluate", BM_ZarnReevaluate, "BM_OsdReevaluate", BM_OsdReevaluate);
+    registerPair<Fn>("BM_ZarnFirstEvaluate", BM_ZarnFirstEvaluate, "BM_ZarnReevaluate", BM_ZarnReevaluate);
     return true;
 }();
 

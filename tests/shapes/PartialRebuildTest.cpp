@@ -292,6 +292,89 @@ bool sharesVertex(const Face* a, const Face* b)
 
 } // namespace
 
+namespace {
+
+// Every level vertex's place and normal, levels 1 to the displayed one.
+std::vector<std::pair<Point3D, Point3D>> placesAndNormals(Shape& s)
+{
+    std::vector<std::pair<Point3D, Point3D>> out;
+    for (int L = 1; L <= s.subdivision.currentLevel; ++L) {
+        const InnerShape* mesh = s.subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            const Vertex* v = mesh->vertices.data[i];
+            out.emplace_back(Point3D(v->x, v->y, v->z), Point3D(v->normal.x, v->normal.y, v->normal.z));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The Shape edits refresh their levels around what they change; what they
+// leave must be what placing and shading every level whole gives.
+TEST(PartialRebuild, EditsLeaveTheLevelsPlacedAndShadedAsAWholeRecompute)
+{
+    PartialSwitch on(true);
+    using Run = std::function<void(Shape&, std::mt19937&)>;
+    const std::pair<const char*, Run> edits[] = {
+        {"extrude", [](Shape& s, std::mt19937& rng) { runEdit(s, Edit::Extrude, rng); }},
+        {"bevel", [](Shape& s, std::mt19937& rng) { runEdit(s, Edit::Bevel, rng); }},
+        {"cut", [](Shape& s, std::mt19937& rng) { runEdit(s, Edit::Split, rng); }},
+        {"delete faces", [](Shape& s, std::mt19937& rng) { runEdit(s, Edit::Delete, rng); }},
+        {"weld",
+         [](Shape& s, std::mt19937& rng) {
+             Edge* e = randomEdge(s, rng, true);
+             Array<Vertex*> pair;
+             pair.append(e->start);
+             pair.append(e->end);
+             s.mergeVertices(pair, 0.0f);
+         }},
+        {"delete edge",
+         [](Shape& s, std::mt19937& rng) {
+             Array<Edge*> edges;
+             edges.append(randomEdge(s, rng, true));
+             s.deleteEdges(edges);
+         }},
+        {"collapse edge",
+         [](Shape& s, std::mt19937& rng) {
+             Array<Edge*> edges;
+             edges.append(randomEdge(s, rng, true));
+             s.mergeEdgesAndFaces(edges, Array<Face*>());
+         }},
+    };
+    unsigned seed = 500;
+    for (Base base : {Base::ClosedSphere, Base::OpenGrid, Base::OpenBox})
+        for (int level = 1; level <= 3; ++level)
+            for (const auto& [name, run] : edits) {
+                SCOPED_TRACE(testing::Message() << "base " << int(base) << ", level " << level << ", " << name);
+                std::mt19937 rng(++seed);
+                ShapePtr s = makeBase(base);
+                s->setSubdivisionLevel(level);
+                run(*s, rng);
+                const auto left = placesAndNormals(*s);
+                s->recompute(true, true, -1);
+                const auto whole = placesAndNormals(*s);
+                ASSERT_EQ(left.size(), whole.size());
+                int wrong = 0;
+                for (size_t i = 0; i < whole.size() && wrong == 0; ++i) {
+                    const Point3D& p = left[i].first;
+                    const Point3D& q = whole[i].first;
+                    const Point3D& n = left[i].second;
+                    const Point3D& m = whole[i].second;
+                    const bool same = std::abs(p.x - q.x) < 1e-5f && std::abs(p.y - q.y) < 1e-5f &&
+                                      std::abs(p.z - q.z) < 1e-5f && std::abs(n.x - m.x) < 1e-4f &&
+                                      std::abs(n.y - m.y) < 1e-4f && std::abs(n.z - m.z) < 1e-4f;
+                    if (!same) {
+                        ++wrong;
+                        ADD_FAILURE() << "level vertex " << i << " at (" << p.x << ", " << p.y << ", " << p.z
+                                      << ") normal (" << n.x << ", " << n.y << ", " << n.z << "), whole ("
+                                      << q.x << ", " << q.y << ", " << q.z << ") normal (" << m.x << ", " << m.y
+                                      << ", " << m.z << ")";
+                    }
+                }
+            }
+}
+
 TEST(PartialRebuild, DisplacementUnderUntouchedFacesIsKeptExactly)
 {
     PartialSwitch on(true);
@@ -518,6 +601,14 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         b.finish();
         return s;
     };
+    // a 3 x 3 grid whose middle face is wound against its neighbours
+    auto gridWithReversedFace = [] {
+        ShapePtr s = makeGrid(3, 3);
+        Array<Face*> middle;
+        middle.append(s->faces.data[4]);
+        s->reverseFaces(middle);
+        return s;
+    };
     struct Case {
         const char* name;
         std::function<ShapePtr()> build;
@@ -573,6 +664,9 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         {"fins: a face under a fin deleted", gridWithFins, deleteFace(4)},
         {"fins: the glued face deleted", gridWithFins, deleteFace(11)},
         {"fins: a corner face extruded", gridWithFins, extrudeFace(0)},
+        {"reversed face: a neighbour deleted", gridWithReversedFace, deleteFace(1)},
+        {"reversed face: a neighbour extruded", gridWithReversedFace, extrudeFace(3)},
+        {"reversed face: a corner face extruded", gridWithReversedFace, extrudeFace(0)},
     };
     for (const Case& c : cases)
         for (int level = 1; level <= 3; ++level) {

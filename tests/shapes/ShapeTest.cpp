@@ -344,6 +344,25 @@ TEST(Shape, PropagateHiddenFlags)
     }
     expectHiddenFlagsFollowTheBase(*grid);
 
+    // the levels follow when the base shows again, and a cached level
+    // follows when it is shown again (the refresh gives each level the bits
+    // that changed since it last gave them)
+    for (int i = 0; i < grid->faces.count; ++i)
+        grid->faces.data[i]->flags &= uint16_t(~H);
+    for (int k = 0; k < grid->edges.count; ++k)
+        grid->edges.data[k]->flags &= uint16_t(~H);
+    grid->vertices.data[5]->flags &= uint16_t(~H);
+    grid->unsubdivide();
+    grid->propagateHiddenFlags();
+    expectHiddenFlagsFollowTheBase(*grid);
+    grid->faces.data[0]->flags |= H;
+    grid->propagateHiddenFlags();
+    grid->subdivide();
+    ASSERT_EQ(grid->subdivision.currentLevel, 2);
+    expectHiddenFlagsFollowTheBase(*grid);
+    EXPECT_TRUE(grid->vertices.data[0]->flags & H);
+    EXPECT_FALSE(grid->vertices.data[5]->flags & H);
+
     // a shape without faces is left alone
     ShapePtr chain = newShape();
     MeshBuilder b(*chain);

@@ -134,6 +134,10 @@ namespace zarn::test {
 ::testing::AssertionResult sameLevelsAsFreshBuild(const Shape& shape)
 {
     const int top = shape.subdivision.levelCount() - 1;
+    // the refresh gives the shown levels' children the hidden bits, materials
+    // and texture coordinates of their base elements
+    const int shown = shape.subdivision.currentLevel;
+    auto hiddenBit = [](const Geometry* g) { return (g->flags & ElementFlags::Hidden) != 0; };
     OwnedShape fresh(new (ObjectPool<Shape>::allocate()) Shape(shape));
     copySymmetry(shape, *fresh);
     fresh->setSubdivisionLevel(top);
@@ -166,9 +170,17 @@ namespace zarn::test {
                 if (fa->corners.count != fb->corners.count)
                     return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
                                                          << " corner counts differ";
+                if (L <= shown && (fa->material != fb->material || hiddenBit(fa) != hiddenBit(shape.faces.data[i])))
+                    return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
+                                                         << " has not the face's material or hidden bit";
                 for (int c = 0; c < fa->corners.count; ++c) {
                     const FaceCorner& ca = fa->corners.data[c];
                     const FaceCorner& cb = fb->corners.data[c];
+                    if (L <= shown && (ca.u != cb.u || ca.v != cb.v || ca.w != cb.w))
+                        return ::testing::AssertionFailure()
+                               << "level " << L << ": base face " << i << " child " << j << " corner " << c
+                               << " has texture coordinates (" << ca.u << ", " << ca.v << ", " << ca.w
+                               << "), fresh (" << cb.u << ", " << cb.v << ", " << cb.w << ")";
                     ::testing::AssertionResult same = sameVertex(ca.vertex, cb.vertex, L < top);
                     if (!same)
                         return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child "
@@ -185,12 +197,16 @@ namespace zarn::test {
             for (int j = 0; pa && pb && j < (1 << L); ++j) {
                 const Edge* ea = a.edges.data[pa->index + j];
                 const Edge* eb = b.edges.data[pb->index + j];
-                if ((ea->flags & kEdgeBits) != (eb->flags & kEdgeBits) || !samePlace(ea->end, eb->end))
+                if ((ea->flags & kEdgeBits) != (eb->flags & kEdgeBits) || !samePlace(ea->end, eb->end) ||
+                    (L <= shown && hiddenBit(ea) != hiddenBit(shape.edges.data[k])))
                     return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of base edge " << k
                                                          << " differs from a fresh build";
             }
         }
         for (int i = 0; i < shape.vertices.count; ++i) {
+            if (L <= shown && hiddenBit(mine->vertexMap.data[i].levelVertex) != hiddenBit(shape.vertices.data[i]))
+                return ::testing::AssertionFailure() << "level " << L << ": vertex point of base vertex " << i
+                                                     << " has not its hidden bit";
             ::testing::AssertionResult same =
                 sameVertex(mine->vertexMap.data[i].levelVertex, theirs->vertexMap.data[i].levelVertex, L < top);
             if (!same)
@@ -297,6 +313,17 @@ public:
         if (sequence.symmetry) {
             shape_->display |= DisplayFlags::Symmetry;
             shape_->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
+        }
+        // texture coordinates that differ corner by corner, for the levels
+        // to carry through the edits
+        for (int i = 0; i < shape_->faces.count; ++i) {
+            Face* f = shape_->faces.data[i];
+            for (int c = 0; c < f->corners.count; ++c) {
+                FaceCorner& corner = f->corners.data[c];
+                corner.u = corner.vertex->x + 0.25f * float(c);
+                corner.v = corner.vertex->y;
+                corner.w = corner.vertex->z;
+            }
         }
         shape_->setSubdivisionLevel(sequence.level);
     }

@@ -25,7 +25,10 @@ namespace zarn::test {
 // afresh to the same number of levels: element counts per level, and for
 // every base face, edge and vertex its children corner by corner: positions
 // (within 1e-4, relative beyond 1), the crease and border bits of the child
-// edges, and the vertex-point, crease and border bits of the child vertices.
+// edges, and the vertex-point, crease and border bits of the child vertices;
+// on the levels up to the shown one also the texture coordinates and
+// materials of the child faces, and the hidden bits of the children (those
+// of their base elements).
 ::testing::AssertionResult sameLevelsAsFreshBuild(const Shape& shape);
 
 enum class EditBase { Cube, Torus, OpenGrid, OpenBox };

@@ -177,6 +177,19 @@ namespace zarn::test {
                 return ::testing::AssertionFailure() << "level " << L << ": children of edge " << k
                                                      << " do not end at its second vertex";
         }
+        // the children of base edges, and no other edge, carry kBaseEdgeChild
+        int marked = 0;
+        for (int i = 0; i < mesh->edges.count; ++i)
+            marked += (mesh->edges.data[i]->flags & kBaseEdgeChild) != 0;
+        for (int k = 0; k < shape.edges.count; ++k)
+            for (int j = 0; j < span; ++j)
+                if (!(mesh->edges.data[record->edgeMap.data[k].firstChild->index + j]->flags & kBaseEdgeChild))
+                    return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of edge " << k
+                                                         << " is not marked as a child of a base edge";
+        if (marked != span * shape.edges.count)
+            return ::testing::AssertionFailure() << "level " << L << ": " << marked
+                                                 << " edges marked as children of base edges, "
+                                                 << span * shape.edges.count << " are";
 
         // stencils
         for (int i = 0; i < mesh->vertices.count; ++i) {

@@ -15,7 +15,8 @@ namespace zarn::test {
 //   consecutive quads (cornerCount: the face's corners, or for a face with
 //   holes the corners of its cells, the same on every level), and the runs cover the level's faces without overlap;
 //   the children of each base edge are 2^L consecutive edges running as a
-//   chain from the level vertex of its first vertex to that of its second;
+//   chain from the level vertex of its first vertex to that of its second,
+//   and they alone carry kBaseEdgeChild;
 // - the record's count of creased edges is that of its mesh;
 // - every corner edge joins its corner's vertex to the next corner's and
 //   lists the face; indices equal array positions;
