@@ -17,6 +17,7 @@
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
@@ -440,7 +441,7 @@ void QTZ_ButtonsWindow::insertBButtonPressed()
     }
     QWidget* view = main->glView ? static_cast<QWidget*>(main->glView) : static_cast<QWidget*>(main);
     QTZ_FloatingButton* button = new QTZ_FloatingButton(view);
-    button->comID = noFunctionComID;
+    button->comID = ComID::NoFunction;
     button->makeTextButton();
 
     QTZ_FloatingButton* after = nullptr;

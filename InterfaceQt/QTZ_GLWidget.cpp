@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "scene/ComID.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -322,7 +323,7 @@ void QTZ_GLWidget::releaseKeyCommand(int key)
     Scene* s = scene();
     if (!toolsTakeKey(key, ModifierCode::None, CommandPhase::Release, s->keyCommand))
         dispatch(s->keyCommand, CommandPhase::Release, 0, 0);
-    s->keyCommand = noFunctionComID;
+    s->keyCommand = ComID::NoFunction;
 }
 
 void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
@@ -371,12 +372,12 @@ void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
         repeatStarted = false;
         const int comID = shortcutCommand(key, code);
         if (toolsTakeKey(key, code, CommandPhase::Press, comID)) {
-            s->keyCommand = noFunctionComID;
+            s->keyCommand = ComID::NoFunction;
         } else if (comID != -1) {
             s->window->executeCommand(comID, "", CommandPhase::Press, 0, 0);
             s->keyCommand = comID;
         }
-        s->heldKeyCommand = noFunctionComID;
+        s->heldKeyCommand = ComID::NoFunction;
         refresh();
         return;
     }
@@ -385,7 +386,7 @@ void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
     repeatStarted = true;
     const int comID = shortcutCommand(key, code);
     if (toolsTakeKey(key, code, CommandPhase::Repeat, comID)) {
-        s->heldKeyCommand = noFunctionComID;
+        s->heldKeyCommand = ComID::NoFunction;
     } else if (comID != -1) {
         s->window->executeCommand(comID, "", CommandPhase::Repeat, 0, 0);
         s->heldKeyCommand = comID;
@@ -414,14 +415,14 @@ void QTZ_GLWidget::keyReleaseEvent(QKeyEvent* e)
         refresh();
         return;
     }
-    if (s->heldKeyCommand == noFunctionComID)
+    if (s->heldKeyCommand == ComID::NoFunction)
         releaseKeyCommand(key);
     if (!toolsTakeKey(key, ModifierCode::None, CommandPhase::HoldRelease, s->keyCommand))
         dispatch(s->heldKeyCommand, CommandPhase::HoldRelease, 0, 0);
     refresh();
     // a later key released without a command of its own must not send this
     // one again
-    s->keyCommand = noFunctionComID;
+    s->keyCommand = ComID::NoFunction;
 }
 
 void QTZ_GLWidget::focusOutEvent(QFocusEvent* e)

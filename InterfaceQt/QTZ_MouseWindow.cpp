@@ -10,6 +10,7 @@
 
 #include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/Scene.h"
@@ -74,7 +75,7 @@ void QTZ_MouseWindow::fillCommandList()
               [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
     commandNames.clear();
     commandNames << QString() << QStringLiteral("   - mouse-only functions - ");
-    for (int comID = 9016; comID >= noMouseBindingComID; --comID) {
+    for (int comID = 9016; comID >= ComID::NoMouseBinding; --comID) {
         const QString name = QString::fromUtf8(commandName(comID));
         if (!name.isEmpty())
             commandNames.append(name);

@@ -10,6 +10,7 @@
 #include "core/ProcessGlobals.h"
 #include "core/Z85.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -24,12 +25,6 @@ bool glReady = false;
 namespace {
 
 // Groups of the settings.
-constexpr int32_t generalSettingsComID = 113;
-constexpr int32_t colorSettingsComID = 114;
-constexpr int32_t buttonSettingsComID = 115;
-constexpr int32_t windowStatesComID = 100109;
-constexpr int32_t recentFilesComID = 100010;
-constexpr int32_t directoryFoldersComID = 100111;
 
 // The menu bar's height kept clear above the main window.
 constexpr int32_t menuBarOffset = 22;
@@ -205,11 +200,11 @@ void SceneApplicationManager::writeSettings()
 {
     writeKeyboardShortcuts();
     if (appWindow)
-        appWindow->saveButtonPages(prefGroup(buttonSettingsComID));
+        appWindow->saveButtonPages(prefGroup(ComID::ButtonSettings));
 
     // open windows: title, docked, then one item per section; the counter
     // runs on across windows, so only the item order ties them together
-    PrefGroup* states = prefGroup(windowStatesComID);
+    PrefGroup* states = prefGroup(ComID::WindowStates);
     states->deleteItems();
     int32_t n = 0;
     for (int32_t i = 0; i < allWindows.count; ++i) {
@@ -225,7 +220,7 @@ void SceneApplicationManager::writeSettings()
         n += 2 + sections.count;
     }
 
-    PrefGroup* recent = prefGroup(recentFilesComID);
+    PrefGroup* recent = prefGroup(ComID::FirstRecentFile);
     recent->deleteItems();
     for (int32_t i = 0; i < recentFiles.count && i < maxRecentFiles; ++i) {
         recent->addItem(new PrefItem(recentFiles[i], numbered("RecentFile", i), PrefType::Text));
@@ -234,7 +229,7 @@ void SceneApplicationManager::writeSettings()
         recent->addItem(new PrefItem(bookmarkText(bytes), numbered("RecentBookmark", i), PrefType::Text));
     }
 
-    PrefGroup* folders = prefGroup(directoryFoldersComID);
+    PrefGroup* folders = prefGroup(ComID::DirectoryFolders);
     folders->deleteItems();
     for (int32_t i = 0; i < directoryMemory.count; ++i) {
         folders->addItem(new PrefItem(directoryMemory[i].title, numbered("DirectoryTitle", i), PrefType::Text));
@@ -243,7 +238,7 @@ void SceneApplicationManager::writeSettings()
 
     writeDefaultMaterial();
 
-    PrefGroup* general = prefGroup(generalSettingsComID);
+    PrefGroup* general = prefGroup(ComID::GeneralSettings);
     if (PrefItem* units = general->findItem("Units"))
         units->setIntValue(lengthUnit->kind == 2 ? 2 : lengthUnit->kind == 1 ? 1 : 0);
     if (PrefItem* scale = general->findItem("Unit Scale"))
@@ -272,11 +267,11 @@ void SceneApplicationManager::readSettings()
     applyColorSettings();
     readKeyboardShortcuts();
     if (appWindow)
-        appWindow->loadButtonPages(prefGroup(buttonSettingsComID), String(""));
+        appWindow->loadButtonPages(prefGroup(ComID::ButtonSettings), String(""));
 
     // open windows by title; the docked flag and the section states that
     // follow a title belong to the windows of that title
-    const PrefGroup* states = prefGroup(windowStatesComID);
+    const PrefGroup* states = prefGroup(ComID::WindowStates);
     ZarnWindow* current = nullptr;
     Array<bool> pending;
     auto passSections = [&]() {
@@ -311,7 +306,7 @@ void SceneApplicationManager::readSettings()
     // recent files: (file, bookmark) pairs by position, at most five looked at
     recentFiles.clear();
     recentBookmarks.clear();
-    const PrefGroup* recent = prefGroup(recentFilesComID);
+    const PrefGroup* recent = prefGroup(ComID::FirstRecentFile);
     for (int32_t p = 0; p < 2 * maxRecentFiles && p + 1 < recent->items.count; p += 2) {
         const PrefItem& file = *recent->items[p];
         const PrefItem& bookmark = *recent->items[p + 1];
@@ -326,7 +321,7 @@ void SceneApplicationManager::readSettings()
     // dialog folders: each title starts a record, the folder after it fills it
     directoryMemory.clear();
     int32_t record = -1;
-    const PrefGroup* folders = prefGroup(directoryFoldersComID);
+    const PrefGroup* folders = prefGroup(ComID::DirectoryFolders);
     for (int32_t i = 0; i < folders->items.count; ++i) {
         const PrefItem& item = *folders->items[i];
         if (item.heldType() != PrefType::Text)
@@ -349,7 +344,7 @@ void SceneApplicationManager::readSettings()
 
 void SceneApplicationManager::readDefaultMaterial()
 {
-    const PrefGroup* colours = prefGroup(colorSettingsComID);
+    const PrefGroup* colours = prefGroup(ComID::ColorSettings);
     for (int32_t i = 0; i < colours->items.count; ++i) {
         PrefItem& item = *colours->items[i];
         for (int c = 0; c < 4; ++c) {
@@ -372,7 +367,7 @@ void SceneApplicationManager::readDefaultMaterial()
 
 void SceneApplicationManager::writeDefaultMaterial()
 {
-    PrefGroup* colours = prefGroup(colorSettingsComID);
+    PrefGroup* colours = prefGroup(ComID::ColorSettings);
     for (int c = 0; c < 4; ++c) {
         PrefItem* item = colours->findItem(defaultColourNames[c]);
         float* rgb = item ? item->colour() : nullptr;
@@ -392,7 +387,7 @@ void SceneApplicationManager::writeDefaultMaterial()
 
 void SceneApplicationManager::readUnits()
 {
-    PrefGroup* general = prefGroup(generalSettingsComID);
+    PrefGroup* general = prefGroup(ComID::GeneralSettings);
     if (const PrefItem* units = general->findItem("Units")) {
         const int32_t kind = units->intValue();
         if (kind >= 0 && kind <= 2)

@@ -2,6 +2,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneDisplayManager.h"
@@ -14,8 +15,6 @@
 #include "shapes/TextureProxyLink.h"
 
 namespace {
-
-constexpr int32_t deleteComID = 10;
 
 // The selected flag of to becomes that of from; never set on an element
 // that cannot be selected.
@@ -53,7 +52,7 @@ bool SceneCommandManager::mousePress(int x, int y, int, int, int comID, bool han
 
 bool SceneCommandManager::deleteKey()
 {
-    sceneRecord->applicationManager->appWindow->executeCommand(deleteComID, "", CommandPhase::Menu, 0, 0);
+    sceneRecord->applicationManager->appWindow->executeCommand(ComID::Delete, "", CommandPhase::Menu, 0, 0);
     return true;
 }
 

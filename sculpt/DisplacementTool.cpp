@@ -10,6 +10,7 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/OverlayText.h"
 #include "scene/Scene.h"
@@ -30,7 +31,10 @@ BrushAdjustState brushAdjustState;
 
 namespace {
 
-bool isSubdivisionCommand(int comID) { return comID == 47 || comID == 50 || comID == 100; }
+bool isSubdivisionCommand(int comID)
+{
+    return comID == ComID::Subdivide || comID == ComID::Unsubdivide || comID == ComID::ToggleCurrentSubdivision;
+}
 
 bool isVisibleFace(const Face* face)
 {
@@ -164,7 +168,7 @@ bool DisplacementTool::interceptCommand(int comID, int)
         needsRedrawFlag = true;
         for (int32_t i = 0; i < sculptShapes.count; ++i)
             sculptShapes[i]->currentLevelMesh()->freeVertexFaceLists();
-    } else if (comID >= 32 && comID <= 35) {
+    } else if (comID >= ComID::VertexSelectionMode && comID <= ComID::ObjectSelectionMode) {
         if (Scene* s = scene())
             s->toolManager->endTools();
     }

@@ -22,6 +22,7 @@
 #include "core/ImageLoaderSaver.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneObjectManager.h"
@@ -455,7 +456,7 @@ TEST(BrushWindow, LibraryAndSectionStateSurviveARestart)
     {
         zarn::test::ProgramWindow program;
         ASSERT_TRUE(program.exposed);
-        program.scene()->window->executeCommand(brushEditorComID, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::BrushEditor, "", 0, 0, 0);
         QCoreApplication::processEvents();
         QTZ_BrushWindow* editor = brushWindowOf(program.application());
         ASSERT_TRUE(editor && editor->built && editor->isOpenFlag);
@@ -551,7 +552,7 @@ TEST(BrushWindow, DockedLook)
     zarn::test::DataFolderSandbox sandbox;
     zarn::test::ProgramWindow program;
     ASSERT_TRUE(program.exposed);
-    program.scene()->window->executeCommand(brushEditorComID, "", 0, 0, 0);
+    program.scene()->window->executeCommand(ComID::BrushEditor, "", 0, 0, 0);
     QTZ_BrushWindow* editor = brushWindowOf(program.application());
     ASSERT_TRUE(editor);
     EXPECT_TRUE(program.application()->editorWindows->brushEditor->isDocked());
