@@ -21,6 +21,16 @@
 
 namespace {
 
+// A page offset read from a file, in pixels: NaN and the infinities become 0,
+// and no offset goes beyond what any screen could show.
+int32_t pageOffset(float value)
+{
+    constexpr float kFarthest = 100000.0f;
+    if (!std::isfinite(value))
+        return 0;
+    return int32_t(value < -kFarthest ? -kFarthest : value > kFarthest ? kFarthest : value);
+}
+
 String numbered(const char* word, int32_t n)
 {
     return String(word) + " " + String(std::to_string(n).c_str());
@@ -165,8 +175,8 @@ void QTZ_ApplicationWindow::loadButtonPages(PrefGroup* group, const String& fold
                     page->persistent = item.boolValue();
             } else if (word == String("PageOffset")) {
                 if (page && point) {
-                    page->offsetX = std::isfinite(point->x) ? int32_t(point->x) : 0;
-                    page->offsetY = std::isfinite(point->y) ? int32_t(point->y) : 0;
+                    page->offsetX = pageOffset(point->x);
+                    page->offsetY = pageOffset(point->y);
                 }
             } else if (word == String("Button")) {
                 if (!page)

@@ -23,7 +23,7 @@ set(folders
   "tests/platform=platform" "tests/sculpt=sculpt" "tests/io=io" "tests/qt=InterfaceQt"
   "bench/core=core" "bench/mesh=mesh" "bench/shapes=shapes" "bench/scene=scene"
   "bench/sculpt=sculpt" "bench/io=io" "bench/soak=shapes"
-  "fuzz=InterfaceQt"
+  "fuzz=InterfaceQt" "reader=platform"
   "core=core" "mesh=mesh" "shapes=shapes" "scene=scene" "platform=platform"
   "sculpt=sculpt" "io=io" "InterfaceQt=InterfaceQt")
 

@@ -1,3 +1,14 @@
+# zarn_sanitizer_optimise(<target>)
+# In the sanitizer build, the libraries the tests run through are optimised
+# at -O1 (frame pointers kept, no sibling calls, so reports keep whole
+# stacks); the tests' own sources stay unoptimised, which compiles twice as
+# fast, since the time of a test run is spent in the libraries.
+function(zarn_sanitizer_optimise target)
+  if(ZARN_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1 -fno-optimize-sibling-calls)
+  endif()
+endfunction()
+
 # zarn_layer(<target> [DEPS <libs>...])
 # Builds every .cpp below the calling folder into one static library whose
 # headers are included from the repository root ("mesh/Face.h"). A folder
@@ -9,6 +20,7 @@ function(zarn_layer target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${LAYER_DEPS})
+    zarn_sanitizer_optimise(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -20,7 +20,9 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
+#include "platform/ReaderProcess.h"
 #include "platform/SceneExchange.h"
+#include "platform/SceneExchangeStream.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneFileFormats.h"
@@ -611,13 +613,44 @@ bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Sc
     return true;
 }
 
+bool readExchangeSceneApart(const String& path, const String& programFolder, ExchangeScene& file, String& reason)
+{
+    std::error_code error;
+    const std::filesystem::path where(path.text());
+    if (path.isEmpty() || !std::filesystem::is_regular_file(where, error)) {
+        reason = "The file could not be opened";
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(where, error);
+    const ReaderLimits limits = readerLimitsFor(error ? 0 : uint64_t(size));
+    const String program = programFolder + kExchangeReaderProgram;
+    std::vector<unsigned char> answer;
+    std::string why;
+    if (!runReaderProcess({program.text(), std::to_string(limits.memoryBytes), path.text()}, limits, answer, why)) {
+        reason = String(why.c_str());
+        return false;
+    }
+    switch (decodeExchangeAnswer(answer.data(), answer.size(), file, why)) {
+    case ExchangeAnswer::Scene:
+        return true;
+    case ExchangeAnswer::Refused:
+        reason = String(why.c_str());
+        return false;
+    case ExchangeAnswer::Damaged:
+        break;
+    }
+    reason = String(("The file could not be read: its reader's answer is damaged (" + why + ")").c_str());
+    return false;
+}
+
 bool importFbx(const String& path, Scene& scene, SceneContents& contents, String& reason)
 {
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(path, bytes, reason)) {
+    ExchangeScene file;
+    if (!readExchangeSceneApart(path, scene.applicationManager->executableFolder, file, reason)) {
         std::printf("\nCall to FbxImporter::Initialize() failed.\n");
         std::printf("\nError returned: %s\n\n", reason.text());
         return false;
     }
-    return readFbxBytes(bytes.data(), bytes.size(), path, scene, contents, reason);
+    importExchangeScene(file, path, scene, contents);
+    return true;
 }

@@ -18,11 +18,20 @@ struct ExchangeScene;
 struct SceneContents;
 
 // Reads the FBX or COLLADA file at path into new shapes and materials in
-// contents, off the scene. A file the layer cannot read is refused with the
-// layer's reason (and the two lines of a failed read on standard output).
+// contents, off the scene. The layer reads the file in the reader process
+// beside the program (readExchangeSceneApart); a file it cannot read, or
+// that stops the reader, is refused with the reason (and the two lines of a
+// failed read on standard output).
 bool importFbx(const String& path, Scene& scene, SceneContents& contents, String& reason);
+// The same in this process, over the file's bytes.
 bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
                   SceneContents& contents, String& reason);
+
+// Reads the file at path into file through the reader program in
+// programFolder, under the limits for its size (platform/ReaderProcess.h).
+// False with the reason when the file is no regular file, the reader refuses
+// it, or the reader crashes, runs past a limit or answers nonsense.
+bool readExchangeSceneApart(const String& path, const String& programFolder, ExchangeScene& file, String& reason);
 
 // Converts the nodes below the file's root for the file at path (textures
 // are looked for in its folder), turned upright by the up axis the file

@@ -1,5 +1,6 @@
 #include "io/ThreeDsFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -88,6 +89,9 @@ class ChunkWalk
 {
 public:
     ChunkWalk(const unsigned char* data, size_t size, std::string& out) : bytes(data), size(size), out(out) {}
+
+    // Faces left out for naming a point past their mesh's list.
+    int32_t facesLeftOut = 0;
 
     bool run(String& reason)
     {
@@ -366,6 +370,8 @@ private:
             const unsigned char* face = bytes + list.data + 2 + 8 * size_t(f);
             if (word16(face) < pointCount && word16(face + 2) < pointCount && word16(face + 4) < pointCount)
                 renumbered[f] = kept++;
+            else
+                ++facesLeftOut;
         }
         const size_t at = begin(kFaces);
         putWord(kept);
@@ -499,10 +505,115 @@ struct ImportOptions {
     bool detriangulate = true;
 };
 
-// The shape of a mesh; unused counts the points no face uses, which are
-// left out (files park them far away).
+// What an import left out or kept, for the notice. Files park the points no
+// face uses far away; they are left out.
+struct Repairs {
+    int64_t unusedPoints = 0;
+    int32_t trianglesLeftOut = 0;
+    int32_t hiddenEdgesKept = 0;
+};
+
+// Triangle corner k's edge runs to corner k + 1; true when face runs from a
+// to b.
+bool runsFrom(const Face& face, const Vertex* a, const Vertex* b)
+{
+    const int32_t n = face.corners.count;
+    for (int32_t k = 0; k < n; ++k)
+        if (face.corners[k].vertex == a && face.corners[(k + 1) % n].vertex == b)
+            return true;
+    return false;
+}
+
+// The hidden edges of the triangles of shape that can be dissolved: each
+// between two triangles that run along it in opposite directions, and each
+// set of triangles they join a tree whose outline visits every point once,
+// so that the joined face is a simple polygon. Faces joined around a ring,
+// or touching themselves at a point, would make a shape no mesh can hold;
+// their edges stay, and kept counts the hidden edges left standing.
+std::vector<std::pair<Vertex*, Vertex*>> dissolvableEdges(Shape& shape,
+                                                          const std::vector<std::pair<Vertex*, Vertex*>>& hidden,
+                                                          int32_t& kept)
+{
+    std::unordered_map<const Vertex*, std::vector<Edge*>> edgesAt;
+    for (int32_t i = 0; i < shape.edges.count; ++i)
+        edgesAt[shape.edges[i]->start].push_back(shape.edges[i]);
+    auto edgeOf = [&](const Vertex* a, const Vertex* b) -> Edge* {
+        for (const Vertex* from : {a, b}) {
+            const auto found = edgesAt.find(from);
+            if (found == edgesAt.end())
+                continue;
+            for (Edge* edge : found->second)
+                if ((edge->start == a && edge->end == b) || (edge->start == b && edge->end == a))
+                    return edge;
+        }
+        return nullptr;
+    };
+
+    // the triangles joined across each candidate edge, as sets
+    const int32_t faceCount = shape.faces.count;
+    std::unordered_map<const Face*, int32_t> position;
+    for (int32_t f = 0; f < faceCount; ++f)
+        position.emplace(shape.faces[f], f);
+    std::vector<int32_t> setOf(static_cast<size_t>(faceCount));
+    for (int32_t f = 0; f < faceCount; ++f)
+        setOf[size_t(f)] = f;
+    auto root = [&](int32_t f) {
+        while (setOf[size_t(f)] != f)
+            f = setOf[size_t(f)] = setOf[size_t(setOf[size_t(f)])];
+        return f;
+    };
+    std::vector<std::pair<Edge*, std::pair<Vertex*, Vertex*>>> candidates;
+    std::unordered_map<const Edge*, bool> seen;
+    std::vector<bool> ringed(size_t(faceCount), false);
+    int32_t uniqueHidden = 0;
+    for (const auto& pair : hidden) {
+        Edge* edge = edgeOf(pair.first, pair.second);
+        if (!edge || !seen.emplace(edge, true).second)
+            continue;
+        ++uniqueHidden;
+        if (edge->faces.count != 2 || edge->faces[0] == edge->faces[1])
+            continue;
+        const Face& one = *edge->faces[0];
+        const Face& two = *edge->faces[1];
+        if (runsFrom(one, edge->start, edge->end) == runsFrom(two, edge->start, edge->end))
+            continue;
+        const int32_t a = root(position[&one]);
+        const int32_t b = root(position[&two]);
+        if (a == b) {
+            ringed[size_t(a)] = true;
+        } else {
+            setOf[size_t(b)] = a;
+            ringed[size_t(a)] = ringed[size_t(a)] || ringed[size_t(b)];
+        }
+        candidates.push_back({edge, pair});
+    }
+
+    // a tree of t triangles has an outline of t + 2 points, all different
+    std::vector<int32_t> triangles(size_t(faceCount), 0);
+    std::vector<std::pair<int32_t, const Vertex*>> pointsOfSet;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t r = root(f);
+        ++triangles[size_t(r)];
+        for (int32_t k = 0; k < shape.faces[f]->corners.count; ++k)
+            pointsOfSet.emplace_back(r, shape.faces[f]->corners[k].vertex);
+    }
+    std::sort(pointsOfSet.begin(), pointsOfSet.end());
+    pointsOfSet.erase(std::unique(pointsOfSet.begin(), pointsOfSet.end()), pointsOfSet.end());
+    std::vector<int32_t> points(size_t(faceCount), 0);
+    for (const auto& entry : pointsOfSet)
+        ++points[size_t(entry.first)];
+    std::vector<std::pair<Vertex*, Vertex*>> dissolvable;
+    for (const auto& candidate : candidates) {
+        const int32_t r = root(position[candidate.first->faces[0]]);
+        if (!ringed[size_t(r)] && points[size_t(r)] == triangles[size_t(r)] + 2)
+            dissolvable.push_back(candidate.second);
+    }
+    kept += uniqueHidden - int32_t(dissolvable.size());
+    return dissolvable;
+}
+
 Shape* newShape(const Lib3dsMesh& mesh, const ImportOptions& options,
-                const std::unordered_map<std::string, Material*>& materials, int64_t& unused)
+                const std::unordered_map<std::string, Material*>& materials, Repairs& repairs)
 {
     Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
     const int32_t pointCount = int32_t(mesh.points);
@@ -523,8 +634,10 @@ Shape* newShape(const Lib3dsMesh& mesh, const ImportOptions& options,
         const uint16_t* index = triangle.points;
         // a point beyond the list, or a point named twice, makes no face
         if (index[0] >= pointCount || index[1] >= pointCount || index[2] >= pointCount || index[0] == index[1]
-            || index[1] == index[2] || index[2] == index[0])
+            || index[1] == index[2] || index[2] == index[0]) {
+            ++repairs.trianglesLeftOut;
             continue;
+        }
         Face* face = new (ObjectPool<Face>::allocate()) Face();
         const auto material = materials.find(fieldText(triangle.material));
         face->material = material != materials.end() ? material->second : defaultMaterial;
@@ -563,14 +676,14 @@ Shape* newShape(const Lib3dsMesh& mesh, const ImportOptions& options,
             shape->vertices[kept++] = vertex;
         } else {
             vertex->release();
-            ++unused;
+            ++repairs.unusedPoints;
         }
     }
     shape->vertices.count = kept;
 
     shape->rebuildTopology(true);
     if (!hidden.empty())
-        dissolveEdges(*shape, hidden);
+        dissolveEdges(*shape, dissolvableEdges(*shape, hidden, repairs.hiddenEdgesKept));
     shape->numberElements();
     shape->recompute(true, true, -1);
     shape->resetAxis();
@@ -729,6 +842,27 @@ void exportShape(Lib3dsFile& document, const ExportShape& shape, const ExportOpt
     copy->release();
 }
 
+// "<file name>: ..." naming what the import left out or kept; "" for nothing.
+String repairNotice(const String& path, const Repairs& repairs)
+{
+    std::string parts;
+    if (repairs.unusedPoints > 0)
+        parts += std::to_string(repairs.unusedPoints)
+                 + (repairs.unusedPoints == 1 ? " point that no face uses was" : " points that no face uses were")
+                 + " left out";
+    if (repairs.trianglesLeftOut > 0)
+        parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.trianglesLeftOut)
+                 + (repairs.trianglesLeftOut == 1 ? " triangle" : " triangles")
+                 + " left out, naming a point the mesh does not have or one point twice";
+    if (repairs.hiddenEdgesKept > 0)
+        parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.hiddenEdgesKept)
+                 + (repairs.hiddenEdgesKept == 1 ? " hidden edge" : " hidden edges")
+                 + " kept, as the faces on them do not join into one sound face";
+    if (parts.empty())
+        return String();
+    return path.fileName() + ": " + String(parts.c_str()) + ".";
+}
+
 } // namespace
 
 std::string cut3dsName(const std::string& name, size_t limit)
@@ -741,18 +875,23 @@ std::string cut3dsName(const std::string& name, size_t limit)
     return name.substr(0, length);
 }
 
-bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, String& reason)
+bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, String& reason,
+                    int32_t* facesLeftOut)
 {
     clean.clear();
     ChunkWalk walk(data, size, clean);
-    return walk.run(reason);
+    const bool ok = walk.run(reason);
+    if (facesLeftOut)
+        *facesLeftOut = walk.facesLeftOut;
+    return ok;
 }
 
 bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
                   SceneContents& contents, String& reason)
 {
     std::string clean;
-    if (!check3dsChunks(data, size, clean, reason))
+    Repairs repairs;
+    if (!check3dsChunks(data, size, clean, reason, &repairs.trianglesLeftOut))
         return false;
 
     MemoryStream stream{reinterpret_cast<const unsigned char*>(clean.data()), clean.size(), 0};
@@ -789,17 +928,13 @@ bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Sc
     ProgressReport progress(String("Importing ") + path.fileName(), meshCount);
     Array<Shape*> shapes;
     int32_t done = 0;
-    int64_t unused = 0;
     for (Lib3dsMesh* mesh = document->meshes; mesh; mesh = mesh->next) {
-        Shape* shape = newShape(*mesh, options, byName, unused);
+        Shape* shape = newShape(*mesh, options, byName, repairs);
         contents.shapes.append(shape);
         shapes.append(shape);
         progress.update(++done);
     }
     lib3ds_file_free(document);
-    if (unused > 0)
-        contents.notice = path.fileName() + ": " + std::to_string(unused).c_str()
-                          + (unused == 1 ? " point that no face uses was left out." : " points that no face uses were left out.");
 
     // each shape's UV proxy from the coordinates its corners hold
     for (int32_t i = 0; i < shapes.count; ++i) {
@@ -810,6 +945,7 @@ bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Sc
         else
             proxy->release();
     }
+    contents.notice = repairNotice(path, repairs);
     return true;
 }
 

@@ -15,6 +15,7 @@
 // names cut to 63 bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -28,7 +29,9 @@ constexpr int kMax3dsMeshElements = 65535;
 
 // The chunk walk: clean gets the copy the library reads. False with the
 // reason, naming the chunk and its offset, when the file is refused.
-bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, String& reason);
+// facesLeftOut counts the faces that name a point past their mesh's list.
+bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, String& reason,
+                    int32_t* facesLeftOut = nullptr);
 
 // name cut to at most 63 bytes without splitting a UTF-8 character.
 std::string cut3dsName(const std::string& name, size_t limit = 63);
@@ -36,7 +39,9 @@ std::string cut3dsName(const std::string& name, size_t limit = 63);
 // Reads the 3DS file at path into new shapes, their UV proxies and new
 // materials in contents, off the scene. False, the scene untouched, when the
 // walk refuses the file or the library cannot read it. A face naming a point
-// beyond its mesh's point list, or one point twice, is skipped.
+// beyond its mesh's point list, or one point twice, is skipped; hidden edges
+// whose dissolving would fold a face onto itself (faces joined around a
+// ring, or an outline visiting a point twice) stay. The notice counts both.
 bool import3ds(const String& path, Scene& scene, SceneContents& contents, String& reason);
 bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
                   SceneContents& contents, String& reason);

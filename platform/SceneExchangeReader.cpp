@@ -2,7 +2,9 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <new>
 #include <set>
+#include <string_view>
 #include <vector>
 #include <unordered_map>
 
@@ -12,6 +14,8 @@
 #include <assimp/scene.h>
 
 #include "platform/SceneExchange.h"
+#include "platform/SceneExchangeChecks.h"
+#include "platform/SceneExchangeStream.h"
 
 namespace {
 
@@ -19,11 +23,7 @@ const char* const kNotExchangeFile = "The file is neither FBX nor COLLADA";
 
 bool contains(const unsigned char* data, size_t size, const char* word)
 {
-    const size_t length = std::strlen(word);
-    for (size_t i = 0; i + length <= size; ++i)
-        if (std::memcmp(data + i, word, length) == 0)
-            return true;
-    return false;
+    return std::string_view(reinterpret_cast<const char*>(data), size).find(word) != std::string_view::npos;
 }
 
 // "fbx" or "dae" from the bytes themselves; null for anything else, so that
@@ -39,139 +39,6 @@ const char* formatOf(const unsigned char* data, size_t size)
     if (contains(data, head, "FBXHeaderExtension") || (size >= 5 && std::memcmp(data, "; FBX", 5) == 0))
         return "fbx";
     return nullptr;
-}
-
-// assimp's readers reserve room for the counts a file states before they
-// read the values; a damaged count would ask for gigabytes. Counts are
-// checked against the bytes that could hold them first.
-const char* const kDamagedCounts = "The file is damaged: a count is larger than the file could hold";
-
-// Every number after prefix (COLLADA's count="N", ASCII FBX's *N) is at
-// most limit.
-bool statedCountsFit(const unsigned char* data, size_t size, const char* prefix, uint64_t limit)
-{
-    const size_t length = std::strlen(prefix);
-    for (size_t i = 0; i + length <= size; ++i) {
-        if (std::memcmp(data + i, prefix, length) != 0)
-            continue;
-        uint64_t value = 0;
-        for (size_t k = i + length; k < size && data[k] >= '0' && data[k] <= '9'; ++k) {
-            value = value * 10 + uint64_t(data[k] - '0');
-            if (value > limit)
-                return false;
-        }
-    }
-    return true;
-}
-
-template <typename T>
-T readLittle(const unsigned char* at)
-{
-    T value = 0;
-    for (size_t k = sizeof(T); k-- > 0;)
-        value = T((value << 8) | at[k]);
-    return value;
-}
-
-// Walks the records of a binary FBX file: every array property must unpack
-// into no more than its packed bytes could give. Anything else damaged is
-// left to assimp's reader, which refuses it.
-bool binaryArraysFit(const unsigned char* data, size_t size)
-{
-    if (size < 27)
-        return true;
-    const bool wide = readLittle<uint32_t>(data + 23) >= 7500;
-    const size_t header = wide ? 25 : 13;
-    size_t pos = 27;
-    std::vector<uint64_t> ends{size};
-    while (!ends.empty()) {
-        if (pos >= ends.back()) {
-            pos = size_t(ends.back());
-            ends.pop_back();
-            continue;
-        }
-        if (size - pos < header)
-            return true;
-        const uint64_t end = wide ? readLittle<uint64_t>(data + pos) : readLittle<uint32_t>(data + pos);
-        const uint64_t properties = wide ? readLittle<uint64_t>(data + pos + 8) : readLittle<uint32_t>(data + pos + 4);
-        const size_t nameLength = data[pos + header - 1];
-        if (end == 0) { // the end of a nested list
-            pos += header;
-            continue;
-        }
-        if (end <= pos || end > ends.back())
-            return true;
-        size_t p = pos + header + nameLength;
-        for (uint64_t i = 0; i < properties && p < end; ++i) {
-            const unsigned char type = data[p++];
-            size_t element = 0;
-            switch (type) {
-            case 'C': p += 1; break;
-            case 'Y': p += 2; break;
-            case 'I': case 'F': p += 4; break;
-            case 'D': case 'L': p += 8; break;
-            case 'S': case 'R':
-                if (end - p < 4)
-                    return true;
-                p += 4 + size_t(readLittle<uint32_t>(data + p));
-                break;
-            case 'b': element = 1; break;
-            case 'i': case 'f': element = 4; break;
-            case 'l': case 'd': element = 8; break;
-            default:
-                return true;
-            }
-            if (element == 0)
-                continue;
-            if (end - p < 12)
-                return true;
-            const uint64_t count = readLittle<uint32_t>(data + p);
-            const uint32_t encoding = readLittle<uint32_t>(data + p + 4);
-            const uint64_t packed = readLittle<uint32_t>(data + p + 8);
-            // zlib unpacks at most about 1032 bytes from one
-            const uint64_t room = encoding == 0 ? packed : packed * 1032 + 1024;
-            if (count * element > room)
-                return false;
-            p += 12 + size_t(packed);
-        }
-        if (p < end) {
-            ends.push_back(end);
-            pos = p;
-        } else {
-            pos = size_t(end);
-        }
-    }
-    return true;
-}
-
-// COLLADA's index lists (<p>, <vcount>, <h>) hold digits and blanks only:
-// assimp reads <p> until its end without a bound, and a stray character
-// stalls it there while the list grows.
-bool indexListsClean(const unsigned char* data, size_t size)
-{
-    static const char* const tags[] = {"<p>", "<vcount>", "<h>"};
-    for (const char* tag : tags) {
-        const size_t length = std::strlen(tag);
-        for (size_t i = 0; i + length <= size; ++i) {
-            if (std::memcmp(data + i, tag, length) != 0)
-                continue;
-            for (size_t k = i + length; k < size && data[k] != '<'; ++k) {
-                const unsigned char c = data[k];
-                if (!(c >= '0' && c <= '9') && c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                    return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool countsFit(const unsigned char* data, size_t size, const char* format)
-{
-    if (std::strcmp(format, "dae") == 0)
-        return statedCountsFit(data, size, "count=\"", size) && indexListsClean(data, size);
-    if (size >= 18 && std::memcmp(data, "Kaydara FBX Binary", 18) == 0)
-        return binaryArraysFit(data, size);
-    return statedCountsFit(data, size, "*", size);
 }
 
 ExchangeMaterialKind kindOf(const aiMaterial& material)
@@ -225,22 +92,29 @@ public:
     }
 
     // The node's children below target; depth-first, iterative so that a
-    // deep tree cannot exhaust the stack.
-    void build(const aiNode& rootNode)
+    // deep tree cannot exhaust the stack. False, with the reason, for a tree
+    // deeper than kMaxExchangeNodeDepth.
+    bool build(const aiNode& rootNode, std::string& reason)
     {
         struct Pending {
             const aiNode* node;
             ExchangeNode* into;
             aiMatrix4x4 parent;
+            int depth;
         };
         std::vector<Pending> stack;
-        stack.push_back({&rootNode, &target.root, aiMatrix4x4()});
+        stack.push_back({&rootNode, &target.root, aiMatrix4x4(), 0});
         std::set<const aiNode*> visited;
         while (!stack.empty()) {
             const Pending at = stack.back();
             stack.pop_back();
             if (!visited.insert(at.node).second)
                 continue;
+            if (at.depth > kMaxExchangeNodeDepth) {
+                reason = "The file nests its nodes more than " + std::to_string(kMaxExchangeNodeDepth)
+                         + " levels deep";
+                return false;
+            }
             const aiMatrix4x4 global = at.parent * at.node->mTransformation;
             if (at.node != &rootNode)
                 fillNode(*at.node, global, *at.into);
@@ -257,8 +131,9 @@ public:
             size_t k = made.size();
             for (unsigned c = at.node->mNumChildren; c-- > 0;)
                 if (at.node->mChildren[c])
-                    stack.push_back({at.node->mChildren[c], made[--k], global});
+                    stack.push_back({at.node->mChildren[c], made[--k], global, at.depth + 1});
         }
+        return true;
     }
 
 private:
@@ -505,10 +380,8 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
         reason = kNotExchangeFile;
         return false;
     }
-    if (!countsFit(data, size, format)) {
-        reason = kDamagedCounts;
+    if (!checkExchangeFile(data, size, format, reason))
         return false;
-    }
     try {
         Assimp::Importer importer;
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
@@ -520,9 +393,15 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
             reason = why && *why ? why : "The file could not be read";
             return false;
         }
-        SceneBuilder(*read, scene).build(*read->mRootNode);
+        if (!SceneBuilder(*read, scene).build(*read->mRootNode, reason)) {
+            scene = ExchangeScene();
+            return false;
+        }
         readUpAxis(data, size, format, *read, scene);
         return true;
+    } catch (const std::bad_alloc&) {
+        reason = "The file needs more memory than the reader may take";
+        return false;
     } catch (const std::exception& error) {
         reason = error.what();
         return false;

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zarn with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test under a virtual X display.
-# The fuzz targets are built by a second, clang build of only the libraries
-# they link, and run as tests of the first (label "fuzz").
+# Both builds use clang (it compiles the tests about twice as fast as gcc):
+# the tests' build in build/test, and in build/fuzz a second build of only
+# the libraries the fuzz targets link, with libFuzzer's coverage; the fuzz
+# targets run as tests of the first (label "fuzz").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh" test
 build="$root/build/test"
+fuzz_build="$root/build/fuzz"
 jobs="${ZARN_JOBS:-$(nproc)}"
+export CC=clang CXX=clang++
 
-fuzz_args=()
-if command -v clang++ >/dev/null 2>&1; then
-  fuzz_build="$root/build/fuzz"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_FUZZ=ON
-  cmake --build "$fuzz_build" -j"$jobs" --target zarn_fuzzers
-  fuzz_args=(-DZARN_FUZZERS_DIR="$fuzz_build/fuzz")
-fi
+cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_FUZZ=ON
+cmake --build "$fuzz_build" -j"$jobs" --target zarn_fuzzers
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON "${fuzz_args[@]}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON \
+  -DZARN_FUZZERS_DIR="$fuzz_build/fuzz"
 cmake --build "$build" -j"$jobs"
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --repeat until-pass:2 -j"$jobs"
+# Every test runs once: a test that fails has found a fault. The long forms
+# of the seeded runs (label "long") run by hand: ctest -L long. The display
+# never resets: a virtual server that resets when its last client leaves
+# refuses the next test's connection while it does.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -LE long -j"$jobs"

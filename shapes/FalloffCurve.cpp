@@ -1,6 +1,7 @@
 #include "shapes/FalloffCurve.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -9,26 +10,10 @@ constexpr int kSamples = 1000;
 const Point3D kDefaultPoints[4] = {Point3D(0.0f, 0.0f, 0.0f), Point3D(0.5f, 0.0f, 0.0f), Point3D(0.5f, 1.0f, 0.0f),
                                    Point3D(1.0f, 1.0f, 0.0f)};
 
-} // namespace
-
-FalloffCurve::FalloffCurve() : table()
+// The table of the curve through p.
+void fillTable(const Point3D (&p)[4], float (&table)[FalloffCurve::tableSize])
 {
-    for (const Point3D& p : kDefaultPoints)
-        controlPoints.append(p);
-    updateTable();
-}
-
-void FalloffCurve::updateTable()
-{
-    // the four points read; missing ones repeat the last
-    Point3D p[4];
-    for (int k = 0; k < 4; ++k) {
-        if (controlPoints.count == 0)
-            p[k] = kDefaultPoints[k];
-        else
-            p[k] = controlPoints[k < controlPoints.count ? k : controlPoints.count - 1];
-    }
-
+    constexpr int tableSize = FalloffCurve::tableSize;
     // sample the curve at t = i / 1000
     float xs[kSamples], ys[kSamples];
     for (int i = 0; i < kSamples; ++i) {
@@ -55,6 +40,35 @@ void FalloffCurve::updateTable()
         // two samples on x itself: the lower one's value
         table[tableSize - 1 - i] = sum > 0.0f ? dHi / sum * ys[lo] + dLo / sum * ys[hi] : ys[lo];
     }
+}
+
+} // namespace
+
+FalloffCurve::FalloffCurve() : table()
+{
+    for (const Point3D& p : kDefaultPoints)
+        controlPoints.append(p);
+    // the default curve's table, worked out once: every brush starts with it
+    struct Standard {
+        float table[tableSize];
+        Standard() { fillTable(kDefaultPoints, table); }
+    };
+    static const Standard standard;
+    std::memcpy(table, standard.table, sizeof table);
+}
+
+void FalloffCurve::updateTable()
+{
+    // the four points read; missing ones repeat the last
+    Point3D p[4];
+    for (int k = 0; k < 4; ++k) {
+        if (controlPoints.count == 0)
+            p[k] = kDefaultPoints[k];
+        else
+            p[k] = controlPoints[k < controlPoints.count ? k : controlPoints.count - 1];
+    }
+
+    fillTable(p, table);
 }
 
 float FalloffCurve::valueAt(float c) const

@@ -172,6 +172,8 @@ protected:
     {
         SceneFileTest::SetUp();
         installSceneFormats();
+        // the reader process lies beside the program
+        app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
     void setYUp(bool value) { app->prefGroup(100147)->findItem("Convert To Y Up")->setBoolValue(value); }
@@ -789,6 +791,44 @@ TEST_F(Fbx, RealColladaFiles)
     EXPECT_EQ(loadFailureMessage(String(pointer.c_str()), reason),
               String("multiple-meshes_blender_model.dae could not be loaded: The file is neither FBX nor COLLADA."));
     EXPECT_EQ(scene->objectManager->allShapes.count, shapes);
+}
+
+// A binary FBX 7.4 file written from the format's public description
+// (tests/io/data/exchange/make-binary-fbx.py), read through the reader
+// process: a cube of six quads moved by (2, 0, 0), red, with UVs.
+TEST_F(Fbx, ABinaryFbxFile)
+{
+    setYUp(false);
+    SceneContents contents;
+    String reason;
+    testing::internal::CaptureStdout();
+    const bool read = readSceneFile(String((kData + "/exchange/cube-binary.fbx").c_str()), *scene, contents, &reason);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read) << reason.text();
+    ASSERT_EQ(contents.shapes.count, 1);
+    const Shape& cube = *contents.shapes[0];
+    EXPECT_EQ(cube.name, String("Cube"));
+    EXPECT_EQ(cube.vertices.count, 8);
+    ASSERT_EQ(cube.faces.count, 6);
+    EXPECT_TRUE(checkTopology(cube));
+    float low = 1e9f, high = -1e9f;
+    for (int32_t v = 0; v < cube.vertices.count; ++v) {
+        low = std::min(low, cube.vertices[v]->x);
+        high = std::max(high, cube.vertices[v]->x);
+    }
+    EXPECT_FLOAT_EQ(low, 1.0f);
+    EXPECT_FLOAT_EQ(high, 3.0f);
+    for (int32_t f = 0; f < cube.faces.count; ++f) {
+        const Face& face = *cube.faces[f];
+        EXPECT_EQ(face.corners.count, 4);
+        ASSERT_TRUE(face.material);
+        EXPECT_EQ(face.material->name, String("red"));
+        EXPECT_EQ(face.corners[2].u, 1.0f);
+        EXPECT_EQ(face.corners[2].v, 1.0f);
+    }
+    ASSERT_EQ(contents.materials.count, 1);
+    EXPECT_EQ(contents.materials[0]->diffuse[0], 1.0f);
+    EXPECT_EQ(contents.materials[0]->diffuse[1], 0.0f);
 }
 
 TEST_F(Fbx, HostileInput)

@@ -102,6 +102,8 @@ protected:
     {
         SceneFileTest::SetUp();
         installSceneFormats();
+        // the reader process of FBX and COLLADA lies beside the program
+        app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
     Shape* add(Shape* shape, const char* name)

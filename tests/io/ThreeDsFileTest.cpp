@@ -796,3 +796,80 @@ TEST_F(ThreeDs, FilesOfOtherPrograms)
 }
 
 } // namespace
+
+namespace {
+
+// Hidden edges whose dissolving would fold a face onto itself stay, and
+// triangles that name a missing point are left out; the import says so. The
+// two files fuzzing found gave a UV proxy with such folded faces.
+TEST_F(ThreeDs, WhatCannotBeMadeSoundIsKeptOrLeftOutAndReported)
+{
+    const std::string corpus = ZARN_FUZZ_CORPUS "/fuzz_3ds_file/";
+    const auto fileBytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // n points apart from each other, with texture coordinates apart too
+    const auto points = [](int n) {
+        Bytes b = u16(uint16_t(n));
+        Bytes t = u16(uint16_t(n));
+        for (int i = 0; i < n; ++i) {
+            b += f32(float(i)) + f32(float(i % 2)) + f32(float(i / 3));
+            t += f32(float(i) * 0.1f) + f32(float(i % 2) * 0.5f);
+        }
+        return chunk(0x4110, b) + chunk(0x4140, t);
+    };
+    // triangles a, b, c with their visibility flags (0x4 AB, 0x2 BC, 0x1 CA)
+    const auto triangles = [](const std::vector<std::array<uint16_t, 4>>& list) {
+        Bytes b = u16(uint16_t(list.size()));
+        for (const auto& t : list)
+            b += u16(t[0]) + u16(t[1]) + u16(t[2]) + u16(t[3]);
+        return chunk(0x4120, b);
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int faces; // model faces, -1 for any
+        const char* notice; // what the notice holds ("" for no notice)
+    };
+    const Case cases[] = {
+        {"a quad's hidden diagonal goes", triangleFile(points(4), triangles({{0, 1, 2, 0x6}, {0, 2, 3, 0x3}})), 1, ""},
+        {"a fan closed around a point keeps its hidden edges",
+         triangleFile(points(4), triangles({{0, 1, 2, 0x2}, {0, 2, 3, 0x2}, {0, 3, 1, 0x2}})), 3,
+         "m.3ds: 3 hidden edges kept, as the faces on them do not join into one sound face."},
+        {"a strip coming back to its first point keeps its hidden edges",
+         triangleFile(points(6), triangles({{0, 1, 2, 0x5}, {1, 3, 2, 0x4}, {2, 3, 4, 0x1}, {3, 5, 4, 0x4},
+                                            {4, 5, 0, 0x3}})),
+         5, "4 hidden edges kept"},
+        {"a triangle naming a missing point is left out",
+         triangleFile(points(3), triangles({{0, 1, 2, 0x7}, {0, 1, 9, 0x7}})), 1,
+         "m.3ds: 1 triangle left out, naming a point the mesh does not have or one point twice."},
+        {"fuzzing's first", fileBytes(corpus + "unsound-crash-5417df18.3ds"), -1, "hidden edges kept"},
+        {"fuzzing's second", fileBytes(corpus + "unsound-crash-e08d9b13.3ds"), -1, "hidden edges kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        SceneContents contents;
+        String reason;
+        ASSERT_TRUE(readBytes(c.bytes, contents, reason)) << reason.text();
+        for (int32_t s = 0; s < contents.shapes.count; ++s) {
+            const Shape& shape = *contents.shapes[s];
+            const bool proxy = shape.shapeKind() == ShapeKind::TextureProxy;
+            EXPECT_TRUE(checkTopology(shape, proxy ? TopologyCheck::All & ~TopologyCheck::BorderFlags
+                                                   : TopologyCheck::All))
+                << (proxy ? "proxy " : "shape ") << s;
+        }
+        const Array<Shape*> model = modelOf(contents);
+        ASSERT_EQ(model.count, 1);
+        if (c.faces >= 0)
+            EXPECT_EQ(model[0]->faces.count, c.faces);
+        const std::string notice = contents.notice.text();
+        if (*c.notice)
+            EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+        else
+            EXPECT_EQ(notice, "");
+    }
+}
+
+} // namespace

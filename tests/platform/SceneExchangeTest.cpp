@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <string>
@@ -116,6 +117,135 @@ TEST(SceneExchange, RefusesWhatItCannotRead)
     std::string reason;
     EXPECT_FALSE(read("<COLLADA><library_geometries>", scene, reason));
     EXPECT_FALSE(reason.empty());
+}
+
+// kTwoMaterials with the first text replaced by the second.
+std::string twoMaterialsWith(const std::string& from, const std::string& to)
+{
+    std::string text = kTwoMaterials;
+    const size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+}
+
+// A COLLADA scene of depth nested nodes, and of nodes named from the
+// instances given ("a>b": node a instances node b).
+std::string colladaNodes(int depth, const std::vector<std::string>& instances = {})
+{
+    std::string text = "<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\"><library_visual_scenes>"
+                       "<visual_scene id=\"S\">";
+    for (int i = 0; i < depth; ++i)
+        text += "<node id=\"n" + std::to_string(i) + "\">";
+    for (int i = 0; i < depth; ++i)
+        text += "</node>";
+    for (const std::string& pair : instances) {
+        const size_t bar = pair.find('>');
+        text += "<node id=\"" + pair.substr(0, bar) + "\"><instance_node url=\"#" + pair.substr(bar + 1)
+                + "\"/><instance_node url=\"#" + pair.substr(bar + 1) + "\"/></node>";
+    }
+    return text + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#S\"/></scene>"
+                  "</COLLADA>";
+}
+
+// A binary FBX file (7.5, wide headers) of the records given.
+std::string binaryFbx(const std::string& records)
+{
+    std::string text("Kaydara FBX Binary  \0\x1a\0", 23);
+    text += std::string("\x4c\x1d\0\0", 4);
+    return text + records + std::string(25, '\0');
+}
+
+std::string little64(uint64_t value)
+{
+    std::string bytes;
+    for (int k = 0; k < 8; ++k)
+        bytes += char((value >> (8 * k)) & 0xff);
+    return bytes;
+}
+
+// A record at offset at named name with the property bytes given (count
+// properties) and the nested records given, closed by a zero record when
+// there are any.
+std::string binaryRecord(uint64_t at, const std::string& name, uint64_t count, const std::string& properties,
+                         const std::string& nested = std::string(), bool zeroRecord = true)
+{
+    const std::string tail = nested.empty() ? std::string() : nested + (zeroRecord ? std::string(25, '\0') : "");
+    const uint64_t end = at + 25 + name.size() + properties.size() + tail.size();
+    return little64(end) + little64(count) + little64(properties.size()) + char(name.size()) + name + properties
+           + tail;
+}
+
+TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
+{
+    std::string deepRecords;
+    for (int depth = 1001; depth-- > 0;)
+        deepRecords = binaryRecord(27 + uint64_t(depth) * 26, "R", 0, "", deepRecords);
+    std::string deepBraces = "; FBX 7.4.0 project file\n";
+    for (int i = 0; i < 1001; ++i)
+        deepBraces += "A: {\n";
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* reason; // how the reason begins
+    };
+    const Row rows[] = {
+        {"an array holding more values than its count",
+         twoMaterialsWith("count=\"18\">0 0 0", "count=\"17\">0 0 0"),
+         "The COLLADA file is damaged: float_array strip-pos-array holds 18 values where its count says 17"},
+        {"an array count that is no number", twoMaterialsWith("count=\"18\"", "count=\"d8\""),
+         "The COLLADA file is damaged: float_array has no count"},
+        {"an accessor reading past its array", twoMaterialsWith("count=\"6\" stride=\"3\"", "count=\"7\" stride=\"3\""),
+         "The COLLADA file is damaged: the accessor of source strip-pos reads past its array"},
+        {"an index past its source", twoMaterialsWith("<p>0 1 4 3</p>", "<p>0 1 6 3</p>"),
+         "The COLLADA file is damaged: an index of polylist lies outside the source of its input"},
+        {"an input naming no source", twoMaterialsWith("source=\"#strip-vtx\"", "source=\"#nothing\""),
+         "The COLLADA file is damaged: an input of polylist names #nothing"},
+        {"a vertex count past the index list", twoMaterialsWith("<vcount>4</vcount><p>0", "<vcount>4000000000</vcount><p>0"),
+         "The COLLADA file is damaged: polylist has 4 indices for 4000000000 corners"},
+        {"a polylist without vertex counts", twoMaterialsWith("<vcount>4</vcount><p>0", "<p>0"),
+         "The COLLADA file is damaged: polylist counts 1 entries but lists 0 in vcount"},
+        {"a closing tag that does not match", twoMaterialsWith("</polylist>", "</polygons>"),
+         "The COLLADA file is damaged: the closing tag polygons does not match"},
+        {"nodes nested 1001 deep", colladaNodes(1001), "The file nests its nodes more than 1000 levels deep"},
+        {"a node instancing itself through another", colladaNodes(1, {"a>b", "b>a"}),
+         "The COLLADA file is damaged: node a instances itself"},
+        {"nodes instancing a million", colladaNodes(1, {"a>b", "b>c", "c>d", "d>e", "e>f", "f>g", "g>h", "h>i", "i>j",
+                                                         "j>k", "k>l", "l>m", "m>n", "n>o", "o>p", "p>q", "q>r",
+                                                         "r>s", "s>t", "t>u", "u>n0"}),
+         "The COLLADA file is damaged: its nodes instance more than a million nodes"},
+        {"a binary record ending inside its header", binaryFbx(little64(30) + std::string(17, '\0')),
+         "The binary FBX file is damaged: the record at byte 27 ends inside its own header"},
+        {"a binary property list of another length", binaryFbx(binaryRecord(27, "V", 1, std::string("I\1\0\0\0\0", 6))),
+         "The binary FBX file is damaged: the record at byte 27 has a property list of another length"},
+        {"a binary nested list without its zero record",
+         binaryFbx(binaryRecord(27, "P", 0, "", binaryRecord(53, "C", 0, ""), false)),
+         "The binary FBX file is damaged: the record at byte 27 does not end its nested list"},
+        {"a binary file cut short", binaryFbx(binaryRecord(27, "V", 0, "")).substr(0, 40),
+         "The binary FBX file is damaged: the record at byte 27 is cut short"},
+        {"binary records nested 1001 deep", binaryFbx(deepRecords), "The file nests its records more than 1000"},
+        {"ASCII braces nested 1001 deep", deepBraces, "The file nests its braces more than 1000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_FALSE(r.bytes.empty());
+        ExchangeScene scene;
+        std::string reason;
+        EXPECT_FALSE(read(r.bytes, scene, reason));
+        EXPECT_EQ(reason.substr(0, std::strlen(r.reason)), r.reason);
+        EXPECT_TRUE(scene.root.children.empty());
+    }
+
+    // at the limits: a thousand nested nodes and records are read
+    ExchangeScene scene;
+    std::string reason;
+    EXPECT_TRUE(read(colladaNodes(1000), scene, reason)) << reason;
+    std::string records;
+    for (int depth = 1000; depth-- > 0;)
+        records = binaryRecord(27 + uint64_t(depth) * 26, "R", 0, "", records);
+    std::string why;
+    ExchangeScene binary;
+    read(binaryFbx(records), binary, why);
+    EXPECT_EQ(why.find("more than 1000"), std::string::npos) << why;
 }
 
 TEST(SceneExchange, OneMeshPerNodeWithSharedControlPoints)

@@ -514,6 +514,93 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
     materials.clear();
 }
 
+// Damaged files that once took the program down, through Open Scene and
+// Load Into Scene: FBX and COLLADA files are refused with a message and the
+// scene stays as it was, also when the reader process itself crashes; the
+// 3DS files that gave unsound shapes load with a notice of what
+// was kept as it was.
+TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
+{
+    if (!haveWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    DataFolderSandbox sandbox;
+    ProgramWindow program;
+    ASSERT_TRUE(program.exposed);
+    QTZ_ApplicationWindow* window = program.window.get();
+    Scene& scene = *program.scene();
+    scene.objectManager->createSphere();
+    Shape* live = scene.objectManager->allShapes[0];
+    program.application()->currentPath = "kept.zrb";
+    ScratchFolder folder;
+
+    // the damaged files, and a reader that crashes in place of the real one
+    std::vector<std::pair<std::string, std::string>> files; // path, what the message says
+    const std::string corpus = ZARN_FUZZ_CORPUS "/fuzz_fbx_file/";
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("damaged-", 0) != 0)
+            continue;
+        const bool binary = name.find("binary") != std::string::npos;
+        const std::string copy = (folder / (name + (binary ? ".fbx" : ".dae"))).string();
+        std::filesystem::copy_file(entry.path(), copy);
+        files.push_back({copy, "The "});
+    }
+    ASSERT_EQ(files.size(), 18u);
+    const std::string fakeFolder = (folder / "reader").string();
+    std::filesystem::create_directories(fakeFolder);
+    std::filesystem::create_symlink(ZARN_FAKE_READER, fakeFolder + "/zarn_exchange_reader");
+    const std::string crash = (folder / "crash.dae").string();
+    writeWholeFile(crash, "crash");
+
+    FileDialogAnswer answer;
+    for (const auto& file : files) {
+        for (const std::pair<int, const char*> command : {std::make_pair(96, "Open Scene..."),
+                                                         std::make_pair(99, "Load Into Scene...")}) {
+            SCOPED_TRACE(file.first + " " + command.second);
+            answer.path = QString::fromStdString(file.first);
+            scene.commandManager->runCommand(command.first, command.second, 1, 0, 0);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(scene.objectManager->allShapes.count, 1);
+            EXPECT_EQ(scene.objectManager->allShapes[0], live);
+            EXPECT_EQ(program.application()->currentPath, String("kept.zrb"));
+            const QString shown = window->statusPopup->label->text();
+            EXPECT_TRUE(shown.startsWith(QFileInfo(QString::fromStdString(file.first)).fileName()
+                                         + QStringLiteral(" could not be loaded: The ")))
+                << shown.toStdString();
+        }
+    }
+
+    const String realFolder = program.application()->executableFolder;
+    program.application()->executableFolder = String((fakeFolder + "/").c_str());
+    answer.path = QString::fromStdString(crash);
+    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusPopup->label->text(),
+              QStringLiteral("crash.dae could not be loaded: The file could not be read: its reader stopped on "
+                             "signal 6."));
+    EXPECT_EQ(scene.objectManager->allShapes.count, 1);
+    program.application()->executableFolder = realFolder;
+
+    // 3DS: loaded, sound, with the notice
+    for (const char* name : {"unsound-crash-5417df18.3ds", "unsound-crash-e08d9b13.3ds"}) {
+        SCOPED_TRACE(name);
+        answer.path = QString::fromStdString(ZARN_FUZZ_CORPUS "/fuzz_3ds_file/" + std::string(name));
+        const int32_t before = scene.objectManager->modelShapes.count;
+        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scene.objectManager->modelShapes.count, before + 1);
+        EXPECT_TRUE(window->statusPopup->label->text().contains(QStringLiteral("hidden edges kept")))
+            << window->statusPopup->label->text().toStdString();
+    }
+    EXPECT_EQ(answer.answered, int(files.size()) * 2 + 3);
+
+    // the scene's list does not own its materials
+    Array<Material*>& materials = scene.objectManager->materials;
+    for (int32_t i = 0; i < materials.count; ++i)
+        delete materials[i];
+    materials.clear();
+}
+
 // FBX and COLLADA out through Export Scene and back in through Load Into
 // Scene.
 TEST(FileImportWindow, FbxAndDaeExportAndImport)

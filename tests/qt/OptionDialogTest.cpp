@@ -327,6 +327,8 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
     QTest::keyClicks(countField, "7");
     EXPECT_EQ(count, 7);
     EXPECT_EQ(main.fake.commands.size(), before);
+    // the core clears the fields before the values they show go
+    adapter->clear();
 }
 
 // ---- the bound fields on their own ---------------------------------------------

@@ -21,7 +21,7 @@ using namespace zarn::test;
 namespace {
 
 constexpr int undoSelection = 233, redoSelection = 234, repeatComID = 181;
-constexpr int faceMode = 34, objectMode = 35, selectAll = 14, deselectAll = 188;
+constexpr int objectMode = 35, selectAll = 14, deselectAll = 188;
 constexpr int grow = 235, shrink = 236, invert = 16, hideSelection = 11, showAll = 12, hideUnselected = 13;
 
 bool flagged(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 0; }

@@ -41,7 +41,6 @@ using namespace zarn::test;
 namespace {
 
 constexpr int kUndo = 68, kRedo = 69, kUndoSelection = 233, kRedoSelection = 234;
-constexpr int kSelectAll = 14, kObjectMode = 35;
 constexpr int kViewWidth = 800, kViewHeight = 600;
 
 // Two cubes of 3 x 3 x 3 sections side by side, each shown at level 2 with
@@ -460,38 +459,59 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
 
 struct UndoRun {
     unsigned seed;
-    int drawn; // 0: a long run
+    int drawn; // 0: ZARN_UNDO_STEPS drawn steps, 200 unless set
     const char* covers;
 };
 
-// Long drawn runs by seed, and short runs that once went wrong: their first
-// steps are those of the long run of the same seed. ZARN_UNDO_STEPS sets
-// the drawn steps of the long runs.
+// Drawn runs by seed, and short runs that once went wrong: their first steps
+// are those of the longer runs of the same seed.
 const UndoRun kRuns[] = {
+    {1, 60, "drawn"},
+    {2, 60, "drawn"},
+    {3, 60, "drawn"},
+    {2, 7, "a shell after a split loop, dragged on stale changed faces"},
+    {1, 11, "a combine of displaced shapes, redone"},
+};
+
+// The long forms (label "long"): the same seeds drawn further.
+const UndoRun kLongRuns[] = {
     {1, 120, "drawn"},
     {2, 0, "drawn"},
     {3, 0, "drawn"},
-    {2, 7, "a shell after a split loop, dragged on stale changed faces"},
-    {1, 11, "a combine of displaced shapes, redone"},
 };
 
 class UndoExactness : public ::testing::TestWithParam<UndoRun>
 {
 };
-
-} // namespace
-
-TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
+class UndoExactnessLong : public UndoExactness
 {
-    const UndoRun& run = GetParam();
+};
+
+void expectRoundTrip(const UndoRun& run)
+{
     const char* steps = std::getenv("ZARN_UNDO_STEPS");
     const int longRun = steps ? std::atoi(steps) : 200;
     SCOPED_TRACE(run.covers);
     EXPECT_TRUE(undoRoundTrip(run.seed, run.drawn ? run.drawn : longRun));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, UndoExactness, ::testing::ValuesIn(kRuns),
-                         [](const ::testing::TestParamInfo<UndoRun>& info) {
-                             return "seed" + std::to_string(info.param.seed) + "_" +
-                                    (info.param.drawn ? std::to_string(info.param.drawn) + "steps" : "long");
-                         });
+std::string runName(const ::testing::TestParamInfo<UndoRun>& info)
+{
+    return "seed" + std::to_string(info.param.seed) + "_" +
+           (info.param.drawn ? std::to_string(info.param.drawn) + "steps" : "long");
+}
+
+} // namespace
+
+TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
+{
+    expectRoundTrip(GetParam());
+}
+
+TEST_P(UndoExactnessLong, RandomCommandMixUndoesAllAndRedoesAllExactly)
+{
+    expectRoundTrip(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UndoExactness, ::testing::ValuesIn(kRuns), runName);
+INSTANTIATE_TEST_SUITE_P(Runs, UndoExactnessLong, ::testing::ValuesIn(kLongRuns), runName);
