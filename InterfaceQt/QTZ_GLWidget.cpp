@@ -27,10 +27,6 @@
 
 namespace {
 
-constexpr int rotateViewComID = 9013;
-constexpr int zoomViewComID = 9012;
-constexpr int panViewComID = 9011;
-
 bool isModifierKey(int key)
 {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt;
@@ -195,9 +191,9 @@ void QTZ_GLWidget::mousePressEvent(QMouseEvent* e)
 
     int chord = -1;
     if ((held & Qt::LeftButton) && (held & Qt::MiddleButton))
-        chord = code == ModifierCode::Alt ? zoomViewComID : rotateViewComID;
+        chord = code == ModifierCode::Alt ? ComID::ZoomView : ComID::RotateView;
     else if ((held & Qt::LeftButton) && (held & Qt::RightButton))
-        chord = code == ModifierCode::Alt ? zoomViewComID : panViewComID;
+        chord = code == ModifierCode::Alt ? ComID::ZoomView : ComID::PanView;
     if (chord >= 0)
         dispatch(chord, CommandPhase::Press, pointerX, pointerY);
     else
