@@ -415,7 +415,7 @@ TEST(BrushWindow, LoadImportAndSave)
     writeWholeFile(mouse, "<preffile>\n<prefgrp name=\"Mouse Settings\" id=\"217\">\n"
                           "\t<item type=\"int\" name=\"LMB\" val=\"3\"></item>\n</prefgrp>\n</preffile>\n");
     f.scene->toolManager->writeBrushSettings();
-    PrefGroup* group = f.scene->applicationManager->prefGroup(251);
+    PrefGroup* group = f.scene->applicationManager->prefGroup(ComID::BrushEditor);
     const int32_t items = group->items.count;
     const Array<BrushSettings*> library = f.tool->brushes;
     BrushSettings* current = f.tool->current;

@@ -34,8 +34,6 @@ using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using Window = QTZ_MaterialsWindow;
 
-constexpr int colourSettings = 114;
-
 Window* openEditor(ProgramWindow& program)
 {
     program.fromMenu("Material Editor");
@@ -263,7 +261,7 @@ TEST(MaterialsWindow, ShininessNamesAndTheDefaultMaterialSettings)
     DefaultMaterialGuard guard;
     ProgramWindow program;
     Scene* scene = program.scene();
-    PrefGroup* colours = program.application()->prefGroup(colourSettings);
+    PrefGroup* colours = program.application()->prefGroup(ComID::ColorSettings);
     Window* w = openEditor(program);
     ASSERT_TRUE(w);
     push(w, "New");

@@ -14,6 +14,7 @@
 #include "core/StatusReporter.h"
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
@@ -80,7 +81,8 @@ TEST(ProgramStart, FirstStartInstallsAndTheNextStartKeepsWhatCloseWrote)
         EXPECT_GT(countPixelsNear(picture, picture.rect(), QColor(26, 26, 26)), picture.width() * picture.height() * 9 / 10);
 
         // a changed option and a new placement
-        float* background = program.application()->prefGroup(114)->findItem("Viewport Background")->colour();
+        float* background =
+            program.application()->prefGroup(ComID::ColorSettings)->findItem("Viewport Background")->colour();
         ASSERT_NE(background, nullptr);
         background[0] = 0.8f;
         background[1] = 0.1f;

@@ -15,6 +15,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
@@ -30,10 +31,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int kCombine = 70, kMerge = 73, kBreak = 223, kSubtract = 59, kUnion = 60, kIntersect = 61,
-              kBridge = 231;
-constexpr int kUndo = 68, kRedo = 69, kRepeat = 181;
 
 const uint16_t kIgnored = ElementFlags::Changed | ElementFlags::Selected;
 
@@ -146,9 +143,9 @@ std::vector<Geometry*> asElements(const std::vector<Edge*>& edges) { return {edg
 // Undo gives the scene before, Redo the scene after, both exactly.
 void expectUndoRedo(MergeScene& f, const SceneSnapshot& before, const SceneSnapshot& after)
 {
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
-    f.run(kRedo);
+    f.run(ComID::Redo);
     EXPECT_TRUE(after.matches(*f.scene));
 }
 
@@ -161,7 +158,7 @@ TEST(MergeCommands, CombineObjectsJoinsTheSelectedShapesIntoTheFirstInOneStep)
     const SceneSnapshot before(*f.scene, kIgnored);
     const std::vector<Vertex*> corners(f.c.vertices.data, f.c.vertices.data + f.c.vertices.count);
 
-    f.run(kCombine);
+    f.run(ComID::CombineObjects);
     EXPECT_EQ(f.steps(), 1);
     EXPECT_TRUE(f.inScene(&f.a));
     EXPECT_FALSE(f.inScene(&f.b));
@@ -179,7 +176,7 @@ TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
         SCOPED_TRACE("object mode");
         MergeScene f;
         f.selectShapes({&f.a, &f.b});
-        f.run(kMerge);
+        f.run(ComID::Merge);
         EXPECT_FALSE(f.inScene(&f.b));
         EXPECT_EQ(f.a.faces.count, 12);
         EXPECT_EQ(f.steps(), 1);
@@ -192,7 +189,7 @@ TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
         Face* top = faceToward(f.a, kUp);
         f.selectIn({&f.a, &f.b}, SelectionMode::Face, {top, faceToward(f.b, kUp)});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kMerge);
+        f.run(ComID::Merge);
         EXPECT_FALSE(f.inScene(&f.b));
         // each cube's top collapses to one vertex: four triangles round it
         EXPECT_EQ(f.a.faces.count, 10);
@@ -224,7 +221,7 @@ TEST(MergeCommands, MergeWeldsVerticesWithinTheToleranceOrStartsTheMergeTool)
         // three listed (two always weld): p, q and a corner 1 away
         f.selectIn({&f.m}, SelectionMode::Vertex, {f.m.vertices[0], f.m.vertices[1], f.m.vertices[3]});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kMerge);
+        f.run(ComID::Merge);
         EXPECT_EQ(editOptions.mergeVertexTolerance, 0.01f);
         EXPECT_EQ(f.m.vertices.count, row.vertices);
         EXPECT_EQ(f.steps(), 1);
@@ -234,7 +231,7 @@ TEST(MergeCommands, MergeWeldsVerticesWithinTheToleranceOrStartsTheMergeTool)
 
     MergeScene f;
     f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0]});
-    f.run(kMerge);
+    f.run(ComID::Merge);
     SceneToolManager& tools = *f.scene->toolManager;
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.mergeTool);
@@ -246,14 +243,14 @@ TEST(MergeCommands, BreakInObjectModeMakesAShapeOfEachPieceButOne)
     move(f.b, 4.0f);
     move(f.c, 8.0f);
     f.selectShapes({&f.a, &f.b, &f.c});
-    f.run(kCombine);
+    f.run(ComID::CombineObjects);
     f.undo.clear();
     ASSERT_EQ(f.a.faces.count, 18);
     const int32_t shapes = f.objects.allShapes.count;
     const SceneSnapshot before(*f.scene, kIgnored);
 
     f.selectShapes({&f.a});
-    f.run(kBreak);
+    f.run(ComID::Break);
     EXPECT_EQ(f.steps(), 1);
     ASSERT_EQ(f.objects.allShapes.count, shapes + 2);
     EXPECT_EQ(f.a.faces.count, 6);
@@ -310,14 +307,14 @@ TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
         displaceAtLevel2(f.a, 7);
         f.selectIn({&f.a}, row.mode, {row.element(f.a)});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBreak);
+        f.run(ComID::Break);
         EXPECT_EQ(f.steps(), 1);
         row.check(f);
         EXPECT_TRUE(f.a.hasDisplacements());
         const SceneSnapshot after(*f.scene, kIgnored);
-        f.run(kUndo);
+        f.run(ComID::Undo);
         EXPECT_TRUE(before.matches(*f.scene));
-        f.run(kRedo);
+        f.run(ComID::Redo);
         EXPECT_TRUE(after.matches(*f.scene));
         EXPECT_TRUE(f.a.hasDisplacements());
     }
@@ -325,7 +322,7 @@ TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
 
 TEST(MergeCommands, BooleansMakeTheSelectedResultAndDeleteOrKeepTheSources)
 {
-    for (const int comID : {kSubtract, kUnion, kIntersect}) {
+    for (const int comID : {ComID::BooleanSubtract, ComID::BooleanCombine, ComID::BooleanIntersect}) {
         for (const bool deleteOriginals : {true, false}) {
             SCOPED_TRACE(std::to_string(comID) + (deleteOriginals ? " delete" : " keep"));
             MergeScene f;
@@ -349,10 +346,10 @@ TEST(MergeCommands, BooleansMakeTheSelectedResultAndDeleteOrKeepTheSources)
             EXPECT_EQ(f.objects.allShapes.count, shapes + 1 - (deleteOriginals ? 2 : 0));
 
             const SceneSnapshot after(*f.scene, kIgnored);
-            f.run(kUndo);
+            f.run(ComID::Undo);
             EXPECT_TRUE(before.matches(*f.scene));
             EXPECT_FALSE(f.inScene(result));
-            f.run(kRedo);
+            f.run(ComID::Redo);
             EXPECT_TRUE(after.matches(*f.scene));
         }
     }
@@ -373,7 +370,7 @@ TEST(MergeCommands, BooleanOfAMeshWithAThreeFaceEdgeLeavesTheSceneAndOneEmptySte
     f.selectShapes({&f.a, &f.m});
     const SceneSnapshot before(*f.scene, kIgnored);
 
-    f.run(kSubtract);
+    f.run(ComID::BooleanSubtract);
     EXPECT_EQ(f.lastPopup(), "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)");
     EXPECT_TRUE(before.matches(*f.scene));
     ASSERT_EQ(f.steps(), 1);
@@ -389,10 +386,10 @@ TEST(MergeCommands, BooleanOptionsShowInTheToolDialogWhileItIsOpen)
     EditorWindowSet windows;
     windows.toolProperties = &dialog;
     f.scene->applicationManager->registerWindows(&windows);
-    f.run(kSubtract);
+    f.run(ComID::BooleanSubtract);
     EXPECT_TRUE(dialog.groups.empty());
     dialog.open();
-    for (const int comID : {kSubtract, kUnion, kIntersect})
+    for (const int comID : {ComID::BooleanSubtract, ComID::BooleanCombine, ComID::BooleanIntersect})
         f.run(comID);
     EXPECT_EQ(dialog.groups, (std::vector<int>{138, 138, 138}));
     f.scene->applicationManager->editorWindows = nullptr;
@@ -416,7 +413,7 @@ TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
         twoSquares(f);
         f.selectIn({&f.m}, SelectionMode::Edge, asElements(borderEdges(f.m)));
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_EQ(f.m.faces.count, 6);
         EXPECT_TRUE(borderEdges(f.m).empty()) << "a closed box";
         EXPECT_EQ(f.steps(), 1);
@@ -435,7 +432,7 @@ TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
             edges.push_back(e);
         f.selectIn({&f.a, &f.b}, SelectionMode::Edge, asElements(edges));
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_FALSE(f.inScene(&f.b));
         EXPECT_EQ(f.a.faces.count, 14);
         EXPECT_TRUE(borderEdges(f.a).empty());
@@ -451,7 +448,7 @@ TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
         Face* second = f.m.faces[1];
         f.selectIn({&f.m}, SelectionMode::Face, {first, second});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_EQ(f.m.faces.indexOf(first), -1);
         EXPECT_EQ(f.m.faces.indexOf(second), -1);
         EXPECT_EQ(f.m.faces.count, 4) << "a tube between the two borders";
@@ -472,7 +469,7 @@ TEST(MergeCommands, BridgeInObjectModePairsTheFacingFacesOfConsecutiveShapes)
         Face* facingA = faceToward(f.b, kLeft);
         f.selectShapes({&f.a, &f.b});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_FALSE(f.inScene(&f.b));
         EXPECT_EQ(f.a.faces.count, 14);
         EXPECT_EQ(f.a.faces.indexOf(facingB), -1);
@@ -515,7 +512,7 @@ TEST(MergeCommands, BridgeInObjectModePairsTheFacingFacesOfConsecutiveShapes)
         const Array<Shape*> order = f.selectedShapes();
         ASSERT_EQ(order.count, 3);
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_EQ(f.objects.allShapes.indexOf(order[1]), -1);
         EXPECT_EQ(f.objects.allShapes.indexOf(order[2]), -1);
         EXPECT_EQ(order[0]->faces.count, row.faces + 6) << "combined, nothing bridged";
@@ -537,41 +534,47 @@ TEST(MergeCommands, RefusalsAndRepeat)
         bool flags; // redraw and update asked
     };
     const std::vector<Row> rows = {
-        {"combine one shape", kCombine, [](MergeScene& f) { f.selectShapes({&f.a}); },
-         "You must select faces, edges, or multiple shapes or vertices to merge", false},
-        {"merge in UV space", kMerge,
-         [](MergeScene& f) {
-             f.objects.setSpace(1);
-             f.selection.setSelectionMode(SelectionMode::Vertex);
-         },
-         "You must select at least two UV vertices to merge UV coordinates.", false},
-        {"break nothing", kBreak, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {}); },
-         "You must select vertices, edges, faces, or objects to use the break command", false},
-        {"boolean of three", kSubtract, [](MergeScene& f) { f.selectShapes({&f.a, &f.b, &f.c}); },
-         "You must select exactly two shapes in order to perform a boolean operation", false},
-        {"intersect of one", kIntersect, [](MergeScene& f) { f.selectShapes({&f.a}); },
-         "You must select exactly two shapes in order to perform a boolean operation", false},
-        {"bridge one edge", kBridge, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
-         "You must select two or more edges to bridge edges", false},
-        {"bridge three faces", kBridge,
-         [](MergeScene& f) {
-             f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
-         },
-         "You must select exactly two faces to bridge faces", false},
-        {"bridge no object", kBridge, [](MergeScene& f) { f.selectShapes({}); },
-         "You must select multiple edges, faces, or objects to use the bridge command", false},
-        {"bridge in vertex mode", kBridge,
-         [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
-         "You must select multiple edges, faces, or objects to use the bridge command", false},
-        {"bridge one object", kBridge, [](MergeScene& f) { f.selectShapes({&f.a}); },
-         "You must select two or more objects to bridge shapes", true},
-        {"bridge one shape with faces", kBridge,
-         [](MergeScene& f) {
-             f.m.addVertex(0, 0, 0);
-             f.addM();
-             f.selectShapes({&f.a, &f.m});
-         },
-         "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
+        {"combine one shape", ComID::CombineObjects, [](MergeScene& f) { f.selectShapes({&f.a}); },
+            "You must select faces, edges, or multiple shapes or vertices to merge", false},
+        {"merge in UV space", ComID::Merge,
+            [](MergeScene& f) {
+                f.objects.setSpace(1);
+                f.selection.setSelectionMode(SelectionMode::Vertex);
+            },
+            "You must select at least two UV vertices to merge UV coordinates.", false},
+        {"break nothing", ComID::Break, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {}); },
+            "You must select vertices, edges, faces, or objects to use the break command", false},
+        {"boolean of three", ComID::BooleanSubtract,
+            [](MergeScene& f) {
+                f.selectShapes({&f.a, &f.b, &f.c});
+            },
+            "You must select exactly two shapes in order to perform a boolean operation", false},
+        {"intersect of one", ComID::BooleanIntersect, [](MergeScene& f) { f.selectShapes({&f.a}); },
+            "You must select exactly two shapes in order to perform a boolean operation", false},
+        {"bridge one edge", ComID::Bridge,
+            [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
+            "You must select two or more edges to bridge edges", false},
+        {"bridge three faces", ComID::Bridge,
+            [](MergeScene& f) {
+                f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
+            },
+            "You must select exactly two faces to bridge faces", false},
+        {"bridge no object", ComID::Bridge, [](MergeScene& f) { f.selectShapes({}); },
+            "You must select multiple edges, faces, or objects to use the bridge command", false},
+        {"bridge in vertex mode", ComID::Bridge,
+            [](MergeScene& f) {
+                f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
+            },
+            "You must select multiple edges, faces, or objects to use the bridge command", false},
+        {"bridge one object", ComID::Bridge, [](MergeScene& f) { f.selectShapes({&f.a}); },
+            "You must select two or more objects to bridge shapes", true},
+        {"bridge one shape with faces", ComID::Bridge,
+            [](MergeScene& f) {
+                f.m.addVertex(0, 0, 0);
+                f.addM();
+                f.selectShapes({&f.a, &f.m});
+            },
+            "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -587,7 +590,7 @@ TEST(MergeCommands, RefusalsAndRepeat)
         EXPECT_EQ(f.commands.needsUpdateFlag, row.flags);
         EXPECT_EQ(f.steps(), 0);
         EXPECT_TRUE(before.matches(*f.scene));
-        f.run(kRepeat);
+        f.run(ComID::Repeat);
         EXPECT_EQ(f.window.popups.size(), 2u);
         EXPECT_EQ(f.lastPopup(), row.text);
     }
@@ -599,10 +602,10 @@ TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
     editOptions.booleanDeleteOriginals = false;
     move(f.b, 1.0f, 0.5f, 0.25f);
     f.selectShapes({&f.a, &f.b});
-    f.run(kUnion);
+    f.run(ComID::BooleanCombine);
     f.selectShapes({&f.a, &f.b});
     const int32_t shapes = f.objects.allShapes.count;
-    f.run(kRepeat);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
     EXPECT_EQ(f.steps(), 2);
 }
@@ -612,7 +615,7 @@ TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
 TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
 {
     MergeScene f;
-    f.run(108); // a cube primitive with its texture coordinates
+    f.run(ComID::Cube); // a cube primitive with its texture coordinates
     Shape* cube = f.objects.allShapes[f.objects.allShapes.count - 1];
     f.commands.syncUVProxies(true);
     f.undo.clear();
@@ -636,13 +639,13 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
     ASSERT_TRUE(inner);
     const int seamsBefore = seams();
     f.selectIn({proxy}, SelectionMode::Edge, {inner});
-    f.run(kBreak);
+    f.run(ComID::Break);
     EXPECT_EQ(seams(), seamsBefore + 1);
     EXPECT_EQ(f.steps(), 0);
 
     f.selectIn({proxy}, SelectionMode::Vertex, {proxy->vertices[0], proxy->vertices[1]});
     const int32_t vertices = proxy->vertices.count;
-    f.run(kMerge);
+    f.run(ComID::Merge);
     ASSERT_EQ(f.steps(), 1);
     auto* group = dynamic_cast<URcombinedCommands*>(f.undo.undoList[0]);
     ASSERT_TRUE(group);
