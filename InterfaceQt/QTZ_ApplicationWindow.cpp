@@ -62,6 +62,7 @@
 #include "scene/Viewport.h"
 #include "scene/ZarnWindow.h"
 #include "sculpt/ConformalUnwrap.h"
+#include "sculpt/DisplacementTool.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     installPlatformBookmarks();
     installSceneFormats();
     installConformalUnwrap();
+    installDisplacementTool();
     statusBar();
 
     // the 3D view

@@ -562,10 +562,9 @@ void DisplacementTool::drawOverlay()
 
 // ---------------------------------------------------------------- factory
 
-// Installed before main: the tool manager of every program that links this
-// layer builds this tool (the link keeps the symbol, see CMakeLists.txt).
-extern "C" BrushTool* zarnMakeDisplacementTool() { return new DisplacementTool(); }
-
-namespace {
-const bool factoryInstalled = (displacementToolFactory = &zarnMakeDisplacementTool, true);
+void installDisplacementTool()
+{
+    if (displacementToolFactory)
+        return;
+    displacementToolFactory = []() -> BrushTool* { return new DisplacementTool(); };
 }
