@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t buttonSettingsComID = 115;
 constexpr int32_t lastListedComID = 309;
 constexpr int pointerRole = Qt::UserRole;
 
@@ -694,7 +693,7 @@ void QTZ_ButtonsWindow::saveButtonPressed()
         return;
     SceneApplicationManager* application = scene->applicationManager;
     const String path = askPreferenceFile(application, "Save Button Settings", true);
-    PrefGroup* group = application->prefGroup(buttonSettingsComID);
+    PrefGroup* group = application->prefGroup(ComID::ButtonSettings);
     main->saveButtonPages(group);
     if (path.isEmpty())
         return;

@@ -389,7 +389,7 @@ void QTZ_ApplicationWindow::createMenus()
         builder.fill(copy, false);
     for (int id = ComID::File; id <= ComID::Help; ++id)
         menuBar->addMenu(builder.menu(id));
-    for (QTZ_MenuAction* action : {builder.barAction(9)})
+    for (QTZ_MenuAction* action : {builder.barAction(ComID::Exit)})
         if (action)
             connect(action, &QAction::triggered, this, &QWidget::close);
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t mouseSettingsComID = 217;
 constexpr int lastNamedComID = 309;
 
 // The rows of a tab by modifier: none, Alt, Ctrl, Shift, Ctrl Shift,
@@ -193,7 +192,7 @@ void QTZ_MouseWindow::onSaveButton()
     const String path = askPreferenceFile(application, "Save Mouse Settings", true);
     if (!path.isEmpty()) {
         Array<PrefGroup*> group;
-        group.append(application->prefGroup(mouseSettingsComID));
+        group.append(application->prefGroup(ComID::MouseSettings));
         application->writePreferenceFileReporting(group, path);
     }
     fillPresets();
