@@ -75,7 +75,7 @@ TEST_F(ApplicationPreferencesTest, WholeTableSurvivesWriteAndRead)
     EXPECT_TRUE(app->readPreferenceFile(path("a.zrp"), Array<PrefGroup*>()));
     app->readKeyboardShortcuts();
     EXPECT_EQ(app->prefGroups.count, groups);
-    EXPECT_EQ(app->mouseBindingCommand(0, 0), 9011);
+    EXPECT_EQ(app->mouseBindingCommand(0, 0), ComID::PanView);
     ASSERT_EQ(app->inputBindings->shortcuts.count, 1);
     EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
 
@@ -127,10 +127,10 @@ TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
                        "</prefgrp>\n</preffile>\n");
     const int32_t undo = app->getIntOption(ComID::GeneralSettings, "Undo Level");
     app->loadMouseSettings(path("mouse.zrp"));
-    EXPECT_EQ(app->mouseBindingCommand(0, 0), 9011);
+    EXPECT_EQ(app->mouseBindingCommand(0, 0), ComID::PanView);
     EXPECT_EQ(app->mouseBindingCommand(2, 0), -1) << "5000 is no command";
     EXPECT_EQ(app->mouseBindingCommand(7, 3), 12);
-    EXPECT_EQ(app->mouseBindingCommand(5, 0), 9013) << "a file without SU keeps the wheel-up binding";
+    EXPECT_EQ(app->mouseBindingCommand(5, 0), ComID::RotateView) << "a file without SU keeps the wheel-up binding";
     EXPECT_EQ(app->getIntOption(ComID::GeneralSettings, "Undo Level"), undo) << "only the mouse group is read";
 }
 

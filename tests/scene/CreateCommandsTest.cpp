@@ -153,9 +153,9 @@ TEST(CreateCommands, ObjectsFromTheSelectedCircle)
     EXPECT_EQ(f.selection.shapeList[0], f.newest());
 
     f.select({circle});
-    f.setInt(169, "Axis", 6); // endpoints
-    f.setInt(169, "Sections", 8);
-    f.setFloat(169, "Degrees", 360.0f);
+    f.setInt(ComID::LatheOptions, "Axis", 6); // endpoints
+    f.setInt(ComID::LatheOptions, "Sections", 8);
+    f.setFloat(ComID::LatheOptions, "Degrees", 360.0f);
     f.run(ComID::LatheObject);
     ASSERT_EQ(f.objects.allShapes.count, 3);
     EXPECT_GT(f.newest()->faces.count, 0);
@@ -163,7 +163,7 @@ TEST(CreateCommands, ObjectsFromTheSelectedCircle)
 
     // two sources give two results, both selected
     f.select({circle, f.objects.allShapes[1]});
-    f.setInt(169, "Axis", 1);
+    f.setInt(ComID::LatheOptions, "Axis", 1);
     f.run(ComID::LatheObject);
     EXPECT_EQ(f.objects.allShapes.count, 5);
     EXPECT_EQ(f.selection.shapeList.count, 2);
@@ -192,11 +192,11 @@ TEST(CreateCommands, RefusalsPushAStepThatChangesNothing)
 TEST(CreateCommands, PathExtrusionSweepsTheFirstAlongTheSecond)
 {
     CreateFixture f;
-    f.setFloat(174, "Radius", 0.25f);
+    f.setFloat(ComID::CircleOptions, "Radius", 0.25f);
     f.run(ComID::Circle);
     Shape* profile = f.newest();
-    f.setFloat(175, "Degrees", 90.0f);
-    f.setFloat(175, "Height", 0.0f);
+    f.setFloat(ComID::ArcOptions, "Degrees", 90.0f);
+    f.setFloat(ComID::ArcOptions, "Height", 0.0f);
     f.run(ComID::Arc);
     Shape* path = f.newest();
 
@@ -260,7 +260,7 @@ TEST(RebuildLastPrimitive, EditsReplaceTheCubeAndOneUndoRemovesIt)
     f.run(ComID::Cube);
     for (float width : {2.0f, 3.0f}) {
         Shape* old = f.newest();
-        f.setFloat(164, "Width", width);
+        f.setFloat(ComID::CubeOptions, "Width", width);
         f.run(ComID::CubeOptionsChanged);
         ASSERT_EQ(f.objects.allShapes.count, 1);
         EXPECT_FLOAT_EQ(extentX(*f.newest()), width);
@@ -286,7 +286,7 @@ TEST(RebuildLastPrimitive, AnotherCommandOrSelectionStopsIt)
     CreateFixture f;
     f.run(ComID::Torus);
     f.run(ComID::Cube); // the last command is Cube now
-    f.setInt(168, "Radial Sections", 4);
+    f.setInt(ComID::TorusOptions, "Radial Sections", 4);
     f.run(ComID::TorusOptionsChanged);
     EXPECT_EQ(f.objects.allShapes.count, 2);
     EXPECT_EQ(f.objects.allShapes[0]->vertices.count, 100);
@@ -304,7 +304,7 @@ TEST(RebuildLastPrimitive, OlderCreationIsTakenOutInTheSameStep)
     Shape* sphere = f.newest();
     // a later step that the creation record lies under
     f.undo.push(new URaddShapes(&f.objects, true));
-    f.setInt(166, "Sections", 6);
+    f.setInt(ComID::SphereOptions, "Sections", 6);
     f.run(ComID::SphereOptionsChanged);
     ASSERT_EQ(f.objects.allShapes.count, 1);
     EXPECT_NE(f.newest(), sphere);
@@ -327,7 +327,7 @@ TEST(OptionNotifications, FieldOfViewReachesOnlyThePerspectiveCameras)
     CreateFixture f;
     SceneDisplayManager& display = *f.scene->displayManager;
     const double top = display.topCamera->fieldOfView;
-    f.setFloat(117, "Camera Field Of View", 33.0f);
+    f.setFloat(ComID::DisplaySettings, "Camera Field Of View", 33.0f);
     f.run(ComID::DisplaySettingsChanged);
     EXPECT_DOUBLE_EQ(display.perspectiveCamera->fieldOfView, 33.0);
     EXPECT_DOUBLE_EQ(display.uv3DCamera->fieldOfView, 33.0);
@@ -341,10 +341,10 @@ TEST(OptionNotifications, ColoursAndUnitsAreApplied)
     const int colourCalls = f.window.colourCalls;
     f.run(ComID::ColorSettingsChanged);
     EXPECT_EQ(f.window.colourCalls, colourCalls + 1);
-    f.setInt(113, "Units", 2);
+    f.setInt(ComID::GeneralSettings, "Units", 2);
     f.run(ComID::GeneralSettingsChanged);
     EXPECT_EQ(lengthUnit->kind, 2);
-    f.setInt(113, "Units", 0);
+    f.setInt(ComID::GeneralSettings, "Units", 0);
     f.run(ComID::GeneralSettingsChanged);
 }
 
@@ -391,7 +391,7 @@ TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
     Shape* cube = newestModel();
     f.run(ComID::Circle);
     Shape* third = newestModel();
-    f.setBool(174, "Fill", true);
+    f.setBool(ComID::CircleOptions, "Fill", true);
     f.run(ComID::Circle);
     Shape* disc = newestModel();
     f.run(ComID::AddLight);
