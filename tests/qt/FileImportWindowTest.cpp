@@ -150,7 +150,7 @@ TEST(FileImportWindow, SaveOfAnOpenedModelFileAsksForASceneFile)
     const std::filesystem::path saved = folder / "boxes.zrb";
     script.files = {QString::fromStdString(obj.string()), QString::fromStdString(saved.string())};
 
-    program.fromMenu(96); // Open Scene...
+    program.fromMenu(ComID::OpenScene);
     ASSERT_EQ(program.scene()->objectManager->modelShapes.count, 1);
     EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj")));
     program.fromMenu("Cube");
@@ -268,7 +268,7 @@ TEST(FileImportWindow, FilesThatHoldNothingAreRefused)
     script.answers = {QStringLiteral("No")};
     ASSERT_NE(scene.commandManager->modelUndoStack.changeCount, 0);
     script.files.push_back(QString::fromStdString(emptyScene));
-    program.fromMenu(96);
+    program.fromMenu(ComID::OpenScene);
     EXPECT_EQ(scene.objectManager->modelShapes.count, 0);
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - empty scene.zrb")));
 }

@@ -19,6 +19,7 @@
 
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -137,7 +138,7 @@ TEST(HelpWindow, ContextHelpShowsTheCommandRunOrHovered)
 
     // a command without a paragraph shows only its name
     zarn::test::chooseFromMenuBar(bar, "Display", 51);
-    EXPECT_EQ(shownText(help), QString::fromLatin1(commandName(51)) + QLatin1Char('\n'));
+    EXPECT_EQ(shownText(help), QString::fromLatin1(commandName(ComID::MakeSceneLightsDefault)) + QLatin1Char('\n'));
 
     // hovering a menu entry shows its paragraph; an option page's entry and
     // comIDs from 310 show nothing

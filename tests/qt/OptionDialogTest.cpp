@@ -310,7 +310,7 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
     adapter->addFloatField(&amount, String("Amount"));
     adapter->addBoolField(&keep, String("Keep"));
     adapter->addChoiceField(&axis, axes, String("Axis"));
-    adapter->addCommandButton(108, String("Build"));
+    adapter->addCommandButton(ComID::Cube, String("Build"));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog->nextRow, 4 + 4 + 7 + 1);
     auto* countField = dialog->findChild<QTZ_NumberField*>("Count");

@@ -59,8 +59,8 @@ TEST(ProgramStart, FirstStartInstallsAndTheNextStartKeepsWhatCloseWrote)
         for (const char* folder : {"Preferences/zarndata.zrp", "Preferences/Presets", "Autosaves", "Primitives",
                                    "Icons", "Help/Internal", "Button Settings"})
             EXPECT_TRUE(sandbox.exists(QString::fromLatin1(folder))) << folder;
-        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier), 9013); // rotate
-        EXPECT_EQ(program.application()->mouseBindingCommand(2, 0), 9002);          // context menu
+        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier), ComID::RotateView);
+        EXPECT_EQ(program.application()->mouseBindingCommand(2, 0), ComID::ContextMenu);
         EXPECT_EQ(program.application()->mouseBindingCommand(1, 0), -1);
         EXPECT_EQ(program.application()->inputBindings->shortcuts.count, 8);
         // the new interface is shipped: no question on a first start
@@ -164,7 +164,8 @@ TEST(ProgramStart, InstallBranches)
         EXPECT_TRUE(sandbox.exists("Autosaves"));
         // without the shipped file nothing is bound, and the new interface
         // is offered (closed: asked again next time)
-        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier), row.expectShipped ? 9013 : -1);
+        EXPECT_EQ(
+            program.application()->mouseBindingCommand(0, altModifier), row.expectShipped ? ComID::RotateView : -1);
         EXPECT_EQ(script.asked.size(), row.expectShipped ? 0u : 1u);
         program.destroy();
     }

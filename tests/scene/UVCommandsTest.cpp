@@ -144,8 +144,8 @@ TEST(UVNudges, UAndVStepsMoveTheSelectionAndFlipTwiceReturns)
     Vertex* moved = proxy->vertices[0];
     f.selectIn(1, {proxy}, SelectionMode::Vertex, {moved});
 
-    f.setFloat(293, "Nudge U Amount", 0.1f);
-    f.setFloat(293, "Nudge V Amount", 0.25f);
+    f.setFloat(ComID::NudgeUVsOptions, "Nudge U Amount", 0.1f);
+    f.setFloat(ComID::NudgeUVsOptions, "Nudge V Amount", 0.25f);
     std::vector<float> expected = start;
     expected[0] += 0.1f;
     f.run(ComID::NudgeUVsUPlus);
@@ -203,7 +203,7 @@ TEST(UVNudges, RotationTurnsEachProxyOnceAboutTheCommonPivot)
     const Point3D pivot = f.scene->toolManager->pivotPoint();
     const Point3D startA(va->x, va->y, va->z);
     const Point3D startB(vb->x, vb->y, vb->z);
-    f.setFloat(293, "Nudge Rotation Degrees", 90.0f);
+    f.setFloat(ComID::NudgeUVsOptions, "Nudge Rotation Degrees", 90.0f);
 
     f.run(ComID::NudgeUVsRotationPlus); // counter-clockwise: (du, dv) -> (-dv, du)
     EXPECT_NEAR(va->x, pivot.x - (startA.y - pivot.y), 1e-5f);
