@@ -353,7 +353,7 @@ TEST(UVCommandsWindow, MoveAndSewJoinsOrClearsSeamsOrLeavesTheLayout)
     zarn::test::ProgramInView w;
     ASSERT_TRUE(w.program.exposed);
     InputBindings& b = *w.program.application()->inputBindings;
-    b.mouseCommand[0] = 9010; // Select Visible New on the left button
+    b.mouseCommand[0] = ComID::SelectVisibleNew; // on the left button
     QTZ_CustomMenuBar* bar = w.program.window->menuBar;
     PrefGroup* gridOptions = w.program.application()->prefGroup(ComID::GridOptions);
     gridOptions->findItem("Width Sections")->setIntValue(2);

@@ -65,8 +65,8 @@ TEST_F(ApplicationPreferencesTest, WholeTableSurvivesWriteAndRead)
 {
     // the one default outside its own limits: reading holds it to 1
     app->prefGroup(ComID::CutOptions)->findItem("Cut Sections")->setIntValue(1);
-    app->inputBindings->mouseCommand[0] = 9011;
-    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+    app->inputBindings->mouseCommand[0] = ComID::PanView;
+    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, ComID::MoveSelectionUp});
     app->writeKeyboardShortcuts();
     ASSERT_TRUE(writePreferenceFile(app->prefGroups, path("a.zrp")));
 
@@ -77,7 +77,7 @@ TEST_F(ApplicationPreferencesTest, WholeTableSurvivesWriteAndRead)
     EXPECT_EQ(app->prefGroups.count, groups);
     EXPECT_EQ(app->mouseBindingCommand(0, 0), ComID::PanView);
     ASSERT_EQ(app->inputBindings->shortcuts.count, 1);
-    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
+    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, ComID::MoveSelectionUp);
 
     ASSERT_TRUE(writePreferenceFile(app->prefGroups, path("b.zrp")));
     EXPECT_EQ(firstDifference(readWholeFile(root / "a.zrp"), readWholeFile(root / "b.zrp")), "");
@@ -104,7 +104,7 @@ TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         app->inputBindings->shortcuts.clear();
-        app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+        app->inputBindings->shortcuts.append(KeyShortcut{65, 1, ComID::MoveSelectionUp});
         app->writeKeyboardShortcuts();
         app->loadKeyboardSettings(*c.file ? path(c.file) : String(""));
         std::vector<int32_t> comIDs;
@@ -116,8 +116,8 @@ TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
 
 TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
 {
-    app->inputBindings->mouseCommand[28] = 9013; // SU
-    app->inputBindings->mouseCommand[16] = 9012; // RMB
+    app->inputBindings->mouseCommand[28] = ComID::RotateView; // SU
+    app->inputBindings->mouseCommand[16] = ComID::ZoomView; // RMB
     write("mouse.zrp", "<preffile>\n<prefgrp name=\"Mouse Settings\" id=\"217\">\n"
                        "\t<item type=\"int\" name=\"LMB\" val=\"9011\"></item>\n"
                        "\t<item type=\"int\" name=\"RMB\" val=\"5000\"></item>\n"
@@ -136,16 +136,16 @@ TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
 
 TEST_F(ApplicationPreferencesTest, AssigningAsksThroughTheWindow)
 {
-    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, ComID::MoveSelectionUp});
     window.messageAnswers = {0};
     app->needsRedrawFlag = false;
-    app->assignShortcut(9, 65, 1);
+    app->assignShortcut(ComID::Exit, 65, 1);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0],
         std::string("That shortcut is already assigned to ") + app->prefGroup(ComID::MoveSelectionUp)->name.text()
             + ".  Overwrite?");
     EXPECT_TRUE(app->needsRedrawFlag);
-    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
+    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, ComID::MoveSelectionUp);
 }
 
 TEST_F(ApplicationPreferencesTest, GroupFilesThroughTheDialogs)

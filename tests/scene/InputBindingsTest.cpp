@@ -180,8 +180,8 @@ TEST(InputBindings, MouseFileSetsOnlyTheEntriesItNames)
     ScratchFolder root;
     InputBindings b;
     b.clearMouseCommands();
-    b.mouseCommand[0] = 9011;
-    b.mouseCommand[28] = 9013;
+    b.mouseCommand[0] = ComID::PanView;
+    b.mouseCommand[28] = ComID::RotateView;
     PrefTable table;
     PrefGroup* mouse = table.add("Mouse Settings", 217);
     mouse->addItem(new PrefItem(&b.mouseCommand[0], String("LMB")));
