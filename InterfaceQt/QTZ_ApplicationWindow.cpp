@@ -52,6 +52,7 @@
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
 #include "mesh/TessCallbacks.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -61,6 +62,7 @@
 #include "scene/Viewport.h"
 #include "scene/ZarnWindow.h"
 #include "sculpt/ConformalUnwrap.h"
+#include "sculpt/DisplacementTool.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     installPlatformBookmarks();
     installSceneFormats();
     installConformalUnwrap();
+    installDisplacementTool();
     statusBar();
 
     // the 3D view
@@ -158,7 +161,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     makeDirectoryPath(dataFolder + "Preferences/");
     makeDirectoryPath(dataFolder + "Autosaves/");
 
-    zarnWindow->applyDisplaySettings(application->prefGroup(117));
+    zarnWindow->applyDisplaySettings(application->prefGroup(ComID::DisplaySettings));
 
     createMenus();
 
@@ -225,8 +228,8 @@ void QTZ_ApplicationWindow::createEditorWindows()
             window->setZarnWindow(new QTZ_Window::QTZ_ZarnWindow(window));
         return window->zarnWindow;
     };
-    windows->toolProperties = createPrefDialog(253, false);
-    windows->createProperties = createPrefDialog(254, false);
+    windows->toolProperties = createPrefDialog(ComID::ToolProperties, false);
+    windows->createProperties = createPrefDialog(ComID::CreateProperties, false);
     windows->brushEditor = adapter(new QTZ_BrushWindow(this, scene));
     windows->materialEditor = adapter(new QTZ_MaterialsWindow(this, scene));
     windows->sceneEditor = adapter(new QTZ_SceneWindow(this, scene));
@@ -234,9 +237,9 @@ void QTZ_ApplicationWindow::createEditorWindows()
     windows->sceneInfo = adapter(new QTZ_SceneInfoWindow(this, scene));
     windows->keyboardSettings = adapter(new QTZ_ShortcutWindow(this, scene));
     windows->mouseSettings = adapter(new QTZ_MouseWindow(this, scene));
-    windows->colorSettings = createPrefDialog(114, true);
-    windows->displaySettings = createPrefDialog(117, false);
-    windows->generalSettings = createPrefDialog(113, false);
+    windows->colorSettings = createPrefDialog(ComID::ColorSettings, true);
+    windows->displaySettings = createPrefDialog(ComID::DisplaySettings, false);
+    windows->generalSettings = createPrefDialog(ComID::GeneralSettings, false);
     windows->numericalEditor = adapter(new QTZ_NumericalWindow(this, scene));
     windows->buttonSettings = adapter(new QTZ_ButtonsWindow(this, scene));
     contextHelpWindow = new QTZ_HelpWindow(this, String("Context Help"), scene, false, String(""));

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneToolManager.h"
@@ -409,7 +410,7 @@ void QTZ_BrushWindow::onSaveButton()
     if (!scene || !scene->toolManager)
         return;
     scene->toolManager->writeBrushSettings();
-    scene->applicationManager->savePrefGroupFile(brushEditorComID);
+    scene->applicationManager->savePrefGroupFile(ComID::BrushEditor);
 }
 
 void QTZ_BrushWindow::onBrushMenuAction(QAction* act)

@@ -10,6 +10,7 @@
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -61,7 +62,7 @@ void QTZ_ApplicationWindow::layoutFloatingButtons()
     QWidget* view = glView ? static_cast<QWidget*>(glView) : static_cast<QWidget*>(this);
     bool showButtons = true;
     if (scene && scene->applicationManager)
-        if (PrefItem* item = scene->applicationManager->prefGroup(100131)->findItem("Show Buttons"))
+        if (PrefItem* item = scene->applicationManager->prefGroup(ComID::Display)->findItem("Show Buttons"))
             showButtons = item->boolValue();
     layoutButtonPages(buttonPages, currentButtonPage, view->width(), view->height(), showButtons);
 }

@@ -17,6 +17,7 @@
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t buttonSettingsComID = 115;
 constexpr int32_t lastListedComID = 309;
 constexpr int pointerRole = Qt::UserRole;
 
@@ -443,7 +443,7 @@ void QTZ_ButtonsWindow::insertBButtonPressed()
     }
     QWidget* view = main->glView ? static_cast<QWidget*>(main->glView) : static_cast<QWidget*>(main);
     QTZ_FloatingButton* button = new QTZ_FloatingButton(view);
-    button->comID = noFunctionComID;
+    button->comID = ComID::NoFunction;
     button->makeTextButton();
 
     QTZ_FloatingButton* after = nullptr;
@@ -696,7 +696,7 @@ void QTZ_ButtonsWindow::saveButtonPressed()
         return;
     SceneApplicationManager* application = scene->applicationManager;
     const String path = askPreferenceFile(application, "Save Button Settings", true);
-    PrefGroup* group = application->prefGroup(buttonSettingsComID);
+    PrefGroup* group = application->prefGroup(ComID::ButtonSettings);
     main->saveButtonPages(group);
     if (path.isEmpty())
         return;

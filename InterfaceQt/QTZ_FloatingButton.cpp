@@ -9,6 +9,7 @@
 
 #include "core/ImageLoaderSaver.h"
 #include "core/RegularFile.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 
 // ---- captions ------------------------------------------------------------------------------
@@ -78,16 +79,18 @@ QString floatingButtonCaption(int comID)
     const auto found = table.find(comID);
     if (found != table.end())
         return QString::fromLatin1(found->second);
-    if (comID == 9014)
-        return QString::fromLatin1(commandName(9014)) + QStringLiteral(" View Mode");
+    if (comID == ComID::HoverStyleViewManipulation)
+        return QString::fromLatin1(commandName(ComID::HoverStyleViewManipulation)) + QStringLiteral(" View Mode");
     return QString::fromLatin1(commandName(comID));
 }
 
 int loadedButtonComID(int comID)
 {
-    const bool kept = (comID >= 0 && comID <= 309) || comID == 311 || comID == 312
-                      || (comID >= 9001 && comID <= 9014) || comID == 100116 || comID == 100119;
-    return kept ? comID : 150;
+    const bool kept = (comID >= 0 && comID <= ComID::ToggleEdgeCrease) || comID == ComID::TestFunction
+                      || comID == ComID::TestTool
+                      || (comID >= ComID::Tweak && comID <= ComID::HoverStyleViewManipulation)
+                      || comID == ComID::ClearFileHistory || comID == ComID::LocalRotateOptions;
+    return kept ? comID : ComID::NoFunction;
 }
 
 // ---- the button ------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "scene/ComID.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -25,10 +26,6 @@
 #include "scene/ZarnWindow.h"
 
 namespace {
-
-constexpr int rotateViewComID = 9013;
-constexpr int zoomViewComID = 9012;
-constexpr int panViewComID = 9011;
 
 bool isModifierKey(int key)
 {
@@ -194,9 +191,9 @@ void QTZ_GLWidget::mousePressEvent(QMouseEvent* e)
 
     int chord = -1;
     if ((held & Qt::LeftButton) && (held & Qt::MiddleButton))
-        chord = code == ModifierCode::Alt ? zoomViewComID : rotateViewComID;
+        chord = code == ModifierCode::Alt ? ComID::ZoomView : ComID::RotateView;
     else if ((held & Qt::LeftButton) && (held & Qt::RightButton))
-        chord = code == ModifierCode::Alt ? zoomViewComID : panViewComID;
+        chord = code == ModifierCode::Alt ? ComID::ZoomView : ComID::PanView;
     if (chord >= 0)
         dispatch(chord, CommandPhase::Press, pointerX, pointerY);
     else
@@ -322,7 +319,7 @@ void QTZ_GLWidget::releaseKeyCommand(int key)
     Scene* s = scene();
     if (!toolsTakeKey(key, ModifierCode::None, CommandPhase::Release, s->keyCommand))
         dispatch(s->keyCommand, CommandPhase::Release, 0, 0);
-    s->keyCommand = noFunctionComID;
+    s->keyCommand = ComID::NoFunction;
 }
 
 void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
@@ -371,12 +368,12 @@ void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
         repeatStarted = false;
         const int comID = shortcutCommand(key, code);
         if (toolsTakeKey(key, code, CommandPhase::Press, comID)) {
-            s->keyCommand = noFunctionComID;
+            s->keyCommand = ComID::NoFunction;
         } else if (comID != -1) {
             s->window->executeCommand(comID, "", CommandPhase::Press, 0, 0);
             s->keyCommand = comID;
         }
-        s->heldKeyCommand = noFunctionComID;
+        s->heldKeyCommand = ComID::NoFunction;
         refresh();
         return;
     }
@@ -385,7 +382,7 @@ void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
     repeatStarted = true;
     const int comID = shortcutCommand(key, code);
     if (toolsTakeKey(key, code, CommandPhase::Repeat, comID)) {
-        s->heldKeyCommand = noFunctionComID;
+        s->heldKeyCommand = ComID::NoFunction;
     } else if (comID != -1) {
         s->window->executeCommand(comID, "", CommandPhase::Repeat, 0, 0);
         s->heldKeyCommand = comID;
@@ -414,14 +411,14 @@ void QTZ_GLWidget::keyReleaseEvent(QKeyEvent* e)
         refresh();
         return;
     }
-    if (s->heldKeyCommand == noFunctionComID)
+    if (s->heldKeyCommand == ComID::NoFunction)
         releaseKeyCommand(key);
     if (!toolsTakeKey(key, ModifierCode::None, CommandPhase::HoldRelease, s->keyCommand))
         dispatch(s->heldKeyCommand, CommandPhase::HoldRelease, 0, 0);
     refresh();
     // a later key released without a command of its own must not send this
     // one again
-    s->keyCommand = noFunctionComID;
+    s->keyCommand = ComID::NoFunction;
 }
 
 void QTZ_GLWidget::focusOutEvent(QFocusEvent* e)

@@ -15,6 +15,7 @@
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/OptionVariables.h"
@@ -72,57 +73,150 @@ struct MenuTable {
 const std::vector<MenuTable>& menuTables()
 {
     static const std::vector<MenuTable> tables = {
-        {100124, {cmd(95), cmd(96, 197), cmd(99), cmd(122), sep, cmd(97, 197), cmd(98), cmd(303), cmd(101),
-                  cmd(272, 273), cmd(128), cmd(197), cmd(306), sep, cmd(9), sep}},
-        {100125, {cmd(68), cmd(69), cmd(181), cmd(233), cmd(234), sep, cmd(0), cmd(1), cmd(10)}},
-        {100126, {sub(100145), cmd(108, 164), cmd(109, 165), cmd(105, 166), cmd(103, 167), cmd(104, 168),
-                  cmd(107, 176), cmd(102, 174), cmd(106, 175), sep, cmd(110, 169), cmd(111, 170), cmd(112, 171),
-                  sep, cmd(71, 172), cmd(72, 173), cmd(275, 300), cmd(239, 240), sep, cmd(2), cmd(62), cmd(70),
-                  cmd(3), cmd(85)}},
-        {100127, {sub(100029), cmd(39, 140), sub(100019, 138), cmd(223), cmd(231), cmd(178, 49), cmd(37, 218),
-                  cmd(245), cmd(187, 189), cmd(215, 141), cmd(205, 263), cmd(216, 264), cmd(73, 74), sub(100030),
-                  cmd(130), cmd(250, 251), cmd(66, 142), cmd(242, 139), cmd(243, 244), cmd(143), cmd(45), cmd(46),
-                  sep, cmd(75), cmd(76)}},
-        {100128, {cmd(47), cmd(50), cmd(100), cmd(88), cmd(48), sep, cmd(63), cmd(64), cmd(309)}},
-        {100129, {cmd(4), cmd(135), cmd(162), sep, sub(100020), sub(100021), sub(100022, 147), sub(100023),
-                  sub(100024), Row{Command, 160, 161, SoftSelection}, sep, cmd(14), cmd(188), cmd(15), cmd(16),
-                  cmd(20), cmd(235), cmd(236), sep, cmd(241), cmd(56), cmd(179), cmd(43, 119), sub(100123), sep,
-                  mark(22, EditMode), cmd(232), cmd(65), cmd(78), sub(100026), sub(100027)}},
-        {100130, {cmd(87), sep, sub(100121, 284), cmd(249), mark(262, LiveUV), sep, cmd(268), cmd(269), cmd(258),
-                  sep, cmd(257), cmd(267), cmd(266), sep, cmd(285), cmd(286), sub(100146), cmd(294), sep, cmd(280),
-                  cmd(281), cmd(282), sep, cmd(295, 296), cmd(58, 204), cmd(270, 271)}},
-        {100131, {cmd(192, 194), mark(195, CustomLights), mark(36, LockLights), cmd(51), sep, sub(100028), sep,
-                  cmd(180), cmd(127), cmd(11), cmd(13), cmd(12), cmd(84), cmd(301), sep, sub(100017), sub(100018),
-                  mark(21, Walkthrough), sep, mark(131, ShowGrids), mark(123, ShowManipulators),
-                  mark(149, ShowImages), mark(196, ShowLights), mark(132, ShowButtons), cmd(134), sep, cmd(144),
-                  cmd(145), cmd(146), sep, cmd(190, 191)}},
-        {100132, {cmd(252), cmd(118), cmd(193), sep, cmd(86), cmd(87), cmd(251), sep, cmd(113), cmd(214), cmd(117),
-                  cmd(114), cmd(115), cmd(116), cmd(217), cmd(197), sep, cmd(237), cmd(238)}},
-        {100133, {cmd(126), cmd(129), cmd(120), cmd(100008)}},
-        {100145, {cmd(307)}},
-        {100029, {cmd(41), cmd(44)}},
-        {100026, {cmd(79), cmd(203), cmd(77)}},
-        {100028, {cmd(63), cmd(64), cmd(309), sep, cmd(80), cmd(81), cmd(219), cmd(220), cmd(183), sep, cmd(82),
-                  cmd(83), sep, cmd(136), cmd(137), sep, cmd(302), cmd(308), sep, cmd(89), cmd(90)}},
-        {100019, {cmd(59), cmd(60), cmd(61)}},
-        {100018, {cmd(30), cmd(31), cmd(28), cmd(26), cmd(24), cmd(25), cmd(27), cmd(29), cmd(260), cmd(261)}},
-        {100030, {cmd(67, 177), cmd(182, 124), sep, cmd(40, 230), cmd(259), cmd(163)}},
-        {100020, {mark(32, SelectionModeIs, 0), mark(33, SelectionModeIs, 1), mark(34, SelectionModeIs, 2),
-                  mark(35, SelectionModeIs, 4), mark(246, SelectionModeIs, 3)}},
-        {100021, {cmd(19), cmd(18), cmd(17)}},
-        {100022, {mark(53, ManipulatorIs, 0), mark(55, ManipulatorIs, 1), mark(54, ManipulatorIs, 2),
-                  mark(52, ManipulatorIs, 3), Row{Command, 304, 305, ManipulatorIs, 4}, mark(265, ManipulatorIs, 5)}},
-        {100023, {mark(185, SelectionStyleIs, 1), Row{Command, 186, 125, SelectionStyleIs, 0},
-                  mark(42, SelectionStyleIs, 2)}},
-        {100024, {mark(184, SnappingIs, 2), mark(148, SnappingIs, 3), mark(247, SnappingIs, 1),
-                  mark(38, SnappingIs, 0)}},
-        {100123, {cmd(297), cmd(298), cmd(299)}},
-        {100027, {mark(202, AxisModeIs, 0), mark(200, AxisModeIs, 3), mark(199, AxisModeIs, 2),
-                  mark(198, AxisModeIs, 1), mark(201, AxisModeIs, 4), sep, mark(121, Repositioning)}},
-        {100017, {mark(92, LayoutIs, 0), mark(93, LayoutIs, 3), mark(94, LayoutIs, 2), mark(255, LayoutIs, 4),
-                  mark(256, LayoutIs, 5), mark(91, LayoutIs, 1)}},
-        {100121, {cmd(248), cmd(276), cmd(277, 283), cmd(278), cmd(279)}},
-        {100146, {cmd(287, 293), cmd(289, 293), cmd(288, 293), cmd(290, 293), cmd(291, 293), cmd(292, 293)}},
+        {ComID::File, {cmd(ComID::NewScene), cmd(ComID::OpenScene, ComID::FileFormatSettings),
+                       cmd(ComID::LoadIntoScene), cmd(ComID::RevertToAutosaved), sep,
+                       cmd(ComID::SaveScene, ComID::FileFormatSettings), cmd(ComID::SaveSceneAs),
+                       cmd(ComID::ExportScene), cmd(ComID::SaveSelectedObjects),
+                       cmd(ComID::SaveIncremental, ComID::SaveIncrementalOptions), cmd(ComID::SaveScreenshot),
+                       cmd(ComID::FileFormatSettings), cmd(ComID::RevealPreferencesFolder), sep, cmd(ComID::Exit),
+                       sep}},
+        {ComID::Edit, {cmd(ComID::Undo), cmd(ComID::Redo), cmd(ComID::Repeat), cmd(ComID::UndoSelection),
+                       cmd(ComID::RedoSelection), sep, cmd(ComID::Copy), cmd(ComID::Paste), cmd(ComID::Delete)}},
+        {ComID::Create, {sub(ComID::CustomPrimitives), cmd(ComID::Cube, ComID::CubeOptions),
+                         cmd(ComID::Cylinder, ComID::CylinderOptions), cmd(ComID::Sphere, ComID::SphereOptions),
+                         cmd(ComID::Cone, ComID::ConeOptions), cmd(ComID::Torus, ComID::TorusOptions),
+                         cmd(ComID::Grid, ComID::GridOptions), cmd(ComID::Circle, ComID::CircleOptions),
+                         cmd(ComID::Arc, ComID::ArcOptions), sep, cmd(ComID::LatheObject, ComID::LatheOptions),
+                         cmd(ComID::ExtrusionObject, ComID::ExtrusionObjectOptions),
+                         cmd(ComID::PathExtrusionObject, ComID::PathExtrusionOptions), sep,
+                         cmd(ComID::EdgeTool, ComID::EdgeToolOptions),
+                         cmd(ComID::PolygonTool, ComID::PolygonToolOptions),
+                         cmd(ComID::SurfaceTool, ComID::SurfaceToolOptions),
+                         cmd(ComID::TopologyTool, ComID::TopologyToolOptions), sep, cmd(ComID::Array),
+                         cmd(ComID::Duplicate), cmd(ComID::CombineObjects), cmd(ComID::Instance),
+                         cmd(ComID::DeInstantiateInstance)}},
+        {ComID::Modify, {sub(ComID::Append), cmd(ComID::Bevel, ComID::BevelOptions),
+                         sub(ComID::Boolean, ComID::BooleanOptions), cmd(ComID::Break), cmd(ComID::Bridge),
+                         cmd(ComID::Cut, ComID::CutOptions), cmd(ComID::Extrude, ComID::ExtrudeOptions),
+                         cmd(ComID::FillHole), cmd(ComID::Flatten, ComID::FlattenOptions),
+                         cmd(ComID::InsetScale, ComID::InsetOptions), cmd(ComID::LocalMove, ComID::LocalMoveOptions),
+                         cmd(ComID::LocalScale, ComID::LocalScaleOptions), cmd(ComID::Merge, ComID::MergeOptions),
+                         sub(ComID::Mirroring), cmd(ComID::Orient), cmd(ComID::PaintDisplacement, ComID::BrushEditor),
+                         cmd(ComID::Shell, ComID::ShellOptions), cmd(ComID::Slide, ComID::SlideOptions),
+                         cmd(ComID::Smooth, ComID::SmoothOptions), cmd(ComID::SpinEdge), cmd(ComID::SplitLoop),
+                         cmd(ComID::Triangulate), sep, cmd(ComID::UnifyNormals), cmd(ComID::ReverseNormals)}},
+        {ComID::Subdivision, {cmd(ComID::Subdivide), cmd(ComID::Unsubdivide), cmd(ComID::ToggleCurrentSubdivision),
+                              cmd(ComID::ClearHigherSubdivision), cmd(ComID::RefineControlMesh), sep,
+                              cmd(ComID::CreaseEdges), cmd(ComID::UncreaseEdges), cmd(ComID::ToggleEdgeCrease)}},
+        {ComID::Selection, {cmd(ComID::GroupSelection), cmd(ComID::SelectAffectedGroups), cmd(ComID::SelectNextGroup),
+                            sep, sub(ComID::SelectionMode), sub(ComID::ConvertSelectionTo),
+                            sub(ComID::ManipulatorTool, ComID::ManipulatorOptions), sub(ComID::SelectionStyle),
+                            sub(ComID::Snapping),
+                            Row{Command, ComID::SoftSelectionToggle, ComID::SoftSelectionOptions, SoftSelection}, sep,
+                            cmd(ComID::SelectAll), cmd(ComID::Deselect), cmd(ComID::DeselectInactive),
+                            cmd(ComID::InvertSelection), cmd(ComID::ExpandSelection), cmd(ComID::GrowSelection),
+                            cmd(ComID::ShrinkSelection), sep, cmd(ComID::SelectPath), cmd(ComID::SelectLoop),
+                            cmd(ComID::SelectRing), cmd(ComID::SelectSpecialGeometry, ComID::SelectSpecialOptions),
+                            sub(ComID::SelectBy), sep, mark(ComID::ManipulatorEditModeToggle, EditMode),
+                            cmd(ComID::RecenterObjectAxis), cmd(ComID::SetObjectAxis),
+                            cmd(ComID::OrientSelectionToWorld), sub(ComID::OrientManipulator),
+                            sub(ComID::AutoOrientManipulator)}},
+        {ComID::UVsMaterials, {cmd(ComID::MaterialEditor), sep, sub(ComID::RecreateUVs, ComID::RecreateUVsOptions),
+                               cmd(ComID::UnwrapUVsUsingLSCM), mark(ComID::LiveUVUnwrappingToggle, LiveUV), sep,
+                               cmd(ComID::MarkUVSeams), cmd(ComID::UnmarkUVSeams), cmd(ComID::MarkUVSeamsToggle), sep,
+                               cmd(ComID::PinUVVertices), cmd(ComID::UnpinUVVertices), cmd(ComID::PinUVVerticesToggle),
+                               sep, cmd(ComID::MoveAndSew), cmd(ComID::MirrorUVs), sub(ComID::NudgeUVs),
+                               cmd(ComID::FlipUVs), sep, cmd(ComID::ArrangeUVsInBounds), cmd(ComID::ScaleUVsToBounds),
+                               cmd(ComID::ScaleUVsProportionally), sep,
+                               cmd(ComID::ExportUVsToImage, ComID::ExportUVsToImageOptions),
+                               cmd(ComID::GenerateNormalMap, ComID::NormalMapOptions),
+                               cmd(ComID::GenerateDisplacementMap, ComID::DisplacementMapOptions)}},
+        {ComID::Display, {cmd(ComID::AddLight, ComID::LightOptions), mark(ComID::UseSceneLightsToggle, CustomLights),
+                          mark(ComID::LockSceneLightingToCamera, LockLights), cmd(ComID::MakeSceneLightsDefault), sep,
+                          sub(ComID::ObjectDisplay), sep, cmd(ComID::FrameSelection), cmd(ComID::FocusSelection),
+                          cmd(ComID::HideSelection), cmd(ComID::HideUnselected), cmd(ComID::ShowAll),
+                          cmd(ComID::UnselectedToWireframe), cmd(ComID::UnselectedToGhostShading), sep,
+                          sub(ComID::ViewportLayout), sub(ComID::ViewportCamera),
+                          mark(ComID::WalkthroughModeToggle, Walkthrough), sep,
+                          mark(ComID::ShowWorkGridsToggle, ShowGrids),
+                          mark(ComID::ShowManipulatorToggle, ShowManipulators),
+                          mark(ComID::ShowViewportImagesToggle, ShowImages), mark(ComID::ShowLightsToggle, ShowLights),
+                          mark(ComID::ShowButtonsToggle, ShowButtons), cmd(ComID::NextButtonPage), sep,
+                          cmd(ComID::SetViewportImage), cmd(ComID::SelectViewportImage),
+                          cmd(ComID::DeleteViewportImage), sep,
+                          cmd(ComID::RenderExternal, ComID::RenderExternalOptions)}},
+        {ComID::EditorsOptions, {cmd(ComID::SceneEditor), cmd(ComID::SceneInfo), cmd(ComID::ObjectProperties), sep,
+                                 cmd(ComID::NumericalEditor), cmd(ComID::MaterialEditor), cmd(ComID::BrushEditor), sep,
+                                 cmd(ComID::GeneralSettings), cmd(ComID::SubdivisionSettings),
+                                 cmd(ComID::DisplaySettings), cmd(ComID::ColorSettings), cmd(ComID::ButtonSettings),
+                                 cmd(ComID::KeyboardSettings), cmd(ComID::MouseSettings),
+                                 cmd(ComID::FileFormatSettings), sep, cmd(ComID::SaveAllSettings),
+                                 cmd(ComID::LoadAllSettings)}},
+        {ComID::Help, {cmd(ComID::ContextHelp), cmd(ComID::Tutorials), cmd(ComID::OnlineManual),
+                       cmd(ComID::AboutDialog)}},
+        {ComID::CustomPrimitives, {cmd(ComID::RevealCustomPrimitivesFolder)}},
+        {ComID::Append, {cmd(ComID::AppendPolygon), cmd(ComID::AppendEdges)}},
+        {ComID::OrientManipulator, {cmd(ComID::OrientManipulatorToNormal), cmd(ComID::OrientManipulatorToObject),
+                                    cmd(ComID::OrientManipulatorToWorld)}},
+        {ComID::ObjectDisplay, {cmd(ComID::CreaseEdges), cmd(ComID::UncreaseEdges), cmd(ComID::ToggleEdgeCrease), sep,
+                                cmd(ComID::WireframeMode), cmd(ComID::FlatShadeMode), cmd(ComID::SmoothShadeMode),
+                                cmd(ComID::FastShadeMode), cmd(ComID::GhostedShadeMode), sep, cmd(ComID::ShowWireframe),
+                                cmd(ComID::HideWireframe), sep, cmd(ComID::ShowTextures), cmd(ComID::HideTextures), sep,
+                                cmd(ComID::ShowUVSeams), cmd(ComID::HideUVSeams), sep, cmd(ComID::ShowNormals),
+                                cmd(ComID::HideNormals)}},
+        {ComID::Boolean, {cmd(ComID::BooleanSubtract), cmd(ComID::BooleanCombine), cmd(ComID::BooleanIntersect)}},
+        {ComID::ViewportCamera, {cmd(ComID::FreePerspectiveView), cmd(ComID::FreeOrthographicView),
+                                 cmd(ComID::TopOrthographicView), cmd(ComID::FrontOrthographicView),
+                                 cmd(ComID::LeftOrthographicView), cmd(ComID::RightOrthographicView),
+                                 cmd(ComID::BackOrthographicView), cmd(ComID::BottomOrthographicView),
+                                 cmd(ComID::UV2DView), cmd(ComID::UV3DView)}},
+        {ComID::Mirroring, {cmd(ComID::MirrorGeometry, ComID::MirrorGeometryOptions),
+                            cmd(ComID::InstanceMirrorToggle, ComID::InstanceMirrorOptions), sep,
+                            cmd(ComID::CalculateSymmetry, ComID::SymmetryOptions), cmd(ComID::SymmetryModeToggle),
+                            cmd(ComID::RestoreSymmetry)}},
+        {ComID::SelectionMode, {mark(ComID::VertexSelectionMode, SelectionModeIs, 0),
+                                mark(ComID::EdgeSelectionMode, SelectionModeIs, 1),
+                                mark(ComID::FaceSelectionMode, SelectionModeIs, 2),
+                                mark(ComID::ObjectSelectionMode, SelectionModeIs, 4),
+                                mark(ComID::MultiSelectionMode, SelectionModeIs, 3)}},
+        {ComID::ConvertSelectionTo, {cmd(ComID::ConvertToVertices), cmd(ComID::ConvertToEdges),
+                                     cmd(ComID::ConvertToFaces)}},
+        {ComID::ManipulatorTool, {mark(ComID::MoveManipulatorTool, ManipulatorIs, 0),
+                                  mark(ComID::ScaleManipulatorTool, ManipulatorIs, 1),
+                                  mark(ComID::RotateManipulatorTool, ManipulatorIs, 2),
+                                  mark(ComID::UniversalManipulatorTool, ManipulatorIs, 3),
+                                  Row{Command, ComID::SnapManipulatorTool, ComID::SnapManipulatorToolOptions,
+                                      ManipulatorIs, 4},
+                                  mark(ComID::NoManipulatorTool, ManipulatorIs, 5)}},
+        {ComID::SelectionStyle, {mark(ComID::PaintStyleSelection, SelectionStyleIs, 1),
+                                 Row{Command, ComID::AreaStyleSelection, ComID::AreaSelectionOptions,
+                                     SelectionStyleIs, 0},
+                                 mark(ComID::LassoStyleSelection, SelectionStyleIs, 2)}},
+        {ComID::Snapping, {mark(ComID::ComponentSnapping, SnappingIs, 2), mark(ComID::SurfaceSnapping, SnappingIs, 3),
+                           mark(ComID::GridSnapping, SnappingIs, 1), mark(ComID::NoSnapping, SnappingIs, 0)}},
+        {ComID::SelectBy, {cmd(ComID::SelectAllWithSameMaterial), cmd(ComID::SelectAllCreasedEdges),
+                           cmd(ComID::SelectAllUVSeams)}},
+        {ComID::AutoOrientManipulator, {mark(ComID::AutoOrientManipStandard, AxisModeIs, 0),
+                                        mark(ComID::AutoOrientManipToNormal, AxisModeIs, 3),
+                                        mark(ComID::AutoOrientManipToObject, AxisModeIs, 2),
+                                        mark(ComID::AutoOrientManipToWorld, AxisModeIs, 1),
+                                        mark(ComID::AutoOrientManipOff, AxisModeIs, 4), sep,
+                                        mark(ComID::EnableManipRepositioningToggle, Repositioning)}},
+        {ComID::ViewportLayout, {mark(ComID::SingleViewLayout, LayoutIs, 0),
+                                 mark(ComID::HorizontalSplitLayout, LayoutIs, 3),
+                                 mark(ComID::VerticalSplitLayout, LayoutIs, 2),
+                                 mark(ComID::ThreeViewLayoutRight, LayoutIs, 4),
+                                 mark(ComID::ThreeViewLayoutLeft, LayoutIs, 5),
+                                 mark(ComID::FourViewLayout, LayoutIs, 1)}},
+        {ComID::RecreateUVs, {cmd(ComID::RecreateUVsUsingXYZCoords), cmd(ComID::RecreateUVsPerFace),
+                              cmd(ComID::RecreateUVsUsingPlanarRegions, ComID::RecreateUVsPlanarRegionsOptions),
+                              cmd(ComID::RecreateUVsUsingLSCMUnwrapping), cmd(ComID::RecreateUVsUsingNeighbors)}},
+        {ComID::NudgeUVs, {cmd(ComID::NudgeUVsUPlus, ComID::NudgeUVsOptions),
+                           cmd(ComID::NudgeUVsUMinus, ComID::NudgeUVsOptions),
+                           cmd(ComID::NudgeUVsVPlus, ComID::NudgeUVsOptions),
+                           cmd(ComID::NudgeUVsVMinus, ComID::NudgeUVsOptions),
+                           cmd(ComID::NudgeUVsRotationPlus, ComID::NudgeUVsOptions),
+                           cmd(ComID::NudgeUVsRotationMinus, ComID::NudgeUVsOptions)}},
     };
     return tables;
 }
@@ -178,13 +272,13 @@ struct Builder {
         case Walkthrough: flag = &walkthroughMode; break;
         case Repositioning: flag = &manipRepositioningEnabled; break;
         case SoftSelection: flag = application->softSelectionFlag("Enabled"); break;
-        case CustomLights: flag = optionBool(application, 194, "Use Custom Lights"); break;
-        case LockLights: flag = optionBool(application, 194, "Lock Lights To Camera"); break;
-        case ShowLights: flag = optionBool(application, 194, "Show Lights"); break;
-        case ShowGrids: flag = optionBool(application, 100131, "Show Grids"); break;
-        case ShowManipulators: flag = optionBool(application, 100131, "Show Manipulators"); break;
-        case ShowImages: flag = optionBool(application, 100131, "Show Viewport Images"); break;
-        case ShowButtons: flag = optionBool(application, 100131, "Show Buttons"); break;
+        case CustomLights: flag = optionBool(application, ComID::LightOptions, "Use Custom Lights"); break;
+        case LockLights: flag = optionBool(application, ComID::LightOptions, "Lock Lights To Camera"); break;
+        case ShowLights: flag = optionBool(application, ComID::LightOptions, "Show Lights"); break;
+        case ShowGrids: flag = optionBool(application, ComID::Display, "Show Grids"); break;
+        case ShowManipulators: flag = optionBool(application, ComID::Display, "Show Manipulators"); break;
+        case ShowImages: flag = optionBool(application, ComID::Display, "Show Viewport Images"); break;
+        case ShowButtons: flag = optionBool(application, ComID::Display, "Show Buttons"); break;
         case SelectionModeIs: number = &scene->selectionManager->mode; break;
         case SelectionStyleIs: number = &scene->selectionManager->selectionStyle; break;
         case ManipulatorIs: number = &scene->toolManager->manipulatorKind; break;
@@ -232,7 +326,8 @@ struct Builder {
     }
 };
 
-const int duplicatedMenus[5] = {100029, 100026, 100028, 100019, 100018};
+const int duplicatedMenus[5] = {ComID::Append, ComID::OrientManipulator, ComID::ObjectDisplay, ComID::Boolean,
+                                ComID::ViewportCamera};
 
 } // namespace
 
@@ -241,7 +336,7 @@ void QTZ_ApplicationWindow::createMenus()
     Builder builder{this, scene, {}, {}};
 
     // 1. the menus in their order
-    for (int id = 100124; id <= 100133; ++id)
+    for (int id = ComID::File; id <= ComID::Help; ++id)
         builder.create(id);
     QTZ_CustomMenu* contextCopies[5];
     for (int i = 0; i < 5; ++i) {
@@ -250,20 +345,22 @@ void QTZ_ApplicationWindow::createMenus()
     }
     // 2. the custom primitives
     const String dataFolder = zarnWindow ? zarnWindow->userDataFolder() : String("");
-    primitivesMenu = new QTZ_CustomFilesMenu(100145, this, dataFolder + "Primitives/");
+    primitivesMenu = new QTZ_CustomFilesMenu(ComID::CustomPrimitives, this, dataFolder + "Primitives/");
     allMenus.append(primitivesMenu);
-    builder.menus.emplace_back(100145, primitivesMenu);
+    builder.menus.emplace_back(ComID::CustomPrimitives, primitivesMenu);
     for (int id : duplicatedMenus)
         builder.create(id);
-    for (int id : {100030, 100020, 100021, 100022, 100023, 100024, 100123, 100027, 100017, 100121, 100146})
+    for (int id : {ComID::Mirroring, ComID::SelectionMode, ComID::ConvertSelectionTo, ComID::ManipulatorTool,
+                   ComID::SelectionStyle, ComID::Snapping, ComID::SelectBy, ComID::AutoOrientManipulator,
+                   ComID::ViewportLayout, ComID::RecreateUVs, ComID::NudgeUVs})
         builder.create(id);
     for (int i = 0; i < 9; ++i) {
-        contextMenus[i] = new QTZ_CustomMenu(100135 + i, this);
+        contextMenus[i] = new QTZ_CustomMenu(ComID::ObjectContextMenu + i, this);
         allMenus.append(contextMenus[i]);
     }
     for (int i = 0; i < 5; ++i)
         contextMenuList.append(contextMenus[i]);
-    fileMenu = builder.menu(100124);
+    fileMenu = builder.menu(ComID::File);
 
     // 3. every menu reports to this window
     for (int32_t i = 0; i < allMenus.count; ++i)
@@ -285,14 +382,14 @@ void QTZ_ApplicationWindow::createMenus()
     for (int32_t i = 0; i < allMenus.count; ++i) {
         QTZ_CustomMenu* menu = allMenus[i];
         const bool contextCopy = std::find(contextCopies, contextCopies + 5, menu) != contextCopies + 5;
-        if (!contextCopy && (menu->menuId < 100135 || menu->menuId > 100143))
+        if (!contextCopy && (menu->menuId < ComID::ObjectContextMenu || menu->menuId > ComID::UVVertexContextMenu))
             builder.fill(menu, true);
     }
     for (QTZ_CustomMenu* copy : contextCopies)
         builder.fill(copy, false);
-    for (int id = 100124; id <= 100133; ++id)
+    for (int id = ComID::File; id <= ComID::Help; ++id)
         menuBar->addMenu(builder.menu(id));
-    for (QTZ_MenuAction* action : {builder.barAction(9)})
+    for (QTZ_MenuAction* action : {builder.barAction(ComID::Exit)})
         if (action)
             connect(action, &QAction::triggered, this, &QWidget::close);
 
@@ -305,46 +402,58 @@ void QTZ_ApplicationWindow::createMenus()
     };
     for (int32_t i = 0; i < contextMenuList.count; ++i) {
         QTZ_CustomMenu* menu = contextMenuList[i];
-        menu->addMenu(builder.menu(100126), nullptr);
-        menu->addMenu(builder.menu(100020), nullptr);
-        shared(menu, 47);
-        shared(menu, 50);
+        menu->addMenu(builder.menu(ComID::Create), nullptr);
+        menu->addMenu(builder.menu(ComID::SelectionMode), nullptr);
+        shared(menu, ComID::Subdivide);
+        shared(menu, ComID::Unsubdivide);
         menu->addSeparator();
     }
     for (int i = 5; i < 9; ++i) {
-        contextMenus[i]->addMenu(builder.menu(100020), nullptr);
+        contextMenus[i]->addMenu(builder.menu(ComID::SelectionMode), nullptr);
         contextMenus[i]->addSeparator();
         contextMenuList.append(contextMenus[i]);
     }
     const std::vector<Own> own[9] = {
-        // 100135 object
-        {{Submenu, 100029}, {Command, 39}, {Command, 223}, {Submenu, 100019}, {Command, 231}, {Command, 178},
-         {Command, 70}, {Command, 66}, {Command, 243}},
-        // 100136 multi
+        // object
+        {{Submenu, ComID::Append}, {Command, ComID::Bevel}, {Command, ComID::Break}, {Submenu, ComID::Boolean},
+         {Command, ComID::Bridge}, {Command, ComID::Cut}, {Command, ComID::CombineObjects}, {Command, ComID::Shell},
+         {Command, ComID::Smooth}},
+        // multi
         {},
-        // 100137 face
-        {{Command, 39}, {Command, 223}, {Command, 231}, {Command, 178}, {Command, 37}, {Command, 187},
-         {Command, 215}, {Command, 205}, {Command, 216}, {Command, 73}, {Command, 130}, {Command, 56},
-         {Command, 241}, {Command, 243}, {Command, 45}},
-        // 100138 edge
-        {{Command, 39}, {Command, 223}, {Command, 178}, {Command, 37}, {Command, 245}, {Command, 187},
-         {Command, 205}, {Command, 73}, {Command, 56}, {Command, 179}, {Command, 241}, {Command, 242},
-         {Command, 243}, {Command, 143}, {Command, 45}},
-        // 100139 vertex
-        {{Submenu, 100029}, {Command, 39}, {Command, 223}, {Command, 178}, {Command, 187}, {Command, 205},
-         {Command, 73}, {Command, 241}, {Command, 243}},
-        // 100140 UV object
-        {{Submenu, 100121, 284}, {Command, 249}, {Command, 262}, {Separator}, {Submenu, 100146}, {Command, 280},
-         {Command, 281}, {Command, 282}},
-        // 100141 UV face
-        {{Submenu, 100121, 284}, {Command, 249}, {Command, 262}, {Separator}, {Submenu, 100146}, {Command, 223},
-         {Command, 243}, {Separator}, {Command, 280}, {Command, 281}, {Command, 282}},
-        // 100142 UV edge
-        {{Command, 249}, {Command, 262}, {Separator}, {Submenu, 100146}, {Command, 223}, {Command, 285},
-         {Command, 243}, {Separator}, {Command, 258}},
-        // 100143 UV vertex
-        {{Command, 249}, {Command, 262}, {Separator}, {Submenu, 100146}, {Command, 223}, {Command, 73},
-         {Command, 243}, {Separator}, {Command, 280}, {Command, 281}, {Command, 282}, {Separator}, {Command, 266}},
+        // face
+        {{Command, ComID::Bevel}, {Command, ComID::Break}, {Command, ComID::Bridge}, {Command, ComID::Cut},
+         {Command, ComID::Extrude}, {Command, ComID::Flatten}, {Command, ComID::InsetScale},
+         {Command, ComID::LocalMove}, {Command, ComID::LocalScale}, {Command, ComID::Merge}, {Command, ComID::Orient},
+         {Command, ComID::SelectLoop}, {Command, ComID::SelectPath}, {Command, ComID::Smooth},
+         {Command, ComID::SplitLoop}},
+        // edge
+        {{Command, ComID::Bevel}, {Command, ComID::Break}, {Command, ComID::Cut}, {Command, ComID::Extrude},
+         {Command, ComID::FillHole}, {Command, ComID::Flatten}, {Command, ComID::LocalMove}, {Command, ComID::Merge},
+         {Command, ComID::SelectLoop}, {Command, ComID::SelectRing}, {Command, ComID::SelectPath},
+         {Command, ComID::Slide}, {Command, ComID::Smooth}, {Command, ComID::SpinEdge}, {Command, ComID::SplitLoop}},
+        // vertex
+        {{Submenu, ComID::Append}, {Command, ComID::Bevel}, {Command, ComID::Break}, {Command, ComID::Cut},
+         {Command, ComID::Flatten}, {Command, ComID::LocalMove}, {Command, ComID::Merge}, {Command, ComID::SelectPath},
+         {Command, ComID::Smooth}},
+        // UV object
+        {{Submenu, ComID::RecreateUVs, ComID::RecreateUVsOptions}, {Command, ComID::UnwrapUVsUsingLSCM},
+         {Command, ComID::LiveUVUnwrappingToggle}, {Separator}, {Submenu, ComID::NudgeUVs},
+         {Command, ComID::ArrangeUVsInBounds}, {Command, ComID::ScaleUVsToBounds},
+         {Command, ComID::ScaleUVsProportionally}},
+        // UV face
+        {{Submenu, ComID::RecreateUVs, ComID::RecreateUVsOptions}, {Command, ComID::UnwrapUVsUsingLSCM},
+         {Command, ComID::LiveUVUnwrappingToggle}, {Separator}, {Submenu, ComID::NudgeUVs}, {Command, ComID::Break},
+         {Command, ComID::Smooth}, {Separator}, {Command, ComID::ArrangeUVsInBounds},
+         {Command, ComID::ScaleUVsToBounds}, {Command, ComID::ScaleUVsProportionally}},
+        // UV edge
+        {{Command, ComID::UnwrapUVsUsingLSCM}, {Command, ComID::LiveUVUnwrappingToggle}, {Separator},
+         {Submenu, ComID::NudgeUVs}, {Command, ComID::Break}, {Command, ComID::MoveAndSew}, {Command, ComID::Smooth},
+         {Separator}, {Command, ComID::MarkUVSeamsToggle}},
+        // UV vertex
+        {{Command, ComID::UnwrapUVsUsingLSCM}, {Command, ComID::LiveUVUnwrappingToggle}, {Separator},
+         {Submenu, ComID::NudgeUVs}, {Command, ComID::Break}, {Command, ComID::Merge}, {Command, ComID::Smooth},
+         {Separator}, {Command, ComID::ArrangeUVsInBounds}, {Command, ComID::ScaleUVsToBounds},
+         {Command, ComID::ScaleUVsProportionally}, {Separator}, {Command, ComID::PinUVVerticesToggle}},
     };
     for (int i = 0; i < 9; ++i) {
         QTZ_CustomMenu* menu = contextMenus[i];
@@ -361,9 +470,9 @@ void QTZ_ApplicationWindow::createMenus()
             }
         }
         menu->addSeparator();
-        menu->addMenu(copy(100026), nullptr);
-        menu->addMenu(copy(100028), nullptr);
-        menu->addMenu(copy(100018), nullptr);
+        menu->addMenu(copy(ComID::OrientManipulator), nullptr);
+        menu->addMenu(copy(ComID::ObjectDisplay), nullptr);
+        menu->addMenu(copy(ComID::ViewportCamera), nullptr);
     }
 }
 
@@ -381,7 +490,7 @@ void QTZ_ApplicationWindow::showContextMenu()
     if (!scene)
         return;
     const int id = contextMenuComID(scene->objectManager->space, scene->selectionManager->mode);
-    QTZ_CustomMenu* menu = contextMenus[id - 100135];
+    QTZ_CustomMenu* menu = contextMenus[id - ComID::ObjectContextMenu];
     if (!menu)
         return;
     menu->parentMenu = nullptr;
@@ -453,14 +562,15 @@ void QTZ_ApplicationWindow::menuAboutToShow(QTZ_CustomMenu* which)
     }
 
     if (which == fileMenu) {
-        for (int comID = 100010; comID <= 100014; ++comID)
+        for (int comID = ComID::FirstRecentFile; comID <= ComID::LastRecentFile; ++comID)
             which->removeCommand(comID);
-        which->removeCommand(100116);
+        which->removeCommand(ComID::ClearFileHistory);
         // the entries just removed go with their actions
         Array<QTZ_MenuAction*> kept;
         for (int32_t i = 0; i < which->actions.count; ++i) {
             QTZ_MenuAction* action = which->actions[i];
-            if ((action->comID >= 100010 && action->comID <= 100014) || action->comID == 100116)
+            if ((action->comID >= ComID::FirstRecentFile && action->comID <= ComID::LastRecentFile) ||
+                action->comID == ComID::ClearFileHistory)
                 action->deleteLater();
             else
                 kept.append(action);
@@ -470,10 +580,11 @@ void QTZ_ApplicationWindow::menuAboutToShow(QTZ_CustomMenu* which)
         int added = 0;
         for (int32_t i = 0; i < recent.count && i < 5; ++i, ++added) {
             const String label = recentFileLabel(recent[i]);
-            which->addAction(new QTZ_MenuAction(100010 + i, QString::fromLatin1(label.text()), which), nullptr);
+            which->addAction(new QTZ_MenuAction(ComID::FirstRecentFile + i, QString::fromLatin1(label.text()), which),
+                             nullptr);
         }
         if (added > 0)
-            which->addAction(new QTZ_MenuAction(100116, which), nullptr);
+            which->addAction(new QTZ_MenuAction(ComID::ClearFileHistory, which), nullptr);
     }
 
     if (which == primitivesMenu) {
@@ -492,7 +603,7 @@ void QTZ_ApplicationWindow::menuAboutToShow(QTZ_CustomMenu* which)
         if (folder.exists())
             files->fill(files, &folder, 5);
         files->addSeparator();
-        files->addAction(new QTZ_MenuAction(307, files), nullptr);
+        files->addAction(new QTZ_MenuAction(ComID::RevealCustomPrimitivesFolder, files), nullptr);
         for (int32_t i = 0; i < files->submenus.count; ++i)
             connectMenu(files->submenus[i]);
     }

@@ -10,6 +10,7 @@
 
 #include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/Scene.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t mouseSettingsComID = 217;
 constexpr int lastNamedComID = 309;
 
 // The rows of a tab by modifier: none, Alt, Ctrl, Shift, Ctrl Shift,
@@ -74,7 +74,7 @@ void QTZ_MouseWindow::fillCommandList()
               [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
     commandNames.clear();
     commandNames << QString() << QStringLiteral("   - mouse-only functions - ");
-    for (int comID = 9016; comID >= noMouseBindingComID; --comID) {
+    for (int comID = 9016; comID >= ComID::NoMouseBinding; --comID) {
         const QString name = QString::fromUtf8(commandName(comID));
         if (!name.isEmpty())
             commandNames.append(name);
@@ -192,7 +192,7 @@ void QTZ_MouseWindow::onSaveButton()
     const String path = askPreferenceFile(application, "Save Mouse Settings", true);
     if (!path.isEmpty()) {
         Array<PrefGroup*> group;
-        group.append(application->prefGroup(mouseSettingsComID));
+        group.append(application->prefGroup(ComID::MouseSettings));
         application->writePreferenceFileReporting(group, path);
     }
     fillPresets();

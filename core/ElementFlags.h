@@ -34,8 +34,9 @@ constexpr uint16_t Pinned = 0x2000;
 
 // Elements and shapes with any of these bits are never selected.
 constexpr uint16_t NotSelectable = Hidden | Locked;
-// The bits a constructor keeps from the storage it runs on, so that an
-// object built on pool storage keeps InUse; every other bit is cleared.
+// The bits a constructor keeps from the storage it runs on: InUse, so that
+// an object built on pool storage stays in use, TriangulationEdge and the
+// two spare bits 0x4000 and 0x8000; every other bit is cleared.
 constexpr uint16_t KeptByConstructor = 0xC180;
 
 } // namespace ElementFlags

@@ -11,6 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "scene/SceneToolManager.h"
 #include "scene/tools/BrushTool.h"
+#include "sculpt/DisplacementTool.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void checkGrid(QTZ_BrushWindow* editor, BrushTool* tool)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    installDisplacementTool();
     static FuzzEditorFrame<QTZ_BrushWindow> frame;
     BrushTool* tool = frame.scene->toolManager->displacementTool;
     const std::filesystem::path path = fuzzScratchFolder() / "brushes.zrp";

@@ -2,13 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "mesh/Material.h"
+#include "mesh/TopologyCheck.h"
 #include "scene/Scene.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
 #include "shapes/Shape.h"
-#include "tests/support/TopologyCheck.h"
 
 void abortOnUnsoundShapes(const Array<Shape*>& shapes, bool proxyBorders)
 {
@@ -17,11 +19,13 @@ void abortOnUnsoundShapes(const Array<Shape*>& shapes, bool proxyBorders)
         if (shape->shapeKind() != ShapeKind::Shape && shape->shapeKind() != ShapeKind::TextureProxy)
             continue;
         const unsigned checks = shape->shapeKind() == ShapeKind::TextureProxy && !proxyBorders
-            ? zarn::test::TopologyCheck::All & ~zarn::test::TopologyCheck::BorderFlags
-            : zarn::test::TopologyCheck::All;
-        const ::testing::AssertionResult sound = zarn::test::checkTopology(*shape, checks);
-        if (!sound) {
-            std::fprintf(stderr, "%s\n", sound.message());
+            ? TopologyCheck::All & ~TopologyCheck::BorderFlags
+            : TopologyCheck::All;
+        const std::vector<std::string> faults = topologyFaults(*shape, checks);
+        if (!faults.empty()) {
+            std::fprintf(stderr, "mesh topology broken:\n");
+            for (const std::string& fault : faults)
+                std::fprintf(stderr, "  %s\n", fault.c_str());
             std::abort();
         }
     }

@@ -10,6 +10,7 @@
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "fuzz/FuzzEditorFrame.h"
 #include "fuzz/FuzzSupport.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < InputBindings::mouseEntryCount; ++i) {
         const int32_t comID = bindings->mouseCommand[i];
         if (comID != -1 && !(comID >= 0 && comID <= lastMainComID)
-            && !(comID >= noMouseBindingComID && comID <= lastMouseComID))
+            && !(comID >= ComID::NoMouseBinding && comID <= lastMouseComID))
             std::abort();
     }
     for (int cell = 0; cell < QTZ_MouseWindow::cellCount; ++cell) {

@@ -13,7 +13,7 @@ struct MirrorGeometryOptions {
 extern const char* const kMirrorGeometryNeedsObjectMessage;
 
 // What the Mirror Geometry command needs of a shape's subdivision levels.
-// The shape layer implements it; a bare mesh has no levels and passes null.
+// The scene layer implements it; a bare mesh has no levels and passes null.
 class MirrorGeometryLevels {
 public:
     virtual ~MirrorGeometryLevels() = default;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "scene/ComID.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/ZarnWindow.h"
 
 namespace {
 
-constexpr int32_t generalSettingsComID = 113;
 constexpr int32_t autosaveFileCount = 10;
 
 String autosaveName(const String& folder, int32_t number)
@@ -30,7 +30,7 @@ int64_t SceneApplicationManager::calendarSeconds() const
 
 void SceneApplicationManager::commandExecuted(int, int)
 {
-    const int32_t minutes = getIntOption(generalSettingsComID, "Minutes To Autosave");
+    const int32_t minutes = getIntOption(ComID::GeneralSettings, "Minutes To Autosave");
     if (minutes == 0 || !appWindow)
         return;
     const int64_t now = calendarSeconds();

@@ -1,6 +1,7 @@
 #include "scene/CommandDispatcher.h"
 
 #include "core/String.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int32_t undoComID = 68;
-constexpr int32_t redoComID = 69;
-constexpr int32_t repeatComID = 181;
 constexpr int32_t lastStatusComID = 310;
 constexpr int32_t threeViewRightLayoutIndex = 4;
 
@@ -35,37 +33,56 @@ bool listed(const int32_t (&ids)[N], int32_t comID)
 }
 
 // Recreate-UV commands that bring up the UV views first.
-constexpr int32_t kRecreateUVCommands[] = {248, 276, 277, 278};
+constexpr int32_t kRecreateUVCommands[] = {ComID::RecreateUVsUsingXYZCoords, ComID::RecreateUVsPerFace,
+                                           ComID::RecreateUVsUsingPlanarRegions, ComID::RecreateUVsUsingLSCMUnwrapping};
 
 // Commands that build or change model topology: refused in UV space.
-constexpr int32_t kRefusedInUVSpace[] = {2,   3,   37,  39,  41,  44,  45,  46,  47,  48,  50,  59,  60,
-                                         61,  62,  66,  67,  71,  72,  88,  102, 103, 104, 105, 106, 107,
-                                         108, 109, 110, 111, 112, 143, 178, 192, 231, 239, 245, 275, 100117};
+constexpr int32_t kRefusedInUVSpace[] = {ComID::Array, ComID::Instance, ComID::Extrude, ComID::Bevel,
+                                         ComID::AppendPolygon, ComID::AppendEdges, ComID::SplitLoop, ComID::Triangulate,
+                                         ComID::Subdivide, ComID::RefineControlMesh, ComID::Unsubdivide,
+                                         ComID::BooleanSubtract, ComID::BooleanCombine, ComID::BooleanIntersect,
+                                         ComID::Duplicate, ComID::Shell, ComID::MirrorGeometry, ComID::EdgeTool,
+                                         ComID::PolygonTool, ComID::ClearHigherSubdivision, ComID::Circle, ComID::Cone,
+                                         ComID::Torus, ComID::Sphere, ComID::Arc, ComID::Grid, ComID::Cube,
+                                         ComID::Cylinder, ComID::LatheObject, ComID::ExtrusionObject,
+                                         ComID::PathExtrusionObject, ComID::SpinEdge, ComID::Cut, ComID::AddLight,
+                                         ComID::Bridge, ComID::TopologyTool, ComID::FillHole, ComID::SurfaceTool,
+                                         ComID::Divide};
 const char* const kUVSpaceRefusal = "You cannot perform that operation in UV space";
 
 // Release (phase 4): the active tools hear of the key release.
-constexpr int32_t kKeyReleaseToTools[] = {37, 39, 66, 130, 205, 215, 216, 242};
-constexpr int32_t splitLoopComID = 45;
+constexpr int32_t kKeyReleaseToTools[] = {ComID::Extrude,   ComID::Bevel,      ComID::Shell,      ComID::Orient,
+                                          ComID::LocalMove, ComID::InsetScale, ComID::LocalScale, ComID::Slide};
 
 // HoldRelease (phase 3).
-constexpr int32_t kHoldEndsTools[] = {37, 39, 45, 66, 73, 130, 178, 205, 215, 216, 242, 250};
-constexpr int32_t kHoldBuildsThenEnds[] = {41, 44, 71, 72, 275};
-constexpr int32_t kHoldRestoresDefaultTool[] = {52, 53, 54, 55, 265, 304};
-constexpr int32_t kHoldReleasesConstraint[] = {206, 207, 208, 209, 210, 211, 212, 213};
-constexpr int32_t kHoldEndsSnapping[] = {148, 184, 247};
-constexpr int32_t kHoldTogglesBack[] = {92, 132, 149};
+constexpr int32_t kHoldEndsTools[] = {ComID::Extrude,    ComID::Bevel,      ComID::SplitLoop, ComID::Shell,
+                                      ComID::Merge,      ComID::Orient,     ComID::Cut,       ComID::LocalMove,
+                                      ComID::InsetScale, ComID::LocalScale, ComID::Slide,     ComID::PaintDisplacement};
+constexpr int32_t kHoldBuildsThenEnds[] = {ComID::AppendPolygon, ComID::AppendEdges, ComID::EdgeTool,
+                                           ComID::PolygonTool, ComID::SurfaceTool};
+constexpr int32_t kHoldRestoresDefaultTool[] = {ComID::UniversalManipulatorTool, ComID::MoveManipulatorTool,
+                                                ComID::RotateManipulatorTool,    ComID::ScaleManipulatorTool,
+                                                ComID::NoManipulatorTool,        ComID::SnapManipulatorTool};
+constexpr int32_t kHoldReleasesConstraint[] = {
+    ComID::ConstrainToXAxis,   ComID::ConstrainToYAxis,   ComID::ConstrainToZAxis, ComID::ConstrainToXYPlane,
+    ComID::ConstrainToYZPlane, ComID::ConstrainToXZPlane, ComID::ConstrainFree,    ComID::ConstrainToScreen};
+constexpr int32_t kHoldEndsSnapping[] = {ComID::SurfaceSnapping, ComID::ComponentSnapping, ComID::GridSnapping};
+constexpr int32_t kHoldTogglesBack[] = {ComID::SingleViewLayout, ComID::ShowButtonsToggle,
+                                        ComID::ShowViewportImagesToggle};
 // The hold release of Subdivide, Unsubdivide and Toggle Current Subdivision
 // runs the case of the opposite step (the toggle is its own opposite).
 struct OppositeStep {
     int32_t comID;
     int32_t opposite;
 };
-constexpr OppositeStep kHoldRunsOpposite[] = {{47, 50}, {50, 47}, {100, 100}};
+constexpr OppositeStep kHoldRunsOpposite[] = {{ComID::Subdivide, ComID::Unsubdivide},
+                                              {ComID::Unsubdivide, ComID::Subdivide},
+                                              {ComID::ToggleCurrentSubdivision, ComID::ToggleCurrentSubdivision}};
 
 bool showsStatus(int32_t comID)
 {
-    return comID >= 0 && comID <= lastStatusComID && comID != undoComID && comID != redoComID &&
-           comID != noFunctionComID && comID != repeatComID;
+    return comID >= 0 && comID <= lastStatusComID && comID != ComID::Undo && comID != ComID::Redo &&
+           comID != ComID::NoFunction && comID != ComID::Repeat;
 }
 
 } // namespace
@@ -216,13 +233,11 @@ void SceneCommandManager::showUVViews()
 void SceneCommandManager::runRepeatTable(int comID)
 {
     // a held Sphere or Cube key opens the primitive's options
-    constexpr int32_t sphereComID = 105, sphereOptionsComID = 166;
-    constexpr int32_t cubeComID = 108, cubeOptionsComID = 164;
     ZarnApplicationWindow* window = sceneRecord->applicationManager->appWindow;
-    if (comID == sphereComID)
-        window->executeCommand(sphereOptionsComID, "", CommandPhase::Menu, 0, 0);
-    else if (comID == cubeComID)
-        window->executeCommand(cubeOptionsComID, "", CommandPhase::Menu, 0, 0);
+    if (comID == ComID::Sphere)
+        window->executeCommand(ComID::SphereOptions, "", CommandPhase::Menu, 0, 0);
+    else if (comID == ComID::Cube)
+        window->executeCommand(ComID::CubeOptions, "", CommandPhase::Menu, 0, 0);
 }
 
 void SceneCommandManager::runReleaseTable(int comID)
@@ -232,7 +247,7 @@ void SceneCommandManager::runReleaseTable(int comID)
         for (int32_t i = 0; i < tools.activeTools.count; ++i)
             tools.activeTools[i]->commandKeyReleased();
         needsRedrawFlag = true;
-    } else if (comID == splitLoopComID) {
+    } else if (comID == ComID::SplitLoop) {
         tools.endTools();
     }
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "scene/ComID.h"
+
 namespace {
 
 // Display names of the main command table, comID 0 to 312; 310 has none.
@@ -194,7 +196,7 @@ int32_t comIDFromName(const char* name)
         if (std::strcmp(kMainNames[comID], name) == 0)
             return comID;
     if (name[0] == '\0')
-        return noMouseBindingComID;
+        return ComID::NoMouseBinding;
     for (int32_t comID = firstMouseComID; comID <= lastMouseComID; ++comID)
         if (std::strcmp(kMouseNames[comID - firstMouseComID], name) == 0)
             return comID;

@@ -9,7 +9,6 @@
 // 299999 the entries of the custom-primitives menu. The phase that goes
 // with a command is CommandPhase (scene/SceneManager.h).
 constexpr int32_t lastMainComID = 312;
-constexpr int32_t noMouseBindingComID = 9000;
 constexpr int32_t firstMouseComID = 9001;
 constexpr int32_t lastMouseComID = 9014;
 

@@ -1,4 +1,5 @@
 #include "core/String.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -38,12 +39,12 @@ void nudgeCase(SceneCommandManager& commands, const CommandCall&)
 
 void installClipboardCommands(CommandCaseTable& table)
 {
-    table.install(0, copyCase);
-    table.install(1, pasteCase);
-    table.install(62, duplicateCase);
-    table.install(10, deleteCase);
-    table.install(5, nudgeCase<0, 1>);
-    table.install(6, nudgeCase<0, -1>);
-    table.install(7, nudgeCase<-1, 0>);
-    table.install(8, nudgeCase<1, 0>);
+    table.install(ComID::Copy, copyCase);
+    table.install(ComID::Paste, pasteCase);
+    table.install(ComID::Duplicate, duplicateCase);
+    table.install(ComID::Delete, deleteCase);
+    table.install(ComID::MoveSelectionUp, nudgeCase<0, 1>);
+    table.install(ComID::MoveSelectionDown, nudgeCase<0, -1>);
+    table.install(ComID::MoveSelectionLeft, nudgeCase<-1, 0>);
+    table.install(ComID::MoveSelectionRight, nudgeCase<1, 0>);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
@@ -29,22 +30,6 @@
 #include "shapes/TransformSet.h"
 
 namespace {
-
-// Option groups of the primitives and of the objects made from the selection.
-enum OptionGroup : int32_t {
-    cubeOptions = 164,
-    cylinderOptions = 165,
-    coneOptions = 167,
-    torusOptions = 168,
-    latheOptions = 169,
-    extrusionOptions = 170,
-    pathExtrusionOptions = 171,
-    circleOptions = 174,
-    arcOptions = 175,
-    gridOptions = 176,
-    extrudeToolOptions = 218,
-    displaySettings = 117,
-};
 
 void showPopup(SceneCommandManager& commands, const char* text)
 {
@@ -91,40 +76,40 @@ bool takeSources(SceneCommandManager& commands, URaddShapes* record, const char*
 
 Shape* buildCircle(SceneApplicationManager& o)
 {
-    const float radius = o.getFloatOption(circleOptions, "Radius");
-    const int sections = o.getIntOption(circleOptions, "Sections");
-    const bool fill = o.getBoolOption(circleOptions, "Fill");
-    const bool spokes = o.getBoolOption(circleOptions, "Spokes");
+    const float radius = o.getFloatOption(ComID::CircleOptions, "Radius");
+    const int sections = o.getIntOption(ComID::CircleOptions, "Sections");
+    const bool fill = o.getBoolOption(ComID::CircleOptions, "Fill");
+    const bool spokes = o.getBoolOption(ComID::CircleOptions, "Spokes");
     return new (ObjectPool<Shape>::allocate()) Circle(radius, sections, fill, spokes);
 }
 
 Shape* buildCone(SceneApplicationManager& o)
 {
-    const float top = o.getFloatOption(coneOptions, "Top Radius");
-    const float bottom = o.getFloatOption(coneOptions, "Bottom Radius");
-    const float height = o.getFloatOption(coneOptions, "Height");
-    const int sections = o.getIntOption(coneOptions, "Sections");
-    const int heightSections = o.getIntOption(coneOptions, "Height Sections");
-    const bool spokes = o.getBoolOption(coneOptions, "Spokes");
+    const float top = o.getFloatOption(ComID::ConeOptions, "Top Radius");
+    const float bottom = o.getFloatOption(ComID::ConeOptions, "Bottom Radius");
+    const float height = o.getFloatOption(ComID::ConeOptions, "Height");
+    const int sections = o.getIntOption(ComID::ConeOptions, "Sections");
+    const int heightSections = o.getIntOption(ComID::ConeOptions, "Height Sections");
+    const bool spokes = o.getBoolOption(ComID::ConeOptions, "Spokes");
     return new (ObjectPool<Shape>::allocate()) Cone(sections, heightSections, spokes, top, bottom, height);
 }
 
 Shape* buildTorus(SceneApplicationManager& o)
 {
-    const float inner = o.getFloatOption(torusOptions, "Inner Radius");
-    const float outer = o.getFloatOption(torusOptions, "Outer Radius");
-    const int radial = o.getIntOption(torusOptions, "Radial Sections");
-    const int around = o.getIntOption(torusOptions, "Circumference Sections");
+    const float inner = o.getFloatOption(ComID::TorusOptions, "Inner Radius");
+    const float outer = o.getFloatOption(ComID::TorusOptions, "Outer Radius");
+    const int radial = o.getIntOption(ComID::TorusOptions, "Radial Sections");
+    const int around = o.getIntOption(ComID::TorusOptions, "Circumference Sections");
     return new (ObjectPool<Shape>::allocate()) Torus(inner, outer, radial, around);
 }
 
 Shape* buildArc(SceneApplicationManager& o)
 {
-    const float radius = o.getFloatOption(arcOptions, "Radius");
-    const float inner = o.getFloatOption(arcOptions, "Inner Radius");
-    const float height = o.getFloatOption(arcOptions, "Height");
-    const float degrees = o.getFloatOption(arcOptions, "Degrees");
-    const int sections = o.getIntOption(arcOptions, "Sections");
+    const float radius = o.getFloatOption(ComID::ArcOptions, "Radius");
+    const float inner = o.getFloatOption(ComID::ArcOptions, "Inner Radius");
+    const float height = o.getFloatOption(ComID::ArcOptions, "Height");
+    const float degrees = o.getFloatOption(ComID::ArcOptions, "Degrees");
+    const int sections = o.getIntOption(ComID::ArcOptions, "Sections");
     return new (ObjectPool<Shape>::allocate()) ArcSpiral(radius, inner, height, degrees, sections);
 }
 
@@ -146,23 +131,23 @@ Shape* buildGrid(SceneApplicationManager& o)
 {
     static const char* const names[6] = {"Width", "Depth", "Height", "Width Sections", "Depth Sections",
                                          "Height Sections"};
-    return buildBlock<Grid>(o, gridOptions, names);
+    return buildBlock<Grid>(o, ComID::GridOptions, names);
 }
 
 Shape* buildCube(SceneApplicationManager& o)
 {
     static const char* const names[6] = {"Width", "Height", "Depth", "Width Sections", "Height Sections",
                                          "Depth Sections"};
-    return buildBlock<Box>(o, cubeOptions, names);
+    return buildBlock<Box>(o, ComID::CubeOptions, names);
 }
 
 Shape* buildCylinder(SceneApplicationManager& o)
 {
-    const float radius = o.getFloatOption(cylinderOptions, "Radius");
-    const float height = o.getFloatOption(cylinderOptions, "Height");
-    const int sections = o.getIntOption(cylinderOptions, "Sections");
-    const int heightSections = o.getIntOption(cylinderOptions, "Height Sections");
-    const bool spokes = o.getBoolOption(cylinderOptions, "Spokes");
+    const float radius = o.getFloatOption(ComID::CylinderOptions, "Radius");
+    const float height = o.getFloatOption(ComID::CylinderOptions, "Height");
+    const int sections = o.getIntOption(ComID::CylinderOptions, "Sections");
+    const int heightSections = o.getIntOption(ComID::CylinderOptions, "Height Sections");
+    const bool spokes = o.getBoolOption(ComID::CylinderOptions, "Spokes");
     return new (ObjectPool<Shape>::allocate()) Cylinder(sections, heightSections, spokes, radius, height);
 }
 
@@ -200,11 +185,11 @@ void latheCase(SceneCommandManager& commands, const CommandCall&)
     if (!takeSources(commands, record, "You must select at least one object to lathe", sources))
         return;
     SceneApplicationManager& o = *scene.applicationManager;
-    const float degrees = o.getFloatOption(latheOptions, "Degrees");
-    const float tolerance = o.getFloatOption(latheOptions, "Merge Tolerance");
-    const int sections = o.getIntOption(latheOptions, "Sections");
-    const bool capEnds = o.getBoolOption(latheOptions, "Cap Ends");
-    const int axis = o.getIntOption(latheOptions, "Axis");
+    const float degrees = o.getFloatOption(ComID::LatheOptions, "Degrees");
+    const float tolerance = o.getFloatOption(ComID::LatheOptions, "Merge Tolerance");
+    const int sections = o.getIntOption(ComID::LatheOptions, "Sections");
+    const bool capEnds = o.getBoolOption(ComID::LatheOptions, "Cap Ends");
+    const int axis = o.getIntOption(ComID::LatheOptions, "Axis");
 
     Point3D a(0.0f, 0.0f, 0.0f);
     Point3D b(0.0f, 1.0f, 0.0f);
@@ -238,9 +223,9 @@ void extrusionCase(SceneCommandManager& commands, const CommandCall&)
     if (!takeSources(commands, record, "You must select at least one object to extrude", sources))
         return;
     SceneApplicationManager& o = *scene.applicationManager;
-    const float height = o.getFloatOption(extrusionOptions, "Height");
-    const int sections = o.getIntOption(extrusionOptions, "Sections");
-    const int axis = o.getIntOption(extrusionOptions, "Axis");
+    const float height = o.getFloatOption(ComID::ExtrusionObjectOptions, "Height");
+    const int sections = o.getIntOption(ComID::ExtrusionObjectOptions, "Sections");
+    const int axis = o.getIntOption(ComID::ExtrusionObjectOptions, "Axis");
     for (int32_t i = 0; i < sources.count; ++i)
         addSelected(scene, new (ObjectPool<Shape>::allocate())
                                StraightExtrude(*sources[i]->currentLevelMesh(), sections, axis, height));
@@ -252,9 +237,9 @@ void pathExtrusionCase(SceneCommandManager& commands, const CommandCall&)
     Scene& scene = *commands.sceneRecord;
     auto* record = new URaddShapes(scene.objectManager, true);
     SceneApplicationManager& o = *scene.applicationManager;
-    const float scale = o.getFloatOption(pathExtrusionOptions, "Scale");
-    const float rotation = o.getFloatOption(pathExtrusionOptions, "Rotation");
-    const bool capEnds = o.getBoolOption(pathExtrusionOptions, "Cap Ends");
+    const float scale = o.getFloatOption(ComID::PathExtrusionOptions, "Scale");
+    const float rotation = o.getFloatOption(ComID::PathExtrusionOptions, "Rotation");
+    const bool capEnds = o.getBoolOption(ComID::PathExtrusionOptions, "Cap Ends");
     const Array<Shape*>& selected = scene.selectionManager->shapeList;
     if (selected.count != 2) {
         showPopup(commands, "You must select exactly two objects to create a path extrusion");
@@ -334,7 +319,7 @@ void colourSettingsCase(SceneCommandManager& commands, const CommandCall&)
 void displaySettingsCase(SceneCommandManager& commands, const CommandCall&)
 {
     Scene& scene = *commands.sceneRecord;
-    const double fieldOfView = scene.applicationManager->getFloatOption(displaySettings, "Camera Field Of View");
+    const double fieldOfView = scene.applicationManager->getFloatOption(ComID::DisplaySettings, "Camera Field Of View");
     SceneDisplayManager& display = *scene.displayManager;
     if (display.perspectiveCamera)
         display.perspectiveCamera->fieldOfView = fieldOfView;
@@ -384,7 +369,7 @@ void manipulatorOptionsCase(SceneCommandManager& commands, const CommandCall&) {
 void extrudeAmountCase(SceneCommandManager& commands, const CommandCall&)
 {
     Scene& scene = *commands.sceneRecord;
-    const float amount = scene.applicationManager->getFloatOption(extrudeToolOptions, "Default Amount");
+    const float amount = scene.applicationManager->getFloatOption(ComID::ExtrudeOptions, "Default Amount");
     scene.toolManager->transformSet->moveAlongDirections(amount);
     scene.toolManager->needsRedrawFlag = true;
     scene.applicationManager->redrawViews();
@@ -395,7 +380,7 @@ void extrudeAmountCase(SceneCommandManager& commands, const CommandCall&)
 void recentFileCase(SceneCommandManager& commands, const CommandCall& call)
 {
     SceneApplicationManager& application = *commands.sceneRecord->applicationManager;
-    const int32_t index = call.comID - 100010;
+    const int32_t index = call.comID - ComID::FirstRecentFile;
     if (index < application.recentFiles.count) {
         const String path = application.recentFiles[index];
         application.openScene(path, true);
@@ -445,39 +430,41 @@ void recreateUVsCase(SceneCommandManager& commands, const CommandCall& call)
 
 void installCreateCommands(CommandCaseTable& table)
 {
-    table.install(102, circleCase);
-    table.install(103, coneCase);
-    table.install(104, torusCase);
-    table.install(105, sphereCase);
-    table.install(106, arcCase);
-    table.install(107, gridCase);
-    table.install(108, cubeCase);
-    table.install(109, cylinderCase);
-    table.install(110, latheCase);
-    table.install(111, extrusionCase);
-    table.install(112, pathExtrusionCase);
-    table.install(192, addLightCase);
-    for (int32_t comID : {248, 276, 277, 278, 279})
+    table.install(ComID::Circle, circleCase);
+    table.install(ComID::Cone, coneCase);
+    table.install(ComID::Torus, torusCase);
+    table.install(ComID::Sphere, sphereCase);
+    table.install(ComID::Arc, arcCase);
+    table.install(ComID::Grid, gridCase);
+    table.install(ComID::Cube, cubeCase);
+    table.install(ComID::Cylinder, cylinderCase);
+    table.install(ComID::LatheObject, latheCase);
+    table.install(ComID::ExtrusionObject, extrusionCase);
+    table.install(ComID::PathExtrusionObject, pathExtrusionCase);
+    table.install(ComID::AddLight, addLightCase);
+    for (int32_t comID :
+         {ComID::RecreateUVsUsingXYZCoords, ComID::RecreateUVsPerFace, ComID::RecreateUVsUsingPlanarRegions,
+          ComID::RecreateUVsUsingLSCMUnwrapping, ComID::RecreateUVsUsingNeighbors})
         table.install(comID, recreateUVsCase);
 
-    table.install(100051, rebuildCase<108>);
-    table.install(100060, rebuildCase<102>);
-    table.install(100061, rebuildCase<103>);
-    table.install(100062, rebuildCase<104>);
-    table.install(100063, rebuildCase<105>);
-    table.install(100064, rebuildCase<106>);
-    table.install(100065, rebuildCase<107>);
-    table.install(100066, rebuildCase<109>);
-    table.install(100054, extrudeAmountCase);
-    table.install(100070, colourSettingsCase);
-    table.install(100071, displaySettingsCase);
-    table.install(100072, lightOptionsCase);
-    table.install(100074, generalSettingsCase);
-    table.install(100110, manipulatorOptionsCase);
+    table.install(ComID::CubeOptionsChanged, rebuildCase<ComID::Cube>);
+    table.install(ComID::CircleOptionsChanged, rebuildCase<ComID::Circle>);
+    table.install(ComID::ConeOptionsChanged, rebuildCase<ComID::Cone>);
+    table.install(ComID::TorusOptionsChanged, rebuildCase<ComID::Torus>);
+    table.install(ComID::SphereOptionsChanged, rebuildCase<ComID::Sphere>);
+    table.install(ComID::ArcOptionsChanged, rebuildCase<ComID::Arc>);
+    table.install(ComID::GridOptionsChanged, rebuildCase<ComID::Grid>);
+    table.install(ComID::CylinderOptionsChanged, rebuildCase<ComID::Cylinder>);
+    table.install(ComID::ExtrudeOptionsChanged, extrudeAmountCase);
+    table.install(ComID::ColorSettingsChanged, colourSettingsCase);
+    table.install(ComID::DisplaySettingsChanged, displaySettingsCase);
+    table.install(ComID::LightOptionsChanged, lightOptionsCase);
+    table.install(ComID::GeneralSettingsChanged, generalSettingsCase);
+    table.install(ComID::ManipulatorOptionsChanged, manipulatorOptionsCase);
 
-    for (int32_t comID = 100010; comID <= 100014; ++comID)
+    for (int32_t comID = ComID::FirstRecentFile; comID <= ComID::LastRecentFile; ++comID)
         table.install(comID, recentFileCase);
-    table.install(100116, clearFileHistoryCase);
-    table.install(100008, aboutCase);
+    table.install(ComID::ClearFileHistory, clearFileHistoryCase);
+    table.install(ComID::AboutDialog, aboutCase);
     table.install(CommandCaseTable::firstCustomPrimitiveComID, customPrimitiveCase);
 }

@@ -10,6 +10,7 @@
 #include "mesh/MirrorPartners.h"
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/OptionVariables.h"
@@ -28,9 +29,6 @@
 #include "shapes/TransformSet.h"
 
 namespace {
-
-constexpr int32_t smoothOptionsComID = 244;
-constexpr int32_t flattenOptionsComID = 189;
 
 const char* const kTriangulateRefusal = "You must select at least one object or face in order to triangulate";
 const char* const kSpinRefusal = "You must select at least one edge to perform a spin edge command";
@@ -233,7 +231,7 @@ void spinEdgeCase(SceneCommandManager& commands, const CommandCall&)
 
 void smoothCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(smoothOptionsComID);
+    commands.showOptionsInToolDialog(ComID::SmoothOptions);
     SceneSelectionManager& selected = selectionOf(commands);
     Array<Vertex*> vertices = selected.selectedVertices(true);
     const Array<Shape*> targets = selected.selectedShapes();
@@ -325,7 +323,7 @@ Point3D flattenDirection(SceneCommandManager& commands)
 
 void flattenCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(flattenOptionsComID);
+    commands.showOptionsInToolDialog(ComID::FlattenOptions);
     SceneSelectionManager& selected = selectionOf(commands);
     const Array<Vertex*> vertices = selected.selectedVertices(true);
     const Array<Shape*> targets = selected.selectedShapes();
@@ -473,15 +471,15 @@ void SceneCommandManager::setEdgeCrease(int mode)
 
 void installEditCommands(CommandCaseTable& table)
 {
-    table.install(46, triangulateCase);
-    table.install(48, refineControlMeshCase);
-    table.install(143, spinEdgeCase);
-    table.install(243, smoothCase);
-    table.install(245, fillHoleCase);
-    table.install(187, flattenCase);
-    table.install(63, creaseCase);
-    table.install(64, uncreaseCase);
-    table.install(309, toggleCreaseCase);
-    table.install(75, unifyNormalsCase);
-    table.install(76, reverseNormalsCase);
+    table.install(ComID::Triangulate, triangulateCase);
+    table.install(ComID::RefineControlMesh, refineControlMeshCase);
+    table.install(ComID::SpinEdge, spinEdgeCase);
+    table.install(ComID::Smooth, smoothCase);
+    table.install(ComID::FillHole, fillHoleCase);
+    table.install(ComID::Flatten, flattenCase);
+    table.install(ComID::CreaseEdges, creaseCase);
+    table.install(ComID::UncreaseEdges, uncreaseCase);
+    table.install(ComID::ToggleEdgeCrease, toggleCreaseCase);
+    table.install(ComID::UnifyNormals, unifyNormalsCase);
+    table.install(ComID::ReverseNormals, reverseNormalsCase);
 }

@@ -10,6 +10,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "mesh/edit/EditContract.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
@@ -27,10 +28,6 @@
 #include "shapes/TransformSet.h"
 
 namespace {
-
-constexpr int32_t extrudeOptionsComID = 218;
-constexpr int32_t shellOptionsComID = 142;
-constexpr int32_t cutOptionsComID = 49;
 
 const char* const kExtrudeRefusal = "You must select edges or faces to perform an extrude";
 const char* const kSplitLoopRefusal = "You must select multiple edges or faces to use the split loop command";
@@ -157,7 +154,7 @@ void extrudeEdges(SceneCommandManager& commands, const Array<Edge*>& edges, cons
 
 void extrudeCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(extrudeOptionsComID);
+    commands.showOptionsInToolDialog(ComID::ExtrudeOptions);
     const SceneSelectionManager& selected = selection(commands);
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Edge*> edges = selected.selectedEdges();
@@ -177,7 +174,7 @@ void extrudeCase(SceneCommandManager& commands, const CommandCall&)
 
 void shellCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(shellOptionsComID);
+    commands.showOptionsInToolDialog(ComID::ShellOptions);
     SceneToolManager& tools = toolsOf(commands);
     if (commands.switchToTool(tools.shellManipulator, nullptr))
         tools.transformSet->moveAlongDirections(toolDefaults.shellAmount);
@@ -218,7 +215,7 @@ void cutCase(SceneCommandManager& commands, const CommandCall&)
     commands.needsRedrawFlag = true;
     commands.needsUpdateFlag = true;
     SceneSelectionManager& selected = selection(commands);
-    const int sections = commands.sceneRecord->applicationManager->getIntOption(cutOptionsComID, "Cut Sections");
+    const int sections = commands.sceneRecord->applicationManager->getIntOption(ComID::CutOptions, "Cut Sections");
     const Array<Shape*> holding = plainShapes(selected.holdingShapeList);
     Array<Edge*> newEdges;
 
@@ -311,8 +308,8 @@ void SceneCommandManager::splitLoop(bool selectNewEdges)
 
 void installExtrudeCommands(CommandCaseTable& table)
 {
-    table.install(37, extrudeCase);
-    table.install(66, shellCase);
-    table.install(45, splitLoopCase);
-    table.install(178, cutCase);
+    table.install(ComID::Extrude, extrudeCase);
+    table.install(ComID::Shell, shellCase);
+    table.install(ComID::SplitLoop, splitLoopCase);
+    table.install(ComID::Cut, cutCase);
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/ElementFlags.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/FileTypes.h"
 #include "scene/Scene.h"
@@ -16,8 +17,6 @@
 #include "shapes/Shape.h"
 
 namespace {
-
-constexpr int32_t saveIncrementalOptions = 273;
 
 bool fileExists(const String& path)
 {
@@ -149,8 +148,8 @@ void saveIncrementalCase(SceneCommandManager& commands, const CommandCall&)
     const String folder = old.folderPath();
     String name = old.fileName().withoutExtension();
     const String ext = old.extension();
-    const int maxIndex = application.getIntOption(saveIncrementalOptions, "Max Index (0 to disable)");
-    const int digits = application.getIntOption(saveIncrementalOptions, "Number Padding");
+    const int maxIndex = application.getIntOption(ComID::SaveIncrementalOptions, "Max Index (0 to disable)");
+    const int digits = application.getIntOption(ComID::SaveIncrementalOptions, "Number Padding");
     const int width = digits < 1 ? 1 : digits > 32 ? 32 : digits;
 
     // with a wrapping count every name 1 to maxIndex is tried at most once
@@ -199,16 +198,16 @@ void revealPrimitivesCase(SceneCommandManager& commands, const CommandCall&)
 
 void installFileCommands(CommandCaseTable& table)
 {
-    table.install(9, exitCase);
-    table.install(95, newSceneCase);
-    table.install(96, openSceneCase);
-    table.install(97, saveSceneCase);
-    table.install(98, saveSceneAsCase);
-    table.install(99, loadIntoSceneCase);
-    table.install(101, saveSelectedCase);
-    table.install(122, revertToAutosavedCase);
-    table.install(272, saveIncrementalCase);
-    table.install(303, exportSceneCase);
-    table.install(306, revealPreferencesCase);
-    table.install(307, revealPrimitivesCase);
+    table.install(ComID::Exit, exitCase);
+    table.install(ComID::NewScene, newSceneCase);
+    table.install(ComID::OpenScene, openSceneCase);
+    table.install(ComID::SaveScene, saveSceneCase);
+    table.install(ComID::SaveSceneAs, saveSceneAsCase);
+    table.install(ComID::LoadIntoScene, loadIntoSceneCase);
+    table.install(ComID::SaveSelectedObjects, saveSelectedCase);
+    table.install(ComID::RevertToAutosaved, revertToAutosavedCase);
+    table.install(ComID::SaveIncremental, saveIncrementalCase);
+    table.install(ComID::ExportScene, exportSceneCase);
+    table.install(ComID::RevealPreferencesFolder, revealPreferencesCase);
+    table.install(ComID::RevealCustomPrimitivesFolder, revealPrimitivesCase);
 }

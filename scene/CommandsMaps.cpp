@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "core/Bitmap.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/FileTypes.h"
 #include "scene/OptionVariables.h"
@@ -107,6 +108,6 @@ void SceneCommandManager::generateDisplacementMap()
 
 void installMapCommands(CommandCaseTable& table)
 {
-    table.install(58, generateNormalMapCase);
-    table.install(270, generateDisplacementMapCase);
+    table.install(ComID::GenerateNormalMap, generateNormalMapCase);
+    table.install(ComID::GenerateDisplacementMap, generateDisplacementMapCase);
 }

@@ -10,6 +10,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/OptionVariables.h"
@@ -31,8 +32,6 @@
 #include "shapes/TextureProxyLink.h"
 
 namespace {
-
-constexpr int32_t booleanOptionsComID = 138;
 
 const char* const kMergeRefusal = "You must select faces, edges, or multiple shapes or vertices to merge";
 const char* const kMergeUVRefusal = "You must select at least two UV vertices to merge UV coordinates.";
@@ -291,7 +290,7 @@ void breakCase(SceneCommandManager& commands, const CommandCall&)
 template <int Operation>
 void booleanCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(booleanOptionsComID);
+    commands.showOptionsInToolDialog(ComID::BooleanOptions);
     commands.booleanOperation(Operation);
 }
 
@@ -511,11 +510,11 @@ void SceneCommandManager::booleanOperation(int operation)
 
 void installMergeCommands(CommandCaseTable& table)
 {
-    table.install(70, combineObjectsCase);
-    table.install(73, mergeCase);
-    table.install(223, breakCase);
-    table.install(59, booleanCase<0>);
-    table.install(60, booleanCase<1>);
-    table.install(61, booleanCase<2>);
-    table.install(231, bridgeCase);
+    table.install(ComID::CombineObjects, combineObjectsCase);
+    table.install(ComID::Merge, mergeCase);
+    table.install(ComID::Break, breakCase);
+    table.install(ComID::BooleanSubtract, booleanCase<0>);
+    table.install(ComID::BooleanCombine, booleanCase<1>);
+    table.install(ComID::BooleanIntersect, booleanCase<2>);
+    table.install(ComID::Bridge, bridgeCase);
 }

@@ -1,3 +1,4 @@
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -6,8 +7,6 @@
 #include "scene/ZarnWindow.h"
 
 namespace {
-
-constexpr int32_t zoomViewComID = 9012;
 
 void contextMenuCase(SceneCommandManager& commands, const CommandCall&)
 {
@@ -35,7 +34,7 @@ void hoverNavigationCase(SceneCommandManager& commands, const CommandCall&)
 {
     SceneDisplayManager& display = *commands.sceneRecord->displayManager;
     display.hoverNavigation = true;
-    commands.sceneRecord->applicationManager->appWindow->executeCommand(zoomViewComID, "", CommandPhase::Press,
+    commands.sceneRecord->applicationManager->appWindow->executeCommand(ComID::ZoomView, "", CommandPhase::Press,
                                                                         display.pointerX, display.pointerY);
 }
 
@@ -43,9 +42,9 @@ void hoverNavigationCase(SceneCommandManager& commands, const CommandCall&)
 
 void installMouseBindingCommands(CommandCaseTable& table)
 {
-    table.install(9002, contextMenuCase);
-    table.install(9011, panViewCase);
-    table.install(zoomViewComID, zoomViewCase);
-    table.install(9013, rotateViewCase);
-    table.install(9014, hoverNavigationCase);
+    table.install(ComID::ContextMenu, contextMenuCase);
+    table.install(ComID::PanView, panViewCase);
+    table.install(ComID::ZoomView, zoomViewCase);
+    table.install(ComID::RotateView, rotateViewCase);
+    table.install(ComID::HoverStyleViewManipulation, hoverNavigationCase);
 }

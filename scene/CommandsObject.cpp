@@ -7,6 +7,7 @@
 #include "core/ObjectPool.h"
 #include "core/String.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/Scene.h"
@@ -246,10 +247,10 @@ void orientSelectionToWorldCase(SceneCommandManager& commands, const CommandCall
 
 void installObjectCommands(CommandCaseTable& table)
 {
-    table.install(2, arrayCase);
-    table.install(3, instanceCase);
-    table.install(85, deInstantiateCase);
-    table.install(65, setObjectAxisCase);
-    table.install(232, recenterObjectAxisCase);
-    table.install(78, orientSelectionToWorldCase);
+    table.install(ComID::Array, arrayCase);
+    table.install(ComID::Instance, instanceCase);
+    table.install(ComID::DeInstantiateInstance, deInstantiateCase);
+    table.install(ComID::SetObjectAxis, setObjectAxisCase);
+    table.install(ComID::RecenterObjectAxis, recenterObjectAxisCase);
+    table.install(ComID::OrientSelectionToWorld, orientSelectionToWorldCase);
 }

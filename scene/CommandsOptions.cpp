@@ -1,3 +1,4 @@
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -10,24 +11,39 @@ namespace {
 // Window slots of the two shared option dialogs.
 constexpr int toolPropertiesSlot = 0;
 constexpr int createPropertiesSlot = 1;
-constexpr int32_t subdivisionSettingsComID = 214;
 
 // Option commands whose group shows in "Tool Properties".
-constexpr int32_t kToolOptionCommands[] = {49,  74,  119, 124, 125, 138, 139, 140, 141, 142, 147,
-                                           161, 177, 189, 191, 194, 197, 204, 214, 218, 230, 244,
-                                           263, 264, 271, 273, 283, 284, 293, 296, 305};
+constexpr int32_t kToolOptionCommands[] = {ComID::CutOptions, ComID::MergeOptions, ComID::SelectSpecialOptions,
+                                           ComID::InstanceMirrorOptions, ComID::AreaSelectionOptions,
+                                           ComID::BooleanOptions, ComID::SlideOptions, ComID::BevelOptions,
+                                           ComID::InsetOptions, ComID::ShellOptions, ComID::ManipulatorOptions,
+                                           ComID::SoftSelectionOptions, ComID::MirrorGeometryOptions,
+                                           ComID::FlattenOptions, ComID::RenderExternalOptions, ComID::LightOptions,
+                                           ComID::FileFormatSettings, ComID::NormalMapOptions,
+                                           ComID::SubdivisionSettings, ComID::ExtrudeOptions, ComID::SymmetryOptions,
+                                           ComID::SmoothOptions, ComID::LocalMoveOptions, ComID::LocalScaleOptions,
+                                           ComID::DisplacementMapOptions, ComID::SaveIncrementalOptions,
+                                           ComID::RecreateUVsPlanarRegionsOptions, ComID::RecreateUVsOptions,
+                                           ComID::NudgeUVsOptions, ComID::ExportUVsToImageOptions,
+                                           ComID::SnapManipulatorToolOptions};
 // Option commands whose group shows in "Create Properties".
-constexpr int32_t kCreateOptionCommands[] = {164, 165, 166, 167, 168, 169, 170, 171,
-                                             172, 173, 174, 175, 176, 240, 300};
+constexpr int32_t kCreateOptionCommands[] = {
+    ComID::CubeOptions,     ComID::CylinderOptions,     ComID::SphereOptions,          ComID::ConeOptions,
+    ComID::TorusOptions,    ComID::LatheOptions,        ComID::ExtrusionObjectOptions, ComID::PathExtrusionOptions,
+    ComID::EdgeToolOptions, ComID::PolygonToolOptions,  ComID::CircleOptions,          ComID::ArcOptions,
+    ComID::GridOptions,     ComID::TopologyToolOptions, ComID::SurfaceToolOptions};
 
 // Editor commands and the window slot each opens.
 struct EditorCommand {
     int32_t comID;
     int slot;
 };
-constexpr EditorCommand kEditorCommands[] = {{251, 2},  {87, 3},   {252, 4},  {86, 5},  {118, 6}, {116, 7},
-                                             {115, 8},  {217, 9},  {114, 10}, {117, 11}, {113, 12}, {193, 13},
-                                             {126, 14}, {129, 15}};
+constexpr EditorCommand kEditorCommands[] = {
+    {ComID::BrushEditor, 2},      {ComID::MaterialEditor, 3},   {ComID::SceneEditor, 4},
+    {ComID::NumericalEditor, 5},  {ComID::SceneInfo, 6},        {ComID::KeyboardSettings, 7},
+    {ComID::ButtonSettings, 8},   {ComID::MouseSettings, 9},    {ComID::ColorSettings, 10},
+    {ComID::DisplaySettings, 11}, {ComID::GeneralSettings, 12}, {ComID::ObjectProperties, 13},
+    {ComID::ContextHelp, 14},     {ComID::Tutorials, 15}};
 
 ZarnWindow* windowInSlot(SceneCommandManager& commands, int slot)
 {
@@ -47,7 +63,7 @@ void showOptions(SceneCommandManager& commands, int32_t comID, int slot)
             dialog->open();
     }
     application.needsRedrawFlag = true;
-    if (comID == subdivisionSettingsComID)
+    if (comID == ComID::SubdivisionSettings)
         commands.needsRedrawFlag = true;
 }
 
@@ -80,7 +96,7 @@ void editorCase(SceneCommandManager& commands, const CommandCall& call)
 void dialogCase(SceneCommandManager& commands, const CommandCall& call)
 {
     commands.sceneRecord->applicationManager->prefGroup(call.comID)->deleteItems();
-    openSlot(commands, call.comID == 253 ? toolPropertiesSlot : createPropertiesSlot);
+    openSlot(commands, call.comID == ComID::ToolProperties ? toolPropertiesSlot : createPropertiesSlot);
 }
 
 } // namespace
@@ -93,6 +109,6 @@ void installOptionCommands(CommandCaseTable& table)
         table.install(comID, createOptionsCase);
     for (const EditorCommand& editor : kEditorCommands)
         table.install(editor.comID, editorCase);
-    table.install(253, dialogCase);
-    table.install(254, dialogCase);
+    table.install(ComID::ToolProperties, dialogCase);
+    table.install(ComID::CreateProperties, dialogCase);
 }

@@ -4,6 +4,7 @@
 
 #include "core/Bitmap.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/FileTypes.h"
 #include "scene/OptionVariables.h"
@@ -32,8 +33,6 @@ const char* onlineManualHost = ZARN_MANUAL_HOST;
 
 namespace {
 
-constexpr int32_t windowStatesComID = 100109;
-constexpr int32_t renderExternalOptions = 191;
 constexpr int32_t contextHelpSlot = 14;
 constexpr int32_t tutorialsSlot = 15;
 
@@ -54,7 +53,7 @@ void popup(SceneApplicationManager& application, const String& text)
 // Every option group but the window states.
 Array<PrefGroup*> groupsWithoutWindowStates(SceneApplicationManager& application)
 {
-    PrefGroup* windowStates = application.prefGroup(windowStatesComID);
+    PrefGroup* windowStates = application.prefGroup(ComID::WindowStates);
     Array<PrefGroup*> groups;
     for (int32_t i = 0; i < application.prefGroups.count; ++i)
         if (application.prefGroups[i] != windowStates)
@@ -255,7 +254,7 @@ void renderExternalCase(SceneCommandManager& commands, const CommandCall&)
     SceneApplicationManager& application = *commands.sceneRecord->applicationManager;
     if (!application.appWindow)
         return;
-    const String program = application.getStringOption(renderExternalOptions, "Render Command");
+    const String program = application.getStringOption(ComID::RenderExternalOptions, "Render Command");
     if (!isExecutableFile(program)) {
         popup(application, String("Render command not found: ") + program);
         return;
@@ -263,13 +262,13 @@ void renderExternalCase(SceneCommandManager& commands, const CommandCall&)
     const String folder = application.appWindow->userDataFolder() + "Temp/";
     std::error_code error;
     std::filesystem::create_directories(folder.text(), error);
-    const String name = String("RenderScene.") + application.getChoiceText(renderExternalOptions, "File Format");
+    const String name = String("RenderScene.") + application.getChoiceText(ComID::RenderExternalOptions, "File Format");
     const std::filesystem::path absolute = std::filesystem::absolute(folder.text(), error) / name.text();
     const String scenePath(absolute.lexically_normal().c_str());
     if (!application.saveScene(scenePath, false, false, false, false, String("Scene")))
         return;
     application.appWindow->showStatusMessage(String(""));
-    const String options = application.getStringOption(renderExternalOptions, "Command Line Options");
+    const String options = application.getStringOption(ComID::RenderExternalOptions, "Command Line Options");
     std::printf("render command %s %s %s\n", program.text(), scenePath.text(), options.text());
     application.appWindow->startRenderer(program, scenePath, options);
 }
@@ -308,18 +307,18 @@ void nothingCase(SceneCommandManager&, const CommandCall&) {}
 
 void installResourceCommands(CommandCaseTable& table)
 {
-    table.install(237, saveAllSettingsCase);
-    table.install(238, loadAllSettingsCase);
-    table.install(144, setViewportImageCase);
-    table.install(145, selectViewportImageCase);
-    table.install(146, deleteViewportImageCase);
-    table.install(128, saveScreenshotCase);
-    table.install(295, exportUvsToImageCase);
-    table.install(190, renderExternalCase);
-    table.install(120, onlineManualCase);
-    table.install(126, openWindowCase<contextHelpSlot>);
-    table.install(129, openWindowCase<tutorialsSlot>);
-    table.install(311, testFunctionCase);
-    table.install(150, nothingCase);
+    table.install(ComID::SaveAllSettings, saveAllSettingsCase);
+    table.install(ComID::LoadAllSettings, loadAllSettingsCase);
+    table.install(ComID::SetViewportImage, setViewportImageCase);
+    table.install(ComID::SelectViewportImage, selectViewportImageCase);
+    table.install(ComID::DeleteViewportImage, deleteViewportImageCase);
+    table.install(ComID::SaveScreenshot, saveScreenshotCase);
+    table.install(ComID::ExportUVsToImage, exportUvsToImageCase);
+    table.install(ComID::RenderExternal, renderExternalCase);
+    table.install(ComID::OnlineManual, onlineManualCase);
+    table.install(ComID::ContextHelp, openWindowCase<contextHelpSlot>);
+    table.install(ComID::Tutorials, openWindowCase<tutorialsSlot>);
+    table.install(ComID::TestFunction, testFunctionCase);
+    table.install(ComID::NoFunction, nothingCase);
     table.install(310, nothingCase);
 }

@@ -1,6 +1,7 @@
 // The mouse-bound select commands 9001 and 9003 to 9010: Tweak and the
 // click selections (visible or through the geometry) that the drag after
 // the press continues.
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/Scene.h"
@@ -35,13 +36,13 @@ template <int operation, bool thru> void regionCase(SceneCommandManager& command
 
 void installSelectMouseCommands(CommandCaseTable& table)
 {
-    table.install(9001, tweakCase);
-    table.install(9003, clickCase<toggleClick, true>);
-    table.install(9004, regionCase<removeOperation, true>);
-    table.install(9005, regionCase<addOperation, true>);
-    table.install(9006, clickCase<replaceClick, true>);
-    table.install(9007, clickCase<toggleClick, false>);
-    table.install(9008, regionCase<removeOperation, false>);
-    table.install(9009, regionCase<addOperation, false>);
-    table.install(9010, clickCase<replaceClick, false>);
+    table.install(ComID::Tweak, tweakCase);
+    table.install(ComID::SelectThruComplement, clickCase<toggleClick, true>);
+    table.install(ComID::SelectThruSubtract, regionCase<removeOperation, true>);
+    table.install(ComID::SelectThruAdd, regionCase<addOperation, true>);
+    table.install(ComID::SelectThruNew, clickCase<replaceClick, true>);
+    table.install(ComID::SelectVisibleComplement, clickCase<toggleClick, false>);
+    table.install(ComID::SelectVisibleSubtract, regionCase<removeOperation, false>);
+    table.install(ComID::SelectVisibleAdd, regionCase<addOperation, false>);
+    table.install(ComID::SelectVisibleNew, clickCase<replaceClick, false>);
 }

@@ -5,6 +5,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/Scene.h"
@@ -297,11 +298,11 @@ template <uint16_t flag> void flaggedEdgesCase(SceneCommandManager& commands, co
 
 void installSelectPathCommands(CommandCaseTable& table)
 {
-    table.install(241, selectPathCase);
-    table.install(56, selectLoopCase);
-    table.install(179, selectRingCase);
-    table.install(43, selectSpecialCase);
-    table.install(297, sameMaterialCase);
-    table.install(298, flaggedEdgesCase<ElementFlags::Crease>);
-    table.install(299, flaggedEdgesCase<ElementFlags::Seam>);
+    table.install(ComID::SelectPath, selectPathCase);
+    table.install(ComID::SelectLoop, selectLoopCase);
+    table.install(ComID::SelectRing, selectRingCase);
+    table.install(ComID::SelectSpecialGeometry, selectSpecialCase);
+    table.install(ComID::SelectAllWithSameMaterial, sameMaterialCase);
+    table.install(ComID::SelectAllCreasedEdges, flaggedEdgesCase<ElementFlags::Crease>);
+    table.install(ComID::SelectAllUVSeams, flaggedEdgesCase<ElementFlags::Seam>);
 }

@@ -7,6 +7,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/Scene.h"
@@ -410,25 +411,25 @@ void SceneCommandManager::recordSelection()
 
 void installSelectionCommands(CommandCaseTable& table)
 {
-    table.install(32, modeCase<SelectionMode::Vertex>);
-    table.install(33, modeCase<SelectionMode::Edge>);
-    table.install(34, modeCase<SelectionMode::Face>);
-    table.install(35, modeCase<SelectionMode::Object>);
-    table.install(246, modeCase<SelectionMode::Multi>);
-    table.install(186, styleCase<SelectionStyle::Area>);
-    table.install(185, styleCase<SelectionStyle::Paint>);
-    table.install(42, styleCase<SelectionStyle::Lasso>);
-    table.install(14, selectAllCase);
-    table.install(188, deselectCase);
-    table.install(15, deselectInactiveCase);
-    table.install(16, invertCase);
-    table.install(11, hideSelectionCase);
-    table.install(12, showAllCase);
-    table.install(13, hideUnselectedCase);
-    table.install(17, convertCase<SelectionMode::Face>);
-    table.install(18, convertCase<SelectionMode::Edge>);
-    table.install(19, convertCase<SelectionMode::Vertex>);
-    table.install(20, expandCase);
-    table.install(235, growCase);
-    table.install(236, shrinkCase);
+    table.install(ComID::VertexSelectionMode, modeCase<SelectionMode::Vertex>);
+    table.install(ComID::EdgeSelectionMode, modeCase<SelectionMode::Edge>);
+    table.install(ComID::FaceSelectionMode, modeCase<SelectionMode::Face>);
+    table.install(ComID::ObjectSelectionMode, modeCase<SelectionMode::Object>);
+    table.install(ComID::MultiSelectionMode, modeCase<SelectionMode::Multi>);
+    table.install(ComID::AreaStyleSelection, styleCase<SelectionStyle::Area>);
+    table.install(ComID::PaintStyleSelection, styleCase<SelectionStyle::Paint>);
+    table.install(ComID::LassoStyleSelection, styleCase<SelectionStyle::Lasso>);
+    table.install(ComID::SelectAll, selectAllCase);
+    table.install(ComID::Deselect, deselectCase);
+    table.install(ComID::DeselectInactive, deselectInactiveCase);
+    table.install(ComID::InvertSelection, invertCase);
+    table.install(ComID::HideSelection, hideSelectionCase);
+    table.install(ComID::ShowAll, showAllCase);
+    table.install(ComID::HideUnselected, hideUnselectedCase);
+    table.install(ComID::ConvertToFaces, convertCase<SelectionMode::Face>);
+    table.install(ComID::ConvertToEdges, convertCase<SelectionMode::Edge>);
+    table.install(ComID::ConvertToVertices, convertCase<SelectionMode::Vertex>);
+    table.install(ComID::ExpandSelection, expandCase);
+    table.install(ComID::GrowSelection, growCase);
+    table.install(ComID::ShrinkSelection, shrinkCase);
 }

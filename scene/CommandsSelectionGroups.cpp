@@ -4,6 +4,7 @@
 #include "core/String.h"
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/Scene.h"
@@ -191,7 +192,7 @@ void selectNextGroupCase(SceneCommandManager& commands, const CommandCall&)
 
 void installSelectionGroupCommands(CommandCaseTable& table)
 {
-    table.install(4, groupSelectionCase);
-    table.install(135, selectAffectedGroupsCase);
-    table.install(162, selectNextGroupCase);
+    table.install(ComID::GroupSelection, groupSelectionCase);
+    table.install(ComID::SelectAffectedGroups, selectAffectedGroupsCase);
+    table.install(ComID::SelectNextGroup, selectNextGroupCase);
 }

@@ -6,6 +6,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kSoftSelectionOptionsChanged = 100052;
 constexpr double kStep = 0.05;
 
 // The "Soft Selection" options changed: the switch follows "Enabled" and the
@@ -38,7 +38,7 @@ void softSelectionToggleCase(SceneCommandManager& commands, const CommandCall&)
     SceneApplicationManager& application = *commands.sceneRecord->applicationManager;
     bool* enabled = application.softSelectionFlag("Enabled");
     *enabled = !*enabled;
-    application.appWindow->executeCommand(kSoftSelectionOptionsChanged, "", CommandPhase::Menu, 0, 0);
+    application.appWindow->executeCommand(ComID::SoftSelectionOptionsChanged, "", CommandPhase::Menu, 0, 0);
 }
 
 // Falloff +/- 0.05 with no limit; only while soft selection is on.
@@ -116,11 +116,11 @@ void radiusFromSelectionCase(SceneCommandManager& commands, const CommandCall&)
 
 void installSoftSelectionCommands(CommandCaseTable& table)
 {
-    table.install(kSoftSelectionOptionsChanged, softSelectionOptionsCase);
-    table.install(160, softSelectionToggleCase);
-    table.install(224, falloffStepCase<1>);
-    table.install(225, falloffStepCase<-1>);
-    table.install(226, radiusStepCase<1>);
-    table.install(227, radiusStepCase<-1>);
-    table.install(274, radiusFromSelectionCase);
+    table.install(ComID::SoftSelectionOptionsChanged, softSelectionOptionsCase);
+    table.install(ComID::SoftSelectionToggle, softSelectionToggleCase);
+    table.install(ComID::SoftSelectionFalloffUp, falloffStepCase<1>);
+    table.install(ComID::SoftSelectionFalloffDown, falloffStepCase<-1>);
+    table.install(ComID::SoftSelectionRadiusUp, radiusStepCase<1>);
+    table.install(ComID::SoftSelectionRadiusDown, radiusStepCase<-1>);
+    table.install(ComID::AssignSoftSelectionRadius, radiusFromSelectionCase);
 }

@@ -1,3 +1,4 @@
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -81,8 +82,8 @@ void SceneCommandManager::toggleSubdivisionLevel()
 
 void installSubdivisionCommands(CommandCaseTable& table)
 {
-    table.install(47, subdivideCase);
-    table.install(50, unsubdivideCase);
-    table.install(100, toggleSubdivisionCase);
-    table.install(88, clearHigherCase);
+    table.install(ComID::Subdivide, subdivideCase);
+    table.install(ComID::Unsubdivide, unsubdivideCase);
+    table.install(ComID::ToggleCurrentSubdivision, toggleSubdivisionCase);
+    table.install(ComID::ClearHigherSubdivision, clearHigherCase);
 }

@@ -8,6 +8,7 @@
 #include "mesh/Face.h"
 #include "mesh/MirrorGeometry.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
 #include "scene/Scene.h"
@@ -23,8 +24,6 @@
 #include "shapes/SubdivisionLevels.h"
 
 namespace {
-
-constexpr int32_t mirrorGeometryOptionsComID = 177;
 
 const char* const kCalculateRefusal = "You must select at least one object or edge to calculate symmetry";
 const char* const kToggleRefusal = "There are no shapes in the scene to toggle symmetry";
@@ -178,13 +177,13 @@ private:
 
 void mirrorGeometryCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(mirrorGeometryOptionsComID);
+    commands.showOptionsInToolDialog(ComID::MirrorGeometryOptions);
     Scene& scene = *commands.sceneRecord;
     SceneApplicationManager& application = *scene.applicationManager;
     MirrorGeometryOptions options;
-    options.axis = application.getIntOption(mirrorGeometryOptionsComID, "Mirror From Axis");
-    options.tolerance = application.getFloatOption(mirrorGeometryOptionsComID, "Tolerance");
-    options.enableSymmetry = application.getBoolOption(mirrorGeometryOptionsComID, "Enable Symmetry");
+    options.axis = application.getIntOption(ComID::MirrorGeometryOptions, "Mirror From Axis");
+    options.tolerance = application.getFloatOption(ComID::MirrorGeometryOptions, "Tolerance");
+    options.enableSymmetry = application.getBoolOption(ComID::MirrorGeometryOptions, "Enable Symmetry");
 
     Array<Shape*> shapes;
     const Array<Shape*>& holding = scene.selectionManager->holdingShapeList;
@@ -225,9 +224,9 @@ void instanceMirrorToggleCase(SceneCommandManager& commands, const CommandCall&)
 
 void installSymmetryCommands(CommandCaseTable& table)
 {
-    table.install(40, calculateSymmetryCase);
-    table.install(259, symmetryModeToggleCase);
-    table.install(163, restoreSymmetryCase);
-    table.install(67, mirrorGeometryCase);
-    table.install(182, instanceMirrorToggleCase);
+    table.install(ComID::CalculateSymmetry, calculateSymmetryCase);
+    table.install(ComID::SymmetryModeToggle, symmetryModeToggleCase);
+    table.install(ComID::RestoreSymmetry, restoreSymmetryCase);
+    table.install(ComID::MirrorGeometry, mirrorGeometryCase);
+    table.install(ComID::InstanceMirrorToggle, instanceMirrorToggleCase);
 }

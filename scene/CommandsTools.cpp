@@ -1,6 +1,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
@@ -29,8 +30,12 @@ struct KindCommand {
     int32_t kind;
 };
 constexpr KindCommand kManipulatorCommands[] = {
-    {53, ManipulatorKind::Move},      {55, ManipulatorKind::Scale}, {54, ManipulatorKind::Rotate},
-    {52, ManipulatorKind::Universal}, {304, ManipulatorKind::Snap}, {265, ManipulatorKind::None},
+    {ComID::MoveManipulatorTool, ManipulatorKind::Move},
+    {ComID::ScaleManipulatorTool, ManipulatorKind::Scale},
+    {ComID::RotateManipulatorTool, ManipulatorKind::Rotate},
+    {ComID::UniversalManipulatorTool, ManipulatorKind::Universal},
+    {ComID::SnapManipulatorTool, ManipulatorKind::Snap},
+    {ComID::NoManipulatorTool, ManipulatorKind::None},
 };
 
 void manipulatorKindCase(SceneCommandManager& commands, const CommandCall& call)
@@ -52,7 +57,7 @@ void polygonToolCase(SceneCommandManager& commands, const CommandCall&)
 // edges in one undo step; otherwise the interactive tool starts.
 void appendCase(SceneCommandManager& commands, const CommandCall& call)
 {
-    const bool polygon = call.comID == 41;
+    const bool polygon = call.comID == ComID::AppendPolygon;
     const SceneSelectionManager& selection = *commands.sceneRecord->selectionManager;
     SceneToolManager& tools = toolsOf(commands);
     const Array<Vertex*>& vertices = selection.vertexList;
@@ -133,28 +138,30 @@ void startValueTool(SceneCommandManager& commands, Tool* manipulator, int32_t op
 
 void localMoveCase(SceneCommandManager& commands, const CommandCall&)
 {
-    startValueTool(commands, toolsOf(commands).normalMoveManipulator, 263, toolDefaults.localMoveAmount);
+    startValueTool(commands, toolsOf(commands).normalMoveManipulator, ComID::LocalMoveOptions,
+                   toolDefaults.localMoveAmount);
 }
 
 void insetScaleCase(SceneCommandManager& commands, const CommandCall&)
 {
-    startValueTool(commands, toolsOf(commands).insetManipulator, 141, toolDefaults.insetAmount);
+    startValueTool(commands, toolsOf(commands).insetManipulator, ComID::InsetOptions, toolDefaults.insetAmount);
 }
 
 void localScaleCase(SceneCommandManager& commands, const CommandCall&)
 {
-    startValueTool(commands, toolsOf(commands).normalScaleManipulator, 264, toolDefaults.localScaleAmount);
+    startValueTool(commands, toolsOf(commands).normalScaleManipulator, ComID::LocalScaleOptions,
+                   toolDefaults.localScaleAmount);
 }
 
 void slideCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(139);
+    commands.showOptionsInToolDialog(ComID::SlideOptions);
     toolsOf(commands).startSlide(true);
 }
 
 void bevelCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.showOptionsInToolDialog(140);
+    commands.showOptionsInToolDialog(ComID::BevelOptions);
     toolsOf(commands).startBevel();
 }
 
@@ -166,12 +173,12 @@ struct AmountNotification {
     const float* amount;
 };
 const AmountNotification kAmountNotifications[] = {
-    {100053, &SceneToolManager::bevelManipulator, &toolDefaults.bevelAmount},
-    {100055, &SceneToolManager::normalMoveManipulator, &toolDefaults.localMoveAmount},
-    {100056, &SceneToolManager::insetManipulator, &toolDefaults.insetAmount},
-    {100057, &SceneToolManager::normalScaleManipulator, &toolDefaults.localScaleAmount},
-    {100058, &SceneToolManager::shellManipulator, &toolDefaults.shellAmount},
-    {100059, &SceneToolManager::slideManipulator, &toolDefaults.slideAmount},
+    {ComID::BevelOptionsChanged, &SceneToolManager::bevelManipulator, &toolDefaults.bevelAmount},
+    {ComID::LocalMoveOptionsChanged, &SceneToolManager::normalMoveManipulator, &toolDefaults.localMoveAmount},
+    {ComID::InsetOptionsChanged, &SceneToolManager::insetManipulator, &toolDefaults.insetAmount},
+    {ComID::LocalScaleOptionsChanged, &SceneToolManager::normalScaleManipulator, &toolDefaults.localScaleAmount},
+    {ComID::ShellOptionsChanged, &SceneToolManager::shellManipulator, &toolDefaults.shellAmount},
+    {ComID::SlideOptionsChanged, &SceneToolManager::slideManipulator, &toolDefaults.slideAmount},
 };
 
 void amountNotificationCase(SceneCommandManager& commands, const CommandCall& call)
@@ -233,8 +240,10 @@ struct ConstraintCommand {
     int32_t comID;
     int32_t handle;
 };
-constexpr ConstraintCommand kConstraintCommands[] = {{206, 0}, {207, 1}, {208, 2}, {209, 4},
-                                                     {210, 5}, {211, 6}, {212, 3}};
+constexpr ConstraintCommand kConstraintCommands[] = {{ComID::ConstrainToXAxis, 0},   {ComID::ConstrainToYAxis, 1},
+                                                     {ComID::ConstrainToZAxis, 2},   {ComID::ConstrainToXYPlane, 4},
+                                                     {ComID::ConstrainToYZPlane, 5}, {ComID::ConstrainToXZPlane, 6},
+                                                     {ComID::ConstrainFree, 3}};
 
 void constraintCase(SceneCommandManager& commands, const CommandCall& call)
 {
@@ -263,9 +272,9 @@ void noSnappingCase(SceneCommandManager& commands, const CommandCall&)
 // Grid (247), Component (184) and Surface (148) Snapping toggle their mode.
 void snappingCase(SceneCommandManager& commands, const CommandCall& call)
 {
-    const int32_t mode = call.comID == 247   ? SnappingMode::Grid
-                         : call.comID == 184 ? SnappingMode::Component
-                                             : SnappingMode::Surface;
+    const int32_t mode = call.comID == ComID::GridSnapping        ? SnappingMode::Grid
+                         : call.comID == ComID::ComponentSnapping ? SnappingMode::Component
+                                                                  : SnappingMode::Surface;
     snappingMode = snappingMode == mode ? SnappingMode::None : mode;
     commands.needsRedrawFlag = true;
     commands.needsUpdateFlag = true;
@@ -323,7 +332,7 @@ void orientToObjectCase(SceneCommandManager& commands, const CommandCall&)
 void autoOrientToggleCase(SceneCommandManager& commands, const CommandCall& call)
 {
     SceneToolManager& tools = toolsOf(commands);
-    const int32_t chosen = call.comID == 198 ? AxisMode::World : AxisMode::Normal;
+    const int32_t chosen = call.comID == ComID::AutoOrientManipToWorld ? AxisMode::World : AxisMode::Normal;
     const int32_t other = chosen == AxisMode::World ? AxisMode::Normal : AxisMode::World;
     const int32_t mode = tools.transformSet->axisMode == chosen ? other : chosen;
     tools.transformSet->axisMode = mode;
@@ -332,7 +341,9 @@ void autoOrientToggleCase(SceneCommandManager& commands, const CommandCall& call
 
 void autoOrientModeCase(SceneCommandManager& commands, const CommandCall& call)
 {
-    const int32_t mode = call.comID == 199 ? AxisMode::Object : call.comID == 201 ? AxisMode::Off : AxisMode::Standard;
+    const int32_t mode = call.comID == ComID::AutoOrientManipToObject ? AxisMode::Object
+                         : call.comID == ComID::AutoOrientManipOff    ? AxisMode::Off
+                                                                      : AxisMode::Standard;
     toolsOf(commands).transformSet->axisMode = mode;
 }
 
@@ -342,40 +353,40 @@ void installToolCommands(CommandCaseTable& table)
 {
     for (const KindCommand& command : kManipulatorCommands)
         table.install(command.comID, manipulatorKindCase);
-    table.install(71, edgeToolCase);
-    table.install(72, polygonToolCase);
-    table.install(41, appendCase);
-    table.install(44, appendCase);
-    table.install(275, surfaceToolCase);
-    table.install(239, topologyToolCase);
-    table.install(100073, deleteAllStrokesCase);
-    table.install(312, testToolCase);
-    table.install(250, paintDisplacementCase);
-    table.install(130, orientCase);
-    table.install(205, localMoveCase);
-    table.install(215, insetScaleCase);
-    table.install(216, localScaleCase);
-    table.install(242, slideCase);
-    table.install(39, bevelCase);
-    table.install(100118, localRotateCase);
+    table.install(ComID::EdgeTool, edgeToolCase);
+    table.install(ComID::PolygonTool, polygonToolCase);
+    table.install(ComID::AppendPolygon, appendCase);
+    table.install(ComID::AppendEdges, appendCase);
+    table.install(ComID::SurfaceTool, surfaceToolCase);
+    table.install(ComID::TopologyTool, topologyToolCase);
+    table.install(ComID::DeleteAllStrokes, deleteAllStrokesCase);
+    table.install(ComID::TestTool, testToolCase);
+    table.install(ComID::PaintDisplacement, paintDisplacementCase);
+    table.install(ComID::Orient, orientCase);
+    table.install(ComID::LocalMove, localMoveCase);
+    table.install(ComID::InsetScale, insetScaleCase);
+    table.install(ComID::LocalScale, localScaleCase);
+    table.install(ComID::Slide, slideCase);
+    table.install(ComID::Bevel, bevelCase);
+    table.install(ComID::LocalRotate, localRotateCase);
     for (const AmountNotification& notification : kAmountNotifications)
         table.install(notification.comID, amountNotificationCase);
     for (const ConstraintCommand& command : kConstraintCommands)
         table.install(command.comID, constraintCase);
-    table.install(213, constrainToScreenCase);
-    table.install(38, noSnappingCase);
-    table.install(247, snappingCase);
-    table.install(184, snappingCase);
-    table.install(148, snappingCase);
-    table.install(22, manipulatorEditModeCase);
-    table.install(121, manipulatorRepositioningCase);
-    table.install(123, showManipulatorsCase);
-    table.install(77, orientToWorldCase);
-    table.install(79, orientToNormalCase);
-    table.install(203, orientToObjectCase);
-    table.install(198, autoOrientToggleCase);
-    table.install(200, autoOrientToggleCase);
-    table.install(199, autoOrientModeCase);
-    table.install(201, autoOrientModeCase);
-    table.install(202, autoOrientModeCase);
+    table.install(ComID::ConstrainToScreen, constrainToScreenCase);
+    table.install(ComID::NoSnapping, noSnappingCase);
+    table.install(ComID::GridSnapping, snappingCase);
+    table.install(ComID::ComponentSnapping, snappingCase);
+    table.install(ComID::SurfaceSnapping, snappingCase);
+    table.install(ComID::ManipulatorEditModeToggle, manipulatorEditModeCase);
+    table.install(ComID::EnableManipRepositioningToggle, manipulatorRepositioningCase);
+    table.install(ComID::ShowManipulatorToggle, showManipulatorsCase);
+    table.install(ComID::OrientManipulatorToWorld, orientToWorldCase);
+    table.install(ComID::OrientManipulatorToNormal, orientToNormalCase);
+    table.install(ComID::OrientManipulatorToObject, orientToObjectCase);
+    table.install(ComID::AutoOrientManipToWorld, autoOrientToggleCase);
+    table.install(ComID::AutoOrientManipToNormal, autoOrientToggleCase);
+    table.install(ComID::AutoOrientManipToObject, autoOrientModeCase);
+    table.install(ComID::AutoOrientManipOff, autoOrientModeCase);
+    table.install(ComID::AutoOrientManipStandard, autoOrientModeCase);
 }

@@ -18,6 +18,7 @@
 #include "mesh/edit/EditContract.h"
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
@@ -737,24 +738,24 @@ void SceneCommandManager::markUVSeams(bool toggle, bool mark)
 
 void installUVCommands(CommandCaseTable& table)
 {
-    table.install(249, unwrapCase);
-    table.install(262, liveUnwrappingCase);
-    table.install(287, nudgeCase<0, true>);
-    table.install(288, nudgeCase<1, true>);
-    table.install(289, nudgeCase<0, false>);
-    table.install(290, nudgeCase<1, false>);
-    table.install(291, rotationCase<true>);
-    table.install(292, rotationCase<false>);
-    table.install(294, flipCase);
-    table.install(257, pinCase<false, true>);
-    table.install(266, pinCase<true, false>);
-    table.install(267, pinCase<false, false>);
-    table.install(258, seamCase<true, false>);
-    table.install(268, seamCase<false, true>);
-    table.install(269, seamCase<false, false>);
-    table.install(280, arrangeCase);
-    table.install(281, scaleToBoundsCase);
-    table.install(282, scaleProportionallyCase);
-    table.install(285, moveAndSewCase);
-    table.install(286, mirrorUVsCase);
+    table.install(ComID::UnwrapUVsUsingLSCM, unwrapCase);
+    table.install(ComID::LiveUVUnwrappingToggle, liveUnwrappingCase);
+    table.install(ComID::NudgeUVsUPlus, nudgeCase<0, true>);
+    table.install(ComID::NudgeUVsVPlus, nudgeCase<1, true>);
+    table.install(ComID::NudgeUVsUMinus, nudgeCase<0, false>);
+    table.install(ComID::NudgeUVsVMinus, nudgeCase<1, false>);
+    table.install(ComID::NudgeUVsRotationPlus, rotationCase<true>);
+    table.install(ComID::NudgeUVsRotationMinus, rotationCase<false>);
+    table.install(ComID::FlipUVs, flipCase);
+    table.install(ComID::PinUVVertices, pinCase<false, true>);
+    table.install(ComID::PinUVVerticesToggle, pinCase<true, false>);
+    table.install(ComID::UnpinUVVertices, pinCase<false, false>);
+    table.install(ComID::MarkUVSeamsToggle, seamCase<true, false>);
+    table.install(ComID::MarkUVSeams, seamCase<false, true>);
+    table.install(ComID::UnmarkUVSeams, seamCase<false, false>);
+    table.install(ComID::ArrangeUVsInBounds, arrangeCase);
+    table.install(ComID::ScaleUVsToBounds, scaleToBoundsCase);
+    table.install(ComID::ScaleUVsProportionally, scaleProportionallyCase);
+    table.install(ComID::MoveAndSew, moveAndSewCase);
+    table.install(ComID::MirrorUVs, mirrorUVsCase);
 }

@@ -1,3 +1,4 @@
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -63,9 +64,9 @@ void repeatCase(SceneCommandManager& commands, const CommandCall&)
 
 void installUndoCommands(CommandCaseTable& table)
 {
-    table.install(68, undoCase);
-    table.install(69, redoCase);
-    table.install(181, repeatCase);
-    table.install(233, undoSelectionCase);
-    table.install(234, redoSelectionCase);
+    table.install(ComID::Undo, undoCase);
+    table.install(ComID::Redo, redoCase);
+    table.install(ComID::Repeat, repeatCase);
+    table.install(ComID::UndoSelection, undoSelectionCase);
+    table.install(ComID::RedoSelection, redoSelectionCase);
 }

@@ -1,3 +1,4 @@
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
@@ -26,8 +27,16 @@ struct CameraCommand {
     const char* camera;
 };
 constexpr CameraCommand kCameraCommands[] = {
-    {24, "Left"},        {25, "Right"},      {26, "Front"}, {27, "Back"},  {28, "Top"},
-    {29, "Bottom"},      {30, "Perspective"}, {31, "Free Ortho"}, {260, "UV 2D"}, {261, "UV 3D"},
+    {ComID::LeftOrthographicView, "Left"},
+    {ComID::RightOrthographicView, "Right"},
+    {ComID::FrontOrthographicView, "Front"},
+    {ComID::BackOrthographicView, "Back"},
+    {ComID::TopOrthographicView, "Top"},
+    {ComID::BottomOrthographicView, "Bottom"},
+    {ComID::FreePerspectiveView, "Perspective"},
+    {ComID::FreeOrthographicView, "Free Ortho"},
+    {ComID::UV2DView, "UV 2D"},
+    {ComID::UV3DView, "UV 3D"},
 };
 
 // The active viewport shows the command's camera; the space follows it.
@@ -45,8 +54,8 @@ struct LayoutCommand {
     int index;
 };
 constexpr LayoutCommand kLayoutCommands[] = {
-    {LayoutComID::FourView, 1},       {LayoutComID::SingleView, 0},     {LayoutComID::HorizontalSplit, 3},
-    {LayoutComID::VerticalSplit, 2},  {LayoutComID::ThreeViewRight, 4}, {LayoutComID::ThreeViewLeft, 5},
+    {ComID::FourViewLayout, 1},      {ComID::SingleViewLayout, 0},     {ComID::HorizontalSplitLayout, 3},
+    {ComID::VerticalSplitLayout, 2}, {ComID::ThreeViewLayoutRight, 4}, {ComID::ThreeViewLayoutLeft, 5},
 };
 
 void layoutCase(SceneCommandManager& commands, const CommandCall& call)
@@ -89,11 +98,11 @@ struct ShadeCommand {
     int32_t comID;
     int mode;
 };
-constexpr ShadeCommand kShadeCommands[] = {{80, ShadeMode::Wireframe},
-                                           {81, ShadeMode::Flat},
-                                           {219, ShadeMode::Smooth},
-                                           {220, ShadeMode::Fast},
-                                           {183, ShadeMode::Ghosted}};
+constexpr ShadeCommand kShadeCommands[] = {{ComID::WireframeMode, ShadeMode::Wireframe},
+                                           {ComID::FlatShadeMode, ShadeMode::Flat},
+                                           {ComID::SmoothShadeMode, ShadeMode::Smooth},
+                                           {ComID::FastShadeMode, ShadeMode::Fast},
+                                           {ComID::GhostedShadeMode, ShadeMode::Ghosted}};
 
 // Every target takes the mode, then all are recomputed so that the smooth
 // modes have their vertex normals.
@@ -132,10 +141,10 @@ struct BitCommand {
     bool on;
 };
 constexpr BitCommand kBitCommands[] = {
-    {82, DisplayFlags::Wireframe, true},    {83, DisplayFlags::Wireframe, false},
-    {89, DisplayFlags::FaceNormals, true},  {90, DisplayFlags::FaceNormals, false},
-    {302, DisplayFlags::Seams, true},       {308, DisplayFlags::Seams, false},
-    {136, DisplayFlags::Textured, true},    {137, DisplayFlags::Textured, false},
+    {ComID::ShowWireframe, DisplayFlags::Wireframe, true}, {ComID::HideWireframe, DisplayFlags::Wireframe, false},
+    {ComID::ShowNormals, DisplayFlags::FaceNormals, true}, {ComID::HideNormals, DisplayFlags::FaceNormals, false},
+    {ComID::ShowUVSeams, DisplayFlags::Seams, true},       {ComID::HideUVSeams, DisplayFlags::Seams, false},
+    {ComID::ShowTextures, DisplayFlags::Textured, true},   {ComID::HideTextures, DisplayFlags::Textured, false},
 };
 
 // The bit set or cleared on every target; textures go through the shape,
@@ -167,11 +176,13 @@ struct ToggleCommand {
     bool* flag;
 };
 const ToggleCommand kToggleCommands[] = {
-    {36, &lightOptions.lockLightsToCamera},  {195, &lightOptions.useCustomLights},
-    {196, &lightOptions.showLights},         {131, &viewToggles.showGrids},
-    {149, &viewToggles.showViewportImages},  {132, &viewToggles.showButtons},
+    {ComID::LockSceneLightingToCamera, &lightOptions.lockLightsToCamera},
+    {ComID::UseSceneLightsToggle, &lightOptions.useCustomLights},
+    {ComID::ShowLightsToggle, &lightOptions.showLights},
+    {ComID::ShowWorkGridsToggle, &viewToggles.showGrids},
+    {ComID::ShowViewportImagesToggle, &viewToggles.showViewportImages},
+    {ComID::ShowButtonsToggle, &viewToggles.showButtons},
 };
-constexpr int32_t showButtonsComID = 132;
 
 void toggleCase(SceneCommandManager& commands, const CommandCall& call)
 {
@@ -180,7 +191,7 @@ void toggleCase(SceneCommandManager& commands, const CommandCall& call)
             *command.flag = !*command.flag;
     commands.needsRedrawFlag = true;
     // the buttons are laid out again and shown or hidden at once
-    if (call.comID == showButtonsComID)
+    if (call.comID == ComID::ShowButtonsToggle)
         windowOf(commands).setButtonPage(-1);
 }
 
@@ -194,12 +205,9 @@ void previousPageCase(SceneCommandManager& commands, const CommandCall&) { windo
 
 void nextPageCase(SceneCommandManager& commands, const CommandCall&) { windowOf(commands).stepButtonPage(1); }
 
-constexpr int32_t firstButtonPageComID = 151;
-constexpr int32_t lastButtonPageComID = 159;
-
 void buttonPageCase(SceneCommandManager& commands, const CommandCall& call)
 {
-    windowOf(commands).setButtonPage(call.comID - firstButtonPageComID);
+    windowOf(commands).setButtonPage(call.comID - ComID::ButtonPage1);
 }
 
 } // namespace
@@ -210,24 +218,24 @@ void installViewCommands(CommandCaseTable& table)
         table.install(command.comID, cameraCase);
     for (const LayoutCommand& command : kLayoutCommands)
         table.install(command.comID, layoutCase);
-    table.install(127, focusSelectionCase);
-    table.install(180, frameSelectionCase);
-    table.install(228, zoomInCase);
-    table.install(229, zoomOutCase);
-    table.install(21, walkthroughCase);
+    table.install(ComID::FocusSelection, focusSelectionCase);
+    table.install(ComID::FrameSelection, frameSelectionCase);
+    table.install(ComID::ZoomViewIn, zoomInCase);
+    table.install(ComID::ZoomViewOut, zoomOutCase);
+    table.install(ComID::WalkthroughModeToggle, walkthroughCase);
     for (const ShadeCommand& command : kShadeCommands)
         table.install(command.comID, shadeModeCase);
-    table.install(23, cycleForwardCase);
-    table.install(57, cycleReverseCase);
-    table.install(84, unselectedToWireframeCase);
-    table.install(301, unselectedToGhostCase);
+    table.install(ComID::CycleShadingForward, cycleForwardCase);
+    table.install(ComID::CycleShadingReverse, cycleReverseCase);
+    table.install(ComID::UnselectedToWireframe, unselectedToWireframeCase);
+    table.install(ComID::UnselectedToGhostShading, unselectedToGhostCase);
     for (const BitCommand& command : kBitCommands)
         table.install(command.comID, displayBitCase);
     for (const ToggleCommand& command : kToggleCommands)
         table.install(command.comID, toggleCase);
-    table.install(51, sceneLightsDefaultCase);
-    table.install(133, previousPageCase);
-    table.install(134, nextPageCase);
-    for (int32_t comID = firstButtonPageComID; comID <= lastButtonPageComID; ++comID)
+    table.install(ComID::MakeSceneLightsDefault, sceneLightsDefaultCase);
+    table.install(ComID::PreviousButtonPage, previousPageCase);
+    table.install(ComID::NextButtonPage, nextPageCase);
+    for (int32_t comID = ComID::ButtonPage1; comID <= ComID::ButtonPage9; ++comID)
         table.install(comID, buttonPageCase);
 }

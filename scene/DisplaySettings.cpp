@@ -10,6 +10,7 @@
 //
 // Readers recognise an item by the first word of its name, so the order of
 // the items carries the structure and the numbers play no part.
+#include "scene/ComID.h"
 #include "scene/SceneDisplayManager.h"
 
 #include <cstdio>
@@ -29,28 +30,20 @@ bool defaultLightsLockedToCamera = true;
 
 namespace {
 
-// comID of the group of the default lights ("Make Scene Lights Default").
-constexpr int32_t defaultLightsComID = 51;
-
 // The layout groups in the order they are written and read.
 constexpr int32_t layoutGroupComIDs[] = {
-    LayoutComID::FourView,       LayoutComID::HorizontalSplit, LayoutComID::VerticalSplit,
-    LayoutComID::ThreeViewRight, LayoutComID::ThreeViewLeft,   LayoutComID::SingleView,
+    ComID::FourViewLayout,       ComID::HorizontalSplitLayout, ComID::VerticalSplitLayout,
+    ComID::ThreeViewLayoutRight, ComID::ThreeViewLayoutLeft,   ComID::SingleViewLayout,
 };
 
 int32_t layoutIndexOfGroup(int32_t comID)
 {
     switch (comID) {
-    case LayoutComID::SingleView:
-        return 0;
-    case LayoutComID::FourView:
-        return 1;
-    case LayoutComID::VerticalSplit:
-        return 2;
-    case LayoutComID::HorizontalSplit:
-        return 3;
-    case LayoutComID::ThreeViewRight:
-        return 4;
+    case ComID::SingleViewLayout: return 0;
+    case ComID::FourViewLayout: return 1;
+    case ComID::VerticalSplitLayout: return 2;
+    case ComID::HorizontalSplitLayout: return 3;
+    case ComID::ThreeViewLayoutRight: return 4;
     default:
         return 5;
     }
@@ -139,7 +132,7 @@ void SceneDisplayManager::writeSettings()
                     currentLayout == layout);
     }
 
-    PrefGroup* group = settings->prefGroup(defaultLightsComID);
+    PrefGroup* group = settings->prefGroup(ComID::MakeSceneLightsDefault);
     group->deleteItems();
     // the built-in light alone is not stored
     if (lights.count == 0 || (lights.count == 1 && lights[0] == defaultLight))
@@ -186,7 +179,7 @@ void SceneDisplayManager::readSettings()
     releaseDefaultLights();
     defaultLightsLockedToCamera = true;
 
-    PrefGroup* group = settings->prefGroup(defaultLightsComID);
+    PrefGroup* group = settings->prefGroup(ComID::MakeSceneLightsDefault);
     Light* light = nullptr;
     for (int32_t i = 0; i < group->items.count; ++i) {
         PrefItem& item = *group->items[i];

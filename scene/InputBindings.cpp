@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
+#include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
 
@@ -17,7 +19,7 @@ constexpr int doubleClickEntry[5] = {7, 15, 23, 49, 57};
 
 bool isBindableCommand(int32_t comID)
 {
-    return (comID >= 0 && comID <= 312) || (comID >= 9000 && comID <= 9014);
+    return (comID >= 0 && comID <= lastMainComID) || (comID >= ComID::NoMouseBinding && comID <= lastMouseComID);
 }
 
 bool sameKey(const KeyShortcut& s, int32_t key, int32_t modifiers)

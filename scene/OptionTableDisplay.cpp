@@ -2,6 +2,7 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/OptionTable.h"
 #include "scene/OptionVariables.h"
 #include "shapes/Light.h"
@@ -37,7 +38,7 @@ PrefItem* hiddenColour(float red, float green, float blue, const char* name)
 
 void addDisplayGroups(Array<PrefGroup*>& groups)
 {
-    PrefGroup* g = appendGroup(groups, "Light Options", 194, 100072);
+    PrefGroup* g = appendGroup(groups, "Light Options", ComID::LightOptions, ComID::LightOptionsChanged);
     g->addItem(new PrefItem(&lightOptions.type, choiceList({"Point", "Spot", "Directional"}), "Type"));
     g->addItem(colour(lightOptions.diffuse, "Diffuse Color"));
     g->addItem(colour(lightOptions.ambient, "Ambient Color"));
@@ -57,7 +58,7 @@ void addDisplayGroups(Array<PrefGroup*>& groups)
 
     ShapeDrawOptions& draw = shapeDrawOptions;
     ColorSettings& c = colorSettings;
-    g = appendGroup(groups, "Color Settings", 114, 100070);
+    g = appendGroup(groups, "Color Settings", ComID::ColorSettings, ComID::ColorSettingsChanged);
     g->addItem(new PrefItem(&c.drawViewportGradient, "Draw Viewport Gradient"));
     g->addItem(colour(c.viewportBackground, "Viewport Background"));
     g->addItem(colour(c.viewportBackgroundSecondary, "Viewport Background Secondary"));
@@ -105,7 +106,7 @@ void addDisplayGroups(Array<PrefGroup*>& groups)
     g->addItem((new PrefItem(String(), "Default Texture Map", PrefType::FilePath))->hidden());
 
     DisplayOptions& d = displayOptions;
-    g = appendGroup(groups, "Display Settings", 117, 100071);
+    g = appendGroup(groups, "Display Settings", ComID::DisplaySettings, ComID::DisplaySettingsChanged);
     g->addItem(lineSize(&draw.edgeWidth, "Edge Width"));
     g->addItem(lineSize(&draw.vertexSize, "Vertex Size"));
     g->addItem(lineSize(&selectedEdgeWidth, "Selected Edge Width"));

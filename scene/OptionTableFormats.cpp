@@ -1,4 +1,5 @@
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/FileTypes.h"
 #include "scene/OptionTable.h"
 
@@ -20,7 +21,7 @@ PrefItem* filePath(const char* name)
 // every import and export.
 void addFileFormatGroups(Array<PrefGroup*>& groups)
 {
-    PrefGroup* g = appendGroup(groups, "Obj Options", 100000);
+    PrefGroup* g = appendGroup(groups, "Obj Options", ComID::ObjOptions);
     g->addItem(scaleFactor("Import Scale Factor"));
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(new PrefItem(true, "Import UVs"));
@@ -29,30 +30,30 @@ void addFileFormatGroups(Array<PrefGroup*>& groups)
     g->addItem(new PrefItem(true, "Export Objects As Groups"));
     g->addItem(new PrefItem(false, "Export Subdivision Mesh"));
 
-    g = appendGroup(groups, "Dxf Options", 100002);
+    g = appendGroup(groups, "Dxf Options", ComID::DxfOptions);
     g->addItem(scaleFactor("Import Scale Factor"));
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(new PrefItem(0, choiceList({"Polygon Mesh", "Face"}), "Face Export"));
     g->addItem(new PrefItem(true, "Export Subdivision Mesh"));
 
-    g = appendGroup(groups, "3ds Options", 100001);
+    g = appendGroup(groups, "3ds Options", ComID::ThreeDsOptions);
     g->addItem(scaleFactor("Import Scale Factor"));
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(new PrefItem(true, "Convert To Y Up"));
     g->addItem(new PrefItem(true, "De-Triangulate On Import"));
     g->addItem(new PrefItem(false, "Export Subdivision Mesh"));
 
-    g = appendGroup(groups, "FBX/DAE Options", 100147);
+    g = appendGroup(groups, "FBX/DAE Options", ComID::FbxDaeOptions);
     g->addItem(scaleFactor("Import Scale Factor"));
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(new PrefItem(true, "Convert To Y Up"));
 
-    g = appendGroup(groups, "Fact Options", 100003);
+    g = appendGroup(groups, "Fact Options", ComID::FactOptions);
     g->addItem(scaleFactor("Import Scale Factor"));
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(new PrefItem(false, "Export Subdivision Mesh"));
 
-    g = appendGroup(groups, "Rib Options", 100005);
+    g = appendGroup(groups, "Rib Options", ComID::RibOptions);
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem((new PrefItem(800, "Render Width"))->withMinimum(0.0f)->withStep(10.0f));
     g->addItem((new PrefItem(600, "Render Height"))->withMinimum(0.0f)->withStep(10.0f));
@@ -62,14 +63,14 @@ void addFileFormatGroups(Array<PrefGroup*>& groups)
     g->addItem(new PrefItem(true, "Include Lights"));
     g->addItem(new PrefItem(false, "Export Subdivision Mesh"));
 
-    g = appendGroup(groups, "Stl Options", 100004);
+    g = appendGroup(groups, "Stl Options", ComID::StlOptions);
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(new PrefItem(true, "Export Subdivision Mesh"));
     g->addItem(new PrefItem(true, "Export Binary"));
     g->addItem(scaleFactor("Import Scale Factor"));
     g->addItem((new PrefItem(0.0001f, "Import Vertex Merge Tolerance"))->withMinimum(0.0f)->withStep(0.0001f));
 
-    g = appendGroup(groups, "Pov Options", 100006);
+    g = appendGroup(groups, "Pov Options", ComID::PovOptions);
     g->addItem(scaleFactor("Export Scale Factor"));
     g->addItem(filePath("Header File"));
     g->addItem(filePath("Footer File"));
@@ -80,7 +81,7 @@ void addFileFormatGroups(Array<PrefGroup*>& groups)
 
     // The format groups are the pages of one window; its choice lists them
     // by command name, FBX/COLLADA first.
-    g = appendGroup(groups, "File Format Settings", 197);
+    g = appendGroup(groups, "File Format Settings", ComID::FileFormatSettings);
     PrefItem* pages = new PrefItem(0, "File Format");
     pages->type = PrefType::SubPage;
     for (int32_t page : {100147, 100000, 100001, 100002, 100003, 100005, 100004, 100006})
@@ -93,7 +94,7 @@ void addFileFormatGroups(Array<PrefGroup*>& groups)
     Array<String> extensions;
     for (int32_t i = 0; i < exportTypes.count; i += 2)
         extensions.append(exportTypes[i]);
-    g = appendGroup(groups, "Render External Options", 191);
+    g = appendGroup(groups, "Render External Options", ComID::RenderExternalOptions);
     g->addItem(new PrefItem(0, extensions, "File Format"));
     g->addItem(filePath("Render Command"));
     g->addItem(new PrefItem(String(), "Command Line Options", PrefType::Text));

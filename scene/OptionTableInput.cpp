@@ -1,4 +1,5 @@
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/InputBindings.h"
 #include "scene/OptionTable.h"
 #include "scene/OptionVariables.h"
@@ -33,13 +34,13 @@ PrefItem* raycastDistance(float* variable)
 
 void addInputAndMapGroups(Array<PrefGroup*>& groups, const OptionTableOwners& owners)
 {
-    PrefGroup* g = appendGroup(groups, "Mouse Settings", 217);
+    PrefGroup* g = appendGroup(groups, "Mouse Settings", ComID::MouseSettings);
     for (int32_t entry = 0; entry < InputBindings::mouseEntryCount; ++entry) {
         int32_t* variable = owners.inputBindings ? &owners.inputBindings->mouseCommand[entry] : nullptr;
         g->addItem(new PrefItem(variable, kMouseItemNames[entry]));
     }
 
-    g = appendGroup(groups, "Topology Tool Options", 240);
+    g = appendGroup(groups, "Topology Tool Options", ComID::TopologyToolOptions);
     g->addItem((new PrefItem(&toolOptions.topologyMaxFaceSize, "Maximum Face Size"))->withMinimum(3.0f));
     g->addItem(new PrefItem(&toolOptions.topologyOffset, "Offset"));
     g->addItem((new PrefItem(&toolOptions.topologyMergeTolerance, "Merge Tolerance"))
@@ -50,16 +51,16 @@ void addInputAndMapGroups(Array<PrefGroup*>& groups, const OptionTableOwners& ow
     g->addItem(new PrefItem(100073, "Delete All Strokes", "Delete All Strokes"));
     g->addItem(new PrefItem(239, "Initialize", "Topology Tool"));
 
-    g = appendGroup(groups, "Manipulator Options", 147, 100110);
+    g = appendGroup(groups, "Manipulator Options", ComID::ManipulatorOptions, ComID::ManipulatorOptionsChanged);
     g->addItem((new PrefItem(&toolOptions.manipulatorSize, "Manipulator Size"))->withMinimum(1.0f));
     g->addItem(new PrefItem(&toolOptions.manipulatorHandleOffset, "Manipulator Handle Offset"));
     g->addItem(new PrefItem(&toolOptions.showPlanarHandles, "Show Planar Handles"));
 
-    g = appendGroup(groups, "Snap Manipulator Tool Options", 305);
+    g = appendGroup(groups, "Snap Manipulator Tool Options", ComID::SnapManipulatorToolOptions);
     g->addItem((new PrefItem(&toolOptions.rotationSnapAngle, "Rotation Snapping Angle"))->withStep(1.0f));
     g->addItem((new PrefItem(&toolOptions.distanceSnapAmount, "Distance Snapping Amount"))->withStep(0.1f)->asLength());
 
-    g = appendGroup(groups, "Select Special Options", 119);
+    g = appendGroup(groups, "Select Special Options", ComID::SelectSpecialOptions);
     g->addItem(new PrefItem(&selectionOptions.selectSpecialType,
                             choiceList({"Faces with sides =", "Faces with sides !=", "Faces with sides <",
                                         "Faces with sides >", "Vertices with edges =", "Vertices with edges !=",
@@ -71,18 +72,18 @@ void addInputAndMapGroups(Array<PrefGroup*>& groups, const OptionTableOwners& ow
     g->addItem(new PrefItem(43, "Select", "Select Special Geometry"));
 
     // the Display menu's toggles; no window
-    g = appendGroup(groups, "Display", 100131);
+    g = appendGroup(groups, "Display", ComID::Display);
     g->addItem(new PrefItem(&viewToggles.showButtons, "Show Buttons"));
     g->addItem(new PrefItem(&viewToggles.showGrids, "Show Grids"));
     g->addItem(new PrefItem(&viewToggles.showManipulators, "Show Manipulators"));
     g->addItem(new PrefItem(&viewToggles.showViewportImages, "Show Viewport Images"));
 
     // starts below its minimum: the cut command reads 0 until it is edited
-    g = appendGroup(groups, "Cut Options", 49);
+    g = appendGroup(groups, "Cut Options", ComID::CutOptions);
     g->addItem((new PrefItem(0, "Cut Sections"))->withMinimum(1.0f));
 
     DisplacementMapOptions& displacement = displacementMapOptions;
-    g = appendGroup(groups, "Displacement Map Options", 271);
+    g = appendGroup(groups, "Displacement Map Options", ComID::DisplacementMapOptions);
     g->addItem((new PrefItem(&displacement.width, "Width"))->withMinimum(1.0f));
     g->addItem((new PrefItem(&displacement.height, "Height"))->withMinimum(1.0f));
     g->addItem(raycastSamples(&displacement.raycastSamples));
@@ -90,7 +91,7 @@ void addInputAndMapGroups(Array<PrefGroup*>& groups, const OptionTableOwners& ow
     g->addItem(new PrefItem(270, "Generate", "Generate Displacement Map"));
 
     NormalMapOptions& normal = normalMapOptions;
-    g = appendGroup(groups, "Normal Map Options", 204);
+    g = appendGroup(groups, "Normal Map Options", ComID::NormalMapOptions);
     g->addItem((new PrefItem(&normal.width, "Width"))->withMinimum(1.0f));
     g->addItem((new PrefItem(&normal.height, "Height"))->withMinimum(1.0f));
     g->addItem(new PrefItem(&normal.coordinateSpace, choiceList({"World", "Tangent"}), "Coordinate Space"));

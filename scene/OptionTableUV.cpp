@@ -1,4 +1,5 @@
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/OptionTable.h"
 #include "scene/OptionVariables.h"
 #include "shapes/PlanarUVs.h"
@@ -8,21 +9,21 @@ void addSelectionAndUVGroups(Array<PrefGroup*>& groups, const OptionTableOwners&
 {
     // stored through the preference file only; the Selection Style menu
     // changes the selection manager's style directly
-    PrefGroup* g = appendGroup(groups, "Selection Style Options", 100023);
+    PrefGroup* g = appendGroup(groups, "Selection Style Options", ComID::SelectionStyle);
     g->addItem(new PrefItem(owners.selectionStyle, "Selection Style"));
 
-    g = appendGroup(groups, "Area Selection Options", 125);
+    g = appendGroup(groups, "Area Selection Options", ComID::AreaSelectionOptions);
     g->addItem(new PrefItem(&selectionOptions.onlySelectFullyEnclosed, "Only Select Fully Enclosed"));
 
     UVOptions& uv = uvOptions;
-    g = appendGroup(groups, "Recreate UVs Planar Regions Options", 283);
+    g = appendGroup(groups, "Recreate UVs Planar Regions Options", ComID::RecreateUVsPlanarRegionsOptions);
     g->addItem((new PrefItem(&planarDegreeTolerance, "Degree Tolerance"))
                    ->withMinimum(0.0f)
                    ->withMaximum(180.0f)
                    ->withStep(1.0f));
     g->addItem(new PrefItem(277, "Recreate UVs", "Recreate UVs Using Planar Regions"));
 
-    g = appendGroup(groups, "Recreate UVs Options", 284);
+    g = appendGroup(groups, "Recreate UVs Options", ComID::RecreateUVsOptions);
     g->addItem((new PrefItem(&layoutSpacing, "Layout Spacing"))
                    ->withMinimum(0.0f)
                    ->withMaximum(1.0f)
@@ -34,7 +35,7 @@ void addSelectionAndUVGroups(Array<PrefGroup*>& groups, const OptionTableOwners&
     g->addItem(new PrefItem(279, "Neighbors", "Recreate UVs Using Neighbors"));
 
     // the buttons are listed U+, U-, V+, V-, while their comIDs run 287, 289, 288, 290
-    g = appendGroup(groups, "Nudge UVs Options", 293);
+    g = appendGroup(groups, "Nudge UVs Options", ComID::NudgeUVsOptions);
     g->addItem((new PrefItem(&uv.nudgeU, "Nudge U Amount"))->withMinimum(0.0f)->withStep(0.005f));
     g->addItem((new PrefItem(&uv.nudgeV, "Nudge V Amount"))->withMinimum(0.0f)->withStep(0.005f));
     g->addItem((new PrefItem(&uv.nudgeRotation, "Nudge Rotation Degrees"))->withStep(1.0f));
@@ -45,7 +46,7 @@ void addSelectionAndUVGroups(Array<PrefGroup*>& groups, const OptionTableOwners&
     g->addItem(new PrefItem(291, "Rotate +", "Nudge UVs Rotation +"));
     g->addItem(new PrefItem(292, "Rotate -", "Nudge UVs Rotation -"));
 
-    g = appendGroup(groups, "Export UVs To Image Options", 296);
+    g = appendGroup(groups, "Export UVs To Image Options", ComID::ExportUVsToImageOptions);
     g->addItem((new PrefItem(&uv.imageWidth, "Image Width"))->withMinimum(0.0f)->withStep(1.0f));
     g->addItem((new PrefItem(&uv.imageHeight, "Image Height"))->withMinimum(0.0f)->withStep(1.0f));
     g->addItem(new PrefItem(uv.imageBackground, "Background Color", true));

@@ -13,6 +13,7 @@
 #include "core/PrefItem.h"
 #include "core/RegularFile.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 
 PrefGroupSource::~PrefGroupSource() = default;
@@ -367,7 +368,7 @@ bool readPreferenceFile(const String& path, const Array<PrefGroup*>& filter, Pre
             if (filter.count > 0 && filter.indexOf(group) < 0)
                 continue;
             current = group;
-            if (group->comID == keyboardSettingsComID) {
+            if (group->comID == ComID::KeyboardSettings) {
                 group->deleteItems();
                 source.keyboardGroupEntered(group);
             }

@@ -21,9 +21,6 @@
 // "<" and ">" written as "&amp;", "&quot;", "&lt;" and "&gt;", so that no
 // text can end its element; numbers use "." whatever the locale.
 
-// comID of the "Keyboard Settings" group.
-constexpr int32_t keyboardSettingsComID = 116;
-
 // Writes groups in list order through a temporary file that replaces path
 // only when complete. Returns false, with the system's reason in error when
 // given, when the file cannot be written; an earlier file is then kept.

@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "scene/ComID.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
@@ -9,15 +10,8 @@
 #include "scene/Tool.h"
 #include "shapes/TextureProxy.h"
 
-namespace {
-
-constexpr int firstNavigationComID = 9011;
-constexpr int lastNavigationComID = 9014;
-
-} // namespace
-
 Scene::Scene(ZarnApplicationWindow* mainWindow)
-    : window(mainWindow), keyCommand(noFunctionComID), heldKeyCommand(noFunctionComID), pendingMouseCommand(0),
+    : window(mainWindow), keyCommand(ComID::NoFunction), heldKeyCommand(ComID::NoFunction), pendingMouseCommand(0),
       mousePressPending(false), mouseDragged(false)
 {
     installTextureProxyLink();
@@ -86,7 +80,7 @@ bool Scene::mousePress(int x, int y, int button, int modifiers)
             }
         }
     }
-    if (comID >= firstNavigationComID && comID <= lastNavigationComID)
+    if (comID >= ComID::PanView && comID <= ComID::HoverStyleViewManipulation)
         handled = commandManager->mousePress(x, y, button, modifiers, comID, handled) || handled;
     handled = handled || toolManager->mousePress(x, y, button, modifiers, comID, handled);
     const bool taken = selectionManager->mousePress(x, y, button, modifiers, comID, handled);

@@ -30,8 +30,8 @@ public:
     // Notification order: display, command, object, selection, tool,
     // application.
     Array<SceneManager*> managers;
-    int32_t keyCommand;          // comID of the last key press; 150 none
-    int32_t heldKeyCommand;      // comID of the held key's auto-repeat; 150 none
+    int32_t keyCommand;          // comID of the last key press; No Function for none
+    int32_t heldKeyCommand;      // comID of the held key's auto-repeat; No Function for none
     int32_t pendingMouseCommand; // comID of the last press no manager handled
     bool mousePressPending;      // that press was left to its bound command
     bool mouseDragged;           // the pointer moved with a button held

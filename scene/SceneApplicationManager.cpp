@@ -11,6 +11,7 @@
 #include "core/RegularFile.h"
 #include "core/Z85.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -25,12 +26,6 @@ bool glReady = false;
 namespace {
 
 // Groups of the settings.
-constexpr int32_t generalSettingsComID = 113;
-constexpr int32_t colorSettingsComID = 114;
-constexpr int32_t buttonSettingsComID = 115;
-constexpr int32_t windowStatesComID = 100109;
-constexpr int32_t recentFilesComID = 100010;
-constexpr int32_t directoryFoldersComID = 100111;
 
 // The menu bar's height kept clear above the main window.
 constexpr int32_t menuBarOffset = 22;
@@ -201,11 +196,11 @@ void SceneApplicationManager::writeSettings()
 {
     writeKeyboardShortcuts();
     if (appWindow)
-        appWindow->saveButtonPages(prefGroup(buttonSettingsComID));
+        appWindow->saveButtonPages(prefGroup(ComID::ButtonSettings));
 
     // open windows: title, docked, then one item per section; the counter
     // runs on across windows, so only the item order ties them together
-    PrefGroup* states = prefGroup(windowStatesComID);
+    PrefGroup* states = prefGroup(ComID::WindowStates);
     states->deleteItems();
     int32_t n = 0;
     for (int32_t i = 0; i < allWindows.count; ++i) {
@@ -221,7 +216,7 @@ void SceneApplicationManager::writeSettings()
         n += 2 + sections.count;
     }
 
-    PrefGroup* recent = prefGroup(recentFilesComID);
+    PrefGroup* recent = prefGroup(ComID::FirstRecentFile);
     recent->deleteItems();
     for (int32_t i = 0; i < recentFiles.count && i < maxRecentFiles; ++i) {
         recent->addItem(new PrefItem(recentFiles[i], numbered("RecentFile", i), PrefType::Text));
@@ -230,7 +225,7 @@ void SceneApplicationManager::writeSettings()
         recent->addItem(new PrefItem(bookmarkText(bytes), numbered("RecentBookmark", i), PrefType::Text));
     }
 
-    PrefGroup* folders = prefGroup(directoryFoldersComID);
+    PrefGroup* folders = prefGroup(ComID::DirectoryFolders);
     folders->deleteItems();
     for (int32_t i = 0; i < directoryMemory.count; ++i) {
         folders->addItem(new PrefItem(directoryMemory[i].title, numbered("DirectoryTitle", i), PrefType::Text));
@@ -239,7 +234,7 @@ void SceneApplicationManager::writeSettings()
 
     writeDefaultMaterial();
 
-    PrefGroup* general = prefGroup(generalSettingsComID);
+    PrefGroup* general = prefGroup(ComID::GeneralSettings);
     if (PrefItem* units = general->findItem("Units"))
         units->setIntValue(lengthUnit->kind == 2 ? 2 : lengthUnit->kind == 1 ? 1 : 0);
     if (PrefItem* scale = general->findItem("Unit Scale"))
@@ -268,11 +263,11 @@ void SceneApplicationManager::readSettings()
     applyColorSettings();
     readKeyboardShortcuts();
     if (appWindow)
-        appWindow->loadButtonPages(prefGroup(buttonSettingsComID), String(""));
+        appWindow->loadButtonPages(prefGroup(ComID::ButtonSettings), String(""));
 
     // open windows by title; the docked flag and the section states that
     // follow a title belong to the windows of that title
-    const PrefGroup* states = prefGroup(windowStatesComID);
+    const PrefGroup* states = prefGroup(ComID::WindowStates);
     ZarnWindow* current = nullptr;
     Array<bool> pending;
     auto passSections = [&]() {
@@ -307,7 +302,7 @@ void SceneApplicationManager::readSettings()
     // recent files: (file, bookmark) pairs by position, at most five looked at
     recentFiles.clear();
     recentBookmarks.clear();
-    const PrefGroup* recent = prefGroup(recentFilesComID);
+    const PrefGroup* recent = prefGroup(ComID::FirstRecentFile);
     for (int32_t p = 0; p < 2 * maxRecentFiles && p + 1 < recent->items.count; p += 2) {
         const PrefItem& file = *recent->items[p];
         const PrefItem& bookmark = *recent->items[p + 1];
@@ -322,7 +317,7 @@ void SceneApplicationManager::readSettings()
     // dialog folders: each title starts a record, the folder after it fills it
     directoryMemory.clear();
     int32_t record = -1;
-    const PrefGroup* folders = prefGroup(directoryFoldersComID);
+    const PrefGroup* folders = prefGroup(ComID::DirectoryFolders);
     for (int32_t i = 0; i < folders->items.count; ++i) {
         const PrefItem& item = *folders->items[i];
         if (item.heldType() != PrefType::Text)
@@ -345,7 +340,7 @@ void SceneApplicationManager::readSettings()
 
 void SceneApplicationManager::readDefaultMaterial()
 {
-    const PrefGroup* colours = prefGroup(colorSettingsComID);
+    const PrefGroup* colours = prefGroup(ComID::ColorSettings);
     for (int32_t i = 0; i < colours->items.count; ++i) {
         PrefItem& item = *colours->items[i];
         for (int c = 0; c < 4; ++c) {
@@ -368,7 +363,7 @@ void SceneApplicationManager::readDefaultMaterial()
 
 void SceneApplicationManager::writeDefaultMaterial()
 {
-    PrefGroup* colours = prefGroup(colorSettingsComID);
+    PrefGroup* colours = prefGroup(ComID::ColorSettings);
     for (int c = 0; c < 4; ++c) {
         PrefItem* item = colours->findItem(defaultColourNames[c]);
         float* rgb = item ? item->colour() : nullptr;
@@ -388,7 +383,7 @@ void SceneApplicationManager::writeDefaultMaterial()
 
 void SceneApplicationManager::readUnits()
 {
-    PrefGroup* general = prefGroup(generalSettingsComID);
+    PrefGroup* general = prefGroup(ComID::GeneralSettings);
     if (const PrefItem* units = general->findItem("Units")) {
         const int32_t kind = units->intValue();
         if (kind >= 0 && kind <= 2)

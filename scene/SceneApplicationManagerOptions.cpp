@@ -1,6 +1,7 @@
 // The application manager's option groups: building the table and looking
 // options up.
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/OptionTable.h"
 #include "scene/PrefGroup.h"
@@ -9,8 +10,6 @@
 #include "scene/SceneSelectionManager.h"
 
 namespace {
-
-constexpr int32_t softSelectionComID = 161;
 
 // The flag handed out for a soft-selection item that is missing or no bool.
 bool scratchFlag = false;
@@ -86,7 +85,7 @@ String SceneApplicationManager::getChoiceText(int32_t comID, const char* name)
 PrefItem* SceneApplicationManager::softSelectionItem(const char* name)
 {
     for (int32_t i = 0; i < prefGroups.count; ++i) {
-        if (prefGroups[i]->comID != softSelectionComID)
+        if (prefGroups[i]->comID != ComID::SoftSelectionOptions)
             continue;
         PrefItem* item = prefGroups[i]->findItem(name);
         return item ? item : nullPrefItem;

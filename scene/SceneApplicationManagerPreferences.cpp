@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/FileTypes.h"
 #include "scene/InputBindings.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t buttonSettingsComID = 115;
-constexpr int32_t mouseSettingsComID = 217;
-constexpr int32_t otherOptionsComID = 100149;
 const char* const interfaceUpdatedName = "2.4 Interface Updated";
 
 // The reader's view of the manager's option table.
@@ -126,19 +124,19 @@ void SceneApplicationManager::assignShortcut(int32_t comID, int32_t key, int32_t
 
 void SceneApplicationManager::readKeyboardShortcuts()
 {
-    inputBindings->readShortcuts(*prefGroup(keyboardSettingsComID));
+    inputBindings->readShortcuts(*prefGroup(ComID::KeyboardSettings));
 }
 
 void SceneApplicationManager::writeKeyboardShortcuts()
 {
-    inputBindings->writeShortcuts(*prefGroup(keyboardSettingsComID));
+    inputBindings->writeShortcuts(*prefGroup(ComID::KeyboardSettings));
 }
 
 bool SceneApplicationManager::loadKeyboardSettings(const String& path)
 {
     if (path.isEmpty() || !holdsPreferenceFile(path))
         return false;
-    PrefGroup* group = prefGroup(keyboardSettingsComID);
+    PrefGroup* group = prefGroup(ComID::KeyboardSettings);
     inputBindings->shortcuts.clear();
     group->deleteItems();
     const bool read = readPreferenceFile(path, only(group));
@@ -149,14 +147,14 @@ bool SceneApplicationManager::loadKeyboardSettings(const String& path)
 bool SceneApplicationManager::saveKeyboardSettings(const String& path)
 {
     writeKeyboardShortcuts();
-    return writePreferenceFileReporting(only(prefGroup(keyboardSettingsComID)), path);
+    return writePreferenceFileReporting(only(prefGroup(ComID::KeyboardSettings)), path);
 }
 
 bool SceneApplicationManager::loadMouseSettings(const String& path)
 {
     if (path.isEmpty() || !holdsPreferenceFile(path))
         return false;
-    return readPreferenceFile(path, only(prefGroup(mouseSettingsComID)));
+    return readPreferenceFile(path, only(prefGroup(ComID::MouseSettings)));
 }
 
 bool SceneApplicationManager::loadButtonSettings(const String& path)
@@ -165,7 +163,7 @@ bool SceneApplicationManager::loadButtonSettings(const String& path)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path.text(), ec) || !holdsPreferenceFile(path))
         return false;
-    PrefGroup* group = prefGroup(buttonSettingsComID);
+    PrefGroup* group = prefGroup(ComID::ButtonSettings);
     group->deleteItems();
     if (!readPreferenceFile(path, only(group)))
         return false;
@@ -177,7 +175,7 @@ bool SceneApplicationManager::loadButtonSettings(const String& path)
 
 void SceneApplicationManager::offerNewInterface()
 {
-    PrefGroup* group = prefGroup(otherOptionsComID);
+    PrefGroup* group = prefGroup(ComID::OtherOptions);
     if (group->findItem(interfaceUpdatedName) || !appWindow)
         return;
     const int answer = appWindow->messageBox(

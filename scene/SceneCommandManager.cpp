@@ -6,6 +6,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneDisplayManager.h"
@@ -18,8 +19,6 @@
 #include "shapes/TextureProxyLink.h"
 
 namespace {
-
-constexpr int32_t deleteComID = 10;
 
 // The selected flag of to becomes that of from; never set on an element
 // that cannot be selected.
@@ -57,7 +56,7 @@ bool SceneCommandManager::mousePress(int x, int y, int, int, int comID, bool han
 
 bool SceneCommandManager::deleteKey()
 {
-    sceneRecord->applicationManager->appWindow->executeCommand(deleteComID, "", CommandPhase::Menu, 0, 0);
+    sceneRecord->applicationManager->appWindow->executeCommand(ComID::Delete, "", CommandPhase::Menu, 0, 0);
     return true;
 }
 

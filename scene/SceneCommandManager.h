@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/Array.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/SceneManager.h"
 #include "scene/UndoStack.h"
@@ -38,7 +39,7 @@ public:
     // The last command from 0 to 310 that reached the dispatcher (not 68
     // Undo, 69 Redo, 150 No Function or 181 Repeat); No Function until then,
     // so Repeat does nothing.
-    int32_t lastComID = noFunctionComID;
+    int32_t lastComID = ComID::NoFunction;
     // The cases of the dispatcher; every family is installed at
     // construction.
     CommandCaseTable cases;

@@ -20,18 +20,6 @@ namespace NavigationState {
 enum : int32_t { Orbit = 0, Zoom = 1, Pan = 2, BorderDrag = 3, Idle = 4 };
 }
 
-// comIDs of the commands that choose a layout, by layout number 0 to 5.
-namespace LayoutComID {
-enum : int32_t {
-    SingleView = 92,
-    FourView = 91,
-    VerticalSplit = 94,
-    HorizontalSplit = 93,
-    ThreeViewRight = 255,
-    ThreeViewLeft = 256,
-};
-}
-
 // Whether the display manager's lights are fixed to the view (true) or to the
 // world; kept with the display settings.
 extern bool defaultLightsLockedToCamera;

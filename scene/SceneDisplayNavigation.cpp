@@ -1,6 +1,7 @@
 // Camera navigation of the display manager: orbit, zoom and pan drags, the
 // hover style, border dragging between viewports, the clip-plane fit, the
 // selection-buffer refresh and the UV proxies' visibility.
+#include "scene/ComID.h"
 #include "scene/SceneDisplayManager.h"
 
 #include <cmath>
@@ -33,8 +34,6 @@ bool viewportContains(const Viewport* viewport, int px, int py)
 namespace {
 
 // comIDs of the navigation bindings the hover style runs.
-constexpr int panViewComID = 9011;
-constexpr int zoomViewComID = 9012;
 
 // A press this close to a border grabs it; the view's outer margin is one
 // pixel more.
@@ -159,7 +158,7 @@ bool SceneDisplayManager::mousePress(int x, int y, int button, int, int, bool ha
     if (!hoverNavigation)
         return false;
     if (button == MouseButtonCode::Right || button == MouseButtonCode::Middle) {
-        const int comID = button == MouseButtonCode::Right ? panViewComID : zoomViewComID;
+        const int comID = button == MouseButtonCode::Right ? ComID::PanView : ComID::ZoomView;
         sceneRecord->window->executeCommand(comID, "", CommandPhase::Press, x, y);
         return true;
     }

@@ -43,10 +43,6 @@ enum : int32_t {
 };
 }
 
-// comID of the command without action; the key fields of the Scene hold it
-// when no key command runs.
-constexpr int32_t noFunctionComID = 150;
-
 // The base of the six managers of the Scene. Every operation has a body:
 // the input operations answer not handled, the rest do nothing. The two
 // flags are how a manager asks the refresh cycle for a repaint or for an

@@ -2,6 +2,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -20,11 +21,11 @@ constexpr int32_t sphereOptions = 166;
 int recreateMethod(int comID)
 {
     switch (comID) {
-    case 248: return 1;
-    case 276: return 2;
-    case 277: return 3;
-    case 278: return 5;
-    case 279: return 4;
+    case ComID::RecreateUVsUsingXYZCoords: return 1;
+    case ComID::RecreateUVsPerFace: return 2;
+    case ComID::RecreateUVsUsingPlanarRegions: return 3;
+    case ComID::RecreateUVsUsingLSCMUnwrapping: return 5;
+    case ComID::RecreateUVsUsingNeighbors: return 4;
     default: return 0;
     }
 }

@@ -1,5 +1,6 @@
 // The whole-selection commands: convert, expand, symmetry and select
 // special geometry.
+#include "scene/ComID.h"
 #include "scene/SceneSelectionManager.h"
 
 #include "mesh/Edge.h"
@@ -13,8 +14,6 @@
 #include "shapes/Shape.h"
 
 namespace {
-
-constexpr int32_t kSymmetryComID = 230;
 
 void select(Geometry* g)
 {
@@ -182,8 +181,8 @@ bool SceneSelectionManager::expandSelection()
 void SceneSelectionManager::calculateSymmetry(Shape* shape, Edge* seamEdge)
 {
     SceneApplicationManager& application = *sceneRecord->applicationManager;
-    const int32_t axis = application.getIntOption(kSymmetryComID, "Symmetry Axis");
-    const float tolerance = application.getFloatOption(kSymmetryComID, "Tolerance");
+    const int32_t axis = application.getIntOption(ComID::SymmetryOptions, "Symmetry Axis");
+    const float tolerance = application.getFloatOption(ComID::SymmetryOptions, "Tolerance");
     shape->display = uint16_t(shape->display | DisplayFlags::Symmetry);
     shape->syncSymmetryToLevels();
     if (seamEdge) {

@@ -1,5 +1,6 @@
 // Soft selection: the falloff curve set-up and the pass that weights the
 // vertices around the selection by their straight or along-surface distance.
+#include "scene/ComID.h"
 #include "scene/SceneSelectionManager.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kSoftSelectionComID = 161;
 constexpr int kMaxSweeps = 100;
 
 float distanceBetween(const Point3D& a, const Point3D& b) { return float(length(a - b)); }
@@ -255,7 +255,7 @@ void surfaceDistances(Shape& shape, std::vector<float>& distance, float limit)
 
 void SceneSelectionManager::updateFalloffCurve()
 {
-    const double f = sceneRecord->applicationManager->getFloatOption(kSoftSelectionComID, "Falloff");
+    const double f = sceneRecord->applicationManager->getFloatOption(ComID::SoftSelectionOptions, "Falloff");
     Point3D inner[2];
     if (f >= 0.0 && f <= 1.0) {
         inner[0] = Point3D(0.5f, float(0.5 - f / 2.0), 0.0f);
@@ -277,8 +277,8 @@ void SceneSelectionManager::softSelectionPass()
 {
     updateFalloffCurve();
     SceneApplicationManager& application = *sceneRecord->applicationManager;
-    const float radius = application.getFloatOption(kSoftSelectionComID, "Radius");
-    const int32_t type = application.getIntOption(kSoftSelectionComID, "Type");
+    const float radius = application.getFloatOption(ComID::SoftSelectionOptions, "Radius");
+    const int32_t type = application.getIntOption(ComID::SoftSelectionOptions, "Type");
     // no distance is below a radius of 0, so nothing gets a soft weight
     const bool weighs = radius > 0.0f && std::isfinite(radius);
 

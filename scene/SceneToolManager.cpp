@@ -10,6 +10,7 @@
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandSteps.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/ReferenceManipulator.h"
@@ -121,22 +122,22 @@ void SceneToolManager::readSettings() { readBrushSettings(true); }
 
 void SceneToolManager::writeBrushSettings()
 {
-    writeBrushGroup(*displacementTool, *sceneRecord->applicationManager->prefGroup(brushEditorComID));
+    writeBrushGroup(*displacementTool, *sceneRecord->applicationManager->prefGroup(ComID::BrushEditor));
 }
 
 void SceneToolManager::readBrushSettings(bool replace)
 {
-    readBrushGroup(*sceneRecord->applicationManager->prefGroup(brushEditorComID), *displacementTool, replace);
+    readBrushGroup(*sceneRecord->applicationManager->prefGroup(ComID::BrushEditor), *displacementTool, replace);
 }
 
 bool SceneToolManager::loadBrushFile(bool replace)
 {
     SceneApplicationManager& application = *sceneRecord->applicationManager;
-    const String path = application.askPrefGroupFile(brushEditorComID);
+    const String path = application.askPrefGroupFile(ComID::BrushEditor);
     if (path.isEmpty())
         return false;
     // read into an empty group, so that no earlier item passes for the file's
-    PrefGroup& group = *application.prefGroup(brushEditorComID);
+    PrefGroup& group = *application.prefGroup(ComID::BrushEditor);
     const Array<PrefItem*> earlier = group.items;
     group.items.clear();
     Array<PrefGroup*> only;

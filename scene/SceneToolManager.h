@@ -32,9 +32,6 @@ extern int32_t snappingMode;
 // path to it reach the managers. Null until the tool manager's start-up sets it.
 extern Scene* currentScene;
 
-// comID of the option group that stores the sculpting brushes.
-constexpr int32_t brushEditorComID = 251;
-
 // Owns every tool and manipulator, keeps the active ones (in the order they
 // are offered events) and the TransformSet that the manipulators move, and
 // routes the view's events and drawing passes to the active tools.

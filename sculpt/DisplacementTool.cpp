@@ -10,6 +10,7 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/OverlayText.h"
 #include "scene/Scene.h"
@@ -30,7 +31,10 @@ BrushAdjustState brushAdjustState;
 
 namespace {
 
-bool isSubdivisionCommand(int comID) { return comID == 47 || comID == 50 || comID == 100; }
+bool isSubdivisionCommand(int comID)
+{
+    return comID == ComID::Subdivide || comID == ComID::Unsubdivide || comID == ComID::ToggleCurrentSubdivision;
+}
 
 bool isVisibleFace(const Face* face)
 {
@@ -164,7 +168,7 @@ bool DisplacementTool::interceptCommand(int comID, int)
         needsRedrawFlag = true;
         for (int32_t i = 0; i < sculptShapes.count; ++i)
             sculptShapes[i]->currentLevelMesh()->freeVertexFaceLists();
-    } else if (comID >= 32 && comID <= 35) {
+    } else if (comID >= ComID::VertexSelectionMode && comID <= ComID::ObjectSelectionMode) {
         if (Scene* s = scene())
             s->toolManager->endTools();
     }
@@ -559,10 +563,9 @@ void DisplacementTool::drawOverlay()
 
 // ---------------------------------------------------------------- factory
 
-// Installed before main: the tool manager of every program that links this
-// layer builds this tool (the link keeps the symbol, see CMakeLists.txt).
-extern "C" BrushTool* zarnMakeDisplacementTool() { return new DisplacementTool(); }
-
-namespace {
-const bool factoryInstalled = (displacementToolFactory = &zarnMakeDisplacementTool, true);
+void installDisplacementTool()
+{
+    if (displacementToolFactory)
+        return;
+    displacementToolFactory = []() -> BrushTool* { return new DisplacementTool(); };
 }

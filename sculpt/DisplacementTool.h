@@ -103,3 +103,7 @@ private:
     void updateFastArrays();
     void refreshBrushEditor();
 };
+
+// Makes displacementToolFactory build a DisplacementTool where no factory is
+// installed; call it before the Scene is made.
+void installDisplacementTool();

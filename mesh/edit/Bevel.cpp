@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kHugeFactor = 999.99994f;
 // How far the new vertices stand out while normals and mirror partners are
 // computed, so that no two of them coincide.
 constexpr float kPairingOffset = 0.01f;

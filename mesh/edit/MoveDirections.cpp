@@ -31,9 +31,6 @@ void moveAlongDirections(const Array<Vertex*>& list, const Array<Point3D>& start
 
 namespace {
 
-// The float just below 1000, standing in for 1 / 0.
-constexpr float kHugeFactor = 999.99994f;
-
 Point3D bisectorDirection(const Point3D& p, const Point3D& q)
 {
     const Point3D b = normalized(p + q);

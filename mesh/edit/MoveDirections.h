@@ -41,7 +41,9 @@ void moveAlongDirections(const Array<Vertex*>& list, const Array<Point3D>& start
 //   the position; when the normals are nearly dependent (|det| below
 //   kOffsetDeterminantTolerance) the two-face rule with the first two instead;
 // - two faces: the normalised bisector over the cosine of half their angle
-//   (999.99994 in place of a vanishing or undefined reciprocal);
+//   (kHugeFactor in place of a vanishing or undefined reciprocal);
 // - one face: its normal.
 constexpr float kOffsetDeterminantTolerance = 0.01f;
+// The float just below 1000: the edits' stand-in for the reciprocal of 0.
+constexpr float kHugeFactor = 999.99994f;
 Point3D offsetDirection(const Point3D& position, Face* const* referenceFaces, int count);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr float kHugeFactor = 999.99994f;
 // The offset points are placed this far out, then scaled by kThicknessScale.
 constexpr float kOffsetDistance = 50.0f;
 constexpr float kThicknessScale = 0.006f;

@@ -38,6 +38,7 @@ public:
     virtual Point3D brushCentrePoint() const { return Point3D(); }
 };
 
-// Makes the sculpting tool the tool manager keeps; installed by the sculpt
-// layer before main runs. Null: the tool manager makes a plain BrushTool.
+// Makes the sculpting tool the tool manager keeps; installed at start-up by
+// installDisplacementTool (sculpt). Null: the tool manager makes a plain
+// BrushTool.
 extern BrushTool* (*displacementToolFactory)();

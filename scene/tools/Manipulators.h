@@ -270,6 +270,9 @@ public:
 protected:
     // The shared start of a successful activation.
     void beginActivation();
+    // The shared end of an activation that filled the transform set: its
+    // pivot and changed faces, the screen constraint and a redraw.
+    void finishActivation();
     // The shapes, faces, edges and vertices of the selection queries; false
     // without a scene.
     static SceneSelectionManager* selection();

@@ -14,6 +14,7 @@
 #include "mesh/Intersections.h"
 #include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -715,7 +716,7 @@ void SurfaceTool::buildPolygon()
         pushRecord(record);
         holder = shape;
     } else {
-        const int s = scene.applicationManager->getIntOption(173, "Subsegments");
+        const int s = scene.applicationManager->getIntOption(ComID::PolygonToolOptions, "Subsegments");
         changingSelectionMode = true;
         auto* record = new URaddShapes(scene.objectManager, true);
         Shape* made = new (ObjectPool<Shape>::allocate()) ZPolygon(polygon, s > 1 ? s : 1);

@@ -81,6 +81,14 @@ bool ValueManipulator::activate()
     return true;
 }
 
+void ValueManipulator::finishActivation()
+{
+    transformSet->computePivot();
+    transformSet->markChangedFaces();
+    constrainToScreen();
+    needsRedrawFlag = true;
+}
+
 void ValueManipulator::deactivate()
 {
     selectionChangeAllowed = true;
@@ -257,10 +265,7 @@ bool NormalMoveManipulator::activate()
     set.clearVertices();
     for (int32_t i = 0; i < shapes.count; ++i)
         shapes[i]->computeOffsetDirections(faces, edges, vertices.data, vertices.count, &set);
-    set.computePivot();
-    set.markChangedFaces();
-    constrainToScreen();
-    needsRedrawFlag = true;
+    finishActivation();
     return true;
 }
 
@@ -587,10 +592,7 @@ bool InsetManipulator::activate()
                 own.append(faces[i]);
         insetShape(shape, own, set);
     }
-    set.computePivot();
-    set.markChangedFaces();
-    constrainToScreen();
-    needsRedrawFlag = true;
+    finishActivation();
     return true;
 }
 
@@ -672,10 +674,7 @@ bool NormalScaleManipulator::activate()
         }
         set.addShape(&shape);
     }
-    set.computePivot();
-    set.markChangedFaces();
-    constrainToScreen();
-    needsRedrawFlag = true;
+    finishActivation();
     return true;
 }
 

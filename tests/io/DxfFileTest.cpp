@@ -22,6 +22,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
@@ -210,7 +211,7 @@ protected:
 
     PrefItem* item(const char* name)
     {
-        PrefItem* found = app->prefGroup(100002)->findItem(name);
+        PrefItem* found = app->prefGroup(ComID::DxfOptions)->findItem(name);
         EXPECT_TRUE(found) << name;
         return found;
     }

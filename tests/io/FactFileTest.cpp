@@ -17,6 +17,7 @@
 #include "io/FactFile.h"
 #include "io/FileFormats.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "shapes/ShapeInstance.h"
@@ -142,7 +143,7 @@ protected:
 
     PrefItem* item(const char* name)
     {
-        PrefItem* found = app->prefGroup(100003)->findItem(name);
+        PrefItem* found = app->prefGroup(ComID::FactOptions)->findItem(name);
         EXPECT_TRUE(found) << name;
         return found;
     }

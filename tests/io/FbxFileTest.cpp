@@ -35,6 +35,7 @@
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
 #include "platform/SceneExchange.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
@@ -176,7 +177,7 @@ protected:
         app->executableFolder = String(ZARN_BUILD_DIR "/");
     }
 
-    void setYUp(bool value) { app->prefGroup(100147)->findItem("Convert To Y Up")->setBoolValue(value); }
+    void setYUp(bool value) { app->prefGroup(ComID::FbxDaeOptions)->findItem("Convert To Y Up")->setBoolValue(value); }
 
     void import(ExchangeScene& file, SceneContents& contents, const char* name = "m.fbx")
     {

@@ -18,6 +18,7 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
@@ -67,7 +68,7 @@ protected:
 
     void setBool(const char* name, bool value)
     {
-        PrefItem* item = app->prefGroup(100000)->findItem(name);
+        PrefItem* item = app->prefGroup(ComID::ObjOptions)->findItem(name);
         ASSERT_TRUE(item) << name;
         item->setBoolValue(value);
     }

@@ -21,6 +21,7 @@
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneObjectManager.h"
@@ -292,7 +293,7 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormat)
             c.build();
             giveTextureCoordinates();
             if (format.group == 100002)
-                app->prefGroup(100002)->findItem("Face Export")->setIntValue(format.faceForm ? 1 : 0);
+                app->prefGroup(ComID::DxfOptions)->findItem("Face Export")->setIntValue(format.faceForm ? 1 : 0);
             const Seen want = expected(format);
             const std::string target = path(std::string("trip.") + format.extension);
             String reason;

@@ -22,6 +22,7 @@
 #include "io/StlFile.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneSelectionManager.h"
@@ -140,13 +141,13 @@ protected:
 
     void setOption(const char* name, float value)
     {
-        PrefItem* item = app->prefGroup(100004)->findItem(name);
+        PrefItem* item = app->prefGroup(ComID::StlOptions)->findItem(name);
         ASSERT_TRUE(item) << name;
         item->setFloatValue(value);
     }
     void setBool(const char* name, bool value)
     {
-        PrefItem* item = app->prefGroup(100004)->findItem(name);
+        PrefItem* item = app->prefGroup(ComID::StlOptions)->findItem(name);
         ASSERT_TRUE(item) << name;
         item->setBoolValue(value);
     }

@@ -29,6 +29,7 @@
 #include "io/ThreeDsFile.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneFileFormats.h"
 #include "scene/SceneSelectionManager.h"
@@ -208,7 +209,7 @@ protected:
 
     PrefItem* item(const char* name)
     {
-        PrefItem* found = app->prefGroup(100001)->findItem(name);
+        PrefItem* found = app->prefGroup(ComID::ThreeDsOptions)->findItem(name);
         EXPECT_TRUE(found) << name;
         return found;
     }

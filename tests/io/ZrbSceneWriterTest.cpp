@@ -15,6 +15,7 @@
 #include "io/ZrbSceneWriter.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
+#include "scene/ComID.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/URmovePoints.h"
 #include "scene/ViewCamera.h"
@@ -385,7 +386,7 @@ TEST_F(ZrbWriter, SaveThroughTheApplicationWritesZrb)
     app->calendarClock = [] { return int64_t(1000000); };
     app->lastAutosaveTime = 1000;
     undo->changeCount = 2;
-    scene->commandExecuted(3, 0);
+    scene->commandExecuted(ComID::Instance, 0);
     EXPECT_EQ(tagsOf(top(readBytes(path("Autosaves/save0.zrb")))), (std::vector<std::string>{"HEAD", "SHAP", "TEXP"}));
     EXPECT_EQ(undo->changeCount, 2);
     EXPECT_EQ(window.titles, std::vector<std::string>{"Zarn - scene.zrb"});

@@ -18,7 +18,6 @@ using zarn::test::edgeJoining;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
 using zarn::test::checkTopology;
-namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
 

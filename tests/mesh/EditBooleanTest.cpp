@@ -356,16 +356,16 @@ void buildIcosahedron(InnerShape& mesh, const Point3D& c)
     mesh.recompute(true, false, -1);
 }
 
-// One pair of input meshes of the configuration table.
+// One input mesh of the configuration table: its kind and where it lies.
 enum class Solid { Box, Sphere, Icosahedron };
 
-struct SolidSpec {
+struct SolidShape {
     Solid kind;
     Point3D lo; // box corners; sphere and icosahedron: lo is the centre
     Point3D hi;
 };
 
-void buildSolid(InnerShape& mesh, const SolidSpec& s)
+void buildSolid(InnerShape& mesh, const SolidShape& s)
 {
     switch (s.kind) {
     case Solid::Box:
@@ -383,7 +383,7 @@ void buildSolid(InnerShape& mesh, const SolidSpec& s)
     }
 }
 
-SolidSpec box(float x0, float y0, float z0, float x1, float y1, float z1)
+SolidShape box(float x0, float y0, float z0, float x1, float y1, float z1)
 {
     return {Solid::Box, Point3D(x0, y0, z0), Point3D(x1, y1, z1)};
 }
@@ -456,9 +456,10 @@ double distanceToSurface(const Point3D& p, const InnerShape& mesh)
     return best;
 }
 
-// Calls check(op, a, b) for each operation on meshes fresh from the specs.
+// Calls check(op, a, b) for each operation on meshes freshly built from the
+// two solids.
 template <class Check>
-void forEachOperation(const char* name, const SolidSpec& first, const SolidSpec& second, Check check)
+void forEachOperation(const char* name, const SolidShape& first, const SolidShape& second, Check check)
 {
     for (int op : {BooleanOperation::Subtract, BooleanOperation::Combine, BooleanOperation::Intersect}) {
         SCOPED_TRACE(::testing::Message() << name << ", " << operationName(op));
@@ -490,13 +491,13 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
     // [0,2]^3 meets exactly one eighth of it.
     struct Case {
         const char* name;
-        SolidSpec a;
-        SolidSpec b;
+        SolidShape a;
+        SolidShape b;
         double subtract; // negative: a multiple of the sphere or icosahedron volume, see below
         double combine;
         double intersect;
     };
-    const SolidSpec unit = box(0, 0, 0, 1, 1, 1);
+    const SolidShape unit = box(0, 0, 0, 1, 1, 1);
     constexpr double V = -1.0; // stands for the measured volume of A's mesh
     const Case cases[] = {
         {"faces partly overlapping in two shared planes", unit, box(0.5f, 0.5f, 0, 1.5f, 1.5f, 1), 0.75, 1.75, 0.25},
@@ -570,8 +571,8 @@ TEST(EditBoolean, CrossingPointsLieOnBothSurfaces)
     // surfaces, within 1e-5 of the scene's size
     struct Case {
         const char* name;
-        SolidSpec a;
-        SolidSpec b;
+        SolidShape a;
+        SolidShape b;
         double size;
     };
     const Case cases[] = {

@@ -12,7 +12,6 @@
 using zarn::test::arrayOf;
 using zarn::test::checkTopology;
 using zarn::test::verticesAt;
-namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
 

@@ -2,14 +2,16 @@
 
 #include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/ObjectPool.h"
 #include "mesh/ShapeCore.h"
+#include "mesh/TopologyCheck.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::checkTopology;
-namespace TopologyCheck = zarn::test::TopologyCheck;
 
 // The shared checker must catch each kind of damage it claims to check.
 
@@ -68,6 +70,34 @@ TEST(TopologyCheck, CatchesEachKindOfDamage)
         for (int32_t i = 0; i < mesh.edges.count; ++i)
             mesh.edges[i]->flags |= ElementFlags::InUse;
     }
+}
+
+// The checker itself returns every fault, one line each; the test wrapper
+// lists the first twelve and counts the rest.
+TEST(TopologyCheck, ReturnsEachFaultAndTheWrapperShortensTheList)
+{
+    ShapeCore mesh;
+    zarn::test::buildCube(mesh);
+    EXPECT_TRUE(topologyFaults(mesh, TopologyCheck::All | TopologyCheck::Mirrors).empty());
+
+    mesh.vertices[5]->index = 2;
+    mesh.edges[2]->flags &= uint16_t(~ElementFlags::InUse);
+    EXPECT_EQ(topologyFaults(mesh), (std::vector<std::string>{"vertex 5 has index 2", "edge 2 lacks InUse"}));
+    EXPECT_TRUE(topologyFaults(mesh, TopologyCheck::Links).empty());
+
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        mesh.edges[i]->index = i + 1;
+    const std::vector<std::string> faults = topologyFaults(mesh, TopologyCheck::Indices);
+    EXPECT_EQ(faults.size(), size_t(1 + mesh.edges.count));
+    const std::string message = checkTopology(mesh, TopologyCheck::Indices).message();
+    EXPECT_NE(message.find("\n  " + faults[11] + "\n  ... " + std::to_string(faults.size() - 12) + " more"),
+              std::string::npos)
+        << message;
+
+    mesh.vertices[5]->index = 5;
+    mesh.edges[2]->flags |= ElementFlags::InUse;
+    for (int32_t i = 0; i < mesh.edges.count; ++i)
+        mesh.edges[i]->index = i;
 }
 
 } // namespace

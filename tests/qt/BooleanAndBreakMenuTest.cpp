@@ -7,6 +7,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -25,23 +26,20 @@ using zarn::test::chooseFromMenuBar;
 using zarn::test::chooseFromSubmenu;
 using zarn::test::openBarMenu;
 
-constexpr int modifyMenuId = 100127, booleanMenuId = 100019;
-constexpr int kSubtract = 59, kBreak = 223, kUndo = 68;
-
 // Modify ▸ Boolean ▸ comID.
 void chooseFromBoolean(QTZ_CustomMenuBar* bar, int comID)
 {
     QTZ_CustomMenu* modify = openBarMenu(bar, "Modify");
     ASSERT_TRUE(modify);
-    ASSERT_EQ(modify->menuId, modifyMenuId);
-    chooseFromSubmenu(bar, "Modify", booleanMenuId, comID);
+    ASSERT_EQ(modify->menuId, ComID::Modify);
+    chooseFromSubmenu(bar, "Modify", ComID::Boolean, comID);
 }
 
 // A new cube primitive, selected alone, moved by d along x, 0.75 d along y
 // and 0.5 d along z (no face of two such cubes lies in one plane).
 Shape* addCube(Scene* scene, float d)
 {
-    scene->commandManager->runCommand(108, "", 0, 0, 0);
+    scene->commandManager->runCommand(ComID::Cube, "", 0, 0, 0);
     if (scene->selectionManager->holdingShapeList.count != 1)
         return nullptr;
     Shape* cube = scene->selectionManager->holdingShapeList[0];
@@ -77,7 +75,7 @@ TEST(BooleanAndBreakMenu, BooleanSubtractFromModifyBooleanThenUndo)
     ASSERT_EQ(selection.shapeList.count, 2);
     const SceneSnapshot before(*scene, ElementFlags::Changed | ElementFlags::Selected);
 
-    chooseFromBoolean(program.window->menuBar, kSubtract);
+    chooseFromBoolean(program.window->menuBar, ComID::BooleanSubtract);
     ASSERT_EQ(selection.shapeList.count, 1);
     Shape* result = selection.shapeList[0];
     EXPECT_NE(result, first);
@@ -86,7 +84,7 @@ TEST(BooleanAndBreakMenu, BooleanSubtractFromModifyBooleanThenUndo)
     EXPECT_FALSE(inScene(scene, first));
     EXPECT_FALSE(inScene(scene, second));
 
-    chooseFromMenuBar(program.window->menuBar, "Edit", kUndo);
+    chooseFromMenuBar(program.window->menuBar, "Edit", ComID::Undo);
     EXPECT_TRUE(before.matches(*scene));
     EXPECT_FALSE(inScene(scene, result));
 }
@@ -112,7 +110,7 @@ TEST(BooleanAndBreakMenu, BreakOfAFaceGroupFromModifyThenUndo)
     const int32_t shapes = scene->objectManager->allShapes.count;
     const SceneSnapshot before(*scene, ElementFlags::Changed | ElementFlags::Selected);
 
-    chooseFromMenuBar(program.window->menuBar, "Modify", kBreak);
+    chooseFromMenuBar(program.window->menuBar, "Modify", ComID::Break);
     EXPECT_EQ(selection.mode, SelectionMode::Object);
     ASSERT_EQ(selection.shapeList.count, 1);
     Shape* part = selection.shapeList[0];
@@ -121,7 +119,7 @@ TEST(BooleanAndBreakMenu, BreakOfAFaceGroupFromModifyThenUndo)
     EXPECT_EQ(cube->faces.count, faces - 2);
     EXPECT_EQ(scene->objectManager->allShapes.count, shapes + 1);
 
-    chooseFromMenuBar(program.window->menuBar, "Edit", kUndo);
+    chooseFromMenuBar(program.window->menuBar, "Edit", ComID::Undo);
     EXPECT_TRUE(before.matches(*scene));
     EXPECT_EQ(cube->faces.count, faces);
 }

@@ -22,6 +22,7 @@
 #include "core/ImageLoaderSaver.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneObjectManager.h"
@@ -414,7 +415,7 @@ TEST(BrushWindow, LoadImportAndSave)
     writeWholeFile(mouse, "<preffile>\n<prefgrp name=\"Mouse Settings\" id=\"217\">\n"
                           "\t<item type=\"int\" name=\"LMB\" val=\"3\"></item>\n</prefgrp>\n</preffile>\n");
     f.scene->toolManager->writeBrushSettings();
-    PrefGroup* group = f.scene->applicationManager->prefGroup(251);
+    PrefGroup* group = f.scene->applicationManager->prefGroup(ComID::BrushEditor);
     const int32_t items = group->items.count;
     const Array<BrushSettings*> library = f.tool->brushes;
     BrushSettings* current = f.tool->current;
@@ -487,7 +488,7 @@ TEST(BrushWindow, LibraryAndSectionStateSurviveARestart)
     {
         zarn::test::ProgramWindow program;
         ASSERT_TRUE(program.exposed);
-        program.scene()->window->executeCommand(brushEditorComID, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::BrushEditor, "", 0, 0, 0);
         QCoreApplication::processEvents();
         QTZ_BrushWindow* editor = brushWindowOf(program.application());
         ASSERT_TRUE(editor && editor->built && editor->isOpenFlag);
@@ -583,7 +584,7 @@ TEST(BrushWindow, DockedLook)
     zarn::test::DataFolderSandbox sandbox;
     zarn::test::ProgramWindow program;
     ASSERT_TRUE(program.exposed);
-    program.scene()->window->executeCommand(brushEditorComID, "", 0, 0, 0);
+    program.scene()->window->executeCommand(ComID::BrushEditor, "", 0, 0, 0);
     QTZ_BrushWindow* editor = brushWindowOf(program.application());
     ASSERT_TRUE(editor);
     EXPECT_TRUE(program.application()->editorWindows->brushEditor->isDocked());

@@ -28,6 +28,7 @@
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
@@ -133,7 +134,7 @@ struct Editor {
     }
     void open()
     {
-        program.scene()->window->executeCommand(115, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::ButtonSettings, "", 0, 0, 0);
         auto* adapter =
             dynamic_cast<QTZ_Window::QTZ_ZarnWindow*>(program.application()->editorWindows->buttonSettings);
         editor = adapter ? qobject_cast<QTZ_ButtonsWindow*>(adapter->window.data()) : nullptr;
@@ -741,7 +742,7 @@ TEST(ButtonsWindow, PagesSurviveARestart)
         ASSERT_TRUE(program.exposed);
         PrefGroup none(String("Button Settings"), 115);
         program.window->loadButtonPages(&none, String(""));
-        program.scene()->window->executeCommand(115, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::ButtonSettings, "", 0, 0, 0);
         auto* adapter =
             dynamic_cast<QTZ_Window::QTZ_ZarnWindow*>(program.application()->editorWindows->buttonSettings);
         QTZ_ButtonsWindow* editor = qobject_cast<QTZ_ButtonsWindow*>(adapter->window.data());

@@ -11,6 +11,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
+#include "scene/ComID.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/ZarnWindow.h"
@@ -40,7 +41,7 @@ TEST(EditMenu, CopyPasteUndoRedoAndRepeatWithTheMouse)
     QTZ_CustomMenuBar* bar = program.window->menuBar;
 
     // a cube with one face selected
-    program.application()->appWindow->executeCommand(108, "", 0, 0, 0);
+    program.application()->appWindow->executeCommand(ComID::Cube, "", 0, 0, 0);
     ASSERT_EQ(objects.modelShapes.count, 1);
     Shape* cube = objects.modelShapes[0];
     selection.setSelectionMode(SelectionMode::Face);

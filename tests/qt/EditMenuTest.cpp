@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
+#include "scene/ComID.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
@@ -51,8 +52,8 @@ TEST(EditMenu, TriangulateAndRefineFromTheMenuBarThenUndoTwice)
     QTZ_CustomMenuBar* bar = program.window->menuBar;
 
     // a selected cube at level 1
-    scene->commandManager->runCommand(108, "", 0, 0, 0);
-    scene->commandManager->runCommand(47, "", 0, 0, 0);
+    scene->commandManager->runCommand(ComID::Cube, "", 0, 0, 0);
+    scene->commandManager->runCommand(ComID::Subdivide, "", 0, 0, 0);
     ASSERT_EQ(scene->selectionManager->holdingShapeList.count, 1);
     Shape* cube = scene->selectionManager->holdingShapeList[0];
     ASSERT_EQ(cube->subdivision.currentLevel, 1);

@@ -34,8 +34,6 @@ using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using zarn::test::chooseMenuRow;
 
-constexpr int kCube = 108, kExtrude = 37, kUndo = 68;
-
 // The program with a level-2 cube whose top face is selected.
 struct CubeInWindow {
     DataFolderSandbox sandbox;
@@ -50,7 +48,7 @@ struct CubeInWindow {
     {
         program.window->resize(1000, 800);
         QCoreApplication::processEvents();
-        run(kCube);
+        run(ComID::Cube);
         if (scene.objectManager->modelShapes.count != 1)
             return;
         shape = scene.objectManager->modelShapes[0];
@@ -98,7 +96,7 @@ TEST(ExtrudeWindow, MenuExtrudeAndADragRaiseTheFaceAndTwoUndosGiveTheCubeBack)
     const zarn::test::SceneSnapshot before(f.scene);
     const QImage startPicture = f.program.viewImage();
 
-    chooseMenuRow(f.program.window->menuBar, kExtrude);
+    chooseMenuRow(f.program.window->menuBar, ComID::Extrude);
     ASSERT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
     EXPECT_EQ(f.shape->faces.count, 10);
     EXPECT_NEAR(f.topHeight(), height + 0.1f, 1e-4f);
@@ -116,8 +114,8 @@ TEST(ExtrudeWindow, MenuExtrudeAndADragRaiseTheFaceAndTwoUndosGiveTheCubeBack)
     const QImage raisedPicture = f.program.viewImage();
     EXPECT_NE(raisedPicture, startPicture);
 
-    chooseMenuRow(f.program.window->menuBar, kUndo);
-    chooseMenuRow(f.program.window->menuBar, kUndo);
+    chooseMenuRow(f.program.window->menuBar, ComID::Undo);
+    chooseMenuRow(f.program.window->menuBar, ComID::Undo);
     EXPECT_TRUE(before.matches(f.scene));
     EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
 }
@@ -129,7 +127,7 @@ TEST(ExtrudeWindow, AShortPressLeavesLocalMoveAndAHeldKeyEndsItAtTheRelease)
     CubeInWindow f;
     ASSERT_TRUE(f.program.exposed);
     ASSERT_NE(f.shape, nullptr);
-    f.scene.applicationManager->assignShortcut(kExtrude, Qt::Key_K, 0);
+    f.scene.applicationManager->assignShortcut(ComID::Extrude, Qt::Key_K, 0);
 
     // a short press: phases 1 and 4
     f.keyEvent(QEvent::KeyPress, Qt::Key_K, false);

@@ -17,6 +17,7 @@
 #include "io/FileFormats.h"
 #include "io/Interchange.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -149,7 +150,7 @@ TEST(FileImportWindow, SaveOfAnOpenedModelFileAsksForASceneFile)
     const std::filesystem::path saved = folder / "boxes.zrb";
     script.files = {QString::fromStdString(obj.string()), QString::fromStdString(saved.string())};
 
-    program.fromMenu(96); // Open Scene...
+    program.fromMenu(ComID::OpenScene);
     ASSERT_EQ(program.scene()->objectManager->modelShapes.count, 1);
     EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - cube_with_materials.obj")));
     program.fromMenu("Cube");
@@ -267,7 +268,7 @@ TEST(FileImportWindow, FilesThatHoldNothingAreRefused)
     script.answers = {QStringLiteral("No")};
     ASSERT_NE(scene.commandManager->modelUndoStack.changeCount, 0);
     script.files.push_back(QString::fromStdString(emptyScene));
-    program.fromMenu(96);
+    program.fromMenu(ComID::OpenScene);
     EXPECT_EQ(scene.objectManager->modelShapes.count, 0);
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - empty scene.zrb")));
 }
@@ -287,12 +288,12 @@ TEST(FileImportWindow, StlExportAndImport)
 
     FileDialogAnswer answer;
     answer.path = QString::fromStdString(file);
-    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::ExportScene, "Export Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(std::filesystem::file_size(file), 84u + 12u * 50u); // binary, the default
 
-    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.answered, 2);
     // saving and loading give each shape its UV proxy: count the model
@@ -319,12 +320,12 @@ TEST(FileImportWindow, ThreeDsExportAndImport)
 
     FileDialogAnswer answer;
     answer.path = QString::fromStdString(file);
-    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::ExportScene, "Export Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     ASSERT_TRUE(std::filesystem::exists(file));
 
     const int32_t proxies = scene.objectManager->uvShapes.count;
-    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.answered, 2);
     ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
@@ -351,11 +352,11 @@ TEST(FileImportWindow, FactExportAndImport)
 
     FileDialogAnswer answer;
     answer.path = QString::fromStdString(file);
-    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::ExportScene, "Export Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     ASSERT_TRUE(std::filesystem::exists(file));
 
-    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.answered, 2);
     ASSERT_EQ(scene.objectManager->modelShapes.count, 2);
@@ -380,7 +381,7 @@ TEST(FileImportWindow, ObjExportAndImport)
 
     FileDialogAnswer answer;
     answer.path = QString::fromStdString((folder / "cube.obj").string());
-    scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::ExportScene, "Export Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     ASSERT_TRUE(std::filesystem::exists((folder / "cube.obj").string()));
 
@@ -406,7 +407,7 @@ TEST(FileImportWindow, ObjExportAndImport)
     });
     for (const std::string& file : {(folder / "cube.obj").string(), grid}) {
         answer.path = QString::fromStdString(file);
-        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(answer.answered, 3);
@@ -422,7 +423,7 @@ TEST(FileImportWindow, ObjExportAndImport)
     Array<Material*>& materials = scene.objectManager->materials;
     const int32_t before = materials.count;
     answer.path = QString::fromStdString(std::string(ZARN_IO_TEST_DATA) + "/obj/cube_with_materials.obj");
-    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(model.count, 4);
     EXPECT_EQ(model[3]->faces.count, 6);
@@ -456,14 +457,14 @@ TEST(FileImportWindow, DxfExportAndImport)
     int shapes = 1;
     for (int form : {0, 1}) {
         SCOPED_TRACE(form);
-        scene.applicationManager->prefGroup(100002)->findItem("Face Export")->setIntValue(form);
+        scene.applicationManager->prefGroup(ComID::DxfOptions)->findItem("Face Export")->setIntValue(form);
         const std::string file = (folder / (form ? "faces.dxf" : "mesh.dxf")).string();
         answer.path = QString::fromStdString(file);
-        scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+        scene.commandManager->runCommand(ComID::ExportScene, "Export Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
         ASSERT_TRUE(std::filesystem::exists(file));
 
-        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
         // the layer's shape holds the cube; the shapes the reader left empty
         // (its first, the polyface form's POLYLINE's) stay out
@@ -492,7 +493,7 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
 
     FileDialogAnswer answer;
     answer.path = QString::fromStdString(data + "/exchange/Solids.fbx");
-    scene.commandManager->runCommand(96, "Open Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::OpenScene, "Open Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     const Array<Shape*>& shapes = scene.objectManager->modelShapes;
     ASSERT_EQ(shapes.count, 2);
@@ -501,7 +502,7 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
     EXPECT_EQ(shapes[1]->faces.count, 11);
 
     answer.path = QString::fromStdString(data + "/collada/textured-blender-default-cube.dae");
-    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(shapes.count, 3);
     EXPECT_EQ(shapes[2]->faces.count, 12);
@@ -573,7 +574,7 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
     const String realFolder = program.application()->executableFolder;
     program.application()->executableFolder = String((fakeFolder + "/").c_str());
     answer.path = QString::fromStdString(crash);
-    scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+    scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->statusPopup->label->text(),
               QStringLiteral("crash.dae could not be loaded: The file could not be read: its reader stopped on "
@@ -586,7 +587,7 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
         SCOPED_TRACE(name);
         answer.path = QString::fromStdString(ZARN_FUZZ_CORPUS "/fuzz_3ds_file/" + std::string(name));
         const int32_t before = scene.objectManager->modelShapes.count;
-        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
         EXPECT_EQ(scene.objectManager->modelShapes.count, before + 1);
         EXPECT_TRUE(window->statusPopup->label->text().contains(QStringLiteral("hidden edges kept")))
@@ -621,10 +622,10 @@ TEST(FileImportWindow, FbxAndDaeExportAndImport)
         SCOPED_TRACE(name);
         const std::string file = (folder / name).string();
         answer.path = QString::fromStdString(file);
-        scene.commandManager->runCommand(303, "Export Scene...", 1, 0, 0);
+        scene.commandManager->runCommand(ComID::ExportScene, "Export Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
         ASSERT_TRUE(std::filesystem::exists(file));
-        scene.commandManager->runCommand(99, "Load Into Scene...", 1, 0, 0);
+        scene.commandManager->runCommand(ComID::LoadIntoScene, "Load Into Scene...", 1, 0, 0);
         QCoreApplication::processEvents();
         // the second export holds the cube read back by the first too
         expected *= 2;

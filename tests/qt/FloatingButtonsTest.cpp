@@ -16,6 +16,7 @@
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
@@ -237,10 +238,10 @@ TEST(FloatingButtons, PageStepping)
     EXPECT_FALSE(shown(1));
 
     // "Show Buttons" off (its command) hides every button, persistent pages too
-    bw.program.scene()->commandManager->runCommand(132, "", 0, 0, 0);
+    bw.program.scene()->commandManager->runCommand(ComID::ShowButtonsToggle, "", 0, 0, 0);
     for (int p = 0; p < 4; ++p)
         EXPECT_FALSE(shown(p)) << p;
-    bw.program.scene()->commandManager->runCommand(132, "", 0, 0, 0);
+    bw.program.scene()->commandManager->runCommand(ComID::ShowButtonsToggle, "", 0, 0, 0);
     EXPECT_TRUE(shown(0));
 
     // only persistent pages: stepping keeps the current page

@@ -15,6 +15,7 @@
 
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneCommandManager.h"
@@ -348,7 +349,7 @@ TEST(GLViewProgram, ViewportsNavigationAndBorders)
     QSignalSpy messages(program.window->statusBar(), &QStatusBar::messageChanged);
     program.wheel(cx, cy, 1);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.first().first().toString(), QString::fromLatin1(commandName(228)));
+    EXPECT_EQ(messages.first().first().toString(), QString::fromLatin1(commandName(ComID::ZoomViewIn)));
 
     // a drag on the vertical border between two viewports moves it
     const float border = layout.viewports[0]->rightPercent < 100.0f ? layout.viewports[0]->rightPercent

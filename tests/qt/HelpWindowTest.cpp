@@ -19,6 +19,7 @@
 
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -137,7 +138,7 @@ TEST(HelpWindow, ContextHelpShowsTheCommandRunOrHovered)
 
     // a command without a paragraph shows only its name
     zarn::test::chooseFromMenuBar(bar, "Display", 51);
-    EXPECT_EQ(shownText(help), QString::fromLatin1(commandName(51)) + QLatin1Char('\n'));
+    EXPECT_EQ(shownText(help), QString::fromLatin1(commandName(ComID::MakeSceneLightsDefault)) + QLatin1Char('\n'));
 
     // hovering a menu entry shows its paragraph; an option page's entry and
     // comIDs from 310 show nothing
@@ -296,19 +297,19 @@ TEST(HelpWindow, TableOfParagraphs)
         int comID;
         const char* paragraph;
     } quoted[] = {
-        {0, "Copy whatever objects, faces, edges, or vertices you have currently selected to the clipboard."},
-        {9, "Exit Zarn. You will be prompted to save any unsaved changes."},
-        {22,
+        {ComID::Copy, "Copy whatever objects, faces, edges, or vertices you have currently selected to the clipboard."},
+        {ComID::Exit, "Exit Zarn. You will be prompted to save any unsaved changes."},
+        {ComID::ManipulatorEditModeToggle,
             "Switch the manipulator betweeen affecting the selection regularly (regular mode) and allowing you to "
             "move only the selection axis (axis edit mode)"},
-        {49, "Cut Options"},
-        {96, "Open a Zarn scene file (.zrb or .zra), or import one of several other 3D file formats."},
-        {126,
+        {ComID::CutOptions, "Cut Options"},
+        {ComID::OpenScene, "Open a Zarn scene file (.zrb or .zra), or import one of several other 3D file formats."},
+        {ComID::ContextHelp,
             "This context-sensitive help window will provide information on tools and commands as you mouse over "
             "them in the interface."},
-        {129, "Help Window"},
-        {150, "No Function"},
-        {237,
+        {ComID::Tutorials, "Help Window"},
+        {ComID::NoFunction, "No Function"},
+        {ComID::SaveAllSettings,
             "Save your Zarn settings (keyboard shortcuts, mouse commands, colors, etc) in a single file that can "
             "later be loaded or shared."},
     };

@@ -11,6 +11,7 @@
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "core/PrefItem.h"
 #include "scene/OptionVariables.h"
@@ -352,7 +353,8 @@ TEST(ManipulatorWindow, PickSquareFollowsTheSensitivityAndEditModeMovesThePivot)
     ASSERT_TRUE(f.program.exposed);
     ASSERT_NE(f.top, nullptr);
     Manipulator& move = f.manipulator(ManipulatorKind::Move);
-    PrefItem* sensitivity = f.program.application()->prefGroup(113)->findItem("Manipulator Sensitivity");
+    PrefItem* sensitivity =
+        f.program.application()->prefGroup(ComID::GeneralSettings)->findItem("Manipulator Sensitivity");
     ASSERT_TRUE(sensitivity);
     const int32_t kept = sensitivity->intValue();
     sensitivity->setIntValue(7);

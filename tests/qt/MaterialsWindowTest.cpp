@@ -18,6 +18,7 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
@@ -33,8 +34,6 @@ using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using Window = QTZ_MaterialsWindow;
-
-constexpr int colourSettings = 114;
 
 Window* openEditor(ProgramWindow& program)
 {
@@ -263,7 +262,7 @@ TEST(MaterialsWindow, ShininessNamesAndTheDefaultMaterialSettings)
     DefaultMaterialGuard guard;
     ProgramWindow program;
     Scene* scene = program.scene();
-    PrefGroup* colours = program.application()->prefGroup(colourSettings);
+    PrefGroup* colours = program.application()->prefGroup(ComID::ColorSettings);
     Window* w = openEditor(program);
     ASSERT_TRUE(w);
     push(w, "New");
@@ -426,14 +425,14 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
     Material* m = w->material;
 
     // two faces get the material
-    program.fromMenu(34); // face mode
+    program.fromMenu(ComID::FaceSelectionMode);
     selectOnly(program, {cube->faces[1], cube->faces[4]});
     ASSERT_EQ(selection.faceList.count, 2);
     push(w, "Apply");
     EXPECT_EQ(cube->faces[0]->material, defaultMaterial);
 
     // vertex mode: the popup, the selection kept
-    program.fromMenu(32);
+    program.fromMenu(ComID::VertexSelectionMode);
     selectOnly(program, {cube->vertices[0]});
     push(w, "Select By");
     EXPECT_EQ(program.window->statusPopup->label->text(),
@@ -442,7 +441,7 @@ TEST(MaterialsWindow, SelectByFollowsTheSelectionMode)
     EXPECT_EQ(selection.faceList.count, 0);
 
     // face mode: the faces of the material
-    program.fromMenu(34);
+    program.fromMenu(ComID::FaceSelectionMode);
     selectOnly(program, {cube->faces[2]});
     push(w, "Select By");
     std::vector<Face*> selected(selection.faceList.data, selection.faceList.data + selection.faceList.count);

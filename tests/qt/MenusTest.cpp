@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
+#include "scene/ComID.h"
 #include "scene/InputBindings.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneDisplayManager.h"
@@ -131,7 +132,7 @@ TEST(CustomMenu, RelayoutSizes)
     menu.relayout();
     EXPECT_EQ(menu.shortcutColumnWidth, menu.width() - withLong);
     EXPECT_GT(menu.shortcutColumnWidth, 0);
-    menu.removeCommand(99);
+    menu.removeCommand(ComID::LoadIntoScene);
     EXPECT_EQ(menu.width(), plain);
     EXPECT_EQ(menu.actions.count, 2); // removing keeps the action list
 

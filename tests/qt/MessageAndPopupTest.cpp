@@ -13,6 +13,7 @@
 
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_StatusPopup.h"
+#include "scene/ComID.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/MainWindowFixture.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -168,12 +169,18 @@ TEST(StatusPopup, OnePlaceForEveryMessageInTheProgram)
         std::function<void()> act;
         const char* starts;
     } messages[] = {
-        {"read with a notice", [&] { script.files.push_back(QString::fromStdString((folder / "skips.obj").string()));
-                                     program.fromMenu(96); },
-         "skips.obj: 1 record skipped"},
-        {"read refused", [&] { script.files.push_back(QString::fromStdString((folder / "empty.obj").string()));
-                               program.fromMenu(96); },
-         "empty.obj could not be loaded"},
+        {"read with a notice",
+            [&] {
+                script.files.push_back(QString::fromStdString((folder / "skips.obj").string()));
+                program.fromMenu(ComID::OpenScene);
+            },
+            "skips.obj: 1 record skipped"},
+        {"read refused",
+            [&] {
+                script.files.push_back(QString::fromStdString((folder / "empty.obj").string()));
+                program.fromMenu(ComID::OpenScene);
+            },
+            "empty.obj could not be loaded"},
         {"command refused", [&] { program.fromMenu("Flatten"); }, "You must select"},
     };
     for (const auto& message : messages) {

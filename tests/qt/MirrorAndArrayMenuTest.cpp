@@ -6,6 +6,7 @@
 #include "InterfaceQt/QTZ_CustomMenu.h"
 #include "core/ElementFlags.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -24,15 +25,13 @@ using zarn::test::chooseFromMenuBar;
 using zarn::test::chooseFromSubmenu;
 using zarn::test::openBarMenu;
 
-constexpr int modifyMenuId = 100127, mirroringMenuId = 100030;
-
 // Modify ▸ Mirroring ▸ comID.
 void chooseFromMirroring(QTZ_CustomMenuBar* bar, int comID)
 {
     QTZ_CustomMenu* modify = openBarMenu(bar, "Modify");
     ASSERT_TRUE(modify);
-    ASSERT_EQ(modify->menuId, modifyMenuId);
-    chooseFromSubmenu(bar, "Modify", mirroringMenuId, comID);
+    ASSERT_EQ(modify->menuId, ComID::Modify);
+    chooseFromSubmenu(bar, "Modify", ComID::Mirroring, comID);
 }
 
 void moveShape(Shape& shape, float dx)
@@ -45,7 +44,7 @@ void moveShape(Shape& shape, float dx)
 // A new cube primitive, selected alone.
 Shape* addCube(Scene* scene)
 {
-    scene->commandManager->runCommand(108, "", 0, 0, 0);
+    scene->commandManager->runCommand(ComID::Cube, "", 0, 0, 0);
     return scene->selectionManager->holdingShapeList.count == 1 ? scene->selectionManager->holdingShapeList[0]
                                                                 : nullptr;
 }

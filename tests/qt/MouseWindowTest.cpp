@@ -21,6 +21,7 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/PrefGroup.h"
@@ -47,7 +48,7 @@ QTZ_MouseWindow* mouseWindowOf(SceneApplicationManager* application)
 // The entry of the "Mouse Settings" item name.
 int entryOf(SceneApplicationManager* application, const std::string& name)
 {
-    PrefGroup* group = application->prefGroup(217);
+    PrefGroup* group = application->prefGroup(ComID::MouseSettings);
     for (int32_t i = 0; i < group->items.count; ++i)
         if (name == group->items[i]->name.text())
             return i;
@@ -337,7 +338,7 @@ TEST(MouseWindow, BindingDrivesTheViewAndSurvivesARestart)
         program.window->resize(1000, 800);
         QCoreApplication::processEvents();
         EXPECT_FALSE(pans(program)); // the shipped Alt+left orbits
-        program.scene()->window->executeCommand(217, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::MouseSettings, "", 0, 0, 0);
         QTZ_MouseWindow* editor = mouseWindowOf(program.application());
         ASSERT_TRUE(editor && editor->built);
         EXPECT_TRUE(program.application()->editorWindows->mouseSettings->isDocked());
@@ -362,7 +363,7 @@ TEST(MouseWindow, DockedLook)
     zarn::test::DataFolderSandbox sandbox;
     zarn::test::ProgramWindow program;
     ASSERT_TRUE(program.exposed);
-    program.scene()->window->executeCommand(217, "", 0, 0, 0);
+    program.scene()->window->executeCommand(ComID::MouseSettings, "", 0, 0, 0);
     QCoreApplication::processEvents();
     ZarnWindow* adapter = program.application()->editorWindows->mouseSettings;
     ASSERT_TRUE(adapter->isOpen());

@@ -19,6 +19,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -191,7 +192,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
         (mesh->edges[i]->faces.count == 1 ? boundary : inner) = mesh->edges[i];
     ASSERT_TRUE(boundary && inner);
     selectOnly(program, {mesh}); // the shape whose elements are picked
-    program.fromMenu(32); // vertex mode
+    program.fromMenu(ComID::VertexSelectionMode);
     selectOnly(program, {mesh->vertices[3]});
     ASSERT_EQ(selection.vertexList.count, 1);
     EXPECT_EQ(w->layoutKind, Window::VertexRows);
@@ -203,7 +204,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_EQ(w->layoutKind, Window::ShapeRows);
     EXPECT_FALSE(w->indexField->isVisibleTo(w));
 
-    program.fromMenu(33); // edge mode
+    program.fromMenu(ComID::EdgeSelectionMode);
     for (Edge* edge : {boundary, inner}) {
         selectOnly(program, {edge});
         ASSERT_EQ(selection.edgeList.count, 1);
@@ -223,7 +224,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_FALSE(w->adjacentField->isVisibleTo(w));
 
     // a pentagon in face mode
-    program.fromMenu(34); // face mode
+    program.fromMenu(ComID::FaceSelectionMode);
     selectOnly(program, {polygons.shape.faces[0]});
     EXPECT_EQ(w->layoutKind, Window::FaceRows);
     EXPECT_EQ(w->indexLabel->text(), QStringLiteral("Face Index"));
@@ -233,7 +234,7 @@ TEST(ObjectPropertiesWindow, RowsFollowTheSelection)
     EXPECT_EQ(w->sidesField->text(), QStringLiteral("3"));
 
     // a UV proxy holding the selection keeps the rows and takes a new name
-    program.fromMenu(35); // object mode
+    program.fromMenu(ComID::ObjectSelectionMode);
     for (int32_t k = 0; k < first->faces[0]->corners.count; ++k)
         first->faces[0]->corners[k].edge->flags |= ElementFlags::Seam;
     ++first->revision;

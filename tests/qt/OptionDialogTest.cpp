@@ -30,6 +30,7 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/LengthUnit.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/UndoStack.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
@@ -131,10 +132,10 @@ TEST(OptionDialog, FactoryBindsTheGroupOfTheCommand)
     if (!zarn::test::haveWidgetApplication())
         GTEST_SKIP() << "no widget application";
     MainWindowFixture main;
-    std::unique_ptr<ZarnDialog> cube(main.window->createPrefDialog(164, false));
+    std::unique_ptr<ZarnDialog> cube(main.window->createPrefDialog(ComID::CubeOptions, false));
     auto* dialog = static_cast<QTZ_DynamicDialogZarnDialog*>(cube.get())->dialog.data();
     EXPECT_EQ(cube->title(), String("Cube Options"));
-    EXPECT_EQ(dialog->group, main.scene->applicationManager->prefGroup(164));
+    EXPECT_EQ(dialog->group, main.scene->applicationManager->prefGroup(ComID::CubeOptions));
     EXPECT_EQ(dialog->notificationComID, -1);
     EXPECT_EQ(dialog->nextRow, 4);
     EXPECT_FALSE(dialog->scaffoldBuilt);
@@ -143,7 +144,7 @@ TEST(OptionDialog, FactoryBindsTheGroupOfTheCommand)
 
     // a command without a group gets an empty one named by the command
     const int32_t before = main.scene->applicationManager->prefGroups.count;
-    std::unique_ptr<ZarnDialog> editor(main.window->createPrefDialog(87, true));
+    std::unique_ptr<ZarnDialog> editor(main.window->createPrefDialog(ComID::MaterialEditor, true));
     ASSERT_EQ(main.scene->applicationManager->prefGroups.count, before + 1);
     PrefGroup* made = main.scene->applicationManager->prefGroups[before];
     EXPECT_EQ(made->comID, 87);
@@ -175,7 +176,7 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
         GTEST_SKIP() << "no widget application";
     GlobalsGuard guard;
     MainWindowFixture main;
-    PrefGroup* group = main.scene->applicationManager->prefGroup(9001);
+    PrefGroup* group = main.scene->applicationManager->prefGroup(ComID::Tweak);
     group->valueChangedComID = 100051;
     int32_t liveInt = 3;
     bool liveBool = true;
@@ -203,7 +204,7 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
     group->addItem((new PrefItem(int32_t(5), String("Hidden")))->hidden());
     group->addItem(new PrefItem(int32_t(108), String("Go"), String("Go")));
 
-    std::unique_ptr<ZarnDialog> adapter(main.window->createPrefDialog(9001, false));
+    std::unique_ptr<ZarnDialog> adapter(main.window->createPrefDialog(ComID::Tweak, false));
     QTZ_DynamicDialog* dialog = static_cast<QTZ_DynamicDialogZarnDialog*>(adapter.get())->dialog;
     adapter->open();
     QCoreApplication::processEvents();
@@ -288,7 +289,7 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
     EXPECT_LE(find("Go")->width(), 100);
 
     // a group of only rowless items opens empty, titled by its name
-    PrefGroup* empty = main.scene->applicationManager->prefGroup(9002);
+    PrefGroup* empty = main.scene->applicationManager->prefGroup(ComID::ContextMenu);
     empty->name = String("Nothing Shown");
     empty->addItem(new PrefItem(Point3D(0, 0, 0), String("Where")));
     adapter->buildFromGroup(empty);
@@ -309,7 +310,7 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
     adapter->addFloatField(&amount, String("Amount"));
     adapter->addBoolField(&keep, String("Keep"));
     adapter->addChoiceField(&axis, axes, String("Axis"));
-    adapter->addCommandButton(108, String("Build"));
+    adapter->addCommandButton(ComID::Cube, String("Build"));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog->nextRow, 4 + 4 + 7 + 1);
     auto* countField = dialog->findChild<QTZ_NumberField*>("Count");
@@ -612,11 +613,11 @@ TEST(OptionDialog, SubGroupChooserRebuildsBelowIt)
     QCheckBox* uvs = f.field<QCheckBox>("Import UVs");
     ASSERT_TRUE(uvs);
     f.click(uvs);
-    EXPECT_FALSE(f.scene->applicationManager->getBoolOption(100000, "Import UVs"));
+    EXPECT_FALSE(f.scene->applicationManager->getBoolOption(ComID::ObjOptions, "Import UVs"));
 
     // building another group leaves this group's index alone
-    f.adapter->buildFromGroup(f.scene->applicationManager->prefGroup(164));
-    f.adapter->buildFromGroup(f.scene->applicationManager->prefGroup(197));
+    f.adapter->buildFromGroup(f.scene->applicationManager->prefGroup(ComID::CubeOptions));
+    f.adapter->buildFromGroup(f.scene->applicationManager->prefGroup(ComID::FileFormatSettings));
     EXPECT_EQ(f.item("File Format")->intValue(), 1);
     f.adapter->close();
     EXPECT_EQ(f.item("File Format")->intValue(), 1);
@@ -722,8 +723,8 @@ TEST(OptionDialog, ColourPresets)
     std::filesystem::create_directories(folder);
     SceneApplicationManager* application = f.scene->applicationManager;
     Array<PrefGroup*> groups;
-    groups.append(application->prefGroup(114));
-    groups.append(application->prefGroup(117));
+    groups.append(application->prefGroup(ComID::ColorSettings));
+    groups.append(application->prefGroup(ComID::DisplaySettings));
     const float savedGrid = colorSettings.grid[0];
     colorSettings.grid[0] = 0.25f;
     ASSERT_TRUE(writePreferenceFile(groups, String((folder / "Dark.ZRP").string().c_str())));
@@ -751,7 +752,7 @@ TEST(OptionDialog, ColourPresets)
     }
 
     // Yes reads the colour group only, runs its notification, shows it
-    PrefItem* fieldOfView = application->prefGroup(117)->findItem("Camera Field Of View");
+    PrefItem* fieldOfView = application->prefGroup(ComID::DisplaySettings)->findItem("Camera Field Of View");
     ASSERT_TRUE(fieldOfView);
     const float view = fieldOfView->floatValue();
     fieldOfView->setFloatValue(view + 10.0f);
@@ -789,7 +790,7 @@ TEST(OptionDialog, ColourSettingsComeBackDockedAfterARestart)
     {
         zarn::test::ProgramWindow program;
         ASSERT_TRUE(program.exposed);
-        program.scene()->window->executeCommand(114, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::ColorSettings, "", 0, 0, 0);
         auto* adapter = dynamic_cast<QTZ_DynamicDialogZarnDialog*>(program.application()->editorWindows->colorSettings);
         ASSERT_TRUE(adapter && adapter->isOpen());
         EXPECT_TRUE(adapter->isDocked());
@@ -820,11 +821,11 @@ TEST(OptionDialog, FiveDialogsDockedLook)
     SceneApplicationManager* application = program.application();
     EditorWindowSet* windows = application->editorWindows;
     // the tool and create dialogs show what their commands put in them
-    program.scene()->window->executeCommand(164, "", 0, 0, 0);
+    program.scene()->window->executeCommand(ComID::CubeOptions, "", 0, 0, 0);
     auto* tool = dynamic_cast<ZarnDialog*>(windows->toolProperties);
     ASSERT_TRUE(tool);
     tool->open();
-    tool->buildFromGroup(application->prefGroup(194));
+    tool->buildFromGroup(application->prefGroup(ComID::LightOptions));
 
     struct Row {
         const char* title;

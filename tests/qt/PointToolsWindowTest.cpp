@@ -17,6 +17,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
@@ -71,8 +72,6 @@ struct PointWindow : ProgramInView {
         program.viewImage();
     }
 };
-
-constexpr int deleteAllStrokes = 100073;
 
 Vertex* vertexAt(const Shape& shape, const Point3D& p)
 {
@@ -263,7 +262,7 @@ TEST(EdgeToolWindow, SubsegmentsClosedChainAndAppendedEdges)
     PointWindow w({}, "Front Orthographic View");
     ASSERT_TRUE(w.program.exposed);
     auto& tool = *static_cast<AppendEdgesTool*>(w.tools.appendEdgesTool);
-    w.scene.applicationManager->prefGroup(172)->findItem("Subsegments")->setIntValue(3);
+    w.scene.applicationManager->prefGroup(ComID::EdgeToolOptions)->findItem("Subsegments")->setIntValue(3);
     w.run("Edge Tool");
     ASSERT_TRUE(w.onlyTool(&tool));
     const QPoint clicks[3] = {QPoint(300, 400), QPoint(600, 400), QPoint(450, 200)};
@@ -304,7 +303,7 @@ TEST(EdgeToolWindow, SubsegmentsClosedChainAndAppendedEdges)
     EXPECT_TRUE(before.matches(chain));
     w.run("Redo");
     EXPECT_TRUE(after.matches(chain));
-    w.scene.applicationManager->prefGroup(172)->findItem("Subsegments")->setIntValue(0);
+    w.scene.applicationManager->prefGroup(ComID::EdgeToolOptions)->findItem("Subsegments")->setIntValue(0);
 }
 
 // Every vertex the tools took and no mesh holds is back in the pool.
@@ -359,7 +358,7 @@ TEST(TopologyBrushWindow, StrokesOverAGridBecomeANewShape)
     ASSERT_TRUE(w.program.exposed);
     ASSERT_EQ(w.shapes().count, 1);
     auto& brush = *static_cast<TopologyBrush*>(w.tools.topologyBrush);
-    w.run(deleteAllStrokes);
+    w.run(ComID::DeleteAllStrokes);
     w.run("Topology Tool");
     ASSERT_TRUE(w.onlyTool(&brush));
 
@@ -426,7 +425,7 @@ TEST(TopologyBrushWindow, StrokesOverAGridBecomeANewShape)
     ASSERT_EQ(brush.strokes.count, 4);
     for (int32_t s = 0; s < 4; ++s)
         EXPECT_EQ(brush.strokes[s].count, drawn[size_t(s)]);
-    w.run(deleteAllStrokes);
+    w.run(ComID::DeleteAllStrokes);
     EXPECT_EQ(brush.strokes.count, 0);
     EXPECT_EQ(brush.currentStroke, -1);
     w.key(Qt::Key_Escape);

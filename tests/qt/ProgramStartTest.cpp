@@ -14,6 +14,7 @@
 #include "core/StatusReporter.h"
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
@@ -58,8 +59,8 @@ TEST(ProgramStart, FirstStartInstallsAndTheNextStartKeepsWhatCloseWrote)
         for (const char* folder : {"Preferences/zarndata.zrp", "Preferences/Presets", "Autosaves", "Primitives",
                                    "Icons", "Help/Internal", "Button Settings"})
             EXPECT_TRUE(sandbox.exists(QString::fromLatin1(folder))) << folder;
-        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier), 9013); // rotate
-        EXPECT_EQ(program.application()->mouseBindingCommand(2, 0), 9002);          // context menu
+        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier), ComID::RotateView);
+        EXPECT_EQ(program.application()->mouseBindingCommand(2, 0), ComID::ContextMenu);
         EXPECT_EQ(program.application()->mouseBindingCommand(1, 0), -1);
         EXPECT_EQ(program.application()->inputBindings->shortcuts.count, 8);
         // the new interface is shipped: no question on a first start
@@ -80,7 +81,8 @@ TEST(ProgramStart, FirstStartInstallsAndTheNextStartKeepsWhatCloseWrote)
         EXPECT_GT(countPixelsNear(picture, picture.rect(), QColor(26, 26, 26)), picture.width() * picture.height() * 9 / 10);
 
         // a changed option and a new placement
-        float* background = program.application()->prefGroup(114)->findItem("Viewport Background")->colour();
+        float* background =
+            program.application()->prefGroup(ComID::ColorSettings)->findItem("Viewport Background")->colour();
         ASSERT_NE(background, nullptr);
         background[0] = 0.8f;
         background[1] = 0.1f;
@@ -162,7 +164,8 @@ TEST(ProgramStart, InstallBranches)
         EXPECT_TRUE(sandbox.exists("Autosaves"));
         // without the shipped file nothing is bound, and the new interface
         // is offered (closed: asked again next time)
-        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier), row.expectShipped ? 9013 : -1);
+        EXPECT_EQ(
+            program.application()->mouseBindingCommand(0, altModifier), row.expectShipped ? ComID::RotateView : -1);
         EXPECT_EQ(script.asked.size(), row.expectShipped ? 0u : 1u);
         program.destroy();
     }

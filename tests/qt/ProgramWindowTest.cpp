@@ -14,6 +14,7 @@
 
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
 #include "tests/support/qt/ProgramWindow.h"
@@ -124,7 +125,7 @@ TEST(ApplicationWindowAdapter, OnTheProgramWindow)
     delete[] bytes;
 
     // a command through the adapter reaches every manager and the refresh
-    EXPECT_TRUE(adapter->executeCommand(68, "", 0, 0, 0));
+    EXPECT_TRUE(adapter->executeCommand(ComID::Undo, "", 0, 0, 0));
     EXPECT_EQ(adapter->userDataFolder(), String(sandbox.dataFolder().toUtf8().constData()));
 }
 
@@ -141,7 +142,7 @@ TEST(ApplicationWindowAdapter, AntiAliasingAtTheNextStart)
         {
             ProgramWindow program;
             PrefItem* choice =
-                program.application()->prefGroup(117)->findItem("Anti-aliasing (Must Restart)");
+                program.application()->prefGroup(ComID::DisplaySettings)->findItem("Anti-aliasing (Must Restart)");
             ASSERT_NE(choice, nullptr);
             choice->setIntValue(row[0]);
             ASSERT_TRUE(program.close());

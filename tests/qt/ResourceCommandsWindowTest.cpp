@@ -24,6 +24,7 @@
 #include "core/PrefItem.h"
 #include "io/ZrbSceneReader.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
@@ -301,7 +302,7 @@ TEST(ResourceCommandsWindow, RenderExternalRunsTheProgramWithoutAShellOrAWait)
                              "read line < \"" + pipe.path + "\"\n"
                              "exit 3\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    PrefGroup* group = program.application()->prefGroup(191);
+    PrefGroup* group = program.application()->prefGroup(ComID::RenderExternalOptions);
     *group->findItem("Render Command")->text() = String(script.c_str());
     *group->findItem("Command Line Options")->text() = String("+W64 \"a b\" $(touch pwned); rm x");
 
@@ -356,7 +357,7 @@ TEST(ResourceCommandsWindow, HelpAndTestEntries)
     choose(program, 120);
     EXPECT_EQ(popup->label->text(), QStringLiteral("No online manual is configured for this build."));
     popup->hide();
-    program.window->zarnWindow->executeCommand(311, "", CommandPhase::Menu, 0, 0);
+    program.window->zarnWindow->executeCommand(ComID::TestFunction, "", CommandPhase::Menu, 0, 0);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(popup->label->text().startsWith(QStringLiteral("Testing status popup")));
     popup->hide();

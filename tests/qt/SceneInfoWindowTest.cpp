@@ -15,6 +15,7 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneObjectManager.h"
@@ -79,7 +80,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     Scene* scene = program.scene();
     SceneSelectionManager& selection = *scene->selectionManager;
 
-    program.fromMenu(118); // Scene Info
+    program.fromMenu(ComID::SceneInfo);
     QTZ_SceneInfoWindow* info = infoWindow(program);
     ASSERT_TRUE(info);
     ASSERT_TRUE(info->isOpenFlag);
@@ -119,7 +120,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     polygons->addFace(arrayOf<int>({1, 5, 6}));
     scene->objectManager->addShapes(arrayOf<Shape*>({polygons}));
     program.fromMenu("Select All");
-    program.fromMenu(34); // face mode
+    program.fromMenu(ComID::FaceSelectionMode);
     ASSERT_EQ(selection.mode, SelectionMode::Face);
     selection.clearSelection();
     polygons->faces[0]->flags |= ElementFlags::Selected;
@@ -138,7 +139,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     EXPECT_EQ(shown[">4 Sided"], 1);
 
     // vertex mode: the selected vertices, no faces
-    program.fromMenu(32); // vertex mode
+    program.fromMenu(ComID::VertexSelectionMode);
     selection.clearSelection();
     for (int i : {0, 2, 5})
         polygons->vertices[i]->flags |= ElementFlags::Selected;
@@ -151,7 +152,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
         EXPECT_EQ(shown[zero], 0) << zero;
 
     // a light counts as a scene object
-    program.fromMenu(35); // object mode
+    program.fromMenu(ComID::ObjectSelectionMode);
     program.fromMenu("Add Light");
     EXPECT_EQ(counts(info)["Objects"], 3);
 
@@ -188,7 +189,7 @@ TEST(SceneInfoWindow, DockedAtCloseReopensDockedWithItsSectionsOpen)
     ModalScript script;
     {
         ProgramWindow program;
-        program.fromMenu(118); // Scene Info
+        program.fromMenu(ComID::SceneInfo);
         QTZ_SceneInfoWindow* info = infoWindow(program);
         ASSERT_TRUE(info && info->isOpenFlag);
         info->findChildren<QTZ_HideButton*>().first()->click();

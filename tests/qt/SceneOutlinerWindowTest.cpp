@@ -26,6 +26,7 @@
 #include "mesh/Face.h"
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/OptionVariables.h"
@@ -606,7 +607,7 @@ TEST_F(SceneOutliner, PickInTheViewSelectsTheRowAndRowsShowInTheView)
     Scene* scene = program.scene();
     const bool manipulatorsShown = viewToggles.showManipulators;
     viewToggles.showManipulators = false;
-    program.application()->inputBindings->mouseCommand[0] = 9010; // New click
+    program.application()->inputBindings->mouseCommand[0] = ComID::SelectVisibleNew; // New click
     openOutliner(program);
     Outliner outliner(program);
     makeCubes(program, 1);

@@ -14,6 +14,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneObjectManager.h"
@@ -75,7 +76,7 @@ TEST(SelectionMenu, ModeGrowUndoSelectionAndRepeatFromTheMenus)
         ~SceneGrid() { scene->objectManager->removeShapes(arrayOf<Shape*>({&shape}), false); }
     } sceneGrid(scene);
     Shape* grid = &sceneGrid.shape;
-    scene->commandManager->runCommand(14, "", 0, 0, 0); // Select All in object mode
+    scene->commandManager->runCommand(ComID::SelectAll, "", 0, 0, 0); // Select All in object mode
 
     chooseFromSubmenu(bar, "Selection", 100020, 34);
     ASSERT_EQ(selection.mode, SelectionMode::Face);
@@ -112,7 +113,7 @@ TEST(SelectionMenu, LoopSoftSelectionAndCreasedEdgesFromTheMenus)
     SceneSelectionManager& selection = *scene->selectionManager;
     QTZ_CustomMenuBar* bar = program.window->menuBar;
 
-    scene->commandManager->runCommand(109, "", 0, 0, 0); // a cylinder: 12 sections, 4 high
+    scene->commandManager->runCommand(ComID::Cylinder, "", 0, 0, 0); // a cylinder: 12 sections, 4 high
     const Array<Shape*>& shapes = scene->objectManager->modelShapes;
     ASSERT_GT(shapes.count, 0);
     Shape* cylinder = shapes[shapes.count - 1];

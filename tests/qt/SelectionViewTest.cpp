@@ -14,6 +14,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Geometry.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/OptionVariables.h"
@@ -37,9 +38,6 @@ using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 
-constexpr int newClick = 9010, addClick = 9009, subtractClick = 9008, complementClick = 9007, thruNewClick = 9006;
-constexpr int tweak = 9001;
-
 // The program's window with the select commands on the left button: New
 // alone, Add with Shift, Subtract with Ctrl, Thru New with Alt and
 // Complement with Ctrl+Shift, Tweak with Ctrl+Alt. The manipulators are hidden: drawn at the
@@ -56,12 +54,12 @@ struct SelectionWindow {
         program.window->resize(1000, 800);
         QCoreApplication::processEvents();
         InputBindings& b = *program.application()->inputBindings;
-        b.mouseCommand[0] = newClick;
-        b.mouseCommand[1] = thruNewClick;
-        b.mouseCommand[2] = addClick;
-        b.mouseCommand[3] = subtractClick;
-        b.mouseCommand[5] = tweak;
-        b.mouseCommand[6] = complementClick;
+        b.mouseCommand[0] = ComID::SelectVisibleNew;
+        b.mouseCommand[1] = ComID::SelectThruNew;
+        b.mouseCommand[2] = ComID::SelectVisibleAdd;
+        b.mouseCommand[3] = ComID::SelectVisibleSubtract;
+        b.mouseCommand[5] = ComID::Tweak;
+        b.mouseCommand[6] = ComID::SelectVisibleComplement;
         program.viewImage();
     }
     ~SelectionWindow() { viewToggles.showManipulators = manipulatorsShown; }
@@ -73,12 +71,12 @@ struct SelectionWindow {
     // A grid of w x d faces, or a cube, made through its command.
     Shape* makeGrid(int w, int d)
     {
-        PrefGroup* g = program.application()->prefGroup(176);
+        PrefGroup* g = program.application()->prefGroup(ComID::GridOptions);
         g->findItem("Width Sections")->setIntValue(w);
         g->findItem("Depth Sections")->setIntValue(d);
         g->findItem("Width")->setFloatValue(2.0f);
         g->findItem("Depth")->setFloatValue(2.0f);
-        run(107);
+        run(ComID::Grid);
         return lastShape();
     }
     // A grid seen from the top, its faces and edges well apart on screen.
@@ -438,7 +436,7 @@ TEST(SelectionView, SoftWeightsAndALoopThroughTheHoveredEdge)
     // soft selection: the weights drawn brighter near the clicked vertex
     *app.softSelectionFlag("Enabled") = true;
     app.softSelectionItem("Radius")->setFloatValue(1.0f);
-    w.run(100052);
+    w.run(ComID::SoftSelectionOptionsChanged);
     ASSERT_TRUE(sel.softSelectionOn);
     w.setMode(SelectionMode::Vertex);
     Vertex* centre = nullptr;
@@ -473,7 +471,7 @@ TEST(SelectionView, SoftWeightsAndALoopThroughTheHoveredEdge)
     else
         EXPECT_LT(brightness(near), brightness(far));
     *app.softSelectionFlag("Enabled") = false;
-    w.run(100052);
+    w.run(ComID::SoftSelectionOptionsChanged);
 
     // edge mode, nothing selected: the loop through the edge under the pointer
     w.setMode(SelectionMode::Edge);

@@ -37,8 +37,6 @@ using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 
-constexpr int kBevel = 39, kOrient = 130;
-
 struct ProgramScene {
     DataFolderSandbox sandbox;
     ModalScript script;
@@ -150,7 +148,7 @@ TEST(ShapeEditManipulatorWindow, BevelWidthFollowsThePointerAndUndoesInItsSteps)
     // the selection and change marks are not part of the edit's undo
     const MeshSnapshot before(cube, ElementFlags::Selected | ElementFlags::Changed);
     const int32_t steps = f.stack.undoList.count;
-    f.run(kBevel, CommandPhase::Press);
+    f.run(ComID::Bevel, CommandPhase::Press);
     ASSERT_TRUE(f.active(f.tools.bevelManipulator));
     const float amount = f.set.amount;
     ASSERT_GT(amount, 0.0f);
@@ -255,7 +253,7 @@ TEST(ShapeEditManipulatorWindow, OrientTurnsTheCapAwayFromTheRing)
 
     const MeshSnapshot before(column.shape);
     const int32_t steps = f.stack.undoList.count;
-    f.run(kOrient, CommandPhase::Press);
+    f.run(ComID::Orient, CommandPhase::Press);
     auto& orient = *static_cast<OrientManipulator*>(f.tools.orientingManipulator);
     ASSERT_TRUE(f.active(&orient));
     EXPECT_EQ(orient.ringFace.corners.count, 8) << "the loop one segment down";

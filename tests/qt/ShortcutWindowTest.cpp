@@ -16,6 +16,7 @@
 
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/PrefGroup.h"
@@ -336,7 +337,7 @@ TEST(ShortcutWindow, DockedLook)
     zarn::test::DataFolderSandbox sandbox;
     zarn::test::ProgramWindow program;
     ASSERT_TRUE(program.exposed);
-    program.scene()->window->executeCommand(116, "", 0, 0, 0);
+    program.scene()->window->executeCommand(ComID::KeyboardSettings, "", 0, 0, 0);
     QCoreApplication::processEvents();
     ZarnWindow* adapter = program.application()->editorWindows->keyboardSettings;
     ASSERT_TRUE(adapter->isOpen());
@@ -377,7 +378,7 @@ TEST(ShortcutWindow, BindingDrivesTheViewAndSurvivesARestart)
     {
         zarn::test::ProgramWindow program;
         ASSERT_TRUE(program.exposed);
-        program.scene()->window->executeCommand(116, "", 0, 0, 0);
+        program.scene()->window->executeCommand(ComID::KeyboardSettings, "", 0, 0, 0);
         QTZ_ShortcutWindow* editor = shortcutWindowOf(program.application());
         ASSERT_TRUE(editor && editor->built);
         clickRow(editor, "Frame Selection");

@@ -18,6 +18,7 @@
 #include "mesh/Face.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/InputBindings.h"
 #include "scene/PrefGroup.h"
@@ -352,9 +353,9 @@ TEST(UVCommandsWindow, MoveAndSewJoinsOrClearsSeamsOrLeavesTheLayout)
     zarn::test::ProgramInView w;
     ASSERT_TRUE(w.program.exposed);
     InputBindings& b = *w.program.application()->inputBindings;
-    b.mouseCommand[0] = 9010; // Select Visible New on the left button
+    b.mouseCommand[0] = ComID::SelectVisibleNew; // on the left button
     QTZ_CustomMenuBar* bar = w.program.window->menuBar;
-    PrefGroup* gridOptions = w.program.application()->prefGroup(176);
+    PrefGroup* gridOptions = w.program.application()->prefGroup(ComID::GridOptions);
     gridOptions->findItem("Width Sections")->setIntValue(2);
     gridOptions->findItem("Depth Sections")->setIntValue(2);
     gridOptions->findItem("Width")->setFloatValue(2.0f);

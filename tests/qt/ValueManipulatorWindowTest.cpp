@@ -34,8 +34,6 @@ using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 
-constexpr int kGrid = 107, kCylinder = 109, kInsetScale = 215, kSlide = 242;
-
 // The program with one primitive made by its command.
 struct PrimitiveInWindow {
     DataFolderSandbox sandbox;
@@ -104,7 +102,7 @@ TEST(ValueManipulatorWindow, InsetScaleFollowsThePointerAndUndoesExactly)
 {
     if (!zarn::test::haveWidgetApplication())
         GTEST_SKIP() << "no widget application";
-    PrimitiveInWindow f(kGrid);
+    PrimitiveInWindow f(ComID::Grid);
     ASSERT_TRUE(f.program.exposed);
     ASSERT_NE(f.shape, nullptr);
     // the face nearest the grid's centre, seen along its normal
@@ -127,7 +125,7 @@ TEST(ValueManipulatorWindow, InsetScaleFollowsThePointerAndUndoesExactly)
     for (int c = 0; c < 4; ++c)
         start[c] = *face->corners[c].vertex;
     // as while the command's key is held: a menu run ends the following
-    f.run(kInsetScale, CommandPhase::Press);
+    f.run(ComID::InsetScale, CommandPhase::Press);
     ASSERT_TRUE(f.active(f.tools.insetManipulator));
     const float travel = f.moveRight(40);
     EXPECT_NEAR(f.tools.transformSet->amount, travel, 1e-3f);
@@ -143,7 +141,7 @@ TEST(ValueManipulatorWindow, SlideOnACylinderLoopFollowsThePointerAndUndoesExact
 {
     if (!zarn::test::haveWidgetApplication())
         GTEST_SKIP() << "no widget application";
-    PrimitiveInWindow f(kCylinder);
+    PrimitiveInWindow f(ComID::Cylinder);
     ASSERT_TRUE(f.program.exposed);
     ASSERT_NE(f.shape, nullptr);
     Shape& shape = *f.shape;
@@ -187,7 +185,7 @@ TEST(ValueManipulatorWindow, SlideOnACylinderLoopFollowsThePointerAndUndoesExact
     f.scene.selectionManager->setSelection(loop);
 
     const MeshSnapshot before(shape);
-    f.run(kSlide, CommandPhase::Press);
+    f.run(ComID::Slide, CommandPhase::Press);
     ASSERT_TRUE(f.active(f.tools.slideManipulator));
     const Point3D atDefault = *static_cast<Edge*>(loop[0])->start;
     const float travel = f.moveRight(30);

@@ -30,6 +30,7 @@
 #include "core/LengthUnit.h"
 #include "core/PrefItem.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneObjectManager.h"
@@ -550,9 +551,9 @@ TEST(NumberField, CubeHeightDraggedAndShownInFeet)
     ASSERT_TRUE(program.exposed);
     ZarnApplicationWindow* app = program.scene()->window;
     SceneApplicationManager* application = program.application();
-    application->prefGroup(164)->findItem("Height")->setFloatValue(1.0f);
-    app->executeCommand(164, "", 0, 0, 0);
-    app->executeCommand(108, "", 0, 0, 0);
+    application->prefGroup(ComID::CubeOptions)->findItem("Height")->setFloatValue(1.0f);
+    app->executeCommand(ComID::CubeOptions, "", 0, 0, 0);
+    app->executeCommand(ComID::Cube, "", 0, 0, 0);
     auto* adapter = dynamic_cast<QTZ_DynamicDialogZarnDialog*>(application->editorWindows->createProperties);
     ASSERT_TRUE(adapter && adapter->isOpen());
     QCoreApplication::processEvents();
@@ -564,7 +565,7 @@ TEST(NumberField, CubeHeightDraggedAndShownInFeet)
     mouse(height, QEvent::MouseButtonPress, press, Qt::LeftButton);
     mouse(height, QEvent::MouseMove, press + QPoint(7, 0), Qt::LeftButton);
     mouse(height, QEvent::MouseButtonRelease, press + QPoint(7, 0), Qt::LeftButton);
-    EXPECT_FLOAT_EQ(application->prefGroup(164)->findItem("Height")->floatValue(), 1.5f);
+    EXPECT_FLOAT_EQ(application->prefGroup(ComID::CubeOptions)->findItem("Height")->floatValue(), 1.5f);
     EXPECT_EQ(height->text(), QString::fromUtf8(interfaceLengthUnit->format(1.5).text()));
 
     // the cube its notification rebuilt
@@ -579,7 +580,7 @@ TEST(NumberField, CubeHeightDraggedAndShownInFeet)
     EXPECT_NEAR(high - low, 1.5f, 1e-5f);
 
     // "English" units: the owner's refresh shows feet and inches
-    PrefItem* units = application->prefGroup(113)->findItem("Units");
+    PrefItem* units = application->prefGroup(ComID::GeneralSettings)->findItem("Units");
     ASSERT_TRUE(units);
     const int32_t savedUnits = units->intValue();
     units->setIntValue(2);

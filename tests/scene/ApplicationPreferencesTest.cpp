@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/ComID.h"
 #include "scene/InputBindings.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
@@ -63,9 +64,9 @@ std::string keyboardFile(const char* items)
 TEST_F(ApplicationPreferencesTest, WholeTableSurvivesWriteAndRead)
 {
     // the one default outside its own limits: reading holds it to 1
-    app->prefGroup(49)->findItem("Cut Sections")->setIntValue(1);
-    app->inputBindings->mouseCommand[0] = 9011;
-    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+    app->prefGroup(ComID::CutOptions)->findItem("Cut Sections")->setIntValue(1);
+    app->inputBindings->mouseCommand[0] = ComID::PanView;
+    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, ComID::MoveSelectionUp});
     app->writeKeyboardShortcuts();
     ASSERT_TRUE(writePreferenceFile(app->prefGroups, path("a.zrp")));
 
@@ -74,9 +75,9 @@ TEST_F(ApplicationPreferencesTest, WholeTableSurvivesWriteAndRead)
     EXPECT_TRUE(app->readPreferenceFile(path("a.zrp"), Array<PrefGroup*>()));
     app->readKeyboardShortcuts();
     EXPECT_EQ(app->prefGroups.count, groups);
-    EXPECT_EQ(app->mouseBindingCommand(0, 0), 9011);
+    EXPECT_EQ(app->mouseBindingCommand(0, 0), ComID::PanView);
     ASSERT_EQ(app->inputBindings->shortcuts.count, 1);
-    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
+    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, ComID::MoveSelectionUp);
 
     ASSERT_TRUE(writePreferenceFile(app->prefGroups, path("b.zrp")));
     EXPECT_EQ(firstDifference(readWholeFile(root / "a.zrp"), readWholeFile(root / "b.zrp")), "");
@@ -103,7 +104,7 @@ TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         app->inputBindings->shortcuts.clear();
-        app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+        app->inputBindings->shortcuts.append(KeyShortcut{65, 1, ComID::MoveSelectionUp});
         app->writeKeyboardShortcuts();
         app->loadKeyboardSettings(*c.file ? path(c.file) : String(""));
         std::vector<int32_t> comIDs;
@@ -115,8 +116,8 @@ TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
 
 TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
 {
-    app->inputBindings->mouseCommand[28] = 9013; // SU
-    app->inputBindings->mouseCommand[16] = 9012; // RMB
+    app->inputBindings->mouseCommand[28] = ComID::RotateView; // SU
+    app->inputBindings->mouseCommand[16] = ComID::ZoomView; // RMB
     write("mouse.zrp", "<preffile>\n<prefgrp name=\"Mouse Settings\" id=\"217\">\n"
                        "\t<item type=\"int\" name=\"LMB\" val=\"9011\"></item>\n"
                        "\t<item type=\"int\" name=\"RMB\" val=\"5000\"></item>\n"
@@ -124,40 +125,41 @@ TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
                        "</prefgrp>\n<prefgrp name=\"\" id=\"113\">\n"
                        "\t<item type=\"int\" name=\"Undo Level\" val=\"0\"></item>\n"
                        "</prefgrp>\n</preffile>\n");
-    const int32_t undo = app->getIntOption(113, "Undo Level");
+    const int32_t undo = app->getIntOption(ComID::GeneralSettings, "Undo Level");
     app->loadMouseSettings(path("mouse.zrp"));
-    EXPECT_EQ(app->mouseBindingCommand(0, 0), 9011);
+    EXPECT_EQ(app->mouseBindingCommand(0, 0), ComID::PanView);
     EXPECT_EQ(app->mouseBindingCommand(2, 0), -1) << "5000 is no command";
     EXPECT_EQ(app->mouseBindingCommand(7, 3), 12);
-    EXPECT_EQ(app->mouseBindingCommand(5, 0), 9013) << "a file without SU keeps the wheel-up binding";
-    EXPECT_EQ(app->getIntOption(113, "Undo Level"), undo) << "only the mouse group is read";
+    EXPECT_EQ(app->mouseBindingCommand(5, 0), ComID::RotateView) << "a file without SU keeps the wheel-up binding";
+    EXPECT_EQ(app->getIntOption(ComID::GeneralSettings, "Undo Level"), undo) << "only the mouse group is read";
 }
 
 TEST_F(ApplicationPreferencesTest, AssigningAsksThroughTheWindow)
 {
-    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, 5});
+    app->inputBindings->shortcuts.append(KeyShortcut{65, 1, ComID::MoveSelectionUp});
     window.messageAnswers = {0};
     app->needsRedrawFlag = false;
-    app->assignShortcut(9, 65, 1);
+    app->assignShortcut(ComID::Exit, 65, 1);
     ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0], std::string("That shortcut is already assigned to ") +
-                                      app->prefGroup(5)->name.text() + ".  Overwrite?");
+    EXPECT_EQ(window.messages[0],
+        std::string("That shortcut is already assigned to ") + app->prefGroup(ComID::MoveSelectionUp)->name.text()
+            + ".  Overwrite?");
     EXPECT_TRUE(app->needsRedrawFlag);
-    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, 5);
+    EXPECT_EQ(app->inputBindings->shortcuts[0].comID, ComID::MoveSelectionUp);
 }
 
 TEST_F(ApplicationPreferencesTest, GroupFilesThroughTheDialogs)
 {
     // Save: cancelled, impossible, written
     window.saveFileAnswer = "";
-    EXPECT_FALSE(app->savePrefGroupFile(164));
+    EXPECT_FALSE(app->savePrefGroupFile(ComID::CubeOptions));
     window.saveFileAnswer = (root / "none" / "cube.zrp").string();
-    EXPECT_FALSE(app->savePrefGroupFile(164));
+    EXPECT_FALSE(app->savePrefGroupFile(ComID::CubeOptions));
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].rfind("Could not write " + window.saveFileAnswer + ": ", 0), 0u)
         << window.messages[0];
     window.saveFileAnswer = (root / "cube.zrp").string();
-    EXPECT_TRUE(app->savePrefGroupFile(164));
+    EXPECT_TRUE(app->savePrefGroupFile(ComID::CubeOptions));
     EXPECT_EQ(window.fileDialogTitles.back(), "Save Cube Options");
     const std::string saved = readWholeFile(root / "cube.zrp");
     EXPECT_EQ(saved.rfind("<preffile>\n<prefgrp name=\"Cube Options\" id=\"164\">\n", 0), 0u);
@@ -165,29 +167,29 @@ TEST_F(ApplicationPreferencesTest, GroupFilesThroughTheDialogs)
 
     // Load: cancelled, then a file naming two groups reads only this one
     window.openFileAnswer = "";
-    EXPECT_FALSE(app->loadPrefGroupFile(164));
+    EXPECT_FALSE(app->loadPrefGroupFile(ComID::CubeOptions));
     write("two.zrp", "<preffile><prefgrp name=\"\" id=\"164\"><item type=\"float\" name=\"Width\" val=\"2.5\">"
                      "<prefgrp name=\"\" id=\"165\"><item type=\"float\" name=\"Height\" val=\"9\"></preffile>");
-    const float height = app->getFloatOption(165, "Height");
+    const float height = app->getFloatOption(ComID::CylinderOptions, "Height");
     window.openFileAnswer = (root / "two.zrp").string();
-    EXPECT_TRUE(app->loadPrefGroupFile(164));
+    EXPECT_TRUE(app->loadPrefGroupFile(ComID::CubeOptions));
     EXPECT_EQ(window.fileDialogTitles.back(), "Load Cube Options");
-    EXPECT_EQ(app->getFloatOption(164, "Width"), 2.5f);
-    EXPECT_EQ(app->getFloatOption(165, "Height"), height);
+    EXPECT_EQ(app->getFloatOption(ComID::CubeOptions, "Width"), 2.5f);
+    EXPECT_EQ(app->getFloatOption(ComID::CylinderOptions, "Height"), height);
 
     // a file that holds no preference file is named and changes nothing
     write("garbage.zrp", "<prefgrp name=\"\" id=\"164\"><item type=\"float\" name=\"Width\" val=\"7\">");
     window.openFileAnswer = (root / "garbage.zrp").string();
     const size_t asked = window.messages.size();
-    EXPECT_TRUE(app->loadPrefGroupFile(164));
+    EXPECT_TRUE(app->loadPrefGroupFile(ComID::CubeOptions));
     ASSERT_EQ(window.messages.size(), asked + 1);
     EXPECT_EQ(window.messages.back().rfind("Could not read " + window.openFileAnswer + ": ", 0), 0u);
-    EXPECT_EQ(app->getFloatOption(164, "Width"), 2.5f);
+    EXPECT_EQ(app->getFloatOption(ComID::CubeOptions, "Width"), 2.5f);
 }
 
 TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
 {
-    PrefGroup* buttons = app->prefGroup(115);
+    PrefGroup* buttons = app->prefGroup(ComID::ButtonSettings);
     buttons->addItem(new PrefItem(int32_t(1), String("Page")));
     write("garbage.zrp", "<prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Other\" val=\"3\">");
     EXPECT_FALSE(app->loadButtonSettings(path("missing.zrp")));
@@ -223,18 +225,18 @@ TEST_F(ApplicationPreferencesTest, NewInterfaceQuestion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app->prefGroup(100149)->deleteItems();
-        app->prefGroup(115)->deleteItems();
+        app->prefGroup(ComID::OtherOptions)->deleteItems();
+        app->prefGroup(ComID::ButtonSettings)->deleteItems();
         window.messages.clear();
         window.messageAnswers = {c.answer};
         app->offerNewInterface();
         EXPECT_EQ(window.messages, std::vector<std::string>{question});
-        const PrefItem* mark = app->prefGroup(100149)->findItem("2.4 Interface Updated");
+        const PrefItem* mark = app->prefGroup(ComID::OtherOptions)->findItem("2.4 Interface Updated");
         EXPECT_EQ(mark != nullptr, c.marked);
         if (mark) {
             EXPECT_TRUE(mark->boolValue());
         }
-        EXPECT_EQ(app->getIntOption(115, "Page"), c.loaded ? 2 : 0);
+        EXPECT_EQ(app->getIntOption(ComID::ButtonSettings, "Page"), c.loaded ? 2 : 0);
 
         window.messages.clear();
         if (c.marked) {

@@ -13,6 +13,7 @@
 #include "core/LengthUnit.h"
 #include "core/PrefItem.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/OptionTable.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
@@ -21,10 +22,6 @@
 #include "tests/support/scene/FakeEditorWindow.h"
 
 namespace {
-
-constexpr int32_t windowStates = 100109;
-constexpr int32_t recentFiles = 100010;
-constexpr int32_t dialogFolders = 100111;
 
 // Process-wide values the settings change, put back after each test.
 struct SettingsGlobalsGuard {
@@ -238,7 +235,7 @@ TEST_F(ApplicationSettings, OpenWindowsAreWrittenInOrderWithOneCounter)
     app.registerWindows(&set);
 
     app.writeSettings();
-    const PrefGroup& group = *app.prefGroup(windowStates);
+    const PrefGroup& group = *app.prefGroup(ComID::WindowStates);
     EXPECT_EQ(itemNames(group),
         (std::vector<std::string> {"WindowIsOpen 0", "WindowDocked 1", "VisiblePortion 2", "VisiblePortion 3",
             "VisiblePortion 4", "WindowIsOpen 5", "WindowDocked 6", "VisiblePortion 7"}));
@@ -252,7 +249,7 @@ TEST_F(ApplicationSettings, OpenWindowsAreWrittenInOrderWithOneCounter)
     // writing again replaces the items
     sceneEditor.shown = false;
     app.writeSettings();
-    EXPECT_EQ(app.prefGroup(windowStates)->items.count, 5);
+    EXPECT_EQ(app.prefGroup(ComID::WindowStates)->items.count, 5);
 }
 
 TEST_F(ApplicationSettings, OpenWindowsAreReadByTitle)
@@ -264,16 +261,16 @@ TEST_F(ApplicationSettings, OpenWindowsAreReadByTitle)
     set.sceneInfo = &info;
     app.registerWindows(&set);
 
-    PrefGroup& group = *app.prefGroup(windowStates);
-    addText(windowStates, "WindowIsOpen 0", "Scene Editor");
+    PrefGroup& group = *app.prefGroup(ComID::WindowStates);
+    addText(ComID::WindowStates, "WindowIsOpen 0", "Scene Editor");
     group.addItem(new PrefItem(true, String("WindowDocked 1")));
     group.addItem(new PrefItem(false, String("VisiblePortion 2")));
     group.addItem(new PrefItem(true, String("VisiblePortion 3")));
-    addText(windowStates, "WindowIsOpen 4", "Old Window");
+    addText(ComID::WindowStates, "WindowIsOpen 4", "Old Window");
     group.addItem(new PrefItem(false, String("WindowDocked 5")));
     group.addItem(new PrefItem(true, String("VisiblePortion 6")));
     group.addItem(new PrefItem(int32_t(1), String("Something 7")));
-    addText(windowStates, "WindowIsOpen 8", "Material Editor");
+    addText(ComID::WindowStates, "WindowIsOpen 8", "Material Editor");
 
     app.readSettings();
     EXPECT_TRUE(sceneEditor.shown);
@@ -301,11 +298,11 @@ TEST_F(ApplicationSettings, RecentFilesKeepFivePairsAndReadTheSameTwice)
         app.recentBookmarks.append(arrayOf(std::vector<unsigned char>(size_t(i), static_cast<unsigned char>('a' + i))));
     }
     app.writeSettings();
-    EXPECT_EQ(itemNames(*app.prefGroup(recentFiles)),
+    EXPECT_EQ(itemNames(*app.prefGroup(ComID::FirstRecentFile)),
         (std::vector<std::string> {"RecentFile 0", "RecentBookmark 0", "RecentFile 1", "RecentBookmark 1",
             "RecentFile 2", "RecentBookmark 2", "RecentFile 3", "RecentBookmark 3", "RecentFile 4",
             "RecentBookmark 4"}));
-    EXPECT_STREQ(app.prefGroup(recentFiles)->items[1]->text()->text(), "00000");
+    EXPECT_STREQ(app.prefGroup(ComID::FirstRecentFile)->items[1]->text()->text(), "00000");
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -322,13 +319,13 @@ TEST_F(ApplicationSettings, RecentFilesKeepFivePairsAndReadTheSameTwice)
 
 TEST_F(ApplicationSettings, RecentFilePairsAreTakenByPositionAndName)
 {
-    addText(recentFiles, "RecentFile 0", "/a.zrb");
-    addText(recentFiles, "RecentBookmark 0", "abc"); // not whole groups: no bytes
-    addText(recentFiles, "Other 1", "/skipped.zrb");
-    addText(recentFiles, "RecentBookmark 1", "00000");
-    addText(recentFiles, "RecentFile 2", "/b.zrb");
-    addText(recentFiles, "RecentBookmark 2", "HelloWorld"); // no valid prefix: plain Z85
-    addText(recentFiles, "RecentFile 3", "/dangling.zrb"); // no bookmark after it
+    addText(ComID::FirstRecentFile, "RecentFile 0", "/a.zrb");
+    addText(ComID::FirstRecentFile, "RecentBookmark 0", "abc"); // not whole groups: no bytes
+    addText(ComID::FirstRecentFile, "Other 1", "/skipped.zrb");
+    addText(ComID::FirstRecentFile, "RecentBookmark 1", "00000");
+    addText(ComID::FirstRecentFile, "RecentFile 2", "/b.zrb");
+    addText(ComID::FirstRecentFile, "RecentBookmark 2", "HelloWorld"); // no valid prefix: plain Z85
+    addText(ComID::FirstRecentFile, "RecentFile 3", "/dangling.zrb"); // no bookmark after it
     app.recentFiles.append(String("/stale.zrb"));
     app.recentBookmarks.append(Array<unsigned char>());
 
@@ -380,11 +377,11 @@ TEST(BookmarkText, RoundTripsAndKeepsTheElementDelimitersOut)
 
 TEST_F(ApplicationSettings, DialogFoldersPairTitlesWithTheFolderAfterThem)
 {
-    addText(dialogFolders, "DirectoryFile 0", "/orphan");
-    addText(dialogFolders, "DirectoryTitle 0", "Open Scene");
-    addText(dialogFolders, "DirectoryFile 0", "/scenes");
-    addText(dialogFolders, "DirectoryTitle 1", "Import");
-    app.prefGroup(dialogFolders)
+    addText(ComID::DirectoryFolders, "DirectoryFile 0", "/orphan");
+    addText(ComID::DirectoryFolders, "DirectoryTitle 0", "Open Scene");
+    addText(ComID::DirectoryFolders, "DirectoryFile 0", "/scenes");
+    addText(ComID::DirectoryFolders, "DirectoryTitle 1", "Import");
+    app.prefGroup(ComID::DirectoryFolders)
         ->addItem(new PrefItem(String("/path item"), String("DirectoryFile 1"), PrefType::FilePath));
 
     app.readSettings();
@@ -395,7 +392,7 @@ TEST_F(ApplicationSettings, DialogFoldersPairTitlesWithTheFolderAfterThem)
     EXPECT_STREQ(app.directoryMemory[1].folder.text(), "") << "file-path items are not read";
 
     app.writeSettings();
-    EXPECT_EQ(itemNames(*app.prefGroup(dialogFolders)),
+    EXPECT_EQ(itemNames(*app.prefGroup(ComID::DirectoryFolders)),
         (std::vector<std::string> {"DirectoryTitle 0", "DirectoryFile 0", "DirectoryTitle 1", "DirectoryFile 1"}));
     app.readSettings();
     ASSERT_EQ(app.directoryMemory.count, 2);
@@ -428,7 +425,7 @@ TEST_F(ApplicationSettings, UnitsFromGeneralSettings)
     app.registerWindows(&set);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        PrefGroup& general = *app.prefGroup(113);
+        PrefGroup& general = *app.prefGroup(ComID::GeneralSettings);
         general.deleteItems();
         if (r.hasUnits) {
             general.addItem(new PrefItem(int32_t(0), choiceList({"Generic", "Metric", "English"}), String("Units")));
@@ -459,8 +456,8 @@ TEST_F(ApplicationSettings, UnitsAreWrittenToGeneralSettings)
         lengthUnit->kind = r.kind;
         lengthUnit->scale = r.scale;
         app.writeSettings();
-        EXPECT_EQ(app.getIntOption(113, "Units"), r.units);
-        EXPECT_EQ(app.getFloatOption(113, "Unit Scale"), float(r.scale));
+        EXPECT_EQ(app.getIntOption(ComID::GeneralSettings, "Units"), r.units);
+        EXPECT_EQ(app.getFloatOption(ComID::GeneralSettings, "Unit Scale"), float(r.scale));
     }
 }
 
@@ -473,8 +470,8 @@ TEST_F(ApplicationSettings, DefaultMaterialRoundTripsThroughColorSettings)
             colours[c][k] = 0.1f * float(c + 1) + 0.01f * float(k);
     defaultMaterial->shininess = 42.0f;
     app.writeDefaultMaterial();
-    EXPECT_FLOAT_EQ(app.prefGroup(114)->findItem("Default Specular")->colour()[1], 0.31f);
-    EXPECT_EQ(app.getFloatOption(114, "Default Shininess"), 42.0f);
+    EXPECT_FLOAT_EQ(app.prefGroup(ComID::ColorSettings)->findItem("Default Specular")->colour()[1], 0.31f);
+    EXPECT_EQ(app.getFloatOption(ComID::ColorSettings, "Default Shininess"), 42.0f);
 
     for (int c = 0; c < 4; ++c)
         for (int k = 0; k < 4; ++k)
@@ -492,7 +489,7 @@ TEST_F(ApplicationSettings, DefaultMaterialRoundTripsThroughColorSettings)
     EXPECT_STREQ(defaultMaterial->name.text(), "Default");
 
     // missing items leave their fields; the name is set all the same
-    app.prefGroup(114)->deleteItems();
+    app.prefGroup(ComID::ColorSettings)->deleteItems();
     defaultMaterial->name = "Material0";
     app.writeDefaultMaterial();
     app.readDefaultMaterial();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "tests/support/scene/SceneFileFixture.h"
 
@@ -33,13 +34,13 @@ protected:
     }
     void setMinutes(int32_t minutes)
     {
-        app->prefGroup(113)->findItem("Minutes To Autosave")->setIntValue(minutes);
+        app->prefGroup(ComID::GeneralSettings)->findItem("Minutes To Autosave")->setIntValue(minutes);
     }
     // A command at `seconds` after the start.
     void commandAt(int64_t seconds)
     {
         fakeNow = 1000 + seconds;
-        scene->commandExecuted(3, 0);
+        scene->commandExecuted(ComID::Instance, 0);
     }
     std::string autosave(int n) const { return path("Autosaves/save" + std::to_string(n) + ".zrb"); }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -47,7 +48,7 @@ TEST(BrushStorage, ItemsAreNumberedFromOneCounter)
     tool.addBrush(brushWith("Clay", 1, 0.3f));
     tool.addBrush(brushWith("Pinch", 2, 0.7f));
     tool.brushes[0]->hasImage = true; // an image that holds no pixels
-    PrefGroup group(String("Brush Editor"), brushEditorComID);
+    PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
     writeBrushGroup(tool, group);
 
     const std::vector<std::string> expected = {"Brush 0", "Operation 0", "ScreenRadius 0", "WorldRadius 0",
@@ -83,7 +84,7 @@ TEST(BrushStorage, RoundTripKeepsEveryFieldAndAThreePointCurve)
         second->curve->controlPoints.append(p);
     tool.addBrush(first);
     tool.setCurrentBrush(second);
-    PrefGroup group(String("Brush Editor"), brushEditorComID);
+    PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
     writeBrushGroup(tool, group);
 
     BrushTool back;
@@ -114,7 +115,7 @@ TEST(BrushStorage, ImportAppendsAndTakesTheActiveBrush)
 {
     BrushTool saved;
     saved.setCurrentBrush(brushWith("Imported", 5, 0.1f));
-    PrefGroup group(String("Brush Editor"), brushEditorComID);
+    PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
     writeBrushGroup(saved, group);
 
     BrushTool tool;
@@ -126,7 +127,7 @@ TEST(BrushStorage, ImportAppendsAndTakesTheActiveBrush)
     EXPECT_STREQ(tool.current->name.text(), "Imported");
 
     // an empty group read with replace leaves no brush
-    PrefGroup none(String("Brush Editor"), brushEditorComID);
+    PrefGroup none(String("Brush Editor"), ComID::BrushEditor);
     readBrushGroup(none, tool, true);
     EXPECT_EQ(tool.brushes.count, 0);
     EXPECT_EQ(tool.current, nullptr);
@@ -134,7 +135,7 @@ TEST(BrushStorage, ImportAppendsAndTakesTheActiveBrush)
 
 TEST(BrushStorage, ReaderGoesByKeyWordAndSkipsWhatNoBrushCanTake)
 {
-    PrefGroup group(String("Brush Editor"), brushEditorComID);
+    PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
     group.addItem(new PrefItem(int32_t(3), String("Operation 0"))); // before any brush
     group.addItem(new PrefItem(String("Hand"), String("Brush 41"), int32_t(PrefType::Text)));
     group.addItem(new PrefItem(int32_t(2), String("Operation 7")));
@@ -190,7 +191,7 @@ TEST(BrushStorage, ValuesAreHeldToTheirRanges)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.value));
-        PrefGroup group(String("Brush Editor"), brushEditorComID);
+        PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
         group.addItem(new PrefItem(String("Wild"), String("Brush 0"), int32_t(PrefType::Text)));
         group.addItem(new PrefItem(row.value, String(row.name) + " 0"));
         BrushTool tool;
@@ -200,7 +201,7 @@ TEST(BrushStorage, ValuesAreHeldToTheirRanges)
     }
 
     // each coordinate of a curve point, the value of the fuzzing find first
-    PrefGroup group(String("Brush Editor"), brushEditorComID);
+    PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
     group.addItem(new PrefItem(String("Wild"), String("Brush 0"), int32_t(PrefType::Text)));
     const Point3D read[4] = {{0.5f, big, 0.0f}, {-big, 0.25f, big}, {0.5f, -big, 0.0f}, {big, 1.0f, 0.0f}};
     for (int i = 0; i < 4; ++i)
@@ -229,7 +230,7 @@ TEST(BrushStorage, ToolManagerStoresTheBrushesInTheBrushEditorGroup)
     tools.readSettings();
     ASSERT_EQ(tools.displacementTool->brushes.count, 1);
     EXPECT_STREQ(tools.displacementTool->currentBrush()->name.text(), "Kept");
-    EXPECT_EQ(f.scene->applicationManager->prefGroup(brushEditorComID)->items.count, 16);
+    EXPECT_EQ(f.scene->applicationManager->prefGroup(ComID::BrushEditor)->items.count, 16);
 }
 
 TEST(BrushStorage, BrushesSurviveARestartThroughThePreferenceFile)
@@ -295,7 +296,7 @@ TEST(BrushStorage, LoadedFileReplacesTheGroupItems)
     tools.writeBrushSettings();
     const String one((folder / "one.zrp").string().c_str());
     Array<PrefGroup*> group;
-    group.append(f.scene->applicationManager->prefGroup(brushEditorComID));
+    group.append(f.scene->applicationManager->prefGroup(ComID::BrushEditor));
     ASSERT_TRUE(f.scene->applicationManager->writePreferenceFileReporting(group, one));
     tool.setCurrentBrush(brushWith("Two", 0, 0.5f));
     tool.setCurrentBrush(brushWith("Three", 0, 0.5f));
@@ -313,5 +314,5 @@ TEST(BrushStorage, LoadedFileReplacesTheGroupItems)
     EXPECT_EQ(tool.brushes.count, 1);
     ASSERT_EQ(f.window.messages.size(), 1u);
     EXPECT_NE(f.window.messages[0].find("none.zrp"), std::string::npos);
-    EXPECT_EQ(f.scene->applicationManager->prefGroup(brushEditorComID)->items.count, 16);
+    EXPECT_EQ(f.scene->applicationManager->prefGroup(ComID::BrushEditor)->items.count, 16);
 }

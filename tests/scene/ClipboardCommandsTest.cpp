@@ -32,8 +32,6 @@ using namespace zarn::test;
 
 namespace {
 
-constexpr int copyID = 0, pasteID = 1, deleteID = 10, duplicateID = 62, undoID = 68, redoID = 69, repeatID = 181;
-constexpr int upID = 5, leftID = 7, cubeID = 108;
 const std::string kNothingToPaste = "There is nothing copied to the clipboard to paste";
 
 struct ClipboardFixture {
@@ -89,7 +87,7 @@ struct ClipboardFixture {
     // are on the cube before any snapshot.
     Shape* addCube()
     {
-        run(cubeID);
+        run(ComID::Cube);
         commands.syncUVProxies(true);
         return newest();
     }
@@ -119,9 +117,9 @@ struct ClipboardFixture {
     {
         EXPECT_EQ(undo.undoList.count, stepsBefore + 1);
         const SceneModelSnapshot after(*scene);
-        run(undoID);
+        run(ComID::Undo);
         EXPECT_TRUE(before.sameModel(*scene));
-        run(redoID);
+        run(ComID::Redo);
         EXPECT_TRUE(after.sameModel(*scene));
     }
 };
@@ -134,12 +132,12 @@ TEST(ClipboardCommands, EmptySelectionChangesNothing)
         const char* popup; // "" none
     };
     const Row rows[] = {
-        {copyID, 0, ""},
-        {pasteID, 0, "There is nothing copied to the clipboard to paste"},
-        {duplicateID, 0, "You must select vertices, edges, faces, or objects to duplicate"},
-        {deleteID, 0, ""},
-        {deleteID, 1, "UV components cannot be deleted."},
-        {upID, 0, ""},
+        {ComID::Copy, 0, ""},
+        {ComID::Paste, 0, "There is nothing copied to the clipboard to paste"},
+        {ComID::Duplicate, 0, "You must select vertices, edges, faces, or objects to duplicate"},
+        {ComID::Delete, 0, ""},
+        {ComID::Delete, 1, "UV components cannot be deleted."},
+        {ComID::MoveSelectionUp, 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.comID);
@@ -153,7 +151,7 @@ TEST(ClipboardCommands, EmptySelectionChangesNothing)
         EXPECT_EQ(f.lastPopup(), row.popup);
         EXPECT_TRUE(before.sameModel(*f.scene));
         EXPECT_EQ(f.commands.clipboardShapes.count, 0);
-        if (row.comID != upID) { // a nudge pushes its record even without a selection
+        if (row.comID != ComID::MoveSelectionUp) { // a nudge pushes its record even without a selection
             EXPECT_EQ(f.undo.undoList.count, steps);
         }
         f.objects.space = 0;
@@ -173,8 +171,8 @@ TEST(ClipboardCommands, PasteFacesMakesOneNewShape)
     const SceneModelSnapshot before(*f.scene);
     const int32_t steps = f.undo.undoList.count;
 
-    f.run(copyID);
-    f.run(pasteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Paste);
 
     Shape* pasted = f.newest();
     ASSERT_NE(pasted, cube);
@@ -224,8 +222,8 @@ TEST(ClipboardCommands, PastedFacesOfASculptedShapeBringTheirDisplacement)
         const SceneModelSnapshot before(*f.scene);
         const int32_t steps = f.undo.undoList.count;
 
-        f.run(copyID);
-        f.run(pasteID);
+        f.run(ComID::Copy);
+        f.run(ComID::Paste);
 
         Shape* pasted = f.newest();
         ASSERT_NE(pasted, cube);
@@ -245,8 +243,8 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     ClipboardFixture f;
     Shape* cube = f.addCube();
     f.selectComponents(cube, SelectionMode::Edge, {cube->edges[0], cube->edges[1]});
-    f.run(copyID);
-    f.run(pasteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Paste);
     Shape* edges = f.newest();
     EXPECT_TRUE(checkTopology(*edges)); // numbered as every mesh is
     EXPECT_EQ(edges->faces.count, 0);
@@ -259,8 +257,8 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
                                           : 4);
 
     f.selectComponents(cube, SelectionMode::Vertex, {cube->vertices[0], cube->vertices[5]});
-    f.run(copyID);
-    f.run(pasteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Paste);
     Shape* points = f.newest();
     EXPECT_TRUE(checkTopology(*points));
     EXPECT_EQ(points->vertices.count, 2);
@@ -284,8 +282,8 @@ TEST(ClipboardCommands, PasteShapesCopiesEachKind)
     const int32_t shapes = f.shapeCount();
     const int32_t steps = f.undo.undoList.count;
 
-    f.run(copyID);
-    f.run(pasteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Paste);
 
     ASSERT_EQ(f.shapeCount(), shapes + 3);
     Shape* cubeCopy = f.shapeAt(shapes);
@@ -308,17 +306,17 @@ TEST(ClipboardCommands, MultiModeCopiesNothingAndDuplicateKeepsSources)
     f.selectShapes({cube});
     f.selection.setSelectionMode(SelectionMode::Multi);
     ASSERT_EQ(f.selection.mode, SelectionMode::Multi);
-    f.run(copyID);
-    f.run(pasteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Paste);
     EXPECT_EQ(f.lastPopup(), kNothingToPaste);
 
     f.selectComponents(cube, SelectionMode::Face, {cube->faces[2]});
     const int32_t shapes = f.shapeCount();
-    f.run(duplicateID);
+    f.run(ComID::Duplicate);
     EXPECT_EQ(f.shapeCount(), shapes + 1);
     ASSERT_EQ(f.commands.clipboardFaces.count, 1);
     EXPECT_EQ(f.commands.clipboardFaces[0], cube->faces[2]);
-    f.run(pasteID);
+    f.run(ComID::Paste);
     EXPECT_EQ(f.shapeCount(), shapes + 2);
 }
 
@@ -328,8 +326,8 @@ TEST(ClipboardCommands, StaleClipboardPastesNothing)
     Shape* cube = f.addCube();
     Face* copied[2] = {cube->faces[0], cube->faces[1]};
     f.selectComponents(cube, SelectionMode::Face, {copied[0], copied[1]});
-    f.run(copyID);
-    f.run(deleteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Delete);
     // the delete's record leaves the history: its faces go back to the pool
     f.undo.clear();
     Shape* reuser = f.addCube();
@@ -338,7 +336,7 @@ TEST(ClipboardCommands, StaleClipboardPastesNothing)
         reused = reused || reuser->faces[i] == copied[0] || reuser->faces[i] == copied[1];
     EXPECT_TRUE(reused);
     const int32_t shapes = f.shapeCount();
-    f.run(pasteID);
+    f.run(ComID::Paste);
     EXPECT_EQ(f.lastPopup(), kNothingToPaste);
     EXPECT_EQ(f.shapeCount(), shapes);
 }
@@ -364,7 +362,7 @@ TEST(ClipboardCommands, DeleteUndoesInOneStep)
             f.selectComponents(cube, row.mode, {cube->vertices[0]});
         const SceneModelSnapshot before(*f.scene);
         const int32_t steps = f.undo.undoList.count;
-        f.run(deleteID);
+        f.run(ComID::Delete);
         EXPECT_EQ(cube->faces.count, row.faces);
         EXPECT_EQ(cube->vertices.count, row.vertices);
         f.expectUndoRedo(before, steps);
@@ -379,7 +377,7 @@ TEST(ClipboardCommands, DeleteTheHoveredFace)
     f.selection.hoverShape = cube;
     f.selection.hoverFace = cube->faces[4];
     Face* hovered = cube->faces[4];
-    f.run(deleteID);
+    f.run(ComID::Delete);
     EXPECT_EQ(cube->faces.count, 5);
     EXPECT_LT(cube->faces.indexOf(hovered), 0);
 }
@@ -401,7 +399,7 @@ TEST(ClipboardCommands, DeleteEdgeDissolvesEndsLeftWithTwoEdges)
     f.selectComponents(grid, SelectionMode::Edge, {between});
     const SceneModelSnapshot before(*f.scene);
     const int32_t steps = f.undo.undoList.count;
-    f.run(deleteID);
+    f.run(ComID::Delete);
     EXPECT_EQ(grid->faces.count, 3);
     EXPECT_LT(grid->vertices.indexOf(border), 0); // dissolved: two edges left
     EXPECT_GE(grid->vertices.indexOf(centre), 0); // three edges left: stays
@@ -418,11 +416,11 @@ TEST(ClipboardCommands, DeletingAMasterTakesItsInstancesAlong)
     f.selectShapes({cube});
     const SceneModelSnapshot before(*f.scene);
     const int32_t steps = f.undo.undoList.count;
-    f.run(deleteID);
+    f.run(ComID::Delete);
     EXPECT_LT(f.objects.allShapes.indexOf(cube), 0);
     EXPECT_LT(f.objects.allShapes.indexOf(instance), 0);
     f.expectUndoRedo(before, steps);
-    f.run(undoID);
+    f.run(ComID::Undo);
     EXPECT_GE(f.objects.allShapes.indexOf(instance), 0);
 }
 
@@ -438,7 +436,7 @@ TEST(ClipboardCommands, NudgeMovesOnePixel)
     auto stepOfNudge = [&] {
         const Point3D start = *v;
         const Point3D w0 = viewport->project(start);
-        f.run(upID);
+        f.run(ComID::MoveSelectionUp);
         const Point3D w1 = viewport->project(*v);
         EXPECT_NEAR(w1.y - std::floor(w0.y), 1.0, 1e-3);
         return std::fabs(v->y - start.y);
@@ -455,7 +453,7 @@ TEST(ClipboardCommands, NudgeMovesOnePixel)
     const Point3D vertexBefore = *v;
     const Point3D pivotBefore = *set.pivot;
     const int32_t steps = f.undo.undoList.count;
-    f.run(leftID);
+    f.run(ComID::MoveSelectionLeft);
     EXPECT_EQ(v->x, vertexBefore.x);
     EXPECT_LT(set.pivot->x, pivotBefore.x);
     EXPECT_EQ(f.undo.undoList.count, steps + 1);
@@ -467,11 +465,11 @@ TEST(ClipboardCommands, UndoRedoCounterAndTitle)
     f.addCube();
     f.undo.markSaved();
     f.window.titles.clear();
-    f.run(cubeID);
+    f.run(ComID::Cube);
     EXPECT_EQ(f.undo.changeCount, 1);
-    f.run(undoID);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.undo.changeCount, 0);
-    f.run(redoID);
+    f.run(ComID::Redo);
     EXPECT_EQ(f.undo.changeCount, 1);
     EXPECT_FALSE(f.window.titles.empty());
 
@@ -480,36 +478,36 @@ TEST(ClipboardCommands, UndoRedoCounterAndTitle)
     tool.consumesUndo = true;
     f.scene->toolManager->activeTools.append(&tool);
     const int32_t steps = f.undo.undoList.count;
-    f.run(undoID);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.undo.undoList.count, steps);
     f.scene->toolManager->activeTools.clear();
 
     // empty lists change nothing
     f.undo.clear();
     const SceneModelSnapshot before(*f.scene);
-    f.run(undoID);
-    f.run(redoID);
+    f.run(ComID::Undo);
+    f.run(ComID::Redo);
     EXPECT_TRUE(before.sameModel(*f.scene));
 }
 
 TEST(ClipboardCommands, RepeatRunsTheLastCommandBeforeUndo)
 {
     ClipboardFixture f;
-    f.run(repeatID); // nothing before it: nothing happens
+    f.run(ComID::Repeat); // nothing before it: nothing happens
     EXPECT_EQ(f.shapeCount(), 0);
     f.addCube();
     const int32_t shapes = f.shapeCount();
-    f.run(repeatID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.shapeCount(), shapes + 1);
-    f.run(undoID);
-    f.run(repeatID);
+    f.run(ComID::Undo);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.shapeCount(), shapes + 1);
 
     // a refused command is repeated (and refused again)
     f.selectShapes({});
-    f.run(duplicateID);
+    f.run(ComID::Duplicate);
     f.window.popups.clear();
-    f.run(repeatID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.lastPopup(), "You must select vertices, edges, faces, or objects to duplicate");
 }
 
@@ -522,15 +520,15 @@ TEST(ClipboardCommands, RepeatRunsTheLastCommandBeforeUndo)
 TEST(ClipboardCommands, PasteUndoesTheSeamsOfTheProxiesItMakes)
 {
     ClipboardFixture f;
-    f.run(cubeID);
+    f.run(ComID::Cube);
     Shape* cube = f.newest();
     f.selectComponents(cube, SelectionMode::Face, {cube->faces[0]});
-    f.run(deleteID);
+    f.run(ComID::Delete);
     f.selectComponents(cube, SelectionMode::Face, {cube->faces[1]});
     const SceneModelSnapshot before(*f.scene);
     const int32_t steps = f.undo.undoList.count;
-    f.run(copyID);
-    f.run(pasteID);
+    f.run(ComID::Copy);
+    f.run(ComID::Paste);
     bool seam = false;
     for (int32_t i = 0; i < cube->edges.count; ++i)
         seam = seam || (cube->edges[i]->flags & ElementFlags::Seam);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
@@ -111,28 +112,33 @@ TEST_F(Dispatcher, HoldAndReleaseTables)
         const char* active; // the active tools afterwards
     };
     const Row rows[] = {
-        {"Cube held opens Cube Options", 108, 2, {"window 164/0", "case 164/0", "a release -1,-1"}, "a p"},
-        {"Sphere held opens Sphere Options", 105, 2, {"window 166/0", "case 166/0", "a release -1,-1"}, "a p"},
-        {"any other held key does nothing", 47, 2, {}, "a p"},
-        {"Subdivide's hold release takes the step back", 47, 3, {"case 50/3"}, "a p"},
-        {"Unsubdivide's hold release subdivides", 50, 3, {"case 47/3"}, "a p"},
-        {"Toggle Current Subdivision toggles back", 100, 3, {"case 100/3"}, "a p"},
-        {"Single View Layout runs again in phase 0", 92, 3, {"window 92/0", "case 92/0", "a release -1,-1"}, "a p"},
-        {"Show Buttons Toggle runs again in phase 0", 132, 3, {"window 132/0", "case 132/0", "a release -1,-1"}, "a p"},
-        {"Show Viewport Images Toggle runs again", 149, 3, {"window 149/0", "case 149/0", "a release -1,-1"}, "a p"},
-        {"a constraint releases at the pointer", 206, 3, {"a release 5,7"}, "a p"},
-        {"Constrain To Screen releases too", 213, 3, {"a release 5,7"}, "a p"},
-        {"Extrude's hold release ends the tools", 37, 3, {"a deactivate"}, "p"},
-        {"Polygon Tool builds, then ends the tools", 72, 3, {"a return", "a deactivate"}, "p"},
-        {"Move's hold release brings the default tool back", 53, 3, {"a deactivate", "p deactivate"}, "default"},
-        {"any other hold release does nothing", 22, 3, {}, "a p"},
-        {"Extrude's key release goes to the tools", 37, 4, {"a key released", "p key released"}, "a p"},
-        {"Split Loop's key release ends the tools", 45, 4, {"a deactivate"}, "p"},
-        {"any other key release does nothing", 47, 4, {}, "a p"},
-        {"Menu runs the case", 47, 0, {"case 47/0"}, "a p"},
-        {"Press runs the case", 47, 1, {"case 47/1"}, "a p"},
-        {"an unknown phase runs the case", 47, 9, {"case 47/9"}, "a p"},
-        {"a binding has no hold release", 9011, 3, {}, "a p"},
+        {"Cube held opens Cube Options", ComID::Cube, 2, {"window 164/0", "case 164/0", "a release -1,-1"}, "a p"},
+        {"Sphere held opens Sphere Options", ComID::Sphere, 2, {"window 166/0", "case 166/0", "a release -1,-1"},
+            "a p"},
+        {"any other held key does nothing", ComID::Subdivide, 2, {}, "a p"},
+        {"Subdivide's hold release takes the step back", ComID::Subdivide, 3, {"case 50/3"}, "a p"},
+        {"Unsubdivide's hold release subdivides", ComID::Unsubdivide, 3, {"case 47/3"}, "a p"},
+        {"Toggle Current Subdivision toggles back", ComID::ToggleCurrentSubdivision, 3, {"case 100/3"}, "a p"},
+        {"Single View Layout runs again in phase 0", ComID::SingleViewLayout, 3,
+            {"window 92/0", "case 92/0", "a release -1,-1"}, "a p"},
+        {"Show Buttons Toggle runs again in phase 0", ComID::ShowButtonsToggle, 3,
+            {"window 132/0", "case 132/0", "a release -1,-1"}, "a p"},
+        {"Show Viewport Images Toggle runs again", ComID::ShowViewportImagesToggle, 3,
+            {"window 149/0", "case 149/0", "a release -1,-1"}, "a p"},
+        {"a constraint releases at the pointer", ComID::ConstrainToXAxis, 3, {"a release 5,7"}, "a p"},
+        {"Constrain To Screen releases too", ComID::ConstrainToScreen, 3, {"a release 5,7"}, "a p"},
+        {"Extrude's hold release ends the tools", ComID::Extrude, 3, {"a deactivate"}, "p"},
+        {"Polygon Tool builds, then ends the tools", ComID::PolygonTool, 3, {"a return", "a deactivate"}, "p"},
+        {"Move's hold release brings the default tool back", ComID::MoveManipulatorTool, 3,
+            {"a deactivate", "p deactivate"}, "default"},
+        {"any other hold release does nothing", ComID::ManipulatorEditModeToggle, 3, {}, "a p"},
+        {"Extrude's key release goes to the tools", ComID::Extrude, 4, {"a key released", "p key released"}, "a p"},
+        {"Split Loop's key release ends the tools", ComID::SplitLoop, 4, {"a deactivate"}, "p"},
+        {"any other key release does nothing", ComID::Subdivide, 4, {}, "a p"},
+        {"Menu runs the case", ComID::Subdivide, 0, {"case 47/0"}, "a p"},
+        {"Press runs the case", ComID::Subdivide, 1, {"case 47/1"}, "a p"},
+        {"an unknown phase runs the case", ComID::Subdivide, 9, {"case 47/9"}, "a p"},
+        {"a binding has no hold release", ComID::PanView, 3, {}, "a p"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -147,7 +153,7 @@ TEST_F(Dispatcher, HoldAndReleaseTables)
 TEST_F(Dispatcher, PhaseTableSideEffects)
 {
     // a re-run keeps the text and the pointer
-    commands.executeCommand(132, "t", CommandPhase::HoldRelease, 5, 7);
+    commands.executeCommand(ComID::ShowButtonsToggle, "t", CommandPhase::HoldRelease, 5, 7);
     ASSERT_EQ(window.commands.size(), 1u);
     EXPECT_EQ(window.commands[0].text, "t");
     EXPECT_EQ(window.commands[0].x, 5);
@@ -163,7 +169,7 @@ TEST_F(Dispatcher, PhaseTableSideEffects)
     }
 
     commands.needsRedrawFlag = false;
-    commands.executeCommand(242, "", CommandPhase::Release, 0, 0);
+    commands.executeCommand(ComID::Slide, "", CommandPhase::Release, 0, 0);
     EXPECT_TRUE(commands.needsRedrawFlag);
 }
 
@@ -233,11 +239,11 @@ TEST_F(AfterContract, EveryPathNotifiesEachManagerOnceInOrderAndRefreshesOnce)
         int phase;
     };
     const Row rows[] = {
-        {"a menu entry", 14, CommandPhase::Menu},
-        {"a button click", 132, CommandPhase::Press},
-        {"a button released after a drag", 53, CommandPhase::HoldRelease},
-        {"a key release", 37, CommandPhase::Release},
-        {"a mouse chord", 9011, CommandPhase::Press},
+        {"a menu entry", ComID::SelectAll, CommandPhase::Menu},
+        {"a button click", ComID::ShowButtonsToggle, CommandPhase::Press},
+        {"a button released after a drag", ComID::MoveManipulatorTool, CommandPhase::HoldRelease},
+        {"a key release", ComID::Extrude, CommandPhase::Release},
+        {"a mouse chord", ComID::PanView, CommandPhase::Press},
         {"an unknown comID", 5000, CommandPhase::Menu},
     };
     for (const Row& r : rows) {
@@ -252,10 +258,11 @@ TEST_F(AfterContract, EveryPathNotifiesEachManagerOnceInOrderAndRefreshesOnce)
 
 TEST_F(AfterContract, AnInnerCommandIsNotifiedOnItsOwnAndBecomesLastComID)
 {
-    commands.cases.install(20, [](SceneCommandManager& c, const CommandCall&) {
-        c.sceneRecord->applicationManager->appWindow->executeCommand(21, "", CommandPhase::Menu, 0, 0);
+    commands.cases.install(ComID::ExpandSelection, [](SceneCommandManager& c, const CommandCall&) {
+        c.sceneRecord->applicationManager->appWindow->executeCommand(
+            ComID::WalkthroughModeToggle, "", CommandPhase::Menu, 0, 0);
     });
-    commands.runCommand(20, "", CommandPhase::Menu, 0, 0);
+    commands.runCommand(ComID::ExpandSelection, "", CommandPhase::Menu, 0, 0);
 
     Log expected = {"window 21/0", "case 21/0"};
     for (const std::string& e : notifyAll("21/0"))
@@ -267,7 +274,7 @@ TEST_F(AfterContract, AnInnerCommandIsNotifiedOnItsOwnAndBecomesLastComID)
     EXPECT_EQ(window.viewUpdates, 2);
 
     // a held Cube key leaves the options command as the last one
-    commands.runCommand(108, "", CommandPhase::Repeat, 0, 0);
+    commands.runCommand(ComID::Cube, "", CommandPhase::Repeat, 0, 0);
     EXPECT_EQ(commands.lastComID, 164);
 }
 
@@ -275,16 +282,16 @@ TEST(CommandRepeat, RunsTheLastCommandAndNothingAtFirst)
 {
     DispatchFixture f;
     EXPECT_EQ(f.commands.lastComID, 150);
-    f.commands.runCommand(181, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Repeat, "", CommandPhase::Menu, 0, 0);
     ASSERT_EQ(f.window.commands.size(), 1u);
     EXPECT_EQ(f.window.commands[0].comID, 150);
     EXPECT_EQ(f.commands.lastComID, 150);
 
-    f.commands.cases.install(47, loggingCase);
-    f.commands.runCommand(47, "", CommandPhase::Menu, 0, 0);
-    f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
+    f.commands.cases.install(ComID::Subdivide, loggingCase);
+    f.commands.runCommand(ComID::Subdivide, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Undo, "", CommandPhase::Menu, 0, 0);
     eventLog().clear();
-    f.commands.runCommand(181, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Repeat, "", CommandPhase::Menu, 0, 0);
     EXPECT_EQ(eventLog(), (Log{"window 47/0", "case 47/0"}));
     EXPECT_EQ(f.commands.lastComID, 47);
 }
@@ -345,14 +352,14 @@ TEST(GroupedEdit, SeveralShapesUndoAndRedoAsOneStepAndMarkTheTitleOnce)
     EXPECT_EQ(f.window.titles.size(), 1u);
     ASSERT_EQ(f.commands.modelUndoStack.undoList.count, 2);
 
-    f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Undo, "", CommandPhase::Menu, 0, 0);
     EXPECT_TRUE(after[0].matches(*cubes[0]));
-    f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Undo, "", CommandPhase::Menu, 0, 0);
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(before[i].matches(*cubes[i])) << i;
     EXPECT_EQ(f.commands.modelUndoStack.changeCount, 0);
 
-    f.commands.runCommand(69, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Redo, "", CommandPhase::Menu, 0, 0);
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(after[i].matches(*cubes[i])) << i;
     EXPECT_EQ(f.commands.modelUndoStack.changeCount, 1);
@@ -369,8 +376,8 @@ TEST(GroupedEdit, UndoAndRedoAreOfferedToTheActiveToolsFirst)
     f.commands.pushModelRecord(new LoggingRecord);
     eventLog().clear();
 
-    f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
-    f.commands.runCommand(69, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Undo, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Redo, "", CommandPhase::Menu, 0, 0);
     // a menu command first ends a drag in progress
     EXPECT_EQ(eventLog(), (Log{"first undo", "taker undo", "first release -1,-1", "first redo", "taker redo",
                                "first release -1,-1"}));
@@ -380,9 +387,9 @@ TEST(GroupedEdit, UndoAndRedoAreOfferedToTheActiveToolsFirst)
     f.activate({&first});
     f.commands.selectionUndoStack.push(new LoggingRecord);
     eventLog().clear();
-    f.commands.runCommand(68, "", CommandPhase::Menu, 0, 0);
-    f.commands.runCommand(233, "", CommandPhase::Menu, 0, 0);
-    f.commands.runCommand(234, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::Undo, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::UndoSelection, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::RedoSelection, "", CommandPhase::Menu, 0, 0);
     EXPECT_EQ(eventLog(), (Log{"first undo", "record undo", "first release -1,-1", "record undo",
                                "first release -1,-1", "record redo", "first release -1,-1"}));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
@@ -409,7 +416,7 @@ TEST(RecreateUVs, BringsUpTheUVViewsUnlessOneIsShown)
     DispatchFixture f;
     SceneDisplayManager& display = *f.scene->displayManager;
     display.setViewportLayout(2, true); // shows the UV 2D camera
-    f.commands.runCommand(276, "", CommandPhase::Menu, 0, 0);
+    f.commands.runCommand(ComID::RecreateUVsPerFace, "", CommandPhase::Menu, 0, 0);
     EXPECT_EQ(display.currentLayoutIndex, 2);
 }
 

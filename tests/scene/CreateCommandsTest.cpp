@@ -16,6 +16,7 @@
 #include "core/PrefItem.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneDisplayManager.h"
@@ -88,7 +89,7 @@ float extentX(const Shape& shape)
 TEST(CreateCommands, CubeIsSelectedAndUndoesInOneStep)
 {
     CreateFixture f;
-    f.run(108);
+    f.run(ComID::Cube);
     ASSERT_EQ(f.objects.allShapes.count, 1);
     Shape* cube = f.objects.allShapes[0];
     EXPECT_STREQ(cube->name.text(), "Cube");
@@ -100,9 +101,9 @@ TEST(CreateCommands, CubeIsSelectedAndUndoesInOneStep)
     EXPECT_EQ(f.commands.lastComID, 108);
     EXPECT_EQ(f.undo.changeCount, 1);
 
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.objects.allShapes.count, 0);
-    f.run(69);
+    f.run(ComID::Redo);
     ASSERT_EQ(f.objects.allShapes.count, 1);
     EXPECT_EQ(f.objects.allShapes[0], cube);
 }
@@ -114,8 +115,14 @@ TEST(CreateCommands, EveryPrimitiveAddsOneSelectedShape)
         const char* name;
         int vertices;
     } cases[] = {
-        {102, "Line Segment", 5}, {103, nullptr, 0}, {104, "Torus", 100}, {105, "Sphere", 62},
-        {106, "Line Segment", 21}, {107, nullptr, 0}, {108, "Cube", 8},   {109, nullptr, 0},
+        {ComID::Circle, "Line Segment", 5},
+        {ComID::Cone, nullptr, 0},
+        {ComID::Torus, "Torus", 100},
+        {ComID::Sphere, "Sphere", 62},
+        {ComID::Arc, "Line Segment", 21},
+        {ComID::Grid, nullptr, 0},
+        {ComID::Cube, "Cube", 8},
+        {ComID::Cylinder, nullptr, 0},
     };
     CreateFixture f;
     for (const auto& c : cases) {
@@ -136,28 +143,28 @@ TEST(CreateCommands, EveryPrimitiveAddsOneSelectedShape)
 TEST(CreateCommands, ObjectsFromTheSelectedCircle)
 {
     CreateFixture f;
-    f.run(102);
+    f.run(ComID::Circle);
     Shape* circle = f.newest();
 
-    f.run(111); // extrusion
+    f.run(ComID::ExtrusionObject); // extrusion
     ASSERT_EQ(f.objects.allShapes.count, 2);
     EXPECT_GT(f.newest()->faces.count, 0);
     ASSERT_EQ(f.selection.shapeList.count, 1);
     EXPECT_EQ(f.selection.shapeList[0], f.newest());
 
     f.select({circle});
-    f.setInt(169, "Axis", 6); // endpoints
-    f.setInt(169, "Sections", 8);
-    f.setFloat(169, "Degrees", 360.0f);
-    f.run(110);
+    f.setInt(ComID::LatheOptions, "Axis", 6); // endpoints
+    f.setInt(ComID::LatheOptions, "Sections", 8);
+    f.setFloat(ComID::LatheOptions, "Degrees", 360.0f);
+    f.run(ComID::LatheObject);
     ASSERT_EQ(f.objects.allShapes.count, 3);
     EXPECT_GT(f.newest()->faces.count, 0);
     EXPECT_EQ(f.selection.shapeList[0], f.newest());
 
     // two sources give two results, both selected
     f.select({circle, f.objects.allShapes[1]});
-    f.setInt(169, "Axis", 1);
-    f.run(110);
+    f.setInt(ComID::LatheOptions, "Axis", 1);
+    f.run(ComID::LatheObject);
     EXPECT_EQ(f.objects.allShapes.count, 5);
     EXPECT_EQ(f.selection.shapeList.count, 2);
 }
@@ -168,9 +175,9 @@ TEST(CreateCommands, RefusalsPushAStepThatChangesNothing)
         int comID;
         const char* refusal;
     } cases[] = {
-        {110, "You must select at least one object to lathe"},
-        {111, "You must select at least one object to extrude"},
-        {112, "You must select exactly two objects to create a path extrusion"},
+        {ComID::LatheObject, "You must select at least one object to lathe"},
+        {ComID::ExtrusionObject, "You must select at least one object to extrude"},
+        {ComID::PathExtrusionObject, "You must select exactly two objects to create a path extrusion"},
     };
     for (const auto& c : cases) {
         CreateFixture f;
@@ -185,26 +192,26 @@ TEST(CreateCommands, RefusalsPushAStepThatChangesNothing)
 TEST(CreateCommands, PathExtrusionSweepsTheFirstAlongTheSecond)
 {
     CreateFixture f;
-    f.setFloat(174, "Radius", 0.25f);
-    f.run(102);
+    f.setFloat(ComID::CircleOptions, "Radius", 0.25f);
+    f.run(ComID::Circle);
     Shape* profile = f.newest();
-    f.setFloat(175, "Degrees", 90.0f);
-    f.setFloat(175, "Height", 0.0f);
-    f.run(106);
+    f.setFloat(ComID::ArcOptions, "Degrees", 90.0f);
+    f.setFloat(ComID::ArcOptions, "Height", 0.0f);
+    f.run(ComID::Arc);
     Shape* path = f.newest();
 
     f.select({profile, path});
-    f.run(112);
+    f.run(ComID::PathExtrusionObject);
     ASSERT_EQ(f.objects.allShapes.count, 3);
     EXPECT_GT(f.newest()->faces.count, 0);
     EXPECT_EQ(f.selection.shapeList.count, 1);
 
     // a closed surface cannot be swept: the notice, nothing added, one empty step
-    f.run(108);
+    f.run(ComID::Cube);
     Shape* cube = f.newest();
     f.select({cube, path});
     const int steps = f.undo.undoList.count;
-    f.run(112);
+    f.run(ComID::PathExtrusionObject);
     EXPECT_EQ(f.lastPopup(), "Invalid geometry for path extrusion. Make sure the source object is not a closed "
                              "surface and that the path object contains no faces.");
     EXPECT_EQ(f.objects.allShapes.count, 4);
@@ -216,7 +223,7 @@ TEST(CreateCommands, AddLightShowsLightsWithoutAnUndoStep)
     CreateFixture f;
     lightOptions.showLights = false;
     lightOptions.type = LightType::Spot;
-    f.run(192);
+    f.run(ComID::AddLight);
     ASSERT_EQ(f.objects.lights.count, 1);
     auto* light = static_cast<Light*>(f.objects.lights[0]);
     EXPECT_EQ(light->lightType, LightType::Spot);
@@ -229,7 +236,7 @@ TEST(CreateCommands, AddLightShowsLightsWithoutAnUndoStep)
     lightOptions.type = LightType::Point;
     lightOptions.spotExponent = 3.0f;
     lightOptions.diffuse[1] = 0.25f;
-    f.run(100072);
+    f.run(ComID::LightOptionsChanged);
     EXPECT_EQ(light->lightType, LightType::Point);
     EXPECT_FLOAT_EQ(light->spotExponent, 3.0f);
     EXPECT_FLOAT_EQ(light->diffuse[1], 0.25f);
@@ -240,7 +247,7 @@ TEST(CreateCommands, UVSpaceRefusesTheFamily)
 {
     CreateFixture f;
     f.objects.setSpace(1);
-    f.run(108);
+    f.run(ComID::Cube);
     EXPECT_EQ(f.objects.allShapes.count, 0);
     EXPECT_EQ(f.lastPopup(), "You cannot perform that operation in UV space");
 }
@@ -250,11 +257,11 @@ TEST(CreateCommands, UVSpaceRefusesTheFamily)
 TEST(RebuildLastPrimitive, EditsReplaceTheCubeAndOneUndoRemovesIt)
 {
     CreateFixture f;
-    f.run(108);
+    f.run(ComID::Cube);
     for (float width : {2.0f, 3.0f}) {
         Shape* old = f.newest();
-        f.setFloat(164, "Width", width);
-        f.run(100051);
+        f.setFloat(ComID::CubeOptions, "Width", width);
+        f.run(ComID::CubeOptionsChanged);
         ASSERT_EQ(f.objects.allShapes.count, 1);
         EXPECT_FLOAT_EQ(extentX(*f.newest()), width);
         EXPECT_EQ(f.selection.shapeList.count, 1);
@@ -266,10 +273,10 @@ TEST(RebuildLastPrimitive, EditsReplaceTheCubeAndOneUndoRemovesIt)
     Shape* last = f.newest();
     EXPECT_EQ(f.undo.changeCount, 1);
 
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.objects.allShapes.count, 0);
     EXPECT_EQ(f.undo.undoList.count, 0);
-    f.run(69);
+    f.run(ComID::Redo);
     ASSERT_EQ(f.objects.allShapes.count, 1);
     EXPECT_EQ(f.newest(), last);
 }
@@ -277,39 +284,39 @@ TEST(RebuildLastPrimitive, EditsReplaceTheCubeAndOneUndoRemovesIt)
 TEST(RebuildLastPrimitive, AnotherCommandOrSelectionStopsIt)
 {
     CreateFixture f;
-    f.run(104);
-    f.run(108); // the last command is Cube now
-    f.setInt(168, "Radial Sections", 4);
-    f.run(100062);
+    f.run(ComID::Torus);
+    f.run(ComID::Cube); // the last command is Cube now
+    f.setInt(ComID::TorusOptions, "Radial Sections", 4);
+    f.run(ComID::TorusOptionsChanged);
     EXPECT_EQ(f.objects.allShapes.count, 2);
     EXPECT_EQ(f.objects.allShapes[0]->vertices.count, 100);
 
     // two shapes selected: the Cube edit rebuilds nothing
     f.select({f.objects.allShapes[0], f.objects.allShapes[1]});
-    f.run(100051);
+    f.run(ComID::CubeOptionsChanged);
     EXPECT_EQ(f.objects.allShapes.count, 2);
 }
 
 TEST(RebuildLastPrimitive, OlderCreationIsTakenOutInTheSameStep)
 {
     CreateFixture f;
-    f.run(105);
+    f.run(ComID::Sphere);
     Shape* sphere = f.newest();
     // a later step that the creation record lies under
     f.undo.push(new URaddShapes(&f.objects, true));
-    f.setInt(166, "Sections", 6);
-    f.run(100063);
+    f.setInt(ComID::SphereOptions, "Sections", 6);
+    f.run(ComID::SphereOptionsChanged);
     ASSERT_EQ(f.objects.allShapes.count, 1);
     EXPECT_NE(f.newest(), sphere);
     EXPECT_EQ(f.newest()->vertices.count, 6 * 5 + 2);
     const int steps = f.undo.undoList.count;
 
-    f.run(68); // the rebuild undoes in one step: the old sphere is back
+    f.run(ComID::Undo); // the rebuild undoes in one step: the old sphere is back
     EXPECT_EQ(f.undo.undoList.count, steps - 1);
     ASSERT_EQ(f.objects.allShapes.count, 1);
     EXPECT_EQ(f.newest(), sphere);
-    f.run(68);
-    f.run(68);
+    f.run(ComID::Undo);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.objects.allShapes.count, 0);
 }
 
@@ -320,8 +327,8 @@ TEST(OptionNotifications, FieldOfViewReachesOnlyThePerspectiveCameras)
     CreateFixture f;
     SceneDisplayManager& display = *f.scene->displayManager;
     const double top = display.topCamera->fieldOfView;
-    f.setFloat(117, "Camera Field Of View", 33.0f);
-    f.run(100071);
+    f.setFloat(ComID::DisplaySettings, "Camera Field Of View", 33.0f);
+    f.run(ComID::DisplaySettingsChanged);
     EXPECT_DOUBLE_EQ(display.perspectiveCamera->fieldOfView, 33.0);
     EXPECT_DOUBLE_EQ(display.uv3DCamera->fieldOfView, 33.0);
     EXPECT_DOUBLE_EQ(display.topCamera->fieldOfView, top);
@@ -332,13 +339,13 @@ TEST(OptionNotifications, ColoursAndUnitsAreApplied)
 {
     CreateFixture f;
     const int colourCalls = f.window.colourCalls;
-    f.run(100070);
+    f.run(ComID::ColorSettingsChanged);
     EXPECT_EQ(f.window.colourCalls, colourCalls + 1);
-    f.setInt(113, "Units", 2);
-    f.run(100074);
+    f.setInt(ComID::GeneralSettings, "Units", 2);
+    f.run(ComID::GeneralSettingsChanged);
     EXPECT_EQ(lengthUnit->kind, 2);
-    f.setInt(113, "Units", 0);
-    f.run(100074);
+    f.setInt(ComID::GeneralSettings, "Units", 0);
+    f.run(ComID::GeneralSettingsChanged);
 }
 
 TEST(RecentFiles, EntriesBeyondTheListDoNothingAndHistoryClears)
@@ -348,7 +355,7 @@ TEST(RecentFiles, EntriesBeyondTheListDoNothingAndHistoryClears)
     f.app.recentBookmarks.append(Array<unsigned char>());
     f.run(100011); // beyond the list
     EXPECT_TRUE(f.window.popups.empty());
-    f.run(100116);
+    f.run(ComID::ClearFileHistory);
     EXPECT_EQ(f.app.recentFiles.count, 0);
     EXPECT_EQ(f.app.recentBookmarks.count, 0);
 }
@@ -370,7 +377,7 @@ std::vector<float> texCoords(const Shape& shape)
 TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
 {
     CreateFixture f;
-    f.run(248);
+    f.run(ComID::RecreateUVsUsingXYZCoords);
     EXPECT_EQ(f.lastPopup(), "You must select at least one object or face to recreate UVs");
 
     // the UV views are shown now: each new shape gets a proxy beside it
@@ -380,14 +387,14 @@ TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
                 return f.objects.allShapes[i];
         return static_cast<Shape*>(nullptr);
     };
-    f.run(108);
+    f.run(ComID::Cube);
     Shape* cube = newestModel();
-    f.run(102);
+    f.run(ComID::Circle);
     Shape* third = newestModel();
-    f.setBool(174, "Fill", true);
-    f.run(102);
+    f.setBool(ComID::CircleOptions, "Fill", true);
+    f.run(ComID::Circle);
     Shape* disc = newestModel();
-    f.run(192);
+    f.run(ComID::AddLight);
     Shape* light = newestModel();
     const std::vector<float> cubeBefore = texCoords(*cube);
     const std::vector<float> discBefore = texCoords(*disc);
@@ -395,11 +402,11 @@ TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
 
     // a closed cube has no border edge and no seam
     f.select({cube, disc});
-    f.run(278);
+    f.run(ComID::RecreateUVsUsingLSCMUnwrapping);
     EXPECT_EQ(f.lastPopup(), "You cannot create UVs using LSCM unwrapping unless some edges have only one face "
                              "attached or are marked as texture seams");
     f.select({disc, light});
-    f.run(278);
+    f.run(ComID::RecreateUVsUsingLSCMUnwrapping);
     EXPECT_EQ(texCoords(*cube), cubeBefore);
     EXPECT_EQ(texCoords(*disc), discBefore);
 
@@ -408,7 +415,7 @@ TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
     const int32_t pooled = ObjectPool<TextureProxy>::shared.freeList.count;
     const int steps = f.undo.undoList.count;
     f.select({cube, disc, third});
-    f.run(276); // per face
+    f.run(ComID::RecreateUVsPerFace); // per face
     EXPECT_EQ(ObjectPool<TextureProxy>::shared.freeList.count, pooled);
     EXPECT_NE(texCoords(*cube), cubeBefore);
     for (const Shape* shape : {cube, disc, third})
@@ -417,7 +424,7 @@ TEST(RecreateUVs, MessagesLSCMCheckAndOneStepForAll)
             EXPECT_LE(t, 1.0f);
         }
     EXPECT_EQ(f.undo.undoList.count, std::min(steps + 1, int(maxUndoLevels)));
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_EQ(texCoords(*cube), cubeBefore);
     EXPECT_EQ(texCoords(*disc), discBefore);
     EXPECT_EQ(texCoords(*third), thirdBefore);

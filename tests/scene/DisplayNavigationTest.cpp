@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/ElementFlags.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "shapes/Box.h"
 #include "tests/support/MeshFixtures.h"
@@ -223,7 +224,7 @@ TEST_F(NavigationTest, HoverStyle)
         int button;
         int comID; // run through the window, -1 none
     };
-    const Case cases[] = {{MouseButtonCode::Right, 9011}, {MouseButtonCode::Middle, 9012}};
+    const Case cases[] = {{MouseButtonCode::Right, ComID::PanView}, {MouseButtonCode::Middle, ComID::ZoomView}};
     for (const Case& c : cases) {
         window_.commands.clear();
         EXPECT_TRUE(display_.mousePress(300, 200, c.button, 0, -1, false));
@@ -257,12 +258,12 @@ TEST_F(NavigationTest, ProxiesOfTheSelectedShapesShowWhileUVViewsAreOpen)
     // no UV view open: nothing changes
     useLayout(0);
     a.flags |= ElementFlags::Selected;
-    display_.commandExecuted(0, 0);
+    display_.commandExecuted(ComID::Copy, 0);
     EXPECT_FALSE(selected(proxyA));
 
     useLayout(2);
     activate(0);
-    display_.commandExecuted(0, 0);
+    display_.commandExecuted(ComID::Copy, 0);
     EXPECT_TRUE(shown(proxyA));
     EXPECT_TRUE(selected(proxyA));
     EXPECT_FALSE(shown(proxyB));
@@ -270,7 +271,7 @@ TEST_F(NavigationTest, ProxiesOfTheSelectedShapesShowWhileUVViewsAreOpen)
     // no proxy qualifies: the last one shown stays, unselected
     a.flags &= uint16_t(~ElementFlags::Selected);
     proxyA.flags &= uint16_t(~ElementFlags::Selected);
-    display_.commandExecuted(0, 0);
+    display_.commandExecuted(ComID::Copy, 0);
     EXPECT_TRUE(shown(proxyA));
     EXPECT_FALSE(selected(proxyA));
     EXPECT_FALSE(shown(proxyB));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/PreferenceFile.h"
 #include "scene/Scene.h"
@@ -212,7 +213,7 @@ TEST_F(DisplaySettingsTest, StoredLightsReplaceTheDefaultLight)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile("<prefgrp name=\"Make Scene Lights Default\" id=\"51\">\n" + c.items + "</prefgrp>\n");
-        read_.applicationManager->prefGroup(51)->deleteItems();
+        read_.applicationManager->prefGroup(ComID::MakeSceneLightsDefault)->deleteItems();
         defaultLightsLockedToCamera = !c.locked;
         readFile();
         EXPECT_EQ(defaultLightsLockedToCamera, c.locked);

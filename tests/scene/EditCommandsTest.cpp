@@ -16,6 +16,7 @@
 #include "mesh/Face.h"
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
@@ -33,8 +34,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int undoComID = 68, redoComID = 69, repeatComID = 181;
 
 // Deletes the shape's last face: a box open at one side.
 void openOneSide(Shape& shape)
@@ -69,41 +68,49 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         Kinds step;
     };
     const Row rows[] = {
-        {"triangulate faces", 46, false,
-         [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[2]}); },
-         {"group", "geometry"}},
-        {"triangulate objects", 46, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
-        {"refine", 48, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
-        {"spin edge", 143, false, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.edges[0]}); },
-         {"group", "geometry"}},
-        {"smooth vertices", 243, false,
-         [](CommandScene& f) { f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
-         {"points"}},
-        {"smooth object", 243, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
-        {"fill hole", 245, true, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); },
-         {"group", "geometry"}},
-        {"flatten faces", 187, false, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]}); },
-         {"points"}},
-        {"flatten object", 187, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
-        {"unify faces", 75, false,
-         [](CommandScene& f) {
-             Array<Face*> one;
-             one.append(f.a.faces[3]);
-             f.a.reverseFaces(one);
-             f.selectIn(SelectionMode::Face, {f.a.faces[3]});
-         },
-         {"group", "normals"}},
-        {"unify object", 75, false,
-         [](CommandScene& f) {
-             Array<Face*> one;
-             one.append(f.a.faces[3]);
-             f.a.reverseFaces(one);
-             f.select({&f.a});
-         },
-         {"group", "normals"}},
-        {"reverse faces", 76, false, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[4]}); },
-         {"group", "normals"}},
-        {"reverse object", 76, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}},
+        {"triangulate faces", ComID::Triangulate, false,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[2]});
+            },
+            {"group", "geometry"}},
+        {"triangulate objects", ComID::Triangulate, false, [](CommandScene& f) { f.select({&f.a}); },
+            {"group", "geometry"}},
+        {"refine", ComID::RefineControlMesh, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
+        {"spin edge", ComID::SpinEdge, false, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.edges[0]}); },
+            {"group", "geometry"}},
+        {"smooth vertices", ComID::Smooth, false,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
+            },
+            {"points"}},
+        {"smooth object", ComID::Smooth, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
+        {"fill hole", ComID::FillHole, true,
+            [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }, {"group", "geometry"}},
+        {"flatten faces", ComID::Flatten, false,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
+            },
+            {"points"}},
+        {"flatten object", ComID::Flatten, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
+        {"unify faces", ComID::UnifyNormals, false,
+            [](CommandScene& f) {
+                Array<Face*> one;
+                one.append(f.a.faces[3]);
+                f.a.reverseFaces(one);
+                f.selectIn(SelectionMode::Face, {f.a.faces[3]});
+            },
+            {"group", "normals"}},
+        {"unify object", ComID::UnifyNormals, false,
+            [](CommandScene& f) {
+                Array<Face*> one;
+                one.append(f.a.faces[3]);
+                f.a.reverseFaces(one);
+                f.select({&f.a});
+            },
+            {"group", "normals"}},
+        {"reverse faces", ComID::ReverseNormals, false,
+            [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[4]}); }, {"group", "normals"}},
+        {"reverse object", ComID::ReverseNormals, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -121,12 +128,12 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         const SceneSnapshot after(*f.scene);
         EXPECT_FALSE(before.matches(*f.scene)) << "nothing changed";
 
-        f.run(undoComID);
+        f.run(ComID::Undo);
         EXPECT_TRUE(before.matches(*f.scene));
-        f.run(redoComID);
+        f.run(ComID::Redo);
         EXPECT_TRUE(after.matches(*f.scene));
 
-        f.run(repeatComID);
+        f.run(ComID::Repeat);
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
         editOptions.flattenAxis = 0;
     }
@@ -142,20 +149,22 @@ TEST(EditCommands, RefusalsShowTheirTextAndChangeNothing)
     };
     const auto nothing = [](CommandScene&) {};
     const Row rows[] = {
-        {46, nothing, "You must select at least one object or face in order to triangulate", 0},
-        {143, nothing, "You must select at least one edge to perform a spin edge command", 0},
+        {ComID::Triangulate, nothing, "You must select at least one object or face in order to triangulate", 0},
+        {ComID::SpinEdge, nothing, "You must select at least one edge to perform a spin edge command", 0},
         // two edges of one quad
-        {143, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge,
-                                                                      f.a.faces[0]->corners[1].edge}); },
-         "Cannot Spin Edge because more than one edge per face is selected.", 0},
-        {243, nothing, "You must select shapes, faces, edges, or vertices to use the smooth command", 0},
-        {245, nothing, "You must select at least one edge to use the fill hole command", 0},
-        {187, nothing, "You must select vertices, edges, faces, or objects to use flatten", 1},
-        {63, nothing, "You must select at least one edge or face group to change creasing", 0},
-        {64, nothing, "You must select at least one edge or face group to change creasing", 0},
-        {309, nothing, "You must select at least one edge or face group to change creasing", 0},
-        {75, nothing, "You must select faces or objects to unify normals", 0},
-        {76, nothing, "You must select faces or objects to reverse normals", 0},
+        {ComID::SpinEdge,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[0]->corners[1].edge});
+            },
+            "Cannot Spin Edge because more than one edge per face is selected.", 0},
+        {ComID::Smooth, nothing, "You must select shapes, faces, edges, or vertices to use the smooth command", 0},
+        {ComID::FillHole, nothing, "You must select at least one edge to use the fill hole command", 0},
+        {ComID::Flatten, nothing, "You must select vertices, edges, faces, or objects to use flatten", 1},
+        {ComID::CreaseEdges, nothing, "You must select at least one edge or face group to change creasing", 0},
+        {ComID::UncreaseEdges, nothing, "You must select at least one edge or face group to change creasing", 0},
+        {ComID::ToggleEdgeCrease, nothing, "You must select at least one edge or face group to change creasing", 0},
+        {ComID::UnifyNormals, nothing, "You must select faces or objects to unify normals", 0},
+        {ComID::ReverseNormals, nothing, "You must select faces or objects to reverse normals", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -182,7 +191,7 @@ TEST(EditCommands, TriangulateChangesTheShapesOwningTheFacesOrEveryFaceOfTheSele
         f.selectIn(SelectionMode::Multi, {f.a.faces[0], f.b.vertices[0]});
         ASSERT_EQ(f.scene->selectionManager->holdingShapeList.count, 2);
         const MeshSnapshot b(f.b);
-        f.run(46);
+        f.run(ComID::Triangulate);
         EXPECT_EQ(f.a.faces.count, 7);
         EXPECT_TRUE(b.matches(f.b));
         EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry", "geometry"}));
@@ -192,7 +201,7 @@ TEST(EditCommands, TriangulateChangesTheShapesOwningTheFacesOrEveryFaceOfTheSele
         CommandScene f;
         f.select({&f.a, &f.c});
         f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
-        f.run(46);
+        f.run(ComID::Triangulate);
         EXPECT_EQ(f.a.faces.count, 12);
         EXPECT_EQ(f.b.faces.count, 6);
         EXPECT_EQ(f.c.faces.count, 12);
@@ -209,17 +218,20 @@ TEST(EditCommands, DirectEditsLeaveTheLevelsAsAFreshBuild)
         std::function<void(CommandScene&)> select;
     };
     const Row rows[] = {
-        {"fill hole", 245, true, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }},
-        {"unify faces", 75, false,
-         [](CommandScene& f) {
-             Array<Face*> flipped;
-             flipped.append(f.a.faces[2]);
-             flipped.append(f.a.faces[3]);
-             f.a.InnerShape::reverseFaces(flipped);
-             f.selectIn(SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
-         }},
-        {"smooth", 243, false,
-         [](CommandScene& f) { f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]}); }},
+        {"fill hole", ComID::FillHole, true,
+            [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }},
+        {"unify faces", ComID::UnifyNormals, false,
+            [](CommandScene& f) {
+                Array<Face*> flipped;
+                flipped.append(f.a.faces[2]);
+                flipped.append(f.a.faces[3]);
+                f.a.InnerShape::reverseFaces(flipped);
+                f.selectIn(SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
+            }},
+        {"smooth", ComID::Smooth, false,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]});
+            }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -253,24 +265,28 @@ TEST(EditCommands, FlattenProjectsOntoThePlaneAcrossTheChosenAxis)
         Point3D direction; // the expected projection direction
     };
     const Row rows[] = {
-        {"world Y", 4, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1]}); },
-         Point3D(0, 1, 0)},
-        {"local X", 0, [](CommandScene& f) { f.select({&f.a}); }, Point3D(0.6f, 0.8f, 0)},
-        {"normal of faces", 6, [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0]}); },
-         Point3D()},
-        {"normal of one edge", 6,
-         [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
-        {"normal of vertices", 6,
-         [](CommandScene& f) {
-             f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
-                                                 f.a.faces[0]->corners[2].vertex});
-         },
-         Point3D()},
-        {"fallback with two edges", 6,
-         [](CommandScene& f) {
-             f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
-         },
-         Point3D(0, 1, 0)},
+        {"world Y", ComID::GroupSelection,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1]});
+            },
+            Point3D(0, 1, 0)},
+        {"local X", ComID::Copy, [](CommandScene& f) { f.select({&f.a}); }, Point3D(0.6f, 0.8f, 0)},
+        {"normal of faces", ComID::MoveSelectionDown,
+            [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0]}); }, Point3D()},
+        {"normal of one edge", ComID::MoveSelectionDown,
+            [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
+        {"normal of vertices", ComID::MoveSelectionDown,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Vertex,
+                    {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
+                        f.a.faces[0]->corners[2].vertex});
+            },
+            Point3D()},
+        {"fallback with two edges", ComID::MoveSelectionDown,
+            [](CommandScene& f) {
+                f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
+            },
+            Point3D(0, 1, 0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,7 +314,7 @@ TEST(EditCommands, FlattenProjectsOntoThePlaneAcrossTheChosenAxis)
         const Point3D centre = centroidOfVertices(moved.data, moved.count);
 
         editOptions.flattenAxis = row.axis;
-        f.run(187);
+        f.run(ComID::Flatten);
         editOptions.flattenAxis = 0;
         for (int32_t i = 0; i < moved.count; ++i)
             EXPECT_NEAR(dot(*moved[i] - centre, direction), 0.0, 1e-4) << i;
@@ -318,7 +334,7 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
         group.append(f.a.faces[0]);
         group.append(f.a.faces[1]);
         const Array<Edge*> outline = f.a.boundaryEdges(group);
-        f.run(63);
+        f.run(ComID::CreaseEdges);
         int count = 0;
         for (int32_t i = 0; i < f.a.edges.count; ++i) {
             count += creased(f.a.edges[i]);
@@ -329,7 +345,7 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
         EXPECT_EQ(f.window.popups, std::vector<std::string>{"You may need to change your object shading mode to "
                                                             "Smooth Shade Mode or subdivide to see changes to "
                                                             "creasing."});
-        f.run(64);
+        f.run(ComID::UncreaseEdges);
         for (int32_t i = 0; i < f.a.edges.count; ++i)
             EXPECT_FALSE(creased(f.a.edges[i]));
     }
@@ -339,14 +355,14 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
         CommandScene f;
         f.a.setSubdivisionLevel(1);
         f.select({&f.b});
-        f.run(46);
+        f.run(ComID::Triangulate);
         Edge* e0 = f.a.edges[0];
         Edge* e1 = f.a.edges[5];
         e0->flags |= ElementFlags::Crease;
         f.b.flags = uint16_t(f.b.flags & ~ElementFlags::Selected);
         f.scene->selectionManager->selectionChanged(true);
         f.selectIn(SelectionMode::Edge, {e0, e1});
-        f.run(309);
+        f.run(ComID::ToggleEdgeCrease);
         EXPECT_FALSE(creased(e0));
         EXPECT_TRUE(creased(e1));
         EXPECT_TRUE(f.window.popups.empty());
@@ -355,7 +371,7 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
         EXPECT_TRUE(sameLevelSurface(f.a, fresh, 1e-5f));
 
         ASSERT_EQ(f.commands.modelUndoStack.undoList.count, 1);
-        f.run(undoComID);
+        f.run(ComID::Undo);
         EXPECT_EQ(f.b.faces.count, 6);
         EXPECT_TRUE(creased(e1));
     }
@@ -372,7 +388,7 @@ TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
     ASSERT_TRUE(v->mirror && v->mirror != v);
     Vertex* partner = v->mirror;
     f.selectIn(SelectionMode::Vertex, {v});
-    f.run(243);
+    f.run(ComID::Smooth);
     EXPECT_EQ(newestStep(f.commands), Kinds{"points"});
     EXPECT_LT(std::abs(v->x), 0.9f);
     EXPECT_LT(std::abs(partner->x), 0.9f);
@@ -390,7 +406,7 @@ TEST(EditCommands, RefineWithoutASelectionRefinesEveryVisibleShape)
     f.b.setSubdivisionLevel(1);
     const MeshSnapshot b(f.b);
     const int levelFaces = f.c.currentLevelMesh()->faces.count;
-    f.run(48);
+    f.run(ComID::RefineControlMesh);
     EXPECT_EQ(f.a.faces.count, 24);
     EXPECT_EQ(f.a.subdivision.currentLevel, 0);
     EXPECT_EQ(f.c.faces.count, levelFaces);
@@ -402,7 +418,7 @@ TEST(EditCommands, RefineWithoutASelectionRefinesEveryVisibleShape)
     CommandScene g;
     g.select({&g.a});
     const MeshSnapshot a(g.a);
-    g.run(48);
+    g.run(ComID::RefineControlMesh);
     EXPECT_TRUE(a.matches(g.a));
 }
 
@@ -414,13 +430,13 @@ TEST(EditCommands, SmoothAndFlattenShowTheirOptionsOnlyInAnOpenToolDialog)
     windows.toolProperties = &dialog;
     f.scene->applicationManager->registerWindows(&windows);
     f.select({&f.a});
-    f.run(243);
-    f.run(187);
+    f.run(ComID::Smooth);
+    f.run(ComID::Flatten);
     EXPECT_TRUE(dialog.groups.empty());
     EXPECT_FALSE(dialog.shown);
     dialog.open();
-    f.run(243);
-    f.run(187);
+    f.run(ComID::Smooth);
+    f.run(ComID::Flatten);
     EXPECT_EQ(dialog.groups, (std::vector<int>{244, 189}));
     f.scene->applicationManager->editorWindows = nullptr;
 }

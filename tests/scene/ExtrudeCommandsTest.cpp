@@ -15,6 +15,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
@@ -33,9 +34,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int kExtrude = 37, kBevel = 39, kShell = 66, kSplitLoop = 45, kCut = 178;
-constexpr int kUndo = 68, kRedo = 69, kRepeat = 181;
 
 using Kinds = std::vector<std::string>;
 
@@ -67,7 +65,7 @@ struct MeshScene : CommandScene {
 
     void setCutSections(int n)
     {
-        scene->applicationManager->prefGroup(49)->findItem("Cut Sections")->setIntValue(n);
+        scene->applicationManager->prefGroup(ComID::CutOptions)->findItem("Cut Sections")->setIntValue(n);
     }
     bool onlyActive(const Tool* tool) const { return tools.activeTools.count == 1 && tools.activeTools[0] == tool; }
     int32_t steps() const { return commands.modelUndoStack.undoList.count; }
@@ -122,7 +120,7 @@ TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
         Face* second = neighbour(first);
         f.selectIn(SelectionMode::Face, {first, second});
 
-        f.run(kExtrude, CommandPhase::Press);
+        f.run(ComID::Extrude, CommandPhase::Press);
         EXPECT_EQ(f.a.faces.count, together ? 12 : 14);
         // each lifted face keeps its direction and stands 0.1 further out
         EXPECT_NEAR(planeOffset(first), 1.1f, 1e-4f);
@@ -134,13 +132,13 @@ TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
         EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "tool", "points", "geometry"}));
 
         // Repeat extrudes the lifted faces again
-        f.run(kRepeat);
+        f.run(ComID::Repeat);
         EXPECT_EQ(f.a.faces.count, together ? 18 : 22);
         EXPECT_EQ(f.steps(), 2);
 
         // the undo step also ends Local Move
-        f.run(kUndo);
-        f.run(kUndo);
+        f.run(ComID::Undo);
+        f.run(ComID::Undo);
         EXPECT_EQ(f.a.faces.count, 6);
         EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
     }
@@ -155,7 +153,7 @@ TEST(ExtrudeCommands, EdgesMakeTheNewEdgesTheSelectionAndEndTheTools)
             border.append(f.m.edges[i]);
     f.selectIn(SelectionMode::Edge, {border[0], border[1]});
 
-    f.run(kExtrude);
+    f.run(ComID::Extrude);
     EXPECT_EQ(f.m.faces.count, 4);
     const Array<Edge*>& selected = f.scene->selectionManager->edgeList;
     ASSERT_EQ(selected.count, 2);
@@ -173,7 +171,7 @@ TEST(ExtrudeCommands, ExtrudeWithoutFacesOrEdgesIsRefused)
     MeshScene f;
     f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
     const SceneSnapshot before(*f.scene);
-    f.run(kExtrude);
+    f.run(ComID::Extrude);
     EXPECT_EQ(f.window.popups, std::vector<std::string>{"You must select edges or faces to perform an extrude"});
     EXPECT_TRUE(before.matches(*f.scene));
     EXPECT_EQ(f.steps(), 0);
@@ -192,11 +190,11 @@ TEST(ExtrudeCommands, ShellSwitchesToItsManipulatorOnlyWhenItStarts)
         f.select({&f.a});
         f.tools.transformSet->amount = 0.0f;
 
-        f.run(kShell);
+        f.run(ComID::Shell);
         if (starts) {
             EXPECT_TRUE(f.onlyActive(&shell));
             EXPECT_FLOAT_EQ(f.tools.transformSet->amount, 0.2f);
-            f.run(kShell, CommandPhase::HoldRelease);
+            f.run(ComID::Shell, CommandPhase::HoldRelease);
             EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
         } else {
             EXPECT_TRUE(f.onlyActive(f.tools.moveManipulator));
@@ -213,7 +211,7 @@ TEST(ExtrudeCommands, BevelAndShellMoveByTheirDefaultAmounts)
     {
         MeshScene f;
         f.select({&f.a});
-        f.run(kBevel);
+        f.run(ComID::Bevel);
         EXPECT_TRUE(f.onlyActive(f.tools.bevelManipulator));
         EXPECT_EQ(f.a.faces.count, 26);
         ASSERT_EQ(f.a.vertices.count, 24);
@@ -230,7 +228,7 @@ TEST(ExtrudeCommands, BevelAndShellMoveByTheirDefaultAmounts)
     {
         MeshScene f;
         f.select({&f.a});
-        f.run(kShell);
+        f.run(ComID::Shell);
         EXPECT_TRUE(f.onlyActive(f.tools.shellManipulator));
         ASSERT_EQ(f.a.vertices.count, 16);
         int outer = 0;
@@ -250,7 +248,7 @@ TEST(ExtrudeCommands, BevelAndShellMoveByTheirDefaultAmounts)
         Edge* open = f.m.edges[0] == inner ? f.m.edges[1] : f.m.edges[0];
         f.selectIn(SelectionMode::Edge, {inner, open});
         f.window.popups.clear();
-        f.run(kBevel);
+        f.run(ComID::Bevel);
         EXPECT_EQ(std::count(f.window.popups.begin(), f.window.popups.end(),
                              "One or more edges doesn't have two adjacent faces to perform the bevel operation."),
                   1);
@@ -260,7 +258,7 @@ TEST(ExtrudeCommands, BevelAndShellMoveByTheirDefaultAmounts)
         MeshScene f;
         f.scene->objectManager->removeShapes(arrayOf<Shape*>({&f.a, &f.b, &f.c}), false);
         const Array<Tool*> before = f.tools.activeTools;
-        f.run(kBevel);
+        f.run(ComID::Bevel);
         ASSERT_FALSE(f.window.popups.empty());
         EXPECT_EQ(f.window.popups.back(), "You must select vertices, edges, faces, or objects to bevel");
         EXPECT_EQ(f.tools.activeTools.count, before.count);
@@ -274,7 +272,7 @@ TEST(ExtrudeCommands, SplitLoopCutsARingOrHandsAnEdgeLoopToBevel)
     {
         MeshScene f([](Shape& s) { buildTube(s, 8, 1); });
         f.selectIn(SelectionMode::Edge, {innerEdges(f.m)[0]});
-        f.run(kSplitLoop);
+        f.run(ComID::SplitLoop);
         EXPECT_EQ(f.m.faces.count, 16);
         const Array<Edge*>& selected = f.scene->selectionManager->edgeList;
         EXPECT_EQ(selected.count, 8);
@@ -294,7 +292,7 @@ TEST(ExtrudeCommands, SplitLoopCutsARingOrHandsAnEdgeLoopToBevel)
         ASSERT_EQ(loop.count, 8);
         f.selectIn(SelectionMode::Edge, {loop[0], loop[1], loop[2]});
         const SceneSnapshot before(*f.scene);
-        f.run(kSplitLoop);
+        f.run(ComID::SplitLoop);
         EXPECT_TRUE(f.onlyActive(&bevel));
         EXPECT_TRUE(before.matches(*f.scene));
         EXPECT_EQ(f.steps(), 0);
@@ -303,7 +301,7 @@ TEST(ExtrudeCommands, SplitLoopCutsARingOrHandsAnEdgeLoopToBevel)
     {
         MeshScene f([](Shape& s) { buildGrid(s, 3, 1); });
         f.selectIn(SelectionMode::Face, {f.m.faces[0], f.m.faces[1]});
-        f.run(kSplitLoop);
+        f.run(ComID::SplitLoop);
         EXPECT_EQ(f.m.faces.count, 5);
         EXPECT_EQ(f.scene->selectionManager->mode, SelectionMode::Edge);
         EXPECT_EQ(f.scene->selectionManager->edgeList.count, 2);
@@ -313,7 +311,7 @@ TEST(ExtrudeCommands, SplitLoopCutsARingOrHandsAnEdgeLoopToBevel)
     {
         MeshScene f;
         f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
-        f.run(kSplitLoop);
+        f.run(ComID::SplitLoop);
         ASSERT_FALSE(f.window.popups.empty());
         EXPECT_EQ(f.window.popups[0], "You must select multiple edges or faces to use the split loop command");
         EXPECT_EQ(f.steps(), 0);
@@ -328,7 +326,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         Face* face = f.a.faces[0];
         f.selectIn(SelectionMode::Vertex, {face->corners[0].vertex, face->corners[2].vertex});
         const int32_t selectionSteps = f.commands.selectionUndoStack.undoList.count;
-        f.run(kCut);
+        f.run(ComID::Cut);
         EXPECT_EQ(f.a.faces.count, 7);
         EXPECT_EQ(f.commands.selectionUndoStack.undoList.count, selectionSteps + 1);
         EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "geometry"}));
@@ -341,7 +339,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         Face* face = f.a.faces[0];
         f.selectIn(SelectionMode::Edge, {face->corners[0].edge, face->corners[2].edge});
         testing::internal::CaptureStdout();
-        f.run(kCut);
+        f.run(ComID::Cut);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(f.a.vertices.count, 12);
         EXPECT_EQ(f.a.faces.count, 8);
@@ -356,7 +354,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         selection.setSelectionMode(SelectionMode::Edge);
         selection.hoverEdge = f.b.edges[0];
         selection.hoverShape = &f.b;
-        f.run(kCut);
+        f.run(ComID::Cut);
         EXPECT_EQ(f.b.vertices.count, 9);
         EXPECT_EQ(f.a.vertices.count, 8);
         EXPECT_EQ(newestStep(f.commands), (Kinds{"geometry"}));
@@ -366,7 +364,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
         MeshScene f;
         Face* first = f.a.faces[0];
         f.selectIn(SelectionMode::Face, {first, neighbour(first)});
-        f.run(kCut);
+        f.run(ComID::Cut);
         EXPECT_GT(f.a.faces.count, 6);
         EXPECT_EQ(f.scene->selectionManager->mode, SelectionMode::Face);
         EXPECT_EQ(f.scene->selectionManager->edgeList.count, 0);
@@ -376,7 +374,7 @@ TEST(ExtrudeCommands, CutSplitsBetweenVerticesAcrossEdgesOrStartsTheSplitTool)
     {
         MeshScene f;
         f.select({&f.a});
-        f.run(kCut);
+        f.run(ComID::Cut);
         EXPECT_TRUE(f.onlyActive(f.tools.splitTool));
         // the tool's own start record, nothing cut
         EXPECT_EQ(f.steps(), 1);
@@ -394,27 +392,38 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
     };
     const auto edgeOfFace = [](MeshScene& f, int corner) { return f.a.faces[0]->corners[corner].edge; };
     const Row rows[] = {
-        {"extrude faces", kExtrude,
-         [](MeshScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])}); }},
-        {"extrude edges", kExtrude,
-         [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)}); }},
-        {"split loop", kSplitLoop, [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0)}); }},
-        {"cut vertices", kCut,
-         [](MeshScene& f) {
-             f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[2].vertex});
-         }},
-        {"cut edges", kCut,
-         [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)}); }},
-        {"cut hovered edge", kCut,
-         [&](MeshScene& f) {
-             f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
-             f.scene->selectionManager->hoverEdge = edgeOfFace(f, 1);
-             f.scene->selectionManager->hoverShape = &f.a;
-         }},
-        {"cut faces", kCut,
-         [](MeshScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])}); }},
-        {"bevel", kBevel, [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 1)}); }},
-        {"shell", kShell, [](MeshScene& f) { f.select({&f.a}); }},
+        {"extrude faces", ComID::Extrude,
+            [](MeshScene& f) {
+                f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])});
+            }},
+        {"extrude edges", ComID::Extrude,
+            [&](MeshScene& f) {
+                f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)});
+            }},
+        {"split loop", ComID::SplitLoop, [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0)}); }},
+        {"cut vertices", ComID::Cut,
+            [](MeshScene& f) {
+                f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[2].vertex});
+            }},
+        {"cut edges", ComID::Cut,
+            [&](MeshScene& f) {
+                f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)});
+            }},
+        {"cut hovered edge", ComID::Cut,
+            [&](MeshScene& f) {
+                f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
+                f.scene->selectionManager->hoverEdge = edgeOfFace(f, 1);
+                f.scene->selectionManager->hoverShape = &f.a;
+            }},
+        {"cut faces", ComID::Cut,
+            [](MeshScene& f) {
+                f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])});
+            }},
+        {"bevel", ComID::Bevel,
+            [&](MeshScene& f) {
+                f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 1)});
+            }},
+        {"shell", ComID::Shell, [](MeshScene& f) { f.select({&f.a}); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -433,10 +442,10 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
         const int32_t steps = f.steps();
         ASSERT_GE(steps, 1);
         for (int32_t i = 0; i < steps; ++i)
-            f.run(kUndo);
+            f.run(ComID::Undo);
         EXPECT_TRUE(before.matches(*f.scene));
         for (int32_t i = 0; i < steps; ++i)
-            f.run(kRedo);
+            f.run(ComID::Redo);
         EXPECT_TRUE(after.matches(*f.scene));
         EXPECT_EQ(f.a.subdivision.levelCount(), levels);
     }
@@ -450,7 +459,7 @@ TEST(ExtrudeCommands, OptionsShowInTheToolDialogOnlyWhileItIsOpen)
     windows.toolProperties = &dialog;
     f.scene->applicationManager->registerWindows(&windows);
     const auto runAll = [&] {
-        for (const int comID : {kExtrude, 39, kShell}) {
+        for (const int comID : {ComID::Extrude, 39, ComID::Shell}) {
             f.run(comID);
             f.tools.endTools();
         }

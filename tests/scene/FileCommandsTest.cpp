@@ -10,6 +10,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneSelectionManager.h"
 #include "tests/support/scene/SceneFileFixture.h"
@@ -27,8 +28,8 @@ protected:
     void touch(const std::string& name) { std::ofstream(path(name)) << "ZARNTEST 0\n"; }
     void incrementalOptions(int padding, int maxIndex)
     {
-        app->prefGroup(273)->findItem("Number Padding")->setIntValue(padding);
-        app->prefGroup(273)->findItem("Max Index (0 to disable)")->setIntValue(maxIndex);
+        app->prefGroup(ComID::SaveIncrementalOptions)->findItem("Number Padding")->setIntValue(padding);
+        app->prefGroup(ComID::SaveIncrementalOptions)->findItem("Max Index (0 to disable)")->setIntValue(maxIndex);
     }
     std::string lastStatus() const { return window.statusTexts.empty() ? "" : window.statusTexts.back(); }
 };
@@ -63,7 +64,7 @@ TEST_F(FileCommandsTest, SaveIncrementalNamesTheNextFreeNumber)
         app->setCurrentFile(String(path(c.current).c_str()));
         addCube();
         undo->changeCount = 1;
-        run(272);
+        run(ComID::SaveIncremental);
         EXPECT_EQ(std::string(app->currentPath.text()), path(c.expected)) << c.current;
         EXPECT_TRUE(std::filesystem::exists(path(c.expected))) << c.current;
         EXPECT_EQ(undo->changeCount, 0) << c.current;
@@ -81,7 +82,7 @@ TEST_F(FileCommandsTest, SaveIncrementalStopsWhenEveryNumberIsTaken)
         touch(name);
     incrementalOptions(1, 3);
     app->setCurrentFile(String(path("model2.zrb").c_str()));
-    run(272);
+    run(ComID::SaveIncremental);
     EXPECT_EQ(lastPopup(), "No free incremental file name is left: every number up to the Max Index is taken");
     EXPECT_EQ(formats.writes, 0);
     EXPECT_EQ(std::string(app->currentPath.text()), path("model2.zrb"));
@@ -89,13 +90,13 @@ TEST_F(FileCommandsTest, SaveIncrementalStopsWhenEveryNumberIsTaken)
 
 TEST_F(FileCommandsTest, SaveIncrementalWithoutAFileOrAWriterAsksForAName)
 {
-    run(272); // never saved: Save Scene As
+    run(ComID::SaveIncremental); // never saved: Save Scene As
     EXPECT_EQ(window.fileDialogTitles, std::vector<std::string>{"Save Scene"});
 
     // no writer for the extension: the dialog proposes the incremental name
     window.fileDialogTitles.clear();
     app->setCurrentFile(String(path("a1b2.zra").c_str()));
-    run(272);
+    run(ComID::SaveIncremental);
     EXPECT_EQ(window.fileDialogTitles, std::vector<std::string>{"Save Scene"});
     ASSERT_FALSE(window.saveStarts.empty());
     EXPECT_NE(window.saveStarts.back().find("a1b003.zra"), std::string::npos);
@@ -107,7 +108,7 @@ TEST_F(FileCommandsTest, LoadIntoSceneSelectsOnlyTheNewShapes)
     Shape* old = addCube();
     std::ofstream(path("two.zrb")) << "ZARNTEST 2\n";
     window.openFileAnswer = path("two.zrb");
-    run(99);
+    run(ComID::LoadIntoScene);
     EXPECT_EQ(scene->objectManager->modelShapes.count, 3);
     SceneSelectionManager& selection = *scene->selectionManager;
     ASSERT_EQ(selection.shapeList.count, 2);
@@ -119,26 +120,26 @@ TEST_F(FileCommandsTest, LoadIntoSceneSelectsOnlyTheNewShapes)
     // a file without shapes leaves nothing selected
     std::ofstream(path("none.zrb")) << "ZARNTEST 0\n";
     window.openFileAnswer = path("none.zrb");
-    run(99);
+    run(ComID::LoadIntoScene);
     EXPECT_EQ(selection.shapeList.count, 0);
     EXPECT_EQ(scene->objectManager->modelShapes.count, 3);
 }
 
 TEST_F(FileCommandsTest, RefusalsAndTexts)
 {
-    run(101); // nothing selected
+    run(ComID::SaveSelectedObjects); // nothing selected
     ASSERT_FALSE(window.messages.empty());
     EXPECT_EQ(window.messages.back(), "At least one object must be selected to save selection.");
     EXPECT_EQ(formats.writes, 0);
 
-    run(122); // no autosave
+    run(ComID::RevertToAutosaved); // no autosave
     EXPECT_EQ(lastStatus(), "No autosaves found - check the Autosaves folder in your install directory");
 
     // an export without a writer for the chosen type changes nothing
     addCube();
     undo->changeCount = 1;
     window.saveFileAnswer = path("out.xyz");
-    run(303);
+    run(ComID::ExportScene);
     EXPECT_FALSE(lastPopup().empty());
     EXPECT_FALSE(std::filesystem::exists(path("out.xyz")));
     EXPECT_NE(undo->changeCount, 0);
@@ -150,13 +151,13 @@ TEST_F(FileCommandsTest, NewSceneAsksAboutUnsavedChanges)
     addCube();
     undo->changeCount = 1;
     window.messageAnswers = {2}; // cancel
-    run(95);
+    run(ComID::NewScene);
     EXPECT_EQ(window.messages.back(), "Save current file?");
     EXPECT_EQ(scene->objectManager->allShapes.count, 1);
 
     window.messageAnswers = {0}; // drop the changes
     app->setCurrentFile(String(path("old.zrb").c_str()));
-    run(95);
+    run(ComID::NewScene);
     EXPECT_EQ(scene->objectManager->allShapes.count, 0);
     EXPECT_TRUE(app->currentPath.isEmpty());
 }
@@ -166,7 +167,7 @@ TEST_F(FileCommandsTest, RevertOpensTheNewestAutosaveUntitled)
     std::filesystem::create_directories(path("Autosaves"));
     std::ofstream(path("Autosaves/save0.zrb")) << "ZARNTEST 2\n";
     app->setCurrentFile(String(path("scene.zrb").c_str()));
-    run(122);
+    run(ComID::RevertToAutosaved);
     EXPECT_EQ(scene->objectManager->modelShapes.count, 2);
     EXPECT_TRUE(app->currentPath.isEmpty());
     EXPECT_EQ(lastStatus(), "More autosaves can be found in the Autosaves folder in your install directory");

@@ -1,3 +1,4 @@
+#include "scene/ComID.h"
 #include "scene/InputBindings.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(InputBindings, AssignmentScript)
 
 TEST(InputBindings, ReadingKeepsTheFirstOfDuplicatesAndSkipsBadItems)
 {
-    PrefGroup group(String("Keyboard Settings"), keyboardSettingsComID);
+    PrefGroup group(String("Keyboard Settings"), ComID::KeyboardSettings);
     auto text = [&](const char* name, const char* value, int kind = PrefType::Text) {
         group.addItem(new PrefItem(String(value), String(name), int32_t(kind)));
     };
@@ -157,7 +158,7 @@ TEST(InputBindings, ShortcutsRoundTripThroughTheFile)
     for (KeyShortcut s : {KeyShortcut{65, 1, 5}, KeyShortcut{16777216, 7, 9001}, KeyShortcut{90, 0, 312}})
         out.shortcuts.append(s);
     PrefTable table;
-    PrefGroup* keys = table.add("Keyboard Settings", keyboardSettingsComID);
+    PrefGroup* keys = table.add("Keyboard Settings", ComID::KeyboardSettings);
     keys->createItemsOnRead = true;
     keys->addItem(new PrefItem(String("old"), String("Old"), int32_t(PrefType::Text)));
     out.writeShortcuts(*keys);
@@ -167,10 +168,10 @@ TEST(InputBindings, ShortcutsRoundTripThroughTheFile)
     ASSERT_TRUE(writePreferenceFile(table.groups, String((root / "keys.zrp").c_str())));
 
     PrefTable again;
-    again.add("Keyboard Settings", keyboardSettingsComID)->createItemsOnRead = true;
+    again.add("Keyboard Settings", ComID::KeyboardSettings)->createItemsOnRead = true;
     ASSERT_TRUE(readPreferenceFile(String((root / "keys.zrp").c_str()), Array<PrefGroup*>(), again));
     InputBindings in;
-    in.readShortcuts(*again.find(keyboardSettingsComID));
+    in.readShortcuts(*again.find(ComID::KeyboardSettings));
     EXPECT_EQ(listOf(in), listOf(out));
 }
 
@@ -179,8 +180,8 @@ TEST(InputBindings, MouseFileSetsOnlyTheEntriesItNames)
     ScratchFolder root;
     InputBindings b;
     b.clearMouseCommands();
-    b.mouseCommand[0] = 9011;
-    b.mouseCommand[28] = 9013;
+    b.mouseCommand[0] = ComID::PanView;
+    b.mouseCommand[28] = ComID::RotateView;
     PrefTable table;
     PrefGroup* mouse = table.add("Mouse Settings", 217);
     mouse->addItem(new PrefItem(&b.mouseCommand[0], String("LMB")));

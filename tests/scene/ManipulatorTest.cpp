@@ -16,6 +16,7 @@
 #include "core/TextureFont.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/ReferenceManipulator.h"
@@ -404,7 +405,7 @@ TEST(ManipulatorEvents, ConstraintCommandDragsWithoutAButtonAlsoUnderNone)
         NEEDS_GL(f);
         f.tools.setManipulatorKind(kind);
         const Point3D start = *f.topCorner(0);
-        f.run(206);
+        f.run(ComID::ConstrainToXAxis);
         f.tools.mouseHover(440, 300);
         f.tools.mouseHover(480, 330);
         f.tools.mouseRelease(480, 330);

@@ -26,9 +26,6 @@ using namespace zarn::test;
 
 namespace {
 
-constexpr int normalMap = 58;
-constexpr int displacementMap = 270;
-
 // Keeps the image of the last save; answers with result.
 class RecordingSaver : public ImageLoaderSaver
 {
@@ -135,12 +132,12 @@ TEST(MapCommands, RefusalsWriteNothing)
         const char* nothing;
         const char* noUVs;
     } cases[] = {
-        {normalMap, "At least one object must be selected to generate a normal map",
-         "None of the selected shapes have UV mapping to generate the normal map.  First use Create UV Proxy from "
-         "the Materials menu."},
-        {displacementMap, "At least one object must be selected to generate a displacement map",
-         "None of the selected shapes have UV mapping to generate the displacement map.  First use Create UV Proxy "
-         "from the Materials menu."},
+        {ComID::GenerateNormalMap, "At least one object must be selected to generate a normal map",
+            "None of the selected shapes have UV mapping to generate the normal map.  First use Create UV Proxy from "
+            "the Materials menu."},
+        {ComID::GenerateDisplacementMap, "At least one object must be selected to generate a displacement map",
+            "None of the selected shapes have UV mapping to generate the displacement map.  First use Create UV Proxy "
+            "from the Materials menu."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.comID);
@@ -171,14 +168,14 @@ TEST(MapCommands, DisplacementOfTheLastSelectedShape)
     s.giveProxy(detail);
     s.commands.modelUndoStack.changeCount = 3;
 
-    s.run(displacementMap); // cancelled
+    s.run(ComID::GenerateDisplacementMap); // cancelled
     EXPECT_EQ(s.window.fileDialogTitles, std::vector<std::string>{"Save Displacement Map As"});
     EXPECT_TRUE(reporter.reports.empty());
     EXPECT_EQ(saver.saves, 0);
 
     s.window.saveFileAnswer = "/tmp/displacement.png";
     s.selectInOrder({detail, target});
-    s.run(displacementMap);
+    s.run(ComID::GenerateDisplacementMap);
     ASSERT_EQ(saver.saves, 1);
     EXPECT_EQ(saver.path, "/tmp/displacement.png");
     EXPECT_EQ(saver.width, 8);
@@ -189,7 +186,7 @@ TEST(MapCommands, DisplacementOfTheLastSelectedShape)
     // the other way round the wide plane is the target, the square below it
     s.scene->selectionManager->clearSelection();
     s.selectInOrder({target, detail});
-    s.run(displacementMap);
+    s.run(ComID::GenerateDisplacementMap);
     EXPECT_EQ(saver.rgb(4, 2), (std::vector<int>{64, 64, 64}));
 
     EXPECT_EQ(s.commands.modelUndoStack.undoList.count, 0);
@@ -197,11 +194,11 @@ TEST(MapCommands, DisplacementOfTheLastSelectedShape)
     EXPECT_TRUE(s.window.popups.empty());
 
     saver.result = false;
-    s.run(displacementMap);
+    s.run(ComID::GenerateDisplacementMap);
     EXPECT_EQ(s.window.popups,
               std::vector<std::string>{"The displacement map could not be saved to /tmp/displacement.png"});
     s.window.saveFileAnswer = "/tmp/normal.png";
-    s.run(normalMap);
+    s.run(ComID::GenerateNormalMap);
     EXPECT_EQ(s.window.popups.back(), "The normal map could not be saved to /tmp/normal.png");
 }
 
@@ -232,7 +229,7 @@ TEST(MapCommands, NormalMapChannelsAndSpace)
         normalMapOptions.invertGreen = c.invertGreen;
         s.window.saveFileAnswer = "/tmp/normal.png";
         s.selectInOrder({detail, target});
-        s.run(normalMap);
+        s.run(ComID::GenerateNormalMap);
         EXPECT_EQ(s.window.fileDialogTitles, std::vector<std::string>{"Save Normal Map As"});
         ASSERT_EQ(saver.saves, 1);
         EXPECT_EQ(saver.rgb(4, 2), c.expected);

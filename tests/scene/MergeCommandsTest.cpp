@@ -16,6 +16,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneCommandManager.h"
@@ -31,10 +32,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int kCombine = 70, kMerge = 73, kBreak = 223, kSubtract = 59, kUnion = 60, kIntersect = 61,
-              kBridge = 231;
-constexpr int kUndo = 68, kRedo = 69, kRepeat = 181;
 
 const uint16_t kIgnored = ElementFlags::Changed | ElementFlags::Selected;
 
@@ -142,7 +139,7 @@ struct MergeScene : CommandScene {
     // in UV space with an empty history; the proxy, or null.
     Shape* cubeInUVSpace(Shape*& cube)
     {
-        run(108);
+        run(ComID::Cube);
         cube = objects.allShapes[objects.allShapes.count - 1];
         commands.syncUVProxies(true);
         undo.clear();
@@ -162,9 +159,9 @@ std::vector<Geometry*> asElements(const std::vector<Edge*>& edges) { return {edg
 // Undo gives the scene before, Redo the scene after, both exactly.
 void expectUndoRedo(MergeScene& f, const SceneSnapshot& before, const SceneSnapshot& after)
 {
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
-    f.run(kRedo);
+    f.run(ComID::Redo);
     EXPECT_TRUE(after.matches(*f.scene));
 }
 
@@ -177,7 +174,7 @@ TEST(MergeCommands, CombineObjectsJoinsTheSelectedShapesIntoTheFirstInOneStep)
     const SceneSnapshot before(*f.scene, kIgnored);
     const std::vector<Vertex*> corners(f.c.vertices.data, f.c.vertices.data + f.c.vertices.count);
 
-    f.run(kCombine);
+    f.run(ComID::CombineObjects);
     EXPECT_EQ(f.steps(), 1);
     EXPECT_TRUE(f.inScene(&f.a));
     EXPECT_FALSE(f.inScene(&f.b));
@@ -218,10 +215,10 @@ TEST(MergeCommands, CombineUndoesTheFlagsItsLevelsGaveTheElements)
         f.selectShapes({&f.a, &holder});
         const MeshSnapshot chain(holder, kIgnored);
         const MeshSnapshot cube(f.a, kIgnored);
-        f.run(kCombine);
+        f.run(ComID::CombineObjects);
         ASSERT_EQ(f.steps(), 1);
         EXPECT_TRUE(ends[0]->flags & ElementFlags::Border) << "flagged by the combined levels";
-        f.run(kUndo);
+        f.run(ComID::Undo);
         EXPECT_TRUE(chain.matches(holder));
         EXPECT_TRUE(cube.matches(f.a));
     }
@@ -233,7 +230,7 @@ TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
         SCOPED_TRACE("object mode");
         MergeScene f;
         f.selectShapes({&f.a, &f.b});
-        f.run(kMerge);
+        f.run(ComID::Merge);
         EXPECT_FALSE(f.inScene(&f.b));
         EXPECT_EQ(f.a.faces.count, 12);
         EXPECT_EQ(f.steps(), 1);
@@ -246,7 +243,7 @@ TEST(MergeCommands, MergeCombinesObjectsOrCollapsesFacesOfTwoShapesToVertices)
         Face* top = faceToward(f.a, kUp);
         f.selectIn({&f.a, &f.b}, SelectionMode::Face, {top, faceToward(f.b, kUp)});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kMerge);
+        f.run(ComID::Merge);
         EXPECT_FALSE(f.inScene(&f.b));
         // each cube's top collapses to one vertex: four triangles round it
         EXPECT_EQ(f.a.faces.count, 10);
@@ -278,7 +275,7 @@ TEST(MergeCommands, MergeWeldsVerticesWithinTheToleranceOrStartsTheMergeTool)
         // three listed (two always weld): p, q and a corner 1 away
         f.selectIn({&f.m}, SelectionMode::Vertex, {f.m.vertices[0], f.m.vertices[1], f.m.vertices[3]});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kMerge);
+        f.run(ComID::Merge);
         EXPECT_EQ(editOptions.mergeVertexTolerance, 0.01f);
         EXPECT_EQ(f.m.vertices.count, row.vertices);
         EXPECT_EQ(f.steps(), 1);
@@ -288,7 +285,7 @@ TEST(MergeCommands, MergeWeldsVerticesWithinTheToleranceOrStartsTheMergeTool)
 
     MergeScene f;
     f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0]});
-    f.run(kMerge);
+    f.run(ComID::Merge);
     SceneToolManager& tools = *f.scene->toolManager;
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.mergeTool);
@@ -300,14 +297,14 @@ TEST(MergeCommands, BreakInObjectModeMakesAShapeOfEachPieceButOne)
     move(f.b, 4.0f);
     move(f.c, 8.0f);
     f.selectShapes({&f.a, &f.b, &f.c});
-    f.run(kCombine);
+    f.run(ComID::CombineObjects);
     f.undo.clear();
     ASSERT_EQ(f.a.faces.count, 18);
     const int32_t shapes = f.objects.allShapes.count;
     const SceneSnapshot before(*f.scene, kIgnored);
 
     f.selectShapes({&f.a});
-    f.run(kBreak);
+    f.run(ComID::Break);
     EXPECT_EQ(f.steps(), 1);
     ASSERT_EQ(f.objects.allShapes.count, shapes + 2);
     EXPECT_EQ(f.a.faces.count, 6);
@@ -364,14 +361,14 @@ TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
         displaceAtLevel2(f.a, 7);
         f.selectIn({&f.a}, row.mode, {row.element(f.a)});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBreak);
+        f.run(ComID::Break);
         EXPECT_EQ(f.steps(), 1);
         row.check(f);
         EXPECT_TRUE(f.a.hasDisplacements());
         const SceneSnapshot after(*f.scene, kIgnored);
-        f.run(kUndo);
+        f.run(ComID::Undo);
         EXPECT_TRUE(before.matches(*f.scene));
-        f.run(kRedo);
+        f.run(ComID::Redo);
         EXPECT_TRUE(after.matches(*f.scene));
         EXPECT_TRUE(f.a.hasDisplacements());
     }
@@ -379,7 +376,7 @@ TEST(MergeCommands, BreakSeparatesFacesEdgesAndVerticesOfASculptedShape)
 
 TEST(MergeCommands, BooleansMakeTheSelectedResultAndDeleteOrKeepTheSources)
 {
-    for (const int comID : {kSubtract, kUnion, kIntersect}) {
+    for (const int comID : {ComID::BooleanSubtract, ComID::BooleanCombine, ComID::BooleanIntersect}) {
         for (const bool deleteOriginals : {true, false}) {
             SCOPED_TRACE(std::to_string(comID) + (deleteOriginals ? " delete" : " keep"));
             MergeScene f;
@@ -403,10 +400,10 @@ TEST(MergeCommands, BooleansMakeTheSelectedResultAndDeleteOrKeepTheSources)
             EXPECT_EQ(f.objects.allShapes.count, shapes + 1 - (deleteOriginals ? 2 : 0));
 
             const SceneSnapshot after(*f.scene, kIgnored);
-            f.run(kUndo);
+            f.run(ComID::Undo);
             EXPECT_TRUE(before.matches(*f.scene));
             EXPECT_FALSE(f.inScene(result));
-            f.run(kRedo);
+            f.run(ComID::Redo);
             EXPECT_TRUE(after.matches(*f.scene));
         }
     }
@@ -427,7 +424,7 @@ TEST(MergeCommands, BooleanOfAMeshWithAThreeFaceEdgeLeavesTheSceneAndOneEmptySte
     f.selectShapes({&f.a, &f.m});
     const SceneSnapshot before(*f.scene, kIgnored);
 
-    f.run(kSubtract);
+    f.run(ComID::BooleanSubtract);
     EXPECT_EQ(f.lastPopup(), "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)");
     EXPECT_TRUE(before.matches(*f.scene));
     ASSERT_EQ(f.steps(), 1);
@@ -443,10 +440,10 @@ TEST(MergeCommands, BooleanOptionsShowInTheToolDialogWhileItIsOpen)
     EditorWindowSet windows;
     windows.toolProperties = &dialog;
     f.scene->applicationManager->registerWindows(&windows);
-    f.run(kSubtract);
+    f.run(ComID::BooleanSubtract);
     EXPECT_TRUE(dialog.groups.empty());
     dialog.open();
-    for (const int comID : {kSubtract, kUnion, kIntersect})
+    for (const int comID : {ComID::BooleanSubtract, ComID::BooleanCombine, ComID::BooleanIntersect})
         f.run(comID);
     EXPECT_EQ(dialog.groups, (std::vector<int>{138, 138, 138}));
     f.scene->applicationManager->editorWindows = nullptr;
@@ -470,7 +467,7 @@ TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
         twoSquares(f);
         f.selectIn({&f.m}, SelectionMode::Edge, asElements(borderEdges(f.m)));
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_EQ(f.m.faces.count, 6);
         EXPECT_TRUE(borderEdges(f.m).empty()) << "a closed box";
         EXPECT_EQ(f.steps(), 1);
@@ -489,7 +486,7 @@ TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
             edges.push_back(e);
         f.selectIn({&f.a, &f.b}, SelectionMode::Edge, asElements(edges));
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_FALSE(f.inScene(&f.b));
         EXPECT_EQ(f.a.faces.count, 14);
         EXPECT_TRUE(borderEdges(f.a).empty());
@@ -505,7 +502,7 @@ TEST(MergeCommands, BridgeJoinsBorderLoopsChainsOnTwoShapesAndTwoFaces)
         Face* second = f.m.faces[1];
         f.selectIn({&f.m}, SelectionMode::Face, {first, second});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_EQ(f.m.faces.indexOf(first), -1);
         EXPECT_EQ(f.m.faces.indexOf(second), -1);
         EXPECT_EQ(f.m.faces.count, 4) << "a tube between the two borders";
@@ -526,7 +523,7 @@ TEST(MergeCommands, BridgeInObjectModePairsTheFacingFacesOfConsecutiveShapes)
         Face* facingA = faceToward(f.b, kLeft);
         f.selectShapes({&f.a, &f.b});
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_FALSE(f.inScene(&f.b));
         EXPECT_EQ(f.a.faces.count, 14);
         EXPECT_EQ(f.a.faces.indexOf(facingB), -1);
@@ -569,7 +566,7 @@ TEST(MergeCommands, BridgeInObjectModePairsTheFacingFacesOfConsecutiveShapes)
         const Array<Shape*> order = f.selectedShapes();
         ASSERT_EQ(order.count, 3);
         const SceneSnapshot before(*f.scene, kIgnored);
-        f.run(kBridge);
+        f.run(ComID::Bridge);
         EXPECT_EQ(f.objects.allShapes.indexOf(order[1]), -1);
         EXPECT_EQ(f.objects.allShapes.indexOf(order[2]), -1);
         EXPECT_EQ(order[0]->faces.count, row.faces + 6) << "combined, nothing bridged";
@@ -591,41 +588,47 @@ TEST(MergeCommands, RefusalsAndRepeat)
         bool flags; // redraw and update asked
     };
     const std::vector<Row> rows = {
-        {"combine one shape", kCombine, [](MergeScene& f) { f.selectShapes({&f.a}); },
-         "You must select faces, edges, or multiple shapes or vertices to merge", false},
-        {"merge in UV space", kMerge,
-         [](MergeScene& f) {
-             f.objects.setSpace(1);
-             f.selection.setSelectionMode(SelectionMode::Vertex);
-         },
-         "You must select at least two UV vertices to merge UV coordinates.", false},
-        {"break nothing", kBreak, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {}); },
-         "You must select vertices, edges, faces, or objects to use the break command", false},
-        {"boolean of three", kSubtract, [](MergeScene& f) { f.selectShapes({&f.a, &f.b, &f.c}); },
-         "You must select exactly two shapes in order to perform a boolean operation", false},
-        {"intersect of one", kIntersect, [](MergeScene& f) { f.selectShapes({&f.a}); },
-         "You must select exactly two shapes in order to perform a boolean operation", false},
-        {"bridge one edge", kBridge, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
-         "You must select two or more edges to bridge edges", false},
-        {"bridge three faces", kBridge,
-         [](MergeScene& f) {
-             f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
-         },
-         "You must select exactly two faces to bridge faces", false},
-        {"bridge no object", kBridge, [](MergeScene& f) { f.selectShapes({}); },
-         "You must select multiple edges, faces, or objects to use the bridge command", false},
-        {"bridge in vertex mode", kBridge,
-         [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]}); },
-         "You must select multiple edges, faces, or objects to use the bridge command", false},
-        {"bridge one object", kBridge, [](MergeScene& f) { f.selectShapes({&f.a}); },
-         "You must select two or more objects to bridge shapes", true},
-        {"bridge one shape with faces", kBridge,
-         [](MergeScene& f) {
-             f.m.addVertex(0, 0, 0);
-             f.addM();
-             f.selectShapes({&f.a, &f.m});
-         },
-         "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
+        {"combine one shape", ComID::CombineObjects, [](MergeScene& f) { f.selectShapes({&f.a}); },
+            "You must select faces, edges, or multiple shapes or vertices to merge", false},
+        {"merge in UV space", ComID::Merge,
+            [](MergeScene& f) {
+                f.objects.setSpace(1);
+                f.selection.setSelectionMode(SelectionMode::Vertex);
+            },
+            "You must select at least two UV vertices to merge UV coordinates.", false},
+        {"break nothing", ComID::Break, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {}); },
+            "You must select vertices, edges, faces, or objects to use the break command", false},
+        {"boolean of three", ComID::BooleanSubtract,
+            [](MergeScene& f) {
+                f.selectShapes({&f.a, &f.b, &f.c});
+            },
+            "You must select exactly two shapes in order to perform a boolean operation", false},
+        {"intersect of one", ComID::BooleanIntersect, [](MergeScene& f) { f.selectShapes({&f.a}); },
+            "You must select exactly two shapes in order to perform a boolean operation", false},
+        {"bridge one edge", ComID::Bridge,
+            [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
+            "You must select two or more edges to bridge edges", false},
+        {"bridge three faces", ComID::Bridge,
+            [](MergeScene& f) {
+                f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
+            },
+            "You must select exactly two faces to bridge faces", false},
+        {"bridge no object", ComID::Bridge, [](MergeScene& f) { f.selectShapes({}); },
+            "You must select multiple edges, faces, or objects to use the bridge command", false},
+        {"bridge in vertex mode", ComID::Bridge,
+            [](MergeScene& f) {
+                f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
+            },
+            "You must select multiple edges, faces, or objects to use the bridge command", false},
+        {"bridge one object", ComID::Bridge, [](MergeScene& f) { f.selectShapes({&f.a}); },
+            "You must select two or more objects to bridge shapes", true},
+        {"bridge one shape with faces", ComID::Bridge,
+            [](MergeScene& f) {
+                f.m.addVertex(0, 0, 0);
+                f.addM();
+                f.selectShapes({&f.a, &f.m});
+            },
+            "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -641,7 +644,7 @@ TEST(MergeCommands, RefusalsAndRepeat)
         EXPECT_EQ(f.commands.needsUpdateFlag, row.flags);
         EXPECT_EQ(f.steps(), 0);
         EXPECT_TRUE(before.matches(*f.scene));
-        f.run(kRepeat);
+        f.run(ComID::Repeat);
         EXPECT_EQ(f.window.popups.size(), 2u);
         EXPECT_EQ(f.lastPopup(), row.text);
     }
@@ -653,10 +656,10 @@ TEST(MergeCommands, RepeatRunsAJoiningCommandAgain)
     editOptions.booleanDeleteOriginals = false;
     move(f.b, 1.0f, 0.5f, 0.25f);
     f.selectShapes({&f.a, &f.b});
-    f.run(kUnion);
+    f.run(ComID::BooleanCombine);
     f.selectShapes({&f.a, &f.b});
     const int32_t shapes = f.objects.allShapes.count;
-    f.run(kRepeat);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.objects.allShapes.count, shapes + 1);
     EXPECT_EQ(f.steps(), 2);
 }
@@ -683,13 +686,13 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakWorkOnTheProxies)
     ASSERT_TRUE(inner);
     const int seamsBefore = seams();
     f.selectIn({proxy}, SelectionMode::Edge, {inner});
-    f.run(kBreak);
+    f.run(ComID::Break);
     EXPECT_EQ(seams(), seamsBefore + 1);
     EXPECT_EQ(f.steps(), 0);
 
     f.selectIn({proxy}, SelectionMode::Vertex, {proxy->vertices[0], proxy->vertices[1]});
     const int32_t vertices = proxy->vertices.count;
-    f.run(kMerge);
+    f.run(ComID::Merge);
     ASSERT_EQ(f.steps(), 1);
     auto* group = dynamic_cast<URcombinedCommands*>(f.undo.undoList[0]);
     ASSERT_TRUE(group);
@@ -765,7 +768,7 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
             break;
         }
         const bool merging = what == MergeApart || what == MergeOneFace;
-        f.run(merging ? kMerge : kBreak);
+        f.run(merging ? ComID::Merge : ComID::Break);
         ASSERT_EQ(f.steps(), merging ? 1 : 0);
         const Places after = places(*proxy);
         const int32_t vertices = proxy->vertices.count;
@@ -779,7 +782,7 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
         if (!merging)
             EXPECT_EQ(proxy->vertices.count, vertices);
         else {
-            f.run(kUndo);
+            f.run(ComID::Undo);
             f.commands.syncUVProxies(true);
             EXPECT_EQ(places(*proxy), original);
         }

@@ -24,10 +24,6 @@ using namespace zarn::test;
 
 namespace {
 
-constexpr int arrayComID = 2, instanceComID = 3, deInstantiateComID = 85, setAxisComID = 65, recenterComID = 232,
-              orientComID = 78;
-constexpr int undoComID = 68, redoComID = 69, repeatComID = 181;
-
 // The command scene with the cubes' normals.
 struct ObjectScene : CommandScene {
     ObjectScene()
@@ -105,7 +101,7 @@ TEST(ObjectCommands, ArrayPutsAnInstanceAtEveryVertexInOneUndoStep)
     f.select({&f.a, &f.b});
     const SceneSnapshot before(*f.scene);
 
-    f.run(arrayComID);
+    f.run(ComID::Array);
     const std::vector<ShapeInstance*> made = instancesIn(*f.scene);
     ASSERT_EQ(made.size(), 8u);
     for (size_t i = 0; i < made.size(); ++i) {
@@ -113,17 +109,17 @@ TEST(ObjectCommands, ArrayPutsAnInstanceAtEveryVertexInOneUndoStep)
         EXPECT_TRUE(near(at(made[i]->axisOrigin), at(*f.b.vertices[int32_t(i)])));
     }
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
-    f.run(redoComID);
+    f.run(ComID::Redo);
     EXPECT_EQ(instancesIn(*f.scene).size(), 8u);
-    f.run(undoComID);
+    f.run(ComID::Undo);
 
     // Repeat with the same two objects selected makes another eight
     selectOnly(f, {&f.a, &f.b});
-    f.run(arrayComID);
+    f.run(ComID::Array);
     selectOnly(f, {&f.a, &f.b});
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(instancesIn(*f.scene).size(), 16u);
 }
 
@@ -131,7 +127,7 @@ TEST(ObjectCommands, InstanceOfAnInstanceHasTheOrdinaryShapeAsMasterAndUndoes)
 {
     ObjectScene f;
     f.select({&f.a});
-    f.run(instanceComID);
+    f.run(ComID::Instance);
     std::vector<ShapeInstance*> made = instancesIn(*f.scene);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->master, &f.a);
@@ -139,15 +135,15 @@ TEST(ObjectCommands, InstanceOfAnInstanceHasTheOrdinaryShapeAsMasterAndUndoes)
 
     selectOnly(f, {made[0]});
     const SceneSnapshot before(*f.scene);
-    f.run(instanceComID);
+    f.run(ComID::Instance);
     made = instancesIn(*f.scene);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1]->master, &f.a);
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
 
     selectOnly(f, {&f.b});
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     made = instancesIn(*f.scene);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1]->master, &f.b);
@@ -157,7 +153,7 @@ TEST(ObjectCommands, DeInstantiateMakesAnOrdinaryShapeWithTheInstancesPlaceAndFr
 {
     ObjectScene f;
     f.select({&f.a});
-    f.run(instanceComID);
+    f.run(ComID::Instance);
     ShapeInstance* instance = instancesIn(*f.scene)[0];
     // away from the master and turned a quarter about Z
     instance->setAxisFrame(Point3D(5.0f, 1.0f, 0.0f), Point3D(-1.0f, 0.0f, 0.0f), Point3D(0.0f, 0.0f, 1.0f));
@@ -167,7 +163,7 @@ TEST(ObjectCommands, DeInstantiateMakesAnOrdinaryShapeWithTheInstancesPlaceAndFr
     selectOnly(f, {instance});
     const SceneSnapshot before(*f.scene);
 
-    f.run(deInstantiateComID);
+    f.run(ComID::DeInstantiateInstance);
     EXPECT_TRUE(instancesIn(*f.scene).empty());
     const Array<Shape*>& shapes = f.scene->objectManager->allShapes;
     ASSERT_EQ(shapes.count, 4);
@@ -183,14 +179,14 @@ TEST(ObjectCommands, DeInstantiateMakesAnOrdinaryShapeWithTheInstancesPlaceAndFr
     const SceneSnapshot after(*f.scene);
 
     // the instance comes back with Undo
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
     ASSERT_EQ(instancesIn(*f.scene).size(), 1u);
     EXPECT_EQ(instancesIn(*f.scene)[0], instance);
-    f.run(redoComID);
+    f.run(ComID::Redo);
     EXPECT_TRUE(after.matches(*f.scene));
     // Repeat on the copy, which is no instance
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.window.popups.back(), "You must select at least one instance object to de-instantiate");
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 3);
 }
@@ -216,17 +212,17 @@ TEST(ObjectCommands, SetAndRecenterObjectAxisFollowTheManipulatorOrTheBoundingBo
     ASSERT_TRUE(near(y, Point3D(1.0f, 0.0f, 0.0f)));
 
     f.scene->applicationManager->numericWindowsDirty = false;
-    f.run(setAxisComID);
+    f.run(ComID::SetObjectAxis);
     EXPECT_TRUE(near(at(f.a.axisOrigin), pivot));
     EXPECT_TRUE(near(at(f.a.axisY), y));
     EXPECT_TRUE(near(at(f.a.axisZ), at(*frame.axisZ)));
     EXPECT_TRUE(f.scene->applicationManager->numericWindowsDirty);
     f.a.resetAxis();
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_TRUE(near(at(f.a.axisY), y));
 
     f.scene->applicationManager->numericWindowsDirty = false;
-    f.run(recenterComID);
+    f.run(ComID::RecenterObjectAxis);
     EXPECT_TRUE(near(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f)));
     EXPECT_TRUE(near(at(f.a.axisX), Point3D(1.0f, 0.0f, 0.0f)));
     EXPECT_TRUE(near(at(f.a.axisY), Point3D(0.0f, 1.0f, 0.0f)));
@@ -236,7 +232,7 @@ TEST(ObjectCommands, SetAndRecenterObjectAxisFollowTheManipulatorOrTheBoundingBo
 
     // Repeat runs Recenter again on a moved axis
     f.a.setAxisFrame(Point3D(9.0f, 9.0f, 9.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D(1.0f, 0.0f, 0.0f));
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_TRUE(near(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f)));
 }
 
@@ -252,18 +248,18 @@ TEST(ObjectCommands, OrientSelectionToWorldTurnsTheFrameBackOntoTheWorldAxes)
     ASSERT_FALSE(near(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f)));
     const SceneSnapshot turned(*f.scene);
 
-    f.run(orientComID);
+    f.run(ComID::OrientSelectionToWorld);
     EXPECT_TRUE(near(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f)));
     EXPECT_TRUE(near(at(*frame.axisY), Point3D(0.0f, 1.0f, 0.0f)));
     EXPECT_TRUE(near(at(*frame.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
     EXPECT_TRUE(samePositions(f.a, world));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(turned.matches(*f.scene));
 
     // Repeat: a frame already on the world axes stays
-    f.run(redoComID);
-    f.run(repeatComID);
+    f.run(ComID::Redo);
+    f.run(ComID::Repeat);
     EXPECT_TRUE(samePositions(f.a, world));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
 }
@@ -290,9 +286,9 @@ TEST(ObjectCommands, OrientSelectionToWorldUndoesTheMirrorPartnersItTurned)
     f.a.recompute(true, true, -1);
     const std::vector<Point3D> turned = positionsOf(f.a);
 
-    f.run(orientComID);
+    f.run(ComID::OrientSelectionToWorld);
     ASSERT_FALSE(samePositions(f.a, turned));
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(samePositions(f.a, turned));
 }
 
@@ -302,7 +298,7 @@ TEST(ObjectCommands, OrientSelectionToWorldOnAnEmptySetRecordsAndTurnsNothing)
     const SceneSnapshot before(*f.scene);
     const TransformSet& frame = *f.scene->toolManager->transformSet;
     const Point3D x = at(*frame.axisX);
-    f.run(orientComID);
+    f.run(ComID::OrientSelectionToWorld);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     EXPECT_TRUE(before.matches(*f.scene));
     EXPECT_TRUE(near(at(*frame.axisX), x));
@@ -318,22 +314,25 @@ TEST(ObjectCommands, RefusalsShowTheirTextAndPushTheStepTheCommandPushesAnyway)
     };
     const auto nothing = [](ObjectScene&) {};
     const Row rows[] = {
-        {arrayComID, [](ObjectScene& f) { f.select({&f.a, &f.b, &f.c}); },
-         "You must select exactly two objects to create an array", 1},
-        {arrayComID, [](ObjectScene& f) { f.select({&f.a}); },
-         "You must select exactly two objects to create an array", 1},
-        {instanceComID, nothing,
-         "You must select at least one object in object selection mode to create an instance", 0},
-        {instanceComID,
-         [](ObjectScene& f) {
-             f.select({&f.a});
-             f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
-         },
-         "You must select at least one object in object selection mode to create an instance", 0},
-        {deInstantiateComID, [](ObjectScene& f) { f.select({&f.a}); },
-         "You must select at least one instance object to de-instantiate", 1},
-        {setAxisComID, nothing, "You must select at least one shape to set axis", 0},
-        {recenterComID, nothing, "You must select at least one shape to reset axis", 0},
+        {ComID::Array,
+            [](ObjectScene& f) {
+                f.select({&f.a, &f.b, &f.c});
+            },
+            "You must select exactly two objects to create an array", 1},
+        {ComID::Array, [](ObjectScene& f) { f.select({&f.a}); },
+            "You must select exactly two objects to create an array", 1},
+        {ComID::Instance, nothing, "You must select at least one object in object selection mode to create an instance",
+            0},
+        {ComID::Instance,
+            [](ObjectScene& f) {
+                f.select({&f.a});
+                f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
+            },
+            "You must select at least one object in object selection mode to create an instance", 0},
+        {ComID::DeInstantiateInstance, [](ObjectScene& f) { f.select({&f.a}); },
+            "You must select at least one instance object to de-instantiate", 1},
+        {ComID::SetObjectAxis, nothing, "You must select at least one shape to set axis", 0},
+        {ComID::RecenterObjectAxis, nothing, "You must select at least one shape to reset axis", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -345,7 +344,7 @@ TEST(ObjectCommands, RefusalsShowTheirTextAndPushTheStepTheCommandPushesAnyway)
         EXPECT_TRUE(before.matches(*f.scene));
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, row.steps);
         if (row.steps > 0) {
-            f.run(undoComID);
+            f.run(ComID::Undo);
             EXPECT_TRUE(before.matches(*f.scene));
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
 #include "tests/support/scene/CommandSceneFixture.h"
@@ -64,16 +65,16 @@ struct OptionScene : CommandScene {
 TEST(OptionCommands, EachDialogShowsTheLastGroupAndOpensOnlyWhenClosed)
 {
     OptionScene f;
-    f.run(164); // Cube Options
-    f.run(140); // Bevel Options
+    f.run(ComID::CubeOptions); // Cube Options
+    f.run(ComID::BevelOptions); // Bevel Options
     EXPECT_TRUE(f.createDialog.isOpen());
     EXPECT_TRUE(f.toolDialog.isOpen());
     EXPECT_EQ(f.createDialog.builtFrom, (std::vector<int>{164}));
     EXPECT_EQ(f.toolDialog.builtFrom, (std::vector<int>{140}));
 
     // again while open: rebuilt in place, not opened again
-    f.run(166);
-    f.run(166);
+    f.run(ComID::SphereOptions);
+    f.run(ComID::SphereOptions);
     EXPECT_EQ(f.createDialog.builtFrom, (std::vector<int>{164, 166, 166}));
     EXPECT_EQ(f.createDialog.opens, 1);
 
@@ -101,19 +102,19 @@ TEST(OptionCommands, EachDialogShowsTheLastGroupAndOpensOnlyWhenClosed)
 TEST(OptionCommands, DialogCommandsOpenUnchangedAndEmptyTheirOwnGroup)
 {
     OptionScene f;
-    f.run(140);
+    f.run(ComID::BevelOptions);
     f.toolDialog.close();
     SceneApplicationManager& application = *f.scene->applicationManager;
     for (int id : {253, 254})
         application.prefGroup(id)->addItem(new PrefItem(int32_t(3), String("stale")));
-    f.run(253);
-    f.run(254);
+    f.run(ComID::ToolProperties);
+    f.run(ComID::CreateProperties);
     EXPECT_TRUE(f.toolDialog.isOpen());
     EXPECT_TRUE(f.createDialog.isOpen());
     EXPECT_EQ(f.toolDialog.builtFrom, (std::vector<int>{140}));
     EXPECT_TRUE(f.createDialog.builtFrom.empty());
-    EXPECT_EQ(application.prefGroup(253)->items.count, 0);
-    EXPECT_EQ(application.prefGroup(254)->items.count, 0);
+    EXPECT_EQ(application.prefGroup(ComID::ToolProperties)->items.count, 0);
+    EXPECT_EQ(application.prefGroup(ComID::CreateProperties)->items.count, 0);
 }
 
 TEST(OptionCommands, EditorCommandsOpenTheirSlotAndNeverToggle)
@@ -131,7 +132,7 @@ TEST(OptionCommands, EditorCommandsOpenTheirSlotAndNeverToggle)
 
     // without windows (or with empty slots) the commands still run
     f.scene->applicationManager->editorWindows = nullptr;
-    f.run(117);
-    f.run(164);
-    f.run(253);
+    f.run(ComID::DisplaySettings);
+    f.run(ComID::CubeOptions);
+    f.run(ComID::ToolProperties);
 }

@@ -13,6 +13,7 @@
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
+#include "scene/ComID.h"
 #include "scene/CommandNames.h"
 #include "scene/FileTypes.h"
 #include "scene/OptionVariables.h"
@@ -131,67 +132,67 @@ TEST_F(OptionTableTest, SixtyOneGroupsInOrder)
         int32_t notification;
         int32_t items;
     } rows[] = {
-        {161, "Soft Selection", 100052, 5},
-        {140, "Bevel", 100053, 2},
-        {139, "Slide", 100059, 2},
-        {218, "Extrude", 100054, 3},
-        {263, "Local Move", 100055, 2},
-        {141, "Inset Scale", 100056, 2},
-        {264, "Local Scale", 100057, 2},
-        {142, "Shell", 100058, 2},
-        {244, "Smooth", -1, 3},
-        {164, "Cube", 100051, 7},
-        {174, "Circle", 100060, 5},
-        {167, "Cone", 100061, 7},
-        {168, "Torus", 100062, 5},
-        {166, "Sphere", 100063, 4},
-        {175, "Arc", 100064, 6},
-        {176, "Grid", 100065, 7},
-        {169, "Lathe", -1, 6},
-        {170, "Extrusion", 100068, 4},
-        {171, "Path Extrusion", 100069, 4},
-        {165, "Cylinder", 100066, 6},
-        {273, "Save Incremental Options", -1, 2},
-        {189, "Flatten", -1, 2},
-        {177, "Mirror Geometry", -1, 4},
-        {124, "Instance Mirror", -1, 3},
-        {230, "Symmetry", -1, 3},
-        {74, "Merge", -1, 1},
-        {138, "Booleans", -1, 4},
-        {113, "General Settings", 100074, 7},
-        {214, "Subdivision Settings", -1, 5},
-        {172, "Edge Tool Options", -1, 2},
-        {173, "Polygon Tool Options", -1, 2},
-        {300, "Surface Tool Options", -1, 3},
-        {100107, "Window Options", -1, 5},
-        {194, "Light Options", 100072, 13},
-        {114, "Color Settings", 100070, 44},
-        {117, "Display Settings", 100071, 27},
-        {217, "Mouse Settings", -1, 58},
-        {240, "Topology Tool Options", -1, 6},
-        {147, "Manipulator Options", 100110, 3},
-        {305, "Snap Manipulator Tool Options", -1, 2},
-        {119, "Select Special Options", -1, 3},
-        {100131, "Display", -1, 4},
-        {49, "Cut Options", -1, 1},
-        {271, "Displacement Map Options", -1, 5},
-        {204, "Normal Map Options", -1, 11},
-        {100000, "Obj Options", -1, 7},
-        {100002, "Dxf Options", -1, 4},
-        {100001, "3ds Options", -1, 5},
-        {100147, "FBX/DAE Options", -1, 3},
-        {100003, "Fact Options", -1, 3},
-        {100005, "Rib Options", -1, 8},
-        {100004, "Stl Options", -1, 5},
-        {100006, "Pov Options", -1, 7},
-        {197, "File Format Settings", -1, 1},
-        {191, "Render External Options", -1, 4},
-        {100023, "Selection Style Options", -1, 1},
-        {125, "Area Selection Options", -1, 1},
-        {283, "Recreate UVs Planar Regions Options", -1, 2},
-        {284, "Recreate UVs Options", -1, 6},
-        {293, "Nudge UVs Options", -1, 9},
-        {296, "Export UVs To Image Options", -1, 5},
+        {ComID::SoftSelectionOptions, "Soft Selection", 100052, 5},
+        {ComID::BevelOptions, "Bevel", 100053, 2},
+        {ComID::SlideOptions, "Slide", 100059, 2},
+        {ComID::ExtrudeOptions, "Extrude", 100054, 3},
+        {ComID::LocalMoveOptions, "Local Move", 100055, 2},
+        {ComID::InsetOptions, "Inset Scale", 100056, 2},
+        {ComID::LocalScaleOptions, "Local Scale", 100057, 2},
+        {ComID::ShellOptions, "Shell", 100058, 2},
+        {ComID::SmoothOptions, "Smooth", -1, 3},
+        {ComID::CubeOptions, "Cube", 100051, 7},
+        {ComID::CircleOptions, "Circle", 100060, 5},
+        {ComID::ConeOptions, "Cone", 100061, 7},
+        {ComID::TorusOptions, "Torus", 100062, 5},
+        {ComID::SphereOptions, "Sphere", 100063, 4},
+        {ComID::ArcOptions, "Arc", 100064, 6},
+        {ComID::GridOptions, "Grid", 100065, 7},
+        {ComID::LatheOptions, "Lathe", -1, 6},
+        {ComID::ExtrusionObjectOptions, "Extrusion", 100068, 4},
+        {ComID::PathExtrusionOptions, "Path Extrusion", 100069, 4},
+        {ComID::CylinderOptions, "Cylinder", 100066, 6},
+        {ComID::SaveIncrementalOptions, "Save Incremental Options", -1, 2},
+        {ComID::FlattenOptions, "Flatten", -1, 2},
+        {ComID::MirrorGeometryOptions, "Mirror Geometry", -1, 4},
+        {ComID::InstanceMirrorOptions, "Instance Mirror", -1, 3},
+        {ComID::SymmetryOptions, "Symmetry", -1, 3},
+        {ComID::MergeOptions, "Merge", -1, 1},
+        {ComID::BooleanOptions, "Booleans", -1, 4},
+        {ComID::GeneralSettings, "General Settings", 100074, 7},
+        {ComID::SubdivisionSettings, "Subdivision Settings", -1, 5},
+        {ComID::EdgeToolOptions, "Edge Tool Options", -1, 2},
+        {ComID::PolygonToolOptions, "Polygon Tool Options", -1, 2},
+        {ComID::SurfaceToolOptions, "Surface Tool Options", -1, 3},
+        {ComID::WindowOptions, "Window Options", -1, 5},
+        {ComID::LightOptions, "Light Options", 100072, 13},
+        {ComID::ColorSettings, "Color Settings", 100070, 44},
+        {ComID::DisplaySettings, "Display Settings", 100071, 27},
+        {ComID::MouseSettings, "Mouse Settings", -1, 58},
+        {ComID::TopologyToolOptions, "Topology Tool Options", -1, 6},
+        {ComID::ManipulatorOptions, "Manipulator Options", 100110, 3},
+        {ComID::SnapManipulatorToolOptions, "Snap Manipulator Tool Options", -1, 2},
+        {ComID::SelectSpecialOptions, "Select Special Options", -1, 3},
+        {ComID::Display, "Display", -1, 4},
+        {ComID::CutOptions, "Cut Options", -1, 1},
+        {ComID::DisplacementMapOptions, "Displacement Map Options", -1, 5},
+        {ComID::NormalMapOptions, "Normal Map Options", -1, 11},
+        {ComID::ObjOptions, "Obj Options", -1, 7},
+        {ComID::DxfOptions, "Dxf Options", -1, 4},
+        {ComID::ThreeDsOptions, "3ds Options", -1, 5},
+        {ComID::FbxDaeOptions, "FBX/DAE Options", -1, 3},
+        {ComID::FactOptions, "Fact Options", -1, 3},
+        {ComID::RibOptions, "Rib Options", -1, 8},
+        {ComID::StlOptions, "Stl Options", -1, 5},
+        {ComID::PovOptions, "Pov Options", -1, 7},
+        {ComID::FileFormatSettings, "File Format Settings", -1, 1},
+        {ComID::RenderExternalOptions, "Render External Options", -1, 4},
+        {ComID::SelectionStyle, "Selection Style Options", -1, 1},
+        {ComID::AreaSelectionOptions, "Area Selection Options", -1, 1},
+        {ComID::RecreateUVsPlanarRegionsOptions, "Recreate UVs Planar Regions Options", -1, 2},
+        {ComID::RecreateUVsOptions, "Recreate UVs Options", -1, 6},
+        {ComID::NudgeUVsOptions, "Nudge UVs Options", -1, 9},
+        {ComID::ExportUVsToImageOptions, "Export UVs To Image Options", -1, 5},
     };
     constexpr int32_t count = int32_t(sizeof rows / sizeof rows[0]);
     static_assert(count == 61, "the table has 61 groups");
@@ -228,55 +229,58 @@ TEST_F(OptionTableTest, SpotValues)
         float maximum;
         float step;
     } rows[] = {
-        {161, "Type", PrefType::Choice, 1, shown, 0, 0, 0},
-        {161, "Radius", PrefType::Float, 2, shown | min | rel | len, 0, 0, 0},
-        {161, "Radius From Sel", PrefType::Command, 274, shown, 0, 0, 0},
-        {140, "Default Amount", PrefType::FloatRef, 0.1f, shown | min | step | rel | mag | len, 0, 0, 0.01f},
-        {139, "Default Amount", PrefType::FloatRef, 0.2f, shown | min | max | step | len, -1, 1, 0.01f},
-        {218, "Keep Faces Together", PrefType::BoolRef, 1, shown, 0, 0, 0},
-        {263, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag | len, 0, 0, 0},
-        {264, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag, 0, 0, 0},
-        {164, "Width", PrefType::Float, 1, shown | min | step | len, 0, 0, 0.5f},
-        {164, "Create", PrefType::Command, 108, shown, 0, 0, 0},
-        {165, "Sections", PrefType::Int, 12, shown | min, 1, 0, 0},
-        {166, "Sections", PrefType::Int, 12, shown | min, 2, 0, 0},
-        {167, "Sections", PrefType::Int, 12, shown | min, 3, 0, 0},
-        {176, "Height Sections", PrefType::Int, 0, shown | min, 0, 0, 0},
-        {175, "Degrees", PrefType::Float, 360, shown | min | step, 0, 0, 2.5f},
-        {169, "Axis", PrefType::Choice, 1, shown, 0, 0, 0},
-        {169, "Create", PrefType::Command, 110, shown, 0, 0, 0},
-        {273, "Number Padding", PrefType::Int, 3, shown | min | max, 1, 10, 0},
-        {124, "Mirror From Axis", PrefType::ChoiceRef, 0, shown, 0, 0, 0},
-        {74, "Vertex Tolerance", PrefType::FloatRef, 0.01f, shown, 0, 0, 0},
-        {113, "Minutes To Autosave", PrefType::Int, 15, shown | min | step, 0, 0, 5},
-        {113, "Undo Level", PrefType::IntRef, 10, shown | min | step, 1, 0, 1},
-        {113, "Unit Scale", PrefType::Float, 1, shown, 0, 0, 0},
-        {214, "Optimized Face Draw Limit", PrefType::IntRef, 20000, shown | step, 0, 0, 1000},
-        {100107, "Window Maximized", PrefType::BoolRef, 0, shown, 0, 0, 0},
-        {194, "Spot Cutoff", PrefType::FloatRef, 45, shown | min | max | step, 0, 180, 0.5f},
-        {114, "Default Shininess", PrefType::Float, 1, 0, 0, 0, 0},
-        {117, "Camera Field Of View", PrefType::FloatRef, 20, shown | min | max | step, 1, 89, 0.5f},
-        {117, "Near Clipping Plane Ratio", PrefType::FloatRef, 0.001f, shown | min | max | step | mag, 0.000001f, 0.5f,
-         0.0005f},
-        {117, "Work Grid Width", PrefType::FloatRef, 10, shown | min | len, 0.001f, 0, 0},
-        {117, "UV Grid Width", PrefType::FloatRef, 1, shown | min, 1, 0, 0},
-        {117, "Work Grid Heavy Step", PrefType::IntRef, 5, shown | min | step, 1, 0, 1},
-        {117, "Anti-aliasing (Must Restart)", PrefType::Choice, 3, shown, 0, 0, 0},
-        {217, "LMB", PrefType::IntRef, 0, shown, 0, 0, 0},
-        {217, "DX2", PrefType::IntRef, 0, shown, 0, 0, 0},
-        {240, "Delete All Strokes", PrefType::Command, 100073, shown, 0, 0, 0},
-        {240, "Topology Tool", PrefType::Command, 239, shown, 0, 0, 0},
-        {119, "", PrefType::IntRef, 0, shown | min, 0, 0, 0},
-        {49, "Cut Sections", PrefType::Int, 0, shown | min, 1, 0, 0},
-        {204, "Raycast Samples", PrefType::IntRef, 1000000, shown | min | step, 1, 0, 1000},
-        {100004, "Import Vertex Merge Tolerance", PrefType::Float, 0.0001f, shown | min | step, 0, 0, 0.0001f},
-        {100005, "Render Width", PrefType::Int, 800, shown | min | step, 0, 0, 10},
-        {197, "File Format", PrefType::SubPage, 0, shown, 0, 0, 0},
-        {191, "Render Command", PrefType::FilePath, 0, shown, 0, 0, 0},
-        {191, "Command Line Options", PrefType::Text, 0, shown, 0, 0, 0},
-        {100023, "Selection Style", PrefType::IntRef, 1, shown, 0, 0, 0},
-        {284, "Layout Spacing", PrefType::FloatRef, 0.01f, shown | min | max | step, 0, 1, 0.005f},
-        {293, "Nudge Rotation Degrees", PrefType::FloatRef, 45, shown | step, 0, 0, 1},
+        {ComID::SoftSelectionOptions, "Type", PrefType::Choice, 1, shown, 0, 0, 0},
+        {ComID::SoftSelectionOptions, "Radius", PrefType::Float, 2, shown | min | rel | len, 0, 0, 0},
+        {ComID::SoftSelectionOptions, "Radius From Sel", PrefType::Command, 274, shown, 0, 0, 0},
+        {ComID::BevelOptions, "Default Amount", PrefType::FloatRef, 0.1f, shown | min | step | rel | mag | len, 0, 0,
+            0.01f},
+        {ComID::SlideOptions, "Default Amount", PrefType::FloatRef, 0.2f, shown | min | max | step | len, -1, 1, 0.01f},
+        {ComID::ExtrudeOptions, "Keep Faces Together", PrefType::BoolRef, 1, shown, 0, 0, 0},
+        {ComID::LocalMoveOptions, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag | len, 0, 0, 0},
+        {ComID::LocalScaleOptions, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag, 0, 0, 0},
+        {ComID::CubeOptions, "Width", PrefType::Float, 1, shown | min | step | len, 0, 0, 0.5f},
+        {ComID::CubeOptions, "Create", PrefType::Command, 108, shown, 0, 0, 0},
+        {ComID::CylinderOptions, "Sections", PrefType::Int, 12, shown | min, 1, 0, 0},
+        {ComID::SphereOptions, "Sections", PrefType::Int, 12, shown | min, 2, 0, 0},
+        {ComID::ConeOptions, "Sections", PrefType::Int, 12, shown | min, 3, 0, 0},
+        {ComID::GridOptions, "Height Sections", PrefType::Int, 0, shown | min, 0, 0, 0},
+        {ComID::ArcOptions, "Degrees", PrefType::Float, 360, shown | min | step, 0, 0, 2.5f},
+        {ComID::LatheOptions, "Axis", PrefType::Choice, 1, shown, 0, 0, 0},
+        {ComID::LatheOptions, "Create", PrefType::Command, 110, shown, 0, 0, 0},
+        {ComID::SaveIncrementalOptions, "Number Padding", PrefType::Int, 3, shown | min | max, 1, 10, 0},
+        {ComID::InstanceMirrorOptions, "Mirror From Axis", PrefType::ChoiceRef, 0, shown, 0, 0, 0},
+        {ComID::MergeOptions, "Vertex Tolerance", PrefType::FloatRef, 0.01f, shown, 0, 0, 0},
+        {ComID::GeneralSettings, "Minutes To Autosave", PrefType::Int, 15, shown | min | step, 0, 0, 5},
+        {ComID::GeneralSettings, "Undo Level", PrefType::IntRef, 10, shown | min | step, 1, 0, 1},
+        {ComID::GeneralSettings, "Unit Scale", PrefType::Float, 1, shown, 0, 0, 0},
+        {ComID::SubdivisionSettings, "Optimized Face Draw Limit", PrefType::IntRef, 20000, shown | step, 0, 0, 1000},
+        {ComID::WindowOptions, "Window Maximized", PrefType::BoolRef, 0, shown, 0, 0, 0},
+        {ComID::LightOptions, "Spot Cutoff", PrefType::FloatRef, 45, shown | min | max | step, 0, 180, 0.5f},
+        {ComID::ColorSettings, "Default Shininess", PrefType::Float, 1, 0, 0, 0, 0},
+        {ComID::DisplaySettings, "Camera Field Of View", PrefType::FloatRef, 20, shown | min | max | step, 1, 89, 0.5f},
+        {ComID::DisplaySettings, "Near Clipping Plane Ratio", PrefType::FloatRef, 0.001f,
+            shown | min | max | step | mag, 0.000001f, 0.5f, 0.0005f},
+        {ComID::DisplaySettings, "Work Grid Width", PrefType::FloatRef, 10, shown | min | len, 0.001f, 0, 0},
+        {ComID::DisplaySettings, "UV Grid Width", PrefType::FloatRef, 1, shown | min, 1, 0, 0},
+        {ComID::DisplaySettings, "Work Grid Heavy Step", PrefType::IntRef, 5, shown | min | step, 1, 0, 1},
+        {ComID::DisplaySettings, "Anti-aliasing (Must Restart)", PrefType::Choice, 3, shown, 0, 0, 0},
+        {ComID::MouseSettings, "LMB", PrefType::IntRef, 0, shown, 0, 0, 0},
+        {ComID::MouseSettings, "DX2", PrefType::IntRef, 0, shown, 0, 0, 0},
+        {ComID::TopologyToolOptions, "Delete All Strokes", PrefType::Command, 100073, shown, 0, 0, 0},
+        {ComID::TopologyToolOptions, "Topology Tool", PrefType::Command, 239, shown, 0, 0, 0},
+        {ComID::SelectSpecialOptions, "", PrefType::IntRef, 0, shown | min, 0, 0, 0},
+        {ComID::CutOptions, "Cut Sections", PrefType::Int, 0, shown | min, 1, 0, 0},
+        {ComID::NormalMapOptions, "Raycast Samples", PrefType::IntRef, 1000000, shown | min | step, 1, 0, 1000},
+        {ComID::StlOptions, "Import Vertex Merge Tolerance", PrefType::Float, 0.0001f, shown | min | step, 0, 0,
+            0.0001f},
+        {ComID::RibOptions, "Render Width", PrefType::Int, 800, shown | min | step, 0, 0, 10},
+        {ComID::FileFormatSettings, "File Format", PrefType::SubPage, 0, shown, 0, 0, 0},
+        {ComID::RenderExternalOptions, "Render Command", PrefType::FilePath, 0, shown, 0, 0, 0},
+        {ComID::RenderExternalOptions, "Command Line Options", PrefType::Text, 0, shown, 0, 0, 0},
+        {ComID::SelectionStyle, "Selection Style", PrefType::IntRef, 1, shown, 0, 0, 0},
+        {ComID::RecreateUVsOptions, "Layout Spacing", PrefType::FloatRef, 0.01f, shown | min | max | step, 0, 1,
+            0.005f},
+        {ComID::NudgeUVsOptions, "Nudge Rotation Degrees", PrefType::FloatRef, 45, shown | step, 0, 0, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.comID << " \"" << r.name << "\"");
@@ -319,7 +323,7 @@ TEST_F(OptionTableTest, SpotValues)
     ASSERT_EQ(format->choices.count * 2, types.count);
     for (int32_t i = 0; i < format->choices.count; ++i)
         EXPECT_EQ(format->choices[i], types[2 * i]);
-    EXPECT_STREQ(app->getChoiceText(191, "File Format").text(), "zrb");
+    EXPECT_STREQ(app->getChoiceText(ComID::RenderExternalOptions, "File Format").text(), "zrb");
     EXPECT_STREQ(format->choices[format->choices.count - 1].text(), "pov");
 
     // the nudge buttons in window order, with their comIDs out of order
@@ -329,13 +333,13 @@ TEST_F(OptionTableTest, SpotValues)
         EXPECT_EQ(nudge->items[3 + i]->intValue(), buttons[i]);
     EXPECT_STREQ(nudge->items[3]->label.text(), "Nudge U+");
 
-    EXPECT_STREQ(app->getChoiceText(161, "Type").text(), "Surface");
+    EXPECT_STREQ(app->getChoiceText(ComID::SoftSelectionOptions, "Type").text(), "Surface");
     const PrefItem* resolution = item(117, "Texture Resolution");
     const char* sizes[] = {"128", "512", "1024", "2048"};
     ASSERT_EQ(resolution->choices.count, 4);
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_STREQ(resolution->choices[i].text(), sizes[i]);
-    EXPECT_STREQ(app->getChoiceText(117, "Texture Resolution").text(), "512");
+    EXPECT_STREQ(app->getChoiceText(ComID::DisplaySettings, "Texture Resolution").text(), "512");
     EXPECT_STREQ(item(114, "Default Texture Map")->text()->text(), "");
     EXPECT_EQ(item(114, "Default Texture Map")->type, PrefType::FilePath);
 }
@@ -359,26 +363,26 @@ TEST_F(OptionTableTest, LookupRules)
         double number;
         const char* text;
     } rows[] = {
-        {"exact name", FloatLookup, 161, "Radius", 2.0, nullptr},
-        {"case matters", FloatLookup, 161, "radius", 0.0, nullptr},
-        {"no trimming", FloatLookup, 161, "Radius ", 0.0, nullptr},
-        {"held float", FloatLookup, 164, "Width", 1.0, nullptr},
-        {"missing int", IntLookup, 164, "Nope", 0, nullptr},
-        {"missing bool", BoolLookup, 164, "Nope", 0, nullptr},
-        {"missing text", StringLookup, 164, "Nope", 0, ""},
-        {"missing choice", ChoiceLookup, 164, "Nope", 0, ""},
-        {"int of a float", IntLookup, 164, "Width", 0, nullptr},
-        {"float of an int", FloatLookup, 164, "Height Sections", 0.0, nullptr},
-        {"bool of a command", BoolLookup, 164, "Create", 0, nullptr},
-        {"int of a command", IntLookup, 164, "Create", 0, nullptr},
-        {"held choice as index", IntLookup, 169, "Axis", 1, nullptr},
-        {"bound choice as index", IntLookup, 124, "Mirror From Axis", 2, nullptr},
-        {"bound choice text", ChoiceLookup, 124, "Mirror From Axis", 0, "Local Z"},
-        {"held choice text", ChoiceLookup, 161, "Type", 0, "Surface"},
-        {"the empty name", IntLookup, 119, "", 4, nullptr},
-        {"held bool", BoolLookup, 177, "Enable Symmetry", 1, nullptr},
-        {"file path", StringLookup, 191, "Render Command", 0, "/usr/bin/render"},
-        {"text of a choice", StringLookup, 191, "File Format", 0, ""},
+        {"exact name", FloatLookup, ComID::SoftSelectionOptions, "Radius", 2.0, nullptr},
+        {"case matters", FloatLookup, ComID::SoftSelectionOptions, "radius", 0.0, nullptr},
+        {"no trimming", FloatLookup, ComID::SoftSelectionOptions, "Radius ", 0.0, nullptr},
+        {"held float", FloatLookup, ComID::CubeOptions, "Width", 1.0, nullptr},
+        {"missing int", IntLookup, ComID::CubeOptions, "Nope", 0, nullptr},
+        {"missing bool", BoolLookup, ComID::CubeOptions, "Nope", 0, nullptr},
+        {"missing text", StringLookup, ComID::CubeOptions, "Nope", 0, ""},
+        {"missing choice", ChoiceLookup, ComID::CubeOptions, "Nope", 0, ""},
+        {"int of a float", IntLookup, ComID::CubeOptions, "Width", 0, nullptr},
+        {"float of an int", FloatLookup, ComID::CubeOptions, "Height Sections", 0.0, nullptr},
+        {"bool of a command", BoolLookup, ComID::CubeOptions, "Create", 0, nullptr},
+        {"int of a command", IntLookup, ComID::CubeOptions, "Create", 0, nullptr},
+        {"held choice as index", IntLookup, ComID::LatheOptions, "Axis", 1, nullptr},
+        {"bound choice as index", IntLookup, ComID::InstanceMirrorOptions, "Mirror From Axis", 2, nullptr},
+        {"bound choice text", ChoiceLookup, ComID::InstanceMirrorOptions, "Mirror From Axis", 0, "Local Z"},
+        {"held choice text", ChoiceLookup, ComID::SoftSelectionOptions, "Type", 0, "Surface"},
+        {"the empty name", IntLookup, ComID::SelectSpecialOptions, "", 4, nullptr},
+        {"held bool", BoolLookup, ComID::MirrorGeometryOptions, "Enable Symmetry", 1, nullptr},
+        {"file path", StringLookup, ComID::RenderExternalOptions, "Render Command", 0, "/usr/bin/render"},
+        {"text of a choice", StringLookup, ComID::RenderExternalOptions, "File Format", 0, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.rule);
@@ -406,15 +410,15 @@ TEST_F(OptionTableTest, LookupRules)
     PrefItem* format = item(191, "File Format");
     for (int32_t index : {11, -1, INT32_MAX}) {
         format->setIntValue(index);
-        EXPECT_TRUE(app->getChoiceText(191, "File Format").isEmpty()) << index;
+        EXPECT_TRUE(app->getChoiceText(ComID::RenderExternalOptions, "File Format").isEmpty()) << index;
     }
     format->setIntValue(10);
-    EXPECT_STREQ(app->getChoiceText(191, "File Format").text(), "pov");
+    EXPECT_STREQ(app->getChoiceText(ComID::RenderExternalOptions, "File Format").text(), "pov");
 
     // texts are copies
-    String command = app->getStringOption(191, "Render Command");
+    String command = app->getStringOption(ComID::RenderExternalOptions, "Render Command");
     command = "changed";
-    EXPECT_STREQ(app->getStringOption(191, "Render Command").text(), "/usr/bin/render");
+    EXPECT_STREQ(app->getStringOption(ComID::RenderExternalOptions, "Render Command").text(), "/usr/bin/render");
 
     // a missing group is made once, at the end, empty, and keeps what the
     // reader adds; the first of two items of one name wins
@@ -432,24 +436,24 @@ TEST_F(OptionTableTest, LookupRules)
     EXPECT_EQ(app->prefGroup(9999), made);
     EXPECT_EQ(app->prefGroups.count, tableSize + 1);
     // a group made on demand is titled by its command name
-    EXPECT_STREQ(app->prefGroup(116)->name.text(), "Keyboard Settings");
+    EXPECT_STREQ(app->prefGroup(ComID::KeyboardSettings)->name.text(), "Keyboard Settings");
     EXPECT_EQ(app->prefGroups[tableSize + 1]->comID, 116);
 
     // the soft-selection accessors write through to the option
     bool* enabled = app->softSelectionFlag("Enabled");
     EXPECT_FALSE(*enabled);
     *enabled = true;
-    EXPECT_TRUE(app->getBoolOption(161, "Enabled"));
+    EXPECT_TRUE(app->getBoolOption(ComID::SoftSelectionOptions, "Enabled"));
     EXPECT_EQ(app->softSelectionItem("Radius"), item(161, "Radius"));
     app->softSelectionItem("Radius")->setFloatValue(3.5f);
-    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius"), 3.5f);
+    EXPECT_FLOAT_EQ(app->getFloatOption(ComID::SoftSelectionOptions, "Radius"), 3.5f);
     EXPECT_EQ(app->softSelectionItem("Nope"), nullPrefItem);
     EXPECT_EQ(app->softSelectionItem("enabled"), nullPrefItem);
     // asking a non-bool for its flag gives a flag that changes nothing
     bool* notAFlag = app->softSelectionFlag("Radius");
     EXPECT_FALSE(*notAFlag);
     *notAFlag = true;
-    EXPECT_FLOAT_EQ(app->getFloatOption(161, "Radius"), 3.5f);
+    EXPECT_FLOAT_EQ(app->getFloatOption(ComID::SoftSelectionOptions, "Radius"), 3.5f);
     EXPECT_EQ(nullPrefItem->intValue(), 0);
     EXPECT_FALSE(*app->softSelectionFlag("Nope"));
 }
@@ -478,45 +482,47 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
         float* f;
         bool* b;
     } rows[] = {
-        {140, "Default Amount", nullptr, &toolDefaults.bevelAmount, nullptr},
-        {139, "Default Amount", nullptr, &toolDefaults.slideAmount, nullptr},
-        {244, "Iterations", &toolDefaults.smoothIterations, nullptr, nullptr},
-        {189, "Axis", &editOptions.flattenAxis, nullptr, nullptr},
-        {124, "Mirror From Axis", &instanceMirrorAxis, nullptr, nullptr},
-        {124, "Tolerance", nullptr, &instanceMirrorTolerance, nullptr},
-        {138, "Delete Originals", nullptr, nullptr, &editOptions.booleanDeleteOriginals},
-        {113, "Undo Level", &maxUndoLevels, nullptr, nullptr},
-        {214, "Max Subdivision Level", &maxSubdivisionLevel, nullptr, nullptr},
-        {214, "Propagate Displacement to Base", nullptr, nullptr, &propagateDisplacementToBase},
-        {214, "Propagate Displacement to Lower Subdivisions", nullptr, nullptr, &propagateDisplacementToLower},
-        {214, "Smooth Shade At SubD Level (0 to disable)", &smoothShadeAtSubdivisionLevel, nullptr, nullptr},
-        {100107, "Window X", &app->windowX, nullptr, nullptr},
-        {100107, "Window Height", &app->windowHeight, nullptr, nullptr},
-        {100107, "Window Maximized", nullptr, nullptr, &app->windowMaximized},
-        {194, "Type", &lightOptions.type, nullptr, nullptr},
-        {194, "Spot Cutoff", nullptr, &lightOptions.spotCutoff, nullptr},
-        {194, "Use Custom Lights", nullptr, nullptr, &lightOptions.useCustomLights},
-        {117, "Edge Width", nullptr, &shapeDrawOptions.edgeWidth, nullptr},
-        {117, "Selected Edge Width", nullptr, &selectedEdgeWidth, nullptr},
-        {117, "Face Alpha", nullptr, &faceAlpha, nullptr},
-        {117, "Normals Length", nullptr, &normalsLength, nullptr},
-        {117, "Camera Field Of View", nullptr, &displayOptions.cameraFieldOfView, nullptr},
-        {117, "Texture Resolution", &textureResolutionIndex, nullptr, nullptr},
-        {117, "Show Subdivision Cages", nullptr, nullptr, &shapeDrawOptions.showSubdivisionCages},
-        {117, "Triangulate Quads", nullptr, nullptr, &triangulateQuads},
-        {217, "LMB", &app->inputBindings->mouseCommand[0], nullptr, nullptr},
-        {217, "CtrlSU", &app->inputBindings->mouseCommand[31], nullptr, nullptr},
-        {217, "DX2", &app->inputBindings->mouseCommand[57], nullptr, nullptr},
-        {119, "", &selectionOptions.selectSpecialCount, nullptr, nullptr},
-        {100131, "Show Grids", nullptr, nullptr, &viewToggles.showGrids},
-        {204, "Width", &normalMapOptions.width, nullptr, nullptr},
-        {271, "Width", &displacementMapOptions.width, nullptr, nullptr},
-        {204, "Raycast Distance", nullptr, &normalMapOptions.raycastDistance, nullptr},
-        {271, "Raycast Distance", nullptr, &displacementMapOptions.raycastDistance, nullptr},
-        {100023, "Selection Style", &scene.selectionManager->selectionStyle, nullptr, nullptr},
-        {284, "Layout Spacing", nullptr, &layoutSpacing, nullptr},
-        {283, "Degree Tolerance", nullptr, &planarDegreeTolerance, nullptr},
-        {296, "Image Width", &uvOptions.imageWidth, nullptr, nullptr},
+        {ComID::BevelOptions, "Default Amount", nullptr, &toolDefaults.bevelAmount, nullptr},
+        {ComID::SlideOptions, "Default Amount", nullptr, &toolDefaults.slideAmount, nullptr},
+        {ComID::SmoothOptions, "Iterations", &toolDefaults.smoothIterations, nullptr, nullptr},
+        {ComID::FlattenOptions, "Axis", &editOptions.flattenAxis, nullptr, nullptr},
+        {ComID::InstanceMirrorOptions, "Mirror From Axis", &instanceMirrorAxis, nullptr, nullptr},
+        {ComID::InstanceMirrorOptions, "Tolerance", nullptr, &instanceMirrorTolerance, nullptr},
+        {ComID::BooleanOptions, "Delete Originals", nullptr, nullptr, &editOptions.booleanDeleteOriginals},
+        {ComID::GeneralSettings, "Undo Level", &maxUndoLevels, nullptr, nullptr},
+        {ComID::SubdivisionSettings, "Max Subdivision Level", &maxSubdivisionLevel, nullptr, nullptr},
+        {ComID::SubdivisionSettings, "Propagate Displacement to Base", nullptr, nullptr, &propagateDisplacementToBase},
+        {ComID::SubdivisionSettings, "Propagate Displacement to Lower Subdivisions", nullptr, nullptr,
+            &propagateDisplacementToLower},
+        {ComID::SubdivisionSettings, "Smooth Shade At SubD Level (0 to disable)", &smoothShadeAtSubdivisionLevel,
+            nullptr, nullptr},
+        {ComID::WindowOptions, "Window X", &app->windowX, nullptr, nullptr},
+        {ComID::WindowOptions, "Window Height", &app->windowHeight, nullptr, nullptr},
+        {ComID::WindowOptions, "Window Maximized", nullptr, nullptr, &app->windowMaximized},
+        {ComID::LightOptions, "Type", &lightOptions.type, nullptr, nullptr},
+        {ComID::LightOptions, "Spot Cutoff", nullptr, &lightOptions.spotCutoff, nullptr},
+        {ComID::LightOptions, "Use Custom Lights", nullptr, nullptr, &lightOptions.useCustomLights},
+        {ComID::DisplaySettings, "Edge Width", nullptr, &shapeDrawOptions.edgeWidth, nullptr},
+        {ComID::DisplaySettings, "Selected Edge Width", nullptr, &selectedEdgeWidth, nullptr},
+        {ComID::DisplaySettings, "Face Alpha", nullptr, &faceAlpha, nullptr},
+        {ComID::DisplaySettings, "Normals Length", nullptr, &normalsLength, nullptr},
+        {ComID::DisplaySettings, "Camera Field Of View", nullptr, &displayOptions.cameraFieldOfView, nullptr},
+        {ComID::DisplaySettings, "Texture Resolution", &textureResolutionIndex, nullptr, nullptr},
+        {ComID::DisplaySettings, "Show Subdivision Cages", nullptr, nullptr, &shapeDrawOptions.showSubdivisionCages},
+        {ComID::DisplaySettings, "Triangulate Quads", nullptr, nullptr, &triangulateQuads},
+        {ComID::MouseSettings, "LMB", &app->inputBindings->mouseCommand[0], nullptr, nullptr},
+        {ComID::MouseSettings, "CtrlSU", &app->inputBindings->mouseCommand[31], nullptr, nullptr},
+        {ComID::MouseSettings, "DX2", &app->inputBindings->mouseCommand[57], nullptr, nullptr},
+        {ComID::SelectSpecialOptions, "", &selectionOptions.selectSpecialCount, nullptr, nullptr},
+        {ComID::Display, "Show Grids", nullptr, nullptr, &viewToggles.showGrids},
+        {ComID::NormalMapOptions, "Width", &normalMapOptions.width, nullptr, nullptr},
+        {ComID::DisplacementMapOptions, "Width", &displacementMapOptions.width, nullptr, nullptr},
+        {ComID::NormalMapOptions, "Raycast Distance", nullptr, &normalMapOptions.raycastDistance, nullptr},
+        {ComID::DisplacementMapOptions, "Raycast Distance", nullptr, &displacementMapOptions.raycastDistance, nullptr},
+        {ComID::SelectionStyle, "Selection Style", &scene.selectionManager->selectionStyle, nullptr, nullptr},
+        {ComID::RecreateUVsOptions, "Layout Spacing", nullptr, &layoutSpacing, nullptr},
+        {ComID::RecreateUVsPlanarRegionsOptions, "Degree Tolerance", nullptr, &planarDegreeTolerance, nullptr},
+        {ComID::ExportUVsToImageOptions, "Image Width", &uvOptions.imageWidth, nullptr, nullptr},
     };
     std::set<const void*> variables;
     for (const Row& r : rows) {
@@ -552,7 +558,7 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
     EXPECT_EQ(inSubdivision->value.intVariable, &displayOptions.optimizedFaceDrawLimit);
     inSubdivision->setClampedValue(45000.0);
     EXPECT_EQ(inDisplay->intValue(), 45000);
-    EXPECT_EQ(app->getIntOption(117, "Optimized Face Draw Limit"), 45000);
+    EXPECT_EQ(app->getIntOption(ComID::DisplaySettings, "Optimized Face Draw Limit"), 45000);
 
     // a bound colour edits red, green and blue and keeps the alpha
     PrefItem* manipulatorX = item(114, "Manipulator X");
@@ -571,7 +577,7 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
     item(117, "Work Grid Heavy Step")->setClampedValue(0.0);
     EXPECT_EQ(displayOptions.workGridHeavyStep, 1);
     item(166, "Sections")->setClampedValue(1.0);
-    EXPECT_EQ(app->getIntOption(166, "Sections"), 2);
+    EXPECT_EQ(app->getIntOption(ComID::SphereOptions, "Sections"), 2);
     item(139, "Default Amount")->setClampedValue(-7.0);
     EXPECT_FLOAT_EQ(toolDefaults.slideAmount, -1.0f);
     item(194, "Type")->setClampedValue(5.0);
@@ -582,7 +588,7 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
     // texture size falls back to 512
     textureResolutionIndex = 7;
     EXPECT_EQ(item(117, "Texture Resolution")->choiceIndex(), -1);
-    EXPECT_TRUE(app->getChoiceText(117, "Texture Resolution").isEmpty());
+    EXPECT_TRUE(app->getChoiceText(ComID::DisplaySettings, "Texture Resolution").isEmpty());
     EXPECT_EQ(textureSizeForIndex(textureResolutionIndex), 512);
 }
 

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr int kOrient = 130;
 
 // One mesh built by the test, seen by the known camera from (0, 0, 10).
 struct ToolScene : SceneFixture {
@@ -127,12 +126,12 @@ TEST(OrientManipulator, RingReferenceFirstStepAndRefusals)
     NEEDS_GL(f);
     auto& orient = *static_cast<OrientManipulator*>(f.tools.orientingManipulator);
     f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
-    f.run(kOrient);
+    f.run(ComID::Orient);
     EXPECT_FALSE(f.tools.activeTools.indexOf(&orient) >= 0);
     EXPECT_EQ(f.window.popups.back(), "You must select at least one face to use the orient tool");
 
     f.selectFaces({f.mesh.faces[0]});
-    f.run(kOrient);
+    f.run(ComID::Orient);
     ASSERT_EQ(f.tools.activeTools.count, 1);
     ASSERT_EQ(f.tools.activeTools[0], &orient);
     EXPECT_EQ(orient.ringFace.corners.count, 0) << "no quad beyond the face";
@@ -171,7 +170,7 @@ TEST(OrientManipulator, OrientIsDrawnOnlyWhileTheBallIsHighlighted)
     std::copy(text, text + 4, colorSettings.viewportText);
 
     f.selectFaces({f.mesh.faces[4]});
-    f.run(kOrient);
+    f.run(ComID::Orient);
     auto& orient = *static_cast<OrientManipulator*>(f.tools.orientingManipulator);
     const Point3D at = f.onScreen(f.pivot());
     const int x = int(std::lround(at.x)), y = int(std::lround(at.y));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SelectionBuffer.h"
 #include "scene/UndoStack.h"
@@ -121,7 +122,7 @@ TEST_F(PointerSelection, AComplementStrokeStartedOnASelectedFaceRemovesAlongItsP
     s.selection().selectionStyle = SelectionStyle::Paint;
     selectFaces({0, 1, 2, 3});
     s.selection().mousePress(at(0), 5, MouseButtonCode::Left, ModifierCode::None, 9007, false);
-    run(9007, at(0), 5); // Select Visible Complement
+    run(ComID::SelectVisibleComplement, at(0), 5); // Select Visible Complement
     EXPECT_EQ(s.selection().dragOperation, 3);
     EXPECT_TRUE(s.selection().mouseDrag(at(1), 5));
     EXPECT_TRUE(s.selection().mouseDrag(at(2), 5));
@@ -131,7 +132,7 @@ TEST_F(PointerSelection, AComplementStrokeStartedOnASelectedFaceRemovesAlongItsP
 
     // started on an unselected face the stroke adds
     s.selection().mousePress(at(4), 5, MouseButtonCode::Left, ModifierCode::None, 9007, false);
-    run(9007, at(4), 5);
+    run(ComID::SelectVisibleComplement, at(4), 5);
     EXPECT_EQ(s.selection().dragOperation, 2);
     s.selection().mouseDrag(at(5), 5);
     EXPECT_EQ(selectedFaces(), faces({3, 4, 5}));
@@ -146,7 +147,7 @@ TEST_F(PointerSelection, AnAreaDragAwayFromTheClickedFaceDropsIt)
     s.selection().mouseHover(at(2), 5);
     ASSERT_EQ(s.selection().hoverFace, face(2));
     s.selection().mousePress(at(2), 5, MouseButtonCode::Left, ModifierCode::None, 9010, false);
-    run(9010, at(2), 5); // Select Visible New takes the hovered face
+    run(ComID::SelectVisibleNew, at(2), 5); // Select Visible New takes the hovered face
     EXPECT_EQ(selectedFaces(), faces({2}));
     EXPECT_EQ(s.selection().pendingClickElement, face(2));
     EXPECT_TRUE(s.selection().mouseDrag(at(2) + 10, 15)); // 20 pixels: kept
@@ -164,25 +165,25 @@ TEST_F(PointerSelection, AnAreaReleaseSelectsTheRectangleAndUndoSelectionTakesIt
     s.selection().selectionStyle = SelectionStyle::Area;
     s.selection().mouseHover(at(2), 5);
     s.selection().mousePress(at(2), 5, MouseButtonCode::Left, ModifierCode::None, 9010, false);
-    run(9010, at(2), 5);
+    run(ComID::SelectVisibleNew, at(2), 5);
     EXPECT_EQ(records.undoList.count, 1);
     EXPECT_TRUE(s.selection().mouseDrag(at(4), 8));
     s.selection().mouseRelease(at(4), 8);
     EXPECT_EQ(selectedFaces(), faces({2, 3, 4}));
     EXPECT_EQ(s.selection().dragOperation, 0);
 
-    run(233, 0, 0); // Undo Selection: the selection before the click
+    run(ComID::UndoSelection, 0, 0); // Undo Selection: the selection before the click
     EXPECT_EQ(selectedFaces(), faces({0}));
-    run(234, 0, 0);
+    run(ComID::RedoSelection, 0, 0);
     EXPECT_EQ(selectedFaces(), faces({2, 3, 4}));
 
-    run(9001, at(1), 5); // Tweak records nothing
+    run(ComID::Tweak, at(1), 5); // Tweak records nothing
     EXPECT_EQ(records.undoList.count, 1);
 }
 
 TEST_F(PointerSelection, TweakSelectsForOneDragOnlyWhenNothingIsSelected)
 {
-    run(9001, at(3), 5);
+    run(ComID::Tweak, at(3), 5);
     EXPECT_EQ(selectedFaces(), faces({3}));
     EXPECT_TRUE(s.selection().tweakSelected);
     EXPECT_TRUE(s.scene->toolManager->hideManipulators);
@@ -193,7 +194,7 @@ TEST_F(PointerSelection, TweakSelectsForOneDragOnlyWhenNothingIsSelected)
     EXPECT_FALSE(s.scene->toolManager->hideManipulators);
 
     selectFaces({1});
-    run(9001, at(3), 5);
+    run(ComID::Tweak, at(3), 5);
     EXPECT_EQ(selectedFaces(), faces({1}));
     EXPECT_FALSE(s.selection().tweakSelected);
     s.selection().mouseRelease(at(3), 5);

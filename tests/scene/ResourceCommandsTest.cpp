@@ -16,6 +16,7 @@
 #include "core/ObjectPool.h"
 #include "core/PrefItem.h"
 #include "mesh/Face.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
@@ -195,7 +196,7 @@ protected:
 
 TEST_F(ResourceCommandsTest, LoadAllSettingsRestoresWhatSaveAllSettingsWrote)
 {
-    PrefGroup* group = app->prefGroup(191);
+    PrefGroup* group = app->prefGroup(ComID::RenderExternalOptions);
     window.saveFileAnswer = path("all.zrp");
     uvOptions.imageWidth = 300;
     *group->findItem("Command Line Options")->text() = String("+W64");
@@ -206,8 +207,8 @@ TEST_F(ResourceCommandsTest, LoadAllSettingsRestoresWhatSaveAllSettingsWrote)
         const size_t folders = text.find("id=\"100111\"");
         return folders == std::string::npos ? text : text.substr(0, folders);
     };
-    app->prefGroup(49)->findItem("Cut Sections")->setIntValue(3);
-    ASSERT_TRUE(run(237));
+    app->prefGroup(ComID::CutOptions)->findItem("Cut Sections")->setIntValue(3);
+    ASSERT_TRUE(run(ComID::SaveAllSettings));
     const std::string saved = textOf(path("all.zrp"));
     EXPECT_NE(saved.find("id=\"296\""), std::string::npos);
     EXPECT_EQ(saved.find("id=\"100109\""), std::string::npos) << "no window states";
@@ -216,36 +217,36 @@ TEST_F(ResourceCommandsTest, LoadAllSettingsRestoresWhatSaveAllSettingsWrote)
     uvOptions.imageBackground[1] = 0.3f;
     *group->findItem("Command Line Options")->text() = String("changed");
     window.openFileAnswer = path("all.zrp");
-    ASSERT_TRUE(run(238));
+    ASSERT_TRUE(run(ComID::LoadAllSettings));
     EXPECT_EQ(uvOptions.imageWidth, 300);
     EXPECT_STREQ(group->findItem("Command Line Options")->text()->text(), "+W64");
     // every option as it was saved
     window.saveFileAnswer = path("again.zrp");
-    ASSERT_TRUE(run(237));
+    ASSERT_TRUE(run(ComID::SaveAllSettings));
     EXPECT_EQ(textOf(path("again.zrp")), saved);
 
     // a file of one group changes only that group
     Array<PrefGroup*> only;
-    only.append(app->prefGroup(296));
+    only.append(app->prefGroup(ComID::ExportUVsToImageOptions));
     ASSERT_TRUE(writePreferenceFile(only, String(path("uv.zrp").c_str())));
     uvOptions.imageWidth = 40;
     *group->findItem("Command Line Options")->text() = String("kept");
     window.openFileAnswer = path("uv.zrp");
-    ASSERT_TRUE(run(238));
+    ASSERT_TRUE(run(ComID::LoadAllSettings));
     EXPECT_EQ(uvOptions.imageWidth, 300);
     EXPECT_STREQ(group->findItem("Command Line Options")->text()->text(), "kept");
 
     // a cancelled dialog changes nothing
     window.openFileAnswer = "";
     uvOptions.imageWidth = 41;
-    EXPECT_TRUE(run(238));
+    EXPECT_TRUE(run(ComID::LoadAllSettings));
     EXPECT_EQ(uvOptions.imageWidth, 41);
 }
 
 TEST_F(ResourceCommandsTest, ExportUvsToImageChecksTheSelectionAndTheSize)
 {
     window.saveFileAnswer = path("uv.png");
-    EXPECT_TRUE(run(295));
+    EXPECT_TRUE(run(ComID::ExportUVsToImage));
     EXPECT_EQ(lastPopup(), "You must select at least one UV object or face to export UV maps.");
     EXPECT_EQ(saver.saves, 0);
 
@@ -256,13 +257,13 @@ TEST_F(ResourceCommandsTest, ExportUvsToImageChecksTheSelectionAndTheSize)
     scene->selectionManager->shapeList.append(&proxy.shape);
     uvOptions.imageWidth = 0;
     uvOptions.imageHeight = 512;
-    run(295);
+    run(ComID::ExportUVsToImage);
     EXPECT_EQ(lastPopup(), "The image size must be at least 1 x 1.");
     EXPECT_EQ(saver.saves, 0);
 
     uvOptions.imageWidth = 16;
     uvOptions.imageHeight = 8;
-    run(295);
+    run(ComID::ExportUVsToImage);
     ASSERT_EQ(saver.saves, 1);
     EXPECT_EQ(saver.path, path("uv.png"));
     EXPECT_EQ(saver.width, 16);
@@ -276,13 +277,13 @@ TEST_F(ResourceCommandsTest, ExportUvsToImageChecksTheSelectionAndTheSize)
 
 TEST_F(ResourceCommandsTest, RenderExternalWritesTheSceneToTempAndHandsOverTheWords)
 {
-    PrefGroup* group = app->prefGroup(191);
+    PrefGroup* group = app->prefGroup(ComID::RenderExternalOptions);
     const std::string options = "+W64 \"a b\" $(touch pwned); rm x";
     *group->findItem("Command Line Options")->text() = String(options.c_str());
     addCube();
 
     *group->findItem("Render Command")->text() = String(path("missing").c_str());
-    EXPECT_TRUE(run(190));
+    EXPECT_TRUE(run(ComID::RenderExternal));
     EXPECT_EQ(lastPopup(), "Render command not found: " + path("missing"));
     EXPECT_TRUE(window.rendererRuns.empty());
     EXPECT_EQ(formats.writes, 0);
@@ -290,12 +291,12 @@ TEST_F(ResourceCommandsTest, RenderExternalWritesTheSceneToTempAndHandsOverTheWo
     const std::string program = executable("render.sh");
     *group->findItem("Render Command")->text() = String(program.c_str());
     formats.failWrites = true;
-    run(190);
+    run(ComID::RenderExternal);
     EXPECT_TRUE(window.rendererRuns.empty()) << "a failed save runs nothing";
 
     formats.failWrites = false;
     app->setCurrentFile(String(path("mine.zrb").c_str()));
-    run(190);
+    run(ComID::RenderExternal);
     ASSERT_EQ(window.rendererRuns.size(), 1u);
     const std::string scenePath = path("Temp/RenderScene.zrb");
     EXPECT_EQ(window.rendererRuns[0], (std::vector<std::string>{program, scenePath, options}));
@@ -311,12 +312,12 @@ TEST_F(ResourceCommandsTest, ViewportImagesOnlyOnFixedAxisViewsAndDeleteLetsGoFi
     SceneDisplayManager& display = *scene->displayManager;
     setActiveCamera(display.perspectiveCamera);
     window.openFileAnswer = path("ref.png");
-    run(144);
+    run(ComID::SetViewportImage);
     ASSERT_FALSE(window.messages.empty());
     EXPECT_EQ(window.messages.back(), "You can only set viewport images for non-UV, fixed ortho cameras");
     EXPECT_TRUE(window.fileDialogTitles.empty());
     setActiveCamera(display.uv2DCamera);
-    run(144);
+    run(ComID::SetViewportImage);
     EXPECT_EQ(window.messages.size(), 2u);
 
     // a plane as loadReferenceImage makes it, without the texture
@@ -336,7 +337,7 @@ TEST_F(ResourceCommandsTest, ViewportImagesOnlyOnFixedAxisViewsAndDeleteLetsGoFi
     const float cubeX = cube->vertices[0]->x;
     cube->vertices[0]->x += 1.0f;
 
-    EXPECT_TRUE(run(145));
+    EXPECT_TRUE(run(ComID::SelectViewportImage));
     TransformSet& set = *scene->toolManager->transformSet;
     EXPECT_EQ(scene->selectionManager->shapeList.count, 0);
     EXPECT_GE(set.affectedShapes.indexOf(front->imagePlane), 0);
@@ -346,7 +347,7 @@ TEST_F(ResourceCommandsTest, ViewportImagesOnlyOnFixedAxisViewsAndDeleteLetsGoFi
     // cube's stays and still undoes
     scene->toolManager->pushTransformUndo(false, false);
     ASSERT_EQ(history.undoList.count, 2);
-    run(146);
+    run(ComID::DeleteViewportImage);
     EXPECT_EQ(front->imagePlane, nullptr);
     EXPECT_EQ(history.undoList.count, 1);
     EXPECT_EQ(set.vertices.count, 0);
@@ -354,31 +355,31 @@ TEST_F(ResourceCommandsTest, ViewportImagesOnlyOnFixedAxisViewsAndDeleteLetsGoFi
     history.undo();
     EXPECT_EQ(cube->vertices[0]->x, cubeX);
     // nothing left to take away
-    EXPECT_TRUE(run(146));
-    EXPECT_TRUE(run(145));
+    EXPECT_TRUE(run(ComID::DeleteViewportImage));
+    EXPECT_TRUE(run(ComID::SelectViewportImage));
 }
 
 TEST_F(ResourceCommandsTest, HelpAndTheQuietCommands)
 {
     onlineManualHost = "";
-    EXPECT_TRUE(run(120));
+    EXPECT_TRUE(run(ComID::OnlineManual));
     EXPECT_EQ(lastPopup(), "No online manual is configured for this build.");
     EXPECT_TRUE(window.openedURLs.empty());
     onlineManualHost = "https://manual.example";
-    run(120);
+    run(ComID::OnlineManual);
     EXPECT_EQ(window.openedURLs, std::vector<std::string>{"https://manual.example/zarn/manual_referral"});
 
     app->registerWindows(&editorWindows);
-    run(126);
+    run(ComID::ContextHelp);
     EXPECT_EQ(help.opens, 1);
     EXPECT_EQ(tutorials.opens, 0);
-    run(129);
+    run(ComID::Tutorials);
     EXPECT_EQ(tutorials.opens, 1);
 
-    run(311);
+    run(ComID::TestFunction);
     EXPECT_EQ(window.testPopups, 1);
     const size_t popups = window.popups.size();
-    EXPECT_TRUE(run(150));
+    EXPECT_TRUE(run(ComID::NoFunction));
     EXPECT_TRUE(run(310));
     EXPECT_EQ(window.popups.size(), popups);
     EXPECT_EQ(window.testPopups, 1);

@@ -12,6 +12,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/SceneObjectManager.h"
@@ -129,12 +130,12 @@ TEST(ProxySyncWithoutOperations, MakesNoProxy)
 TEST_F(ProxySync, OnlyWhileAUVViewIsShownUnlessForced)
 {
     objects.addShapes(listOf({box.get()}));
-    f.commands.commandExecuted(14, CommandPhase::Menu);
+    f.commands.commandExecuted(ComID::SelectAll, CommandPhase::Menu);
     EXPECT_EQ(eventLog(), Log{});
     EXPECT_EQ(objects.uvShapes.count, 0);
 
     showUVView();
-    f.commands.commandExecuted(14, CommandPhase::Menu);
+    f.commands.commandExecuted(ComID::SelectAll, CommandPhase::Menu);
     ASSERT_EQ(ops.made.size(), 1u);
     Shape* proxy = ops.made[0].get();
     EXPECT_TRUE(inScene(proxy));
@@ -303,10 +304,10 @@ TEST_F(Navigation, BindingsStartNavigationAtThePointer)
         bool centreAtPivot;
     };
     const Row rows[] = {
-        {9011, 0, NavigationState::Pan, true},
-        {9012, 0, NavigationState::Zoom, true},
-        {9013, 0, NavigationState::Orbit, true},
-        {9013, 1, NavigationState::Orbit, false},
+        {ComID::PanView, 0, NavigationState::Pan, true},
+        {ComID::ZoomView, 0, NavigationState::Zoom, true},
+        {ComID::RotateView, 0, NavigationState::Orbit, true},
+        {ComID::RotateView, 1, NavigationState::Orbit, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.comID) + " around " + std::to_string(r.around));
@@ -328,7 +329,7 @@ TEST_F(Navigation, HoverStyleZoomsAtTheStoredPointerAndContextMenuOpens)
 {
     display.pointerX = 11;
     display.pointerY = 12;
-    commands.runCommand(9014, "", CommandPhase::Press, 0, 0);
+    commands.runCommand(ComID::HoverStyleViewManipulation, "", CommandPhase::Press, 0, 0);
     EXPECT_TRUE(display.hoverNavigation);
     ASSERT_EQ(window.commands.size(), 1u);
     EXPECT_EQ(window.commands[0].comID, 9012);
@@ -338,6 +339,6 @@ TEST_F(Navigation, HoverStyleZoomsAtTheStoredPointerAndContextMenuOpens)
     EXPECT_EQ(display.navigationState, NavigationState::Zoom);
     EXPECT_EQ(display.previousPointerX, 11);
 
-    commands.runCommand(9002, "", CommandPhase::Press, 3, 4);
+    commands.runCommand(ComID::ContextMenu, "", CommandPhase::Press, 3, 4);
     EXPECT_EQ(window.contextMenus, 1);
 }

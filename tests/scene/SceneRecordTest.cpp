@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/ComID.h"
 #include "scene/ReferenceManipulator.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -101,7 +102,7 @@ TEST(SceneRecord, BroadcastsReachEveryManagerInListOrder)
     }
     scene.startUp();
     scene.writeSettings();
-    scene.commandExecuted(68, CommandPhase::Menu);
+    scene.commandExecuted(ComID::Undo, CommandPhase::Menu);
     scene.shutDown();
     scene.managers = real;
 

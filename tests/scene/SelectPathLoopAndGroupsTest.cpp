@@ -14,6 +14,7 @@
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -29,12 +30,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int selectPath = 241, selectLoop = 56, selectRing = 179, selectSpecial = 43;
-constexpr int sameMaterial = 297, creasedEdges = 298, uvSeams = 299;
-constexpr int softToggle = 160, falloffUp = 224, falloffDown = 225, radiusUp = 226, radiusDown = 227;
-constexpr int radiusFromSelection = 274, groupSelection = 4, affectedGroups = 135, nextGroup = 162;
-constexpr int undoSelection = 233, repeatComID = 181;
 
 bool flagged(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 0; }
 
@@ -98,7 +93,7 @@ TEST(SelectPathCommand, FacePathsOnAGrid)
     PathScene f;
     SceneSelectionManager& s = f.selection();
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 2), f.cell(4, 2)});
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     EXPECT_EQ(asSet(s.faceList), (std::set<Face*>{f.cell(0, 2), f.cell(1, 2), f.cell(2, 2), f.cell(3, 2), f.cell(4, 2)}));
     ASSERT_GT(s.faceList.count, 0);
     EXPECT_EQ(s.faceList[s.faceList.count - 1], f.cell(4, 2)) << "B stays the newest";
@@ -106,7 +101,7 @@ TEST(SelectPathCommand, FacePathsOnAGrid)
     // a second run extends from B
     f.cell(4, 5)->flags |= ElementFlags::Selected;
     s.selectionChanged(true);
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     EXPECT_EQ(s.faceList.count, 8);
     EXPECT_TRUE(flagged(f.cell(4, 3)) && flagged(f.cell(4, 4)));
 
@@ -114,7 +109,7 @@ TEST(SelectPathCommand, FacePathsOnAGrid)
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 0)});
     s.hoverFace = f.cell(3, 2);
     s.hoverShape = &f.g;
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     EXPECT_EQ(s.faceList.count, 6) << "a shortest strip of 3 + 2 steps";
     EXPECT_EQ(s.faceList[s.faceList.count - 1], f.cell(3, 2));
 
@@ -122,7 +117,7 @@ TEST(SelectPathCommand, FacePathsOnAGrid)
     f.pick({&f.g}, SelectionMode::Face, {f.cell(1, 1), f.cell(2, 1)});
     const int before = f.records();
     f.window.popups.clear();
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     EXPECT_EQ(s.faceList.count, 2);
     EXPECT_EQ(f.records(), before + 1);
     EXPECT_EQ(f.lastPopup(), "");
@@ -133,7 +128,7 @@ TEST(SelectPathCommand, EdgeAndVertexPathsAlongAGridLine)
     PathScene f;
     SceneSelectionManager& s = f.selection();
     f.pick({&f.g}, SelectionMode::Edge, {f.row(0, 0), f.row(4, 0)});
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     std::set<Edge*> line;
     for (int i = 0; i < 5; ++i)
         line.insert(f.row(i, 0));
@@ -141,7 +136,7 @@ TEST(SelectPathCommand, EdgeAndVertexPathsAlongAGridLine)
     EXPECT_EQ(s.edgeList[s.edgeList.count - 1], f.row(4, 0));
 
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 3), f.point(4, 3)});
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     std::set<Vertex*> points;
     for (int i = 0; i <= 4; ++i)
         points.insert(f.point(i, 3));
@@ -152,18 +147,18 @@ TEST(SelectPathCommand, EdgeAndVertexPathsAlongAGridLine)
     // ones are no ends of the path
     f.scene->applicationManager->buildOptionTable();
     *f.scene->applicationManager->softSelectionFlag("Enabled") = true;
-    f.run(100052);
+    f.run(ComID::SoftSelectionOptionsChanged);
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 5), f.point(4, 5)});
     ASSERT_GT(s.vertexList.count, 2);
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     for (int i = 0; i <= 4; ++i)
         EXPECT_TRUE(flagged(f.point(i, 5))) << i;
     *f.scene->applicationManager->softSelectionFlag("Enabled") = false;
-    f.run(100052);
+    f.run(ComID::SoftSelectionOptionsChanged);
 
     // no shared grid line: one of the equally short paths, three vertices
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 0), f.point(1, 1)});
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     ASSERT_EQ(s.vertexList.count, 3);
     EXPECT_TRUE(flagged(f.point(1, 0)) != flagged(f.point(0, 1)));
 }
@@ -173,14 +168,14 @@ TEST(SelectPathCommand, LongEdgeAndVertexPathsKeepTheTwentyOneNearestB)
     PathScene f(32, 1);
     SceneSelectionManager& s = f.selection();
     f.pick({&f.g}, SelectionMode::Edge, {f.row(0, 0), f.row(31, 0)});
-    f.run(selectPath); // 30 edges between them
+    f.run(ComID::SelectPath); // 30 edges between them
     std::set<Edge*> expected{f.row(0, 0)};
     for (int i = 10; i <= 31; ++i)
         expected.insert(f.row(i, 0));
     EXPECT_EQ(asSet(s.edgeList), expected);
 
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 0), f.point(31, 0)});
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     std::set<Vertex*> points{f.point(0, 0)}; // B is the first of its 21
     for (int i = 11; i <= 31; ++i)
         points.insert(f.point(i, 0));
@@ -222,7 +217,7 @@ TEST(SelectPathCommand, RefusalsAndGuard)
                 f.pick({&f.g}, row.mode, {own}); // one face, nothing hovered
         }
         const int before = f.records();
-        f.run(selectPath);
+        f.run(ComID::SelectPath);
         EXPECT_EQ(f.lastPopup(), row.popup);
         EXPECT_EQ(f.records(), before + 1);
     }
@@ -231,19 +226,19 @@ TEST(SelectPathCommand, RefusalsAndGuard)
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 2), f.cell(4, 2)});
     f.window.popups.clear();
     manipulatorEditMode = true;
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     manipulatorEditMode = false;
     EXPECT_EQ(s.faceList.count, 2);
     EXPECT_EQ(f.lastPopup(), "");
 
     // Undo Selection restores the selection before the path, Repeat runs it again
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     ASSERT_EQ(s.faceList.count, 5);
-    f.run(undoSelection);
+    f.run(ComID::UndoSelection);
     EXPECT_EQ(s.faceList.count, 2);
-    f.run(selectPath);
+    f.run(ComID::SelectPath);
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 4), f.cell(4, 4)});
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(s.faceList.count, 5);
     EXPECT_TRUE(flagged(f.cell(2, 4)));
 }
@@ -254,15 +249,15 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     SceneSelectionManager& s = f.selection();
     f.pick({&f.g}, SelectionMode::Edge, {});
     int before = f.records();
-    f.run(selectLoop);
+    f.run(ComID::SelectLoop);
     EXPECT_EQ(f.lastPopup(), "You must select at least one edge or two faces to select a loop");
-    f.run(selectRing);
+    f.run(ComID::SelectRing);
     EXPECT_EQ(f.lastPopup(), "You must select at least one edge or two faces to select a ring");
     EXPECT_EQ(f.records(), before + 2);
 
     // a loop along a grid line
     f.pick({&f.g}, SelectionMode::Edge, {f.row(2, 3)});
-    f.run(selectLoop);
+    f.run(ComID::SelectLoop);
     EXPECT_EQ(s.edgeList.count, 6);
 
     // Select Special: faces with more than 4 sides of every visible shape,
@@ -274,7 +269,7 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     selectionOptions.selectSpecialType = 3;
     selectionOptions.selectSpecialCount = 4;
     before = f.records();
-    f.run(selectSpecial);
+    f.run(ComID::SelectSpecialGeometry);
     EXPECT_EQ(s.mode, SelectionMode::Face);
     EXPECT_EQ(asSet(s.faceList), std::set<Face*> {mixed->faces[8]});
     EXPECT_EQ(f.records(), before);
@@ -286,10 +281,10 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     for (int32_t i = 0; i < f.g.faces.count; ++i)
         f.g.faces[i]->material = i % 3 == 0 ? &red : i % 3 == 1 ? &green : &blue;
     f.pick({&f.g}, SelectionMode::Face, {});
-    f.run(sameMaterial);
+    f.run(ComID::SelectAllWithSameMaterial);
     EXPECT_EQ(f.lastPopup(), "You must select at least one face to select all with same material");
     f.pick({&f.g}, SelectionMode::Face, {f.g.faces[0], f.g.faces[1]});
-    f.run(sameMaterial);
+    f.run(ComID::SelectAllWithSameMaterial);
     EXPECT_EQ(s.faceList.count, 24);
     for (int32_t i = 0; i < s.faceList.count; ++i)
         EXPECT_NE(s.faceList[i]->material, &blue);
@@ -300,7 +295,7 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     f.c.edges[1]->flags |= ElementFlags::Crease;
     f.c.display |= DisplayFlags::Locked;
     f.pick({}, SelectionMode::Object, {});
-    f.run(creasedEdges);
+    f.run(ComID::SelectAllCreasedEdges);
     EXPECT_EQ(s.mode, SelectionMode::Edge);
     EXPECT_EQ(asSet(s.edgeList), (std::set<Edge*>{f.g.edges[3], f.b.edges[5]}));
     f.c.display &= ~DisplayFlags::Locked;
@@ -308,7 +303,7 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     // no seams: nothing changes, nothing is shown
     f.pick({}, SelectionMode::Object, {});
     f.window.popups.clear();
-    f.run(uvSeams);
+    f.run(ComID::SelectAllUVSeams);
     EXPECT_EQ(s.mode, SelectionMode::Object);
     EXPECT_EQ(s.edgeList.count, 0);
     EXPECT_EQ(f.lastPopup(), "");
@@ -326,7 +321,8 @@ TEST(SoftSelectionCommands, ToggleStepsAndRadiusFromSelection)
     // off: the steps do nothing, not even a redraw
     falloff->setFloatValue(0.5f);
     radius->setFloatValue(1.0f);
-    for (int comID : {falloffUp, falloffDown, radiusUp, radiusDown}) {
+    for (int comID : {ComID::SoftSelectionFalloffUp, ComID::SoftSelectionFalloffDown, ComID::SoftSelectionRadiusUp,
+             ComID::SoftSelectionRadiusDown}) {
         s.needsRedrawFlag = false;
         f.run(comID);
         EXPECT_FALSE(s.needsRedrawFlag) << comID;
@@ -334,25 +330,25 @@ TEST(SoftSelectionCommands, ToggleStepsAndRadiusFromSelection)
     EXPECT_FLOAT_EQ(falloff->floatValue(), 0.5f);
     EXPECT_FLOAT_EQ(radius->floatValue(), 1.0f);
 
-    f.run(softToggle);
+    f.run(ComID::SoftSelectionToggle);
     EXPECT_TRUE(*app.softSelectionFlag("Enabled"));
     EXPECT_TRUE(s.softSelectionOn);
 
     falloff->setFloatValue(0.02f);
-    f.run(falloffDown);
+    f.run(ComID::SoftSelectionFalloffDown);
     EXPECT_NEAR(falloff->floatValue(), -0.03f, 1e-6f) << "no lower limit";
-    f.run(falloffUp);
+    f.run(ComID::SoftSelectionFalloffUp);
     EXPECT_NEAR(falloff->floatValue(), 0.02f, 1e-6f);
 
     const float scale = f.scene->displayManager->viewScale();
     ASSERT_GT(scale, 0.0f);
-    f.run(radiusUp);
+    f.run(ComID::SoftSelectionRadiusUp);
     EXPECT_NEAR(radius->floatValue(), 1.0f + 0.05f * scale, 1e-5f);
     radius->setFloatValue(0.01f);
-    f.run(radiusDown);
+    f.run(ComID::SoftSelectionRadiusDown);
     EXPECT_EQ(radius->floatValue(), 0.0f);
 
-    f.run(softToggle);
+    f.run(ComID::SoftSelectionToggle);
     EXPECT_FALSE(s.softSelectionOn);
 
     // Radius From Sel
@@ -379,7 +375,7 @@ TEST(SoftSelectionCommands, ToggleStepsAndRadiusFromSelection)
         s.hoverFace = row.hoverFace;
         s.hoverVertex = row.hoverVertex;
         s.hoverShape = row.hoverFace || row.hoverVertex ? &f.g : nullptr;
-        f.run(radiusFromSelection);
+        f.run(ComID::AssignSoftSelectionRadius);
         EXPECT_NEAR(radius->floatValue(), row.radius, 1e-5f);
     }
 }
@@ -391,39 +387,39 @@ TEST(SelectionGroupCommands, GroupAffectedAndNext)
     Array<SelectionGroup*>& groups = f.scene->objectManager->selectionGroups;
     f.g.flags |= ElementFlags::InUse; // as a pooled shape; groups skip shapes gone back to their pool
 
-    f.run(groupSelection);
+    f.run(ComID::GroupSelection);
     EXPECT_EQ(f.lastPopup(), "You must select vertices, edges, faces, or objects to group");
-    f.run(affectedGroups);
+    f.run(ComID::SelectAffectedGroups);
     EXPECT_EQ(f.lastPopup(), "You must select vertices, edges, faces, or objects to select affected groups");
-    f.run(nextGroup);
+    f.run(ComID::SelectNextGroup);
     EXPECT_EQ(f.lastPopup(), "There are no groups in the scene to select next group");
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 0)});
-    f.run(affectedGroups);
+    f.run(ComID::SelectAffectedGroups);
     EXPECT_EQ(f.lastPopup(), "There are no groups in the scene to select affected groups");
 
     // three faces make a "Face Group"; the selection stays; a second is equal
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 0), f.cell(1, 0), f.cell(2, 0)});
     const int before = f.records();
-    f.run(groupSelection);
+    f.run(ComID::GroupSelection);
     ASSERT_EQ(groups.count, 1);
     EXPECT_EQ(std::string(groups[0]->name.text()), "Face Group");
     EXPECT_EQ(groups[0]->kind, SelectionGroup::FaceGroup);
     EXPECT_EQ(asSet(groups[0]->members), (std::set<Geometry*>{f.cell(0, 0), f.cell(1, 0), f.cell(2, 0)}));
     EXPECT_EQ(s.faceList.count, 3);
     EXPECT_EQ(f.records(), before) << "no record";
-    f.run(groupSelection);
+    f.run(ComID::GroupSelection);
     ASSERT_EQ(groups.count, 2);
     EXPECT_EQ(asSet(groups[1]->members), asSet(groups[0]->members));
 
     // next group: G1 -> G2 -> G3 -> G1, skipping a group whose members are all hidden
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 3)});
-    f.run(groupSelection); // G1 (index 2)
+    f.run(ComID::GroupSelection); // G1 (index 2)
     f.pick({&f.g}, SelectionMode::Face, {f.cell(1, 3)});
-    f.run(groupSelection); // hidden below
+    f.run(ComID::GroupSelection); // hidden below
     f.pick({&f.g}, SelectionMode::Face, {f.cell(2, 3)});
-    f.run(groupSelection); // G2
+    f.run(ComID::GroupSelection); // G2
     f.pick({&f.g}, SelectionMode::Face, {f.cell(3, 3), f.cell(4, 3)});
-    f.run(groupSelection); // G3
+    f.run(ComID::GroupSelection); // G3
     f.cell(1, 3)->flags |= ElementFlags::Hidden;
     // only the last four groups stay
     delete groups[0];
@@ -432,24 +428,24 @@ TEST(SelectionGroupCommands, GroupAffectedAndNext)
         groups[i - 2] = groups[i];
     groups.count -= 2;
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 3)});
-    f.run(nextGroup);
+    f.run(ComID::SelectNextGroup);
     EXPECT_EQ(asSet(s.faceList), (std::set<Face*>{f.cell(2, 3)})) << "the hidden group is skipped";
-    f.run(nextGroup);
+    f.run(ComID::SelectNextGroup);
     EXPECT_EQ(asSet(s.faceList), (std::set<Face*>{f.cell(3, 3), f.cell(4, 3)}));
-    f.run(nextGroup);
+    f.run(ComID::SelectNextGroup);
     EXPECT_EQ(asSet(s.faceList), (std::set<Face*>{f.cell(0, 3)})) << "wraps to G1";
     f.pick({&f.g}, SelectionMode::Edge, {f.row(0, 0)});
     const int edgeRecords = f.records();
-    f.run(nextGroup);
+    f.run(ComID::SelectNextGroup);
     EXPECT_EQ(s.edgeList.count, 1) << "no group of the mode: nothing but the record";
     EXPECT_EQ(f.records(), edgeRecords + 1);
 
     // affected groups in vertex mode ignore face groups sharing nothing of their kind
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 0), f.point(1, 0)});
-    f.run(groupSelection);
+    f.run(ComID::GroupSelection);
     EXPECT_EQ(groups[groups.count - 1]->kind, SelectionGroup::VertexGroup);
     f.pick({&f.g}, SelectionMode::Vertex, {f.point(0, 0)});
-    f.run(affectedGroups);
+    f.run(ComID::SelectAffectedGroups);
     EXPECT_EQ(asSet(s.vertexList), (std::set<Vertex*>{f.point(0, 0), f.point(1, 0)}));
 }
 

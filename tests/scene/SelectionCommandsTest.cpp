@@ -12,6 +12,7 @@
 #include "mesh/MeshQueries.h"
 #include "mesh/Vertex.h"
 #include "core/PrefItem.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/PrefGroup.h"
 #include "tests/support/shapes/ShapeBuilders.h"
@@ -232,7 +233,7 @@ TEST(SelectionCommands, CalculateSymmetry)
         box->vertices[i]->x *= 1.5f;
     Shape* shape = f.add(std::move(box));
     shape->resetAxis();
-    f.scene->applicationManager->prefGroup(230)->findItem("Symmetry Axis")->value.i = 1;
+    f.scene->applicationManager->prefGroup(ComID::SymmetryOptions)->findItem("Symmetry Axis")->value.i = 1;
     f.selection().calculateSymmetry(shape, nullptr);
     EXPECT_TRUE(shape->display & DisplayFlags::Symmetry);
     for (int i = 0; i < 8; ++i)

@@ -11,6 +11,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/SceneCommandManager.h"
 #include "scene/SceneToolManager.h"
 #include "shapes/TransformSet.h"
@@ -19,10 +20,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int undoSelection = 233, redoSelection = 234, repeatComID = 181;
-constexpr int objectMode = 35, selectAll = 14, deselectAll = 188;
-constexpr int grow = 235, shrink = 236, invert = 16, hideSelection = 11, showAll = 12, hideUnselected = 13;
 
 bool flagged(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 0; }
 bool hidden(const Geometry* g) { return (g->flags & ElementFlags::Hidden) != 0; }
@@ -75,13 +72,27 @@ TEST(SelectionMenuCommands, RecordsRefusalsAndRepeat)
         const char* popup;
     };
     const Row rows[] = {
-        {32, false, 1, ""}, {33, false, 1, ""}, {34, false, 1, ""}, {35, false, 1, ""}, {246, false, 1, ""},
-        {186, false, 0, ""}, {185, false, 0, ""}, {42, false, 0, ""}, {14, false, 1, ""}, {188, false, 1, ""},
-        {15, false, 1, ""}, {16, false, 1, "Nothing is selected"},
-        {11, false, 0, "You must select at least one object or face to hide"},
-        {12, false, 0, ""}, {13, true, 0, "You must select at least one face to hide unselected faces"},
-        {17, false, 1, ""}, {18, false, 1, ""}, {19, false, 1, ""}, {20, false, 1, "Nothing is selected"},
-        {235, true, 1, ""}, {236, false, 1, "Nothing is selected"},
+        {ComID::VertexSelectionMode, false, 1, ""},
+        {ComID::EdgeSelectionMode, false, 1, ""},
+        {ComID::FaceSelectionMode, false, 1, ""},
+        {ComID::ObjectSelectionMode, false, 1, ""},
+        {ComID::MultiSelectionMode, false, 1, ""},
+        {ComID::AreaStyleSelection, false, 0, ""},
+        {ComID::PaintStyleSelection, false, 0, ""},
+        {ComID::LassoStyleSelection, false, 0, ""},
+        {ComID::SelectAll, false, 1, ""},
+        {ComID::Deselect, false, 1, ""},
+        {ComID::DeselectInactive, false, 1, ""},
+        {ComID::InvertSelection, false, 1, "Nothing is selected"},
+        {ComID::HideSelection, false, 0, "You must select at least one object or face to hide"},
+        {ComID::ShowAll, false, 0, ""},
+        {ComID::HideUnselected, true, 0, "You must select at least one face to hide unselected faces"},
+        {ComID::ConvertToFaces, false, 1, ""},
+        {ComID::ConvertToEdges, false, 1, ""},
+        {ComID::ConvertToVertices, false, 1, ""},
+        {ComID::ExpandSelection, false, 1, "Nothing is selected"},
+        {ComID::GrowSelection, true, 1, ""},
+        {ComID::ShrinkSelection, false, 1, "Nothing is selected"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.comID);
@@ -96,7 +107,7 @@ TEST(SelectionMenuCommands, RecordsRefusalsAndRepeat)
         EXPECT_EQ(f.records() - before, row.records);
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, modelBefore);
         EXPECT_EQ(f.lastPopup(), row.popup);
-        f.run(repeatComID);
+        f.run(ComID::Repeat);
         EXPECT_EQ(f.records() - before, 2 * row.records);
     }
 }
@@ -105,43 +116,43 @@ TEST(SelectionMenuCommands, HideRefusalsByMode)
 {
     GridScene f;
     f.pick(f.g, SelectionMode::Edge, {});
-    f.run(hideSelection);
+    f.run(ComID::HideSelection);
     EXPECT_EQ(f.lastPopup(), "You must select at least one object or face to hide");
-    f.run(hideUnselected);
+    f.run(ComID::HideUnselected);
     EXPECT_EQ(f.lastPopup(), "You must select at least one face or object to hide unselected");
 }
 
 TEST(SelectionMenuCommands, UndoAndRedoSelection)
 {
     GridScene f;
-    f.run(undoSelection); // empty lists change nothing
-    f.run(redoSelection);
+    f.run(ComID::UndoSelection); // empty lists change nothing
+    f.run(ComID::RedoSelection);
     EXPECT_EQ(f.selection().mode, SelectionMode::Object);
     EXPECT_EQ(f.records(), 0);
 
     f.pick(f.g, SelectionMode::Face, {f.cell(2, 2)});
-    f.run(objectMode);
+    f.run(ComID::ObjectSelectionMode);
     ASSERT_EQ(f.selection().mode, SelectionMode::Object);
-    f.run(undoSelection);
+    f.run(ComID::UndoSelection);
     EXPECT_EQ(f.selection().mode, SelectionMode::Face);
     ASSERT_EQ(f.selection().faceList.count, 1);
     EXPECT_EQ(f.selection().faceList[0], f.cell(2, 2));
-    f.run(redoSelection);
+    f.run(ComID::RedoSelection);
     EXPECT_EQ(f.selection().mode, SelectionMode::Object);
-    f.run(undoSelection);
+    f.run(ComID::UndoSelection);
     EXPECT_EQ(f.commands.selectionUndoStack.redoList.count, 1);
-    f.run(grow); // a new record drops the redo list
+    f.run(ComID::GrowSelection); // a new record drops the redo list
     EXPECT_EQ(f.commands.selectionUndoStack.redoList.count, 0);
     EXPECT_EQ(f.selection().faceList.count, 5);
 
     // a refused apply keeps both stacks and the selection
     manipulatorEditMode = true;
     const int undoCount = f.records();
-    f.run(undoSelection);
+    f.run(ComID::UndoSelection);
     EXPECT_EQ(f.records(), undoCount);
     EXPECT_EQ(f.selection().faceList.count, 5);
     manipulatorEditMode = false;
-    f.run(undoSelection);
+    f.run(ComID::UndoSelection);
     EXPECT_EQ(f.selection().faceList.count, 1);
 }
 
@@ -152,7 +163,7 @@ TEST(SelectionMenuCommands, UndoLevelDropsTheOldestRecord)
     maxUndoLevels = 3;
     f.pick(f.g, SelectionMode::Face, {f.cell(2, 2)});
     for (int i = 0; i < 5; ++i)
-        f.run(grow);
+        f.run(ComID::GrowSelection);
     EXPECT_EQ(f.records(), 3);
     maxUndoLevels = saved;
 }
@@ -162,12 +173,12 @@ TEST(SelectionMenuCommands, UndoSelectionAfterDeleteSelectsOnlySurvivors)
     GridScene f;
     f.pick(f.g, SelectionMode::Face, {f.cell(0, 0), f.cell(1, 0)});
     Face* survivor = f.cell(1, 0);
-    f.run(deselectAll); // the record holds the two faces
+    f.run(ComID::Deselect); // the record holds the two faces
     Array<Face*> gone;
     gone.append(f.cell(0, 0));
     f.g.deleteFaces(gone);
     f.selection().selectionChanged(true);
-    f.run(undoSelection);
+    f.run(ComID::UndoSelection);
     ASSERT_EQ(f.selection().faceList.count, 1);
     EXPECT_EQ(f.selection().faceList[0], survivor);
 }
@@ -203,7 +214,7 @@ TEST(SelectionMenuCommands, InvertSkipsHiddenUnselectableAndLockedShapes)
     f.cell(0, 0)->flags |= ElementFlags::Hidden;
     f.cell(1, 0)->flags |= ElementFlags::Locked;
     f.pick(f.g, SelectionMode::Face, {f.cell(2, 2)});
-    f.run(invert);
+    f.run(ComID::InvertSelection);
     EXPECT_EQ(f.selection().faceList.count, 22);
     EXPECT_FALSE(flagged(f.cell(0, 0)));
     EXPECT_FALSE(flagged(f.cell(1, 0)));
@@ -213,7 +224,7 @@ TEST(SelectionMenuCommands, InvertSkipsHiddenUnselectableAndLockedShapes)
     f.c.display |= DisplayFlags::Locked;
     f.b.flags |= ElementFlags::Hidden;
     f.selection().selectionChanged(true);
-    f.run(invert);
+    f.run(ComID::InvertSelection);
     EXPECT_FALSE(flagged(&f.a));
     EXPECT_FALSE(flagged(&f.b));
     EXPECT_FALSE(flagged(&f.c));
@@ -226,7 +237,7 @@ TEST(SelectionMenuCommands, HideAndShow)
     // the hovered face when none is selected; an edge hides only with all its faces
     f.pick(f.g, SelectionMode::Face, {});
     f.selection().hoverFace = f.cell(0, 0);
-    f.run(hideSelection);
+    f.run(ComID::HideSelection);
     EXPECT_TRUE(hidden(f.cell(0, 0)));
     int hiddenEdges = 0;
     for (int32_t i = 0; i < f.g.edges.count; ++i)
@@ -235,20 +246,20 @@ TEST(SelectionMenuCommands, HideAndShow)
     f.selection().hoverFace = nullptr;
 
     f.pick(f.g, SelectionMode::Face, {f.cell(2, 2)});
-    f.run(hideSelection);
+    f.run(ComID::HideSelection);
     EXPECT_TRUE(hidden(f.cell(2, 2)));
     EXPECT_EQ(f.selection().faceList.count, 0);
 
     // face mode: Hide Unselected keeps the selected faces
     f.pick(f.g, SelectionMode::Face, {f.cell(4, 4)});
-    f.run(hideUnselected);
+    f.run(ComID::HideUnselected);
     for (int32_t i = 0; i < f.g.faces.count; ++i)
         EXPECT_EQ(hidden(f.g.faces[i]), f.g.faces[i] != f.cell(4, 4));
 
     // Show All in face mode: the faces come back, a hidden shape stays hidden
     f.a.flags |= ElementFlags::Hidden;
     f.g.flags |= ElementFlags::Hidden;
-    f.run(showAll);
+    f.run(ComID::ShowAll);
     EXPECT_FALSE(hidden(f.cell(2, 2)));
     EXPECT_TRUE(hidden(&f.g));
     EXPECT_TRUE(hidden(&f.a));
@@ -257,10 +268,10 @@ TEST(SelectionMenuCommands, HideAndShow)
     f.pick(f.b, SelectionMode::Object, {});
     f.c.display |= DisplayFlags::Locked;
     f.c.flags |= ElementFlags::Hidden;
-    f.run(showAll);
+    f.run(ComID::ShowAll);
     for (Shape* shape : {(Shape*)&f.a, (Shape*)&f.c, (Shape*)&f.g})
         EXPECT_FALSE(hidden(shape));
-    f.run(hideSelection);
+    f.run(ComID::HideSelection);
     EXPECT_TRUE(hidden(&f.b));
     EXPECT_EQ(f.selection().shapeList.count, 0);
 }
@@ -269,12 +280,12 @@ TEST(SelectionMenuCommands, DeselectInactive)
 {
     GridScene f;
     f.pick(f.g, SelectionMode::Face, {});
-    f.run(15);
+    f.run(ComID::DeselectInactive);
     EXPECT_EQ(f.selection().mode, SelectionMode::Object);
     EXPECT_EQ(f.selection().shapeList.count, 4);
 
     GridScene idle;
-    idle.run(15);
+    idle.run(ComID::DeselectInactive);
     EXPECT_EQ(idle.selection().mode, SelectionMode::Object);
     EXPECT_EQ(idle.selection().shapeList.count, 0);
 }
@@ -283,36 +294,36 @@ TEST(SelectionMenuCommands, GrowAndShrinkFaces)
 {
     GridScene f;
     f.pick(f.g, SelectionMode::Face, {f.cell(2, 2)});
-    f.run(grow);
+    f.run(ComID::GrowSelection);
     EXPECT_EQ(f.selection().faceList.count, 5);
-    f.run(shrink);
+    f.run(ComID::ShrinkSelection);
     ASSERT_EQ(f.selection().faceList.count, 1);
     EXPECT_EQ(f.selection().faceList[0], f.cell(2, 2));
-    f.run(shrink); // a single face stays
+    f.run(ComID::ShrinkSelection); // a single face stays
     EXPECT_EQ(f.selection().faceList.count, 1);
 
     // a hidden neighbour stays unselected
     f.cell(2, 3)->flags |= ElementFlags::Hidden;
-    f.run(grow);
+    f.run(ComID::GrowSelection);
     EXPECT_EQ(f.selection().faceList.count, 4);
 
     f.cell(2, 3)->flags &= ~ElementFlags::Hidden;
     f.pickAllFaces(f.g); // the open border ring goes
-    f.run(shrink);
+    f.run(ComID::ShrinkSelection);
     EXPECT_EQ(f.selection().faceList.count, 9);
 
     f.pickAllFaces(f.a); // a closed cube keeps all
-    f.run(shrink);
+    f.run(ComID::ShrinkSelection);
     EXPECT_EQ(f.selection().faceList.count, 6);
 
     // nothing selected: the hovered face, else every face
     f.pick(f.g, SelectionMode::Face, {});
     f.selection().hoverFace = f.cell(0, 0);
-    f.run(grow);
+    f.run(ComID::GrowSelection);
     EXPECT_EQ(f.selection().faceList.count, 1);
     f.selection().hoverFace = nullptr;
-    f.run(deselectAll);
-    f.run(grow);
+    f.run(ComID::Deselect);
+    f.run(ComID::GrowSelection);
     EXPECT_EQ(f.selection().faceList.count, 25);
 }
 
@@ -321,11 +332,11 @@ TEST(SelectionMenuCommands, GrowAndShrinkEdgesAndVertices)
     GridScene f;
     Vertex* centre = f.g.vertices[2 * 6 + 2];
     f.pick(f.g, SelectionMode::Vertex, {centre});
-    f.run(grow);
+    f.run(ComID::GrowSelection);
     EXPECT_EQ(f.selection().vertexList.count, 5);
-    f.run(shrink);
+    f.run(ComID::ShrinkSelection);
     EXPECT_EQ(f.selection().vertexList.count, 1);
-    f.run(shrink);
+    f.run(ComID::ShrinkSelection);
     EXPECT_EQ(f.selection().vertexList.count, 1);
 
     Edge* edge = nullptr;
@@ -334,22 +345,22 @@ TEST(SelectionMenuCommands, GrowAndShrinkEdgesAndVertices)
             edge = f.g.edges[i];
     ASSERT_NE(edge, nullptr);
     f.pick(f.g, SelectionMode::Edge, {edge});
-    f.run(grow); // every edge touching either end: 4 + 4 - 1
+    f.run(ComID::GrowSelection); // every edge touching either end: 4 + 4 - 1
     EXPECT_EQ(f.selection().edgeList.count, 7);
-    f.run(shrink); // the edge whose ends touch only selected edges stays
+    f.run(ComID::ShrinkSelection); // the edge whose ends touch only selected edges stays
     ASSERT_EQ(f.selection().edgeList.count, 1);
     EXPECT_EQ(f.selection().edgeList[0], edge);
 
     f.pick(f.g, SelectionMode::Edge, {edge});
-    f.run(shrink); // a single edge stays
+    f.run(ComID::ShrinkSelection); // a single edge stays
     EXPECT_EQ(f.selection().edgeList.count, 1);
 
     f.pick(f.g, SelectionMode::Object, {});
-    f.run(objectMode);
-    f.run(selectAll);
+    f.run(ComID::ObjectSelectionMode);
+    f.run(ComID::SelectAll);
     const int before = f.records();
     f.selection().needsRedrawFlag = false;
-    f.commands.executeCommand(shrink, "", CommandPhase::Menu, 0, 0);
+    f.commands.executeCommand(ComID::ShrinkSelection, "", CommandPhase::Menu, 0, 0);
     EXPECT_EQ(f.records(), before + 1);
     EXPECT_TRUE(f.selection().needsRedrawFlag);
     EXPECT_EQ(f.selection().shapeList.count, 4);
@@ -362,7 +373,8 @@ TEST(SelectionMenuCommands, ConvertAndExpandRecordOnce)
         int mode;
         int count;
     };
-    const Row rows[] = {{18, SelectionMode::Edge, 4}, {19, SelectionMode::Vertex, 4}, {20, SelectionMode::Face, 25}};
+    const Row rows[] = {{ComID::ConvertToEdges, SelectionMode::Edge, 4},
+        {ComID::ConvertToVertices, SelectionMode::Vertex, 4}, {ComID::ExpandSelection, SelectionMode::Face, 25}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.comID);
         GridScene f;
@@ -376,7 +388,7 @@ TEST(SelectionMenuCommands, ConvertAndExpandRecordOnce)
     }
     GridScene f; // and back to faces
     f.pick(f.g, SelectionMode::Vertex, {f.g.vertices[0], f.g.vertices[1], f.g.vertices[6], f.g.vertices[7]});
-    f.run(17);
+    f.run(ComID::ConvertToFaces);
     EXPECT_EQ(f.records(), 1);
     EXPECT_EQ(f.selection().faceList.count, 1);
 }

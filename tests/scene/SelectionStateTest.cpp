@@ -11,6 +11,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "shapes/FalloffCurve.h"
 #include "scene/Tool.h"
 #include "shapes/BreakApart.h"
@@ -643,11 +644,11 @@ TEST(SelectionFixtures, KnownCameraAndMouseBindings)
 
     InputBindings& bindings = *f.scene->applicationManager->inputBindings;
     useSelectionMouseBindings(bindings);
-    EXPECT_EQ(bindings.mouseBindingCommand(0, 0), 9010);
-    EXPECT_EQ(bindings.mouseBindingCommand(0, 4), 9009) << "Shift";
-    EXPECT_EQ(bindings.mouseBindingCommand(0, 1), 9008) << "Ctrl";
-    EXPECT_EQ(bindings.mouseBindingCommand(0, 2), 9013) << "Alt";
-    EXPECT_EQ(bindings.mouseBindingCommand(1, 0), 9011);
-    EXPECT_EQ(bindings.mouseBindingCommand(2, 0), 9012);
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 0), ComID::SelectVisibleNew);
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 4), ComID::SelectVisibleAdd) << "Shift";
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 1), ComID::SelectVisibleSubtract) << "Ctrl";
+    EXPECT_EQ(bindings.mouseBindingCommand(0, 2), ComID::RotateView) << "Alt";
+    EXPECT_EQ(bindings.mouseBindingCommand(1, 0), ComID::PanView);
+    EXPECT_EQ(bindings.mouseBindingCommand(2, 0), ComID::ZoomView);
     EXPECT_EQ(bindings.mouseBindingCommand(2, 4), -1);
 }

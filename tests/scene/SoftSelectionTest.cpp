@@ -12,6 +12,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/SceneCommandManager.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/gl/GLContext.h"
@@ -330,7 +331,7 @@ TEST(SoftSelection, StartUpAndOptionNotification)
         f.scene->applicationManager->buildOptionTable();
         *f.scene->applicationManager->softSelectionFlag("Enabled") = true;
         f.scene->selectionManager->startUp();
-        EXPECT_FALSE(f.scene->applicationManager->getBoolOption(161, "Enabled"));
+        EXPECT_FALSE(f.scene->applicationManager->getBoolOption(ComID::SoftSelectionOptions, "Enabled"));
     }
 
     SoftScene f(1.5f, 0);
@@ -341,14 +342,14 @@ TEST(SoftSelection, StartUpAndOptionNotification)
     const Point3D pivot = *f.scene->toolManager->transformSet->pivot;
 
     *f.scene->applicationManager->softSelectionFlag("Enabled") = true;
-    f.scene->commandManager->executeCommand(100052, "", CommandPhase::Menu, 0, 0);
+    f.scene->commandManager->executeCommand(ComID::SoftSelectionOptionsChanged, "", CommandPhase::Menu, 0, 0);
     EXPECT_TRUE(f.selection().softSelectionOn);
     EXPECT_GT(grid->vertices[1]->weight, 0.0f);
     EXPECT_GT(f.selection().vertexList.count, 1);
     EXPECT_EQ(f.scene->toolManager->transformSet->pivot->x, pivot.x) << "the pivot stays";
 
     *f.scene->applicationManager->softSelectionFlag("Enabled") = false;
-    f.scene->commandManager->executeCommand(100052, "", CommandPhase::Menu, 0, 0);
+    f.scene->commandManager->executeCommand(ComID::SoftSelectionOptionsChanged, "", CommandPhase::Menu, 0, 0);
     EXPECT_FALSE(f.selection().softSelectionOn);
     EXPECT_EQ(f.selection().vertexList.count, 1);
 }

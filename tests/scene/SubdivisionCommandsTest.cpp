@@ -6,6 +6,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/InnerShape.h"
+#include "scene/ComID.h"
 #include "scene/SceneApplicationManager.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 
@@ -22,7 +23,7 @@ TEST(SubdivisionCommands, TargetsAreTheSelectionElseTheVisibleUnlockedShapes)
     CommandScene f;
     f.b.flags |= ElementFlags::Hidden;
     f.c.display |= DisplayFlags::Locked;
-    f.run(47);
+    f.run(ComID::Subdivide);
     EXPECT_EQ(level(f.a), 1);
     EXPECT_EQ(level(f.b), 0);
     EXPECT_EQ(level(f.c), 0);
@@ -32,11 +33,11 @@ TEST(SubdivisionCommands, TargetsAreTheSelectionElseTheVisibleUnlockedShapes)
     // with a selection only the selected shape steps
     f.b.flags &= uint16_t(~ElementFlags::Hidden);
     f.select({&f.b});
-    f.run(47);
-    f.run(47);
+    f.run(ComID::Subdivide);
+    f.run(ComID::Subdivide);
     EXPECT_EQ(level(f.a), 1);
     EXPECT_EQ(level(f.b), 2);
-    f.run(50);
+    f.run(ComID::Unsubdivide);
     EXPECT_EQ(level(f.b), 1);
 
     // no undo step and no unsaved mark
@@ -52,7 +53,7 @@ TEST(SubdivisionCommands, AHeldKeyShowsTheOtherLevelOnlyWhileHeld)
         int start;
         int whileHeld;
     };
-    const Row rows[] = {{47, 1, 2}, {50, 1, 0}, {100, 1, 0}};
+    const Row rows[] = {{ComID::Subdivide, 1, 2}, {ComID::Unsubdivide, 1, 0}, {ComID::ToggleCurrentSubdivision, 1, 0}};
     for (const Row& row : rows) {
         CommandScene f;
         f.select({&f.a});
@@ -75,22 +76,22 @@ TEST(SubdivisionCommands, ToggleRemembersTheLevelItLeaves)
     CommandScene f;
     f.select({&f.a});
     // a new shape goes to level 1 and back, remembering 1
-    f.run(100);
+    f.run(ComID::ToggleCurrentSubdivision);
     EXPECT_EQ(level(f.a), 1);
-    f.run(100);
+    f.run(ComID::ToggleCurrentSubdivision);
     EXPECT_EQ(level(f.a), 0);
     EXPECT_EQ(f.a.toggleLevel, 1);
 
     // from level 2 it remembers 2; after a Subdivide from 0 it remembers 1
     f.a.setSubdivisionLevel(2);
-    f.run(100);
+    f.run(ComID::ToggleCurrentSubdivision);
     EXPECT_EQ(level(f.a), 0);
     EXPECT_EQ(f.a.toggleLevel, 2);
-    f.run(47);
-    f.run(100);
+    f.run(ComID::Subdivide);
+    f.run(ComID::ToggleCurrentSubdivision);
     EXPECT_EQ(level(f.a), 0);
     EXPECT_EQ(f.a.toggleLevel, 1);
-    f.run(100);
+    f.run(ComID::ToggleCurrentSubdivision);
     EXPECT_EQ(level(f.a), 1);
 }
 
@@ -102,7 +103,7 @@ TEST(SubdivisionCommands, ClearHigherDropsTheCachedLevelsAboveTheShownOne)
     f.a.setSubdivisionLevel(1);
     f.b.setSubdivisionLevel(2);
     ASSERT_EQ(f.a.subdivision.levelCount(), 4);
-    f.run(88);
+    f.run(ComID::ClearHigherSubdivision);
     EXPECT_EQ(f.a.subdivision.levelCount(), 2);
     EXPECT_EQ(level(f.a), 1);
     // a shape at its highest level keeps every level
@@ -110,7 +111,7 @@ TEST(SubdivisionCommands, ClearHigherDropsTheCachedLevelsAboveTheShownOne)
     EXPECT_EQ(level(f.b), 2);
 
     // a later Subdivide builds the dropped level again
-    f.run(47);
+    f.run(ComID::Subdivide);
     EXPECT_EQ(level(f.a), 2);
     EXPECT_EQ(f.a.subdivision.levelCount(), 3);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);

@@ -14,6 +14,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/URChangeGeometry.h"
@@ -28,10 +29,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int calculateComID = 40, toggleComID = 259, restoreComID = 163, mirrorComID = 67,
-              instanceMirrorComID = 182;
-constexpr int undoComID = 68, redoComID = 69, repeatComID = 181;
 
 // The command scene with the program's option table and the cubes' normals.
 struct SymmetryScene : CommandScene {
@@ -102,7 +99,7 @@ bool pairsSymmetric(const Shape& shape)
 
 PrefItem& mirrorOption(SymmetryScene& f, const char* name)
 {
-    return *f.scene->applicationManager->prefGroup(177)->findItem(name);
+    return *f.scene->applicationManager->prefGroup(ComID::MirrorGeometryOptions)->findItem(name);
 }
 
 } // namespace
@@ -118,7 +115,7 @@ TEST(SymmetryCommands, CalculateUsesTheOneSelectedEdgeAsSeamOfEveryShapeElseTheS
         else
             f.selectIn(SelectionMode::Edge, {topEdge(f.a, 1.0f), topEdge(f.a, -1.0f)});
         ASSERT_EQ(f.scene->selectionManager->shapeList.count, 2);
-        f.run(calculateComID);
+        f.run(ComID::CalculateSymmetry);
         // the seam's plane is y = z: its normal lies in the y-z plane
         const Point3D expected = edges == 1 ? Point3D(0.0f, 0.70710678f, -0.70710678f) : Point3D(1.0f, 0.0f, 0.0f);
         for (Shape* shape : {&f.a, &f.b}) {
@@ -129,7 +126,7 @@ TEST(SymmetryCommands, CalculateUsesTheOneSelectedEdgeAsSeamOfEveryShapeElseTheS
         EXPECT_FALSE(symmetric(f.c));
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
         f.a.display = uint16_t(f.a.display & ~DisplayFlags::Symmetry);
-        f.run(repeatComID);
+        f.run(ComID::Repeat);
         EXPECT_TRUE(symmetric(f.a));
     }
 }
@@ -140,13 +137,13 @@ TEST(SymmetryCommands, ModeToggleSwitchesPairedShapesAndPairsTheOthers)
     {
         SymmetryScene f;
         f.select({&f.a});
-        f.run(calculateComID);
+        f.run(ComID::CalculateSymmetry);
         Vertex* partner = f.a.vertices[0]->mirror;
         ASSERT_NE(partner, nullptr);
         f.a.vertices[0]->mirror = f.a.vertices[0]; // a recompute would mend this link
-        f.run(toggleComID);
+        f.run(ComID::SymmetryModeToggle);
         EXPECT_FALSE(symmetric(f.a));
-        f.run(repeatComID);
+        f.run(ComID::Repeat);
         EXPECT_TRUE(symmetric(f.a));
         EXPECT_EQ(f.a.vertices[0]->mirror, f.a.vertices[0]);
         f.a.vertices[0]->mirror = partner;
@@ -157,7 +154,7 @@ TEST(SymmetryCommands, ModeToggleSwitchesPairedShapesAndPairsTheOthers)
         if (bitOn)
             f.a.display |= DisplayFlags::Symmetry;
         f.select({&f.a});
-        f.run(toggleComID);
+        f.run(ComID::SymmetryModeToggle);
         EXPECT_TRUE(symmetric(f.a));
         EXPECT_EQ(pairedCount(f.a), 8);
         EXPECT_FALSE(symmetric(f.b));
@@ -166,7 +163,7 @@ TEST(SymmetryCommands, ModeToggleSwitchesPairedShapesAndPairsTheOthers)
     {
         SymmetryScene f;
         f.c.flags |= ElementFlags::Hidden;
-        f.run(toggleComID);
+        f.run(ComID::SymmetryModeToggle);
         EXPECT_TRUE(symmetric(f.a) && symmetric(f.b));
         EXPECT_FALSE(symmetric(f.c));
         EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
@@ -183,7 +180,7 @@ TEST(SymmetryCommands, RestoreMakesTheVisibleShapesSymmetricInOneUndoStepKeeping
     f.b.recompute(true, true, -1);
     const SceneSnapshot before(*f.scene);
 
-    f.run(restoreComID);
+    f.run(ComID::RestoreSymmetry);
     EXPECT_FALSE(symmetric(f.a));
     EXPECT_TRUE(symmetric(f.b));
     for (Shape* shape : {&f.a, &f.b, &f.c}) {
@@ -193,11 +190,11 @@ TEST(SymmetryCommands, RestoreMakesTheVisibleShapesSymmetricInOneUndoStepKeeping
     ASSERT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     EXPECT_NE(dynamic_cast<URmovePoints*>(f.commands.modelUndoStack.undoList[0]), nullptr);
     const SceneSnapshot after(*f.scene);
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
-    f.run(redoComID);
+    f.run(ComID::Redo);
     EXPECT_TRUE(after.matches(*f.scene));
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
 }
 
@@ -222,7 +219,7 @@ TEST(SymmetryCommands, RestoreOnASculptedLevelMovesTheLevelVerticesAndUndoesThem
     f.scene->selectionManager->selectionChanged(true);
     const SceneSnapshot before(*f.scene);
 
-    f.run(restoreComID);
+    f.run(ComID::RestoreSymmetry);
     // each paired level-2 vertex's displacement mirrors its partner's
     InnerShape& top = *f.a.subdivision.levelMesh(2);
     int paired = 0;
@@ -239,7 +236,7 @@ TEST(SymmetryCommands, RestoreOnASculptedLevelMovesTheLevelVerticesAndUndoesThem
     }
     EXPECT_GT(paired, 0);
     EXPECT_FALSE(before.matches(*f.scene));
-    f.run(undoComID);
+    f.run(ComID::Undo);
     EXPECT_TRUE(before.matches(*f.scene));
 }
 
@@ -255,7 +252,7 @@ TEST(SymmetryCommands, MirrorGeometryDoublesTheMeshAcrossEachWorldAxis)
             // on the kept side, its near face 0.01 off the plane
             moveShape(f.a, directions[axis] * 1.01f);
             f.select({&f.a});
-            f.run(mirrorComID);
+            f.run(ComID::MirrorGeometry);
             // within the tolerance the near corners lie on the plane and weld
             EXPECT_EQ(f.a.vertices.count, tolerance > 0.0f ? 12 : 16);
             EXPECT_TRUE(along(normalOf(f.a), directions[axis]));
@@ -285,7 +282,7 @@ TEST(SymmetryCommands, MirrorGeometryIsOneStepThatPutsBackMeshSymmetryBitAndPlan
         const SceneSnapshot before(*f.scene);
         const Point3D planeBefore = normalOf(f.a);
 
-        f.run(mirrorComID);
+        f.run(ComID::MirrorGeometry);
         EXPECT_EQ(symmetric(f.a), enable);
         EXPECT_EQ(pairedCount(f.a), 16);
         EXPECT_EQ(f.b.vertices.count, 16);
@@ -298,18 +295,18 @@ TEST(SymmetryCommands, MirrorGeometryIsOneStepThatPutsBackMeshSymmetryBitAndPlan
             EXPECT_NE(dynamic_cast<URChangeGeometry*>(group->children[i]), nullptr);
         const SceneSnapshot after(*f.scene);
 
-        f.run(undoComID);
+        f.run(ComID::Undo);
         EXPECT_TRUE(before.matches(*f.scene));
         EXPECT_FALSE(symmetric(f.a) || symmetric(f.b));
         EXPECT_TRUE(along(normalOf(f.a), planeBefore));
         EXPECT_EQ(pairedCount(f.a), 0);
-        f.run(redoComID);
+        f.run(ComID::Redo);
         EXPECT_TRUE(after.matches(*f.scene));
         EXPECT_EQ(symmetric(f.a), enable);
         EXPECT_TRUE(along(normalOf(f.a), Point3D(0.0f, 1.0f, 0.0f)));
         EXPECT_TRUE(pairsSymmetric(f.a));
 
-        f.run(repeatComID);
+        f.run(ComID::Repeat);
         EXPECT_EQ(undo.count, 2);
     }
 }
@@ -322,7 +319,7 @@ TEST(SymmetryCommands, MirrorGeometryShowsItsGroupInAnOpenToolDialog)
     windows.toolProperties = &dialog;
     f.scene->applicationManager->registerWindows(&windows);
     dialog.open();
-    f.run(mirrorComID);
+    f.run(ComID::MirrorGeometry);
     EXPECT_EQ(dialog.groups, std::vector<int>{177});
     f.scene->applicationManager->editorWindows = nullptr;
 }
@@ -332,13 +329,13 @@ TEST(SymmetryCommands, InstanceMirrorToggleAddsThenRemovesTheMirroredInstance)
     SymmetryScene f;
     instanceMirrorAxis = 2;
     f.select({&f.a});
-    f.run(instanceMirrorComID);
+    f.run(ComID::InstanceMirrorToggle);
     ASSERT_NE(f.a.mirroredInstance, nullptr);
     EXPECT_EQ(f.a.mirrorType, 2);
     EXPECT_TRUE(along(Point3D(f.a.instancePlane.normal.x, f.a.instancePlane.normal.y, f.a.instancePlane.normal.z),
                       Point3D(0.0f, 0.0f, 1.0f)));
     EXPECT_TRUE(f.a.mirroredInstance->mirrors());
-    f.run(repeatComID);
+    f.run(ComID::Repeat);
     EXPECT_EQ(f.a.mirroredInstance, nullptr);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
     instanceMirrorAxis = 0;
@@ -352,10 +349,10 @@ TEST(SymmetryCommands, RefusalsShowTheirTextAndChangeNothing)
         const char* text;
     };
     const Row rows[] = {
-        {calculateComID, false, "You must select at least one object or edge to calculate symmetry"},
-        {toggleComID, true, "There are no shapes in the scene to toggle symmetry"},
-        {mirrorComID, false, "You must select at least one object to perform the mirror command"},
-        {instanceMirrorComID, false, "You must select at least one object to set instance mirroring"},
+        {ComID::CalculateSymmetry, false, "You must select at least one object or edge to calculate symmetry"},
+        {ComID::SymmetryModeToggle, true, "There are no shapes in the scene to toggle symmetry"},
+        {ComID::MirrorGeometry, false, "You must select at least one object to perform the mirror command"},
+        {ComID::InstanceMirrorToggle, false, "You must select at least one object to set instance mirroring"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -374,7 +371,7 @@ TEST(SymmetryCommands, RefusalsShowTheirTextAndChangeNothing)
     SymmetryScene f;
     for (Shape* shape : {&f.a, &f.b, &f.c})
         shape->flags |= ElementFlags::Hidden;
-    f.run(restoreComID);
+    f.run(ComID::RestoreSymmetry);
     EXPECT_TRUE(f.window.popups.empty());
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
 }

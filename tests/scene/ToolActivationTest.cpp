@@ -10,6 +10,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/SceneCommandManager.h"
@@ -187,10 +188,10 @@ TEST(ToolActivation, UndoingTheStartRecordEndsTheToolAndRedoDoesNotRestartIt)
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.slideManipulator);
     EXPECT_EQ(f.window.titles.size(), 1u) << "the first change marks the title";
-    f.run(68);
+    f.run(ComID::Undo);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.moveManipulator);
-    f.run(69);
+    f.run(ComID::Redo);
     EXPECT_EQ(tools.activeTools[0], tools.moveManipulator);
 
     // an amount, and with it a recorded move, only with withMove
@@ -207,11 +208,11 @@ TEST(ToolActivation, HeldManipulatorKeyRunsTheOldOneBackThroughTheCommands)
 {
     CommandScene f;
     SceneToolManager& tools = *f.scene->toolManager;
-    f.run(54, CommandPhase::Press);
+    f.run(ComID::RotateManipulatorTool, CommandPhase::Press);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.rotateManipulator);
-    f.run(54, CommandPhase::Repeat);
-    f.run(54, CommandPhase::HoldRelease);
+    f.run(ComID::RotateManipulatorTool, CommandPhase::Repeat);
+    f.run(ComID::RotateManipulatorTool, CommandPhase::HoldRelease);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.moveManipulator);
 }
@@ -346,7 +347,7 @@ TEST(ToolActivation, TransformUndoRecordsFrameAndVerticesInOneStep)
     // a move of the object and its frame comes back in one undo
     const Point3D axisBefore(f.b.axisY.x, f.b.axisY.y, f.b.axisY.z);
     set.rotate(Point3D(), Point3D(0, 0, 1), false, 90.0f);
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_NEAR(f.b.axisY.x, axisBefore.x, 1e-5);
     EXPECT_NEAR(f.b.axisY.y, axisBefore.y, 1e-5);
 }

@@ -11,6 +11,7 @@
 
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
@@ -42,11 +43,16 @@ TEST(ToolCommands, SnappingTogglesSwitchesAndEndsWithTheHeldKey)
         int mode;
     };
     const Step steps[] = {
-        {247, CommandPhase::Menu, SnappingMode::Grid},       {247, CommandPhase::Menu, SnappingMode::None},
-        {184, CommandPhase::Menu, SnappingMode::Component}, {247, CommandPhase::Menu, SnappingMode::Grid},
-        {148, CommandPhase::Press, SnappingMode::Surface},  {148, CommandPhase::Release, SnappingMode::Surface},
-        {38, CommandPhase::Menu, SnappingMode::None},       {247, CommandPhase::Press, SnappingMode::Grid},
-        {247, CommandPhase::Repeat, SnappingMode::Grid},    {247, CommandPhase::HoldRelease, SnappingMode::None},
+        {ComID::GridSnapping, CommandPhase::Menu, SnappingMode::Grid},
+        {ComID::GridSnapping, CommandPhase::Menu, SnappingMode::None},
+        {ComID::ComponentSnapping, CommandPhase::Menu, SnappingMode::Component},
+        {ComID::GridSnapping, CommandPhase::Menu, SnappingMode::Grid},
+        {ComID::SurfaceSnapping, CommandPhase::Press, SnappingMode::Surface},
+        {ComID::SurfaceSnapping, CommandPhase::Release, SnappingMode::Surface},
+        {ComID::NoSnapping, CommandPhase::Menu, SnappingMode::None},
+        {ComID::GridSnapping, CommandPhase::Press, SnappingMode::Grid},
+        {ComID::GridSnapping, CommandPhase::Repeat, SnappingMode::Grid},
+        {ComID::GridSnapping, CommandPhase::HoldRelease, SnappingMode::None},
     };
     for (const Step& step : steps) {
         f.run(step.comID, step.phase);
@@ -70,10 +76,10 @@ TEST(ToolCommands, ManipulatorKindFollowsAndTheHeldKeyBringsTheOldToolBack)
     LoggingTool held{"held", true};
     tools.activeTools.clear();
     tools.activeTools.append(&held);
-    f.run(54, CommandPhase::Press);
+    f.run(ComID::RotateManipulatorTool, CommandPhase::Press);
     EXPECT_EQ(tools.manipulatorKind, ManipulatorKind::Rotate);
     EXPECT_EQ(tools.defaultTool, &held);
-    f.run(54, CommandPhase::HoldRelease);
+    f.run(ComID::RotateManipulatorTool, CommandPhase::HoldRelease);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], &held);
     tools.defaultTool = tools.moveManipulator;
@@ -95,8 +101,8 @@ TEST(ToolCommands, ConstraintsReachEveryActiveTool)
             << row[0];
     }
     eventLog().clear();
-    f.run(213);
-    f.commands.runCommand(206, "", CommandPhase::HoldRelease, 5, 7);
+    f.run(ComID::ConstrainToScreen);
+    f.commands.runCommand(ComID::ConstrainToXAxis, "", CommandPhase::HoldRelease, 5, 7);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"a screen", "b screen", "a release -1,-1", "a release 5,7"}));
 }
 
@@ -111,25 +117,25 @@ TEST(ToolCommands, ValueManipulatorsRecordTheStartAndAnAmountOtherThanZero)
     refusing.starts = false;
     Tool* const own = tools.normalMoveManipulator;
     tools.normalMoveManipulator = &refusing;
-    f.run(205);
+    f.run(ComID::LocalMove);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
     EXPECT_EQ(tools.activeTools.indexOf(&refusing), -1);
 
     LoggingTool localMove{"local move"};
     tools.normalMoveManipulator = &localMove;
     toolDefaults.localMoveAmount = 0.0f;
-    f.run(205);
+    f.run(ComID::LocalMove);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], &localMove);
     EXPECT_EQ(f.window.titles.size(), 1u);
 
     // undoing the start ends the tool
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_EQ(tools.activeTools.indexOf(&localMove), -1);
 
     toolDefaults.localMoveAmount = 0.5f;
-    f.run(205);
+    f.run(ComID::LocalMove);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
     tools.endTools();
     tools.normalMoveManipulator = own;
@@ -143,7 +149,7 @@ TEST(ToolCommands, OrientationCommandsAndAutoOrientPressedTwice)
     set.axisMode = AxisMode::Normal;
     set.axisX->x = 0.0f;
     set.axisX->y = 1.0f;
-    f.run(77);
+    f.run(ComID::OrientManipulatorToWorld);
     EXPECT_FLOAT_EQ(set.axisX->x, 1.0f);
     EXPECT_FLOAT_EQ(set.axisX->y, 0.0f);
     EXPECT_FLOAT_EQ(set.axisY->y, 1.0f);
@@ -153,11 +159,11 @@ TEST(ToolCommands, OrientationCommandsAndAutoOrientPressedTwice)
         int comID;
         int first;
         int second;
-    } rows[] = {{198, AxisMode::World, AxisMode::Normal},
-                {200, AxisMode::Normal, AxisMode::World},
-                {199, AxisMode::Object, AxisMode::Object},
-                {201, AxisMode::Off, AxisMode::Off},
-                {202, AxisMode::Standard, AxisMode::Standard}};
+    } rows[] = {{ComID::AutoOrientManipToWorld, AxisMode::World, AxisMode::Normal},
+        {ComID::AutoOrientManipToNormal, AxisMode::Normal, AxisMode::World},
+        {ComID::AutoOrientManipToObject, AxisMode::Object, AxisMode::Object},
+        {ComID::AutoOrientManipOff, AxisMode::Off, AxisMode::Off},
+        {ComID::AutoOrientManipStandard, AxisMode::Standard, AxisMode::Standard}};
     for (const auto& row : rows) {
         set.axisMode = AxisMode::Standard;
         f.run(row.comID);
@@ -171,23 +177,23 @@ TEST(ToolCommands, EditModeNeedsSomethingToMoveAndLeavesTheFrameOnTheObject)
 {
     CommandScene f;
     ASSERT_FALSE(manipulatorEditMode);
-    f.run(22);
+    f.run(ComID::ManipulatorEditModeToggle);
     EXPECT_FALSE(manipulatorEditMode);
 
     f.select({&f.a});
-    f.run(22);
+    f.run(ComID::ManipulatorEditModeToggle);
     EXPECT_TRUE(manipulatorEditMode);
     TransformSet& set = *f.scene->toolManager->transformSet;
     set.pivot->x = 5.0f;
-    f.run(22);
+    f.run(ComID::ManipulatorEditModeToggle);
     EXPECT_FALSE(manipulatorEditMode);
     EXPECT_FLOAT_EQ(f.a.axisOrigin.x, 5.0f);
 
     // the two flags
     const bool repositioning = manipRepositioningEnabled;
     const bool show = viewToggles.showManipulators;
-    f.run(121);
-    f.run(123);
+    f.run(ComID::EnableManipRepositioningToggle);
+    f.run(ComID::ShowManipulatorToggle);
     EXPECT_NE(manipRepositioningEnabled, repositioning);
     EXPECT_NE(viewToggles.showManipulators, show);
     manipRepositioningEnabled = repositioning;
@@ -203,7 +209,7 @@ TEST(ToolCommands, AppendPolygonBuildsDirectlyOnlyFromThreeVerticesInVertexMode)
     const int faces = f.a.faces.count;
 
     selection.mode = SelectionMode::Face;
-    f.run(41);
+    f.run(ComID::AppendPolygon);
     EXPECT_EQ(f.a.faces.count, faces);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
 
@@ -212,19 +218,19 @@ TEST(ToolCommands, AppendPolygonBuildsDirectlyOnlyFromThreeVerticesInVertexMode)
     for (int i = 0; i < 2; ++i)
         f.a.vertices[i]->flags |= ElementFlags::Selected;
     selection.selectionChanged(true);
-    f.run(41);
+    f.run(ComID::AppendPolygon);
     EXPECT_EQ(f.a.faces.count, faces);
     f.a.vertices[2]->flags |= ElementFlags::Selected;
     selection.selectionChanged(true);
     ASSERT_EQ(selection.vertexList.count, 3);
-    f.run(41);
+    f.run(ComID::AppendPolygon);
     EXPECT_EQ(f.a.faces.count, faces + 1);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     // the polygon tool the second run started takes Undo for its points
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.a.faces.count, faces + 1);
     f.scene->toolManager->endTools();
-    f.run(68);
+    f.run(ComID::Undo);
     EXPECT_EQ(f.a.faces.count, faces);
 }
 
@@ -232,9 +238,9 @@ TEST(ToolCommands, PaintDisplacementPressedAgainEndsSculpting)
 {
     CommandScene f;
     SceneToolManager& tools = *f.scene->toolManager;
-    f.run(250);
+    f.run(ComID::PaintDisplacement);
     EXPECT_GE(tools.activeTools.indexOf(tools.displacementTool), 0);
-    f.run(250);
+    f.run(ComID::PaintDisplacement);
     EXPECT_EQ(tools.activeTools.indexOf(tools.displacementTool), -1);
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.defaultTool);
@@ -250,7 +256,7 @@ TEST(ToolCommands, LocalRotateTakesTheHoveredFaceOnlyWithoutASelection)
     selection.selectionChanged(true);
     selection.hoverShape = &f.a;
     selection.hoverFace = f.a.faces[2];
-    f.run(100118);
+    f.run(ComID::LocalRotate);
     ASSERT_EQ(set.selectedFaces.count, 1);
     EXPECT_EQ(set.selectedFaces[0], f.a.faces[2]);
     EXPECT_EQ(set.vertices.count, 0) << "the manipulator's activation empties the vertices to move";
@@ -259,7 +265,7 @@ TEST(ToolCommands, LocalRotateTakesTheHoveredFaceOnlyWithoutASelection)
     // with a face selected the set keeps the selection
     f.a.faces[4]->flags |= ElementFlags::Selected;
     selection.selectionChanged(true);
-    f.run(100118);
+    f.run(ComID::LocalRotate);
     ASSERT_EQ(set.selectedFaces.count, 1);
     EXPECT_EQ(set.selectedFaces[0], f.a.faces[4]);
     f.scene->toolManager->endTools();

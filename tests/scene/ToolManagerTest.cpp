@@ -10,6 +10,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/InputBindings.h"
 #include "scene/OptionVariables.h"
 #include "scene/Scene.h"
@@ -60,7 +61,7 @@ TEST(ToolInterface, OptionalOperationsDefaultToATamedTool)
     EXPECT_FALSE(tool.deleteKey());
     EXPECT_FALSE(tool.undo());
     EXPECT_FALSE(tool.redo());
-    EXPECT_FALSE(tool.interceptCommand(68, CommandPhase::Menu));
+    EXPECT_FALSE(tool.interceptCommand(ComID::Undo, CommandPhase::Menu));
     EXPECT_FALSE(tool.ownsViewPickBuffer());
     EXPECT_FALSE(tool.takesPressFirst());
     EXPECT_TRUE(tool.allowsSelectionModeChange());
@@ -130,7 +131,7 @@ TEST(ToolInterface, AnswersCombineFirstWinsAnyAndAll)
     // all: overlays and the after-command notice, in list order
     f.log.clear();
     f.tools.drawOverlay();
-    f.tools.commandExecuted(7, CommandPhase::Press);
+    f.tools.commandExecuted(ComID::MoveSelectionLeft, CommandPhase::Press);
     EXPECT_EQ(f.log, (std::vector<std::string> {"A overlay", "B overlay", "A command 7/1", "B command 7/1"}));
 }
 
@@ -203,8 +204,8 @@ TEST(ToolManager, MenuCommandReleasesADragFirst)
     ToolScene f;
     RecordingTool tool {f.log, "A"};
     f.use({&tool});
-    f.tools.commandExecuted(14, CommandPhase::Menu);
-    f.tools.commandExecuted(14, CommandPhase::Press);
+    f.tools.commandExecuted(ComID::SelectAll, CommandPhase::Menu);
+    f.tools.commandExecuted(ComID::SelectAll, CommandPhase::Press);
     EXPECT_EQ(f.log, (std::vector<std::string> {"A release -1,-1", "A command 14/0", "A command 14/1"}));
 }
 

@@ -18,6 +18,7 @@
 #include "mesh/Face.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/PrefGroup.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
@@ -31,8 +32,6 @@
 using namespace zarn::test;
 
 namespace {
-
-constexpr int kUndo = 68;
 
 struct UVScene {
     DispatchingWindow window;
@@ -62,7 +61,7 @@ struct UVScene {
     // A new cube primitive and its proxy.
     Shape* addCube()
     {
-        run(108);
+        run(ComID::Cube);
         Shape* cube = objects.modelShapes[objects.modelShapes.count - 1];
         commands.syncUVProxies(true);
         return cube;
@@ -145,11 +144,11 @@ TEST(UVNudges, UAndVStepsMoveTheSelectionAndFlipTwiceReturns)
     Vertex* moved = proxy->vertices[0];
     f.selectIn(1, {proxy}, SelectionMode::Vertex, {moved});
 
-    f.setFloat(293, "Nudge U Amount", 0.1f);
-    f.setFloat(293, "Nudge V Amount", 0.25f);
+    f.setFloat(ComID::NudgeUVsOptions, "Nudge U Amount", 0.1f);
+    f.setFloat(ComID::NudgeUVsOptions, "Nudge V Amount", 0.25f);
     std::vector<float> expected = start;
     expected[0] += 0.1f;
-    f.run(287);
+    f.run(ComID::NudgeUVsUPlus);
     expectNear(positions(*proxy), expected, 1e-6f);
     EXPECT_EQ(f.steps(), 1);
     // the source corners follow the proxy
@@ -160,22 +159,22 @@ TEST(UVNudges, UAndVStepsMoveTheSelectionAndFlipTwiceReturns)
             found = found || (corner.u == moved->x && corner.v == moved->y);
         }
     EXPECT_TRUE(found);
-    f.run(289);
+    f.run(ComID::NudgeUVsUMinus);
     expectNear(positions(*proxy), start, 1e-6f);
     EXPECT_EQ(f.steps(), 2);
-    f.run(290);
+    f.run(ComID::NudgeUVsVMinus);
     expected = start;
     expected[1] -= 0.25f;
     expectNear(positions(*proxy), expected, 1e-6f);
-    f.run(288);
+    f.run(ComID::NudgeUVsVPlus);
 
-    f.run(294);
-    f.run(294);
+    f.run(ComID::FlipUVs);
+    f.run(ComID::FlipUVs);
     expectNear(positions(*proxy), start, 1e-5f);
     EXPECT_EQ(f.steps(), 6);
 
     for (int i = 0; i < 6; ++i)
-        f.run(kUndo);
+        f.run(ComID::Undo);
     EXPECT_EQ(texCoords(*cube), startCoords);
 
     // nothing selected: refused without a step
@@ -204,9 +203,9 @@ TEST(UVNudges, RotationTurnsEachProxyOnceAboutTheCommonPivot)
     const Point3D pivot = f.scene->toolManager->pivotPoint();
     const Point3D startA(va->x, va->y, va->z);
     const Point3D startB(vb->x, vb->y, vb->z);
-    f.setFloat(293, "Nudge Rotation Degrees", 90.0f);
+    f.setFloat(ComID::NudgeUVsOptions, "Nudge Rotation Degrees", 90.0f);
 
-    f.run(291); // counter-clockwise: (du, dv) -> (-dv, du)
+    f.run(ComID::NudgeUVsRotationPlus); // counter-clockwise: (du, dv) -> (-dv, du)
     EXPECT_NEAR(va->x, pivot.x - (startA.y - pivot.y), 1e-5f);
     EXPECT_NEAR(va->y, pivot.y + (startA.x - pivot.x), 1e-5f);
     EXPECT_NEAR(vb->x, pivot.x - (startB.y - pivot.y), 1e-5f);
@@ -216,7 +215,7 @@ TEST(UVNudges, RotationTurnsEachProxyOnceAboutTheCommonPivot)
     ASSERT_TRUE(group);
     EXPECT_EQ(group->children.count, 2);
 
-    f.run(292);
+    f.run(ComID::NudgeUVsRotationMinus);
     EXPECT_NEAR(va->x, startA.x, 1e-5f);
     EXPECT_NEAR(va->y, startA.y, 1e-5f);
     EXPECT_NEAR(vb->x, startB.x, 1e-5f);
@@ -248,9 +247,9 @@ TEST(UVPins, ToggleSetAndClearFollowTheModesOrderOfSelectionAndHover)
     f.selectIn(1, {}, SelectionMode::Vertex, {});
     f.selection.hoverShape = proxy;
     f.selection.hoverVertex = hovered;
-    f.run(266);
+    f.run(ComID::PinUVVerticesToggle);
     EXPECT_TRUE(isPinned(hovered));
-    f.run(266);
+    f.run(ComID::PinUVVerticesToggle);
     EXPECT_FALSE(isPinned(hovered));
 
     // vertex mode: the selection goes before the hover
@@ -258,28 +257,28 @@ TEST(UVPins, ToggleSetAndClearFollowTheModesOrderOfSelectionAndHover)
     f.selectIn(1, {proxy}, SelectionMode::Vertex, {chosen});
     f.selection.hoverShape = proxy;
     f.selection.hoverVertex = hovered;
-    f.run(257);
+    f.run(ComID::PinUVVertices);
     EXPECT_TRUE(isPinned(chosen));
     EXPECT_FALSE(isPinned(hovered));
-    f.run(267);
+    f.run(ComID::UnpinUVVertices);
     EXPECT_FALSE(isPinned(chosen));
 
     // face mode: the hover goes before the selection
     f.selectIn(1, {proxy}, SelectionMode::Face, {face});
     f.selection.hoverShape = proxy;
     f.selection.hoverVertex = hovered;
-    f.run(257);
+    f.run(ComID::PinUVVertices);
     EXPECT_TRUE(isPinned(hovered));
     EXPECT_FALSE(isPinned(chosen));
     f.selection.hoverVertex = nullptr;
     f.selection.hoverShape = nullptr;
-    f.run(257);
+    f.run(ComID::PinUVVertices);
     for (int32_t c = 0; c < face->corners.count; ++c)
         EXPECT_TRUE(isPinned(face->corners[c].vertex));
 
     f.selectIn(1, {}, SelectionMode::Vertex, {});
     f.window.popups.clear();
-    f.run(257);
+    f.run(ComID::PinUVVertices);
     EXPECT_EQ(f.lastPopup(), "You must select at least one vertex to pin its UVs");
     EXPECT_EQ(f.steps(), 0);
     EXPECT_EQ(f.undo.changeCount, changes);
@@ -292,7 +291,7 @@ TEST(UVSeams, MarksFollowTheMirrorAndToggleSwapsStates)
     UVScene f;
     Shape* cube = f.addCube();
     f.selectIn(0, {cube}, SelectionMode::Object, {});
-    f.run(40); // calculate symmetry
+    f.run(ComID::CalculateSymmetry); // calculate symmetry
     cube->display |= DisplayFlags::Symmetry;
     f.undo.clear();
     const std::vector<bool> start = seams(*cube);
@@ -319,7 +318,7 @@ TEST(UVSeams, MarksFollowTheMirrorAndToggleSwapsStates)
     ASSERT_TRUE(g);
 
     f.selectIn(0, {cube}, SelectionMode::Edge, {e});
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     EXPECT_TRUE(isSeam(e));
     EXPECT_TRUE(isSeam(mirror));
     EXPECT_TRUE(cube->flags & ElementFlags::Seam);
@@ -327,14 +326,14 @@ TEST(UVSeams, MarksFollowTheMirrorAndToggleSwapsStates)
     EXPECT_EQ(f.steps(), 1);
 
     f.selectIn(0, {cube}, SelectionMode::Edge, {mirror});
-    f.run(269);
+    f.run(ComID::UnmarkUVSeams);
     EXPECT_FALSE(isSeam(e));
     EXPECT_FALSE(isSeam(mirror));
 
     f.selectIn(0, {cube}, SelectionMode::Edge, {e});
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     f.selectIn(0, {cube}, SelectionMode::Edge, {e, g});
-    f.run(258);
+    f.run(ComID::MarkUVSeamsToggle);
     EXPECT_FALSE(isSeam(e));
     EXPECT_FALSE(isSeam(mirror));
     EXPECT_TRUE(isSeam(g));
@@ -343,21 +342,21 @@ TEST(UVSeams, MarksFollowTheMirrorAndToggleSwapsStates)
     }
 
     for (int i = 0; i < 4; ++i)
-        f.run(kUndo);
+        f.run(ComID::Undo);
     EXPECT_EQ(seams(*cube), start);
 
     // only a hovered edge, no shape selected or hovered: still recorded
     f.selectIn(0, {}, SelectionMode::Edge, {});
     f.selection.hoverEdge = e;
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     EXPECT_TRUE(isSeam(e));
     EXPECT_EQ(f.steps(), 1);
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_FALSE(isSeam(e));
     f.selection.hoverEdge = nullptr;
 
     f.window.popups.clear();
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     EXPECT_EQ(f.lastPopup(), "You must select at least one edge for texture seam marking");
     EXPECT_EQ(f.steps(), 0);
 }
@@ -377,11 +376,11 @@ TEST(UVSeams, TheProxyIsCutAlongNewSeamsAndUndoJoinsIt)
     for (int32_t i = 0; i < cube->edges.count; ++i)
         all.push_back(cube->edges[i]);
     f.selectIn(0, {cube}, SelectionMode::Edge, all);
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     EXPECT_EQ(proxy->vertices.count, 24);
     for (int32_t i = 0; i < proxy->edges.count; ++i)
         EXPECT_EQ(proxy->edges[i]->faces.count, 1);
-    f.run(kUndo);
+    f.run(ComID::Undo);
     f.commands.syncUVProxies(true);
     EXPECT_EQ(seams(*cube), start);
     EXPECT_EQ(proxy->vertices.count, startVertices);
@@ -401,7 +400,7 @@ TEST(UVSeams, TheProxyIsCutAlongNewSeamsAndUndoJoinsIt)
     ASSERT_TRUE(under);
     ASSERT_FALSE(isSeam(under));
     f.selectIn(1, {proxy}, SelectionMode::Edge, {inner});
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     EXPECT_TRUE(isSeam(under));
     EXPECT_EQ(f.steps(), 1);
 }
@@ -418,21 +417,21 @@ TEST(UVRecreate, LSCMOnAClosedCubeNeedsSeamsOrSelectedFaces)
                           "attached or are marked as texture seams";
     f.selectIn(0, {cube}, SelectionMode::Object, {});
     f.undo.clear();
-    f.run(278);
+    f.run(ComID::RecreateUVsUsingLSCMUnwrapping);
     EXPECT_EQ(f.lastPopup(), refusal);
     EXPECT_EQ(f.steps(), 0);
 
     f.selectIn(0, {cube}, SelectionMode::Face, {cube->faces[0]});
     f.window.popups.clear();
-    f.run(278);
+    f.run(ComID::RecreateUVsUsingLSCMUnwrapping);
     EXPECT_TRUE(f.window.popups.empty());
 
     f.selectIn(0, {cube}, SelectionMode::Edge, {cube->edges[0]});
-    f.run(268);
+    f.run(ComID::MarkUVSeams);
     EXPECT_TRUE(isSeam(cube->edges[0]));
     f.selectIn(0, {cube}, SelectionMode::Object, {});
     f.window.popups.clear();
-    f.run(278);
+    f.run(ComID::RecreateUVsUsingLSCMUnwrapping);
     EXPECT_TRUE(f.window.popups.empty());
 }
 
@@ -500,7 +499,7 @@ TEST(UVUnwrap, AroundAHoveredVertexOrWholeProxiesAndUndoRestoresEveryCoordinate)
     f.selectIn(1, {}, SelectionMode::Vertex, {});
     f.selection.hoverShape = proxy;
     f.selection.hoverVertex = hovered;
-    f.run(249);
+    f.run(ComID::UnwrapUVsUsingLSCM);
     int32_t solved = 0;
     for (int32_t n : FakeSolver::islands())
         solved += n;
@@ -512,7 +511,7 @@ TEST(UVUnwrap, AroundAHoveredVertexOrWholeProxiesAndUndoRestoresEveryCoordinate)
     EXPECT_EQ(pinned, 1);
     EXPECT_TRUE(isPinned(neighbour));
     ASSERT_EQ(f.steps(), 1);
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_EQ(positions(*proxy), start);
     EXPECT_EQ(texCoords(*cube), startCoords);
     neighbour->flags &= uint16_t(~ElementFlags::Pinned);
@@ -522,20 +521,20 @@ TEST(UVUnwrap, AroundAHoveredVertexOrWholeProxiesAndUndoRestoresEveryCoordinate)
     f.selection.hoverVertex = nullptr;
     f.selection.hoverShape = nullptr;
     f.selectIn(1, {proxy}, SelectionMode::Object, {});
-    f.run(249);
+    f.run(ComID::UnwrapUVsUsingLSCM);
     solved = 0;
     for (int32_t n : FakeSolver::islands())
         solved += n;
     EXPECT_EQ(solved, proxy->faces.count);
     EXPECT_NE(positions(*proxy), start);
     ASSERT_EQ(f.steps(), 1);
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_EQ(positions(*proxy), start);
     EXPECT_EQ(texCoords(*cube), startCoords);
 
     f.selectIn(1, {}, SelectionMode::Object, {});
     f.window.popups.clear();
-    f.run(249);
+    f.run(ComID::UnwrapUVsUsingLSCM);
     EXPECT_EQ(f.lastPopup(), "You must select vertices, edges, faces, or objects for unwrapping UVs.");
     EXPECT_EQ(f.steps(), 0);
 }
@@ -544,9 +543,9 @@ TEST(UVUnwrap, LiveToggleFlipsTheFlagWithoutAStep)
 {
     UVScene f;
     const bool live = liveUVUnwrapping;
-    f.run(262);
+    f.run(ComID::LiveUVUnwrappingToggle);
     EXPECT_EQ(liveUVUnwrapping, !live);
-    f.run(262);
+    f.run(ComID::LiveUVUnwrappingToggle);
     EXPECT_EQ(liveUVUnwrapping, live);
     EXPECT_EQ(f.steps(), 0);
 }
@@ -574,7 +573,7 @@ TEST(UVLayout, ArrangePacksTheIslandsOfTwoProxiesIntoOneSquare)
     const std::vector<float> startA = positions(*pa);
     const std::vector<float> startB = positions(*pb);
     f.selectIn(1, {pa, pb}, SelectionMode::Object, {});
-    f.run(280);
+    f.run(ComID::ArrangeUVsInBounds);
     ASSERT_EQ(f.steps(), 1);
     // the islands' boxes lie in the unit square and apart
     struct Box {
@@ -605,13 +604,13 @@ TEST(UVLayout, ArrangePacksTheIslandsOfTwoProxiesIntoOneSquare)
                                boxes[i].y1 <= boxes[j].y0 + 1e-5f || boxes[j].y1 <= boxes[i].y0 + 1e-5f;
             EXPECT_TRUE(apart) << i << " " << j;
         }
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_EQ(positions(*pa), startA);
     EXPECT_EQ(positions(*pb), startB);
 
     f.selectIn(1, {}, SelectionMode::Face, {});
     f.window.popups.clear();
-    f.run(280);
+    f.run(ComID::ArrangeUVsInBounds);
     EXPECT_EQ(f.lastPopup(), "You must select faces or objects to arrange UVs in bounds.");
     EXPECT_EQ(f.steps(), 0);
 }
@@ -630,7 +629,7 @@ TEST(UVLayout, ScaleToBoundsFitsTheSelectionIntoTheUnitSquare)
     setUV(v1, 3.0f, 3.0f);
     setUV(v2, 3.0f, 5.0f);
     f.selectIn(1, {proxy}, SelectionMode::Vertex, {v0, v1, v2});
-    f.run(281);
+    f.run(ComID::ScaleUVsToBounds);
     ASSERT_EQ(f.steps(), 1);
     EXPECT_NEAR(v1->x - v0->x, 1.0f / 1.01f, 1e-5f);
     EXPECT_NEAR(v2->y - v1->y, 0.5f / 1.01f, 1e-5f);
@@ -640,7 +639,7 @@ TEST(UVLayout, ScaleToBoundsFitsTheSelectionIntoTheUnitSquare)
     // one vertex: nothing moves, still a step
     const Point3D one = *v0;
     f.selectIn(1, {proxy}, SelectionMode::Vertex, {v0});
-    f.run(281);
+    f.run(ComID::ScaleUVsToBounds);
     EXPECT_EQ(f.steps(), 2);
     EXPECT_EQ(v0->x, one.x);
     EXPECT_EQ(v0->y, one.y);
@@ -649,7 +648,7 @@ TEST(UVLayout, ScaleToBoundsFitsTheSelectionIntoTheUnitSquare)
     for (Vertex* v : {v0, v1, v2})
         setUV(v, 3.0f, 3.0f);
     f.selectIn(1, {proxy}, SelectionMode::Vertex, {v0, v1, v2});
-    f.run(281);
+    f.run(ComID::ScaleUVsToBounds);
     for (Vertex* v : {v0, v1, v2}) {
         EXPECT_NEAR(v->x, 0.5f, 1e-6f);
         EXPECT_NEAR(v->y, 0.5f, 1e-6f);
@@ -657,7 +656,7 @@ TEST(UVLayout, ScaleToBoundsFitsTheSelectionIntoTheUnitSquare)
 
     f.selectIn(1, {}, SelectionMode::Vertex, {});
     f.window.popups.clear();
-    f.run(281);
+    f.run(ComID::ScaleUVsToBounds);
     EXPECT_EQ(f.lastPopup(), "You must select vertices, edges, faces, or objects for scaling UVs.");
 }
 
@@ -666,7 +665,7 @@ TextureProxy* perFaceCube(UVScene& f, Shape*& cube)
 {
     cube = f.addCube();
     f.selectIn(0, {cube}, SelectionMode::Object, {});
-    f.run(276);
+    f.run(ComID::RecreateUVsPerFace);
     f.commands.syncUVProxies(true);
     f.undo.clear();
     return f.proxyOf(cube);
@@ -695,12 +694,12 @@ TEST(UVLayout, ScaleProportionallyGivesTheFirstIslandsDensityAndSkipsFlatOnes)
 
     f.selectIn(1, {proxy}, SelectionMode::Face, {first});
     f.window.popups.clear();
-    f.run(282);
+    f.run(ComID::ScaleUVsProportionally);
     EXPECT_EQ(f.lastPopup(), "You must select at least one face or object for scaling UVs proportionally.");
     EXPECT_EQ(f.steps(), 0);
 
     f.selectIn(1, {proxy}, SelectionMode::Face, {flat, first, second});
-    f.run(282);
+    f.run(ComID::ScaleUVsProportionally);
     EXPECT_EQ(f.steps(), 1);
     EXPECT_NEAR(first->area(), firstArea, 1e-5f);
     EXPECT_NEAR(second->area() / proxy->linkedSourceFace(second)->area(), ratio, 1e-5f);
@@ -726,7 +725,7 @@ TEST(UVLayout, MoveAndSewJoinsTwoIslandsAlongTheEdgeAndUndoes)
     ASSERT_EQ(modelEdge->faces.count, 2);
     ASSERT_TRUE(isSeam(modelEdge));
     f.selectIn(1, {proxy}, SelectionMode::Edge, {border});
-    f.run(285);
+    f.run(ComID::MoveAndSew);
     EXPECT_EQ(f.steps(), 1);
     EXPECT_FALSE(isSeam(modelEdge));
     EXPECT_EQ(islandCount(*proxy), 5);
@@ -742,14 +741,14 @@ TEST(UVLayout, MoveAndSewJoinsTwoIslandsAlongTheEdgeAndUndoes)
         EXPECT_NEAR(at[0].first, at[1].first, 1e-5f);
         EXPECT_NEAR(at[0].second, at[1].second, 1e-5f);
     }
-    f.run(kUndo);
+    f.run(ComID::Undo);
     f.commands.syncUVProxies(true);
     EXPECT_EQ(texCoords(*cube), startCoords);
     EXPECT_EQ(seams(*cube), startSeams);
 
     f.selectIn(1, {proxy}, SelectionMode::Edge, {});
     f.window.popups.clear();
-    f.run(285);
+    f.run(ComID::MoveAndSew);
     EXPECT_EQ(f.lastPopup(), "You must select at least one edge on the border of a UV island to move and sew UVs.");
 }
 
@@ -760,13 +759,13 @@ TEST(UVLayout, MirrorUVsCopiesOntoThePartnersOrRefuses)
     f.undo.clear();
     f.selectIn(0, {cube}, SelectionMode::Face, {cube->faces[0]});
     f.window.popups.clear();
-    f.run(286);
+    f.run(ComID::MirrorUVs);
     EXPECT_EQ(f.lastPopup(), "Symmetry does not appear to be properly calculated on this selection. Use "
                              "Calculate Symmetry to first properly set up symmetry.");
     EXPECT_EQ(f.steps(), 0);
 
     f.selectIn(0, {cube}, SelectionMode::Object, {});
-    f.run(40);
+    f.run(ComID::CalculateSymmetry);
     f.undo.clear();
     Face* face = nullptr;
     for (int32_t i = 0; i < cube->faces.count && !face; ++i)
@@ -776,7 +775,7 @@ TEST(UVLayout, MirrorUVsCopiesOntoThePartnersOrRefuses)
     Face* mirror = face->mirror;
     const std::vector<float> start = texCoords(*cube);
     f.selectIn(0, {cube}, SelectionMode::Face, {face});
-    f.run(286);
+    f.run(ComID::MirrorUVs);
     EXPECT_EQ(f.steps(), 1);
     for (int32_t c = 0; c < face->corners.count; ++c) {
         const Vertex* partner = face->corners[c].vertex->mirror;
@@ -786,12 +785,12 @@ TEST(UVLayout, MirrorUVsCopiesOntoThePartnersOrRefuses)
                 EXPECT_EQ(mirror->corners[k].v, face->corners[c].v);
             }
     }
-    f.run(kUndo);
+    f.run(ComID::Undo);
     EXPECT_EQ(texCoords(*cube), start);
 
     f.selectIn(0, {cube}, SelectionMode::Face, {});
     f.window.popups.clear();
-    f.run(286);
+    f.run(ComID::MirrorUVs);
     EXPECT_EQ(f.lastPopup(), "You must select at least one face to mirror UVs.");
 }
 

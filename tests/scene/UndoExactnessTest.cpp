@@ -41,7 +41,6 @@ using namespace zarn::test;
 
 namespace {
 
-constexpr int kUndo = 68, kRedo = 69, kUndoSelection = 233, kRedoSelection = 234;
 constexpr int kViewWidth = 800, kViewHeight = 600;
 
 // Two cubes of 3 x 3 x 3 sections side by side, each shown at level 2 with
@@ -429,13 +428,13 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
         for (int32_t i = 0; i < log[size_t(k)].modelPushes; ++i) {
             if (trace)
                 std::fprintf(stderr, "seed %u undoing step %d\n", seed, k);
-            f.run(kUndo);
+            f.run(ComID::Undo);
             ::testing::AssertionResult rebuilt = levelsAsRebuilt(f);
             if (!rebuilt)
                 return failure("undoing step " + std::to_string(k), rebuilt);
         }
         for (int32_t i = 0; i < log[size_t(k)].selectionPushes; ++i)
-            f.run(kUndoSelection);
+            f.run(ComID::UndoSelection);
         const SceneModelSnapshot& before = k > 0 ? *kept[size_t(k - 1)] : start;
         ::testing::AssertionResult same = before.sameModel(*f.scene);
         if (!same)
@@ -448,11 +447,11 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
     // redo all: per step its selection records, then its model records
     for (size_t k = 0; k < log.size(); ++k) {
         for (int32_t i = 0; i < log[k].selectionPushes; ++i)
-            f.run(kRedoSelection);
+            f.run(ComID::RedoSelection);
         for (int32_t i = 0; i < log[k].modelPushes; ++i) {
             if (trace)
                 std::fprintf(stderr, "seed %u redoing step %zu\n", seed, k);
-            f.run(kRedo);
+            f.run(ComID::Redo);
             ::testing::AssertionResult rebuilt = levelsAsRebuilt(f);
             if (!rebuilt)
                 return failure("redoing step " + std::to_string(k), rebuilt);

@@ -21,6 +21,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneCommandManager.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr int kLocalMove = 205, kInset = 215, kLocalScale = 216, kSlide = 242, kLocalRotate = 100118;
 
 // One mesh built by the test in the scene, seen by the known camera from
 // (0, 0, 10); the default amounts are 0 unless a test sets them.
@@ -125,7 +125,7 @@ TEST(ValueDrag, HorizontalTravelAtThePivotsDepthDrivesTheAmount)
     ValueScene f(grid3);
     NEEDS_GL(f);
     f.select(SelectionMode::Face, {centreFace(f)});
-    f.run(kLocalMove);
+    f.run(ComID::LocalMove);
     ValueManipulator* manipulator = f.active();
     ASSERT_EQ(manipulator, f.tools.normalMoveManipulator);
     EXPECT_TRUE(manipulator->followsPointer) << "the amount follows at once, without a press";
@@ -147,7 +147,7 @@ TEST(ValueDrag, HorizontalTravelAtThePivotsDepthDrivesTheAmount)
     // Constrain To Screen and a press start again without a jump
     f.tools.mouseHover(x + 80, y);
     const std::vector<Point3D> reached = f.positions();
-    f.run(213);
+    f.run(ComID::ConstrainToScreen);
     f.tools.mouseHover(x + 10, y);
     EXPECT_TRUE(f.samePositions(reached));
     f.tools.mouseRelease(x + 10, y);
@@ -183,7 +183,7 @@ TEST(ValueDrag, RightButtonReturnAndDeleteEndTheTool)
         [&] { f.tools.deleteKey(); },
     };
     for (const auto& end : enders) {
-        f.run(kInset);
+        f.run(ComID::InsetScale);
         ASSERT_EQ(f.active(), f.tools.insetManipulator);
         end();
         EXPECT_EQ(f.tools.activeTools.indexOf(f.tools.insetManipulator), -1);
@@ -216,19 +216,19 @@ TEST(ValueDrag, OptionNotificationMovesOnlyWhileItsManipulatorIsActive)
 {
     ValueScene f(grid3);
     f.select(SelectionMode::Face, {centreFace(f)});
-    f.run(kInset);
+    f.run(ComID::InsetScale);
     ASSERT_EQ(f.active(), f.tools.insetManipulator);
     toolDefaults.insetAmount = 0.25f;
-    f.run(100056);
+    f.run(ComID::InsetOptionsChanged);
     EXPECT_EQ(f.set.amount, 0.25f);
     EXPECT_NEAR(f.v(5)->x, 0.75f, 1e-5f);
-    f.run(100057);
+    f.run(ComID::LocalScaleOptionsChanged);
     EXPECT_NEAR(f.v(5)->x, 0.75f, 1e-5f) << "another group's notification";
 
     f.tools.endTools();
     const std::vector<Point3D> ended = f.positions();
     toolDefaults.insetAmount = 0.5f;
-    f.run(100056);
+    f.run(ComID::InsetOptionsChanged);
     EXPECT_TRUE(f.samePositions(ended));
 }
 
@@ -241,7 +241,7 @@ TEST(ValueDrag, OneUseUndoesInItsSteps)
     UndoStack& stack = f.scene->commandManager->modelUndoStack;
     const MeshSnapshot before(f.mesh);
     const int32_t steps = stack.undoList.count;
-    f.run(kInset);
+    f.run(ComID::InsetScale);
     EXPECT_NEAR(f.v(5)->x, 0.9f, 1e-5f) << "the default amount at once";
     const MeshSnapshot atDefault(f.mesh);
     const int x = f.pivotX(), y = f.pivotY();
@@ -271,7 +271,7 @@ TEST(ValueDrag, StepThatCannotBeUnprojectedChangesNothing)
     ValueScene f(grid3);
     NEEDS_GL(f);
     f.select(SelectionMode::Face, {centreFace(f)});
-    f.run(kLocalMove);
+    f.run(ComID::LocalMove);
     f.tools.mouseHover(400, 300);
     f.tools.mouseHover(420, 300);
     const std::vector<Point3D> reached = f.positions();
@@ -298,7 +298,7 @@ TEST(Slide, MiddleLoopOfATubeSlidesToOppositeSidesByTheSameFraction)
     for (Edge* e : loop)
         list.append(e);
     f.selection().setSelection(list);
-    f.run(kSlide);
+    f.run(ComID::Slide);
     ASSERT_EQ(f.active(), f.tools.slideManipulator);
     EXPECT_TRUE(f.set.hasSecondDirections);
 
@@ -326,7 +326,7 @@ TEST(Slide, BorderLoopSlidesOneWayOnly)
     for (int s = 0; s < 6; ++s)
         list.append(ringEdge(f, 6, 0, s));
     f.selection().setSelection(list);
-    f.run(kSlide);
+    f.run(ComID::Slide);
     f.set.moveAlongDirections(-0.5f);
     for (int s = 0; s < 6; ++s)
         EXPECT_EQ(f.v(s)->z, 0.0f);
@@ -344,7 +344,7 @@ TEST(Slide, SecondLoopIsSeededFromItsFirstEdge)
         for (int s = 0; s < 6; ++s)
             list.append(ringEdge(f, 6, ring, s));
     f.selection().setSelection(list);
-    f.run(kSlide);
+    f.run(ComID::Slide);
     f.set.moveAlongDirections(1.0f);
     for (int ring : {1, 4}) {
         const Face* first = ringEdge(f, 6, ring, 0)->faces[0];
@@ -361,7 +361,7 @@ TEST(Slide, NoEdgeOrOnlyWireEdges)
         s.appendEdges(arrayOf<Vertex*>({s.vertices[0], s.vertices[3]}));
     });
     f.selection().setSelectionMode(SelectionMode::Edge);
-    f.run(kSlide);
+    f.run(ComID::Slide);
     ASSERT_FALSE(f.popups().empty());
     EXPECT_EQ(f.popups().back(), "You must select at least one edge to use the slide command");
     EXPECT_EQ(f.tools.activeTools.indexOf(f.tools.slideManipulator), -1);
@@ -371,7 +371,7 @@ TEST(Slide, NoEdgeOrOnlyWireEdges)
     ASSERT_EQ(wire->faces.count, 0);
     f.select(SelectionMode::Edge, {wire});
     const std::vector<Point3D> before = f.positions();
-    f.run(kSlide);
+    f.run(ComID::Slide);
     EXPECT_EQ(f.active(), f.tools.slideManipulator);
     for (float amount : {0.5f, -0.5f}) {
         f.set.moveAlongDirections(amount);
@@ -385,7 +385,7 @@ TEST(Inset, OneQuadGrowsAlongItsDiagonalsAndItsEdgesByTheAmount)
 {
     ValueScene f(grid3);
     f.select(SelectionMode::Face, {centreFace(f)});
-    f.run(kInset);
+    f.run(ComID::InsetScale);
     ASSERT_EQ(f.active(), f.tools.insetManipulator);
     f.set.moveAlongDirections(0.1f);
     expectPoint(*f.v(5), Point3D(0.9f, 0.9f, 0.0f), 1e-5);
@@ -409,7 +409,7 @@ TEST(Inset, BlockSlidesItsMiddleBorderVerticesAlongInteriorEdges)
         for (int i : {1, 2})
             block.push_back(faceThrough(f.mesh, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}));
     f.select(SelectionMode::Face, {block[0], block[1], block[2], block[3]});
-    f.run(kInset);
+    f.run(ComID::InsetScale);
     f.set.moveAlongDirections(0.25f);
     expectPoint(*at(1, 1), Point3D(0.75f, 0.75f, 0.0f), 1e-5);
     expectPoint(*at(3, 3), Point3D(3.25f, 3.25f, 0.0f), 1e-5);
@@ -425,7 +425,7 @@ TEST(Inset, StraightCornerMovesOutAndASpikeStaysFinite)
     {
         ValueScene f([](Shape& s) { buildFlatFace(s, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}, {}); });
         f.select(SelectionMode::Face, {f.mesh.faces[0]});
-        f.run(kInset);
+        f.run(ComID::InsetScale);
         f.set.moveAlongDirections(0.1f);
         // (1, 0) is the straight corner
         const Point3D expected[] = {{-0.1f, -0.1f, 0.0f}, {1.0f, -0.1f, 0.0f}, {2.1f, -0.1f, 0.0f},
@@ -437,7 +437,7 @@ TEST(Inset, StraightCornerMovesOutAndASpikeStaysFinite)
         const float tip = 100.0f * std::tan(float(M_PI) / 180.0f);
         ValueScene f([tip](Shape& s) { buildFlatFace(s, {{0, 0}, {100, 0}, {100, tip}}, {}); });
         f.select(SelectionMode::Face, {f.mesh.faces[0]});
-        f.run(kInset);
+        f.run(ComID::InsetScale);
         f.set.moveAlongDirections(0.1f);
         const Vertex* spike = f.v(0);
         ASSERT_TRUE(std::isfinite(spike->x) && std::isfinite(spike->y));
@@ -450,7 +450,7 @@ TEST(Inset, NoFaceShowsTheMessage)
 {
     ValueScene f(grid3);
     f.selection().setSelectionMode(SelectionMode::Face);
-    f.run(kInset);
+    f.run(ComID::InsetScale);
     ASSERT_FALSE(f.popups().empty());
     EXPECT_EQ(f.popups().back(), "You must select at least one face to use inset scale");
     EXPECT_EQ(f.tools.activeTools.indexOf(f.tools.insetManipulator), -1);
@@ -464,7 +464,7 @@ TEST(LocalScale, EachClusterScalesAboutItsOwnCentre)
     Face* low = faceThrough(f.mesh, {f.v(0), f.v(1), f.v(5), f.v(4)});
     Face* high = faceThrough(f.mesh, {f.v(10), f.v(11), f.v(15), f.v(14)});
     f.select(SelectionMode::Face, {low, high});
-    f.run(kLocalScale);
+    f.run(ComID::LocalScale);
     ASSERT_EQ(f.active(), f.tools.normalScaleManipulator);
     f.set.moveAlongDirections(0.5f);
     expectPoint(*f.v(0), Point3D(-0.25f, -0.25f, 0.0f), 1e-5);
@@ -480,15 +480,15 @@ TEST(LocalScale, EachClusterScalesAboutItsOwnCentre)
 TEST(LocalScale, MessageOnlyInObjectModeAndALoneVertexStays)
 {
     ValueScene f(grid3);
-    f.run(kLocalScale);
+    f.run(ComID::LocalScale);
     ASSERT_EQ(f.popups().size(), 1u);
     EXPECT_EQ(f.popups().back(), "You must select vertices, edges, or faces to perform a local scale operation");
     f.selection().setSelectionMode(SelectionMode::Vertex);
-    f.run(kLocalScale);
+    f.run(ComID::LocalScale);
     EXPECT_EQ(f.popups().size(), 1u) << "silent in the component modes";
 
     f.select(SelectionMode::Vertex, {f.v(6)});
-    f.run(kLocalScale);
+    f.run(ComID::LocalScale);
     ASSERT_EQ(f.active(), f.tools.normalScaleManipulator);
     f.set.moveAlongDirections(2.0f);
     expectPoint(*f.v(6), Point3D(2.0f, 1.0f, 0.0f), 0.0);
@@ -500,7 +500,7 @@ TEST(LocalMove, CubeFaceRegionMovesParallelToItself)
     Face* top = faceThrough(f.mesh, {f.v(2), f.v(3), f.v(7), f.v(6)});
     ASSERT_NE(top, nullptr);
     f.select(SelectionMode::Face, {top});
-    f.run(kLocalMove);
+    f.run(ComID::LocalMove);
     ASSERT_EQ(f.active(), f.tools.normalMoveManipulator);
     f.set.moveAlongDirections(0.5f);
     for (int i : {2, 3, 6, 7})
@@ -514,7 +514,7 @@ TEST(LocalRotate, LabelChangesAndNothingMoves)
     NEEDS_GL(f);
     f.select(SelectionMode::Face, {centreFace(f)});
     const std::vector<Point3D> before = f.positions();
-    f.run(kLocalRotate);
+    f.run(ComID::LocalRotate);
     ValueManipulator* manipulator = f.active();
     ASSERT_EQ(manipulator, f.tools.localRotateManipulator);
     const std::string shown = manipulator->labelText().text();
@@ -542,7 +542,7 @@ TEST(ValueDrawing, BallAtThePivotAndTheLabelBesideIt)
     overlayFonts.append(&entry);
 
     f.select(SelectionMode::Face, {centreFace(f)});
-    f.run(kInset);
+    f.run(ComID::InsetScale);
     const float text[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     const ColorSettings colours = colorSettings;
     std::copy(text, text + 4, colorSettings.viewportText);

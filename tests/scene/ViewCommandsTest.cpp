@@ -9,6 +9,7 @@
 
 #include "core/ObjectPool.h"
 #include "mesh/InnerShape.h"
+#include "scene/ComID.h"
 #include "scene/OptionVariables.h"
 #include "scene/SceneDisplayManager.h"
 #include "scene/ViewCamera.h"
@@ -34,13 +35,13 @@ TEST(ViewCommands, CameraChangesCarryTheSpaceOnlyWhenItDiffers)
 {
     CommandScene f;
     SceneDisplayManager& display = *f.scene->displayManager;
-    f.run(260);
+    f.run(ComID::UV2DView);
     EXPECT_EQ(activeCamera(display), display.uv2DCamera);
     EXPECT_EQ(f.scene->objectManager->space, 1);
-    f.run(28);
+    f.run(ComID::TopOrthographicView);
     EXPECT_EQ(activeCamera(display), display.topCamera);
     EXPECT_EQ(f.scene->objectManager->space, 0);
-    f.run(26);
+    f.run(ComID::FrontOrthographicView);
     EXPECT_EQ(activeCamera(display), display.frontCamera);
     EXPECT_EQ(f.scene->objectManager->space, 0);
 
@@ -49,17 +50,20 @@ TEST(ViewCommands, CameraChangesCarryTheSpaceOnlyWhenItDiffers)
     ViewportLayout& layout = *display.currentLayout;
     Viewport* other = layout.viewports[0] == layout.activeViewport ? layout.viewports[1] : layout.viewports[0];
     other->camera = display.uv2DCamera;
-    f.run(260);
+    f.run(ComID::UV2DView);
     EXPECT_EQ(activeCamera(display), display.uv2DCamera);
     EXPECT_EQ(other->camera, display.uv2DCamera);
-    f.run(28);
+    f.run(ComID::TopOrthographicView);
 
     // each camera command names its camera
     const struct {
         int comID;
         const char* name;
-    } cameras[] = {{24, "Left"},   {25, "Right"},       {26, "Front"},      {27, "Back"},       {28, "Top"},
-                   {29, "Bottom"}, {30, "Perspective"}, {31, "Free Ortho"}, {261, "UV 3D"}, {260, "UV 2D"}};
+    } cameras[] = {{ComID::LeftOrthographicView, "Left"}, {ComID::RightOrthographicView, "Right"},
+        {ComID::FrontOrthographicView, "Front"}, {ComID::BackOrthographicView, "Back"},
+        {ComID::TopOrthographicView, "Top"}, {ComID::BottomOrthographicView, "Bottom"},
+        {ComID::FreePerspectiveView, "Perspective"}, {ComID::FreeOrthographicView, "Free Ortho"},
+        {ComID::UV3DView, "UV 3D"}, {ComID::UV2DView, "UV 2D"}};
     for (const auto& row : cameras) {
         f.run(row.comID);
         EXPECT_EQ(activeCamera(display), display.cameraNamed(row.name)) << row.comID;
@@ -73,20 +77,21 @@ TEST(ViewCommands, SingleViewTwiceReturnsAndAHeldKeyShowsItOnlyWhileHeld)
     const struct {
         int comID;
         int index;
-    } layouts[] = {{91, 1}, {94, 2}, {93, 3}, {255, 4}, {256, 5}};
+    } layouts[] = {{ComID::FourViewLayout, 1}, {ComID::VerticalSplitLayout, 2}, {ComID::HorizontalSplitLayout, 3},
+        {ComID::ThreeViewLayoutRight, 4}, {ComID::ThreeViewLayoutLeft, 5}};
     for (const auto& row : layouts) {
         f.run(row.comID);
         EXPECT_EQ(display.currentLayoutIndex, row.index) << row.comID;
     }
-    f.run(92);
+    f.run(ComID::SingleViewLayout);
     EXPECT_EQ(display.currentLayoutIndex, 0);
-    f.run(92);
+    f.run(ComID::SingleViewLayout);
     EXPECT_EQ(display.currentLayoutIndex, 5);
 
-    f.run(92, CommandPhase::Press);
-    f.run(92, CommandPhase::Repeat);
+    f.run(ComID::SingleViewLayout, CommandPhase::Press);
+    f.run(ComID::SingleViewLayout, CommandPhase::Repeat);
     EXPECT_EQ(display.currentLayoutIndex, 0);
-    f.run(92, CommandPhase::HoldRelease);
+    f.run(ComID::SingleViewLayout, CommandPhase::HoldRelease);
     EXPECT_EQ(display.currentLayoutIndex, 5);
 }
 
@@ -96,16 +101,16 @@ TEST(ViewCommands, ZoomStepsAreSixPointThreePercentOrFourPointFiveInOrtho)
     SceneDisplayManager& display = *f.scene->displayManager;
     display.orbitCentre = Point3D(activeCamera(display)->target);
     const double d = eyeDistance(display);
-    f.run(228);
+    f.run(ComID::ZoomViewIn);
     EXPECT_NEAR(eyeDistance(display), d * (1.0 - 0.063), 1e-4 * d);
-    f.run(229);
+    f.run(ComID::ZoomViewOut);
     EXPECT_NEAR(eyeDistance(display), d * (1.0 - 0.063) * (1.0 + 0.063), 1e-4 * d);
 
-    f.run(28);
+    f.run(ComID::TopOrthographicView);
     const double h = activeCamera(display)->orthoHalfHeight;
-    f.run(228);
+    f.run(ComID::ZoomViewIn);
     EXPECT_NEAR(activeCamera(display)->orthoHalfHeight, h * 0.955, 1e-9 * h);
-    f.run(229);
+    f.run(ComID::ZoomViewOut);
     EXPECT_NEAR(activeCamera(display)->orthoHalfHeight, h * 0.955 * 1.045, 1e-9 * h);
 }
 
@@ -114,7 +119,7 @@ TEST(ViewCommands, ShadeModesGoToTheSelectionElseToEveryVisibleUnlockedShape)
     CommandScene f;
     f.b.flags |= ElementFlags::Hidden;
     f.c.display |= DisplayFlags::Locked;
-    f.run(219);
+    f.run(ComID::SmoothShadeMode);
     EXPECT_EQ(f.a.shadeMode(), ShadeMode::Smooth);
     EXPECT_EQ(f.b.shadeMode(), ShadeMode::Flat);
     EXPECT_EQ(f.c.shadeMode(), ShadeMode::Flat);
@@ -125,8 +130,9 @@ TEST(ViewCommands, ShadeModesGoToTheSelectionElseToEveryVisibleUnlockedShape)
     const struct {
         int comID;
         int mode;
-    } modes[] = {{80, ShadeMode::Wireframe}, {81, ShadeMode::Flat}, {220, ShadeMode::Fast},
-                 {183, ShadeMode::Ghosted},  {219, ShadeMode::Smooth}};
+    } modes[] = {{ComID::WireframeMode, ShadeMode::Wireframe}, {ComID::FlatShadeMode, ShadeMode::Flat},
+        {ComID::FastShadeMode, ShadeMode::Fast}, {ComID::GhostedShadeMode, ShadeMode::Ghosted},
+        {ComID::SmoothShadeMode, ShadeMode::Smooth}};
     for (const auto& row : modes) {
         f.run(row.comID);
         EXPECT_EQ(f.b.shadeMode(), row.mode) << row.comID;
@@ -135,8 +141,8 @@ TEST(ViewCommands, ShadeModesGoToTheSelectionElseToEveryVisibleUnlockedShape)
     }
 
     // Fast Shade Wire Mode and Ghosted Wire Shade Mode do nothing
-    f.run(221);
-    f.run(222);
+    f.run(ComID::FastShadeWireMode);
+    f.run(ComID::GhostedWireShadeMode);
     EXPECT_EQ(f.b.shadeMode(), ShadeMode::Smooth);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
 }
@@ -145,17 +151,17 @@ TEST(ViewCommands, UnselectedToWireframeAndGhostLeaveTheSelectedShapes)
 {
     CommandScene f;
     f.select({&f.a, &f.b, &f.c});
-    f.run(84);
+    f.run(ComID::UnselectedToWireframe);
     for (Shape* shape : {&f.a, &f.b, &f.c})
         EXPECT_EQ(shape->shadeMode(), ShadeMode::Flat);
 
     f.select({&f.a});
     f.c.flags |= ElementFlags::Hidden;
-    f.run(84);
+    f.run(ComID::UnselectedToWireframe);
     EXPECT_EQ(f.a.shadeMode(), ShadeMode::Flat);
     EXPECT_EQ(f.b.shadeMode(), ShadeMode::Wireframe);
     EXPECT_EQ(f.c.shadeMode(), ShadeMode::Flat);
-    f.run(301);
+    f.run(ComID::UnselectedToGhostShading);
     EXPECT_EQ(f.a.shadeMode(), ShadeMode::Flat);
     EXPECT_EQ(f.b.shadeMode(), ShadeMode::Ghosted);
 }
@@ -196,7 +202,7 @@ TEST(ViewCommands, SceneLightsBecomeIndependentDefaultLights)
     // no scene light: the head light alone, locked whatever the option says
     lightOptions.lockLightsToCamera = false;
     defaultLightsLockedToCamera = false;
-    f.run(51);
+    f.run(ComID::MakeSceneLightsDefault);
     ASSERT_EQ(display.lights.count, 1);
     EXPECT_EQ(display.lights[0], display.defaultLight);
     EXPECT_TRUE(defaultLightsLockedToCamera);
@@ -208,7 +214,7 @@ TEST(ViewCommands, SceneLightsBecomeIndependentDefaultLights)
         sceneLights.append(new (ObjectPool<Light>::allocate()) Light(LightType::Point, Point3D(i, 0, 0), colour));
     }
     f.scene->objectManager->addShapes(sceneLights);
-    f.run(51);
+    f.run(ComID::MakeSceneLightsDefault);
     ASSERT_EQ(display.lights.count, 3);
     EXPECT_FALSE(defaultLightsLockedToCamera);
     for (int i = 0; i < 3; ++i) {
@@ -223,7 +229,7 @@ TEST(ViewCommands, SceneLightsBecomeIndependentDefaultLights)
     EXPECT_FLOAT_EQ(display.lights[2]->diffuse[0], 0.3f);
 
     lightOptions.lockLightsToCamera = true;
-    f.run(51);
+    f.run(ComID::MakeSceneLightsDefault);
     EXPECT_EQ(display.lights.count, 1);
     EXPECT_EQ(display.lights[0], display.defaultLight);
     lightOptions = savedOptions;
@@ -238,10 +244,11 @@ TEST(ViewCommands, TogglesFlipTheirOptionAndButtonPagesGoToTheWindow)
     const struct {
         int comID;
         bool* flag;
-    } toggles[] = {{36, &lightOptions.lockLightsToCamera}, {195, &lightOptions.useCustomLights},
-                   {196, &lightOptions.showLights},         {131, &viewToggles.showGrids},
-                   {149, &viewToggles.showViewportImages}, {132, &viewToggles.showButtons},
-                   {21, &walkthroughMode}};
+    } toggles[] = {{ComID::LockSceneLightingToCamera, &lightOptions.lockLightsToCamera},
+        {ComID::UseSceneLightsToggle, &lightOptions.useCustomLights},
+        {ComID::ShowLightsToggle, &lightOptions.showLights}, {ComID::ShowWorkGridsToggle, &viewToggles.showGrids},
+        {ComID::ShowViewportImagesToggle, &viewToggles.showViewportImages},
+        {ComID::ShowButtonsToggle, &viewToggles.showButtons}, {ComID::WalkthroughModeToggle, &walkthroughMode}};
     for (const auto& row : toggles) {
         const bool before = *row.flag;
         f.run(row.comID);
@@ -251,16 +258,16 @@ TEST(ViewCommands, TogglesFlipTheirOptionAndButtonPagesGoToTheWindow)
     }
     // Show Buttons lays the page out again at once; held, it flips back
     EXPECT_EQ(f.window.pagesSet, (std::vector<int>{-1, -1}));
-    f.run(132, CommandPhase::Press);
+    f.run(ComID::ShowButtonsToggle, CommandPhase::Press);
     EXPECT_NE(viewToggles.showButtons, savedToggles.showButtons);
-    f.run(132, CommandPhase::HoldRelease);
+    f.run(ComID::ShowButtonsToggle, CommandPhase::HoldRelease);
     EXPECT_EQ(viewToggles.showButtons, savedToggles.showButtons);
 
     f.window.pagesSet.clear();
-    f.run(133);
-    f.run(134);
-    f.run(151);
-    f.run(159);
+    f.run(ComID::PreviousButtonPage);
+    f.run(ComID::NextButtonPage);
+    f.run(ComID::ButtonPage1);
+    f.run(ComID::ButtonPage9);
     EXPECT_EQ(f.window.pageSteps, (std::vector<int>{-1, 1}));
     EXPECT_EQ(f.window.pagesSet, (std::vector<int>{0, 8}));
     viewToggles = savedToggles;

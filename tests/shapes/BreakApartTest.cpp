@@ -24,7 +24,6 @@ using namespace shapetest;
 using zarn::test::checkLevels;
 using zarn::test::checkTopology;
 using zarn::test::facesAt;
-namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
 

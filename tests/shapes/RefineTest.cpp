@@ -14,7 +14,6 @@
 
 using namespace shapetest;
 using zarn::test::checkTopology;
-namespace TopologyCheck = zarn::test::TopologyCheck;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
+#include "sculpt/DisplacementTool.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace zarn::test {
@@ -42,8 +43,15 @@ inline bool haveWidgetApplication()
 }
 
 struct MainWindowFixture {
+    // The scene with the program's sculpting tool, as the program makes it.
+    static Scene* makeScene(FakeApplicationWindow& window)
+    {
+        installDisplacementTool();
+        return new Scene(&window);
+    }
+
     FakeApplicationWindow fake;
-    std::unique_ptr<Scene> scene{new Scene(&fake)};
+    std::unique_ptr<Scene> scene{makeScene(fake)};
     std::unique_ptr<QTZ_ApplicationWindow> window;
     bool exposed = false;
     bool active = false;
