@@ -420,7 +420,7 @@ TEST(MenuAction, EntriesFollowTheirValuesAndReportTheirNumber)
         mode = row.mode;
         flag = row.flag;
         menu.popup(kit.window->mapToGlobal(QPoint(10, 10)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, zarn::test::windowWaitMs));
         const QTZ_MenuAction* entries[4] = {radios[0], radios[1], radios[2], toggle};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(entries[i]->isChecked(), row.checked[i]) << i;
@@ -429,7 +429,7 @@ TEST(MenuAction, EntriesFollowTheirValuesAndReportTheirNumber)
 
     // a click on the plain entry reports its number
     menu.popup(kit.window->mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, zarn::test::windowWaitMs));
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(plain).center());
     EXPECT_EQ(reported, 100099);
 }

@@ -28,7 +28,7 @@ inline void chooseByMouse(QComboBox* box, int index, const std::function<bool()>
         if (!view->isVisible())
             QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
         ASSERT_TRUE(view->isVisible());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), 30000)); // a shared display may be slow
         view->scrollTo(entry);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexAt(view->visualRect(entry).center()) == entry; }));
         QTest::qWait(QApplication::doubleClickInterval() + 50);

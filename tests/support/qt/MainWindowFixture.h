@@ -42,6 +42,11 @@ inline bool haveWidgetApplication()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// How long a test waits for a window to show or become active: a display
+// server shared by tests running side by side may take longer than QTest's
+// default five seconds.
+constexpr int windowWaitMs = 30000;
+
 struct MainWindowFixture {
     // The scene with the program's sculpting tool, as the program makes it.
     static Scene* makeScene(FakeApplicationWindow& window)
@@ -65,10 +70,8 @@ struct MainWindowFixture {
         window->resize(width, height);
         window->show();
         window->activateWindow();
-        // a display server shared by tests running side by side may take
-        // longer than QTest's default five seconds
-        exposed = QTest::qWaitForWindowExposed(window.get(), 30000);
-        active = QTest::qWaitForWindowActive(window.get(), 30000);
+        exposed = QTest::qWaitForWindowExposed(window.get(), windowWaitMs);
+        active = QTest::qWaitForWindowActive(window.get(), windowWaitMs);
     }
     ~MainWindowFixture()
     {

@@ -179,7 +179,7 @@ struct ProgramWindow {
             return;
         window->show();
         window->scene->applicationManager->redrawViews();
-        exposed = QTest::qWaitForWindowExposed(window.get(), 30000); // a shared display may be slow
+        exposed = QTest::qWaitForWindowExposed(window.get(), windowWaitMs);
         QCoreApplication::processEvents();
     }
     ~ProgramWindow() { destroy(); }
