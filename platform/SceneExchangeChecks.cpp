@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/SceneExchangeStream.h"
@@ -425,7 +427,8 @@ public:
 
     bool run(std::string& reason)
     {
-        return collect(reason) && accessorsFit(reason) && nodesFit(reason) && primitivesFit(reason);
+        return collect(reason) && inputsFit(reason) && accessorsFit(reason) && nodesFit(reason)
+               && primitivesFit(reason);
     }
 
 private:
@@ -443,6 +446,8 @@ private:
     std::vector<Accessor> accessors;
     std::unordered_map<std::string_view, int64_t> sources; // entries by source id
     std::unordered_map<std::string_view, std::vector<std::string_view>> vertices; // sources by vertices id
+    std::unordered_set<std::string_view> sourceIds;
+    std::vector<std::pair<std::string_view, std::string_view>> inputs; // enclosing element, "#id" named
 
     struct Node {
         std::string_view id;
@@ -467,6 +472,7 @@ private:
         std::vector<size_t> nodeStack;
         std::string_view source;
         std::string_view inVertices;
+        Weights weights;
         while (tags.next(tag)) {
             if (tag.closing) {
                 if (open.empty() || open.back() != tag.name)
@@ -478,7 +484,31 @@ private:
                     source = {};
                 else if (tag.name == "vertices")
                     inVertices = {};
+                else if (tag.name == "vertex_weights" && !weightsFit(weights, reason))
+                    return false;
                 continue;
+            }
+            if (tag.name == "vertex_weights") {
+                weights = Weights();
+                weights.count = wholeNumber(tag.attribute("count"));
+                if (weights.count < 0)
+                    return damaged("vertex_weights has no count", reason);
+            } else if (!open.empty() && open.back() == "vertex_weights") {
+                if (tag.name == "input") {
+                    ++weights.inputs;
+                } else if (tag.name == "vcount" && !tag.empty) {
+                    bool clean = true;
+                    forEachWord(tags.textFrom(tag.contentStart), [&](std::string_view word) {
+                        const int64_t value = wholeNumber(word);
+                        clean = clean && value >= 0 && value <= kMaxWeightsPerVertex;
+                        ++weights.entries;
+                        weights.influences += value;
+                    });
+                    if (!clean)
+                        return damaged("a vcount list of vertex_weights holds something other than counts", reason);
+                } else if (tag.name == "v" && !tag.empty) {
+                    forEachWord(tags.textFrom(tag.contentStart), [&](std::string_view) { ++weights.values; });
+                }
             }
             if (tag.name == "node") {
                 const size_t index = nodes.size();
@@ -491,6 +521,7 @@ private:
                 nodes[nodeStack.back()].instances.push_back(withoutHash(tag.attribute("url")));
             } else if (tag.name == "source") {
                 source = tag.attribute("id");
+                sourceIds.insert(source);
             } else if (isValueArray(tag.name)) {
                 const int64_t count = wholeNumber(tag.attribute("count"));
                 if (count < 0)
@@ -526,6 +557,8 @@ private:
             } else if (tag.name == "input" && !inVertices.empty()) {
                 vertices[inVertices].push_back(withoutHash(tag.attribute("source")));
             }
+            if (tag.name == "input" && !open.empty() && tag.attribute("source").substr(0, 1) == "#")
+                inputs.push_back({open.back(), tag.attribute("source")});
             if (!tag.empty) {
                 open.push_back(tag.name);
                 if (open.size() > size_t(kMaxExchangeNodeDepth) + 16) {
@@ -533,6 +566,44 @@ private:
                     return false;
                 }
             }
+        }
+        return true;
+    }
+
+    // A skin's weights: a count, one vcount entry per vertex, and for each
+    // influence one index per input.
+    struct Weights {
+        int64_t count = 0;
+        int64_t inputs = 0;
+        int64_t entries = 0;
+        int64_t influences = 0;
+        int64_t values = 0;
+    };
+    static constexpr int64_t kMaxWeightsPerVertex = 1 << 20;
+
+    bool weightsFit(const Weights& weights, std::string& reason) const
+    {
+        if (weights.entries != weights.count)
+            return damaged("vertex_weights counts " + std::to_string(weights.count) + " vertices but lists "
+                               + std::to_string(weights.entries) + " in vcount",
+                           reason);
+        if (weights.values != weights.influences * weights.inputs)
+            return damaged("vertex_weights lists " + std::to_string(weights.values) + " indices where its counts say "
+                               + std::to_string(weights.influences * weights.inputs),
+                           reason);
+        return true;
+    }
+
+    // Every input that names a source or vertices element of the file (of
+    // skins and animations too: assimp follows them unchecked).
+    bool inputsFit(std::string& reason)
+    {
+        for (const auto& [parent, reference] : inputs) {
+            const std::string_view id = withoutHash(reference);
+            if (!sourceIds.count(id) && !vertices.count(id))
+                return damaged("an input of " + std::string(parent) + " names " + std::string(reference)
+                                   + ", which the file does not hold",
+                               reason);
         }
         return true;
     }

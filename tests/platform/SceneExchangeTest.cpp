@@ -200,6 +200,21 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
          "The COLLADA file is damaged: an index of polylist lies outside the source of its input"},
         {"an input naming no source", twoMaterialsWith("source=\"#strip-vtx\"", "source=\"#nothing\""),
          "The COLLADA file is damaged: an input of polylist names #nothing"},
+        {"a skin's joints naming no source",
+         "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+         "<library_controllers><controller id=\"skin\"><skin source=\"#mesh\"><joints>"
+         "<input semantic=\"JOINT\" source=\"#gone\"/></joints></skin></controller></library_controllers></COLLADA>",
+         "The COLLADA file is damaged: an input of joints names #gone, which the file does not hold"},
+        {"skin weights without a count",
+         "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+         "<library_controllers><controller id=\"skin\"><skin source=\"#mesh\"><vertex_weights>"
+         "<vcount>1</vcount><v>0</v></vertex_weights></skin></controller></library_controllers></COLLADA>",
+         "The COLLADA file is damaged: vertex_weights has no count"},
+        {"skin weights listing fewer indices than their counts",
+         "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+         "<library_controllers><controller id=\"skin\"><skin source=\"#mesh\"><vertex_weights count=\"2\">"
+         "<vcount>1 2</vcount><v>0 0</v></vertex_weights></skin></controller></library_controllers></COLLADA>",
+         "The COLLADA file is damaged: vertex_weights lists 2 indices where its counts say 0"},
         {"a vertex count past the index list", twoMaterialsWith("<vcount>4</vcount><p>0", "<vcount>4000000000</vcount><p>0"),
          "The COLLADA file is damaged: polylist has 4 indices for 4000000000 corners"},
         {"a polylist without vertex counts", twoMaterialsWith("<vcount>4</vcount><p>0", "<p>0"),
