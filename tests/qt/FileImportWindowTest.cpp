@@ -177,10 +177,7 @@ TEST(FileImportWindow, SaveOfAnOpenedModelFileAsksForASceneFile)
     EXPECT_TRUE(program.window->windowTitle().endsWith(QStringLiteral(" - boxes.zrb")));
     EXPECT_EQ(readWholeFile(obj), objBytes);
 
-    Array<Material*>& materials = program.scene()->objectManager->materials;
-    for (int32_t i = 0; i < materials.count; ++i)
-        delete materials[i];
-    materials.clear();
+    freeSceneMaterials(program.scene()->objectManager->materials);
 }
 
 // A file that yields no shape, in any format Zarn reads, is refused by Open
@@ -432,10 +429,7 @@ TEST(FileImportWindow, ObjExportAndImport)
     for (int32_t i = before; i < materials.count; ++i)
         textured += materials[i]->textureId != 0;
     EXPECT_EQ(textured, 1);
-    // the scene's list does not own its materials
-    for (int32_t i = 0; i < materials.count; ++i)
-        delete materials[i];
-    materials.clear();
+    freeSceneMaterials(materials);
 }
 
 // DXF out through Export Scene, in both face forms, and back in through
@@ -508,11 +502,7 @@ TEST(FileImportWindow, FbxAndDaeOpenAndLoad)
     EXPECT_EQ(shapes[2]->faces.count, 12);
     EXPECT_EQ(answer.answered, 2);
 
-    // the scene's list does not own its materials
-    Array<Material*>& materials = scene.objectManager->materials;
-    for (int32_t i = 0; i < materials.count; ++i)
-        delete materials[i];
-    materials.clear();
+    freeSceneMaterials(scene.objectManager->materials);
 }
 
 // Damaged files that once took the program down, through Open Scene and
@@ -595,11 +585,7 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
     }
     EXPECT_EQ(answer.answered, int(files.size()) * 2 + 3);
 
-    // the scene's list does not own its materials
-    Array<Material*>& materials = scene.objectManager->materials;
-    for (int32_t i = 0; i < materials.count; ++i)
-        delete materials[i];
-    materials.clear();
+    freeSceneMaterials(scene.objectManager->materials);
 }
 
 // FBX and COLLADA out through Export Scene and back in through Load Into

@@ -207,11 +207,8 @@ TEST(HostileFileWindow, SpecialFilesNamedByAScene)
         EXPECT_EQ(f.popup(), row.notice);
         EXPECT_EQ(materials.count - held, row.file.find("referenced") == std::string::npos ? 1 : 0);
     }
-    // the scene never frees its materials, and no face holds these: they go
-    // here, so that the leak check sees none
-    for (int32_t i = before; i < materials.count; ++i)
-        delete materials[i];
-    materials.count = before;
+    // no face holds these
+    freeSceneMaterials(materials, before);
 }
 
 // A face of more corners than a face may have, in each format that counts

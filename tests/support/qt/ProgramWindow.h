@@ -34,6 +34,7 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "mesh/Face.h"
+#include "mesh/Material.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandNames.h"
 #include "scene/Scene.h"
@@ -377,6 +378,16 @@ struct ProgramInView {
 
 // Loose picture checks: the pixels of rect (clipped to the image) whose
 // colour lies within tolerance of colour in every channel.
+// Frees the scene's materials from `from` on: the scene's list does not own
+// them, so a test that loaded files frees what they brought before the leak
+// check runs.
+inline void freeSceneMaterials(Array<Material*>& materials, int32_t from = 0)
+{
+    for (int32_t i = from; i < materials.count; ++i)
+        delete materials[i];
+    materials.count = from;
+}
+
 inline int countPixelsNear(const QImage& image, QRect rect, QColor colour, int tolerance = 8)
 {
     rect = rect.intersected(image.rect());
