@@ -1,7 +1,9 @@
 #include "platform/SceneExchangeChecks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +65,119 @@ bool indexListsClean(const unsigned char* data, size_t size)
     return true;
 }
 
+// A graph given by what lies below each node: where it loops (at is then the
+// node met again), nests deeper than kMaxExchangeNodeDepth or expands to more
+// than kMaxExpandedNodes nodes from one node. assimp follows such graphs by
+// recursion, into every branch.
+enum class GraphFault { None, Loop, TooDeep, TooMany };
+
+GraphFault graphFault(const std::vector<std::vector<size_t>>& below, size_t& at)
+{
+    enum : uint8_t { Unseen, Open, Done };
+    std::vector<uint8_t> state(below.size(), Unseen);
+    std::vector<int64_t> depth(below.size(), 1);
+    std::vector<uint64_t> count(below.size(), 1);
+    struct Step {
+        size_t node;
+        size_t next;
+    };
+    std::vector<Step> stack;
+    for (size_t start = 0; start < below.size(); ++start) {
+        if (state[start] != Unseen)
+            continue;
+        stack.push_back({start, 0});
+        state[start] = Open;
+        while (!stack.empty()) {
+            Step& step = stack.back();
+            if (step.next < below[step.node].size()) {
+                const size_t child = below[step.node][step.next++];
+                if (state[child] == Open) {
+                    at = child;
+                    return GraphFault::Loop;
+                }
+                if (state[child] == Unseen) {
+                    state[child] = Open;
+                    stack.push_back({child, 0});
+                }
+                continue;
+            }
+            const size_t n = step.node;
+            for (size_t child : below[n]) {
+                depth[n] = std::max(depth[n], depth[child] + 1);
+                count[n] = std::min(count[n] + count[child], kMaxExpandedNodes + 1);
+            }
+            if (depth[n] > kMaxExchangeNodeDepth)
+                return GraphFault::TooDeep;
+            if (count[n] > kMaxExpandedNodes)
+                return GraphFault::TooMany;
+            state[n] = Done;
+            stack.pop_back();
+        }
+    }
+    return GraphFault::None;
+}
+
+// FBX models and the object links between them (child, parent), from either
+// encoding: a model its own ancestor, or a chain of them too deep, takes
+// assimp's node conversion into a stack overflow, and a time value (KTime)
+// among a model's own properties into an assertion.
+class FbxModels
+{
+public:
+    void addModel(int64_t id)
+    {
+        ids.emplace(id, ids.size());
+        lastId = id;
+    }
+    void addLink(int64_t child, int64_t parent) { links.emplace_back(child, parent); }
+    // A property of the model added last, by its type.
+    void addProperty(std::string_view type)
+    {
+        if (type == "KTime" && !timed && !ids.empty())
+            timed = lastId;
+    }
+
+    bool fit(std::string& reason) const
+    {
+        if (timed) {
+            reason = "The FBX file cannot be read here: model " + std::to_string(*timed)
+                     + " holds a time value (KTime) among its properties, which the FBX library stops on";
+            return false;
+        }
+        std::vector<std::vector<size_t>> below(ids.size());
+        std::vector<int64_t> idOf(ids.size());
+        for (const auto& [id, n] : ids)
+            idOf[n] = id;
+        for (const auto& [child, parent] : links) {
+            const auto c = ids.find(child);
+            const auto p = ids.find(parent);
+            if (c != ids.end() && p != ids.end())
+                below[p->second].push_back(c->second);
+        }
+        size_t at = 0;
+        switch (graphFault(below, at)) {
+        case GraphFault::None:
+            return true;
+        case GraphFault::Loop:
+            reason = "The FBX file is damaged: model " + std::to_string(idOf[at]) + " is its own ancestor";
+            return false;
+        case GraphFault::TooDeep:
+            reason = deeperThan("models");
+            return false;
+        case GraphFault::TooMany:
+            reason = "The FBX file is damaged: its models expand to more than a million nodes";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::unordered_map<int64_t, size_t> ids;
+    std::vector<std::pair<int64_t, int64_t>> links;
+    int64_t lastId = 0;
+    std::optional<int64_t> timed; // a model with a KTime property, which assimp asserts on
+};
+
 // --- Binary FBX -----------------------------------------------------------------
 
 template <typename T> T readLittle(const unsigned char* at)
@@ -86,9 +201,11 @@ public:
         }
         wide = readLittle<uint32_t>(data + 23) >= 7500;
         header = wide ? 25 : 13;
-        // each level: where its records end (its zero record follows)
+        // each level: where its records end (its zero record follows), and
+        // the name of the record holding them
         struct Level {
             uint64_t end;
+            std::string_view name;
         };
         std::vector<Level> levels;
         uint64_t pos = 27;
@@ -106,7 +223,7 @@ public:
             if (end == 0) {
                 if (!levels.empty())
                     return fail(pos, "ends a nested list before its parent does", reason);
-                return true; // the last top-level record; the footer follows
+                return models.fit(reason); // the last top-level record; the footer follows
             }
             if (levels.size() >= size_t(kMaxExchangeNodeDepth)) {
                 reason = deeperThan("records");
@@ -116,8 +233,14 @@ public:
             uint64_t childrenEnd = 0;
             if (!record(pos, limit, end, childrenEnd, next, reason))
                 return false;
+            const std::string_view name = nameAt(pos);
+            if (levels.size() == 1)
+                collect(levels.back().name, name, pos);
+            else if (levels.size() == 3 && levels[0].name == "Objects" && levels[1].name == "Model"
+                     && levels[2].name == "Properties70" && name == "P")
+                collectProperty(name, pos);
             if (childrenEnd > next)
-                levels.push_back({childrenEnd});
+                levels.push_back({childrenEnd, name});
             pos = next;
         }
     }
@@ -127,6 +250,64 @@ private:
     size_t size;
     bool wide = false;
     uint64_t header = 13;
+    FbxModels models;
+
+    // The name of the record at pos, once record() checked it.
+    std::string_view nameAt(uint64_t pos) const
+    {
+        return {reinterpret_cast<const char*>(data + pos + header), data[pos + header - 1]};
+    }
+
+    // A property of the given type at p inside the list ending at end, read
+    // into value (8-byte integers) or text (strings); p moves past it.
+    bool property(uint64_t& p, uint64_t end, char type, int64_t& value, std::string_view& text) const
+    {
+        if (p >= end || data[p] != type)
+            return false;
+        if (type == 'L') {
+            if (end - p < 9)
+                return false;
+            value = int64_t(readLittle<uint64_t>(data + p + 1));
+            p += 9;
+            return true;
+        }
+        if (end - p < 5)
+            return false;
+        const uint64_t length = readLittle<uint32_t>(data + p + 1);
+        if (end - p - 5 < length)
+            return false;
+        text = {reinterpret_cast<const char*>(data + p + 5), size_t(length)};
+        p += 5 + length;
+        return true;
+    }
+
+    // Models under Objects, and object links under Connections.
+    void collect(std::string_view parent, std::string_view name, uint64_t pos)
+    {
+        uint64_t p = pos + header + name.size();
+        const uint64_t listEnd =
+            p + (wide ? readLittle<uint64_t>(data + pos + 16) : readLittle<uint32_t>(data + pos + 8));
+        int64_t id = 0;
+        int64_t to = 0;
+        std::string_view text;
+        if (parent == "Objects" && name == "Model" && property(p, listEnd, 'L', id, text))
+            models.addModel(id);
+        else if (parent == "Connections" && name == "C" && property(p, listEnd, 'S', id, text) && text == "OO"
+                 && property(p, listEnd, 'L', id, text) && property(p, listEnd, 'L', to, text))
+            models.addLink(id, to);
+    }
+
+    // A property of the last model: its name, then its type.
+    void collectProperty(std::string_view name, uint64_t pos)
+    {
+        uint64_t p = pos + header + name.size();
+        const uint64_t listEnd =
+            p + (wide ? readLittle<uint64_t>(data + pos + 16) : readLittle<uint32_t>(data + pos + 8));
+        int64_t unused = 0;
+        std::string_view type;
+        if (property(p, listEnd, 'S', unused, type) && property(p, listEnd, 'S', unused, type))
+            models.addProperty(type);
+    }
 
     static bool fail(uint64_t at, const char* problem, std::string& reason)
     {
@@ -246,6 +427,83 @@ bool asciiFbxNestingFits(const unsigned char* data, size_t size)
         }
     }
     return true;
+}
+
+// ASCII FBX's models ("Model: id, ..." and the types of the properties in
+// their own Properties70 block) and object links ("C: \"OO\", child,
+// parent"), one to a line.
+void collectAsciiFbxModels(const unsigned char* data, size_t size, FbxModels& models)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    size_t at = 0;
+    const auto blanks = [&] {
+        while (at < size && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    };
+    const auto word = [&](std::string_view w) {
+        blanks();
+        if (text.substr(at, w.size()) != w)
+            return false;
+        at += w.size();
+        return true;
+    };
+    const auto number = [&](int64_t& value) {
+        blanks();
+        const bool negative = at < size && text[at] == '-';
+        at += negative;
+        const size_t first = at;
+        uint64_t magnitude = 0;
+        for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at)
+            magnitude = magnitude * 10 + uint64_t(text[at] - '0');
+        value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+        return at > first;
+    };
+    const auto quoted = [&](std::string_view& value) {
+        if (!word("\""))
+            return false;
+        const size_t close = text.find('"', at);
+        if (close == std::string_view::npos)
+            return false;
+        value = text.substr(at, close - at);
+        at = close + 1;
+        return true;
+    };
+    int depth = 0;
+    int modelDepth = -1; // the depth of the model whose block is open
+    for (size_t line = 0; line < size;) {
+        const size_t end = std::min(text.find('\n', line), size);
+        at = line;
+        int64_t id = 0;
+        int64_t to = 0;
+        std::string_view name;
+        std::string_view type;
+        if (word("Model:") && number(id)) {
+            models.addModel(id);
+            modelDepth = depth;
+        } else if ((at = line, word("C:")) && word("\"OO\"") && word(",") && number(id) && word(",") && number(to)) {
+            models.addLink(id, to);
+        } else if (modelDepth >= 0 && depth == modelDepth + 2 && (at = line, word("P:")) && quoted(name) && word(",")
+                   && quoted(type)) {
+            models.addProperty(type);
+        }
+        for (size_t k = line; k < end; ++k) {
+            const char c = text[k];
+            if (c == '"') {
+                const size_t close = text.find('"', k + 1);
+                if (close >= end)
+                    break;
+                k = close;
+            } else if (c == ';') {
+                break;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}' && depth > 0) {
+                if (--depth <= modelDepth)
+                    modelDepth = -1;
+            }
+        }
+        line = end + 1;
+    }
 }
 
 // --- COLLADA --------------------------------------------------------------------
@@ -638,46 +896,17 @@ private:
                     below[n].push_back(found->second);
             }
         }
-        enum : uint8_t { Unseen, Open, Done };
-        std::vector<uint8_t> state(nodes.size(), Unseen);
-        std::vector<int64_t> depth(nodes.size(), 1);
-        std::vector<uint64_t> count(nodes.size(), 1);
-        struct Step {
-            size_t node;
-            size_t next;
-        };
-        std::vector<Step> stack;
-        for (size_t start = 0; start < nodes.size(); ++start) {
-            if (state[start] != Unseen)
-                continue;
-            stack.push_back({start, 0});
-            state[start] = Open;
-            while (!stack.empty()) {
-                Step& step = stack.back();
-                if (step.next < below[step.node].size()) {
-                    const size_t child = below[step.node][step.next++];
-                    if (state[child] == Open)
-                        return damaged("node " + std::string(nodes[child].id) + " instances itself", reason);
-                    if (state[child] == Unseen) {
-                        state[child] = Open;
-                        stack.push_back({child, 0});
-                    }
-                    continue;
-                }
-                const size_t n = step.node;
-                for (size_t child : below[n]) {
-                    depth[n] = std::max(depth[n], depth[child] + 1);
-                    count[n] = std::min(count[n] + count[child], kMaxExpandedNodes + 1);
-                }
-                if (depth[n] > kMaxExchangeNodeDepth) {
-                    reason = deeperThan("nodes");
-                    return false;
-                }
-                if (count[n] > kMaxExpandedNodes)
-                    return damaged("its nodes instance more than a million nodes", reason);
-                state[n] = Done;
-                stack.pop_back();
-            }
+        size_t at = 0;
+        switch (graphFault(below, at)) {
+        case GraphFault::None:
+            return true;
+        case GraphFault::Loop:
+            return damaged("node " + std::string(nodes[at].id) + " instances itself", reason);
+        case GraphFault::TooDeep:
+            reason = deeperThan("nodes");
+            return false;
+        case GraphFault::TooMany:
+            return damaged("its nodes instance more than a million nodes", reason);
         }
         return true;
     }
@@ -866,5 +1095,7 @@ bool checkExchangeFile(const unsigned char* data, size_t size, const char* forma
         reason = deeperThan("braces");
         return false;
     }
-    return true;
+    FbxModels models;
+    collectAsciiFbxModels(data, size, models);
+    return models.fit(reason);
 }

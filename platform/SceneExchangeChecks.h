@@ -13,6 +13,10 @@
 //   lists end in their zero record; records nest at most 1000 deep.
 // - ASCII FBX: stated array sizes fit the file; braces nest at most 1000
 //   deep.
+// - FBX in both encodings: no model is its own ancestor through the object
+//   links; models nest at most 1000 deep and expand to at most a million;
+//   no model holds a time value (KTime) among its own properties, which
+//   assimp cannot convert.
 // - COLLADA: elements nest at most 1000 deep; every value array holds as many
 //   values as its count says, and every accessor reads inside its array;
 //   index lists hold digits only, the vertex counts of a primitive and its

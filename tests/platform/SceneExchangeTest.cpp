@@ -174,11 +174,56 @@ std::string binaryRecord(uint64_t at, const std::string& name, uint64_t count, c
            + tail;
 }
 
+// An ASCII FBX file of models with the given ids and object links
+// ("7>8": model 7 is a child of model 8).
+std::string asciiModels(const std::vector<int>& ids, const std::vector<std::string>& links)
+{
+    std::string text = "; FBX 7.4.0 project file\nObjects:  {\n";
+    for (int id : ids)
+        text += "\tModel: " + std::to_string(id) + ", \"Model::m\", \"Null\" {\n\t}\n";
+    text += "}\nConnections:  {\n";
+    for (const std::string& link : links) {
+        const size_t bar = link.find('>');
+        text += "\tC: \"OO\"," + link.substr(0, bar) + "," + link.substr(bar + 1) + "\n";
+    }
+    return text + "}\n";
+}
+
 TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
 {
     std::string deepRecords;
     for (int depth = 1001; depth-- > 0;)
         deepRecords = binaryRecord(27 + uint64_t(depth) * 26, "R", 0, "", deepRecords);
+    // Objects { Model 5 } Connections { C "OO" 5 5 }: a binary model its own parent
+    const std::string model = binaryRecord(59, "Model", 1, "L" + little64(5));
+    const std::string link =
+        binaryRecord(159, "C", 3, std::string("S\2\0\0\0OO", 7) + "L" + little64(5) + "L" + little64(5));
+    const std::string binaryLoop =
+        binaryFbx(binaryRecord(27, "Objects", 0, "", model) + binaryRecord(123, "Connections", 0, "", link));
+    // Objects { Model 5 { Properties70 { P "Start" KTime } } }
+    const auto text = [](const std::string& t) { return "S" + std::string(1, char(t.size())) + std::string(3, '\0') + t; };
+    const std::string timeProperty =
+        binaryRecord(135, "P", 5, text("Start") + text("KTime") + text("Time") + text("") + "L" + little64(0));
+    const std::string timedObjects = binaryRecord(
+        27, "Objects", 0, "",
+        binaryRecord(59, "Model", 1, "L" + little64(5), binaryRecord(98, "Properties70", 0, "", timeProperty)));
+    const uint64_t connections = 27 + timedObjects.size();
+    const std::string binaryTimed = binaryFbx(
+        timedObjects
+        + binaryRecord(connections, "Connections", 0, "",
+                       binaryRecord(connections + 36, "C", 3, text("OO") + "L" + little64(5) + "L" + little64(0))));
+    // the model hangs from the root, so assimp converts it
+    const std::string asciiTimed = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n"
+                                   "Objects:  {\n\tModel: 7, \"Model::m\", \"Null\" {\n\t\tProperties70:  {\n"
+                                   "\t\t\tP: \"Start\", \"KTime\", \"Time\", \"\",0\n\t\t}\n\t}\n}\n"
+                                   "Connections:  {\n\tC: \"OO\",7,0\n}\n";
+    std::vector<int> chain;
+    std::vector<std::string> chainLinks;
+    for (int id = 1; id <= 1001; ++id) {
+        chain.push_back(id);
+        if (id > 1)
+            chainLinks.push_back(std::to_string(id) + ">" + std::to_string(id - 1));
+    }
     std::string deepBraces = "; FBX 7.4.0 project file\n";
     for (int i = 0; i < 1001; ++i)
         deepBraces += "A: {\n";
@@ -239,6 +284,15 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
          "The binary FBX file is damaged: the record at byte 27 is cut short"},
         {"binary records nested 1001 deep", binaryFbx(deepRecords), "The file nests its records more than 1000"},
         {"ASCII braces nested 1001 deep", deepBraces, "The file nests its braces more than 1000"},
+        {"an ASCII model its own parent", asciiModels({7}, {"7>7"}), "The FBX file is damaged: model 7 is its own ancestor"},
+        {"ASCII models in a loop", asciiModels({7, 8}, {"7>8", "8>7"}),
+         "The FBX file is damaged: model 7 is its own ancestor"},
+        {"a binary model its own parent", binaryLoop, "The FBX file is damaged: model 5 is its own ancestor"},
+        {"models nested 1001 deep", asciiModels(chain, chainLinks), "The file nests its models more than 1000"},
+        {"an ASCII model with a time property", asciiTimed,
+         "The FBX file cannot be read here: model 7 holds a time value (KTime) among its properties"},
+        {"a binary model with a time property", binaryTimed,
+         "The FBX file cannot be read here: model 5 holds a time value (KTime) among its properties"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -249,6 +303,15 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
         EXPECT_EQ(reason.substr(0, std::strlen(r.reason)), r.reason);
         EXPECT_TRUE(scene.root.children.empty());
     }
+
+    // a time value elsewhere than among a model's own properties is read
+    std::string timeElsewhere = asciiTimed;
+    const std::string modelLine = "Model: 7, \"Model::m\", \"Null\"";
+    timeElsewhere.replace(timeElsewhere.find(modelLine), modelLine.size(), "AnimationStack: 7, \"A::s\", \"\"");
+    std::string elsewhere;
+    ExchangeScene stack;
+    read(timeElsewhere, stack, elsewhere);
+    EXPECT_EQ(elsewhere.find("KTime"), std::string::npos) << elsewhere;
 
     // at the limits: a thousand nested nodes and records are read
     ExchangeScene scene;

@@ -531,12 +531,11 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
         const std::string name = entry.path().filename().string();
         if (name.rfind("damaged-", 0) != 0)
             continue;
-        const bool binary = name.find("binary") != std::string::npos;
-        const std::string copy = (folder / (name + (binary ? ".fbx" : ".dae"))).string();
+        const std::string copy = (folder / name).string();
         std::filesystem::copy_file(entry.path(), copy);
         files.push_back({copy, "The "});
     }
-    ASSERT_EQ(files.size(), 19u);
+    ASSERT_EQ(files.size(), 21u);
     const std::string fakeFolder = (folder / "reader").string();
     std::filesystem::create_directories(fakeFolder);
     std::filesystem::create_symlink(ZARN_FAKE_READER, fakeFolder + "/zarn_exchange_reader");
@@ -545,8 +544,8 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
 
     FileDialogAnswer answer;
     for (const auto& file : files) {
-        for (const std::pair<int, const char*> command : {std::make_pair(96, "Open Scene..."),
-                                                         std::make_pair(99, "Load Into Scene...")}) {
+        for (const auto& command : {std::make_pair(ComID::OpenScene, "Open Scene..."),
+                                                         std::make_pair(ComID::LoadIntoScene, "Load Into Scene...")}) {
             SCOPED_TRACE(file.first + " " + command.second);
             answer.path = QString::fromStdString(file.first);
             scene.commandManager->runCommand(command.first, command.second, 1, 0, 0);
