@@ -170,8 +170,7 @@ void hoverIn(QMenu* menu, QAction* action)
 void chooseInPopup(QWidget* window, const std::function<void()>& open, const char* submenu, const char* label)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, zarn::test::windowWaitMs));
+    ASSERT_TRUE(zarn::test::activateAndWait(window));
     open();
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);

@@ -520,8 +520,7 @@ TEST(NumberField, ReturnAndTabEndTheEdit)
     f.setUp(QTZ_NumberField::IntValue, false);
     // the owner shows the stored value when the edit ends
     QObject::connect(f.field, &QTZ_NumberField::focusLeft, f.field, &QTZ_NumberField::updateText);
-    f.main.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.main.window.get(), zarn::test::windowWaitMs));
+    ASSERT_TRUE(zarn::test::activateAndWait(f.main.window.get()));
 
     for (Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
         SCOPED_TRACE(end == Qt::Key_Tab ? "Tab" : "Return");

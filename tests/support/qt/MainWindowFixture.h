@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,28 @@ inline bool haveWidgetApplication()
 // default five seconds.
 constexpr int windowWaitMs = 30000;
 
+// Makes the window active and waits until it is. A window of another test on
+// the shared display may take the focus after the first request and keep it,
+// so the request is made again while the window is still not active.
+inline bool activateAndWait(QWidget* window)
+{
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    window->activateWindow();
+    return QTest::qWaitFor(
+        [&] {
+            if (window->isActiveWindow())
+                return true;
+            if (sinceAsked.elapsed() > 250) {
+                window->raise();
+                window->activateWindow();
+                sinceAsked.restart();
+            }
+            return false;
+        },
+        windowWaitMs);
+}
+
 struct MainWindowFixture {
     // The scene with the program's sculpting tool, as the program makes it.
     static Scene* makeScene(FakeApplicationWindow& window)
@@ -69,9 +92,8 @@ struct MainWindowFixture {
         window->move(x, y);
         window->resize(width, height);
         window->show();
-        window->activateWindow();
         exposed = QTest::qWaitForWindowExposed(window.get(), windowWaitMs);
-        active = QTest::qWaitForWindowActive(window.get(), windowWaitMs);
+        active = activateAndWait(window.get());
     }
     ~MainWindowFixture()
     {
