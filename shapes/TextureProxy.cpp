@@ -55,11 +55,6 @@ bool samePosition(const Point3D& a, float u, float v, float w) { return a.x == u
 
 bool samePosition(const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// Other Shape classes may answer ShapeKind 4 too; only this class has links.
-TextureProxy* asProxy(Shape* shape) { return dynamic_cast<TextureProxy*>(shape); }
-
-const TextureProxy* asProxy(const Shape* shape) { return dynamic_cast<const TextureProxy*>(shape); }
-
 } // namespace
 
 TextureProxy::TextureProxy() = default;
@@ -721,42 +716,23 @@ void TextureProxy::unwrapIslands(const Array<Face*>& faces)
         unwrapLSCM(islands[i], -1);
 }
 
-void installTextureProxyLink()
+TextureProxy* asTextureProxy(Shape* shape) { return dynamic_cast<TextureProxy*>(shape); }
+
+const TextureProxy* asTextureProxy(const Shape* shape) { return dynamic_cast<const TextureProxy*>(shape); }
+
+Shape* proxySource(const Shape* shape)
 {
-    // an operation already installed (by a layer above or a test) stays
-    TextureProxyLink& link = textureProxyLink;
-    if (!link.writeTexCoords)
-        link.writeTexCoords = [](Shape* proxy) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->writeTexCoords();
-        };
-    if (!link.sourceShape)
-        link.sourceShape = [](const Shape* proxy) -> Shape* {
-            const TextureProxy* p = asProxy(proxy);
-            return p ? p->sourceShape : nullptr;
-        };
-    if (!link.linkedSourceFace)
-        link.linkedSourceFace = [](const Shape* proxy, const Face* proxyFace) -> Face* {
-            const TextureProxy* p = asProxy(proxy);
-            return p ? p->linkedSourceFace(proxyFace) : nullptr;
-        };
-    if (!link.makeProxy)
-        link.makeProxy = [](Shape* source, int method, const Array<Face*>* faces) -> Shape* {
-            return new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, method, faces);
-        };
-    if (!link.rebuildProxy)
-        link.rebuildProxy = [](Shape* proxy, const Array<Face*>* faces, bool splitAtSeams, bool weldAcrossEdges) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->rebuildFromSource(faces, splitAtSeams, weldAcrossEdges);
-        };
-    if (!link.copyCornerSelection)
-        link.copyCornerSelection = [](Shape* proxy) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->copyCornerSelectionFromSource();
-        };
-    if (!link.copyVertexSelection)
-        link.copyVertexSelection = [](Shape* proxy) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->copyVertexSelectionFromSource();
-        };
+    const TextureProxy* proxy = asTextureProxy(shape);
+    return proxy ? proxy->sourceShape : nullptr;
+}
+
+Face* proxySourceFace(const Shape* shape, const Face* proxyFace)
+{
+    const TextureProxy* proxy = asTextureProxy(shape);
+    return proxy ? proxy->linkedSourceFace(proxyFace) : nullptr;
+}
+
+TextureProxy* makeTextureProxy(Shape* source, int method, const Array<Face*>* faces)
+{
+    return new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, method, faces);
 }
