@@ -12,6 +12,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
+#include "mesh/MatrixDraw.h"
 #include "mesh/Vertex.h"
 #include "scene/OptionVariables.h"
 #include "scene/OverlayText.h"
@@ -38,32 +39,6 @@ void disableLights()
 {
     for (int i = 0; i < lightCount; ++i)
         glDisable(GLenum(GL_LIGHT0 + i));
-}
-
-void identityMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void pushIdentityMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void popMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 // One-pixel checkerboard: rows of 0xAA bytes and rows of 0x55 bytes.

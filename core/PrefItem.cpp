@@ -6,39 +6,26 @@
 
 void (*PrefItem::releaseOwnedPoint)(Point3D*) = nullptr;
 
-PrefItem::PrefItem(int32_t held, const String& itemName) : name(itemName)
-{
-    type = PrefType::Int;
-    value.i = held;
-}
+PrefItem::PrefItem(uint8_t itemType, const String& itemName) : type(itemType), name(itemName) {}
 
-PrefItem::PrefItem(int32_t* variable, const String& itemName) : name(itemName)
+PrefItem::PrefItem(int32_t held, const String& itemName) : PrefItem(PrefType::Int, itemName) { value.i = held; }
+
+PrefItem::PrefItem(int32_t* variable, const String& itemName) : PrefItem(PrefType::IntRef, itemName)
 {
-    type = PrefType::IntRef;
     value.intVariable = variable;
 }
 
-PrefItem::PrefItem(bool held, const String& itemName) : name(itemName)
-{
-    type = PrefType::Bool;
-    value.b = held;
-}
+PrefItem::PrefItem(bool held, const String& itemName) : PrefItem(PrefType::Bool, itemName) { value.b = held; }
 
-PrefItem::PrefItem(bool* variable, const String& itemName) : name(itemName)
+PrefItem::PrefItem(bool* variable, const String& itemName) : PrefItem(PrefType::BoolRef, itemName)
 {
-    type = PrefType::BoolRef;
     value.boolVariable = variable;
 }
 
-PrefItem::PrefItem(float held, const String& itemName) : name(itemName)
-{
-    type = PrefType::Float;
-    value.f = held;
-}
+PrefItem::PrefItem(float held, const String& itemName) : PrefItem(PrefType::Float, itemName) { value.f = held; }
 
-PrefItem::PrefItem(float* variable, const String& itemName) : name(itemName)
+PrefItem::PrefItem(float* variable, const String& itemName) : PrefItem(PrefType::FloatRef, itemName)
 {
-    type = PrefType::FloatRef;
     value.floatVariable = variable;
 }
 

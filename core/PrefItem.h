@@ -168,6 +168,11 @@ public:
     // Returns a Point item's Point3D to its pool. Installed by the point
     // constructor, which lives with the layer that knows Point3D.
     static void (*releaseOwnedPoint)(Point3D*);
+
+private:
+    // The step the typed constructors share: the name and the type code,
+    // the value still 0.
+    PrefItem(uint8_t itemType, const String& itemName);
 };
 
 // The item handed out when an option lookup finds nothing: Int 0, no name.

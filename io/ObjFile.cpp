@@ -874,20 +874,12 @@ bool importObj(const String& path, Scene& scene, SceneContents& contents, String
     return read;
 }
 
-bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
+namespace {
+
+// Writes the materials other than the default to the library; whether it
+// was written.
+bool writeMaterialLibrary(Scene& scene, bool selectedOnly, const String& folder, const String& libraryPath)
 {
-    SceneApplicationManager& options = *scene.applicationManager;
-    float scale = options.getFloatOption(kObjOptions, "Export Scale Factor");
-    if (!(scale > 0.0f) || !std::isfinite(scale))
-        scale = 1.0f;
-    const bool exportUVs = options.getBoolOption(kObjOptions, "Export UVs");
-    const bool objectsAsGroups = options.getBoolOption(kObjOptions, "Export Objects As Groups");
-    const bool subdivisionMesh = options.getBoolOption(kObjOptions, "Export Subdivision Mesh");
-
-    const String folder = path.folderPath();
-    const String libraryName = (path.fileName().withoutExtension() + ".mtl").replaceAll(" ", "_");
-    const String libraryPath = folder + libraryName;
-
     Array<Material*> materials;
     {
         const Array<Material*> listed = exportMaterials(scene, selectedOnly);
@@ -902,8 +894,13 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
             return std::fwrite(text.data(), 1, text.size(), library) == text.size();
         });
     }
+    return libraryWritten;
+}
 
-    // the UV proxies, each given a source when it has none
+// The UV proxies, each given a source when it has none and UVs are written:
+// the first model shape holding a face it links.
+Array<TextureProxy*> exportProxies(Scene& scene, bool exportUVs)
+{
     const Array<Shape*>& uvShapes = scene.objectManager->uvShapes;
     const Array<Shape*>& modelShapes = scene.objectManager->modelShapes;
     Array<TextureProxy*> proxies;
@@ -929,6 +926,211 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                     }
             }
         }
+    return proxies;
+}
+
+// What writing the shapes of an OBJ file carries from shape to shape: the
+// numbers written so far and the material in use.
+struct ObjShapes {
+    ObjOutput& out;
+    float scale;
+    bool exportUVs;
+    bool objectsAsGroups;
+    bool libraryWritten;
+    const Array<TextureProxy*>& proxies;
+    int64_t vertexBase = 0;
+    int64_t normalBase = 0;
+    int64_t textureCount = 0;
+    Material* lastMaterial = defaultMaterial;
+    std::vector<FaceLink> links;
+};
+
+void appendPointLine(std::string& text, const char* head, float x, float y, float z)
+{
+    text += head;
+    appendCoordinate(text, x);
+    text += ' ';
+    appendCoordinate(text, y);
+    text += ' ';
+    appendCoordinate(text, z);
+    text += '\n';
+}
+
+// The "vn" lines of a shape, per corner (holes taking the face's normal) or
+// per vertex; returns how many.
+int64_t writeObjNormals(ObjOutput& out, const ExportShape& chosen, const InnerShape& mesh, bool perCorner)
+{
+    std::string& text = out.buffer;
+    auto normalLine = [&](const Point3D& direction) {
+        const Point3D n = exportDirection(chosen, direction);
+        appendPointLine(text, "vn ", n.x, n.y, n.z);
+    };
+    int64_t normalsWritten = 0;
+    if (perCorner) {
+        for (int32_t f = 0; f < mesh.faces.count; ++f) {
+            const Face* face = mesh.faces[f];
+            for (int32_t c = 0; c < face->corners.count; ++c) {
+                const bool has = f < mesh.cornerNormals.count && c < mesh.cornerNormals[f].count;
+                normalLine(has ? mesh.cornerNormals[f][c] : face->normal);
+                ++normalsWritten;
+            }
+            // the corners of holes take the face's normal
+            for (int32_t h = 0; h < face->holes.count; ++h)
+                for (int32_t c = 0; c < face->holes[h].corners.count; ++c) {
+                    normalLine(face->normal);
+                    ++normalsWritten;
+                }
+            out.flushIfFull();
+        }
+    } else {
+        for (int32_t v = 0; v < mesh.vertices.count; ++v) {
+            normalLine(mesh.vertices[v]->normal);
+            ++normalsWritten;
+            out.flushIfFull();
+        }
+    }
+    return normalsWritten;
+}
+
+// The "vt" lines of the proxies of mesh, each proxy vertex marked with its
+// number; the links of their faces go to state.links, each face of a link
+// marked with its place there.
+void writeObjTextureCoords(ObjShapes& state, const InnerShape& mesh)
+{
+    std::string& text = state.out.buffer;
+    for (int32_t p = 0; p < state.proxies.count; ++p) {
+        TextureProxy* proxy = state.proxies[p];
+        if (proxy->sourceShape != &mesh)
+            continue;
+        for (int32_t v = 0; v < proxy->vertices.count; ++v) {
+            Vertex* vertex = proxy->vertices[v];
+            vertex->mark = int32_t(++state.textureCount);
+            text += "vt ";
+            appendCoordinate(text, vertex->x);
+            text += ' ';
+            appendCoordinate(text, vertex->y);
+            text += '\n';
+            state.out.flushIfFull();
+        }
+        for (int32_t l = 0; l < proxy->faceLinks.count; ++l) {
+            const FaceLink& link = proxy->faceLinks[l];
+            if (!link.proxyFace || !link.sourceFace)
+                continue;
+            link.proxyFace->mark = int32_t(state.links.size());
+            link.sourceFace->mark = int32_t(state.links.size());
+            state.links.push_back(link);
+        }
+    }
+}
+
+// The "f" lines of a shape, under "usemtl" where the material changes; a
+// face with holes goes out as hole-free pieces, each corner with its own
+// texture coordinates and normal.
+void writeObjFaces(ObjShapes& state, InnerShape& mesh, bool perCorner)
+{
+    std::string& text = state.out.buffer;
+    const std::vector<FaceLink>& links = state.links;
+    for (int32_t f = 0; f < mesh.faces.count; ++f) {
+        Face* face = mesh.faces[f];
+        const int32_t mark = face->mark;
+        face->key = state.exportUVs && mark >= 0 && size_t(mark) < links.size() &&
+                            links[size_t(mark)].sourceFace == face &&
+                            links[size_t(mark)].proxyFace->corners.count >= face->corners.count
+                        ? 1
+                        : 0;
+    }
+    int64_t cornerNormal = state.normalBase; // the last normal of the faces before
+    std::vector<int32_t> pieces;
+    for (int32_t f = 0; f < mesh.faces.count; ++f) {
+        Face* face = mesh.faces[f];
+        Material* material = face->material ? face->material : defaultMaterial;
+        if (f == 0 || material != state.lastMaterial) {
+            state.lastMaterial = material;
+            if (state.libraryWritten && material)
+                text += "usemtl " + materialNameForFile(material) + "\n";
+        }
+        // OBJ has no holes: a face with holes goes out as pieces, each
+        // corner with its own texture coordinates and normal
+        holeFreePieces(*face, pieces);
+        const Face* proxyFace = face->key == 1 ? links[size_t(face->mark)].proxyFace : nullptr;
+        if (proxyFace && proxyFace->holes.count != face->holes.count)
+            proxyFace = nullptr;
+        int32_t localCorners = 0;
+        for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1) {
+            text += "f ";
+            for (int32_t s = 1; s <= pieces[k]; ++s) {
+                const int32_t local = pieces[k + size_t(s)];
+                const FaceCorner* corner = cornerAt(*face, local);
+                const FaceCorner* proxyCorner = proxyFace ? cornerAt(*proxyFace, local) : nullptr;
+                const int64_t vertexNumber = state.vertexBase + corner->vertex->mark + 1;
+                const int64_t normalNumber =
+                    perCorner ? cornerNormal + local + 1 : state.normalBase + corner->vertex->mark + 1;
+                appendInt(text, vertexNumber);
+                text += '/';
+                if (proxyCorner)
+                    appendInt(text, proxyCorner->vertex->mark);
+                text += '/';
+                appendInt(text, normalNumber);
+                text += ' ';
+            }
+            text += '\n';
+        }
+        forEachCorner(*face, [&](const FaceCorner&) { ++localCorners; });
+        cornerNormal += localCorners;
+        state.out.flushIfFull();
+    }
+}
+
+// One exported shape: its object line, vertices, normals, texture
+// coordinates, group line and faces.
+void writeObjShape(ObjShapes& state, const ExportShape& chosen)
+{
+    std::string& text = state.out.buffer;
+    InnerShape& mesh = *chosen.mesh;
+    mesh.recompute(true, true, 1);
+    for (int32_t f = 0; f < mesh.faces.count; ++f)
+        mesh.faces[f]->mark = -1;
+    const std::string name = nameForText(mesh.name).text();
+    if (!state.objectsAsGroups)
+        text += "o " + name + "\n";
+    for (int32_t v = 0; v < mesh.vertices.count; ++v) {
+        Vertex* vertex = mesh.vertices[v];
+        vertex->mark = v;
+        const Point3D p = exportPosition(chosen, *vertex);
+        appendPointLine(text, "v ", p.x * state.scale, p.y * state.scale, p.z * state.scale);
+        state.out.flushIfFull();
+    }
+    const bool perCorner = !chosen.instance && mesh.cornerNormals.count > 0;
+    const int64_t normalsWritten = writeObjNormals(state.out, chosen, mesh, perCorner);
+
+    state.links.clear();
+    if (state.exportUVs)
+        writeObjTextureCoords(state, mesh);
+
+    text += "g " + name + "\n";
+    writeObjFaces(state, mesh, perCorner);
+    state.vertexBase += mesh.vertices.count;
+    state.normalBase += normalsWritten;
+}
+
+} // namespace
+
+bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)
+{
+    SceneApplicationManager& options = *scene.applicationManager;
+    float scale = options.getFloatOption(kObjOptions, "Export Scale Factor");
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        scale = 1.0f;
+    const bool exportUVs = options.getBoolOption(kObjOptions, "Export UVs");
+    const bool objectsAsGroups = options.getBoolOption(kObjOptions, "Export Objects As Groups");
+    const bool subdivisionMesh = options.getBoolOption(kObjOptions, "Export Subdivision Mesh");
+
+    const String folder = path.folderPath();
+    const String libraryName = (path.fileName().withoutExtension() + ".mtl").replaceAll(" ", "_");
+    const String libraryPath = folder + libraryName;
+    const bool libraryWritten = writeMaterialLibrary(scene, selectedOnly, folder, libraryPath);
+
+    const Array<TextureProxy*> proxies = exportProxies(scene, exportUVs);
 
     ObjOutput out{file, std::string()};
     std::string& text = out.buffer;
@@ -939,146 +1141,9 @@ bool writeObj(std::FILE* file, const String& path, Scene& scene, bool selectedOn
 
     const Array<ExportShape> shapes = chooseExportShapes(scene, selectedOnly, subdivisionMesh);
     ProgressReport progress(String("Exporting ") + path.fileName(), shapes.count);
-    int64_t vertexBase = 0;
-    int64_t normalBase = 0;
-    int64_t textureCount = 0;
-    Material* lastMaterial = defaultMaterial;
-    std::vector<FaceLink> links;
+    ObjShapes state{out, scale, exportUVs, objectsAsGroups, libraryWritten, proxies};
     for (int32_t s = 0; s < shapes.count; ++s) {
-        const ExportShape& chosen = shapes[s];
-        InnerShape& mesh = *chosen.mesh;
-        mesh.recompute(true, true, 1);
-        for (int32_t f = 0; f < mesh.faces.count; ++f)
-            mesh.faces[f]->mark = -1;
-        const std::string name = nameForText(mesh.name).text();
-        if (!objectsAsGroups)
-            text += "o " + name + "\n";
-        for (int32_t v = 0; v < mesh.vertices.count; ++v) {
-            Vertex* vertex = mesh.vertices[v];
-            vertex->mark = v;
-            const Point3D p = exportPosition(chosen, *vertex);
-            text += "v ";
-            appendCoordinate(text, p.x * scale);
-            text += ' ';
-            appendCoordinate(text, p.y * scale);
-            text += ' ';
-            appendCoordinate(text, p.z * scale);
-            text += '\n';
-            out.flushIfFull();
-        }
-        auto normalLine = [&](const Point3D& direction) {
-            const Point3D n = exportDirection(chosen, direction);
-            text += "vn ";
-            appendCoordinate(text, n.x);
-            text += ' ';
-            appendCoordinate(text, n.y);
-            text += ' ';
-            appendCoordinate(text, n.z);
-            text += '\n';
-        };
-        const bool perCorner = !chosen.instance && mesh.cornerNormals.count > 0;
-        int64_t normalsWritten = 0;
-        if (perCorner) {
-            for (int32_t f = 0; f < mesh.faces.count; ++f) {
-                const Face* face = mesh.faces[f];
-                for (int32_t c = 0; c < face->corners.count; ++c) {
-                    const bool has = f < mesh.cornerNormals.count && c < mesh.cornerNormals[f].count;
-                    normalLine(has ? mesh.cornerNormals[f][c] : face->normal);
-                    ++normalsWritten;
-                }
-                // the corners of holes take the face's normal
-                for (int32_t h = 0; h < face->holes.count; ++h)
-                    for (int32_t c = 0; c < face->holes[h].corners.count; ++c) {
-                        normalLine(face->normal);
-                        ++normalsWritten;
-                    }
-                out.flushIfFull();
-            }
-        } else {
-            for (int32_t v = 0; v < mesh.vertices.count; ++v) {
-                normalLine(mesh.vertices[v]->normal);
-                ++normalsWritten;
-                out.flushIfFull();
-            }
-        }
-
-        links.clear();
-        if (exportUVs)
-            for (int32_t p = 0; p < proxies.count; ++p) {
-                TextureProxy* proxy = proxies[p];
-                if (proxy->sourceShape != &mesh)
-                    continue;
-                for (int32_t v = 0; v < proxy->vertices.count; ++v) {
-                    Vertex* vertex = proxy->vertices[v];
-                    vertex->mark = int32_t(++textureCount);
-                    text += "vt ";
-                    appendCoordinate(text, vertex->x);
-                    text += ' ';
-                    appendCoordinate(text, vertex->y);
-                    text += '\n';
-                    out.flushIfFull();
-                }
-                for (int32_t l = 0; l < proxy->faceLinks.count; ++l) {
-                    const FaceLink& link = proxy->faceLinks[l];
-                    if (!link.proxyFace || !link.sourceFace)
-                        continue;
-                    link.proxyFace->mark = int32_t(links.size());
-                    link.sourceFace->mark = int32_t(links.size());
-                    links.push_back(link);
-                }
-            }
-
-        text += "g " + name + "\n";
-        for (int32_t f = 0; f < mesh.faces.count; ++f) {
-            Face* face = mesh.faces[f];
-            const int32_t mark = face->mark;
-            face->key = exportUVs && mark >= 0 && size_t(mark) < links.size() && links[size_t(mark)].sourceFace == face
-                                && links[size_t(mark)].proxyFace->corners.count >= face->corners.count
-                            ? 1
-                            : 0;
-        }
-        int64_t cornerNormal = normalBase; // the last normal of the faces before
-        std::vector<int32_t> pieces;
-        for (int32_t f = 0; f < mesh.faces.count; ++f) {
-            Face* face = mesh.faces[f];
-            Material* material = face->material ? face->material : defaultMaterial;
-            if (f == 0 || material != lastMaterial) {
-                lastMaterial = material;
-                if (libraryWritten && material)
-                    text += "usemtl " + materialNameForFile(material) + "\n";
-            }
-            // OBJ has no holes: a face with holes goes out as pieces, each
-            // corner with its own texture coordinates and normal
-            holeFreePieces(*face, pieces);
-            const Face* proxyFace = face->key == 1 ? links[size_t(face->mark)].proxyFace : nullptr;
-            if (proxyFace && proxyFace->holes.count != face->holes.count)
-                proxyFace = nullptr;
-            int32_t localCorners = 0;
-            for (size_t k = 0; k < pieces.size(); k += size_t(pieces[k]) + 1) {
-                text += "f ";
-                for (int32_t s = 1; s <= pieces[k]; ++s) {
-                    const int32_t local = pieces[k + size_t(s)];
-                    const FaceCorner* corner = cornerAt(*face, local);
-                    const FaceCorner* proxyCorner = proxyFace ? cornerAt(*proxyFace, local) : nullptr;
-                    const int64_t vertexNumber = vertexBase + corner->vertex->mark + 1;
-                    const int64_t normalNumber =
-                        perCorner ? cornerNormal + local + 1 : normalBase + corner->vertex->mark + 1;
-                    appendInt(text, vertexNumber);
-                    text += '/';
-                    if (proxyCorner)
-                        appendInt(text, proxyCorner->vertex->mark);
-                    text += '/';
-                    appendInt(text, normalNumber);
-                    text += ' ';
-                }
-                text += '\n';
-            }
-            forEachCorner(*face, [&](const FaceCorner&) { ++localCorners; });
-            cornerNormal += localCorners;
-            out.flushIfFull();
-        }
-        vertexBase += mesh.vertices.count;
-        normalBase += normalsWritten;
+        writeObjShape(state, shapes[s]);
         progress.update(s + 1);
     }
     out.flush();

@@ -8,7 +8,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
-#include "io/SceneFileMaterials.h"
+#include "io/SceneFileNumbering.h"
 #include "io/ZraFormat.h"
 #include "io/ZrbLevelOrder.h"
 #include "mesh/Material.h"
@@ -102,46 +102,9 @@ private:
 
 double finiteOrZero(float value) { return std::isnan(value) ? 0.0 : double(value); }
 
-bool isWritten(const Face* face) { return face->corners.count >= 3; }
-
 bool isEmpty(const Shape* shape)
 {
     return shape->vertices.count == 0 && shape->edges.count == 0 && shape->faces.count == 0;
-}
-
-// index := list position for vertices and edges; the written faces are
-// numbered in order, the others get -1.
-void numberWrittenElements(Shape* shape)
-{
-    shape->numberElements();
-    int32_t next = 0;
-    for (int32_t i = 0; i < shape->faces.count; ++i) {
-        Face* f = shape->faces.data[i];
-        f->index = isWritten(f) ? next++ : -1;
-    }
-}
-
-template <class T>
-bool isElementAt(const Array<T*>& list, const T* element)
-{
-    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
-}
-
-// Whether the face is a written face of shape (its number names it there).
-bool isWrittenFaceOf(const Shape* shape, const Face* face)
-{
-    if (!face || face->index < 0)
-        return false;
-    // written numbers never pass the position, so the face sits at or after it
-    for (int32_t i = face->index; i < shape->faces.count; ++i)
-        if (shape->faces.data[i] == face)
-            return true;
-    return false;
-}
-
-bool isWrittenObject(const Array<Shape*>& written, const Shape* object)
-{
-    return object && object->key >= 0 && object->key < written.count && written.data[object->key] == object;
 }
 
 bool isChosen(const Shape* shape, bool selectedOnly)
@@ -275,7 +238,7 @@ void writeShape(ZraOutput& out, Shape* shape, const Array<Shape*>& written)
     int32_t writtenFaces = 0;
     for (int32_t i = 0; i < faces.count; ++i) {
         const Face* f = faces.data[i];
-        if (!isWritten(f))
+        if (!isWrittenFace(f))
             continue;
         ++writtenFaces;
         const Material* material = f->material ? f->material : defaultMaterial;
@@ -294,7 +257,7 @@ void writeShape(ZraOutput& out, Shape* shape, const Array<Shape*>& written)
     }
     for (int32_t i = 0; i < faces.count; ++i) {
         const Face* f = faces.data[i];
-        if (isWritten(f) && isWrittenFaceOf(shape, f->mirror))
+        if (isWrittenFace(f) && isWrittenFaceOf(shape, f->mirror))
             out.key("-mfac").integer(f->index).integer(f->mirror->index).end();
     }
     if (markedFaces.count > 0 && markedFaces.count < writtenFaces) {
@@ -499,37 +462,31 @@ bool writeZraSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
         writeMaterial(out, materials.data[i], folder);
 
     // object numbers in file order: shapes, then the proxies (whose source
-    // must come earlier), instances and lights; every key starts at -1 so
-    // that nothing unwritten is named
-    for (int32_t i = 0; i < objects.allShapes.count; ++i)
-        objects.allShapes.data[i]->key = -1;
-    Array<Shape*> written;
-    auto take = [&](Shape* object) {
-        object->key = written.count;
-        written.append(object);
-    };
+    // must come earlier), instances and lights
+    WrittenObjects objectsWritten(objects);
     for (int32_t i = 0; i < shapes.count; ++i)
         if (shapes.data[i]->shapeKind() == ShapeKind::Shape && isChosen(shapes.data[i], selectedOnly) &&
             !isEmpty(shapes.data[i]))
-            take(shapes.data[i]);
+            objectsWritten.take(shapes.data[i]);
+    const Array<Shape*>& written = objectsWritten.list;
     const int32_t plainShapes = written.count;
     for (int32_t i = 0; i < shapes.count; ++i) {
         Shape* object = shapes.data[i];
         if (object->shapeKind() == ShapeKind::TextureProxy && !isEmpty(object) &&
-            isWrittenObject(written, static_cast<TextureProxy*>(object)->sourceShape))
-            take(object);
+            objectsWritten.has(static_cast<TextureProxy*>(object)->sourceShape))
+            objectsWritten.take(object);
     }
     const int32_t meshes = written.count;
     for (int32_t i = 0; i < shapes.count; ++i) {
         Shape* object = shapes.data[i];
         if (object->shapeKind() == ShapeKind::Instance && isChosen(object, selectedOnly) &&
-            isWrittenObject(written, static_cast<ShapeInstance*>(object)->master))
-            take(object);
+            objectsWritten.has(static_cast<ShapeInstance*>(object)->master))
+            objectsWritten.take(object);
     }
     const int32_t instancesEnd = written.count;
     for (int32_t i = 0; i < shapes.count; ++i)
         if (shapes.data[i]->shapeKind() == ShapeKind::Light && isChosen(shapes.data[i], selectedOnly))
-            take(shapes.data[i]);
+            objectsWritten.take(shapes.data[i]);
 
     for (int32_t i = 0; i < meshes; ++i)
         writeShape(out, written.data[i], written);

@@ -291,6 +291,208 @@ void readDisplacements(ReadState& s, Shape* shape, size_t end)
     }
 }
 
+// "VRTS": vertices appended to shape; whether any was.
+bool readVertexRecords(Input& in, size_t subEnd, Shape* shape)
+{
+    bool added = false;
+    while (in.pos < subEnd && !in.damaged) {
+        const Point3D p = in.readPoint(subEnd);
+        if (in.damaged)
+            break;
+        Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(p.x, p.y, p.z);
+        v->weight = 1.0f;
+        shape->vertices.append(v);
+        added = true;
+    }
+    return added;
+}
+
+// "VMIR": vertex partners, of which the mutual ones stay.
+void readVertexMirrors(Input& in, size_t subEnd, Shape* shape)
+{
+    while (in.pos < subEnd && !in.damaged) {
+        Vertex* a = vertexAt(shape, in.readInt(subEnd));
+        Vertex* b = vertexAt(shape, in.readInt(subEnd));
+        if (in.damaged || !a || !b)
+            continue;
+        a->mirror = b;
+        if (a == b)
+            a->flags = uint16_t(a->flags | ElementFlags::OnMirrorPlane);
+    }
+    keepMutualPartners(shape->vertices);
+}
+
+// "EDGS": edges appended to shape, each numbered in slot (null where it
+// names no two vertices); whether any was appended.
+bool readEdgeRecords(Input& in, size_t subEnd, Shape* shape, Slot& slot)
+{
+    bool added = false;
+    while (in.pos < subEnd && !in.damaged) {
+        Vertex* a = vertexAt(shape, in.readInt(subEnd));
+        Vertex* b = vertexAt(shape, in.readInt(subEnd));
+        Edge* e = nullptr;
+        if (!in.damaged && a && b && a != b) {
+            e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+            shape->edges.append(e);
+            added = true;
+        }
+        slot.edges.append(e);
+    }
+    return added;
+}
+
+// "FACS": faces appended to shape, each numbered in slot (null where the
+// contour is not sound or too long); the topology is rebuilt.
+void readFaceRecords(ReadState& s, size_t subEnd, Shape* shape, Slot& slot)
+{
+    Input& in = s.in;
+    while (in.pos < subEnd && !in.damaged) {
+        const int32_t n = in.readInt(subEnd);
+        if (n > 0 && size_t(n) > in.left(subEnd) / 4) {
+            in.damaged = true;
+            break;
+        }
+        if (n > maxFaceCorners) {
+            // passed over unread; its number names nothing
+            noteTooManyCorners(s);
+            in.pos += 4 * size_t(n);
+            slot.faces.append(nullptr);
+            continue;
+        }
+        Face* f = new (ObjectPool<Face>::allocate()) Face();
+        readContour(s, shape, *f, n, subEnd);
+        if (!in.damaged && soundContour(*f)) {
+            shape->faces.append(f);
+            slot.faces.append(f);
+        } else {
+            f->release();
+            slot.faces.append(nullptr);
+        }
+    }
+    shape->rebuildTopology(false);
+}
+
+// "FAHS": holes of the numbered faces; the topology is rebuilt when any
+// was added.
+void readHoleRecords(ReadState& s, size_t subEnd, Shape* shape, Slot& slot)
+{
+    Input& in = s.in;
+    bool added = false;
+    while (in.pos < subEnd && !in.damaged) {
+        Face* f = at(slot.faces, in.readInt(subEnd));
+        const int32_t n = in.readInt(subEnd);
+        if (n > 0 && size_t(n) > in.left(subEnd) / 4) {
+            in.damaged = true;
+            break;
+        }
+        if (n > maxFaceCorners) {
+            noteTooManyCorners(s); // the hole is passed over unread
+            in.pos += 4 * size_t(n);
+            continue;
+        }
+        Face hole;
+        readContour(s, shape, hole, n, subEnd);
+        if (!in.damaged && f && soundContour(hole)) {
+            f->holes.append(hole);
+            added = true;
+        }
+    }
+    if (added)
+        shape->rebuildTopology(false);
+}
+
+// "FTVS": texture coordinates of the numbered faces, outer contour first,
+// then the holes; coordinates beyond the corners are passed over.
+void readFaceTexCoords(Input& in, size_t subEnd, Slot& slot)
+{
+    while (in.pos < subEnd && !in.damaged) {
+        Face* f = at(slot.faces, in.readInt(subEnd));
+        const uint32_t n = in.readUInt(subEnd);
+        if (n > in.left(subEnd) / 8) {
+            in.damaged = true;
+            break;
+        }
+        int32_t contour = -1; // -1 the outer contour, then the holes
+        int32_t corner = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            const float u = in.readFloat(subEnd);
+            const float v = in.readFloat(subEnd);
+            if (!f)
+                continue;
+            Array<FaceCorner>* corners = contour < 0 ? &f->corners : nullptr;
+            while (contour < f->holes.count &&
+                   corner >= (contour < 0 ? f->corners.count : f->holes.data[contour].corners.count)) {
+                ++contour;
+                corner = 0;
+            }
+            if (contour >= f->holes.count)
+                continue;
+            corners = contour < 0 ? &f->corners : &f->holes.data[contour].corners;
+            corners->data[corner].u = u;
+            corners->data[corner].v = v;
+            ++corner;
+        }
+    }
+}
+
+// "FMIR": face partners with as many corners, of which the mutual ones stay.
+void readFaceMirrors(Input& in, size_t subEnd, Shape* shape, Slot& slot)
+{
+    while (in.pos < subEnd && !in.damaged) {
+        Face* a = at(slot.faces, in.readInt(subEnd));
+        Face* b = at(slot.faces, in.readInt(subEnd));
+        if (!in.damaged && a && b && a->corners.count == b->corners.count)
+            a->mirror = b;
+    }
+    keepMutualPartners(shape->faces);
+}
+
+// "ECRS" and "TXSM": the numbered edges become creases, or seams (and then
+// the shape has seams).
+void readEdgeFlags(Input& in, size_t subEnd, Shape* shape, Slot& slot, bool seam)
+{
+    while (in.pos < subEnd && !in.damaged) {
+        Edge* e = at(slot.edges, in.readInt(subEnd));
+        if (!e)
+            continue;
+        e->flags = uint16_t(e->flags | (seam ? ElementFlags::Seam : ElementFlags::Crease));
+        if (seam)
+            shape->flags = uint16_t(shape->flags | ElementFlags::Seam);
+    }
+}
+
+// "MIRP": the mirror plane, and whether symmetry is on.
+void readMirrorPlane(Input& in, size_t subEnd, Shape* shape)
+{
+    MirrorPlane plane;
+    plane.point = in.readPoint(subEnd);
+    plane.normal = in.readPoint(subEnd);
+    plane.updateMatrix();
+    if (in.readFlag(subEnd)) {
+        shape->display = uint16_t(shape->display | DisplayFlags::Symmetry);
+        shape->syncSymmetryToLevels();
+    }
+    shape->mirrorPlane = plane;
+}
+
+// "TEXF": a proxy's source shape, by its number, and the face links.
+void readProxyLinks(ReadState& s, size_t subEnd, Shape* shape, Slot& slot)
+{
+    Input& in = s.in;
+    TextureProxy* texture = static_cast<TextureProxy*>(shape);
+    const int32_t source = in.readInt(subEnd);
+    if (source >= 0 && source < s.shapeSlots.count) {
+        const Slot& sourceSlot = s.slots[size_t(s.shapeSlots.data[source])];
+        texture->sourceShape = sourceSlot.object;
+        while (in.pos < subEnd && !in.damaged) {
+            Face* a = at(slot.faces, in.readInt(subEnd));
+            Face* b = at(sourceSlot.faces, in.readInt(subEnd));
+            if (!in.damaged && a && b)
+                texture->addFaceLink(a, b);
+        }
+    }
+}
+
 // The sub-chunks of a "SHAP" or "TEXP" chunk into shape.
 void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool proxy)
 {
@@ -307,150 +509,32 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
     size_t subEnd = 0;
     while (in.pos < end && in.readHeader(end, tag, subEnd)) {
         if (isTag(tag, "VRTS")) {
-            while (in.pos < subEnd && !in.damaged) {
-                const Point3D p = in.readPoint(subEnd);
-                if (in.damaged)
-                    break;
-                Vertex* v = new (ObjectPool<Vertex>::allocate()) Vertex(p.x, p.y, p.z);
-                v->weight = 1.0f;
-                shape->vertices.append(v);
+            if (readVertexRecords(in, subEnd, shape))
                 stale = true;
-            }
         } else if (isTag(tag, "SNAM")) {
             shape->name = in.readUnits((subEnd - in.pos) / 2, subEnd);
         } else if (isTag(tag, "VMIR")) {
-            while (in.pos < subEnd && !in.damaged) {
-                Vertex* a = vertexAt(shape, in.readInt(subEnd));
-                Vertex* b = vertexAt(shape, in.readInt(subEnd));
-                if (in.damaged || !a || !b)
-                    continue;
-                a->mirror = b;
-                if (a == b)
-                    a->flags = uint16_t(a->flags | ElementFlags::OnMirrorPlane);
-            }
-            keepMutualPartners(shape->vertices);
+            readVertexMirrors(in, subEnd, shape);
         } else if (isTag(tag, "EDGS")) {
-            while (in.pos < subEnd && !in.damaged) {
-                Vertex* a = vertexAt(shape, in.readInt(subEnd));
-                Vertex* b = vertexAt(shape, in.readInt(subEnd));
-                Edge* e = nullptr;
-                if (!in.damaged && a && b && a != b) {
-                    e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
-                    shape->edges.append(e);
-                    stale = true;
-                }
-                slot.edges.append(e);
-            }
+            if (readEdgeRecords(in, subEnd, shape, slot))
+                stale = true;
         } else if (isTag(tag, "FACS")) {
-            while (in.pos < subEnd && !in.damaged) {
-                const int32_t n = in.readInt(subEnd);
-                if (n > 0 && size_t(n) > in.left(subEnd) / 4) {
-                    in.damaged = true;
-                    break;
-                }
-                if (n > maxFaceCorners) {
-                    // passed over unread; its number names nothing
-                    noteTooManyCorners(s);
-                    in.pos += 4 * size_t(n);
-                    slot.faces.append(nullptr);
-                    continue;
-                }
-                Face* f = new (ObjectPool<Face>::allocate()) Face();
-                readContour(s, shape, *f, n, subEnd);
-                if (!in.damaged && soundContour(*f)) {
-                    shape->faces.append(f);
-                    slot.faces.append(f);
-                } else {
-                    f->release();
-                    slot.faces.append(nullptr);
-                }
-            }
             stale = false;
-            shape->rebuildTopology(false);
+            readFaceRecords(s, subEnd, shape, slot);
         } else if (isTag(tag, "FAHS")) {
-            bool added = false;
-            while (in.pos < subEnd && !in.damaged) {
-                Face* f = at(slot.faces, in.readInt(subEnd));
-                const int32_t n = in.readInt(subEnd);
-                if (n > 0 && size_t(n) > in.left(subEnd) / 4) {
-                    in.damaged = true;
-                    break;
-                }
-                if (n > maxFaceCorners) {
-                    noteTooManyCorners(s); // the hole is passed over unread
-                    in.pos += 4 * size_t(n);
-                    continue;
-                }
-                Face hole;
-                readContour(s, shape, hole, n, subEnd);
-                if (!in.damaged && f && soundContour(hole)) {
-                    f->holes.append(hole);
-                    added = true;
-                }
-            }
-            if (added)
-                shape->rebuildTopology(false);
+            readHoleRecords(s, subEnd, shape, slot);
         } else if (isTag(tag, "FTVS")) {
-            while (in.pos < subEnd && !in.damaged) {
-                Face* f = at(slot.faces, in.readInt(subEnd));
-                const uint32_t n = in.readUInt(subEnd);
-                if (n > in.left(subEnd) / 8) {
-                    in.damaged = true;
-                    break;
-                }
-                int32_t contour = -1; // -1 the outer contour, then the holes
-                int32_t corner = 0;
-                for (uint32_t k = 0; k < n; ++k) {
-                    const float u = in.readFloat(subEnd);
-                    const float v = in.readFloat(subEnd);
-                    if (!f)
-                        continue;
-                    Array<FaceCorner>* corners = contour < 0 ? &f->corners : nullptr;
-                    while (contour < f->holes.count &&
-                           corner >= (contour < 0 ? f->corners.count : f->holes.data[contour].corners.count)) {
-                        ++contour;
-                        corner = 0;
-                    }
-                    if (contour >= f->holes.count)
-                        continue;
-                    corners = contour < 0 ? &f->corners : &f->holes.data[contour].corners;
-                    corners->data[corner].u = u;
-                    corners->data[corner].v = v;
-                    ++corner;
-                }
-            }
+            readFaceTexCoords(in, subEnd, slot);
         } else if (isTag(tag, "FMIR")) {
-            while (in.pos < subEnd && !in.damaged) {
-                Face* a = at(slot.faces, in.readInt(subEnd));
-                Face* b = at(slot.faces, in.readInt(subEnd));
-                if (!in.damaged && a && b && a->corners.count == b->corners.count)
-                    a->mirror = b;
-            }
-            keepMutualPartners(shape->faces);
+            readFaceMirrors(in, subEnd, shape, slot);
         } else if (isTag(tag, "FAMA")) {
             readMaterialRuns(s, slot, subEnd);
         } else if (isTag(tag, "ECRS") || isTag(tag, "TXSM")) {
-            const bool seam = isTag(tag, "TXSM");
-            while (in.pos < subEnd && !in.damaged) {
-                Edge* e = at(slot.edges, in.readInt(subEnd));
-                if (!e)
-                    continue;
-                e->flags = uint16_t(e->flags | (seam ? ElementFlags::Seam : ElementFlags::Crease));
-                if (seam)
-                    shape->flags = uint16_t(shape->flags | ElementFlags::Seam);
-            }
+            readEdgeFlags(in, subEnd, shape, slot, isTag(tag, "TXSM"));
         } else if (isTag(tag, "AXIS")) {
             readAxis(in, subEnd, shape);
         } else if (isTag(tag, "MIRP")) {
-            MirrorPlane plane;
-            plane.point = in.readPoint(subEnd);
-            plane.normal = in.readPoint(subEnd);
-            plane.updateMatrix();
-            if (in.readFlag(subEnd)) {
-                shape->display = uint16_t(shape->display | DisplayFlags::Symmetry);
-                shape->syncSymmetryToLevels();
-            }
-            shape->mirrorPlane = plane;
+            readMirrorPlane(in, subEnd, shape);
         } else if (isTag(tag, "IMRP")) {
             mirrorType = in.readInt(subEnd);
             mirroredInstance = in.readFlag(subEnd) && mirrorType >= 0 && mirrorType <= 5;
@@ -459,18 +543,7 @@ void readShapeChunk(ReadState& s, size_t end, Shape* shape, Slot& slot, bool pro
         } else if (isTag(tag, "PINF")) {
             readPropertyInfo(in, subEnd, shape);
         } else if (proxy && isTag(tag, "TEXF")) {
-            TextureProxy* texture = static_cast<TextureProxy*>(shape);
-            const int32_t source = in.readInt(subEnd);
-            if (source >= 0 && source < s.shapeSlots.count) {
-                const Slot& sourceSlot = s.slots[size_t(s.shapeSlots.data[source])];
-                texture->sourceShape = sourceSlot.object;
-                while (in.pos < subEnd && !in.damaged) {
-                    Face* a = at(slot.faces, in.readInt(subEnd));
-                    Face* b = at(sourceSlot.faces, in.readInt(subEnd));
-                    if (!in.damaged && a && b)
-                        texture->addFaceLink(a, b);
-                }
-            }
+            readProxyLinks(s, subEnd, shape, slot);
         } else if (proxy && isTag(tag, "PINV")) {
             while (in.pos < subEnd && !in.damaged)
                 if (Vertex* v = vertexAt(shape, in.readInt(subEnd)))

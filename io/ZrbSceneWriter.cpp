@@ -4,7 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
-#include "io/SceneFileMaterials.h"
+#include "io/SceneFileNumbering.h"
 #include "io/ZraSceneReader.h"
 #include "io/ZraSceneWriter.h"
 #include "io/ZrbLevelOrder.h"
@@ -23,38 +23,6 @@
 namespace {
 
 constexpr int32_t kFormatVersion = 2;
-
-bool isWritten(const Face* face) { return face->corners.count >= 3; }
-
-// index := list position for vertices and edges (and the level meshes); the
-// faces that are written are numbered in order, the others get -1.
-void numberWrittenElements(Shape* shape)
-{
-    shape->numberElements();
-    int32_t next = 0;
-    for (int32_t i = 0; i < shape->faces.count; ++i) {
-        Face* f = shape->faces.data[i];
-        f->index = isWritten(f) ? next++ : -1;
-    }
-}
-
-// Whether the face is a written face of shape (its number names it there).
-bool isWrittenFaceOf(const Shape* shape, const Face* face)
-{
-    if (!face || face->index < 0)
-        return false;
-    // written numbers never pass the position, so the face sits at or after it
-    for (int32_t i = face->index; i < shape->faces.count; ++i)
-        if (shape->faces.data[i] == face)
-            return true;
-    return false;
-}
-
-template <class T>
-bool isElementAt(const Array<T*>& list, const T* element)
-{
-    return element && element->index >= 0 && element->index < list.count && list.data[element->index] == element;
-}
 
 String relativeToScene(const String& texturePath, const String& scenePath)
 {
@@ -183,11 +151,6 @@ void writeReferenceImage(ZrbOutput& out, const ViewCamera* camera, const String&
     patchZrbChunkLength(out, at);
 }
 
-bool isWrittenObject(const Array<Shape*>& written, const Shape* object)
-{
-    return object && object->key >= 0 && object->key < written.count && written.data[object->key] == object;
-}
-
 bool isChosen(const Shape* shape, int kind, bool selectedOnly)
 {
     return shape->shapeKind() == kind && (!selectedOnly || (shape->flags & ElementFlags::Selected));
@@ -295,7 +258,7 @@ void writeZrbShapeChunk(ZrbOutput& out, Shape* shape)
     sub = out.openChunk("FACS");
     for (int32_t i = 0; i < faces.count; ++i) {
         const Face* f = faces.data[i];
-        if (!isWritten(f))
+        if (!isWrittenFace(f))
             continue;
         out.writeInt(f->corners.count);
         for (int32_t c = 0; c < f->corners.count; ++c)
@@ -306,7 +269,7 @@ void writeZrbShapeChunk(ZrbOutput& out, Shape* shape)
     sub = out.openChunk("FAHS");
     for (int32_t i = 0; i < faces.count; ++i) {
         const Face* f = faces.data[i];
-        if (!isWritten(f))
+        if (!isWrittenFace(f))
             continue;
         for (int32_t h = 0; h < f->holes.count; ++h) {
             const Array<FaceCorner>& corners = f->holes.data[h].corners;
@@ -324,7 +287,7 @@ void writeZrbShapeChunk(ZrbOutput& out, Shape* shape)
         sub = out.openChunk("FTVS");
         for (int32_t i = 0; i < faces.count; ++i) {
             const Face* f = faces.data[i];
-            if (!isWritten(f))
+            if (!isWrittenFace(f))
                 continue;
             int32_t total = f->corners.count;
             for (int32_t h = 0; h < f->holes.count; ++h)
@@ -347,7 +310,7 @@ void writeZrbShapeChunk(ZrbOutput& out, Shape* shape)
     sub = out.openChunk("FMIR");
     for (int32_t i = 0; i < faces.count; ++i) {
         const Face* f = faces.data[i];
-        if (isWritten(f) && f->mirror && isWrittenFaceOf(shape, f->mirror)) {
+        if (isWrittenFace(f) && f->mirror && isWrittenFaceOf(shape, f->mirror)) {
             out.writeInt(f->index);
             out.writeInt(f->mirror->index);
         }
@@ -356,13 +319,13 @@ void writeZrbShapeChunk(ZrbOutput& out, Shape* shape)
 
     bool anyFace = false;
     for (int32_t i = 0; i < faces.count && !anyFace; ++i)
-        anyFace = isWritten(faces.data[i]);
+        anyFace = isWrittenFace(faces.data[i]);
     if (anyFace) {
         sub = out.openChunk("FAMA");
         int32_t last = -2;
         for (int32_t i = 0; i < faces.count; ++i) {
             const Face* f = faces.data[i];
-            if (!isWritten(f))
+            if (!isWrittenFace(f))
                 continue;
             const int32_t number = f->material ? f->material->index : -1;
             if (number != last) {
@@ -432,35 +395,29 @@ bool writeZrbSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
     for (int32_t i = 0; i < materials.count; ++i)
         writeMaterial(out, materials.data[i], path);
 
-    // objects: one numbering over shapes, instances, lights and proxies;
-    // every key starts at -1 so that nothing unwritten is named
-    for (int32_t i = 0; i < objects.allShapes.count; ++i)
-        objects.allShapes.data[i]->key = -1;
-    Array<Shape*> written;
-    auto take = [&](Shape* shape) {
-        shape->key = written.count;
-        written.append(shape);
-    };
+    // objects: one numbering over shapes, instances, lights and proxies; a
+    // shape's key is set before its chunk, which names it
+    WrittenObjects written(objects);
     for (int32_t i = 0; i < shapes.count; ++i)
         if (isChosen(shapes.data[i], ShapeKind::Shape, selectedOnly)) {
-            shapes.data[i]->key = written.count;
+            shapes.data[i]->key = written.list.count;
             writeZrbShapeChunk(out, shapes.data[i]);
-            take(shapes.data[i]);
+            written.take(shapes.data[i]);
         }
     for (int32_t i = 0; i < shapes.count; ++i) {
         if (!isChosen(shapes.data[i], ShapeKind::Instance, selectedOnly))
             continue;
         ShapeInstance* instance = static_cast<ShapeInstance*>(shapes.data[i]);
-        if (!isWrittenObject(written, instance->master))
+        if (!written.has(instance->master))
             continue; // its master is not in this file
         writeZrbInstanceChunk(out, instance);
-        take(instance);
+        written.take(instance);
     }
     const Array<Shape*> lights = objects.shapesOfKind(ShapeKind::Light, true);
     for (int32_t i = 0; i < lights.count; ++i)
         if (isChosen(lights.data[i], ShapeKind::Light, selectedOnly)) {
             writeLight(out, static_cast<Light*>(lights.data[i]));
-            take(lights.data[i]);
+            written.take(lights.data[i]);
         }
     const Array<Shape*> proxies = objects.shapesOfKind(ShapeKind::TextureProxy, true);
     for (int32_t i = 0; i < proxies.count; ++i) {
@@ -468,16 +425,16 @@ bool writeZrbSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
         if (!isChosen(proxy, ShapeKind::TextureProxy, selectedOnly))
             continue;
         const Shape* source = static_cast<TextureProxy*>(proxy)->sourceShape;
-        if (source && !isWrittenObject(written, source))
+        if (source && !written.has(source))
             continue; // its source is not in this file
-        proxy->key = written.count;
+        proxy->key = written.list.count;
         writeZrbShapeChunk(out, proxy);
-        take(proxy);
+        written.take(proxy);
     }
 
     if (objects.selectionGroups.count > 0) {
-        for (int32_t i = 0; i < written.count; ++i) {
-            Shape* object = written.data[i];
+        for (int32_t i = 0; i < written.list.count; ++i) {
+            Shape* object = written.list.data[i];
             object->setVertexKeys(object->key);
             object->setEdgeKeys(object->key);
             object->setFaceKeys(object->key);
@@ -486,7 +443,7 @@ bool writeZrbSceneToFile(std::FILE* file, const String& path, Scene& scene, bool
         for (int32_t i = 0; i < objects.selectionGroups.count; ++i) {
             SelectionGroup* group = objects.selectionGroups.data[i];
             group->index = i;
-            writeGroup(out, group, written);
+            writeGroup(out, group, written.list);
         }
         patchZrbChunkLength(out, at);
     }

@@ -144,6 +144,214 @@ int32_t outerCornersOnPlane(const Face* f)
     return n;
 }
 
+// The plane through the seam edge, across its faces; its ends on the plane.
+void placePlaneOnSeam(MirrorPlane& mirrorPlane, Edge* seamEdge)
+{
+    Vertex* a = seamEdge->start;
+    Vertex* b = seamEdge->end;
+    setOnPlane(a);
+    setOnPlane(b);
+    mirrorPlane.point.x = (a->x + b->x) * 0.5f;
+    mirrorPlane.point.y = (a->y + b->y) * 0.5f;
+    mirrorPlane.point.z = (a->z + b->z) * 0.5f;
+    Array<Edge*> seam;
+    seam.append(seamEdge);
+    const Point3D across = averageEdgeNormal(seam); // unit, or zero
+    const Point3D along = normalized(*a - *b);
+    const Point3D n = normalized(cross(across, along));
+    mirrorPlane.normal.x = n.x;
+    mirrorPlane.normal.y = n.y;
+    mirrorPlane.normal.z = n.z;
+    mirrorPlane.updateMatrix();
+}
+
+// Of the faces touching the plane, those lying in it take their corners off
+// the plane but for the ends of an edge two such faces share.
+void takeFacesInPlaneOffIt(InnerShape& mesh, const Array<Face*>& touched)
+{
+    // faces lying in the plane: distinct outer edges of the touched faces
+    Array<Edge*> outerEdges;
+    const int32_t edgeStamp = mesh.takeVisitStamps(1);
+    for (int32_t i = 0; i < touched.count; ++i) {
+        const Face* f = touched[i];
+        for (int32_t c = 0; c < f->corners.count; ++c) {
+            Edge* e = f->corners[c].edge;
+            if (e && e->mark != edgeStamp) {
+                e->mark = edgeStamp;
+                outerEdges.append(e);
+            }
+        }
+    }
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        mesh.faces[i]->mark = -1;
+    for (int32_t i = 0; i < outerEdges.count; ++i) {
+        const Edge* e = outerEdges[i];
+        if (!bothOnPlane(e))
+            continue;
+        const bool degenerate = length(*e->end - *e->start) < kDegenerateSeamLength;
+        for (int32_t k = 0; k < e->faces.count; ++k) {
+            if (degenerate)
+                e->faces[k]->mark = -2;
+            else if (e->faces[k]->mark == -1)
+                e->faces[k]->mark = 0;
+        }
+    }
+    // a face touching the plane along an edge lies in it when more than
+    // two of its corners are on the plane
+    Array<Face*> inPlane;
+    for (int32_t i = 0; i < mesh.faces.count; ++i) {
+        Face* f = mesh.faces[i];
+        if (f->mark == 0 && outerCornersOnPlane(f) > 2) {
+            f->mark = 1;
+            inPlane.append(f);
+        }
+    }
+    for (int32_t i = 0; i < inPlane.count; ++i) {
+        const Face* f = inPlane[i];
+        for (int32_t c = 0; c < f->corners.count; ++c)
+            clearOnPlane(f->corners[c].vertex);
+    }
+    // only an edge shared by two such faces keeps its ends on the plane
+    for (int32_t i = 0; i < inPlane.count; ++i) {
+        const Face* f = inPlane[i];
+        Edge* last = nullptr;
+        for (int32_t c = 0; c < f->corners.count; ++c) {
+            Edge* e = f->corners[c].edge;
+            if (!e || e->faces.count != 2)
+                continue;
+            const Face* other = e->faces[0] == f ? e->faces[1] : e->faces[0];
+            if (other->mark == 1)
+                last = e;
+        }
+        if (last) {
+            setOnPlane(last->start);
+            setOnPlane(last->end);
+        }
+    }
+}
+
+// Within tolerance of the mesh's plane (the given one, when both are given):
+// the vertices on it, the faces across it, and the faces lying in it.
+void markOnPlane(InnerShape& mesh, const Point3D* planePoint, const Point3D* planeNormal, float tolerance)
+{
+    MirrorPlane& mirrorPlane = mesh.mirrorPlane;
+    if (planePoint && planeNormal) {
+        mirrorPlane.point.x = planePoint->x;
+        mirrorPlane.point.y = planePoint->y;
+        mirrorPlane.point.z = planePoint->z;
+        mirrorPlane.normal.x = planeNormal->x;
+        mirrorPlane.normal.y = planeNormal->y;
+        mirrorPlane.normal.z = planeNormal->z;
+        mirrorPlane.updateMatrix();
+    }
+    const float t = tolerance > kSmallestPlaneTolerance ? tolerance : kSmallestPlaneTolerance;
+
+    // vertices on the plane
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+        if (reflectsOntoItself(mirrorPlane, *mesh.vertices[i], t))
+            setOnPlane(mesh.vertices[i]);
+    }
+
+    // faces across the plane
+    Array<Face*> touched;
+    mesh.collectFacesOfVertices(mesh.vertices, touched);
+    for (int32_t i = 0; i < touched.count; ++i) {
+        if (reflectsOntoItself(mirrorPlane, touched[i]->centroid(), t))
+            touched[i]->mirror = touched[i];
+    }
+
+    takeFacesInPlaneOffIt(mesh, touched);
+}
+
+// The faces and vertices without a partner yet.
+struct Unpaired {
+    Array<Face*> faces;
+    Array<Vertex*> vertices;
+
+    void collect(const InnerShape& mesh)
+    {
+        faces.clear();
+        vertices.clear();
+        for (int32_t i = 0; i < mesh.faces.count; ++i) {
+            if (!mesh.faces[i]->mirror)
+                faces.append(mesh.faces[i]);
+        }
+        for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+            if (!mesh.vertices[i]->mirror)
+                vertices.append(mesh.vertices[i]);
+        }
+    }
+    void matchFaces(InnerShape& mesh) const
+    {
+        Array<Face*> matches;
+        mesh.matchMirrorFaces(faces, matches);
+        for (int32_t i = 0; i < faces.count; ++i)
+            faces[i]->mirror = matches[i];
+    }
+};
+
+// Spreads pairs from paired vertices to their single unpaired neighbours,
+// round after round while any pair is made, over the edges near the
+// unpaired vertices and faces.
+void spreadPairsToNeighbours(InnerShape& mesh, const Unpaired& unpaired)
+{
+    const int32_t stamp = mesh.takeVisitStamps(2);
+    Array<Vertex*> region(unpaired.vertices);
+    for (int32_t i = 0; i < region.count; ++i)
+        region[i]->mark = stamp;
+    appendVerticesOfFaces(unpaired.faces, region, stamp);
+
+    Array<Edge*> nearEdges;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        Edge* e = mesh.edges[i];
+        if (e->start->mark == stamp || e->end->mark == stamp) {
+            e->key = -1;
+            e->mark = -1;
+            nearEdges.append(e);
+        }
+    }
+    Array<Vertex*> nearVertices;
+    for (int32_t i = 0; i < nearEdges.count; ++i) {
+        Vertex* ends[2] = {nearEdges[i]->start, nearEdges[i]->end};
+        for (Vertex* v : ends) {
+            if (v->mark != stamp + 1) {
+                v->mark = stamp + 1;
+                nearVertices.append(v);
+            }
+        }
+    }
+
+    const Array<Vertex*>& vertices = mesh.vertices;
+    for (;;) {
+        for (int32_t i = 0; i < vertices.count; ++i) {
+            vertices[i]->mark = -1;
+            vertices[i]->key = i;
+        }
+        for (int32_t i = 0; i < nearEdges.count; ++i) {
+            Vertex* a = nearEdges[i]->start;
+            Vertex* b = nearEdges[i]->end;
+            if ((a->mirror == nullptr) == (b->mirror == nullptr))
+                continue;
+            Vertex* q = a->mirror ? b : a;
+            Vertex* p = a->mirror ? a : b;
+            p->mark = p->mark == -1 ? q->key : kAmbiguous;
+        }
+        int32_t paired = 0;
+        for (int32_t i = 0; i < nearVertices.count; ++i) {
+            Vertex* a = nearVertices[i];
+            Vertex* m = a->mirror;
+            if (a->mark < 0 || !m || m->mark < 0 || m->mark == a->mark)
+                continue;
+            linkVertices(vertices[a->mark], vertices[m->mark]);
+            a->mark = kAmbiguous;
+            m->mark = kAmbiguous;
+            ++paired;
+        }
+        if (paired == 0)
+            break;
+    }
+}
+
 } // namespace
 
 void InnerShape::calculateSymmetry(const Point3D* planePoint, const Point3D* planeNormal, Edge* seamEdge,
@@ -154,199 +362,26 @@ void InnerShape::calculateSymmetry(const Point3D* planePoint, const Point3D* pla
     for (int32_t i = 0; i < faces.count; ++i)
         faces[i]->mirror = nullptr;
 
-    if (seamEdge) {
-        // the plane through the seam edge, across its faces
-        Vertex* a = seamEdge->start;
-        Vertex* b = seamEdge->end;
-        setOnPlane(a);
-        setOnPlane(b);
-        mirrorPlane.point.x = (a->x + b->x) * 0.5f;
-        mirrorPlane.point.y = (a->y + b->y) * 0.5f;
-        mirrorPlane.point.z = (a->z + b->z) * 0.5f;
-        Array<Edge*> seam;
-        seam.append(seamEdge);
-        const Point3D across = averageEdgeNormal(seam); // unit, or zero
-        const Point3D along = normalized(*a - *b);
-        const Point3D n = normalized(cross(across, along));
-        mirrorPlane.normal.x = n.x;
-        mirrorPlane.normal.y = n.y;
-        mirrorPlane.normal.z = n.z;
-        mirrorPlane.updateMatrix();
-    } else {
-        if (planePoint && planeNormal) {
-            mirrorPlane.point.x = planePoint->x;
-            mirrorPlane.point.y = planePoint->y;
-            mirrorPlane.point.z = planePoint->z;
-            mirrorPlane.normal.x = planeNormal->x;
-            mirrorPlane.normal.y = planeNormal->y;
-            mirrorPlane.normal.z = planeNormal->z;
-            mirrorPlane.updateMatrix();
-        }
-        const float t = tolerance > kSmallestPlaneTolerance ? tolerance : kSmallestPlaneTolerance;
-
-        // vertices on the plane
-        for (int32_t i = 0; i < vertices.count; ++i) {
-            if (reflectsOntoItself(mirrorPlane, *vertices[i], t))
-                setOnPlane(vertices[i]);
-        }
-
-        // faces across the plane
-        Array<Face*> touched;
-        collectFacesOfVertices(vertices, touched);
-        for (int32_t i = 0; i < touched.count; ++i) {
-            if (reflectsOntoItself(mirrorPlane, touched[i]->centroid(), t))
-                touched[i]->mirror = touched[i];
-        }
-
-        // faces lying in the plane: distinct outer edges of the touched faces
-        Array<Edge*> outerEdges;
-        const int32_t edgeStamp = takeVisitStamps(1);
-        for (int32_t i = 0; i < touched.count; ++i) {
-            const Face* f = touched[i];
-            for (int32_t c = 0; c < f->corners.count; ++c) {
-                Edge* e = f->corners[c].edge;
-                if (e && e->mark != edgeStamp) {
-                    e->mark = edgeStamp;
-                    outerEdges.append(e);
-                }
-            }
-        }
-        for (int32_t i = 0; i < faces.count; ++i)
-            faces[i]->mark = -1;
-        for (int32_t i = 0; i < outerEdges.count; ++i) {
-            const Edge* e = outerEdges[i];
-            if (!bothOnPlane(e))
-                continue;
-            const bool degenerate = length(*e->end - *e->start) < kDegenerateSeamLength;
-            for (int32_t k = 0; k < e->faces.count; ++k) {
-                if (degenerate)
-                    e->faces[k]->mark = -2;
-                else if (e->faces[k]->mark == -1)
-                    e->faces[k]->mark = 0;
-            }
-        }
-        // a face touching the plane along an edge lies in it when more than
-        // two of its corners are on the plane
-        Array<Face*> inPlane;
-        for (int32_t i = 0; i < faces.count; ++i) {
-            Face* f = faces[i];
-            if (f->mark == 0 && outerCornersOnPlane(f) > 2) {
-                f->mark = 1;
-                inPlane.append(f);
-            }
-        }
-        for (int32_t i = 0; i < inPlane.count; ++i) {
-            const Face* f = inPlane[i];
-            for (int32_t c = 0; c < f->corners.count; ++c)
-                clearOnPlane(f->corners[c].vertex);
-        }
-        // only an edge shared by two such faces keeps its ends on the plane
-        for (int32_t i = 0; i < inPlane.count; ++i) {
-            const Face* f = inPlane[i];
-            Edge* last = nullptr;
-            for (int32_t c = 0; c < f->corners.count; ++c) {
-                Edge* e = f->corners[c].edge;
-                if (!e || e->faces.count != 2)
-                    continue;
-                const Face* other = e->faces[0] == f ? e->faces[1] : e->faces[0];
-                if (other->mark == 1)
-                    last = e;
-            }
-            if (last) {
-                setOnPlane(last->start);
-                setOnPlane(last->end);
-            }
-        }
-    }
+    if (seamEdge)
+        placePlaneOnSeam(mirrorPlane, seamEdge);
+    else
+        markOnPlane(*this, planePoint, planeNormal, tolerance);
 
     pairFacesByTopology(faces);
 
     // first clean-up: pair what is left by position, then match faces
-    Array<Face*> unpairedFaces;
-    Array<Vertex*> unpairedVertices;
-    auto collectUnpaired = [&]() {
-        unpairedFaces.clear();
-        unpairedVertices.clear();
-        for (int32_t i = 0; i < faces.count; ++i) {
-            if (!faces[i]->mirror)
-                unpairedFaces.append(faces[i]);
-        }
-        for (int32_t i = 0; i < vertices.count; ++i) {
-            if (!vertices[i]->mirror)
-                unpairedVertices.append(vertices[i]);
-        }
-    };
-    auto matchUnpairedFaces = [&]() {
-        Array<Face*> matches;
-        matchMirrorFaces(unpairedFaces, matches);
-        for (int32_t i = 0; i < unpairedFaces.count; ++i)
-            unpairedFaces[i]->mirror = matches[i];
-    };
-    collectUnpaired();
-    if (unpairedVertices.count > 0) {
-        pairVerticesByPosition(unpairedVertices.data, unpairedVertices.count);
-        matchUnpairedFaces();
+    Unpaired unpaired;
+    unpaired.collect(*this);
+    if (unpaired.vertices.count > 0) {
+        pairVerticesByPosition(unpaired.vertices.data, unpaired.vertices.count);
+        unpaired.matchFaces(*this);
 
         // second clean-up: spread pairs from paired vertices to their
         // single unpaired neighbours
-        collectUnpaired();
-        if (unpairedVertices.count > 0) {
-            const int32_t stamp = takeVisitStamps(2);
-            Array<Vertex*> region(unpairedVertices);
-            for (int32_t i = 0; i < region.count; ++i)
-                region[i]->mark = stamp;
-            appendVerticesOfFaces(unpairedFaces, region, stamp);
-
-            Array<Edge*> nearEdges;
-            for (int32_t i = 0; i < edges.count; ++i) {
-                Edge* e = edges[i];
-                if (e->start->mark == stamp || e->end->mark == stamp) {
-                    e->key = -1;
-                    e->mark = -1;
-                    nearEdges.append(e);
-                }
-            }
-            Array<Vertex*> nearVertices;
-            for (int32_t i = 0; i < nearEdges.count; ++i) {
-                Vertex* ends[2] = {nearEdges[i]->start, nearEdges[i]->end};
-                for (Vertex* v : ends) {
-                    if (v->mark != stamp + 1) {
-                        v->mark = stamp + 1;
-                        nearVertices.append(v);
-                    }
-                }
-            }
-
-            for (;;) {
-                for (int32_t i = 0; i < vertices.count; ++i) {
-                    vertices[i]->mark = -1;
-                    vertices[i]->key = i;
-                }
-                for (int32_t i = 0; i < nearEdges.count; ++i) {
-                    Vertex* a = nearEdges[i]->start;
-                    Vertex* b = nearEdges[i]->end;
-                    if ((a->mirror == nullptr) == (b->mirror == nullptr))
-                        continue;
-                    Vertex* q = a->mirror ? b : a;
-                    Vertex* p = a->mirror ? a : b;
-                    p->mark = p->mark == -1 ? q->key : kAmbiguous;
-                }
-                int32_t paired = 0;
-                for (int32_t i = 0; i < nearVertices.count; ++i) {
-                    Vertex* a = nearVertices[i];
-                    Vertex* m = a->mirror;
-                    if (a->mark < 0 || !m || m->mark < 0 || m->mark == a->mark)
-                        continue;
-                    linkVertices(vertices[a->mark], vertices[m->mark]);
-                    a->mark = kAmbiguous;
-                    m->mark = kAmbiguous;
-                    ++paired;
-                }
-                if (paired == 0)
-                    break;
-            }
-
-            matchUnpairedFaces();
+        unpaired.collect(*this);
+        if (unpaired.vertices.count > 0) {
+            spreadPairsToNeighbours(*this, unpaired);
+            unpaired.matchFaces(*this);
             pairFacesByTopology(faces);
         }
     }

@@ -29,7 +29,6 @@
 #include "shapes/BreakApart.h"
 #include "shapes/Shape.h"
 #include "shapes/TextureProxy.h"
-#include "shapes/TextureProxyLink.h"
 
 namespace {
 

@@ -8,13 +8,11 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
 #include "scene/Tool.h"
-#include "shapes/TextureProxy.h"
 
 Scene::Scene(ZarnApplicationWindow* mainWindow)
     : window(mainWindow), keyCommand(ComID::NoFunction), heldKeyCommand(ComID::NoFunction), pendingMouseCommand(0),
       mousePressPending(false), mouseDragged(false)
 {
-    installTextureProxyLink();
     objectManager = new SceneObjectManager(this);
     selectionManager = new SceneSelectionManager(this);
     displayManager = new SceneDisplayManager(this);

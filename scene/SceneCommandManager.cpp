@@ -16,7 +16,7 @@
 #include "scene/ViewportLayout.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ void SceneCommandManager::syncUVProxies(bool force)
     for (int32_t i = 0; i < sources.count; ++i)
         sources[i]->key = -1;
     for (int32_t i = 0; i < proxies.count; ++i) {
-        Shape* source = textureProxyLink.source(proxies[i]);
+        Shape* source = proxySource(proxies[i]);
         if (source && inScene.count(source))
             source->key = 1;
     }
@@ -103,11 +103,8 @@ void SceneCommandManager::syncUVProxies(bool force)
     for (int32_t i = 0; i < sources.count; ++i) {
         if (sources[i]->key != -1)
             continue;
-        Shape* proxy = textureProxyLink.make(sources[i], 0, nullptr);
-        if (!proxy)
-            continue;
+        madeProxies.append(makeTextureProxy(sources[i], 0, nullptr));
         sources[i]->stampRevision();
-        madeProxies.append(proxy);
         changed = true;
     }
 
@@ -117,7 +114,7 @@ void SceneCommandManager::syncUVProxies(bool force)
     std::unordered_set<const Shape*> kept;
     std::unordered_set<const Shape*> dropped;
     for (int32_t i = 0; i < visibleProxies.count; ++i) {
-        Shape* source = textureProxyLink.source(visibleProxies[i]);
+        Shape* source = proxySource(visibleProxies[i]);
         if (!source || !inScene.count(source) || !kept.insert(source).second) {
             dropped.insert(visibleProxies[i]);
             continue;
@@ -148,7 +145,8 @@ void SceneCommandManager::syncUVProxies(bool force)
                 open = &source->stamps[s];
         if (open && open->revision == source->revision)
             continue;
-        textureProxyLink.rebuildFromSource(keptProxies[i], nullptr, true, false);
+        if (TextureProxy* proxy = asTextureProxy(keptProxies[i]))
+            proxy->rebuildFromSource(nullptr, true, false);
         source->stampRevision();
         changed = true;
     }
@@ -161,21 +159,21 @@ void SceneCommandManager::syncUVProxies(bool force)
     // the proxies show the selection of their sources
     SceneSelectionManager& selection = *sceneRecord->selectionManager;
     for (int32_t i = 0; i < objects.uvShapes.count; ++i) {
-        Shape* proxy = objects.uvShapes[i];
-        const Shape* source = textureProxyLink.source(proxy);
+        TextureProxy* proxy = asTextureProxy(objects.uvShapes[i]);
+        const Shape* source = proxySource(proxy);
         if (!source)
             continue;
         copySelectedFlag(proxy, source);
         switch (selection.mode) {
         case SelectionMode::Vertex:
-            textureProxyLink.copyVertexSelectionFromSource(proxy);
+            proxy->copyVertexSelectionFromSource();
             break;
         case SelectionMode::Edge:
-            textureProxyLink.copyCornerSelectionFromSource(proxy);
+            proxy->copyCornerSelectionFromSource();
             break;
         case SelectionMode::Face:
             for (int32_t f = 0; f < proxy->faces.count; ++f)
-                if (const Face* sourceFace = textureProxyLink.sourceFace(proxy, proxy->faces[f]))
+                if (const Face* sourceFace = proxySourceFace(proxy, proxy->faces[f]))
                     copySelectedFlag(proxy->faces[f], sourceFace);
             break;
         default:

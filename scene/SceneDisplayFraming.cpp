@@ -14,7 +14,7 @@
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -42,18 +42,18 @@ void carryMaterials(Shape* shape, const SceneObjectManager& objects)
     if (shape->shapeKind() == ShapeKind::TextureProxy) {
         for (int32_t i = 0; i < shape->faces.count; ++i) {
             Face* proxyFace = shape->faces[i];
-            if (Face* source = textureProxyLink.sourceFace(shape, proxyFace))
+            if (Face* source = proxySourceFace(shape, proxyFace))
                 source->material = proxyFace->material;
         }
         return;
     }
     for (int32_t p = 0; p < objects.uvShapes.count; ++p) {
         Shape* proxy = objects.uvShapes[p];
-        if (textureProxyLink.source(proxy) != shape)
+        if (proxySource(proxy) != shape)
             continue;
         for (int32_t i = 0; i < proxy->faces.count; ++i) {
             Face* proxyFace = proxy->faces[i];
-            if (Face* source = textureProxyLink.sourceFace(proxy, proxyFace))
+            if (Face* source = proxySourceFace(proxy, proxyFace))
                 proxyFace->material = source->material;
         }
     }

@@ -21,7 +21,7 @@
 #include "scene/ViewportLayout.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 bool walkthroughMode = false;
 
@@ -397,7 +397,7 @@ void SceneDisplayManager::commandExecuted(int, int)
         Shape* proxy = objects->uvShapes[i];
         if (!(proxy->flags & ElementFlags::Hidden))
             lastShown = proxy;
-        const Shape* source = textureProxyLink.source(proxy);
+        const Shape* source = proxySource(proxy);
         if (source && (source->flags & ElementFlags::Selected)) {
             proxy->flags &= uint16_t(~ElementFlags::Hidden);
             if (!(proxy->flags & ElementFlags::NotSelectable))

@@ -16,6 +16,7 @@
 
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "mesh/MatrixDraw.h"
 #include "mesh/TessCallbacks.h"
 #include "scene/Scene.h"
 #include "scene/SceneDisplayHelpers.h"
@@ -299,12 +300,7 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
         selectBuffer = new int32_t[size_t(selectBufferSize)]();
     }
 
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
+    pushIdentityMatrices();
 
     glSelectBuffer(GLsizei(selectBufferSize), reinterpret_cast<GLuint*>(selectBuffer));
     glRenderMode(GL_SELECT);
@@ -317,6 +313,7 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
                      active->height < 0 ? -active->height : active->height};
     const int w = x2 > x1 ? x2 - x1 : x1 - x2;
     const int h = y2 > y1 ? y2 - y1 : y1 - y2;
+    glMatrixMode(GL_PROJECTION);
     gluPickMatrix((x1 + x2) / 2, (y1 + y2) / 2, w > 1 ? w : 1, h > 1 ? h : 1, view);
 
     glViewport(active->x, active->y, active->width, active->height);
@@ -330,10 +327,7 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
         restorePreviousShadeModes(visible);
 
     glPopName();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
     const GLint hits = glRenderMode(GL_RENDER);
 
     decodePickHits(hits, selectBuffer, drawn, result);

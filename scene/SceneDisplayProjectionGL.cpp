@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "mesh/MatrixDraw.h"
 #include "scene/SceneObjectManager.h"
 #include "scene/Viewport.h"
 #include "scene/ViewportLayout.h"
@@ -21,10 +22,7 @@ constexpr int32_t glLightCount = 8;
 void SceneDisplayManager::setScreenProjection()
 {
     const Viewport* active = currentLayout->activeViewport;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    identityMatrices();
     glViewport(active->x, active->y, active->width, active->height);
     glMatrixMode(GL_PROJECTION);
     gluOrtho2D(active->x, active->x + active->width, active->y, active->y + active->height);

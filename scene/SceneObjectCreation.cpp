@@ -92,9 +92,7 @@ void SceneObjectManager::recreateUVs(int comID)
         auto* record = new URchangeTextures(shape);
         shape->setTextureDisplay(true);
         // what counts is what the proxy leaves on the shape
-        auto* proxy =
-            new (ObjectPool<TextureProxy>::allocate()) TextureProxy(shape, method, faces.count ? &faces : nullptr);
-        proxy->release();
+        makeTextureProxy(shape, method, faces.count ? &faces : nullptr)->release();
         commands.pushModelRecord(record);
     }
     commands.closeModelGroup();

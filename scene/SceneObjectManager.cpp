@@ -11,7 +11,7 @@
 #include "scene/SceneSelectionManager.h"
 #include "scene/SceneToolManager.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 #include "shapes/TransformSet.h"
 
 namespace {
@@ -164,7 +164,7 @@ void SceneObjectManager::removeShapes(const Array<Shape*>& shapes, bool release)
     keepOnly(lights, stays);
     // the proxies of the leaving shapes leave the UV view too; the proxy
     // upkeep takes them out of allShapes later
-    keepOnly(uvShapes, [&](const Shape* shape) { return stays(shape) && stays(textureProxyLink.source(shape)); });
+    keepOnly(uvShapes, [&](const Shape* shape) { return stays(shape) && stays(proxySource(shape)); });
     if (release)
         for (int32_t i = 0; i < shapes.count; ++i)
             shapes[i]->release();

@@ -12,7 +12,7 @@
 #include "scene/SceneObjectManager.h"
 #include "scene/SceneSelectionManager.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ Edge* sourceEdgeOf(const Shape* proxy, const Edge* proxyEdge)
     if (proxyEdge->faces.count == 0)
         return nullptr;
     const Face* face = proxyEdge->faces[0];
-    const Face* source = textureProxyLink.sourceFace(proxy, face);
+    const Face* source = proxySourceFace(proxy, face);
     if (!source)
         return nullptr;
     for (int32_t k = 0; k < face->corners.count; ++k)
@@ -98,7 +98,7 @@ void SceneSelectionManager::syncUvProxySelection()
         // from the proxies of the current space to their sources
         for (int32_t p = 0; p < current.count; ++p) {
             Shape* proxy = current[p];
-            Shape* source = textureProxyLink.source(proxy);
+            Shape* source = proxySource(proxy);
             if (!source)
                 continue;
             if (mode == SelectionMode::Multi || mode == SelectionMode::Object) {
@@ -124,28 +124,28 @@ void SceneSelectionManager::syncUvProxySelection()
                             copyBit(e, true);
             } else if (mode == SelectionMode::Face) {
                 for (int32_t i = 0; i < proxy->faces.count; ++i)
-                    if (Face* f = textureProxyLink.sourceFace(proxy, proxy->faces[i]))
+                    if (Face* f = proxySourceFace(proxy, proxy->faces[i]))
                         copyBit(f, selected(proxy->faces[i]));
             }
         }
     } else {
         // from the model shapes to the proxies of the other space
         for (int32_t p = 0; p < other.count; ++p) {
-            Shape* proxy = other[p];
-            Shape* source = textureProxyLink.source(proxy);
+            TextureProxy* proxy = asTextureProxy(other[p]);
+            Shape* source = proxySource(proxy);
             if (!source)
                 continue;
             if (mode == SelectionMode::Multi || mode == SelectionMode::Object) {
                 copyBit(proxy, selected(source));
             } else if (mode == SelectionMode::Vertex) {
-                textureProxyLink.copyVertexSelectionFromSource(proxy);
+                proxy->copyVertexSelectionFromSource();
             } else if (mode == SelectionMode::Edge) {
-                textureProxyLink.copyCornerSelectionFromSource(proxy);
+                proxy->copyCornerSelectionFromSource();
             } else if (mode == SelectionMode::Face) {
                 if (selected(source))
                     copyBit(proxy, true);
                 for (int32_t i = 0; i < proxy->faces.count; ++i)
-                    if (Face* f = textureProxyLink.sourceFace(proxy, proxy->faces[i]))
+                    if (Face* f = proxySourceFace(proxy, proxy->faces[i]))
                         copyBit(proxy->faces[i], selected(f));
             }
         }
@@ -181,7 +181,7 @@ void SceneSelectionManager::hoveredUvElement(Geometry*& element, Shape*& shape) 
                     element = proxy->edges[i];
         } else if (hoverFace) {
             for (int32_t i = 0; i < proxy->faces.count && !element; ++i)
-                if (textureProxyLink.sourceFace(proxy, proxy->faces[i]) == hoverFace)
+                if (proxySourceFace(proxy, proxy->faces[i]) == hoverFace)
                     element = proxy->faces[i];
         }
         if (element)
@@ -209,7 +209,7 @@ Array<Shape*> proxiesOfSelectedSources(const SceneObjectManager& objects)
     Array<Shape*> result;
     const Array<Shape*> proxies = objects.shapesOfKind(ShapeKind::TextureProxy, true);
     for (int32_t p = 0; p < proxies.count; ++p) {
-        const Shape* source = textureProxyLink.source(proxies[p]);
+        const Shape* source = proxySource(proxies[p]);
         if (source && selected(source))
             result.append(proxies[p]);
     }
@@ -245,7 +245,7 @@ void SceneSelectionManager::selectedUvFaces(Array<Face*>& faces) const
         faces = faceList;
     else
         uvCounterparts(*sceneRecord->objectManager, faceList, &Shape::faces,
-                       [](const Shape* proxy, const Face* face) { return textureProxyLink.sourceFace(proxy, face); },
+                       [](const Shape* proxy, const Face* face) { return proxySourceFace(proxy, face); },
                        faces);
 }
 
@@ -261,7 +261,7 @@ void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const
     for (int32_t p = 0; p < proxies.count; ++p)
         for (int32_t i = 0; i < proxies[p]->faces.count; ++i)
             if (holdsStamp(proxies[p]->faces[i], stamp))
-                if (Face* source = textureProxyLink.sourceFace(proxies[p], proxies[p]->faces[i]))
+                if (Face* source = proxySourceFace(proxies[p], proxies[p]->faces[i]))
                     faces.append(source);
 }
 
@@ -327,7 +327,7 @@ void SceneSelectionManager::selectedUvShapes(Array<Shape*>& shapes) const
     shapes.clear();
     const Array<Shape*> proxies = sceneRecord->objectManager->shapesOfKind(ShapeKind::TextureProxy, true);
     for (int32_t p = 0; p < proxies.count; ++p) {
-        Shape* source = textureProxyLink.source(proxies[p]);
+        Shape* source = proxySource(proxies[p]);
         if (source && holdingShapeList.indexOf(source) >= 0)
             shapes.append(proxies[p]);
     }
@@ -349,9 +349,9 @@ void SceneSelectionManager::selectedModelShapes(Array<Shape*>& shapes, bool useH
     }
     shapes.clear();
     for (int32_t i = 0; i < holdingShapeList.count; ++i)
-        if (Shape* source = textureProxyLink.source(holdingShapeList[i]))
+        if (Shape* source = proxySource(holdingShapeList[i]))
             shapes.append(source);
     if (shapes.count == 0 && holdingShapeList.count == 0 && useHover && hoverShape)
-        if (Shape* source = textureProxyLink.source(hoverShape))
+        if (Shape* source = proxySource(hoverShape))
             shapes.append(source);
 }

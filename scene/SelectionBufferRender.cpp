@@ -11,6 +11,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "mesh/MatrixDraw.h"
 #include "mesh/TessCallbacks.h"
 #include "scene/ViewCamera.h"
 #include "scene/Viewport.h"
@@ -150,12 +151,7 @@ void SelectionBuffer::beginRender(int32_t& previousFramebuffer, Viewport* viewpo
     for (GLenum cap : notForIds)
         glDisable(cap);
     glShadeModel(GL_FLAT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushIdentityMatrices();
     glViewport(0, 0, width, height);
     viewport->camera->applyProjection(viewport->width, viewport->height);
 
@@ -199,10 +195,7 @@ void SelectionBuffer::endRender(int32_t previousFramebuffer, Viewport* viewport,
     glDisable(GL_DEPTH_TEST);
     glRasterPos2i(0, 0);
     glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, savedPixels);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
     glPopAttrib();
     glFlush();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFramebuffer));

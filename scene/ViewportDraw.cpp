@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include "mesh/Intersections.h"
+#include "mesh/MatrixDraw.h"
 #include "scene/ViewCamera.h"
 
 namespace {
@@ -52,12 +53,7 @@ class CameraMatrices
 public:
     explicit CameraMatrices(const Viewport& viewport)
     {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        pushIdentityMatrices();
         glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
         if (viewport.camera)
             viewport.camera->applyProjection(viewport.width, viewport.height);
@@ -67,10 +63,7 @@ public:
     }
     ~CameraMatrices()
     {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        popMatrices();
         glFlush();
     }
 

@@ -96,6 +96,146 @@ bool onOuterContoursOnly(const Edge* edge)
     return true;
 }
 
+// The faces that move to a new shape and those that stay, and where each
+// vertex and edge of the source goes, by its index.
+struct PartSplit {
+    Array<Face*> part;
+    Array<Face*> rest;
+    std::vector<Vertex*> vertexMap; // moving or copied vertices, else null
+    std::vector<Edge*> edgeMap;     // moving or copied edges, else null
+    std::vector<char> edgeCopied;   // the edge in edgeMap is a copy
+};
+
+// Classifies the vertices and edges by the faces that use them (face mark 1
+// the part): those only the part uses map to themselves and leave their
+// slots in the source (null there until compacted).
+void mapMovingElements(Shape& source, PartSplit& split)
+{
+    Array<Vertex*>& vertices = source.vertices;
+    Array<Edge*>& edges = source.edges;
+    source.numberElements();
+    std::vector<char> vertexUse(size_t(vertices.count), 0); // bit 1 part, bit 2 rest
+    std::vector<char> edgeUse(size_t(edges.count), 0);
+    auto ownVertex = [&](const Vertex* v) {
+        return v && v->index >= 0 && v->index < vertices.count && vertices.data[v->index] == v;
+    };
+    auto ownEdge = [&](const Edge* e) {
+        return e && e->index >= 0 && e->index < edges.count && edges.data[e->index] == e;
+    };
+    for (int i = 0; i < source.faces.count; ++i) {
+        Face* f = source.faces.data[i];
+        const char bit = f->mark ? 1 : 2;
+        forEachCorner(*f, [&](FaceCorner& c) {
+            if (ownVertex(c.vertex))
+                vertexUse[size_t(c.vertex->index)] |= bit;
+            if (ownEdge(c.edge))
+                edgeUse[size_t(c.edge->index)] |= bit;
+        });
+    }
+
+    split.vertexMap.assign(size_t(vertices.count), nullptr);
+    split.edgeMap.assign(size_t(edges.count), nullptr);
+    split.edgeCopied.assign(size_t(edges.count), 0);
+    for (int i = 0; i < vertices.count; ++i)
+        if (vertexUse[size_t(i)] == 1) {
+            split.vertexMap[size_t(i)] = vertices.data[i];
+            vertices.data[i] = nullptr;
+        }
+    for (int i = 0; i < edges.count; ++i)
+        if (edgeUse[size_t(i)] == 1) {
+            split.edgeMap[size_t(i)] = edges.data[i];
+            edges.data[i] = nullptr;
+        }
+}
+
+// The corners of the part take the mapped vertices and edges; a vertex or
+// edge the rest shares too gets a copy, and a copied edge lists the part's
+// faces.
+void copySharedCorners(PartSplit& split)
+{
+    for (int i = 0; i < split.part.count; ++i) {
+        Face* f = split.part.data[i];
+        forEachCorner(*f, [&](FaceCorner& c) {
+            if (c.vertex && c.vertex->index >= 0 && size_t(c.vertex->index) < split.vertexMap.size()) {
+                Vertex*& mapped = split.vertexMap[size_t(c.vertex->index)];
+                if (!mapped)
+                    mapped = copyVertex(c.vertex);
+                c.vertex = mapped;
+            }
+            if (c.edge && c.edge->index >= 0 && size_t(c.edge->index) < split.edgeMap.size()) {
+                const size_t e = size_t(c.edge->index);
+                if (!split.edgeMap[e]) {
+                    split.edgeMap[e] = new (ObjectPool<Edge>::allocate()) Edge(c.edge->start, c.edge->end);
+                    split.edgeCopied[e] = 1;
+                }
+                if (split.edgeCopied[e])
+                    split.edgeMap[e]->addFace(f);
+                c.edge = split.edgeMap[e];
+            }
+        });
+    }
+}
+
+// The moved edges' ends go through the vertex map; the staying edges drop
+// the part from their face lists and the moved ones the rest, each left with
+// one face or none a border.
+void relinkSplitEdges(Shape& source, PartSplit& split)
+{
+    auto mappedVertex = [&](Vertex* v) {
+        if (v && v->index >= 0 && size_t(v->index) < split.vertexMap.size() && split.vertexMap[size_t(v->index)])
+            return split.vertexMap[size_t(v->index)];
+        return v;
+    };
+    for (Edge* e : split.edgeMap)
+        if (e) {
+            e->start = mappedVertex(e->start);
+            e->end = mappedVertex(e->end);
+        }
+
+    for (int i = 0; i < source.edges.count; ++i) {
+        Edge* e = source.edges.data[i];
+        if (!e)
+            continue;
+        for (int j = 0; j < split.part.count; ++j)
+            removeFace(e->faces, split.part.data[j]);
+        if (e->faces.count <= 1)
+            e->flags |= ElementFlags::Border;
+    }
+    for (size_t i = 0; i < split.edgeMap.size(); ++i) {
+        Edge* e = split.edgeMap[i];
+        if (!e)
+            continue;
+        if (!split.edgeCopied[i])
+            for (int j = 0; j < split.rest.count; ++j)
+                removeFace(e->faces, split.rest.data[j]);
+        if (e->faces.count <= 1)
+            e->flags |= ElementFlags::Border;
+    }
+}
+
+// The new shape takes the part; the source keeps the rest, compacted.
+void handOverPart(Shape& source, Shape& shape, const PartSplit& split)
+{
+    shape.faces = split.part;
+    for (Edge* e : split.edgeMap)
+        if (e)
+            shape.edges.append(e);
+    for (Vertex* v : split.vertexMap)
+        if (v)
+            shape.vertices.append(v);
+    source.faces = split.rest;
+    int out = 0;
+    for (int i = 0; i < source.vertices.count; ++i)
+        if (source.vertices.data[i])
+            source.vertices.data[out++] = source.vertices.data[i];
+    source.vertices.count = out;
+    out = 0;
+    for (int i = 0; i < source.edges.count; ++i)
+        if (source.edges.data[i])
+            source.edges.data[out++] = source.edges.data[i];
+    source.edges.count = out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- separateFaces
@@ -119,129 +259,20 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
 
     // part and rest, in face order
     std::unordered_set<const Face*> wanted(listed.data, listed.data + listed.count);
-    Array<Face*> part;
-    Array<Face*> rest;
+    PartSplit split;
     for (int i = 0; i < faces.count; ++i) {
         Face* f = faces.data[i];
         f->mark = wanted.count(f) ? 1 : 0;
-        (f->mark ? part : rest).append(f);
+        (f->mark ? split.part : split.rest).append(f);
     }
-    if (part.count == 0)
+    if (split.part.count == 0)
         return nullptr;
 
-    // classify vertices and edges by the faces that use them
-    numberElements();
-    std::vector<char> vertexUse(size_t(vertices.count), 0); // bit 1 part, bit 2 rest
-    std::vector<char> edgeUse(size_t(edges.count), 0);
-    auto ownVertex = [this](const Vertex* v) {
-        return v && v->index >= 0 && v->index < vertices.count && vertices.data[v->index] == v;
-    };
-    auto ownEdge = [this](const Edge* e) {
-        return e && e->index >= 0 && e->index < edges.count && edges.data[e->index] == e;
-    };
-    for (int i = 0; i < faces.count; ++i) {
-        Face* f = faces.data[i];
-        const char bit = f->mark ? 1 : 2;
-        forEachCorner(*f, [&](FaceCorner& c) {
-            if (ownVertex(c.vertex))
-                vertexUse[size_t(c.vertex->index)] |= bit;
-            if (ownEdge(c.edge))
-                edgeUse[size_t(c.edge->index)] |= bit;
-        });
-    }
-
-    // maps: moving elements map to themselves and leave their slots
-    std::vector<Vertex*> vertexMap(size_t(vertices.count), nullptr);
-    std::vector<Edge*> edgeMap(size_t(edges.count), nullptr);
-    std::vector<char> edgeCopied(size_t(edges.count), 0);
-    for (int i = 0; i < vertices.count; ++i)
-        if (vertexUse[size_t(i)] == 1) {
-            vertexMap[size_t(i)] = vertices.data[i];
-            vertices.data[i] = nullptr;
-        }
-    for (int i = 0; i < edges.count; ++i)
-        if (edgeUse[size_t(i)] == 1) {
-            edgeMap[size_t(i)] = edges.data[i];
-            edges.data[i] = nullptr;
-        }
-
+    mapMovingElements(*this, split);
     Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
-
-    // corners of the part: shared vertices and edges get copies
-    for (int i = 0; i < part.count; ++i) {
-        Face* f = part.data[i];
-        forEachCorner(*f, [&](FaceCorner& c) {
-            if (c.vertex && c.vertex->index >= 0 && size_t(c.vertex->index) < vertexMap.size()) {
-                Vertex*& mapped = vertexMap[size_t(c.vertex->index)];
-                if (!mapped)
-                    mapped = copyVertex(c.vertex);
-                c.vertex = mapped;
-            }
-            if (c.edge && c.edge->index >= 0 && size_t(c.edge->index) < edgeMap.size()) {
-                const size_t e = size_t(c.edge->index);
-                if (!edgeMap[e]) {
-                    edgeMap[e] = new (ObjectPool<Edge>::allocate()) Edge(c.edge->start, c.edge->end);
-                    edgeCopied[e] = 1;
-                }
-                if (edgeCopied[e])
-                    edgeMap[e]->addFace(f);
-                c.edge = edgeMap[e];
-            }
-        });
-    }
-
-    // edge ends through the vertex map
-    auto mappedVertex = [&](Vertex* v) {
-        if (v && v->index >= 0 && size_t(v->index) < vertexMap.size() && vertexMap[size_t(v->index)])
-            return vertexMap[size_t(v->index)];
-        return v;
-    };
-    for (Edge* e : edgeMap)
-        if (e) {
-            e->start = mappedVertex(e->start);
-            e->end = mappedVertex(e->end);
-        }
-
-    // face lists: staying edges drop the part, moved edges drop the rest
-    for (int i = 0; i < edges.count; ++i) {
-        Edge* e = edges.data[i];
-        if (!e)
-            continue;
-        for (int j = 0; j < part.count; ++j)
-            removeFace(e->faces, part.data[j]);
-        if (e->faces.count <= 1)
-            e->flags |= ElementFlags::Border;
-    }
-    for (size_t i = 0; i < edgeMap.size(); ++i) {
-        Edge* e = edgeMap[i];
-        if (!e)
-            continue;
-        if (!edgeCopied[i])
-            for (int j = 0; j < rest.count; ++j)
-                removeFace(e->faces, rest.data[j]);
-        if (e->faces.count <= 1)
-            e->flags |= ElementFlags::Border;
-    }
-
-    // the new shape takes the part; the source keeps the rest, compacted
-    shape->faces = part;
-    for (Edge* e : edgeMap)
-        if (e)
-            shape->edges.append(e);
-    for (Vertex* v : vertexMap)
-        if (v)
-            shape->vertices.append(v);
-    faces = rest;
-    int out = 0;
-    for (int i = 0; i < vertices.count; ++i)
-        if (vertices.data[i])
-            vertices.data[out++] = vertices.data[i];
-    vertices.count = out;
-    out = 0;
-    for (int i = 0; i < edges.count; ++i)
-        if (edges.data[i])
-            edges.data[out++] = edges.data[i];
-    edges.count = out;
+    copySharedCorners(split);
+    relinkSplitEdges(*this, split);
+    handOverPart(*this, *shape, split);
 
     // source refresh: same levels, same displayed level, own displacement kept
     changedFaces.count = 0; // may name faces that moved

@@ -55,11 +55,6 @@ bool samePosition(const Point3D& a, float u, float v, float w) { return a.x == u
 
 bool samePosition(const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// Other Shape classes may answer ShapeKind 4 too; only this class has links.
-TextureProxy* asProxy(Shape* shape) { return dynamic_cast<TextureProxy*>(shape); }
-
-const TextureProxy* asProxy(const Shape* shape) { return dynamic_cast<const TextureProxy*>(shape); }
-
 } // namespace
 
 TextureProxy::TextureProxy() = default;
@@ -414,6 +409,275 @@ void replaceInContour(Array<FaceCorner>& corners, Vertex* old, Vertex* replaceme
     }
 }
 
+// A pinned proxy corner, by source face and corner.
+struct ProxyPin {
+    Face* face;
+    int32_t corner;
+};
+
+// The pins of the links that are still whole.
+Array<ProxyPin> pinsOf(const TextureProxy& proxy)
+{
+    Array<ProxyPin> pins;
+    for (int32_t l = 0; l < proxy.faceLinks.count; ++l) {
+        const Face* proxyFace = proxy.faceLinks[l].proxyFace;
+        if (!proxy.faceLinks[l].sourceFace || !proxy.hasFace(proxyFace))
+            continue;
+        for (int32_t i = 0; i < proxyFace->corners.count; ++i)
+            if (hasFlag(proxyFace->corners[i].vertex, ElementFlags::Pinned))
+                pins.append(ProxyPin{proxy.faceLinks[l].sourceFace, i});
+    }
+    return pins;
+}
+
+// A proxy being built again from its source: the proxy face built for each
+// source face, found through the source face's mark (its index).
+struct ProxyBuild {
+    TextureProxy& proxy;
+    Shape& source;
+    Array<Face*> proxyFaceOf;
+
+    Face* proxyOf(const Face* sourceFace) const
+    {
+        const int32_t m = sourceFace->mark;
+        return m >= 0 && m < proxyFaceOf.count && source.faces[m] == sourceFace ? proxyFaceOf[m] : nullptr;
+    }
+};
+
+// The proxy vertex for a corner at source vertex v: one that a built face
+// around v holds at the corner's coordinates, else a new one (noted in
+// made). candidates gets the built edges at v. A vertex on a seam (mark 1)
+// is never shared.
+Vertex* proxyVertexFor(ProxyBuild& build, const FaceCorner& corner, Array<Edge*>& candidates, Array<Vertex*>& made)
+{
+    Vertex* v = corner.vertex;
+    const float u = corner.u, tv = corner.v, w = corner.w;
+    Vertex* reused = nullptr;
+    candidates.clear();
+    if (v->mark != 1)
+        for (int32_t g = 0; g < v->faces.count; ++g) {
+            const Face* around = v->faces[g];
+            const Face* built = build.proxyOf(around);
+            if (!built)
+                continue;
+            const int32_t b = cornerOf(around->corners, v);
+            if (b < 0 || b >= built->corners.count)
+                continue;
+            const int32_t n = built->corners.count;
+            candidates.append(built->corners[b].edge);
+            candidates.append(built->corners[(b + n - 1) % n].edge);
+            if (!reused && samePosition(*built->corners[b].vertex, u, tv, w))
+                reused = built->corners[b].vertex;
+        }
+    if (!reused) {
+        auto* fresh = new (ObjectPool<ProxyVertex>::allocate()) ProxyVertex();
+        fresh->x = u;
+        fresh->y = tv;
+        fresh->z = w;
+        fresh->source = v;
+        fresh->weight = 1.0f;
+        fresh->mark = 1;
+        build.proxy.vertices.append(fresh);
+        made.append(fresh);
+        reused = fresh;
+    }
+    return reused;
+}
+
+// One contour of a source face as a proxy face, or as a hole of holeOwner:
+// its vertices shared with the faces built around it where the coordinates
+// agree, its edges with theirs (never a hole's, so that each lists one
+// face). A contour of fewer than three corners leaves nothing behind.
+void buildContour(ProxyBuild& build, const Array<FaceCorner>& contour, Face* sourceFace, Face* holeOwner)
+{
+    TextureProxy& proxy = build.proxy;
+    Array<Vertex*> contourVertices;
+    Array<Edge*> contourEdges;
+    Array<Edge*> candidates;
+    Array<Vertex*> made;
+    Array<Edge*> madeEdges;
+    auto edgeBetween = [&](Vertex* a, Vertex* b) -> Edge* {
+        if (!holeOwner && a->mark != 1 && b->mark != 1)
+            for (int32_t c = 0; c < candidates.count; ++c)
+                if (candidates[c] && joins(candidates[c], a, b))
+                    return candidates[c];
+        Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
+        e->mark = 0;
+        proxy.edges.append(e);
+        madeEdges.append(e);
+        return e;
+    };
+    for (int32_t c = 0; c < contour.count; ++c) {
+        Vertex* reused = proxyVertexFor(build, contour[c], candidates, made);
+        contourVertices.append(reused);
+        if (c > 0)
+            contourEdges.append(edgeBetween(contourVertices[c - 1], reused));
+        if (c == contour.count - 1 && c > 0)
+            contourEdges.append(edgeBetween(reused, contourVertices[0]));
+    }
+    for (int32_t k = 0; k < contourVertices.count; ++k)
+        contourVertices[k]->mark = 0;
+    if (contourVertices.count <= 2 || contourEdges.count != contourVertices.count) {
+        // no face: what this contour made goes again
+        for (int32_t k = 0; k < made.count; ++k) {
+            proxy.vertices.removeValue(made[k]);
+            made[k]->release();
+        }
+        for (int32_t k = 0; k < madeEdges.count; ++k) {
+            proxy.edges.removeValue(madeEdges[k]);
+            madeEdges[k]->release();
+        }
+        return;
+    }
+    // a hole's edges list the face that owns the hole
+    Face* face = holeOwner ? nullptr : new (ObjectPool<Face>::allocate()) Face();
+    Face hole;
+    Face& target = holeOwner ? hole : *face;
+    target.material = sourceFace->material;
+    for (int32_t k = 0; k < contourVertices.count; ++k) {
+        FaceCorner corner;
+        corner.vertex = contourVertices[k];
+        corner.edge = contourEdges[k];
+        target.corners.append(corner);
+        contourEdges[k]->addFace(holeOwner ? holeOwner : face);
+    }
+    if (holeOwner) {
+        holeOwner->holes.append(hole);
+        return;
+    }
+    proxy.faces.append(face);
+    build.proxyFaceOf[sourceFace->mark] = face;
+    proxy.addFaceLink(face, sourceFace);
+}
+
+// What joining across edges takes out of the proxy once it is done.
+struct ProxyJoin {
+    Array<Vertex*> droppedVertices;
+    Array<Edge*> droppedEdges;
+};
+
+// Every built contour around the source vertex of old takes replacement
+// where it held old; old is dropped.
+void replaceAround(const ProxyBuild& build, ProxyJoin& join, Vertex* old, Vertex* replacement)
+{
+    const Vertex* at = static_cast<ProxyVertex*>(old)->source;
+    for (int32_t g = 0; g < at->faces.count; ++g)
+        if (Face* p = build.proxyOf(at->faces[g])) {
+            replaceInContour(p->corners, old, replacement);
+            for (int32_t h = 0; h < p->holes.count; ++h)
+                replaceInContour(p->holes[h].corners, old, replacement);
+        }
+    if (join.droppedVertices.indexOf(old) < 0)
+        join.droppedVertices.append(old);
+}
+
+// Joins the proxy face p of source face s, at its corner i on source edge e,
+// with the proxy face of another source face across e: that side's ends take
+// this side's vertices where the coordinates agree (always with
+// weldAcrossEdges), and then this side's edge.
+void joinAcrossEdge(const ProxyBuild& build, ProxyJoin& join, Face* s, Face* p, int32_t i, Edge* e,
+                    bool weldAcrossEdges)
+{
+    const int32_t n = s->corners.count;
+    for (int32_t g = 0; g < e->faces.count; ++g) {
+        Face* other = e->faces[g];
+        Face* q = other == s ? nullptr : build.proxyOf(other);
+        if (!q || q->corners.count == 0)
+            continue;
+        int32_t j = -1;
+        for (int32_t k = 0; k < other->corners.count && j < 0; ++k)
+            if (other->corners[k].edge == e)
+                j = k;
+        if (j < 0 || j >= q->corners.count)
+            continue;
+        // this side's ends, read now: earlier joins may have moved them
+        Vertex* mine[2] = {p->corners[i].vertex, p->corners[(i + 1) % p->corners.count].vertex};
+        const int32_t m = q->corners.count;
+        Vertex* theirs[2] = {q->corners[j].vertex, q->corners[(j + 1) % m].vertex};
+        // the other face runs the edge the other way when it starts
+        // at this side's end (the same vertex, not merely the same
+        // place: vertices may coincide)
+        if (other->corners[j].vertex == s->corners[(i + 1) % n].vertex)
+            std::swap(theirs[0], theirs[1]);
+        bool replaced = false;
+        for (int32_t t = 0; t < 2; ++t) {
+            if (theirs[t] == mine[t])
+                continue;
+            if (!weldAcrossEdges && !samePosition(*theirs[t], *mine[t]))
+                continue;
+            replaceAround(build, join, theirs[t], mine[t]);
+            replaced = true;
+        }
+        if (!replaced)
+            continue;
+        Edge* kept = p->corners[i].edge;
+        Edge* former = q->corners[j].edge;
+        if (former == kept)
+            continue;
+        q->corners[j].edge = kept;
+        if (kept->faces.indexOf(q) < 0)
+            kept->addFace(q);
+        if (former && join.droppedEdges.indexOf(former) < 0) {
+            // hole contours never take part in a join, so only
+            // this corner held the former edge
+            join.droppedEdges.append(former);
+        }
+    }
+}
+
+// Joins the pieces again across the source edges that are not seams, then
+// releases the edges and vertices the joins replaced.
+void joinAcrossEdges(ProxyBuild& build, const Array<Face*>& list, bool weldAcrossEdges)
+{
+    ProxyJoin join;
+    for (int32_t f = 0; f < list.count; ++f) {
+        Face* s = list[f];
+        Face* p = build.proxyOf(s);
+        if (!p)
+            continue;
+        const int32_t n = s->corners.count;
+        for (int32_t i = 0; i < n && i < p->corners.count; ++i) {
+            Edge* e = s->corners[i].edge;
+            if (!e || e->faces.count < 2 || hasFlag(e, ElementFlags::Seam))
+                continue;
+            joinAcrossEdge(build, join, s, p, i, e, weldAcrossEdges);
+        }
+    }
+    for (int32_t i = 0; i < join.droppedEdges.count; ++i) {
+        build.proxy.edges.removeValue(join.droppedEdges[i]);
+        join.droppedEdges[i]->release();
+    }
+    for (int32_t i = 0; i < join.droppedVertices.count; ++i) {
+        build.proxy.vertices.removeValue(join.droppedVertices[i]);
+        join.droppedVertices[i]->release();
+    }
+}
+
+// Pins back on every proxy corner at the same source vertex (a recorded face
+// may have left the source: only its mark is read).
+void restorePins(TextureProxy& proxy, Shape& source, const Array<ProxyPin>& pins)
+{
+    for (int32_t i = 0; i < source.faces.count; ++i)
+        source.faces[i]->mark = -1;
+    for (int32_t l = 0; l < proxy.faceLinks.count; ++l)
+        proxy.faceLinks[l].sourceFace->mark = l;
+    for (int32_t i = 0; i < pins.count; ++i) {
+        const Face* sourceFace = pins[i].face;
+        const int32_t l = sourceFace->mark;
+        if (l < 0 || l >= proxy.faceLinks.count || proxy.faceLinks[l].sourceFace != sourceFace)
+            continue;
+        if (pins[i].corner >= sourceFace->corners.count)
+            continue;
+        const Vertex* at = sourceFace->corners[pins[i].corner].vertex;
+        Face* proxyFace = proxy.faceLinks[l].proxyFace;
+        for (int32_t k = 0; k < proxyFace->corners.count; ++k) {
+            Vertex* v = proxyFace->corners[k].vertex;
+            if (v->isProxy() && static_cast<ProxyVertex*>(v)->source == at)
+                setFlag(v, ElementFlags::Pinned, true);
+        }
+    }
+}
+
 } // namespace
 
 void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSeams, bool weldAcrossEdges)
@@ -423,19 +687,7 @@ void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSea
         return;
 
     // 1. pins, by source face and corner, from the links that are still whole
-    struct Pin {
-        Face* face;
-        int32_t corner;
-    };
-    Array<Pin> pins;
-    for (int32_t l = 0; l < faceLinks.count; ++l) {
-        const Face* proxyFace = faceLinks[l].proxyFace;
-        if (!faceLinks[l].sourceFace || !hasFace(proxyFace))
-            continue;
-        for (int32_t i = 0; i < proxyFace->corners.count; ++i)
-            if (hasFlag(proxyFace->corners[i].vertex, ElementFlags::Pinned))
-                pins.append(Pin{faceLinks[l].sourceFace, i});
-    }
+    const Array<ProxyPin> pins = pinsOf(*this);
 
     // 2-3. start from nothing
     faceLinks.clear();
@@ -443,14 +695,10 @@ void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSea
     source->buildVertexFaceLists();
     for (int32_t i = 0; i < source->faces.count; ++i)
         source->faces[i]->mark = i;
-    Array<Face*> proxyFaceOf;
+    ProxyBuild build{*this, *source, {}};
     for (int32_t i = 0; i < source->faces.count; ++i)
-        proxyFaceOf.append(nullptr);
+        build.proxyFaceOf.append(nullptr);
     const Array<Face*>& list = listed && listed->count > 0 ? *listed : source->faces;
-    auto proxyOf = [&](const Face* sourceFace) -> Face* {
-        const int32_t m = sourceFace->mark;
-        return m >= 0 && m < proxyFaceOf.count && source->faces[m] == sourceFace ? proxyFaceOf[m] : nullptr;
-    };
 
     // 4. vertices on seams are never shared across faces while building
     source->setVertexMarks(0);
@@ -464,189 +712,22 @@ void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSea
         }
 
     // 5. one contour at a time
-    auto buildContour = [&](const Array<FaceCorner>& contour, Face* sourceFace, Face* holeOwner) {
-        Array<Vertex*> contourVertices;
-        Array<Edge*> contourEdges;
-        Array<Edge*> candidates;
-        Array<Vertex*> made;
-        Array<Edge*> madeEdges;
-        auto edgeBetween = [&](Vertex* a, Vertex* b) -> Edge* {
-            // a hole's edges stay its own so that each lists one face
-            if (!holeOwner && a->mark != 1 && b->mark != 1)
-                for (int32_t c = 0; c < candidates.count; ++c)
-                    if (candidates[c] && joins(candidates[c], a, b))
-                        return candidates[c];
-            Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
-            e->mark = 0;
-            edges.append(e);
-            madeEdges.append(e);
-            return e;
-        };
-        for (int32_t c = 0; c < contour.count; ++c) {
-            Vertex* v = contour[c].vertex;
-            const float u = contour[c].u, tv = contour[c].v, w = contour[c].w;
-            Vertex* reused = nullptr;
-            candidates.clear();
-            if (v->mark != 1)
-                for (int32_t g = 0; g < v->faces.count; ++g) {
-                    const Face* around = v->faces[g];
-                    const Face* built = proxyOf(around);
-                    if (!built)
-                        continue;
-                    const int32_t b = cornerOf(around->corners, v);
-                    if (b < 0 || b >= built->corners.count)
-                        continue;
-                    const int32_t n = built->corners.count;
-                    candidates.append(built->corners[b].edge);
-                    candidates.append(built->corners[(b + n - 1) % n].edge);
-                    if (!reused && samePosition(*built->corners[b].vertex, u, tv, w))
-                        reused = built->corners[b].vertex;
-                }
-            if (!reused) {
-                auto* fresh = new (ObjectPool<ProxyVertex>::allocate()) ProxyVertex();
-                fresh->x = u;
-                fresh->y = tv;
-                fresh->z = w;
-                fresh->source = v;
-                fresh->weight = 1.0f;
-                fresh->mark = 1;
-                vertices.append(fresh);
-                made.append(fresh);
-                reused = fresh;
-            }
-            contourVertices.append(reused);
-            if (c > 0)
-                contourEdges.append(edgeBetween(contourVertices[c - 1], reused));
-            if (c == contour.count - 1 && c > 0)
-                contourEdges.append(edgeBetween(reused, contourVertices[0]));
-        }
-        for (int32_t k = 0; k < contourVertices.count; ++k)
-            contourVertices[k]->mark = 0;
-        if (contourVertices.count <= 2 || contourEdges.count != contourVertices.count) {
-            // no face: what this contour made goes again
-            for (int32_t k = 0; k < made.count; ++k) {
-                vertices.removeValue(made[k]);
-                made[k]->release();
-            }
-            for (int32_t k = 0; k < madeEdges.count; ++k) {
-                edges.removeValue(madeEdges[k]);
-                madeEdges[k]->release();
-            }
-            return;
-        }
-        // a hole's edges list the face that owns the hole
-        Face* face = holeOwner ? nullptr : new (ObjectPool<Face>::allocate()) Face();
-        Face hole;
-        Face& target = holeOwner ? hole : *face;
-        target.material = sourceFace->material;
-        for (int32_t k = 0; k < contourVertices.count; ++k) {
-            FaceCorner corner;
-            corner.vertex = contourVertices[k];
-            corner.edge = contourEdges[k];
-            target.corners.append(corner);
-            contourEdges[k]->addFace(holeOwner ? holeOwner : face);
-        }
-        if (holeOwner) {
-            holeOwner->holes.append(hole);
-            return;
-        }
-        faces.append(face);
-        proxyFaceOf[sourceFace->mark] = face;
-        addFaceLink(face, sourceFace);
-    };
     for (int32_t f = 0; f < list.count; ++f) {
         Face* sourceFace = list[f];
         const int32_t m = sourceFace->mark;
-        if (m < 0 || m >= source->faces.count || source->faces[m] != sourceFace || proxyFaceOf[m])
+        if (m < 0 || m >= source->faces.count || source->faces[m] != sourceFace || build.proxyFaceOf[m])
             continue; // not a face of the source, or listed twice
-        buildContour(sourceFace->corners, sourceFace, nullptr);
-        Face* built = proxyOf(sourceFace);
+        buildContour(build, sourceFace->corners, sourceFace, nullptr);
+        Face* built = build.proxyOf(sourceFace);
         if (!built)
             continue;
         for (int32_t h = 0; h < sourceFace->holes.count; ++h)
-            buildContour(sourceFace->holes[h].corners, sourceFace, built);
+            buildContour(build, sourceFace->holes[h].corners, sourceFace, built);
     }
 
     // 6. join the pieces again across the edges that are not seams
-    if (splitAtSeams) {
-        Array<Vertex*> droppedVertices;
-        Array<Edge*> droppedEdges;
-        auto replaceAround = [&](Vertex* old, Vertex* replacement) {
-            const Vertex* at = static_cast<ProxyVertex*>(old)->source;
-            for (int32_t g = 0; g < at->faces.count; ++g)
-                if (Face* p = proxyOf(at->faces[g])) {
-                    replaceInContour(p->corners, old, replacement);
-                    for (int32_t h = 0; h < p->holes.count; ++h)
-                        replaceInContour(p->holes[h].corners, old, replacement);
-                }
-            if (droppedVertices.indexOf(old) < 0)
-                droppedVertices.append(old);
-        };
-        for (int32_t f = 0; f < list.count; ++f) {
-            Face* s = list[f];
-            Face* p = proxyOf(s);
-            if (!p)
-                continue;
-            const int32_t n = s->corners.count;
-            for (int32_t i = 0; i < n && i < p->corners.count; ++i) {
-                Edge* e = s->corners[i].edge;
-                if (!e || e->faces.count < 2 || hasFlag(e, ElementFlags::Seam))
-                    continue;
-                for (int32_t g = 0; g < e->faces.count; ++g) {
-                    Face* other = e->faces[g];
-                    Face* q = other == s ? nullptr : proxyOf(other);
-                    if (!q || q->corners.count == 0)
-                        continue;
-                    int32_t j = -1;
-                    for (int32_t k = 0; k < other->corners.count && j < 0; ++k)
-                        if (other->corners[k].edge == e)
-                            j = k;
-                    if (j < 0 || j >= q->corners.count)
-                        continue;
-                    // this side's ends, read now: earlier joins may have moved them
-                    Vertex* mine[2] = {p->corners[i].vertex, p->corners[(i + 1) % p->corners.count].vertex};
-                    const int32_t m = q->corners.count;
-                    Vertex* theirs[2] = {q->corners[j].vertex, q->corners[(j + 1) % m].vertex};
-                    // the other face runs the edge the other way when it starts
-                    // at this side's end (the same vertex, not merely the same
-                    // place: vertices may coincide)
-                    if (other->corners[j].vertex == s->corners[(i + 1) % n].vertex)
-                        std::swap(theirs[0], theirs[1]);
-                    bool replaced = false;
-                    for (int32_t t = 0; t < 2; ++t) {
-                        if (theirs[t] == mine[t])
-                            continue;
-                        if (!weldAcrossEdges && !samePosition(*theirs[t], *mine[t]))
-                            continue;
-                        replaceAround(theirs[t], mine[t]);
-                        replaced = true;
-                    }
-                    if (!replaced)
-                        continue;
-                    Edge* kept = p->corners[i].edge;
-                    Edge* former = q->corners[j].edge;
-                    if (former == kept)
-                        continue;
-                    q->corners[j].edge = kept;
-                    if (kept->faces.indexOf(q) < 0)
-                        kept->addFace(q);
-                    if (former && droppedEdges.indexOf(former) < 0) {
-                        // hole contours never take part in a join, so only
-                        // this corner held the former edge
-                        droppedEdges.append(former);
-                    }
-                }
-            }
-        }
-        for (int32_t i = 0; i < droppedEdges.count; ++i) {
-            edges.removeValue(droppedEdges[i]);
-            droppedEdges[i]->release();
-        }
-        for (int32_t i = 0; i < droppedVertices.count; ++i) {
-            vertices.removeValue(droppedVertices[i]);
-            droppedVertices[i]->release();
-        }
-    }
+    if (splitAtSeams)
+        joinAcrossEdges(build, list, weldAcrossEdges);
 
     // 7. seams, numbering, coordinates, normals
     markSeamsFromBorders();
@@ -657,26 +738,7 @@ void TextureProxy::rebuildFromSource(const Array<Face*>* listed, bool splitAtSea
     resetAxis();
 
     // 8. pins back on every proxy corner at the same source vertex
-    // (a recorded face may have left the source: only its mark is read)
-    for (int32_t i = 0; i < source->faces.count; ++i)
-        source->faces[i]->mark = -1;
-    for (int32_t l = 0; l < faceLinks.count; ++l)
-        faceLinks[l].sourceFace->mark = l;
-    for (int32_t i = 0; i < pins.count; ++i) {
-        const Face* sourceFace = pins[i].face;
-        const int32_t l = sourceFace->mark;
-        if (l < 0 || l >= faceLinks.count || faceLinks[l].sourceFace != sourceFace)
-            continue;
-        if (pins[i].corner >= sourceFace->corners.count)
-            continue;
-        const Vertex* at = sourceFace->corners[pins[i].corner].vertex;
-        Face* proxyFace = faceLinks[l].proxyFace;
-        for (int32_t k = 0; k < proxyFace->corners.count; ++k) {
-            Vertex* v = proxyFace->corners[k].vertex;
-            if (v->isProxy() && static_cast<ProxyVertex*>(v)->source == at)
-                setFlag(v, ElementFlags::Pinned, true);
-        }
-    }
+    restorePins(*this, *source, pins);
 }
 
 void TextureProxy::markSeamsFromBorders()
@@ -721,42 +783,23 @@ void TextureProxy::unwrapIslands(const Array<Face*>& faces)
         unwrapLSCM(islands[i], -1);
 }
 
-void installTextureProxyLink()
+TextureProxy* asTextureProxy(Shape* shape) { return dynamic_cast<TextureProxy*>(shape); }
+
+const TextureProxy* asTextureProxy(const Shape* shape) { return dynamic_cast<const TextureProxy*>(shape); }
+
+Shape* proxySource(const Shape* shape)
 {
-    // an operation already installed (by a layer above or a test) stays
-    TextureProxyLink& link = textureProxyLink;
-    if (!link.writeTexCoords)
-        link.writeTexCoords = [](Shape* proxy) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->writeTexCoords();
-        };
-    if (!link.sourceShape)
-        link.sourceShape = [](const Shape* proxy) -> Shape* {
-            const TextureProxy* p = asProxy(proxy);
-            return p ? p->sourceShape : nullptr;
-        };
-    if (!link.linkedSourceFace)
-        link.linkedSourceFace = [](const Shape* proxy, const Face* proxyFace) -> Face* {
-            const TextureProxy* p = asProxy(proxy);
-            return p ? p->linkedSourceFace(proxyFace) : nullptr;
-        };
-    if (!link.makeProxy)
-        link.makeProxy = [](Shape* source, int method, const Array<Face*>* faces) -> Shape* {
-            return new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, method, faces);
-        };
-    if (!link.rebuildProxy)
-        link.rebuildProxy = [](Shape* proxy, const Array<Face*>* faces, bool splitAtSeams, bool weldAcrossEdges) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->rebuildFromSource(faces, splitAtSeams, weldAcrossEdges);
-        };
-    if (!link.copyCornerSelection)
-        link.copyCornerSelection = [](Shape* proxy) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->copyCornerSelectionFromSource();
-        };
-    if (!link.copyVertexSelection)
-        link.copyVertexSelection = [](Shape* proxy) {
-            if (TextureProxy* p = asProxy(proxy))
-                p->copyVertexSelectionFromSource();
-        };
+    const TextureProxy* proxy = asTextureProxy(shape);
+    return proxy ? proxy->sourceShape : nullptr;
+}
+
+Face* proxySourceFace(const Shape* shape, const Face* proxyFace)
+{
+    const TextureProxy* proxy = asTextureProxy(shape);
+    return proxy ? proxy->linkedSourceFace(proxyFace) : nullptr;
+}
+
+TextureProxy* makeTextureProxy(Shape* source, int method, const Array<Face*>* faces)
+{
+    return new (ObjectPool<TextureProxy>::allocate()) TextureProxy(source, method, faces);
 }

@@ -154,6 +154,15 @@ private:
     void emptyMesh();
 };
 
-// Installs the proxy operations in textureProxyLink where none is installed
-// yet; the scene calls it when it is made.
-void installTextureProxyLink();
+// The proxy a shape is; null for any other shape (other Shape classes may
+// answer ShapeKind 4 too, only this class has links).
+TextureProxy* asTextureProxy(Shape* shape);
+const TextureProxy* asTextureProxy(const Shape* shape);
+// The model shape whose texture coordinates a proxy shows; null for a shape
+// that is not a proxy.
+Shape* proxySource(const Shape* shape);
+// The source face linked to a face of a proxy; null for a shape that is not
+// a proxy, and beyond the link list.
+Face* proxySourceFace(const Shape* shape, const Face* proxyFace);
+// A new proxy from ObjectPool<TextureProxy> (the constructor's arguments).
+TextureProxy* makeTextureProxy(Shape* source, int method, const Array<Face*>* faces);

@@ -13,6 +13,7 @@
 #include "mesh/VectorMath.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
+#include "shapes/TextureProxy.h"
 #include "shapes/TextureProxyLink.h"
 #include "shapes/TransformSet.h"
 
@@ -321,6 +322,7 @@ void TransformSet::updateDependents()
             for (int i = 0; i < pinned.count; ++i)
                 pinned.data[i]->flags = uint16_t(pinned.data[i]->flags & ~ElementFlags::Pinned);
         }
-        textureProxyLink.write(shape);
+        if (TextureProxy* proxy = asTextureProxy(shape))
+            proxy->writeTexCoords();
     }
 }

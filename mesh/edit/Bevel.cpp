@@ -287,6 +287,237 @@ Array<Face*> facesAtNewVertices(ShapeCore& mesh, const Array<Vertex*>& nv)
     return touching;
 }
 
+// What a bevel of edges works with, per step.
+struct EdgeBevel {
+    std::vector<char> bevelled;                // per edge key: a listed edge
+    std::vector<char> bevelledVertex;          // per vertex mark: an end of one
+    std::vector<std::vector<Edge*>> incident;  // per vertex mark
+    std::vector<Edge*> be;                     // the bevelled edges
+    std::vector<Vertex*> bv;                   // the bevelled vertices
+    std::vector<Edge*> re;                     // two replacement edges per bevelled edge
+    Array<Vertex*> nv;                         // the new vertices
+    Array<Point3D> directions;                 // one per new vertex
+    Array<Face*> nf;                           // the new faces
+
+    bool isBevelled(const Edge* e) const { return bevelled[size_t(e->key)] != 0; }
+};
+
+// Whether an end of a bevelled edge is an end of an edge with three or more
+// faces as well; numbers the vertex marks.
+bool touchesCrowdedVertex(InnerShape& mesh, const EdgeBevel& bevel)
+{
+    mesh.numberVertexMarks();
+    const Array<Vertex*>& vertices = mesh.vertices;
+    std::vector<char> crowded(size_t(vertices.count), 0);
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        if (mesh.edges[i]->faces.count >= 3) {
+            for (Vertex* v : {mesh.edges[i]->start, mesh.edges[i]->end}) {
+                if (v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v)
+                    crowded[size_t(v->mark)] = 1;
+            }
+        }
+    }
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        if (!bevel.bevelled[size_t(i)])
+            continue;
+        for (Vertex* v : {mesh.edges[i]->start, mesh.edges[i]->end}) {
+            if (v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v && crowded[size_t(v->mark)])
+                return true;
+        }
+    }
+    return false;
+}
+
+// The bevelled edges and vertices; false at open edges, at edges running
+// twice along one face, and at vertices the walk cannot take all the way
+// round.
+bool collectBevelledElements(InnerShape& mesh, EdgeBevel& bevel)
+{
+    bevel.incident = incidentEdges(mesh);
+    bevel.bevelledVertex.assign(size_t(mesh.vertices.count), 0);
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        if (!bevel.bevelled[size_t(i)])
+            continue;
+        Edge* e = mesh.edges[i];
+        if (e->faces.count != 2 || e->faces[0] == e->faces[1])
+            return false;
+        for (int32_t k = 0; k < 2; ++k) {
+            Face* f = e->faces[k];
+            int32_t corner;
+            if (!loopWithEdge(f, e, corner))
+                return false;
+        }
+        bevel.be.push_back(e);
+        bevel.bevelledVertex[size_t(e->start->mark)] = 1;
+        bevel.bevelledVertex[size_t(e->end->mark)] = 1;
+    }
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+        if (!bevel.bevelledVertex[size_t(i)])
+            continue;
+        if (!walkCoversFan(mesh.vertices[i], bevel.incident[size_t(i)]))
+            return false;
+        bevel.bv.push_back(mesh.vertices[i]);
+    }
+    return true;
+}
+
+// A slide vertex on each unbevelled edge at each bevelled vertex.
+void addSlideVertices(InnerShape& mesh, EdgeBevel& bevel)
+{
+    for (Vertex* v : bevel.bv) {
+        for (Edge* g : bevel.incident[size_t(v->mark)]) {
+            if (bevel.isBevelled(g))
+                continue;
+            Vertex* s = newEditVertex(*v);
+            s->normal = v->normal;
+            s->mark = v->mark;
+            mesh.vertices.append(s);
+            bevel.nv.append(s);
+            Vertex* other;
+            if (g->start == v) {
+                g->start = s;
+                other = g->end;
+            } else {
+                g->end = s;
+                other = g->start;
+            }
+            bevel.directions.append(normalized(Point3D(*other) - Point3D(*s)));
+        }
+    }
+}
+
+// Pulls the faces back from each bevelled edge: a replacement edge per face.
+void pullFacesBack(InnerShape& mesh, EdgeBevel& bevel)
+{
+    for (Edge* b : bevel.be) {
+        for (int32_t k = 0; k < 2; ++k) {
+            Face* f = b->faces[k];
+            int32_t i = -1;
+            Face* loop = loopWithEdge(f, b, i);
+            const int32_t n = loop->corners.count;
+            FaceCorner& here = loop->corners[i];
+            FaceCorner& next = loop->corners[(i + 1) % n];
+            here.vertex = endStandingFor(loop->corners[(i - 1 + n) % n].edge, here.vertex);
+            next.vertex = endStandingFor(next.edge, next.vertex);
+            Edge* r = newEditEdge(here.vertex, next.vertex);
+            mesh.edges.append(r);
+            bevel.re.push_back(r);
+            here.edge = r;
+        }
+    }
+}
+
+// Walks around a bevelled vertex: cut edges, corner vertices, and the face
+// through the ring they make.
+void cutAroundVertex(InnerShape& mesh, EdgeBevel& bevel, Vertex* v)
+{
+    const std::vector<Edge*>& around = bevel.incident[size_t(v->mark)];
+    FanWalk walk(around);
+    walk.start();
+    Array<Vertex*> ring;
+    // one pass per edge with a face: the walk never reaches a wire edge,
+    // and a pass more would take an edge of the fan twice
+    const auto passes = std::count_if(around.begin(), around.end(), [](const Edge* e) { return e->faces.count > 0; });
+    for (std::ptrdiff_t pass = 0; pass < passes; ++pass) {
+        walk.visit();
+        int nextIndex;
+        Face* nextFace;
+        if (!walk.findNext(nextIndex, nextFace))
+            continue;
+        Edge* e = walk.edge();
+        Edge* e2 = around[size_t(nextIndex)];
+        Face* f = walk.face();
+        if (!bevel.isBevelled(e)) {
+            Vertex* se = endMadeFor(e, v->mark);
+            ring.append(se);
+            int32_t k;
+            Face* loop = loopAtVertex(f, v, k);
+            if (!bevel.isBevelled(e2) && loop) {
+                Vertex* se2 = endMadeFor(e2, v->mark);
+                Edge* cut = newEditEdge(se, se2);
+                mesh.edges.append(cut);
+                splitCorner(loop, k, cut, se, se2, e2);
+            }
+        } else if (bevel.isBevelled(e2)) {
+            Vertex* corner = newEditVertex(*v);
+            corner->normal = v->normal;
+            corner->mark = v->mark;
+            mesh.vertices.append(corner);
+            bevel.nv.append(corner);
+            ring.append(corner);
+            int32_t k;
+            Face* loop = loopAtVertex(f, v, k);
+            Point3D direction;
+            if (loop) {
+                direction = cornerDirection(f, loop, k);
+                loop->corners[k].vertex = corner;
+                for (int32_t c = 0; c < loop->corners.count; ++c) {
+                    Edge* ce = loop->corners[c].edge;
+                    if (ce && ce->start == v)
+                        ce->start = corner;
+                    if (ce && ce->end == v)
+                        ce->end = corner;
+                }
+            }
+            bevel.directions.append(direction);
+        }
+        walk.advance(nextIndex, nextFace);
+    }
+    if (ring.count >= 3)
+        bevel.nf.append(ringFace(mesh, ring));
+}
+
+// A strip face along each bevelled edge, between its two replacement edges.
+void addStripFaces(InnerShape& mesh, EdgeBevel& bevel)
+{
+    for (size_t k = 0; k < bevel.be.size(); ++k) {
+        Edge* r1 = bevel.re[2 * k];
+        Edge* r2 = bevel.re[2 * k + 1];
+        Vertex* c0 = r1->start;
+        Vertex* c1 = r1->end;
+        Vertex* c2 = endStandingFor(r2, c1);
+        Vertex* c3 = endStandingFor(r2, c0);
+        Edge* end1 = newEditEdge(c1, c2);
+        Edge* end2 = newEditEdge(c3, c0);
+        mesh.edges.append(end1);
+        mesh.edges.append(end2);
+        Face* strip = newEditFace();
+        appendCorner(strip, c0, r1);
+        appendCorner(strip, c1, end1);
+        appendCorner(strip, c2, r2);
+        appendCorner(strip, c3, end2);
+        mesh.faces.append(strip);
+        bevel.nf.append(strip);
+    }
+}
+
+// The bevelled vertices and edges (of the first oldVertexCount and
+// oldEdgeCount) leave the mesh, and so do the self-loops the strips made;
+// returns the faces at the new vertices.
+Array<Face*> dropBevelledElements(InnerShape& mesh, EdgeBevel& bevel, int32_t oldVertexCount, int32_t oldEdgeCount)
+{
+    Array<Vertex*> keptVertices;
+    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+        if (i >= oldVertexCount || !bevel.bevelledVertex[size_t(i)])
+            keptVertices.append(mesh.vertices[i]);
+    }
+    mesh.vertices = keptVertices;
+    mesh.setVertexMarks(0);
+    Array<Face*> tf = facesAtNewVertices(mesh, bevel.nv);
+    Array<Edge*> keptEdges;
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        mesh.edges[i]->flags = uint16_t(mesh.edges[i]->flags & ~ElementFlags::Selected);
+        if (i >= oldEdgeCount || !bevel.bevelled[size_t(i)])
+            keptEdges.append(mesh.edges[i]);
+    }
+    mesh.edges = keptEdges;
+    // a strip end edge between two slide vertices on one edge (a bevelled
+    // vertex with a single unbevelled edge) runs from a vertex to itself
+    if (dropSelfLoops(mesh, &bevel.nf))
+        tf = facesAtNewVertices(mesh, bevel.nv);
+    return tf;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- bevel edges
@@ -299,224 +530,40 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
 
     // the bevelled edges: listed edges of this shape
     numberEdgeKeys();
-    std::vector<char> bevelled(size_t(edges.count), 0);
+    EdgeBevel bevel;
+    bevel.bevelled.assign(size_t(edges.count), 0);
     for (int32_t i = 0; i < work.count; ++i) {
         const int32_t k = work[i]->key;
         if (k >= 0 && k < edges.count && edges[k] == work[i])
-            bevelled[size_t(k)] = 1;
+            bevel.bevelled[size_t(k)] = 1;
     }
     const int32_t oldEdgeCount = edges.count;
     const int32_t oldVertexCount = vertices.count;
 
-    // refusal at vertices of edges with three or more faces
-    numberVertexMarks();
-    std::vector<char> crowded(size_t(vertices.count), 0);
-    for (int32_t i = 0; i < edges.count; ++i) {
-        if (edges[i]->faces.count >= 3) {
-            for (Vertex* v : {edges[i]->start, edges[i]->end}) {
-                if (v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v)
-                    crowded[size_t(v->mark)] = 1;
-            }
-        }
-    }
-    for (int32_t i = 0; i < edges.count; ++i) {
-        if (!bevelled[size_t(i)])
-            continue;
-        for (Vertex* v : {edges[i]->start, edges[i]->end}) {
-            if (v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v && crowded[size_t(v->mark)])
-                return false;
-        }
-    }
+    // refusal at vertices of edges with three or more faces, at open edges,
+    // at edges running twice along one face, and at vertices the walk
+    // cannot take all the way round
+    if (touchesCrowdedVertex(*this, bevel) || !collectBevelledElements(*this, bevel))
+        return false;
 
-    std::vector<std::vector<Edge*>> incident = incidentEdges(*this);
-
-    // refusal at open edges, at edges running twice along one face, and at
-    // vertices the walk cannot take all the way round
-    std::vector<Edge*> be;
-    std::vector<char> bevelledVertex(size_t(vertices.count), 0);
-    for (int32_t i = 0; i < edges.count; ++i) {
-        if (!bevelled[size_t(i)])
-            continue;
-        Edge* e = edges[i];
-        if (e->faces.count != 2 || e->faces[0] == e->faces[1])
-            return false;
-        for (int32_t k = 0; k < 2; ++k) {
-            Face* f = e->faces[k];
-            int32_t corner;
-            if (!loopWithEdge(f, e, corner))
-                return false;
-        }
-        be.push_back(e);
-        bevelledVertex[size_t(e->start->mark)] = 1;
-        bevelledVertex[size_t(e->end->mark)] = 1;
-    }
-    std::vector<Vertex*> bv;
-    for (int32_t i = 0; i < vertices.count; ++i) {
-        if (!bevelledVertex[size_t(i)])
-            continue;
-        if (!walkCoversFan(vertices[i], incident[size_t(i)]))
-            return false;
-        bv.push_back(vertices[i]);
-    }
-    auto isBevelled = [&](const Edge* e) { return bevelled[size_t(e->key)] != 0; };
-
-    Array<Vertex*> nv;
-    Array<Point3D> directions;
-
-    // slide vertices on the unbevelled edges at each bevelled vertex
-    for (Vertex* v : bv) {
-        for (Edge* g : incident[size_t(v->mark)]) {
-            if (isBevelled(g))
-                continue;
-            Vertex* s = newEditVertex(*v);
-            s->normal = v->normal;
-            s->mark = v->mark;
-            vertices.append(s);
-            nv.append(s);
-            Vertex* other;
-            if (g->start == v) {
-                g->start = s;
-                other = g->end;
-            } else {
-                g->end = s;
-                other = g->start;
-            }
-            directions.append(normalized(Point3D(*other) - Point3D(*s)));
-        }
-    }
-
-    // pull the faces back from each bevelled edge: a replacement edge per face
-    std::vector<Edge*> re;
-    for (Edge* b : be) {
-        for (int32_t k = 0; k < 2; ++k) {
-            Face* f = b->faces[k];
-            int32_t i = -1;
-            Face* loop = loopWithEdge(f, b, i);
-            const int32_t n = loop->corners.count;
-            FaceCorner& here = loop->corners[i];
-            FaceCorner& next = loop->corners[(i + 1) % n];
-            here.vertex = endStandingFor(loop->corners[(i - 1 + n) % n].edge, here.vertex);
-            next.vertex = endStandingFor(next.edge, next.vertex);
-            Edge* r = newEditEdge(here.vertex, next.vertex);
-            edges.append(r);
-            re.push_back(r);
-            here.edge = r;
-        }
-    }
-
-    // walk around each bevelled vertex: cut edges, corner vertices, cut faces
-    Array<Face*> nf;
-    for (Vertex* v : bv) {
-        const std::vector<Edge*>& around = incident[size_t(v->mark)];
-        FanWalk walk(around);
-        walk.start();
-        Array<Vertex*> ring;
-        // one pass per edge with a face: the walk never reaches a wire edge,
-        // and a pass more would take an edge of the fan twice
-        const auto passes =
-            std::count_if(around.begin(), around.end(), [](const Edge* e) { return e->faces.count > 0; });
-        for (std::ptrdiff_t pass = 0; pass < passes; ++pass) {
-            walk.visit();
-            int nextIndex;
-            Face* nextFace;
-            if (!walk.findNext(nextIndex, nextFace))
-                continue;
-            Edge* e = walk.edge();
-            Edge* e2 = around[size_t(nextIndex)];
-            Face* f = walk.face();
-            if (!isBevelled(e)) {
-                Vertex* se = endMadeFor(e, v->mark);
-                ring.append(se);
-                int32_t k;
-                Face* loop = loopAtVertex(f, v, k);
-                if (!isBevelled(e2) && loop) {
-                    Vertex* se2 = endMadeFor(e2, v->mark);
-                    Edge* cut = newEditEdge(se, se2);
-                    edges.append(cut);
-                    splitCorner(loop, k, cut, se, se2, e2);
-                }
-            } else if (isBevelled(e2)) {
-                Vertex* corner = newEditVertex(*v);
-                corner->normal = v->normal;
-                corner->mark = v->mark;
-                vertices.append(corner);
-                nv.append(corner);
-                ring.append(corner);
-                int32_t k;
-                Face* loop = loopAtVertex(f, v, k);
-                Point3D direction;
-                if (loop) {
-                    direction = cornerDirection(f, loop, k);
-                    loop->corners[k].vertex = corner;
-                    for (int32_t c = 0; c < loop->corners.count; ++c) {
-                        Edge* ce = loop->corners[c].edge;
-                        if (ce && ce->start == v)
-                            ce->start = corner;
-                        if (ce && ce->end == v)
-                            ce->end = corner;
-                    }
-                }
-                directions.append(direction);
-            }
-            walk.advance(nextIndex, nextFace);
-        }
-        if (ring.count >= 3)
-            nf.append(ringFace(*this, ring));
-    }
-
-    // strip faces
-    for (size_t k = 0; k < be.size(); ++k) {
-        Edge* r1 = re[2 * k];
-        Edge* r2 = re[2 * k + 1];
-        Vertex* c0 = r1->start;
-        Vertex* c1 = r1->end;
-        Vertex* c2 = endStandingFor(r2, c1);
-        Vertex* c3 = endStandingFor(r2, c0);
-        Edge* end1 = newEditEdge(c1, c2);
-        Edge* end2 = newEditEdge(c3, c0);
-        edges.append(end1);
-        edges.append(end2);
-        Face* strip = newEditFace();
-        appendCorner(strip, c0, r1);
-        appendCorner(strip, c1, end1);
-        appendCorner(strip, c2, r2);
-        appendCorner(strip, c3, end2);
-        faces.append(strip);
-        nf.append(strip);
-    }
-
-    // the bevelled vertices and edges leave the mesh
-    Array<Vertex*> keptVertices;
-    for (int32_t i = 0; i < vertices.count; ++i) {
-        if (i >= oldVertexCount || !bevelledVertex[size_t(i)])
-            keptVertices.append(vertices[i]);
-    }
-    vertices = keptVertices;
-    setVertexMarks(0);
-    Array<Face*> tf = facesAtNewVertices(*this, nv);
-    Array<Edge*> keptEdges;
-    for (int32_t i = 0; i < edges.count; ++i) {
-        edges[i]->flags = uint16_t(edges[i]->flags & ~ElementFlags::Selected);
-        if (i >= oldEdgeCount || !bevelled[size_t(i)])
-            keptEdges.append(edges[i]);
-    }
-    edges = keptEdges;
-    // a strip end edge between two slide vertices on one edge (a bevelled
-    // vertex with a single unbevelled edge) runs from a vertex to itself
-    if (dropSelfLoops(*this, &nf))
-        tf = facesAtNewVertices(*this, nv);
+    addSlideVertices(*this, bevel);
+    pullFacesBack(*this, bevel);
+    for (Vertex* v : bevel.bv)
+        cutAroundVertex(*this, bevel, v);
+    addStripFaces(*this, bevel);
+    const Array<Face*> tf = dropBevelledElements(*this, bevel, oldVertexCount, oldEdgeCount);
 
     rebuildTopology(false);
-    unifyNormalsFrom(nf);
+    unifyNormalsFrom(bevel.nf);
 
     // directions, then texture coordinates, normals and partners at a small width
     OffsetState offset;
-    offset.out(set, nv, directions);
+    offset.out(set, bevel.nv, bevel.directions);
     mapTexCoordsOfNewFaces(tf);
     recordTexCoordFaces(set, this, tf);
     recompute(true, false, -1);
     recalculateSymmetry(*this);
-    offset.back(nv, directions);
+    offset.back(bevel.nv, bevel.directions);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -310,20 +311,40 @@ struct Scrap {
     }
 };
 
-// Folds away what shrank to nothing where the surfaces touched: the
-// vertices of a face that stand at one point (within the tolerance) become
-// the earliest of them, repeated corners and spikes leave the loops, and a
-// face whose edges then cancel within itself (it lay flat on a curve) goes.
-// Done only when every vertex pair that this touches stays run once each
-// way, so that a closed, oriented surface stays one; only the faces around
-// the merged vertices are looked at and changed. True when it was done.
-bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& changed)
+using VertexPair = std::pair<Vertex*, Vertex*>;
+
+struct PairHash {
+    size_t operator()(const VertexPair& p) const
+    {
+        return std::hash<const void*>()(p.first) * 31u + std::hash<const void*>()(p.second);
+    }
+};
+
+VertexPair unorderedPair(Vertex* v, Vertex* w)
 {
-    std::vector<std::pair<Vertex*, Vertex*>> pairs;
-    forEachCoincidentPair(mesh, collapseTolerance(mesh), [&](Vertex* v, Vertex* w) { pairs.emplace_back(v, w); });
-    if (pairs.empty())
-        return false;
-    mesh.numberElements();
+    return std::less<Vertex*>()(v, w) ? VertexPair(v, w) : VertexPair(w, v);
+}
+
+// Calls visit on the contour of f and on each of its holes.
+template <class Visit>
+void forEachLoop(Face* f, Visit visit)
+{
+    visit(static_cast<Face&>(*f));
+    for (int32_t h = 0; h < f->holes.count; ++h)
+        visit(f->holes[h]);
+}
+
+// The index of v in the numbered mesh; -1 when v is not there.
+int32_t numberedIndex(const InnerShape& mesh, const Vertex* v)
+{
+    return v->index >= 0 && v->index < mesh.vertices.count && mesh.vertices[v->index] == v ? v->index : -1;
+}
+
+// Per vertex index of the numbered mesh: the first vertex of its group of
+// coincident vertices (pairs joined into groups), or -1 outside any group;
+// empty when no pair lies in the mesh.
+std::vector<int32_t> groupCoincidentVertices(const InnerShape& mesh, const std::vector<VertexPair>& pairs)
+{
     // per vertex index: -1 when in no group, else the parent in its group
     std::vector<int32_t> parent;
     auto root = [&](int32_t i) {
@@ -331,12 +352,9 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
             i = parent[size_t(i)];
         return i;
     };
-    auto indexOf = [&](const Vertex* v) {
-        return v->index >= 0 && v->index < mesh.vertices.count && mesh.vertices[v->index] == v ? v->index : -1;
-    };
     for (const auto& [v, w] : pairs) {
-        const int32_t i = indexOf(v);
-        const int32_t j = indexOf(w);
+        const int32_t i = numberedIndex(mesh, v);
+        const int32_t j = numberedIndex(mesh, w);
         if (i < 0 || j < 0)
             continue;
         if (parent.empty())
@@ -350,231 +368,258 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
             parent[size_t(std::max(a, b))] = std::min(a, b);
     }
     if (parent.empty())
-        return false;
-    // per vertex index: the group's first vertex, or -1 outside any group
+        return parent;
     std::vector<int32_t> first(parent.size(), -1);
     for (size_t i = 0; i < parent.size(); ++i)
         if (parent[i] >= 0)
             first[i] = root(int32_t(i));
-    auto isGrouped = [&](const Vertex* v) {
-        const int32_t i = indexOf(v);
-        return i >= 0 && first[size_t(i)] >= 0;
-    };
-    auto representative = [&](Vertex* v) { return isGrouped(v) ? mesh.vertices[first[size_t(v->index)]] : v; };
-    auto isMerged = [&](const Vertex* v) { return isGrouped(v) && first[size_t(v->index)] != v->index; };
+    return first;
+}
 
-    // the faces with a merged corner change; those with a grouped corner or
-    // across an edge of a changing face share the vertex pairs that change
-    auto eachLoop = [](Face* f, auto visit) {
-        visit(static_cast<Face&>(*f));
-        for (int32_t h = 0; h < f->holes.count; ++h)
-            visit(f->holes[h]);
-    };
-    // face marks: 1 changing, 2 near, 0 neither
-    std::vector<Face*> changing;
-    std::vector<Face*> near;
+// A face that foldCoincidentCorners changes, with its folded loops; kept is
+// false when the face goes.
+struct FoldedFace {
+    Face* face;
+    Array<FaceCorner> contour;
+    Array<Array<FaceCorner>> holes;
+    bool kept;
+};
+
+// What foldCoincidentCorners works on: the groups of coincident vertices,
+// the faces that change and those near them, and the folded faces.
+struct CornerFold {
+    InnerShape& mesh;
+    // per vertex index: the group's first vertex, or -1 outside any group
+    std::vector<int32_t> first;
+    std::vector<Face*> changing; // a merged corner
+    std::vector<Face*> near;     // a grouped corner, or across an edge of a changing face
+    std::vector<FoldedFace> folded;
+
+    bool isGrouped(const Vertex* v) const
+    {
+        const int32_t i = numberedIndex(mesh, v);
+        return i >= 0 && first[size_t(i)] >= 0;
+    }
+    Vertex* representative(Vertex* v) const { return isGrouped(v) ? mesh.vertices[first[size_t(v->index)]] : v; }
+    bool isMerged(const Vertex* v) const { return isGrouped(v) && first[size_t(v->index)] != v->index; }
+};
+
+// The faces with a merged corner change; those with a grouped corner or
+// across an edge of a changing face share the vertex pairs that change.
+// Face marks: 1 changing, 2 near, 0 neither.
+void findFacesToFold(CornerFold& fold)
+{
+    InnerShape& mesh = fold.mesh;
     mesh.setFaceMarks(0);
     for (int32_t i = 0; i < mesh.faces.count; ++i) {
         Face* f = mesh.faces[i];
         bool merged = false;
         bool grouped = false;
-        eachLoop(f, [&](Face& loop) {
+        forEachLoop(f, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k) {
-                if (!isGrouped(loop.corners[k].vertex))
+                if (!fold.isGrouped(loop.corners[k].vertex))
                     continue;
                 grouped = true;
-                merged = merged || isMerged(loop.corners[k].vertex);
+                merged = merged || fold.isMerged(loop.corners[k].vertex);
             }
         });
         if (merged) {
             f->mark = 1;
-            changing.push_back(f);
+            fold.changing.push_back(f);
         } else if (grouped) {
             f->mark = 2;
-            near.push_back(f);
+            fold.near.push_back(f);
         }
     }
-    for (Face* f : changing)
-        eachLoop(f, [&](Face& loop) {
+    for (Face* f : fold.changing)
+        forEachLoop(f, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k)
                 if (const Edge* e = loop.corners[k].edge)
                     for (int32_t j = 0; j < e->faces.count; ++j)
                         if (e->faces[j]->mark == 0) {
                             e->faces[j]->mark = 2;
-                            near.push_back(e->faces[j]);
+                            fold.near.push_back(e->faces[j]);
                         }
         });
+}
 
-    // a loop folded onto representatives, without repeated corners and spikes
-    auto fold = [&](const Face& loop) {
-        Array<FaceCorner> out;
-        for (int32_t k = 0; k < loop.corners.count; ++k) {
-            FaceCorner c = loop.corners[k];
-            c.vertex = representative(c.vertex);
-            c.edge = nullptr;
-            if (out.count > 0 && out[out.count - 1].vertex == c.vertex)
-                continue;
-            if (out.count > 1 && out[out.count - 2].vertex == c.vertex) {
-                --out.count; // a spike a-b-a folds back to a
-                continue;
-            }
-            out.append(c);
+// A loop folded onto representatives, without repeated corners and spikes.
+Array<FaceCorner> foldLoop(const CornerFold& fold, const Face& loop)
+{
+    Array<FaceCorner> out;
+    for (int32_t k = 0; k < loop.corners.count; ++k) {
+        FaceCorner c = loop.corners[k];
+        c.vertex = fold.representative(c.vertex);
+        c.edge = nullptr;
+        if (out.count > 0 && out[out.count - 1].vertex == c.vertex)
+            continue;
+        if (out.count > 1 && out[out.count - 2].vertex == c.vertex) {
+            --out.count; // a spike a-b-a folds back to a
+            continue;
         }
-        bool folding = true;
-        while (folding && out.count > 0) {
-            folding = false;
-            const int32_t n = out.count;
-            if (n > 1 && out[n - 1].vertex == out[0].vertex) {
-                --out.count;
-                folding = true;
-            } else if (n > 2 && out[n - 2].vertex == out[0].vertex) {
-                out.count -= 2;
-                folding = true;
-            } else if (n > 2 && out[n - 1].vertex == out[1].vertex) {
-                for (int32_t k = 0; k + 1 < n; ++k)
-                    out[k] = out[k + 1];
-                out.count -= 2;
-                folding = true;
-            }
+        out.append(c);
+    }
+    bool folding = true;
+    while (folding && out.count > 0) {
+        folding = false;
+        const int32_t n = out.count;
+        if (n > 1 && out[n - 1].vertex == out[0].vertex) {
+            --out.count;
+            folding = true;
+        } else if (n > 2 && out[n - 2].vertex == out[0].vertex) {
+            out.count -= 2;
+            folding = true;
+        } else if (n > 2 && out[n - 1].vertex == out[1].vertex) {
+            for (int32_t k = 0; k + 1 < n; ++k)
+                out[k] = out[k + 1];
+            out.count -= 2;
+            folding = true;
         }
-        return out;
-    };
+    }
+    return out;
+}
 
-    using VertexPair = std::pair<Vertex*, Vertex*>;
-    struct PairHash {
-        size_t operator()(const VertexPair& p) const
-        {
-            return std::hash<const void*>()(p.first) * 31u + std::hash<const void*>()(p.second);
-        }
-    };
-    auto unordered = [](Vertex* v, Vertex* w) {
-        return std::less<Vertex*>()(v, w) ? VertexPair(v, w) : VertexPair(w, v);
-    };
-    // per pair: runs from the lower to the higher address and back, and
-    // whether the fold touches the pair (only those are checked: a pair of a
-    // near face away from the merged vertices is as it was)
-    struct Runs {
-        int32_t up = 0;
-        int32_t down = 0;
-        bool touched = false;
-    };
-    std::unordered_map<VertexPair, Runs, PairHash> runs;
-    enum class Use { Touch, Run, RunAndTouch };
-    auto count = [&](const Array<FaceCorner>& corners, Use use) {
-        const int32_t n = corners.count;
-        for (int32_t k = 0; k < n; ++k) {
-            Vertex* u = corners[k].vertex;
-            Vertex* w = corners[(k + 1) % n].vertex;
-            Runs& r = runs[unordered(u, w)];
-            if (use != Use::Run || isGrouped(u) || isGrouped(w))
-                r.touched = true;
-            if (use != Use::Touch)
-                (std::less<Vertex*>()(u, w) ? r.up : r.down) += 1;
-        }
-    };
-
-    // the folded loops; a face that keeps no contour, or whose edges cancel,
-    // goes
-    struct Folded {
-        Face* face;
-        Array<FaceCorner> contour;
-        Array<Array<FaceCorner>> holes;
-        bool kept;
-    };
-    std::vector<Folded> folded;
-    folded.reserve(changing.size());
+// Whether the folded loops of a face run every vertex pair as often one way
+// as the other: the face lay flat on a curve.
+bool edgesCancel(const FoldedFace& entry)
+{
     std::unordered_map<VertexPair, int32_t, PairHash> balance;
-    for (Face* f : changing) {
-        Folded entry{f, fold(*f), {}, true};
+    auto add = [&](const Array<FaceCorner>& corners) {
+        for (int32_t k = 0; k < corners.count; ++k) {
+            Vertex* u = corners[k].vertex;
+            Vertex* w = corners[(k + 1) % corners.count].vertex;
+            balance[unorderedPair(u, w)] += std::less<Vertex*>()(u, w) ? 1 : -1;
+        }
+    };
+    add(entry.contour);
+    for (int32_t h = 0; h < entry.holes.count; ++h)
+        add(entry.holes[h]);
+    bool flat = true;
+    for (const auto& b : balance)
+        flat = flat && b.second == 0;
+    return flat;
+}
+
+// Per pair: runs from the lower to the higher address and back, and whether
+// the fold touches the pair (only those are checked: a pair of a near face
+// away from the merged vertices is as it was).
+struct Runs {
+    int32_t up = 0;
+    int32_t down = 0;
+    bool touched = false;
+};
+using RunCounts = std::unordered_map<VertexPair, Runs, PairHash>;
+enum class RunUse { Touch, Run, RunAndTouch };
+
+void countRuns(const CornerFold& fold, RunCounts& runs, const Array<FaceCorner>& corners, RunUse use)
+{
+    const int32_t n = corners.count;
+    for (int32_t k = 0; k < n; ++k) {
+        Vertex* u = corners[k].vertex;
+        Vertex* w = corners[(k + 1) % n].vertex;
+        Runs& r = runs[unorderedPair(u, w)];
+        if (use != RunUse::Run || fold.isGrouped(u) || fold.isGrouped(w))
+            r.touched = true;
+        if (use != RunUse::Touch)
+            (std::less<Vertex*>()(u, w) ? r.up : r.down) += 1;
+    }
+}
+
+// Folds the changing faces into fold.folded (a face that keeps no contour,
+// or whose edges cancel, goes); false when a vertex pair the fold touches
+// would not be run once each way.
+bool foldChangingFaces(CornerFold& fold)
+{
+    RunCounts runs;
+    fold.folded.reserve(fold.changing.size());
+    for (Face* f : fold.changing) {
+        FoldedFace entry{f, foldLoop(fold, *f), {}, true};
         for (int32_t h = 0; h < f->holes.count; ++h) {
-            Array<FaceCorner> hole = fold(f->holes[h]);
+            Array<FaceCorner> hole = foldLoop(fold, f->holes[h]);
             if (hole.count >= 3)
                 entry.holes.append(hole);
         }
-        entry.kept = entry.contour.count >= 3;
-        if (entry.kept) {
-            balance.clear();
-            auto add = [&](const Array<FaceCorner>& corners) {
-                for (int32_t k = 0; k < corners.count; ++k) {
-                    Vertex* u = corners[k].vertex;
-                    Vertex* w = corners[(k + 1) % corners.count].vertex;
-                    balance[unordered(u, w)] += std::less<Vertex*>()(u, w) ? 1 : -1;
-                }
-            };
-            add(entry.contour);
-            for (int32_t h = 0; h < entry.holes.count; ++h)
-                add(entry.holes[h]);
-            bool flat = true;
-            for (const auto& b : balance)
-                flat = flat && b.second == 0;
-            entry.kept = !flat;
-        }
+        entry.kept = entry.contour.count >= 3 && !edgesCancel(entry);
         // the pairs the face ran before, as they end up, must stay matched
-        eachLoop(f, [&](Face& loop) {
+        forEachLoop(f, [&](Face& loop) {
             Array<FaceCorner> mapped = loop.corners;
             for (int32_t k = 0; k < mapped.count; ++k)
-                mapped[k].vertex = representative(mapped[k].vertex);
-            count(mapped, Use::Touch);
+                mapped[k].vertex = fold.representative(mapped[k].vertex);
+            countRuns(fold, runs, mapped, RunUse::Touch);
         });
         if (entry.kept) {
-            count(entry.contour, Use::RunAndTouch);
+            countRuns(fold, runs, entry.contour, RunUse::RunAndTouch);
             for (int32_t h = 0; h < entry.holes.count; ++h)
-                count(entry.holes[h], Use::RunAndTouch);
+                countRuns(fold, runs, entry.holes[h], RunUse::RunAndTouch);
         }
-        folded.push_back(std::move(entry));
+        fold.folded.push_back(std::move(entry));
     }
-    for (Face* f : near)
-        eachLoop(f, [&](Face& loop) { count(loop.corners, Use::Run); });
+    for (Face* f : fold.near)
+        forEachLoop(f, [&](Face& loop) { countRuns(fold, runs, loop.corners, RunUse::Run); });
     for (const auto& r : runs)
         if (r.second.touched && r.first.first != r.first.second && (r.second.up != 1 || r.second.down != 1))
             return false;
+    return true;
+}
 
-    // apply: new loops, edges per pair from those the loops keep, stale
-    // edges (a merged end, or no face left) and dropped faces out
+// The edges the folded loops are linked with: one per vertex pair, and the
+// edges whose face lists change.
+struct FoldEdges {
     std::unordered_map<VertexPair, Edge*, PairHash> edgeOf;
     std::unordered_set<Edge*> touched;
-    // the face lists that change: edges with a grouped end, edges of the
-    // changing faces and new edges
-    for (Face* f : near)
-        eachLoop(f, [&](Face& loop) {
+    std::set<VertexPair> creased;
+};
+
+// The face lists that change: edges with a grouped end, edges of the
+// changing faces and new edges; the edges the loops keep, per pair.
+void collectFoldEdges(const CornerFold& fold, FoldEdges& edges)
+{
+    for (Face* f : fold.near)
+        forEachLoop(f, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k)
                 if (Edge* e = loop.corners[k].edge) {
-                    edgeOf.emplace(unordered(e->start, e->end), e);
-                    if (isGrouped(e->start) || isGrouped(e->end))
-                        touched.insert(e);
+                    edges.edgeOf.emplace(unorderedPair(e->start, e->end), e);
+                    if (fold.isGrouped(e->start) || fold.isGrouped(e->end))
+                        edges.touched.insert(e);
                 }
         });
-    std::set<VertexPair> creased;
-    for (const Folded& entry : folded)
-        eachLoop(entry.face, [&](Face& loop) {
+    for (const FoldedFace& entry : fold.folded)
+        forEachLoop(entry.face, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k) {
                 Edge* e = loop.corners[k].edge;
                 if (!e)
                     continue;
-                touched.insert(e);
+                edges.touched.insert(e);
                 if (e->flags & ElementFlags::Crease)
-                    creased.insert(unordered(representative(e->start), representative(e->end)));
-                if (!isMerged(e->start) && !isMerged(e->end))
-                    edgeOf.emplace(unordered(e->start, e->end), e);
+                    edges.creased.insert(unorderedPair(fold.representative(e->start), fold.representative(e->end)));
+                if (!fold.isMerged(e->start) && !fold.isMerged(e->end))
+                    edges.edgeOf.emplace(unorderedPair(e->start, e->end), e);
             }
         });
+}
+
+// The kept faces take their folded loops, linked through the edge of each
+// pair (a new one, creased as the pair was, where none is left); then the
+// touched edges list again the faces that run them.
+void applyFoldedLoops(CornerFold& fold, FoldEdges& edges)
+{
     auto link = [&](Array<FaceCorner>& corners) {
         const int32_t n = corners.count;
         for (int32_t k = 0; k < n; ++k) {
             Vertex* u = corners[k].vertex;
             Vertex* w = corners[(k + 1) % n].vertex;
-            Edge*& e = edgeOf[unordered(u, w)];
+            Edge*& e = edges.edgeOf[unorderedPair(u, w)];
             if (!e) {
                 e = newEditEdge(u, w);
-                if (creased.count(unordered(u, w)))
+                if (edges.creased.count(unorderedPair(u, w)))
                     e->flags = uint16_t(e->flags | ElementFlags::Crease);
-                mesh.edges.append(e);
-                touched.insert(e);
+                fold.mesh.edges.append(e);
+                edges.touched.insert(e);
             }
             corners[k].edge = e;
         }
     };
-    for (Folded& entry : folded) {
+    for (FoldedFace& entry : fold.folded) {
         if (!entry.kept)
             continue;
         Face* f = entry.face;
@@ -590,24 +635,31 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
         for (int32_t h = 0; h < f->holes.count; ++h)
             link(f->holes[h].corners);
     }
-    for (Edge* e : touched)
+    for (Edge* e : edges.touched)
         e->faces.clear();
     auto refill = [&](Face* f) {
-        eachLoop(f, [&](Face& loop) {
+        forEachLoop(f, [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k)
-                if (Edge* e = loop.corners[k].edge; e && touched.count(e))
+                if (Edge* e = loop.corners[k].edge; e && edges.touched.count(e))
                     e->addFace(f);
         });
     };
-    for (Face* f : near)
+    for (Face* f : fold.near)
         refill(f);
-    for (const Folded& entry : folded)
+    for (const FoldedFace& entry : fold.folded)
         if (entry.kept)
             refill(entry.face);
+}
 
-    // what the surface no longer uses goes to the scrap
+// What the surface no longer uses goes to the scrap: the dropped faces,
+// stale edges (a merged end, or no face left) and unused vertices; changed
+// lists the kept folded faces.
+void scrapUnusedElements(CornerFold& fold, const std::unordered_set<Edge*>& touched, Scrap& scrap,
+                         std::vector<Face*>& changed)
+{
+    InnerShape& mesh = fold.mesh;
     changed.clear();
-    for (const Folded& entry : folded) {
+    for (const FoldedFace& entry : fold.folded) {
         entry.face->mark = entry.kept ? 1 : 3;
         if (entry.kept)
             changed.push_back(entry.face);
@@ -622,7 +674,7 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
     mesh.faces = faces;
     mesh.setEdgeMarks(0);
     for (Edge* e : touched)
-        e->mark = e->faces.count == 0 || isMerged(e->start) || isMerged(e->end) ? 1 : 0;
+        e->mark = e->faces.count == 0 || fold.isMerged(e->start) || fold.isMerged(e->end) ? 1 : 0;
     Array<Edge*> edges;
     for (int32_t i = 0; i < mesh.edges.count; ++i) {
         Edge* e = mesh.edges[i];
@@ -634,7 +686,7 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
     mesh.edges = edges;
     mesh.setVertexKeys(0);
     for (int32_t i = 0; i < mesh.faces.count; ++i)
-        eachLoop(mesh.faces[i], [&](Face& loop) {
+        forEachLoop(mesh.faces[i], [&](Face& loop) {
             for (int32_t k = 0; k < loop.corners.count; ++k)
                 loop.corners[k].vertex->key = 1;
         });
@@ -646,6 +698,32 @@ bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& c
             scrap.vertices.push_back(mesh.vertices[i]);
     }
     mesh.vertices = vertices;
+}
+
+// Folds away what shrank to nothing where the surfaces touched: the
+// vertices of a face that stand at one point (within the tolerance) become
+// the earliest of them, repeated corners and spikes leave the loops, and a
+// face whose edges then cancel within itself (it lay flat on a curve) goes.
+// Done only when every vertex pair that this touches stays run once each
+// way, so that a closed, oriented surface stays one; only the faces around
+// the merged vertices are looked at and changed. True when it was done.
+bool foldCoincidentCorners(InnerShape& mesh, Scrap& scrap, std::vector<Face*>& changed)
+{
+    std::vector<VertexPair> pairs;
+    forEachCoincidentPair(mesh, collapseTolerance(mesh), [&](Vertex* v, Vertex* w) { pairs.emplace_back(v, w); });
+    if (pairs.empty())
+        return false;
+    mesh.numberElements();
+    CornerFold fold{mesh, groupCoincidentVertices(mesh, pairs), {}, {}, {}};
+    if (fold.first.empty())
+        return false;
+    findFacesToFold(fold);
+    if (!foldChangingFaces(fold))
+        return false;
+    FoldEdges edges;
+    collectFoldEdges(fold, edges);
+    applyFoldedLoops(fold, edges);
+    scrapUnusedElements(fold, edges.touched, scrap, changed);
     mesh.numberElements();
     ++mesh.revision;
     return true;

@@ -87,15 +87,15 @@ void InnerShape::orientEdgeRing(Edge* start)
     }
 }
 
-void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Array<Face*>* newFaces)
-{
-    ++revision;
+namespace {
 
-    // the listed faces of this shape, each once
+// The listed faces of mesh, each once.
+Array<Face*> listedFacesOf(InnerShape& mesh, const Array<Face*>& list)
+{
     for (int32_t i = 0; i < list.count; ++i)
         list[i]->mark = 0;
-    for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->mark = 1;
+    for (int32_t i = 0; i < mesh.faces.count; ++i)
+        mesh.faces[i]->mark = 1;
     Array<Face*> ringFaces;
     for (int32_t i = 0; i < list.count; ++i) {
         if (list[i]->mark == 1) {
@@ -103,9 +103,14 @@ void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Arra
             list[i]->mark = 0;
         }
     }
+    return ringFaces;
+}
 
-    // ring edges: shared ones, then the ones single faces add
-    setEdgeMarks(0);
+// The ring's edges: those two ring faces share, then those a face adds that
+// shares none (two opposite ones) or one (the one across from it).
+Array<Edge*> ringEdgesOf(InnerShape& mesh, const Array<Face*>& ringFaces)
+{
+    mesh.setEdgeMarks(0);
     for (int32_t i = 0; i < ringFaces.count; ++i) {
         const Face* f = ringFaces[i];
         for (int32_t k = 0; k < f->corners.count; ++k) {
@@ -114,9 +119,9 @@ void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Arra
         }
     }
     Array<Edge*> ring;
-    for (int32_t i = 0; i < edges.count; ++i) {
-        if (edges[i]->mark >= 2)
-            ring.append(edges[i]);
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        if (mesh.edges[i]->mark >= 2)
+            ring.append(mesh.edges[i]);
     }
     for (int32_t i = 0; i < ringFaces.count; ++i) {
         const Face* f = ringFaces[i];
@@ -142,15 +147,19 @@ void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Arra
                 ring.append(e);
         }
     }
+    return ring;
+}
 
-    // signs along the ring
-    setEdgeMarks(-2);
+// The edge vectors of the ring, signed to point one way along it.
+Array<Point3D> ringDirections(InnerShape& mesh, const Array<Edge*>& ring)
+{
+    mesh.setEdgeMarks(-2);
     for (int32_t i = 0; i < ring.count; ++i)
         ring[i]->mark = 0;
     for (int32_t i = 0; i < ring.count; ++i) {
         if (ring[i]->mark == 0) {
             ring[i]->mark = 1;
-            orientEdgeRing(ring[i]);
+            mesh.orientEdgeRing(ring[i]);
         }
     }
     Array<Point3D> directions;
@@ -158,52 +167,20 @@ void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Arra
         const Edge* e = ring[i];
         directions.append(e->mark > 0 ? *e->end - *e->start : *e->start - *e->end);
     }
+    return directions;
+}
 
-    // midpoints
-    Array<Vertex*> midpoints;
-    std::unordered_set<const Vertex*> isMidpoint;
-    for (int32_t i = 0; i < ring.count; ++i) {
-        Edge* e = ring[i];
-        Vertex* v = newEditVertex((*e->start + *e->end) * 0.5f);
-        midpoints.append(v);
-        isMidpoint.insert(v);
-        Array<Vertex*> one;
-        one.append(v);
-        splitEdgeAtPoints(e, one);
-    }
-
-    // each face cut between its first two midpoints
-    for (int32_t i = 0; i < ringFaces.count; ++i) {
-        Face* f = ringFaces[i];
-        Vertex* path[2] = {nullptr, nullptr};
-        int found = 0;
-        for (int32_t k = 0; k < f->corners.count && found < 2; ++k) {
-            if (isMidpoint.count(f->corners[k].vertex))
-                path[found++] = f->corners[k].vertex;
-        }
-        if (found < 2)
-            continue;
-        Face* made = splitFace(path, 2, f);
-        if (made && newFaces)
-            newFaces->append(made);
-    }
-
-    if (set && midpoints.count > 0 && midpoints.count == directions.count) {
-        for (int32_t j = 0; j < midpoints.count; ++j)
-            recordMoveDirection(set, midpoints[j], directions[j]);
-    }
-    rebuildTopology(false);
-
-    // select the faces along the new loop
-    for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->flags = uint16_t(faces[i]->flags & ~ElementFlags::Selected);
-    setVertexMarks(-1);
+// The edges between the new midpoints, chained end to end from an open end
+// where there is one.
+Array<Edge*> chainLoopEdges(InnerShape& mesh, const Array<Vertex*>& midpoints)
+{
+    mesh.setVertexMarks(-1);
     for (int32_t i = 0; i < midpoints.count; ++i)
         midpoints[i]->mark = 1;
     Array<Edge*> loopEdges;
-    for (int32_t i = 0; i < edges.count; ++i) {
-        if (edges[i]->start->mark == 1 && edges[i]->end->mark == 1)
-            loopEdges.append(edges[i]);
+    for (int32_t i = 0; i < mesh.edges.count; ++i) {
+        if (mesh.edges[i]->start->mark == 1 && mesh.edges[i]->end->mark == 1)
+            loopEdges.append(mesh.edges[i]);
     }
     // the vertices of the loop edges in the order first met, with their edges
     for (int32_t i = 0; i < loopEdges.count; ++i) {
@@ -256,8 +233,58 @@ void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Arra
             e = next;
         }
     }
+    return chained;
+}
 
-    // one face beside each loop edge, on the side where the selection grows
+} // namespace
+
+void InnerShape::splitEdgeRing(const Array<Face*>& list, TransformSet* set, Array<Face*>* newFaces)
+{
+    ++revision;
+    const Array<Face*> ringFaces = listedFacesOf(*this, list);
+    const Array<Edge*> ring = ringEdgesOf(*this, ringFaces);
+    const Array<Point3D> directions = ringDirections(*this, ring);
+
+    // midpoints
+    Array<Vertex*> midpoints;
+    std::unordered_set<const Vertex*> isMidpoint;
+    for (int32_t i = 0; i < ring.count; ++i) {
+        Edge* e = ring[i];
+        Vertex* v = newEditVertex((*e->start + *e->end) * 0.5f);
+        midpoints.append(v);
+        isMidpoint.insert(v);
+        Array<Vertex*> one;
+        one.append(v);
+        splitEdgeAtPoints(e, one);
+    }
+
+    // each face cut between its first two midpoints
+    for (int32_t i = 0; i < ringFaces.count; ++i) {
+        Face* f = ringFaces[i];
+        Vertex* path[2] = {nullptr, nullptr};
+        int found = 0;
+        for (int32_t k = 0; k < f->corners.count && found < 2; ++k) {
+            if (isMidpoint.count(f->corners[k].vertex))
+                path[found++] = f->corners[k].vertex;
+        }
+        if (found < 2)
+            continue;
+        Face* made = splitFace(path, 2, f);
+        if (made && newFaces)
+            newFaces->append(made);
+    }
+
+    if (set && midpoints.count > 0 && midpoints.count == directions.count) {
+        for (int32_t j = 0; j < midpoints.count; ++j)
+            recordMoveDirection(set, midpoints[j], directions[j]);
+    }
+    rebuildTopology(false);
+
+    // select the faces along the new loop: one face beside each loop edge,
+    // on the side where the selection grows
+    for (int32_t i = 0; i < faces.count; ++i)
+        faces[i]->flags = uint16_t(faces[i]->flags & ~ElementFlags::Selected);
+    const Array<Edge*> chained = chainLoopEdges(*this, midpoints);
     for (int32_t i = 0; i < chained.count; ++i) {
         const Edge* e = chained[i];
         if (e->faces.count == 0)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "mesh/MatrixDraw.h"
 #include "mesh/Vertex.h"
 #include "scene/OptionVariables.h"
 #include "scene/OverlayText.h"
@@ -97,12 +98,7 @@ int32_t Manipulator::pickHandle(int x, int y, Viewport* viewport)
         return ManipulatorHandle::None;
 
     GLuint buffer[kPickBufferWords];
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushIdentityMatrices();
     glSelectBuffer(kPickBufferWords, buffer);
     glRenderMode(GL_SELECT);
     glInitNames();
@@ -120,10 +116,7 @@ int32_t Manipulator::pickHandle(int x, int y, Viewport* viewport)
     glMatrixMode(GL_MODELVIEW);
     drawPickHandles();
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
     const GLint hits = glRenderMode(GL_RENDER);
 
     // each record: name count, depth min, depth max, the names
@@ -487,10 +480,7 @@ void drawScreenText(SceneDisplayManager& display, const char* text, float x, flo
     drawText2D(text, nullptr, x, y);
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
     if (keepViewport)
         glPopAttrib();
 }

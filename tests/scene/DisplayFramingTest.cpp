@@ -184,14 +184,6 @@ TEST(ShadingCycleTest, SequencesBothWaysAndMixedModes)
 
 TEST(MaterialToSelectionTest, ReachesTheLinkedFacesOfUVProxies)
 {
-    ProxyLinkGuard link;
-    textureProxyLink.linkedSourceFace = [](const Shape* proxy, const Face* face) -> Face* {
-        const auto* counted = dynamic_cast<const CountedShape*>(proxy);
-        const int i = proxy->faces.indexOf(const_cast<Face*>(face));
-        if (!counted || !counted->proxySource || i < 0 || i >= counted->proxySource->faces.count)
-            return nullptr;
-        return counted->proxySource->faces[i];
-    };
     Material chosen(0.2f, 0.4f, 0.6f);
 
     struct Case {
@@ -203,8 +195,10 @@ TEST(MaterialToSelectionTest, ReachesTheLinkedFacesOfUVProxies)
         SceneFixture f;
         CountedShape source;
         buildCube(source);
-        CountedShape proxy(ShapeKind::TextureProxy, &source);
+        CountedProxy proxy(&source);
         buildCube(proxy);
+        for (int i = 0; i < 6; ++i)
+            proxy.addFaceLink(proxy.faces[i], source.faces[i]);
         SceneObjectManager& objects = *f.scene->objectManager;
         objects.addShapes(arrayOf<Shape*>({&source, &proxy}));
         SceneSelectionManager& selection = *f.scene->selectionManager;

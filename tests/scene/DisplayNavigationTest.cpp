@@ -246,10 +246,9 @@ TEST_F(NavigationTest, HoverStyle)
 
 TEST_F(NavigationTest, ProxiesOfTheSelectedShapesShowWhileUVViewsAreOpen)
 {
-    ProxyLinkGuard link;
     CountedShape a, b;
-    CountedShape proxyA(ShapeKind::TextureProxy, &a);
-    CountedShape proxyB(ShapeKind::TextureProxy, &b);
+    CountedProxy proxyA(&a);
+    CountedProxy proxyB(&b);
     SceneObjectManager& objects = *scene_.objectManager;
     objects.addShapes(arrayOf<Shape*>({&a, &b, &proxyA, &proxyB}));
     const auto shown = [](const Shape& s) { return !(s.flags & ElementFlags::Hidden); };

@@ -25,7 +25,7 @@
 #include "scene/UndoCommand.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/SubdivisionLevels.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -145,7 +145,7 @@ struct MergeScene : CommandScene {
         undo.clear();
         Shape* proxy = nullptr;
         for (int32_t i = 0; i < objects.uvShapes.count; ++i)
-            if (textureProxyLink.source(objects.uvShapes[i]) == cube)
+            if (proxySource(objects.uvShapes[i]) == cube)
                 proxy = objects.uvShapes[i];
         objects.setSpace(1);
         return proxy;
@@ -777,7 +777,7 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
         else
             EXPECT_GT(vertices, originalVertices);
 
-        textureProxyLink.rebuildFromSource(proxy, nullptr, true, false);
+        asTextureProxy(proxy)->rebuildFromSource(nullptr, true, false);
         EXPECT_EQ(places(*proxy), after);
         if (!merging)
             EXPECT_EQ(proxy->vertices.count, vertices);

@@ -109,11 +109,10 @@ TEST(ObjectManager, AddingAShapeSelectsNothingInObjectMode)
 
 TEST(ObjectManager, RemovingASourceTakesItsProxyOutOfTheUvViewOnly)
 {
-    ProxyLinkGuard link;
     SceneFixture f;
     SceneObjectManager& objects = *f.scene->objectManager;
     CountedShape source;
-    CountedShape proxy(ShapeKind::TextureProxy, &source);
+    CountedProxy proxy(&source);
     objects.addShapes(arrayOf<Shape*>({&source, &proxy}));
     objects.space = 1;
     ASSERT_EQ(objects.shapesInSpace(true, true).count, 1);

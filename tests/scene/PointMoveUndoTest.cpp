@@ -10,7 +10,7 @@
 #include "mesh/Vertex.h"
 #include "scene/URmovePoints.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "mesh/Face.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/MeshFixtures.h"
@@ -192,27 +192,39 @@ TEST(PointMoveUndo, LevelFramePointsAreFoundOnLevelsBuiltAgain)
 
 TEST(PointMoveUndo, AProxyWritesItsCoordinatesAfterEveryExchange)
 {
-    static int writes = 0;
-    writes = 0;
-    TextureProxyLink saved = textureProxyLink;
-    textureProxyLink.writeTexCoords = [](Shape* proxy) {
-        ++writes;
-        EXPECT_EQ(proxy->shapeKind(), ShapeKind::TextureProxy);
+    ShapePtr source = newShape();
+    zarn::test::buildGrid(*source, 1, 1);
+    zarn::test::CountedProxy proxy(source.get());
+    zarn::test::buildGrid(proxy, 1, 1);
+    proxy.addFaceLink(proxy.faces[0], source->faces[0]);
+    // the source's coordinates show where the proxy's points were last written
+    const auto written = [&] {
+        std::vector<float> uv;
+        for (int32_t c = 0; c < source->faces[0]->corners.count; ++c) {
+            const FaceCorner& corner = source->faces[0]->corners[c];
+            const Vertex* at = proxy.faces[0]->corners[c].vertex;
+            uv.push_back(corner.u - at->x);
+            uv.push_back(corner.v - at->y);
+        }
+        return uv;
     };
-    {
-        CountedShape proxy(ShapeKind::TextureProxy);
-        zarn::test::buildGrid(proxy, 1, 1);
-        const std::vector<float> before = positionsOf(proxy);
-        ShapePtr other = makeCube();
-        URmovePoints record(arrayOf<Vertex*>({proxy.vertices[2]}), arrayOf<Shape*>({other.get(), &proxy}), false,
-                            false);
-        shift(proxy.vertices[2], 0.1f);
-        record.commit();
-        record.undo();
-        EXPECT_EQ(positionsOf(proxy), before);
-        EXPECT_EQ(writes, 1) << "only the proxy among the shapes";
-        record.redo();
-        EXPECT_EQ(writes, 2);
-    }
-    textureProxyLink = saved;
+    const auto unwritten = [&] {
+        for (int32_t c = 0; c < source->faces[0]->corners.count; ++c)
+            source->faces[0]->corners[c].u = source->faces[0]->corners[c].v = -7;
+    };
+    const std::vector<float> matching(2 * 4, 0.0f);
+
+    const std::vector<float> before = positionsOf(proxy);
+    ShapePtr other = makeCube();
+    URmovePoints record(arrayOf<Vertex*>({proxy.vertices[2]}), arrayOf<Shape*>({other.get(), &proxy}), false, false);
+    shift(proxy.vertices[2], 0.1f);
+    record.commit();
+    unwritten();
+    record.undo();
+    EXPECT_EQ(positionsOf(proxy), before);
+    EXPECT_EQ(written(), matching);
+    unwritten();
+    record.redo();
+    EXPECT_NE(positionsOf(proxy), before);
+    EXPECT_EQ(written(), matching);
 }

@@ -1,10 +1,9 @@
-// The command manager as a manager: UV proxy synchronisation against fake
-// proxy operations, the mouse-bound and Delete commands, and the mouse-binding
-// cases that start camera navigation.
+// The command manager as a manager: UV proxy synchronisation, the
+// mouse-bound and Delete commands, and the mouse-binding cases that start
+// camera navigation.
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,53 +27,18 @@ using namespace zarn::test;
 
 namespace {
 
-using Log = std::vector<std::string>;
-
-// Proxy operations that log what the synchronisation asks: a made proxy is
-// a CountedShape of kind 4 kept here; faces link through faceLinks.
-struct FakeProxyOps {
-    static FakeProxyOps* current;
-    TextureProxyLink saved = textureProxyLink;
-    std::vector<std::unique_ptr<CountedShape>> made;
-    std::map<const Face*, Face*> faceLinks;
-
-    FakeProxyOps()
-    {
-        current = this;
-        textureProxyLink.sourceShape = [](const Shape* proxy) -> Shape* {
-            const auto* counted = dynamic_cast<const CountedShape*>(proxy);
-            return counted ? counted->proxySource : nullptr;
-        };
-        textureProxyLink.makeProxy = [](Shape* source, int method, const Array<Face*>* faces) -> Shape* {
-            logEvent("make " + std::string(source->name.text()) + " " + std::to_string(method) +
-                     (faces ? " listed" : ""));
-            current->made.emplace_back(new CountedShape(ShapeKind::TextureProxy, source));
-            return current->made.back().get();
-        };
-        textureProxyLink.rebuildProxy = [](Shape* proxy, const Array<Face*>* faces, bool split, bool weld) {
-            logEvent("rebuild " + std::string(textureProxyLink.source(proxy)->name.text()) + (faces ? " listed" : "") +
-                     (split ? " split" : "") + (weld ? " weld" : ""));
-        };
-        textureProxyLink.copyVertexSelection = [](Shape*) { logEvent("vertex selection"); };
-        textureProxyLink.copyCornerSelection = [](Shape*) { logEvent("corner selection"); };
-        textureProxyLink.linkedSourceFace = [](const Shape*, const Face* face) -> Face* {
-            auto found = current->faceLinks.find(face);
-            return found == current->faceLinks.end() ? nullptr : found->second;
-        };
-    }
-    ~FakeProxyOps()
-    {
-        textureProxyLink = saved;
-        current = nullptr;
-    }
-};
-FakeProxyOps* FakeProxyOps::current = nullptr;
-
-std::unique_ptr<CountedShape> namedShape(const char* name, int kind = ShapeKind::Shape, Shape* source = nullptr)
+std::unique_ptr<CountedShape> namedShape(const char* name)
 {
-    std::unique_ptr<CountedShape> shape(new CountedShape(kind, source));
+    std::unique_ptr<CountedShape> shape(new CountedShape());
     shape->name = String(name);
     return shape;
+}
+
+std::unique_ptr<CountedProxy> namedProxy(const char* name, Shape* source)
+{
+    std::unique_ptr<CountedProxy> proxy(new CountedProxy(source));
+    proxy->name = String(name);
+    return proxy;
 }
 
 void addQuad(Shape& shape)
@@ -96,9 +60,17 @@ Array<Shape*> listOf(std::initializer_list<Shape*> shapes)
     return list;
 }
 
+template <class T>
+int selectedCount(const Array<T*>& list)
+{
+    int n = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        n += (list[i]->flags & ElementFlags::Selected) != 0;
+    return n;
+}
+
 class ProxySync : public ::testing::Test {
 protected:
-    FakeProxyOps ops;
     std::unique_ptr<CountedShape> box = namedShape("box");
     DispatchFixture f;
     SceneObjectManager& objects = *f.scene->objectManager;
@@ -113,69 +85,63 @@ protected:
 
 } // namespace
 
-TEST(ProxySyncWithoutOperations, MakesNoProxy)
-{
-    SceneFixture f;
-    // the scene installs the operations; take them out again
-    const TextureProxyLink installed = textureProxyLink;
-    textureProxyLink = TextureProxyLink();
-    std::unique_ptr<CountedShape> box = namedShape("box");
-    f.scene->objectManager->addShapes(listOf({box.get()}));
-    f.scene->commandManager->syncUVProxies(true);
-    textureProxyLink = installed;
-    EXPECT_EQ(f.scene->objectManager->uvShapes.count, 0);
-    EXPECT_EQ(f.scene->objectManager->allShapes.count, 1);
-}
-
 TEST_F(ProxySync, OnlyWhileAUVViewIsShownUnlessForced)
 {
+    addQuad(*box);
     objects.addShapes(listOf({box.get()}));
     f.commands.commandExecuted(ComID::SelectAll, CommandPhase::Menu);
-    EXPECT_EQ(eventLog(), Log{});
     EXPECT_EQ(objects.uvShapes.count, 0);
 
     showUVView();
     f.commands.commandExecuted(ComID::SelectAll, CommandPhase::Menu);
-    ASSERT_EQ(ops.made.size(), 1u);
-    Shape* proxy = ops.made[0].get();
+    ASSERT_EQ(objects.uvShapes.count, 1);
+    Shape* proxy = objects.uvShapes[0];
     EXPECT_TRUE(inScene(proxy));
-    EXPECT_EQ(textureProxyLink.source(proxy), box.get());
+    EXPECT_EQ(proxySource(proxy), box.get());
+    ASSERT_EQ(proxy->faces.count, 1);
     ASSERT_EQ(box->stamps.count, 1);
     EXPECT_EQ(box->stamps[0].revision, box->revision);
 
-    // nothing moved: nothing to do; an edit rebuilds the proxy once
-    eventLog().clear();
+    // nothing moved: nothing to do; an edit rebuilds the proxy once (a
+    // rebuild puts a proxy point moved by hand back on its coordinates)
+    const float home = proxy->vertices[0]->x;
+    const auto nudge = [&] { proxy->vertices[0]->x = home + 5; };
+    const auto rebuilt = [&] { return proxy->vertices[0]->x == home; };
+    nudge();
     f.commands.syncUVProxies(false);
-    EXPECT_EQ(eventLog(), Log{});
+    EXPECT_FALSE(rebuilt());
     box->revision += 2;
     f.commands.syncUVProxies(false);
+    EXPECT_TRUE(rebuilt());
+    nudge();
     f.commands.syncUVProxies(false);
-    EXPECT_EQ(eventLog(), (Log{"rebuild box split"}));
+    EXPECT_FALSE(rebuilt());
 
     // forced, a new shape gets its proxy with only model views shown
     display.setViewportLayout(0, true);
     display.currentLayout->viewports[0]->camera = display.perspectiveCamera;
     std::unique_ptr<CountedShape> ball = namedShape("ball");
     objects.addShapes(listOf({ball.get()}));
-    eventLog().clear();
     f.commands.syncUVProxies(false);
-    EXPECT_EQ(eventLog(), Log{});
+    EXPECT_EQ(objects.uvShapes.count, 1);
     f.commands.syncUVProxies(true);
-    EXPECT_EQ(eventLog(), (Log{"make ball 0"}));
-    EXPECT_EQ(ops.made.size(), 2u);
+    ASSERT_EQ(objects.uvShapes.count, 2);
+    EXPECT_EQ(proxySource(objects.uvShapes[1]), ball.get());
 }
 
 TEST_F(ProxySync, DropsDuplicateAndOrphanProxiesAndKeepsHiddenOnes)
 {
     std::unique_ptr<CountedShape> cone = namedShape("cone");
     std::unique_ptr<CountedShape> gone = namedShape("gone"); // not in the scene
-    std::unique_ptr<CountedShape> first = namedShape("first", ShapeKind::TextureProxy, box.get());
-    std::unique_ptr<CountedShape> second = namedShape("second", ShapeKind::TextureProxy, box.get());
-    std::unique_ptr<CountedShape> orphan = namedShape("orphan", ShapeKind::TextureProxy, gone.get());
-    std::unique_ptr<CountedShape> sourceless = namedShape("sourceless", ShapeKind::TextureProxy);
-    std::unique_ptr<CountedShape> hidden = namedShape("hidden", ShapeKind::TextureProxy, cone.get());
+    std::unique_ptr<CountedProxy> first = namedProxy("first", box.get());
+    std::unique_ptr<CountedProxy> second = namedProxy("second", box.get());
+    std::unique_ptr<CountedProxy> orphan = namedProxy("orphan", gone.get());
+    std::unique_ptr<CountedProxy> sourceless = namedProxy("sourceless", nullptr);
+    std::unique_ptr<CountedProxy> hidden = namedProxy("hidden", cone.get());
     hidden->flags |= ElementFlags::Hidden;
     box->flags |= ElementFlags::Selected;
+    // a rebuild from the faceless box would empty it
+    addQuad(*first);
     objects.addShapes(listOf({box.get(), cone.get(), first.get(), second.get(), orphan.get(), sourceless.get(),
                               hidden.get()}));
     box->stampRevision();
@@ -185,7 +151,7 @@ TEST_F(ProxySync, DropsDuplicateAndOrphanProxiesAndKeepsHiddenOnes)
 
     EXPECT_TRUE(inScene(first.get()));
     EXPECT_EQ(first->releases, 0);
-    for (CountedShape* dropped : {second.get(), orphan.get(), sourceless.get()}) {
+    for (CountedProxy* dropped : {second.get(), orphan.get(), sourceless.get()}) {
         SCOPED_TRACE(dropped->name.text());
         EXPECT_EQ(dropped->releases, 1);
         EXPECT_LT(objects.allShapes.indexOf(dropped), 0);
@@ -194,7 +160,8 @@ TEST_F(ProxySync, DropsDuplicateAndOrphanProxiesAndKeepsHiddenOnes)
     EXPECT_TRUE(inScene(hidden.get()));
     EXPECT_EQ(hidden->releases, 0);
     // no new proxy, no rebuild, and dropping alone copies no selection
-    EXPECT_EQ(eventLog(), Log{});
+    EXPECT_EQ(objects.allShapes.count, 4);
+    EXPECT_EQ(first->faces.count, 1);
     EXPECT_FALSE(first->flags & ElementFlags::Selected);
 }
 
@@ -204,27 +171,21 @@ TEST_F(ProxySync, AChangeCopiesTheSelectionByMode)
         const char* name;
         int mode;
         uint16_t proxyFlags;
-        Log log;
         bool proxySelected;
+        int vertices; // selected proxy vertices
+        int edges;    // selected proxy edges
         bool faceSelected;
     };
     const Row rows[] = {
-        // the second copy is the selection manager's own model-to-UV sync
-        // in the rebuild that follows
-        {"vertex mode", SelectionMode::Vertex, 0, {"rebuild box split", "vertex selection", "vertex selection"},
-         true, false},
-        {"edge mode", SelectionMode::Edge, 0, {"rebuild box split", "corner selection", "corner selection"}, true,
-         false},
-        {"face mode", SelectionMode::Face, 0, {"rebuild box split"}, true, true},
-        {"multi mode", SelectionMode::Multi, 0, {"rebuild box split"}, true, false},
-        {"object mode", SelectionMode::Object, 0, {"rebuild box split"}, true, false},
-        {"a locked proxy in face mode", SelectionMode::Face, ElementFlags::Locked, {"rebuild box split"}, false,
-         true},
+        {"vertex mode", SelectionMode::Vertex, 0, true, 1, 0, false},
+        {"edge mode", SelectionMode::Edge, 0, true, 0, 1, false},
+        {"face mode", SelectionMode::Face, 0, true, 0, 0, true},
+        {"multi mode", SelectionMode::Multi, 0, true, 0, 0, false},
+        {"object mode", SelectionMode::Object, 0, true, 0, 0, false},
+        {"a locked proxy in face mode", SelectionMode::Face, ElementFlags::Locked, false, 0, 0, true},
     };
-    std::unique_ptr<CountedShape> proxy = namedShape("proxy", ShapeKind::TextureProxy, box.get());
+    std::unique_ptr<CountedProxy> proxy = namedProxy("proxy", box.get());
     addQuad(*box);
-    addQuad(*proxy);
-    ops.faceLinks[proxy->faces[0]] = box->faces[0];
     objects.addShapes(listOf({box.get(), proxy.get()}));
     box->stampRevision();
 
@@ -232,16 +193,18 @@ TEST_F(ProxySync, AChangeCopiesTheSelectionByMode)
         SCOPED_TRACE(r.name);
         f.scene->selectionManager->mode = r.mode;
         box->flags |= ElementFlags::Selected;
+        box->vertices[0]->flags |= ElementFlags::Selected;
+        box->edges[0]->flags |= ElementFlags::Selected;
         box->faces[0]->flags |= ElementFlags::Selected;
         proxy->flags = r.proxyFlags;
-        proxy->faces[0]->flags &= uint16_t(~ElementFlags::Selected);
         ++box->revision;
-        eventLog().clear();
 
         f.commands.syncUVProxies(true);
 
-        EXPECT_EQ(eventLog(), r.log);
         EXPECT_EQ(bool(proxy->flags & ElementFlags::Selected), r.proxySelected);
+        ASSERT_EQ(proxy->faces.count, 1);
+        EXPECT_EQ(selectedCount(proxy->vertices), r.vertices);
+        EXPECT_EQ(selectedCount(proxy->edges), r.edges);
         EXPECT_EQ(bool(proxy->faces[0]->flags & ElementFlags::Selected), r.faceSelected);
     }
 

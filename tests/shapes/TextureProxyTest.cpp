@@ -10,7 +10,6 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "shapes/TextureProxy.h"
-#include "shapes/TextureProxyLink.h"
 #include "tests/support/MeshFixtures.h"
 
 using namespace zarn::test;
@@ -132,20 +131,14 @@ TEST(TextureProxy, SelectionCopiedFromTheSource)
     g.proxy->sourceShape = g.source;
 }
 
-TEST(TextureProxy, LinkAnswersForProxiesOnly)
+TEST(TextureProxy, SourceQueriesAnswerForProxiesOnly)
 {
-    TextureProxyLink saved = textureProxyLink;
-    textureProxyLink = TextureProxyLink();
-    installTextureProxyLink();
-    {
-        GridProxy g;
-        EXPECT_EQ(textureProxyLink.source(g.proxy), g.source);
-        EXPECT_EQ(textureProxyLink.source(g.source), nullptr);
-        EXPECT_EQ(textureProxyLink.sourceFace(g.proxy, g.proxy->faces[1]), g.source->faces[1]);
-        EXPECT_EQ(textureProxyLink.sourceFace(g.source, g.source->faces[1]), nullptr);
-        // a face beyond the link list has no source face
-        g.proxy->faceLinks.count = 1;
-        EXPECT_EQ(textureProxyLink.sourceFace(g.proxy, g.proxy->faces[1]), nullptr);
-    }
-    textureProxyLink = saved;
+    GridProxy g;
+    EXPECT_EQ(proxySource(g.proxy), g.source);
+    EXPECT_EQ(proxySource(g.source), nullptr);
+    EXPECT_EQ(proxySourceFace(g.proxy, g.proxy->faces[1]), g.source->faces[1]);
+    EXPECT_EQ(proxySourceFace(g.source, g.source->faces[1]), nullptr);
+    // a face beyond the link list has no source face
+    g.proxy->faceLinks.count = 1;
+    EXPECT_EQ(proxySourceFace(g.proxy, g.proxy->faces[1]), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "mesh/Face.h"
 #include "mesh/MeshQueries.h"
 #include "shapes/Shape.h"
+#include "shapes/TextureProxy.h"
 #include "shapes/TextureProxyLink.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/shapes/ShapeBuilders.h"
@@ -292,15 +293,10 @@ TEST(TransformSetMoves, MirroredInstanceSeam)
 
 namespace {
 
-// A shape that answers as a texture proxy, and what the proxy link saw.
-struct ProxyShape : Shape {
-    int shapeKind() const override { return ShapeKind::TextureProxy; }
-};
-
+// What the unwrap hook saw.
 struct Seen {
     std::vector<int> islandFirstFaces; // index of the first face of every island unwrapped
     std::vector<bool> pinnedDuringSolve;
-    int writes = 0;
     Vertex* watched = nullptr;
 };
 Seen seen;
@@ -312,30 +308,34 @@ void recordUnwrap(Shape*, const Array<Face*>& island, int iterations)
     seen.pinnedDuringSolve.push_back(seen.watched && (seen.watched->flags & ElementFlags::Pinned));
 }
 
-void recordWrite(Shape*) { ++seen.writes; }
-
 } // namespace
 
 // Live unwrapping solves only the islands that hold a moved vertex, with the
 // fully weighted moved vertices pinned during the solve and unpinned after;
-// without it the proxy only writes its texture coordinates.
+// either way the proxy writes its positions into its texture coordinates.
 TEST(TransformSetMoves, ProxyUpkeep)
 {
     OptionsGuard guard;
     textureProxyLink.unwrapLSCM = &recordUnwrap;
-    textureProxyLink.writeTexCoords = &recordWrite;
     for (bool live : {true, false}) {
         SCOPED_TRACE(live);
         liveUVUnwrapping = live;
         seen = Seen();
-        ProxyShape proxy;
-        // two islands of one quad each: vertices 0-3 and 4-7
-        for (int i = 0; i < 8; ++i)
-            proxy.addVertex(float(i % 4 == 1 || i % 4 == 2) + (i >= 4 ? 5.0f : 0.0f), float(i % 4 >= 2), 0);
-        proxy.addFace(zarn::test::arrayOf<int>({0, 1, 2, 3}));
-        proxy.addFace(zarn::test::arrayOf<int>({4, 5, 6, 7}));
-        proxy.rebuildTopology(false);
-        proxy.numberElements();
+        // two islands of one quad each: vertices 0-3 and 4-7, in the proxy
+        // and in its source
+        Shape source;
+        TextureProxy proxy;
+        for (Shape* shape : {&source, static_cast<Shape*>(&proxy)}) {
+            for (int i = 0; i < 8; ++i)
+                shape->addVertex(float(i % 4 == 1 || i % 4 == 2) + (i >= 4 ? 5.0f : 0.0f), float(i % 4 >= 2), 0);
+            shape->addFace(zarn::test::arrayOf<int>({0, 1, 2, 3}));
+            shape->addFace(zarn::test::arrayOf<int>({4, 5, 6, 7}));
+            shape->rebuildTopology(false);
+            shape->numberElements();
+        }
+        proxy.sourceShape = &source;
+        for (int f = 0; f < 2; ++f)
+            proxy.addFaceLink(proxy.faces.data[f], source.faces.data[f]);
         proxy.vertices.data[7]->flags |= ElementFlags::Pinned;
         seen.watched = proxy.vertices.data[6];
 
@@ -348,7 +348,12 @@ TEST(TransformSetMoves, ProxyUpkeep)
         set.buildFromVertices(moved, shapes, false);
         set.translate(Point3D(0.1f, 0, 0));
 
-        EXPECT_EQ(seen.writes, 1);
+        for (int f = 0; f < 2; ++f)
+            for (int c = 0; c < 4; ++c) {
+                const Vertex* at = proxy.faces.data[f]->corners.data[c].vertex;
+                EXPECT_EQ(source.faces.data[f]->corners.data[c].u, at->x);
+                EXPECT_EQ(source.faces.data[f]->corners.data[c].v, at->y);
+            }
         if (live) {
             ASSERT_EQ(seen.islandFirstFaces.size(), 1u);
             EXPECT_EQ(seen.islandFirstFaces[0], 1);

@@ -1,14 +1,14 @@
 #pragma once
 
-// Stand-ins for scene tests: shapes of any ShapeKind that count their
-// releases instead of going back to a pool, UV proxies whose source the
-// scene layer finds through textureProxyLink, and a Scene on a fake window.
+// Stand-ins for scene tests: shapes of any ShapeKind and UV proxies that
+// count their releases instead of going back to a pool, and a Scene on a fake
+// window.
 
 #include <memory>
 
 #include "scene/Scene.h"
 #include "shapes/Shape.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace zarn::test {
@@ -18,28 +18,24 @@ class CountedShape : public Shape
 public:
     int kindValue;
     int releases = 0;
-    Shape* proxySource = nullptr; // kind 4: the shape the proxy stands for
 
-    explicit CountedShape(int kind = ShapeKind::Shape, Shape* source = nullptr)
-        : kindValue(kind), proxySource(source)
-    {
-        flags = 0;
-    }
+    explicit CountedShape(int kind = ShapeKind::Shape) : kindValue(kind) { flags = 0; }
     int shapeKind() const override { return kindValue; }
     void release() override { ++releases; }
 };
 
-// While alive, a proxy's source is the proxySource of a CountedShape.
-struct ProxyLinkGuard {
-    TextureProxyLink saved = textureProxyLink;
-    ProxyLinkGuard()
+// A real UV proxy of source (no mesh, no links until a test gives them).
+class CountedProxy : public TextureProxy
+{
+public:
+    int releases = 0;
+
+    explicit CountedProxy(Shape* source = nullptr)
     {
-        textureProxyLink.sourceShape = [](const Shape* proxy) -> Shape* {
-            const auto* counted = dynamic_cast<const CountedShape*>(proxy);
-            return counted ? counted->proxySource : nullptr;
-        };
+        sourceShape = source;
+        flags = 0;
     }
-    ~ProxyLinkGuard() { textureProxyLink = saved; }
+    void release() override { ++releases; }
 };
 
 // A Scene on a fake main window, started up (currentScene points at it

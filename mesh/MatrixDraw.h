@@ -1,0 +1,13 @@
+#pragma once
+
+// The fixed-function matrix set-up that every drawing and picking pass
+// repeats. Each leaves GL_MODELVIEW the current matrix mode.
+
+// Loads the identity into the projection and the model-view matrices.
+void identityMatrices();
+// Pushes the projection and the model-view matrices and loads the identity
+// into both.
+void pushIdentityMatrices();
+// Pops the projection and the model-view matrices that pushIdentityMatrices
+// (or a matching pair of pushes) saved.
+void popMatrices();
