@@ -21,22 +21,33 @@ String numbered(const char* keyWord, int n)
 
 bool finite(float v) { return std::isfinite(v); }
 
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 } // namespace
 
 void refreshFalloffTable(FalloffCurve& curve)
 {
     const Array<Point3D>& points = curve.controlPoints;
+    const FalloffCurve standard;
+    // the four points the table goes through, the last standing in for
+    // missing ones; on the default curve's abscissas and values the table is
+    // the one worked out once already
+    bool standardPoints = true;
+    for (int32_t i = 0; i < 4 && points.count > 0; ++i) {
+        const Point3D& p = points[i < points.count ? i : points.count - 1];
+        const Point3D& q = standard.controlPoints[i];
+        standardPoints = standardPoints && sameBits(p.x, q.x) && sameBits(p.y, q.y);
+    }
+    if (standardPoints) {
+        if (points.count == 0)
+            curve.controlPoints = standard.controlPoints;
+        std::memcpy(curve.table, standard.table, sizeof curve.table);
+        return;
+    }
     if (points.count == 4) {
         curve.updateTable();
         return;
     }
-    if (points.count == 0) {
-        const FalloffCurve standard;
-        curve.controlPoints = standard.controlPoints;
-        std::memcpy(curve.table, standard.table, sizeof curve.table);
-        return;
-    }
-    // the first four points, the last standing in for missing ones
     FalloffCurve sampled;
     for (int32_t i = 0; i < 4; ++i)
         sampled.controlPoints[i] = points[i < points.count ? i : points.count - 1];
