@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/AtomicFile.h"
 #include "core/ElementFlags.h"
@@ -116,6 +117,20 @@ Point3D toYUp(const Point3D& point) { return Point3D(point.x, -point.z, point.y)
 
 Point3D fromYUp(const Point3D& point) { return Point3D(point.x, point.z, -point.y); }
 
+namespace {
+
+// Releases the elements of before that kept no longer lists.
+template <class T>
+void releaseDropped(const std::vector<T*>& before, const Array<T*>& kept)
+{
+    const std::unordered_set<T*> stays(kept.data, kept.data + kept.count);
+    for (T* element : before)
+        if (!stays.count(element))
+            element->release();
+}
+
+} // namespace
+
 void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& pairs)
 {
     auto ordered = [](Vertex* a, Vertex* b) {
@@ -135,7 +150,15 @@ void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>&
     }
     if (dissolve.count == 0)
         return;
+    // deleting only takes the merged-away faces, the dissolved edges and any
+    // vertex left alone out of the arrays; no undo record keeps them here
+    const std::vector<Vertex*> oldVertices(shape.vertices.data, shape.vertices.data + shape.vertices.count);
+    const std::vector<Edge*> oldEdges(shape.edges.data, shape.edges.data + shape.edges.count);
+    const std::vector<Face*> oldFaces(shape.faces.data, shape.faces.data + shape.faces.count);
     shape.deleteEdges(dissolve);
+    releaseDropped(oldVertices, shape.vertices);
+    releaseDropped(oldEdges, shape.edges);
+    releaseDropped(oldFaces, shape.faces);
     // faces merged around a ring of dissolved edges can leave an edge with
     // one face unflagged
     for (int32_t i = 0; i < shape.edges.count; ++i)

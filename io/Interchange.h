@@ -95,7 +95,8 @@ const FaceCorner* cornerAt(const Face& face, int32_t local);
 
 // Dissolves the edges of shape that join a listed pair of vertices (either
 // way round) and have two faces, merging the faces on both sides; an edge
-// left with one face is flagged as a border.
+// left with one face is flagged as a border. The faces, edges and vertices
+// that leave the shape go back to their pools.
 void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& pairs);
 
 // The notice of a reader that left out a face of more than maxFaceCorners

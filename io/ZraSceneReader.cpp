@@ -503,10 +503,8 @@ private:
                 Array<int32_t> numbers;
                 const bool seam = word == "-tseam";
                 const bool subdivided = word == "-psube";
-                if (seam) {
-                    std::fputs("read tseam", stdout);
+                if (seam)
                     shape->flags |= ElementFlags::Seam;
-                }
                 partialMarks = partialMarks || subdivided;
                 if (!readMarks(numbers))
                     return;
@@ -896,7 +894,6 @@ private:
             contents.materials.removeValue(m);
             delete m;
         }
-        std::fflush(stdout);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <string_view>
 
 #include "core/AtomicFile.h"
 #include "core/PrefItem.h"
@@ -156,26 +157,44 @@ private:
     std::FILE* file_;
 };
 
-// An element cut into its first tokens (String::takeToken) and their word
-// pairs: the key before the first "=", the value between the first double
-// quote and the next (to the token's end without a second one).
+bool isTokenBlank(char c) { return c == '\t' || c == '\n' || c == ' '; }
+
+// An element cut into its first tokens, as String::takeToken cuts them
+// (blanks part them, double quotes group blanks and stay in the token), and
+// their word pairs: the key before the first "=", the value between the
+// first double quote and the next (to the token's end without a second
+// one). Views into the element's text, which must outlive it.
 struct Element
 {
     static constexpr int maxTokens = 4;
     int count = 0;
-    String key[maxTokens];
-    String value[maxTokens];
+    std::string_view key[maxTokens];
+    std::string_view value[maxTokens];
 
     explicit Element(const std::string& text)
     {
-        // the String stops at a NUL: what follows one is not text
-        String rest(text.c_str());
+        // what follows a NUL is not text
+        const std::string_view rest(text.c_str());
+        size_t at = 0;
         while (count < maxTokens) {
-            const String token = rest.takeToken();
-            if (token.isEmpty())
+            while (at < rest.size() && isTokenBlank(rest[at]))
+                ++at;
+            if (at == rest.size())
                 break;
-            key[count] = token.before('=');
-            value[count] = token.after('"').before('"');
+            size_t end = at;
+            bool quoted = false;
+            for (; end < rest.size(); ++end) {
+                if (rest[end] == '"')
+                    quoted = !quoted;
+                else if (!quoted && isTokenBlank(rest[end]))
+                    break;
+            }
+            const std::string_view token = rest.substr(at, end - at);
+            at = end;
+            key[count] = token.substr(0, token.find('='));
+            const size_t quote = token.find('"');
+            const std::string_view quotedText = quote == std::string_view::npos ? std::string_view() : token.substr(quote + 1);
+            value[count] = quotedText.substr(0, quotedText.find('"'));
             ++count;
         }
     }
@@ -183,32 +202,29 @@ struct Element
 
 // The entities the writer makes back into their characters; anything else
 // after "&" stays as it is.
-String unescaped(const String& text)
+std::string unescaped(std::string_view text)
 {
-    static const struct
-    {
-        const char* entity;
-        char ch;
-    } entities[] = {{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    static constexpr std::string_view entities[] = {"&amp;", "&quot;", "&lt;", "&gt;"};
+    static constexpr char characters[] = {'&', '"', '<', '>'};
     std::string out;
-    const char* c = text.text();
-    while (*c) {
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
         bool replaced = false;
-        if (*c == '&') {
-            for (const auto& e : entities) {
-                const size_t n = std::strlen(e.entity);
-                if (std::strncmp(c, e.entity, n) == 0) {
-                    out += e.ch;
-                    c += n;
+        if (text[at] == '&') {
+            for (size_t k = 0; k < 4; ++k) {
+                if (text.substr(at, entities[k].size()) == entities[k]) {
+                    out += characters[k];
+                    at += entities[k].size();
                     replaced = true;
                     break;
                 }
             }
         }
         if (!replaced)
-            out += *c++;
+            out += text[at++];
     }
-    return String(out.c_str());
+    return out;
 }
 
 // strtod's reading of text (0 when it is no number).
@@ -249,53 +265,53 @@ void readThree(const String& text, double out[3])
         out[k] = readNumber(rest.takeToken().text());
 }
 
-bool isNumberWord(const String& word)
+bool isNumberWord(const std::string& word)
 {
-    return word == String("int") || word == String("bool") || word == String("float") || word == String("choice");
+    return word == "int" || word == "bool" || word == "float" || word == "choice";
 }
 
 // A new item for a type word, or null when the word names no type.
-PrefItem* newItem(const String& word, const String& name)
+PrefItem* newItem(const std::string& word, const String& name)
 {
-    if (word == String("int") || word == String("choice"))
+    if (word == "int" || word == "choice")
         return new PrefItem(int32_t(0), name);
-    if (word == String("bool"))
+    if (word == "bool")
         return new PrefItem(false, name);
-    if (word == String("float"))
+    if (word == "float")
         return new PrefItem(0.0f, name);
-    if (word == String("string"))
+    if (word == "string")
         return new PrefItem(String(""), name, int32_t(PrefType::Text));
-    if (word == String("color")) {
+    if (word == "color") {
         float black[3] = {0.0f, 0.0f, 0.0f};
         return new PrefItem(black, name, false);
     }
-    if (word == String("point"))
+    if (word == "point")
         return new PrefItem(Point3D(0.0f, 0.0f, 0.0f), name);
     return nullptr;
 }
 
 // Stores the value text into item, through the item's limits, when the type
 // word fits the item.
-void storeValue(PrefItem* item, const String& word, const String& text)
+void storeValue(PrefItem* item, const std::string& word, const std::string& text)
 {
     const uint8_t held = item->heldType();
     if (isNumberWord(word)) {
-        const double number = readNumber(text.text());
+        const double number = readNumber(text.c_str());
         if (held == PrefType::Bool)
             item->setBoolValue(number != 0.0);
         else if (held == PrefType::Int || held == PrefType::Choice || held == PrefType::Float)
             item->setClampedValue(number);
-    } else if (word == String("string")) {
+    } else if (word == "string") {
         if (item->text())
-            *item->text() = text;
-    } else if (word == String("color")) {
+            *item->text() = text.c_str();
+    } else if (word == "color") {
         double rgb[3];
-        readThree(text, rgb);
+        readThree(String(text.c_str()), rgb);
         item->setClampedColour(rgb[0], rgb[1], rgb[2]);
-    } else if (word == String("point")) {
+    } else if (word == "point") {
         if (Point3D* p = item->point()) {
             double xyz[3];
-            readThree(text, xyz);
+            readThree(String(text.c_str()), xyz);
             p->x = toFloat(xyz[0]);
             p->y = toFloat(xyz[1]);
             p->z = toFloat(xyz[2]);
@@ -305,13 +321,13 @@ void storeValue(PrefItem* item, const String& word, const String& text)
 
 void readItem(PrefGroup* group, const Element& e)
 {
-    const String word = unescaped(e.value[1]);
-    const String name = unescaped(e.value[2]);
-    PrefItem* item = group->findItem(name.text());
+    const std::string word = unescaped(e.value[1]);
+    const std::string name = unescaped(e.value[2]);
+    PrefItem* item = group->findItem(name.c_str());
     if (!item) {
         if (!group->createItemsOnRead)
             return;
-        item = newItem(word, name);
+        item = newItem(word, String(name.c_str()));
         if (!item)
             return;
         group->addItem(item);
@@ -357,14 +373,14 @@ bool readPreferenceFile(const String& path, const Array<PrefGroup*>& filter, Pre
         const Element e(text);
         if (e.count == 0)
             continue;
-        if (e.key[0] == String("item")) {
+        if (e.key[0] == "item") {
             if (current && e.count >= 4)
                 readItem(current, e);
-        } else if (e.key[0] == String("prefgrp")) {
+        } else if (e.key[0] == "prefgrp") {
             current = nullptr;
             if (e.count < 3)
                 continue;
-            PrefGroup* group = source.prefGroup(toInt32(readNumber(unescaped(e.value[2]).text())));
+            PrefGroup* group = source.prefGroup(toInt32(readNumber(unescaped(e.value[2]).c_str())));
             if (filter.count > 0 && filter.indexOf(group) < 0)
                 continue;
             current = group;
@@ -393,7 +409,7 @@ bool holdsPreferenceFile(const String& path)
     std::string text;
     bool found = false;
     while (!found && scanner.next(text))
-        found = Element(text).key[0] == String("preffile");
+        found = Element(text).key[0] == "preffile";
     std::fclose(file);
     return found;
 }

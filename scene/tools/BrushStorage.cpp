@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/PrefItem.h"
 #include "scene/PrefGroup.h"
@@ -21,22 +22,33 @@ String numbered(const char* keyWord, int n)
 
 bool finite(float v) { return std::isfinite(v); }
 
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 } // namespace
 
 void refreshFalloffTable(FalloffCurve& curve)
 {
     const Array<Point3D>& points = curve.controlPoints;
+    const FalloffCurve standard;
+    // the four points the table goes through, the last standing in for
+    // missing ones; on the default curve's abscissas and values the table is
+    // the one worked out once already
+    bool standardPoints = true;
+    for (int32_t i = 0; i < 4 && points.count > 0; ++i) {
+        const Point3D& p = points[i < points.count ? i : points.count - 1];
+        const Point3D& q = standard.controlPoints[i];
+        standardPoints = standardPoints && sameBits(p.x, q.x) && sameBits(p.y, q.y);
+    }
+    if (standardPoints) {
+        if (points.count == 0)
+            curve.controlPoints = standard.controlPoints;
+        std::memcpy(curve.table, standard.table, sizeof curve.table);
+        return;
+    }
     if (points.count == 4) {
         curve.updateTable();
         return;
     }
-    if (points.count == 0) {
-        const FalloffCurve standard;
-        curve.controlPoints = standard.controlPoints;
-        std::memcpy(curve.table, standard.table, sizeof curve.table);
-        return;
-    }
-    // the first four points, the last standing in for missing ones
     FalloffCurve sampled;
     for (int32_t i = 0; i < 4; ++i)
         sampled.controlPoints[i] = points[i < points.count ? i : points.count - 1];
@@ -83,8 +95,9 @@ void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
     bool curveFresh = false; // the curve still holds a new brush's default points
     for (int32_t i = 0; i < group.items.count; ++i) {
         const PrefItem& item = *group.items[i];
-        const String keyWord = item.name.firstToken();
-        if (keyWord == String("Brush")) {
+        const String firstToken = item.name.firstToken();
+        const std::string_view keyWord(firstToken.text());
+        if (keyWord == "Brush") {
             brush = new BrushSettings();
             if (const String* text = item.text())
                 brush->name = *text;
@@ -98,46 +111,46 @@ void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
         const bool isInt = type == PrefType::Int;
         const bool isFloat = type == PrefType::Float && finite(item.floatValue());
         const bool isBool = type == PrefType::Bool;
-        if (keyWord == String("Operation")) {
+        if (keyWord == "Operation") {
             const int32_t operation = item.intValue();
             if (isInt && operation >= 0 && operation < BrushOperation::Count)
                 brush->operation = operation;
-        } else if (keyWord == String("ScreenRadius")) {
+        } else if (keyWord == "ScreenRadius") {
             if (isFloat) {
                 brush->screenRadius = std::clamp(item.floatValue(), 0.0f, BrushSettings::maxScreenRadius);
                 brush->radiusType = BrushRadiusType::Screen;
             }
-        } else if (keyWord == String("WorldRadius")) {
+        } else if (keyWord == "WorldRadius") {
             if (isFloat) {
                 brush->worldRadius = std::max(item.floatValue(), 0.0f);
                 brush->radiusType = BrushRadiusType::World;
             }
-        } else if (keyWord == String("RadiusType")) {
+        } else if (keyWord == "RadiusType") {
             const int32_t radiusType = item.intValue();
             if (isInt && (radiusType == BrushRadiusType::World || radiusType == BrushRadiusType::Screen))
                 brush->radiusType = radiusType;
-        } else if (keyWord == String("Strength")) {
+        } else if (keyWord == "Strength") {
             if (isFloat)
                 brush->strength = std::max(item.floatValue(), 0.0f);
-        } else if (keyWord == String("Focus")) {
+        } else if (keyWord == "Focus") {
             if (isFloat)
                 brush->focus = std::clamp(item.floatValue(), 0.0f, 1.0f);
-        } else if (keyWord == String("StrengthFlag")) {
+        } else if (keyWord == "StrengthFlag") {
             if (isBool)
                 brush->strengthFlag = item.boolValue();
-        } else if (keyWord == String("RadiusFlag")) {
+        } else if (keyWord == "RadiusFlag") {
             if (isBool)
                 brush->radiusFlag = item.boolValue();
-        } else if (keyWord == String("FocusFlag")) {
+        } else if (keyWord == "FocusFlag") {
             if (isBool)
                 brush->focusFlag = item.boolValue();
-        } else if (keyWord == String("ImageFile")) {
+        } else if (keyWord == "ImageFile") {
             if (const String* path = item.text())
                 brush->loadImage(*path);
-        } else if (keyWord == String("ShortcutKey")) {
+        } else if (keyWord == "ShortcutKey") {
             if (isInt)
                 brush->shortcutKey = item.intValue();
-        } else if (keyWord == String("CurvePoint")) {
+        } else if (keyWord == "CurvePoint") {
             const Point3D* point = item.point();
             if (!point)
                 continue;
@@ -146,7 +159,7 @@ void readBrushGroup(const PrefGroup& group, BrushTool& tool, bool replace)
                 curveFresh = false;
             }
             brush->curve->controlPoints.append(FalloffCurve::clampedPoint(*point));
-        } else if (keyWord == String("ActiveBrush")) {
+        } else if (keyWord == "ActiveBrush") {
             tool.setCurrentBrush(brush);
         }
     }

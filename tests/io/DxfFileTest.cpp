@@ -439,6 +439,24 @@ TEST_F(Dxf, HostileInput)
     }
 }
 
+TEST_F(Dxf, DissolvedFacesAndEdgesGoBackToTheirPools)
+{
+    const std::string text = kHead + pentagonPolyface(kCutPentagon) + kTail;
+    const auto readAndDrop = [&] {
+        SceneContents contents;
+        ASSERT_TRUE(read(text, contents));
+        ASSERT_EQ(faceCount(contents), 1);
+    };
+    readAndDrop(); // the pools grow to what the file needs
+    const int32_t faces = ObjectPool<Face>::shared.freeList.count;
+    const int32_t edges = ObjectPool<Edge>::shared.freeList.count;
+    const int32_t vertices = ObjectPool<Vertex>::shared.freeList.count;
+    readAndDrop();
+    EXPECT_EQ(ObjectPool<Face>::shared.freeList.count, faces);
+    EXPECT_EQ(ObjectPool<Edge>::shared.freeList.count, edges);
+    EXPECT_EQ(ObjectPool<Vertex>::shared.freeList.count, vertices);
+}
+
 TEST_F(Dxf, PolyfaceForm)
 {
     addTestShapes();

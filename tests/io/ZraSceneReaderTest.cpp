@@ -386,6 +386,17 @@ TEST_F(ZraReader, SubdivisionLevelAndPartialMarks)
     }
 }
 
+TEST_F(ZraReader, SeamRecordsMarkQuietly)
+{
+    SceneContents c;
+    ::testing::internal::CaptureStdout();
+    readGood("-Version 1.0\n" + triangle("-tseam 1 2\n"), c);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(c.shapes.count, 1);
+    EXPECT_TRUE(c.shapes[0]->flags & ElementFlags::Seam);
+    EXPECT_TRUE(c.shapes[0]->edges[2]->flags & ElementFlags::Seam);
+}
+
 TEST_F(ZraReader, DisplacementLevelsRiseFromOne)
 {
     SceneContents c;
