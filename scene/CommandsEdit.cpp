@@ -10,6 +10,7 @@
 #include "mesh/MirrorPartners.h"
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
+#include "mesh/edit/EditContract.h"
 #include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
@@ -129,10 +130,12 @@ void triangulateCase(SceneCommandManager& commands, const CommandCall&)
     const Array<Face*> faces = selected.selectedFaces();
     const Array<Shape*> targets = plainShapes(selected.selectedShapes());
     if (faces.count > 0 && targets.count > 0) {
+        Array<Vertex*> corners;
+        verticesOfFaces(faces, corners);
         commands.openModelGroup();
         for (int32_t i = 0; i < targets.count; ++i) {
             Shape& shape = *targets[i];
-            auto* record = new URChangeGeometry(&shape, true);
+            auto* record = new URChangeGeometry(&shape, true, corners);
             shape.triangulateFaces(faces);
             refreshAfterDirectEdit(shape);
             commands.pushModelRecord(record);
@@ -213,10 +216,17 @@ void spinEdgeCase(SceneCommandManager& commands, const CommandCall&)
     } else if (twoEdgesOnOneFace(edges)) {
         showMessage(commands, kSpinConflict);
     } else {
+        // a spin turns an edge within its two faces
+        Array<Face*> sides;
+        for (int32_t e = 0; e < edges.count; ++e)
+            for (int32_t k = 0; k < edges[e]->faces.count; ++k)
+                sides.append(edges[e]->faces[k]);
+        Array<Vertex*> corners;
+        verticesOfFaces(sides, corners);
         commands.openModelGroup();
         for (int32_t i = 0; i < targets.count; ++i) {
             Shape& shape = *targets[i];
-            auto* record = new URChangeGeometry(&shape, true);
+            auto* record = new URChangeGeometry(&shape, true, corners);
             for (int32_t e = 0; e < edges.count; ++e)
                 shape.spinEdge(edges[e], true);
             commands.pushModelRecord(record);

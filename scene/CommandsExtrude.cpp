@@ -54,9 +54,11 @@ void setSelected(const Array<Edge*>& edges, bool selected)
 void cutEdgesOfShapes(SceneCommandManager& commands, const Array<Shape*>& shapes, const Array<Edge*>& edges,
                       Array<Edge*>& newEdges, int sections)
 {
+    Array<Vertex*> ends;
+    verticesOfEdges(edges, ends);
     commands.openModelGroup();
     for (int32_t i = 0; i < shapes.count; ++i) {
-        auto* record = new URChangeGeometry(shapes[i], true);
+        auto* record = new URChangeGeometry(shapes[i], true, ends);
         shapes[i]->cutEdges(edges, &newEdges, sections);
         commands.pushModelRecord(record);
     }
@@ -108,7 +110,7 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
     verticesOfFaces(faces, corners);
     commands.pushModelRecord(new URmovePoints(corners, shapes, true, false));
     for (int32_t i = 0; i < shapes.count; ++i) {
-        auto* record = new URChangeGeometry(shapes[i], true);
+        auto* record = new URChangeGeometry(shapes[i], true, corners);
         if (toolDefaults.extrudeKeepFacesTogether)
             shapes[i]->extrudeFacesTogether(faces, nullptr);
         else
@@ -140,9 +142,11 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
 void extrudeEdges(SceneCommandManager& commands, const Array<Edge*>& edges, const Array<Shape*>& shapes)
 {
     Array<Edge*> newEdges;
+    Array<Vertex*> ends;
+    verticesOfEdges(edges, ends);
     commands.openModelGroup();
     for (int32_t i = 0; i < shapes.count; ++i) {
-        auto* record = new URChangeGeometry(shapes[i], true);
+        auto* record = new URChangeGeometry(shapes[i], true, ends);
         shapes[i]->extrudeEdges(edges, newEdges, 0);
         commands.pushModelRecord(record);
     }
@@ -229,7 +233,7 @@ void cutCase(SceneCommandManager& commands, const CommandCall&)
         commands.recordSelection();
         commands.openModelGroup();
         for (int32_t i = 0; i < holding.count; ++i) {
-            auto* record = new URChangeGeometry(holding[i], true);
+            auto* record = new URChangeGeometry(holding[i], true, vertices);
             holding[i]->cutVertices(vertices);
             commands.pushModelRecord(record);
         }
@@ -244,7 +248,9 @@ void cutCase(SceneCommandManager& commands, const CommandCall&)
             if (Shape* owner = ownerOf(selected.shapeList, edge)) {
                 Array<Edge*> one;
                 one.append(edge);
-                auto* record = new URChangeGeometry(owner, true);
+                Array<Vertex*> ends;
+                verticesOfEdges(one, ends);
+                auto* record = new URChangeGeometry(owner, true, ends);
                 owner->cutEdges(one, &newEdges, sections);
                 commands.pushModelRecord(record);
             }

@@ -10,6 +10,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "mesh/edit/EditContract.h"
 #include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/CommandSteps.h"
@@ -121,14 +122,17 @@ void mergeCase(SceneCommandManager& commands, const CommandCall&)
     commands.pushModelRecord(new URmovePoints(vertices, shapes, true, false));
     // the shapes as taken above, also those the combine emptied
     if (edges.count > 0 || faces.count > 0) {
+        Array<Vertex*> reach;
+        verticesOfEdges(edges, reach);
+        verticesOfFaces(faces, reach);
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true);
+            auto* record = new URChangeGeometry(shapes[i], true, reach);
             shapes[i]->mergeEdgesAndFaces(edges, faces);
             commands.pushModelRecord(record);
         }
     } else if (selected.mode == SelectionMode::Vertex) {
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true);
+            auto* record = new URChangeGeometry(shapes[i], true, vertices);
             shapes[i]->mergeVertices(vertices, editOptions.mergeVertexTolerance);
             commands.pushModelRecord(record);
         }
@@ -257,9 +261,11 @@ void breakCase(SceneCommandManager& commands, const CommandCall&)
     const bool objectMode = selected.mode == SelectionMode::Object;
 
     if (edges.count > 0) {
+        Array<Vertex*> ends;
+        verticesOfEdges(edges, ends);
         commands.openModelGroup();
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true);
+            auto* record = new URChangeGeometry(shapes[i], true, ends);
             shapes[i]->breakEdges(edges);
             commands.pushModelRecord(record);
         }
@@ -273,7 +279,7 @@ void breakCase(SceneCommandManager& commands, const CommandCall&)
     } else if (faces.count == 0) {
         commands.openModelGroup();
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true);
+            auto* record = new URChangeGeometry(shapes[i], true, vertices);
             shapes[i]->breakVertices(vertices);
             commands.pushModelRecord(record);
         }

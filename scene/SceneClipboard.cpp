@@ -279,7 +279,7 @@ void keepLive(Array<T*>& list, const std::unordered_set<const void*>& live)
 // dissolves, a dangling one goes.
 void deleteEdgesOf(SceneCommandManager& commands, Shape* s, const Array<Edge*>& edges)
 {
-    auto* record = new URChangeGeometry(s, true);
+    auto* record = new URChangeGeometry(s, true, edgeEnds(edges));
     s->InnerShape::deleteEdges(edges);
     std::unordered_map<const Vertex*, int32_t> edgeCount;
     for (int32_t i = 0; i < s->edges.count; ++i) {
@@ -473,14 +473,16 @@ void SceneCommandManager::deleteSelection()
             for (int32_t i = 0; i < shapes.count; ++i) {
                 Shape* s = shapes[i];
                 if (faces.count > 0) {
-                    auto* record = new URChangeGeometry(s, true);
-                    s->deleteFaces(ownedBy(faces, s->faces));
+                    const Array<Face*> own = ownedBy(faces, s->faces);
+                    auto* record = new URChangeGeometry(s, true, cornerVertices(own));
+                    s->deleteFaces(own);
                     pushModelRecord(record);
                 } else if (edges.count > 0) {
                     deleteEdgesOf(*this, s, ownedBy(edges, s->edges));
                 } else {
-                    auto* record = new URChangeGeometry(s, true);
-                    s->deleteVertices(ownedBy(vertices, s->vertices));
+                    const Array<Vertex*> own = ownedBy(vertices, s->vertices);
+                    auto* record = new URChangeGeometry(s, true, own);
+                    s->deleteVertices(own);
                     pushModelRecord(record);
                 }
             }

@@ -1,6 +1,7 @@
 #include "scene/URChangeGeometry.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "core/ObjectPool.h"
@@ -157,11 +158,62 @@ void releaseCopies(Array<Face*>& faces, Array<Edge*>& edges, Array<Vertex*>& ver
 
 } // namespace
 
-URChangeGeometry::URChangeGeometry(Shape* target, bool owns) : shape(target), ownsRemoved(owns)
+namespace {
+
+bool touchesMark(const Face& face, int32_t stamp)
+{
+    for (int32_t c = 0; c < face.corners.count; ++c)
+        if (face.corners[c].vertex->mark == stamp)
+            return true;
+    for (int32_t h = 0; h < face.holes.count; ++h)
+        if (touchesMark(face.holes[h], stamp))
+            return true;
+    return false;
+}
+
+void appendCorners(const Face& face, int32_t stamp, Array<Vertex*>& out)
+{
+    for (int32_t c = 0; c < face.corners.count; ++c) {
+        Vertex* v = face.corners[c].vertex;
+        if (v->mark != stamp) {
+            v->mark = stamp;
+            out.append(v);
+        }
+    }
+    for (int32_t h = 0; h < face.holes.count; ++h)
+        appendCorners(face.holes[h], stamp, out);
+}
+
+} // namespace
+
+URChangeGeometry::URChangeGeometry(Shape* target, bool owns) : URChangeGeometry(target, owns, Array<Vertex*>()) {}
+
+URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*>& reach)
+    : shape(target), ownsRemoved(owns)
 {
     if (shape->hasDisplacements()) {
         displacements = new DisplacementSnapshot;
-        displacements->capture(shape);
+        // a partial record needs the partial rebuild on undo
+        if (reach.count == 0 || !SubdivisionLevels::partialRebuildEnabled) {
+            displacements->capture(shape);
+        } else {
+            const int32_t stamp = shape->takeVisitStamps(2);
+            for (int32_t i = 0; i < reach.count; ++i) {
+                reach[i]->mark = stamp;
+                if (reach[i]->mirror)
+                    reach[i]->mirror->mark = stamp;
+            }
+            for (int32_t i = 0; i < shape->faces.count; ++i)
+                if (touchesMark(*shape->faces[i], stamp))
+                    reachFaces.append(shape->faces[i]);
+            for (int32_t i = 0; i < reachFaces.count; ++i)
+                appendCorners(*reachFaces[i], stamp + 1, reachCorners);
+            // the faces within the stencils of any corner of those, the
+            // faces around a corner the edit moves included
+            Array<Face*> kept;
+            shape->collectFacesAround(reachFaces, kept);
+            displacements->captureFaces(shape, kept);
+        }
     }
     shapeCopy = new (ObjectPool<Shape>::allocate()) Shape();
     shapeCopy->copyFrom(shape);
@@ -195,8 +247,33 @@ bool URChangeGeometry::commit()
     sortOutKind(shapeCopy->faces, shape->faces, faceCopies, *this);
     sortOutKind(shapeCopy->edges, shape->edges, edgeCopies, *this);
     sortOutKind(shapeCopy->vertices, shape->vertices, vertexCopies, *this);
+    assert(editWithinReach());
+    reachFaces.clear();
+    reachCorners.clear();
     changedElements.append(shape);
     savedStates.append(shapeCopy);
+    return true;
+}
+
+bool URChangeGeometry::editWithinReach() const
+{
+    if (!displacements || !displacements->partial)
+        return true;
+    const int32_t stamp = shape->takeVisitStamps(1);
+    for (int32_t i = 0; i < reachFaces.count; ++i)
+        reachFaces[i]->mark = stamp;
+    for (int32_t i = 0; i < reachCorners.count; ++i)
+        reachCorners[i]->mark = stamp;
+    // the faces changed or removed, and the vertices changed
+    for (const Array<Geometry*>* list : {&changedElements, &removedElements})
+        for (int32_t i = 0; i < list->count; ++i) {
+            const Geometry* element = (*list)[i];
+            if (element->kind() == GeometryKind::FaceKind && static_cast<const Face*>(element)->mark != stamp)
+                return false;
+            if (list == &changedElements && element->kind() == GeometryKind::VertexKind &&
+                static_cast<const Vertex*>(element)->mark != stamp)
+                return false;
+        }
     return true;
 }
 
@@ -270,10 +347,17 @@ bool URChangeGeometry::undo()
     // The levels follow by the partial rebuild around the exchanged faces
     // while no level cache lies above the shown one and the displacement
     // kept covers the levels there are; otherwise by a whole rebuild.
+    // A partial record holds too little for a whole rebuild: it patches with
+    // the top level shown for the while.
     constexpr bool kPatchAfterExchange = true;
-    const bool patch = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled && levels.levelCount() > 1 &&
-                       levels.currentLevel == levels.levelCount() - 1 &&
-                       (!displacements || displacements->levelCount == levels.levelCount() - 1);
+    const int top = levels.levelCount() - 1;
+    const int shown = levels.currentLevel;
+    const bool patchable = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled && top > 0 &&
+                           (!displacements || displacements->levelCount == top);
+    const bool showTop = patchable && shown != top && displacements && displacements->partial;
+    const bool patch = patchable && (shown == top || showTop);
+    if (showTop)
+        levels.currentLevel = top;
     DisplacementSnapshot* current = nullptr;
     if (displacements) {
         if (patch) {
@@ -359,6 +443,10 @@ bool URChangeGeometry::undo()
             if ((*list)[i]->kind() == GeometryKind::FaceKind)
                 seed.append(static_cast<Face*>((*list)[i]));
     shape->recomputeAroundFaces(seed, true, moved);
+    if (showTop) {
+        levels.currentLevel = shown;
+        shape->recompute(true, true, -1);
+    }
     return true;
 }
 

@@ -43,12 +43,24 @@ public:
     // Destruction releases removedElements (each once).
     bool ownsRemoved;
     // The other state's displacement of the levels; null when the shape had
-    // none at construction.
+    // none at construction. Partial when built with a reach: it then holds
+    // the faces around the reach alone, and the rest of the levels keep the
+    // live displacement on an exchange.
     DisplacementSnapshot* displacements = nullptr;
+    // With a reach, the faces the edit may change and their corners at
+    // construction, against which commit checks the edit.
+    Array<Face*> reachFaces;
+    Array<Vertex*> reachCorners;
     // Positions of the seam edges in the other state's edge array.
     Array<int32_t> seamEdgeIndices;
 
     URChangeGeometry(Shape* shape, bool ownsRemoved);
+    // For an edit that changes or removes only faces with a corner among the
+    // reach vertices or their mirror partners, and changes only corners of
+    // those faces: the displacement kept is that of those faces and of every
+    // face their corners' level stencils reach. An empty reach keeps the
+    // displacement of the whole shape.
+    URChangeGeometry(Shape* shape, bool ownsRemoved, const Array<Vertex*>& reach);
     ~URChangeGeometry() override;
 
     // Always true.
@@ -56,4 +68,9 @@ public:
     // False only when the two state lists differ in length.
     bool undo() override;
     bool redo() override;
+
+private:
+    // Whether the edit changed or removed only reach faces and changed only
+    // their corners (always, without a reach).
+    bool editWithinReach() const;
 };

@@ -13,14 +13,14 @@
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 
-namespace {
-
 bool displacementIsNonZero(const Vertex* v)
 {
     const Displacement* d = v->displacement;
-    // a NaN component compares unequal to 0 and so counts as non-zero
+    // a NaN component compares unequal to 0
     return d && (d->x != 0.0f || d->y != 0.0f || d->z != 0.0f);
 }
+
+namespace {
 
 bool meshHasDisplacement(const InnerShape* mesh)
 {
@@ -256,6 +256,7 @@ void DisplacementSnapshot::capture(Shape* source, bool withPlaces)
 {
     entries.clear();
     shape = nullptr;
+    partial = false;
     levelCount = source ? source->subdivision.levelCount() - 1 : 0;
     if (levelCount <= 0) {
         levelCount = 0;
@@ -352,6 +353,7 @@ void DisplacementSnapshot::captureFaces(Shape* source, const Array<Face*>& faces
 {
     entries.clear();
     shape = source;
+    partial = true;
     levelCount = source->subdivision.levelCount() - 1;
     Array<Vertex*> collected;
     for (int i = 0; i < faces.count; ++i) {

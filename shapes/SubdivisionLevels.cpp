@@ -241,13 +241,6 @@ int runAlong(const Face& face, const Edge* edge)
     return 0;
 }
 
-bool displacementIsNonZero(const Vertex* v)
-{
-    const Displacement* d = v->displacement;
-    // A NaN component compares unequal to 0 and so counts as non-zero.
-    return d && (d->x != 0.0f || d->y != 0.0f || d->z != 0.0f);
-}
-
 } // namespace
 
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,

@@ -122,6 +122,10 @@ struct SubdivisionLevel {
 
 constexpr float kUntouchedDisplacement = 100000.0f;
 
+// Whether the vertex carries a displacement with a component other than 0
+// (a NaN component counts as one).
+bool displacementIsNonZero(const Vertex* v);
+
 // The level edges that are children of a base edge (the runs that edgeMap
 // names) carry this bit, which ElementFlags leaves without meaning: the
 // partial rebuild moves them only by whole runs.
@@ -147,6 +151,8 @@ struct DisplacementSnapshot {
     Shape* shape = nullptr; // restored onto; null when nothing was captured
     Array<FaceDisplacements> entries;
     int32_t levelCount = 0; // levels above the base at capture
+    // Filled by captureFaces: the faces left out keep their live displacement.
+    bool partial = false;
 
     // Fills the (empty) snapshot from the shape; shape stays null when the
     // shape has no level above the base. withPlaces also keeps where each

@@ -16,6 +16,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "scene/ComID.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
@@ -32,7 +33,6 @@ namespace {
 
 const int kSide = std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 99846 quads
 constexpr int kLevel = 3;
-constexpr int kExtrude = 37, kBevel = 39, kDelete = 10, kUndo = 68, kMoveUp = 5;
 
 // A started scene with the option table holding the cube-sphere at level 3,
 // sculpted or not.
@@ -129,7 +129,7 @@ bool runEdit(EditScene& f, Edit edit)
 {
     const Array<Vertex*>& moved = f.scene->toolManager->transformSet->vertices;
     const Point3D before = moved.count > 0 ? Point3D(*moved[0]) : Point3D();
-    const int comID[] = {kExtrude, kBevel, kDelete, kMoveUp};
+    const int comID[] = {ComID::Extrude, ComID::Bevel, ComID::Delete, ComID::MoveSelectionUp};
     f.run(comID[int(edit)]);
     f.scene->toolManager->endTools();
     return edit != Edit::Move || (moved.count > 0 && moved[0]->y != before.y);
@@ -148,12 +148,12 @@ void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo
         if (timeUndo) {
             done = runEdit(f, edit);
             state.ResumeTiming();
-            f.run(kUndo);
+            f.run(ComID::Undo);
         } else {
             state.ResumeTiming();
             done = runEdit(f, edit);
             state.PauseTiming();
-            f.run(kUndo);
+            f.run(ComID::Undo);
             state.ResumeTiming();
         }
         if (!done) {

@@ -4,6 +4,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
+#include "mesh/edit/EditContract.h"
 #include "scene/Scene.h"
 #include "scene/SceneApplicationManager.h"
 #include "scene/SceneCommandManager.h"
@@ -126,10 +127,14 @@ bool BevelManipulator::activate()
     std::fflush(stdout);
 
     Array<Edge*> edges;
+    // the vertices around which the bevel changes faces; none for every edge
+    Array<Vertex*> reach;
     if (selectedEdges.count > 0) {
         edges = selectedEdges;
+        verticesOfEdges(edges, reach);
     } else if (faces.count > 0) {
         edges = edgesOfFaces(faces);
+        verticesOfEdges(edges, reach);
     } else if (vertices.count == 0) {
         if (shapes.count == 0) {
             showMessage("You must select vertices, edges, faces, or objects to bevel");
@@ -151,7 +156,7 @@ bool BevelManipulator::activate()
     commands.pushModelRecord(new URinitTool(currentScene->toolManager));
     bool refused = false;
     for (int32_t s = 0; s < shapes.count; ++s) {
-        auto* record = new URChangeGeometry(shapes[s], true);
+        auto* record = new URChangeGeometry(shapes[s], true, edges.count > 0 ? reach : vertices);
         if (edges.count > 0)
             refused = !shapes[s]->bevelEdges(edges, &set) || refused;
         else

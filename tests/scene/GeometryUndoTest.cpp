@@ -236,3 +236,126 @@ TEST(GeometryUndo, RandomEditsUndoAllAndRedoAllExactly)
     }
     maxUndoLevels = limit;
 }
+
+namespace {
+
+// A sculpted cube-sphere at level 2, large enough that an edit's reach
+// leaves most faces out.
+ShapePtr sculptedCubeSphere()
+{
+    ShapePtr shape = newShape();
+    buildCubeSphere(*shape, 8, 0.3f);
+    shape->setSubdivisionLevel(2);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> d(-0.02f, 0.02f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape->subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape->recompute(true, true, -1);
+    return shape;
+}
+
+Array<Vertex*> cornersOf(const Array<Face*>& faces)
+{
+    Array<Vertex*> out;
+    for (int32_t i = 0; i < faces.count; ++i)
+        for (int32_t c = 0; c < faces[i]->corners.count; ++c)
+            out.append(faces[i]->corners[c].vertex);
+    return out;
+}
+
+// One edit and the vertices around which it changes faces.
+struct ReachCase {
+    const char* name;
+    std::function<Array<Vertex*>(Shape&)> reach;
+    std::function<void(Shape&)> edit;
+};
+
+Face* middleFace(Shape& s) { return s.faces[27]; }
+Edge* middleEdge(Shape& s) { return middleFace(s)->corners[1].edge; }
+
+Array<Face*> faceAndNeighbours(Shape& s)
+{
+    Array<Face*> out = oneFace(middleFace(s));
+    for (int32_t c = 0; c < middleFace(s)->corners.count; ++c) {
+        const Edge* edge = middleFace(s)->corners[c].edge;
+        for (int32_t k = 0; k < edge->faces.count; ++k)
+            if (out.indexOf(edge->faces[k]) < 0)
+                out.append(edge->faces[k]);
+    }
+    return out;
+}
+
+const ReachCase reachCases[] = {
+    {"extrude a face", [](Shape& s) { return cornersOf(oneFace(middleFace(s))); },
+     [](Shape& s) { s.extrudeFacesTogether(oneFace(middleFace(s)), nullptr); }},
+    {"delete a face and its neighbours", [](Shape& s) { return cornersOf(faceAndNeighbours(s)); },
+     [](Shape& s) { s.deleteFaces(faceAndNeighbours(s)); }},
+    {"split an edge", [](Shape& s) { return cornersOf(oneFace(middleFace(s))); },
+     [](Shape& s) { s.cutEdges(oneEdge(middleEdge(s)), nullptr, 2); }},
+    {"spin an edge", [](Shape& s) { return cornersOf(middleEdge(s)->faces); },
+     [](Shape& s) { s.spinEdge(middleEdge(s), true); }},
+};
+
+// The displacement of the levels after each undo and redo of an edit:
+// twice undone and redone, the shown level set before each step.
+std::vector<std::vector<float>> undoRedoDisplacements(const ReachCase& c, bool withReach, int undoShown,
+                                                      int redoShown)
+{
+    std::vector<std::vector<float>> out;
+    ShapePtr shape = sculptedCubeSphere();
+    out.push_back(levelDisplacements(*shape));
+    auto* record = new URChangeGeometry(shape.get(), true, withReach ? c.reach(*shape) : Array<Vertex*>());
+    EXPECT_TRUE(record->displacements && record->displacements->partial == withReach);
+    if (withReach && record->displacements) {
+        EXPECT_LT(record->displacements->entries.count, shape->faces.count / 4) << "a capture of the reach alone";
+    }
+    c.edit(*shape);
+    out.push_back(levelDisplacements(*shape));
+    EXPECT_TRUE(record->commit());
+    for (int round = 0; round < 2; ++round) {
+        shape->setSubdivisionLevel(undoShown);
+        EXPECT_TRUE(record->undo());
+        shape->setSubdivisionLevel(2);
+        out.push_back(levelDisplacements(*shape));
+        shape->setSubdivisionLevel(redoShown);
+        EXPECT_TRUE(record->redo());
+        shape->setSubdivisionLevel(2);
+        out.push_back(levelDisplacements(*shape));
+    }
+    delete record;
+    return out;
+}
+
+} // namespace
+
+// A record told the edit's reach keeps the displacement around it alone, and
+// its undo and redo leave every level vertex's displacement as a record of
+// the whole shape does: with the top level shown (the levels patched around
+// the edit, giving back the displacement before and after the edit) and with
+// a lower one, in either order.
+TEST(GeometryUndo, RecordOfAReachRestoresLikeARecordOfTheWholeShape)
+{
+    const struct {
+        const char* name;
+        int undoShown, redoShown;
+    } shownCases[] = {{"top shown", 2, 2}, {"level 1 shown", 1, 1}, {"top, then level 1", 2, 1}};
+    // stepping down would carry the top level's shape down, outside any record
+    const bool propagate = propagateDisplacementToLower;
+    propagateDisplacementToLower = false;
+    for (const ReachCase& c : reachCases)
+        for (const auto& shown : shownCases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + shown.name);
+            const auto whole = undoRedoDisplacements(c, false, shown.undoShown, shown.redoShown);
+            const auto reach = undoRedoDisplacements(c, true, shown.undoShown, shown.redoShown);
+            ASSERT_EQ(reach.size(), whole.size());
+            for (size_t step = 0; step < whole.size(); ++step)
+                EXPECT_TRUE(reach[step] == whole[step]) << "step " << step;
+            if (shown.undoShown == 2 && shown.redoShown == 2)
+                for (size_t step = 2; step < reach.size(); ++step)
+                    EXPECT_TRUE(reach[step] == reach[step % 2]) << "step " << step;
+        }
+    propagateDisplacementToLower = propagate;
+}
