@@ -159,6 +159,8 @@ void releaseCopies(Array<Face*>& faces, Array<Edge*>& edges, Array<Vertex*>& ver
 
 URChangeGeometry::URChangeGeometry(Shape* target, bool owns) : shape(target), ownsRemoved(owns)
 {
+    levelCount = shape->subdivision.levelCount();
+    shownLevel = shape->subdivision.currentLevel;
     if (shape->hasDisplacements()) {
         displacements = new DisplacementSnapshot;
         displacements->capture(shape);
@@ -271,7 +273,10 @@ bool URChangeGeometry::undo()
     // while no level cache lies above the shown one and the displacement
     // kept covers the levels there are; otherwise by a whole rebuild.
     constexpr bool kPatchAfterExchange = true;
-    const bool patch = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled && levels.levelCount() > 1 &&
+    const int32_t currentCount = levels.levelCount(), currentShown = levels.currentLevel;
+    const bool sameLevels = currentCount == levelCount && currentShown == shownLevel;
+    const bool patch = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled && sameLevels &&
+                       levels.levelCount() > 1 &&
                        levels.currentLevel == levels.levelCount() - 1 &&
                        (!displacements || displacements->levelCount == levels.levelCount() - 1);
     DisplacementSnapshot* current = nullptr;
@@ -308,6 +313,16 @@ bool URChangeGeometry::undo()
         removedElements[i]->flags = uint16_t(removedElements[i]->flags & ~ElementFlags::Selected);
 
     shape->numberElements();
+    if (!sameLevels) {
+        // the other state's levels, which the rebuild below keeps
+        if (levelCount > currentCount)
+            shape->ensureLevels(levelCount - 1);
+        else if (levelCount < currentCount)
+            levels.destroyLevelsAbove(levelCount - 1);
+        levels.currentLevel = std::min(shownLevel, levels.levelCount() - 1);
+        levelCount = currentCount;
+        shownLevel = currentShown;
+    }
     if (patch) {
         levels.updateAfterEdit();
         if (current) {
