@@ -191,10 +191,16 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns) : URChangeGeometry(
 URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*>& reach)
     : shape(target), ownsRemoved(owns)
 {
+    levelCount = shape->subdivision.levelCount();
+    shownLevel = shape->subdivision.currentLevel;
     if (shape->hasDisplacements()) {
         displacements = new DisplacementSnapshot;
-        // a partial record needs the partial rebuild on undo
-        if (reach.count == 0 || !SubdivisionLevels::partialRebuildEnabled) {
+        // a partial record needs the partial rebuild on undo, and the level
+        // count the edit keeps: an edit under a lower level drops the levels
+        // above it
+        const SubdivisionLevels& levels = shape->subdivision;
+        if (reach.count == 0 || !SubdivisionLevels::partialRebuildEnabled ||
+            levels.currentLevel != levels.levelCount() - 1) {
             displacements->capture(shape);
         } else {
             const int32_t stamp = shape->takeVisitStamps(2);
@@ -345,17 +351,19 @@ bool URChangeGeometry::undo()
         return false;
     SubdivisionLevels& levels = shape->subdivision;
     // The levels follow by the partial rebuild around the exchanged faces
-    // while no level cache lies above the shown one and the displacement
-    // kept covers the levels there are; otherwise by a whole rebuild.
-    // A partial record holds too little for a whole rebuild: it patches with
-    // the top level shown for the while.
+    // while the other state has as many levels and the displacement kept
+    // covers them; otherwise the other state's level count and shown level
+    // come back and a whole rebuild follows. A partial record holds too
+    // little for a whole rebuild: it patches with the top level shown for
+    // the while.
     constexpr bool kPatchAfterExchange = true;
-    const int top = levels.levelCount() - 1;
-    const int shown = levels.currentLevel;
-    const bool patchable = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled && top > 0 &&
+    const int32_t currentCount = levels.levelCount(), currentShown = levels.currentLevel;
+    const int32_t top = currentCount - 1;
+    const bool patchable = kPatchAfterExchange && SubdivisionLevels::partialRebuildEnabled &&
+                           currentCount == levelCount && top > 0 &&
                            (!displacements || displacements->levelCount == top);
-    const bool showTop = patchable && shown != top && displacements && displacements->partial;
-    const bool patch = patchable && (shown == top || showTop);
+    const bool showTop = patchable && currentShown != top && displacements && displacements->partial;
+    const bool patch = patchable && (currentShown == top || showTop);
     if (showTop)
         levels.currentLevel = top;
     DisplacementSnapshot* current = nullptr;
@@ -392,6 +400,16 @@ bool URChangeGeometry::undo()
         removedElements[i]->flags = uint16_t(removedElements[i]->flags & ~ElementFlags::Selected);
 
     shape->numberElements();
+    if (!patch && (currentCount != levelCount || currentShown != shownLevel)) {
+        // the other state's levels, which the rebuild below keeps
+        if (levelCount > currentCount)
+            shape->ensureLevels(levelCount - 1);
+        else if (levelCount < currentCount)
+            levels.destroyLevelsAbove(levelCount - 1);
+        levels.currentLevel = std::min(shownLevel, levels.levelCount() - 1);
+    }
+    levelCount = currentCount;
+    shownLevel = currentShown;
     if (patch) {
         levels.updateAfterEdit();
         if (current) {
@@ -444,7 +462,7 @@ bool URChangeGeometry::undo()
                 seed.append(static_cast<Face*>((*list)[i]));
     shape->recomputeAroundFaces(seed, true, moved);
     if (showTop) {
-        levels.currentLevel = shown;
+        levels.currentLevel = currentShown;
         shape->recompute(true, true, -1);
     }
     return true;

@@ -53,6 +53,10 @@ public:
     Array<Vertex*> reachCorners;
     // Positions of the seam edges in the other state's edge array.
     Array<int32_t> seamEdgeIndices;
+    // The other state's level count (base included) and displayed level: an
+    // edit drops the level cache above the displayed level.
+    int32_t levelCount = 1;
+    int32_t shownLevel = 0;
 
     URChangeGeometry(Shape* shape, bool ownsRemoved);
     // For an edit that changes or removes only faces with a corner among the

@@ -161,13 +161,30 @@ int nearestPlace(const Array<Point3D>& places, int first, int count, const Point
     return best;
 }
 
+// A point of the unit cube drawn from a base vertex's index alone.
+Point3D genericPlace(int index)
+{
+    uint64_t x = uint64_t(index) + 0x9e3779b97f4a7c15ULL;
+    auto next = [&x] {
+        x += 0x9e3779b97f4a7c15ULL;
+        uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return float((z ^ (z >> 31)) >> 40) / float(1 << 24);
+    };
+    const float px = next(), py = next();
+    return Point3D(px, py, next());
+}
+
 // Where every vertex of levels 0 to `levels` would sit if each level were
 // refined linearly (a face point at its corners' mean, an edge point midway,
 // a vertex point on its parent), by level and vertex index. Unlike the
 // smoothed position, this place does not depend on the refinement rules,
 // which a face's winding can change (its edges turn non-manifold), so it
 // pairs the level vertices under a reversed or turned face with the ones they
-// were.
+// were. The base vertices stand at generic places of their own, not at their
+// positions: a face flattened onto a line or a point would give several of
+// its level vertices one place.
 using LinearPlaces = std::vector<std::vector<Point3D>>;
 
 LinearPlaces linearPlaces(Shape* shape, int levels)
@@ -181,7 +198,7 @@ LinearPlaces linearPlaces(Shape* shape, int levels)
     }
     const Array<Vertex*>& base = shape->vertices;
     for (int i = 0; i < base.count; ++i)
-        places[0].push_back(*base.data[i]);
+        places[0].push_back(genericPlace(i));
     for (int L = 1; L <= levels; ++L) {
         const Array<Vertex*>& below = shape->subdivision.levelMesh(L - 1)->vertices;
         const Array<Vertex*>& here = shape->subdivision.levelMesh(L)->vertices;

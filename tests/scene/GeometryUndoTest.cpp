@@ -144,6 +144,36 @@ TEST(GeometryUndo, EveryEditRoundTripsExactly)
     }
 }
 
+TEST(GeometryUndo, TheLevelCacheTheEditDroppedComesBack)
+{
+    for (int shown : {0, 1}) {
+        SCOPED_TRACE("shown level " + std::to_string(shown));
+        // levels 1 and 2 built, the ones above the shown level kept as a cache
+        ShapePtr shape = makeCube();
+        shape->setSubdivisionLevel(2);
+        shape->setSubdivisionLevel(shown);
+        ASSERT_EQ(shape->subdivision.levelCount(), 3);
+
+        auto* record = new URChangeGeometry(shape.get(), true);
+        shape->deleteFaces(oneFace(shape->faces[2]));
+        ASSERT_TRUE(record->commit());
+        const int32_t countAfter = shape->subdivision.levelCount();
+        ASSERT_LT(countAfter, 3) << "the edit drops the cache";
+
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(record->undo());
+            EXPECT_EQ(shape->subdivision.levelCount(), 3);
+            EXPECT_EQ(shape->subdivision.currentLevel, shown);
+            EXPECT_TRUE(checkLevels(*shape));
+            ASSERT_TRUE(record->redo());
+            EXPECT_EQ(shape->subdivision.levelCount(), countAfter);
+            EXPECT_EQ(shape->subdivision.currentLevel, shown);
+            EXPECT_TRUE(checkLevels(*shape));
+        }
+        delete record;
+    }
+}
+
 TEST(GeometryUndo, KeepsOnlyWhatChanged)
 {
     ShapePtr shape = makeCube();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "mesh/Edge.h"
@@ -32,6 +36,44 @@ std::vector<float> levelCoordinates(Shape& shape, int level)
             out.push_back(mesh->faces[f]->corners[c].v);
         }
     return out;
+}
+
+// Per base face, the positions of the vertices under it on levels 1 to the
+// shown one, sorted (the level arrays' order follows how they were built).
+std::vector<std::vector<float>> positionsUnderFaces(Shape& shape)
+{
+    std::vector<std::vector<float>> out;
+    Array<Vertex*> under;
+    for (int32_t f = 0; f < shape.faces.count; ++f) {
+        std::vector<std::array<float, 3>> points;
+        for (int L = 1; L <= shape.subdivision.currentLevel; ++L) {
+            under.clear();
+            shape.collectLevelVerticesOfFace(shape.faces[f], L, under);
+            for (int32_t k = 0; k < under.count; ++k)
+                points.push_back({under[k]->x, under[k]->y, under[k]->z});
+        }
+        std::sort(points.begin(), points.end());
+        out.emplace_back();
+        for (const auto& p : points)
+            out.back().insert(out.back().end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+::testing::AssertionResult samePositions(const std::vector<std::vector<float>>& a,
+                                         const std::vector<std::vector<float>>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << a.size() << " faces, " << b.size() << " expected";
+    for (size_t f = 0; f < a.size(); ++f) {
+        if (a[f].size() != b[f].size())
+            return ::testing::AssertionFailure() << "face " << f << ": " << a[f].size() / 3 << " level vertices";
+        for (size_t k = 0; k < a[f].size(); ++k)
+            if (std::fabs(a[f][k] - b[f][k]) > 1e-5f)
+                return ::testing::AssertionFailure() << "face " << f << ", value " << k << ": " << a[f][k] << ", expected "
+                                                     << b[f][k];
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -159,4 +201,33 @@ TEST(OrientationUndo, ReversedFacesTurnBackAndForth)
         record.undo();
         EXPECT_TRUE(before.matches(*shape));
     }
+}
+
+TEST(OrientationUndo, ReversingAFlattenedDisplacedShapeBackKeepsEachDisplacementInPlace)
+{
+    // squashed flat, the side faces lie on lines: their level vertices
+    // share places in pairs
+    ShapePtr shape = makeCube();
+    for (int32_t i = 0; i < shape->vertices.count; ++i)
+        shape->vertices[i]->y = 0.0f;
+    shape->setSubdivisionLevel(2);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> d(-0.05f, 0.05f);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape->subdivision.levelMesh(L);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape->recompute(true, true, -1);
+    const auto before = positionsUnderFaces(*shape);
+
+    URchangeFaceNormals record(arrayOf<Shape*>({shape.get()}), false);
+    const Array<Face*> all = shape->faces;
+    shape->reverseFaces(all);
+    record.commit();
+    const auto after = positionsUnderFaces(*shape);
+    record.undo();
+    EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), before));
+    record.redo();
+    EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), after));
 }

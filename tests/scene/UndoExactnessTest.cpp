@@ -18,6 +18,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
+#include "mesh/TopologyCheck.h"
 #include "mesh/Vertex.h"
 #include "scene/CommandDispatcher.h"
 #include "scene/OptionVariables.h"
@@ -239,8 +240,31 @@ const std::vector<StepKind>& stepKinds()
 
 // ---- Checks ------------------------------------------------------------------
 
+// checkTopology, except that two border edges of one face each may join the
+// same vertices: Break leaves them where it cuts along an edge neither of
+// whose ends splits. twinned tells whether there are such.
+::testing::AssertionResult soundTopology(const Shape& shape, bool& twinned)
+{
+    std::string faults;
+    twinned = false;
+    for (const std::string& fault : topologyFaults(shape)) {
+        int a = -1, b = -1;
+        const bool twins = std::sscanf(fault.c_str(), "edges %d and %d join the same vertices", &a, &b) == 2 &&
+                           a >= 0 && b >= 0 && a < shape.edges.count && b < shape.edges.count &&
+                           shape.edges[a]->faces.count == 1 && shape.edges[b]->faces.count == 1 &&
+                           shape.edges[a]->faces[0] != shape.edges[b]->faces[0];
+        twinned = twinned || twins;
+        if (!twins)
+            faults += "\n  " + fault;
+    }
+    if (faults.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "mesh topology broken:" << faults;
+}
+
 // Every model shape's base and levels are sound, and its shown level equals
-// that of a fresh copy (base, levels built afresh, displacement face by face).
+// that of a fresh copy (base, levels built afresh, displacement face by face);
+// not for a shape cut open by Break, whose copy joins the twin edges again.
 ::testing::AssertionResult soundShapes(UndoScene& f)
 {
     const Array<Shape*>& shapes = f.objects.modelShapes;
@@ -248,11 +272,13 @@ const std::vector<StepKind>& stepKinds()
         Shape& shape = *shapes[i];
         if (shape.shapeKind() != ShapeKind::Shape)
             continue;
+        bool twinned = false;
+        const ::testing::AssertionResult topology = soundTopology(shape, twinned);
         // every level up to the shown one, each compared as the shown one
         Shape* fresh = copyOfShape(&shape);
         const int shown = shape.subdivision.currentLevel;
         ::testing::AssertionResult asFresh = ::testing::AssertionSuccess();
-        for (int L = 1; L <= shown && asFresh; ++L) {
+        for (int L = 1; L <= shown && asFresh && !twinned; ++L) {
             shape.subdivision.currentLevel = fresh->subdivision.currentLevel = L;
             asFresh = sameLevelSurface(shape, *fresh, 1e-4f);
             if (!asFresh)
@@ -260,7 +286,7 @@ const std::vector<StepKind>& stepKinds()
         }
         shape.subdivision.currentLevel = shown;
         fresh->release();
-        for (const ::testing::AssertionResult& check : {checkTopology(shape), checkLevels(shape), asFresh})
+        for (const ::testing::AssertionResult& check : {topology, checkLevels(shape), asFresh})
             if (!check)
                 return ::testing::AssertionFailure() << "model shape " << i << ": " << check.message();
     }
@@ -300,6 +326,10 @@ std::vector<float> levelValues(Shape& shape)
         Shape& shape = *shapes[i];
         if (shape.shapeKind() != ShapeKind::Shape || shape.subdivision.currentLevel < 1)
             continue;
+        bool twinned = false;
+        soundTopology(shape, twinned);
+        if (twinned)
+            continue; // its copy would join the twin edges
         Shape* copy = copyOfShape(&shape);
         copy->subdivision.rebuildKeepingDisplacements();
         copy->recompute(true, true, -1);
@@ -480,6 +510,7 @@ const UndoRun kRuns[] = {
     {3, 60, "drawn"},
     {2, 7, "a shell after a split loop, dragged on stale changed faces"},
     {1, 11, "a combine of displaced shapes, redone"},
+    {8, 14, "a break along an edge whose ends stay whole: twin border edges"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.
