@@ -13,8 +13,8 @@
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_UserDataFolder.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/Viewport.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/display/Viewport.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 #include "InterfaceQt/QTZ_Bookmarks.h"
 
 #include "platform/Bookmarks.h"
-#include "scene/BookmarkHooks.h"
+#include "scene/application/BookmarkHooks.h"
 
 void installPlatformBookmarks()
 {

@@ -12,10 +12,10 @@
 #include <QScrollArea>
 
 #include "InterfaceQt/QTZ_Widgets.h"
-#include "scene/ComID.h"
+#include "scene/commands/ComID.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneToolManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/tools/SceneToolManager.h"
 #include "scene/tools/BrushSettings.h"
 #include "scene/tools/BrushTool.h"
 #include "shapes/FalloffCurve.h"

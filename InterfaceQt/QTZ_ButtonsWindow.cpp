@@ -17,12 +17,12 @@
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
-#include "scene/ComID.h"
-#include "scene/CommandNames.h"
-#include "scene/PrefGroup.h"
-#include "scene/PreferenceFile.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/CommandNames.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/options/PreferenceFile.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QStyleOptionMenuItem>
 
 #include "InterfaceQt/QTZ_ColorStyle.h"
-#include "scene/CommandNames.h"
+#include "scene/commands/CommandNames.h"
 
 namespace {
 

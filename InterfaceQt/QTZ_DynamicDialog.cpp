@@ -9,10 +9,10 @@
 
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "core/PrefItem.h"
-#include "scene/CommandNames.h"
-#include "scene/PrefGroup.h"
+#include "scene/commands/CommandNames.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "scene/ZarnWindow.h"
 
 namespace {

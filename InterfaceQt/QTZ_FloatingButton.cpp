@@ -9,8 +9,8 @@
 
 #include "core/ImageLoaderSaver.h"
 #include "core/RegularFile.h"
-#include "scene/ComID.h"
-#include "scene/CommandNames.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/CommandNames.h"
 
 // ---- captions ------------------------------------------------------------------------------
 

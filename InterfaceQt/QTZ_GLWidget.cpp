@@ -13,16 +13,16 @@
 #include <QWheelEvent>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
-#include "scene/ComID.h"
+#include "scene/commands/ComID.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneSelectionManager.h"
-#include "scene/SceneToolManager.h"
-#include "scene/Tool.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/selection/SceneSelectionManager.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/tools/Tool.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "scene/ZarnWindow.h"
 
 namespace {

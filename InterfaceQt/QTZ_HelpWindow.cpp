@@ -8,7 +8,7 @@
 
 #include "InterfaceQt/QTZ_ColorStyle.h"
 #include "InterfaceQt/QTZ_Widgets.h"
-#include "scene/CommandNames.h"
+#include "scene/commands/CommandNames.h"
 
 namespace {
 

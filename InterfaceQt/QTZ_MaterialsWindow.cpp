@@ -14,10 +14,10 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "mesh/Material.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "scene/ZarnWindow.h"
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include "InterfaceQt/QTZ_SettingsFiles.h"
 #include "InterfaceQt/QTZ_Widgets.h"
-#include "scene/ComID.h"
-#include "scene/CommandNames.h"
-#include "scene/InputBindings.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/CommandNames.h"
+#include "scene/options/InputBindings.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 
 namespace {
 

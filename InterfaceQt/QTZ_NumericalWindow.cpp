@@ -10,8 +10,8 @@
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneToolManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/tools/SceneToolManager.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 

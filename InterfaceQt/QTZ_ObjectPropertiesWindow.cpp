@@ -8,9 +8,9 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Light.h"
 #include "shapes/Shape.h"
 

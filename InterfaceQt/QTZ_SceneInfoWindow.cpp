@@ -5,8 +5,8 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "mesh/Face.h"
 #include "scene/Scene.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 
 namespace {

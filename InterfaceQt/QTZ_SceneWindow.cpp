@@ -25,11 +25,11 @@
 #include "mesh/SelectionGroup.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 
 namespace {

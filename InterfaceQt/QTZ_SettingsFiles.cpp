@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 
-#include "scene/FileTypes.h"
+#include "scene/application/FileTypes.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "scene/ZarnWindow.h"
 
 QString presetFolderOf(const Scene* scene, const String& title)

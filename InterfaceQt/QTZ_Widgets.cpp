@@ -22,7 +22,7 @@
 #include "core/Bitmap.h"
 #include "core/LengthUnit.h"
 #include "mesh/Material.h"
-#include "scene/CommandNames.h"
+#include "scene/commands/CommandNames.h"
 #include "scene/tools/BrushSettings.h"
 #include "shapes/FalloffCurve.h"
 

@@ -7,7 +7,7 @@
 #include <QScrollArea>
 
 #include "InterfaceQt/QTZ_Widgets.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include "core/Bitmap.h"
 #include "core/PrefItem.h"
 #include "core/ProcessGlobals.h"
-#include "scene/PrefGroup.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 
 namespace {
 

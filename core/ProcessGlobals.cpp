@@ -5,8 +5,8 @@
 // code: the object pools (ObjectPool<T>::shared, constant-initialised, so
 // ready before any initialiser runs), defaultMaterial and currentMaterial
 // (mesh/Material.cpp, in that order, so they take Material0 and Material1),
-// referenceManipulator (scene/ReferenceManipulator.cpp), currentScene
-// (scene/SceneToolManager.cpp) and
+// referenceManipulator (scene/tools/ReferenceManipulator.cpp), currentScene
+// (scene/tools/SceneToolManager.cpp) and
 // the ":/img/" resource bundle (registered by its own object file in the Qt
 // layer).
 

@@ -6,7 +6,7 @@
 #include "fuzz/FuzzFormat.h"
 #include "io/ThreeDsFile.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
-#include "scene/PrefGroup.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/tools/BrushStorage.h"
 #include "scene/tools/BrushTool.h"
 

@@ -9,7 +9,7 @@
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "fuzz/FuzzEditorFrame.h"
 #include "fuzz/FuzzSupport.h"
-#include "scene/SceneToolManager.h"
+#include "scene/tools/SceneToolManager.h"
 #include "scene/tools/BrushTool.h"
 #include "sculpt/DisplacementTool.h"
 

@@ -10,7 +10,7 @@
 #include <QMainWindow>
 
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 template <class Editor, class Fake = FakeApplicationWindow> struct FuzzEditorFrame {

@@ -8,8 +8,8 @@
 #include "mesh/Material.h"
 #include "mesh/TopologyCheck.h"
 #include "scene/Scene.h"
-#include "scene/SceneFileFormats.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneFileFormats.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 
 void abortOnUnsoundShapes(const Array<Shape*>& shapes, bool proxyBorders)

@@ -10,9 +10,9 @@
 #include "InterfaceQt/QTZ_MouseWindow.h"
 #include "fuzz/FuzzEditorFrame.h"
 #include "fuzz/FuzzSupport.h"
-#include "scene/ComID.h"
-#include "scene/CommandNames.h"
-#include "scene/InputBindings.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/CommandNames.h"
+#include "scene/options/InputBindings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,7 +13,7 @@
 #include "core/PrefItem.h"
 #include "fuzz/FuzzSupport.h"
 #include "mesh/Geometry.h"
-#include "scene/PreferenceFile.h"
+#include "scene/options/PreferenceFile.h"
 
 namespace fs = std::filesystem;
 

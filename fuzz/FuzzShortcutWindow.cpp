@@ -7,7 +7,7 @@
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "fuzz/FuzzEditorFrame.h"
 #include "fuzz/FuzzSupport.h"
-#include "scene/InputBindings.h"
+#include "scene/options/InputBindings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include "fuzz/FuzzFormat.h"
 #include "io/ZraSceneReader.h"
 #include "scene/Scene.h"
-#include "scene/SceneFileFormats.h"
+#include "scene/application/SceneFileFormats.h"
 #include "shapes/Shape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -20,8 +20,8 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneFileFormats.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/application/SceneFileFormats.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
 

@@ -24,9 +24,9 @@
 #include "platform/SceneExchange.h"
 #include "platform/SceneExchangeStream.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneFileFormats.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/application/SceneFileFormats.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "shapes/TextureProxy.h"
 

@@ -12,7 +12,7 @@
 #include "io/ZraSceneWriter.h"
 #include "io/ZrbSceneReader.h"
 #include "io/ZrbSceneWriter.h"
-#include "scene/SceneFileFormats.h"
+#include "scene/application/SceneFileFormats.h"
 
 namespace {
 

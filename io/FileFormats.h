@@ -1,7 +1,7 @@
 #pragma once
 
 // The readers and writers of every file format, by extension, in the order
-// the dispatchers of scene/SceneFileFormats.h compare them.
+// the dispatchers of scene/application/SceneFileFormats.h compare them.
 
 #include <cstddef>
 #include <cstdio>

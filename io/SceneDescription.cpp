@@ -7,11 +7,11 @@
 #include "io/Interchange.h"
 #include "io/TextNumbers.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "shapes/Light.h"
 
 DescriptionOutput& DescriptionOutput::real(double value)

@@ -3,7 +3,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "mesh/Material.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneFileFormats.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/application/SceneFileFormats.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "scene/ViewCamera.h"
+#include "scene/display/ViewCamera.h"
 
 namespace zra {
 

@@ -1,13 +1,13 @@
 #include "scene/Scene.h"
 
-#include "scene/ComID.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
-#include "scene/SceneToolManager.h"
-#include "scene/Tool.h"
+#include "scene/commands/ComID.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/tools/Tool.h"
 
 Scene::Scene(ZarnApplicationWindow* mainWindow)
     : window(mainWindow), keyCommand(ComID::NoFunction), heldKeyCommand(ComID::NoFunction), pendingMouseCommand(0),

@@ -19,11 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include "io/StlFile.h"
-#include "scene/PrefGroup.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneFileFormats.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/application/SceneFileFormats.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/FakeApplicationWindow.h"

@@ -11,7 +11,7 @@
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "InterfaceQt/QTZ_GLWidget.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 
 namespace zarn::bench {
 

@@ -15,9 +15,9 @@
 #include "InterfaceQt/QTZ_DynamicDialog.h"
 #include "bench/qt/BenchWindow.h"
 #include "core/PrefItem.h"
-#include "scene/PrefGroup.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "InterfaceQt/QTZ_SceneWindow.h"
 #include "bench/qt/BenchWindow.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

@@ -4,10 +4,10 @@
 // filling the view, its camera aimed at the mesh.
 
 #include "mesh/Geometry.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/ViewCamera.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/display/ViewCamera.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 
 namespace zarn::bench {
 

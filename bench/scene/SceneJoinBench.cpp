@@ -8,9 +8,9 @@
 
 #include "core/ObjectPool.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneFileFormats.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/application/SceneFileFormats.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

@@ -17,9 +17,9 @@
 #include "core/PrefItem.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Grid.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Array.h"
 #include "mesh/Face.h"
-#include "scene/Tool.h"
+#include "scene/tools/Tool.h"
 
 class Shape;
 class Vertex;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mesh/VectorMath.h"
-#include "scene/Viewport.h"
+#include "scene/display/Viewport.h"
 #include "shapes/FalloffCurve.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/PrefItem.h"
-#include "scene/PrefGroup.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/tools/BrushTool.h"
 #include "shapes/FalloffCurve.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/Array.h"
 #include "mesh/Geometry.h"
-#include "scene/Tool.h"
+#include "scene/tools/Tool.h"
 #include "scene/tools/BrushSettings.h"
 
 // The sculpting tool as the scene layer knows it: its brush list and the

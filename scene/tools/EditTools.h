@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Tool.h"
+#include "scene/tools/Tool.h"
 #include "scene/tools/AddPointsTool.h"
 #include "scene/tools/MergeTool.h"
 #include "scene/tools/SplitTool.h"

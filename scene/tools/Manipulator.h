@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "mesh/Geometry.h"
-#include "scene/Tool.h"
+#include "scene/tools/Tool.h"
 
 class SceneDisplayManager;
 class UndoCommand;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "scene/SceneSelectionManager.h"
-#include "scene/Tool.h"
+#include "scene/selection/SceneSelectionManager.h"
+#include "scene/tools/Tool.h"
 
 class Shape;
 class Vertex;

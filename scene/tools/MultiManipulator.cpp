@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/TransformSet.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/OptionVariables.h"
-#include "scene/Viewport.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/display/Viewport.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/TransformSet.h"
 

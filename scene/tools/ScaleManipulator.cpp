@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "scene/OptionVariables.h"
-#include "scene/Viewport.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/display/Viewport.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/TransformSet.h"
 

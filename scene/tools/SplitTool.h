@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/Array.h"
-#include "scene/SceneSelectionManager.h"
-#include "scene/Tool.h"
+#include "scene/selection/SceneSelectionManager.h"
+#include "scene/tools/Tool.h"
 
 class Edge;
 class Face;

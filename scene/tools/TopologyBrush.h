@@ -4,7 +4,7 @@
 
 #include "core/Array.h"
 #include "mesh/Geometry.h"
-#include "scene/Tool.h"
+#include "scene/tools/Tool.h"
 
 class Face;
 class Shape;

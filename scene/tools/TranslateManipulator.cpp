@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "scene/OptionVariables.h"
-#include "scene/Viewport.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/display/Viewport.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/Light.h"
 #include "shapes/TransformSet.h"

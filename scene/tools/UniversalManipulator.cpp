@@ -1,6 +1,6 @@
 #include <GL/gl.h>
 
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/Light.h"
 #include "shapes/TransformSet.h"

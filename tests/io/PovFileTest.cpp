@@ -11,7 +11,7 @@
 #include "io/PovFile.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "shapes/ShapeInstance.h"
 #include "tests/io/SceneDescriptionFixture.h"
 #include "tests/io/SceneRenderer.h"

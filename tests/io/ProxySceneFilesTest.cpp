@@ -10,8 +10,8 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "tests/io/ZrbSceneFixture.h"
 
 using namespace zarn::test;

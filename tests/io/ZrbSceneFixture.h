@@ -15,7 +15,7 @@
 #include "io/ZrbSceneWriter.h"
 #include "mesh/Material.h"
 #include "mesh/SelectionGroup.h"
-#include "scene/SceneFileFormats.h"
+#include "scene/application/SceneFileFormats.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeInstance.h"
 #include "shapes/TextureProxy.h"

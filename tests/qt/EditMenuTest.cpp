@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
-#include "scene/ComID.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"

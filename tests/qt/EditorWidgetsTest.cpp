@@ -22,7 +22,7 @@
 #include "InterfaceQt/QTZ_Window.h"
 #include "core/Bitmap.h"
 #include "mesh/Material.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "scene/tools/BrushSettings.h"
 #include "shapes/FalloffCurve.h"
 #include "tests/support/qt/MainWindowFixture.h"

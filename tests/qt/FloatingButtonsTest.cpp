@@ -16,12 +16,12 @@
 #include "InterfaceQt/QTZ_FloatingButton.h"
 #include "core/PrefItem.h"
 #include "mesh/Geometry.h"
-#include "scene/ComID.h"
-#include "scene/OptionVariables.h"
-#include "scene/PrefGroup.h"
-#include "scene/SceneCommandManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/commands/SceneCommandManager.h"
 #include "scene/SceneManager.h"
-#include "scene/SceneDisplayManager.h"
+#include "scene/display/SceneDisplayManager.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {

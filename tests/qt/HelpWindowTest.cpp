@@ -19,8 +19,8 @@
 
 #include "InterfaceQt/QTZ_HelpWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
-#include "scene/ComID.h"
-#include "scene/CommandNames.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/CommandNames.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 

@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
-#include "scene/ComID.h"
-#include "scene/InputBindings.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneDisplayManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/InputBindings.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/display/SceneDisplayManager.h"
 #include "scene/SceneManager.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "tests/support/qt/MenuClicks.h"
 #include "tests/support/qt/ProgramWindow.h"
 

@@ -13,7 +13,7 @@
 
 #include "InterfaceQt/QTZ_MessageDialog.h"
 #include "InterfaceQt/QTZ_StatusPopup.h"
-#include "scene/ComID.h"
+#include "scene/commands/ComID.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/MainWindowFixture.h"
 #include "tests/support/qt/ProgramWindow.h"

@@ -14,11 +14,11 @@
 #include "core/StatusReporter.h"
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
-#include "scene/ComID.h"
-#include "scene/OptionVariables.h"
-#include "scene/PrefGroup.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneDisplayManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/display/SceneDisplayManager.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "InterfaceQt/QTZ_ZarnApplicationWindow.h"
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/PrefGroup.h"
-#include "scene/SceneCommandManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/commands/SceneCommandManager.h"
 #include "tests/support/qt/ProgramWindow.h"
 
 namespace {

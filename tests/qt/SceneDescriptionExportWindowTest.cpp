@@ -12,7 +12,7 @@
 #include <string>
 
 #include "InterfaceQt/QTZ_CustomMenu.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/qt/ProgramWindow.h"

@@ -22,7 +22,7 @@
 #include "InterfaceQt/QTZ_ShortcutWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
 #include "InterfaceQt/QTZ_Window.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "tests/support/qt/MainWindowFixture.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "scene/ComID.h"
-#include "scene/InputBindings.h"
-#include "scene/PrefGroup.h"
-#include "scene/PreferenceFile.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/InputBindings.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/options/PreferenceFile.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -10,7 +10,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "tests/support/gl/GLContext.h"
 #include "tests/support/scene/SelectionFixtures.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/PrefGroup.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/PrefGroup.h"
 #include "tests/support/scene/SceneFileFixture.h"
 
 using namespace zarn::test;

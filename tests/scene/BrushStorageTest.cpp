@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/PrefGroup.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneToolManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/tools/SceneToolManager.h"
 #include "scene/tools/BrushStorage.h"
 #include "scene/tools/BrushTool.h"
 #include "shapes/FalloffCurve.h"

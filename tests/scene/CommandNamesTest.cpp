@@ -1,4 +1,4 @@
-#include "scene/CommandNames.h"
+#include "scene/commands/CommandNames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "scene/ComID.h"
+#include "scene/commands/ComID.h"
 
 TEST(CommandNames, NamesAndLabels)
 {

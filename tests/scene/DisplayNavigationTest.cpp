@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/ElementFlags.h"
-#include "scene/ComID.h"
-#include "scene/OptionVariables.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/OptionVariables.h"
 #include "shapes/Box.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/DisplayFixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ElementFlags.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "shapes/Box.h"
 #include "shapes/Grid.h"
 #include "shapes/Light.h"

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/PrefGroup.h"
-#include "scene/PreferenceFile.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/options/PreferenceFile.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/ViewCamera.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/display/ViewCamera.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "shapes/Light.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

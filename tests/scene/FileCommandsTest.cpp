@@ -10,9 +10,9 @@
 
 #include "core/ElementFlags.h"
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/PrefGroup.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "tests/support/scene/SceneFileFixture.h"
 
 using namespace zarn::test;

@@ -1,5 +1,5 @@
-#include "scene/ComID.h"
-#include "scene/InputBindings.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/InputBindings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/PrefGroup.h"
-#include "scene/PreferenceFile.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/options/PreferenceFile.h"
 #include "tests/support/scene/PrefTable.h"
 #include "tests/support/ScratchFolder.h"
 

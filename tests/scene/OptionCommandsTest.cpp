@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/PrefGroup.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 #include "tests/support/scene/FakeEditorWindow.h"
 

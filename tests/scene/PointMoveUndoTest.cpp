@@ -8,7 +8,7 @@
 
 #include "core/ObjectPool.h"
 #include "mesh/Vertex.h"
-#include "scene/URmovePoints.h"
+#include "scene/undo/URmovePoints.h"
 #include "shapes/Shape.h"
 #include "mesh/Face.h"
 #include "tests/support/shapes/ShapeBuilders.h"

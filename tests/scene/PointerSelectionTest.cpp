@@ -8,10 +8,10 @@
 #include <set>
 
 #include "mesh/Face.h"
-#include "scene/ComID.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SelectionBuffer.h"
-#include "scene/UndoStack.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/selection/SelectionBuffer.h"
+#include "scene/undo/UndoStack.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/SelectionFixtures.h"
 

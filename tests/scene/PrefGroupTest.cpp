@@ -1,4 +1,4 @@
-#include "scene/PrefGroup.h"
+#include "scene/options/PrefGroup.h"
 
 #include <gtest/gtest.h>
 

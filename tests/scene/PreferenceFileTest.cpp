@@ -1,4 +1,4 @@
-#include "scene/PreferenceFile.h"
+#include "scene/options/PreferenceFile.h"
 
 #include <gtest/gtest.h>
 

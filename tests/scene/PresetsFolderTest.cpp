@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 TEST(PresetsFolder, UnderThePreferencesOfTheUserDataFolder)

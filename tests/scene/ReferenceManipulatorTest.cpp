@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/ReferenceManipulator.h"
-#include "scene/SceneToolManager.h"
+#include "scene/tools/ReferenceManipulator.h"
+#include "scene/tools/SceneToolManager.h"
 #include "shapes/TransformSet.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneToolManager.h"
-#include "scene/Tool.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/tools/Tool.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 #include "tests/support/scene/FakeEditorWindow.h"
 

@@ -8,7 +8,7 @@
 
 #include "mesh/Face.h"
 #include "mesh/Material.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshFixtures.h"

@@ -11,7 +11,7 @@
 #include "core/ElementFlags.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
-#include "scene/SceneSelectionManager.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/scene/SceneFileFixture.h"

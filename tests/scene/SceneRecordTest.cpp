@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "scene/ComID.h"
-#include "scene/ReferenceManipulator.h"
+#include "scene/commands/ComID.h"
+#include "scene/tools/ReferenceManipulator.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
-#include "scene/SceneToolManager.h"
-#include "scene/Tool.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/tools/Tool.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
 TEST(SceneRecord, BuildsSixManagersInNotificationOrder)

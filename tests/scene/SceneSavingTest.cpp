@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/FileTypes.h"
+#include "scene/application/FileTypes.h"
 #include "tests/support/scene/SceneFileFixture.h"
 
 using namespace zarn::test;

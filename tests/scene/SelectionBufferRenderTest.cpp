@@ -16,8 +16,8 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/OptionVariables.h"
-#include "scene/SelectionBuffer.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/selection/SelectionBuffer.h"
 #include "shapes/Box.h"
 #include "tests/support/scene/DisplayFixture.h"
 

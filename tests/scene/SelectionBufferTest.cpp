@@ -9,7 +9,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/SelectionBuffer.h"
+#include "scene/selection/SelectionBuffer.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/SceneDoubles.h"
 

@@ -12,9 +12,9 @@
 #include "mesh/MeshQueries.h"
 #include "mesh/Vertex.h"
 #include "core/PrefItem.h"
-#include "scene/ComID.h"
-#include "scene/OptionVariables.h"
-#include "scene/PrefGroup.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/options/PrefGroup.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/SelectionFixtures.h"
 

@@ -11,9 +11,9 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/ComID.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneToolManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/tools/SceneToolManager.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 

@@ -8,8 +8,8 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/Tool.h"
-#include "scene/URchangeSelection.h"
+#include "scene/tools/Tool.h"
+#include "scene/undo/URchangeSelection.h"
 #include "tests/support/scene/SelectionFixtures.h"
 
 using namespace zarn::test;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "mesh/Vertex.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneObjectManager.h"
-#include "scene/SceneSelectionManager.h"
-#include "scene/ShapeSetUndo.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/objects/SceneObjectManager.h"
+#include "scene/selection/SceneSelectionManager.h"
+#include "scene/undo/ShapeSetUndo.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/SceneDoubles.h"
 

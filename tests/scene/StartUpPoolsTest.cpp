@@ -7,7 +7,7 @@
 
 #include "core/ObjectPool.h"
 #include "mesh/Vertex.h"
-#include "scene/ReferenceManipulator.h"
+#include "scene/tools/ReferenceManipulator.h"
 
 TEST(StartUpPools, OnlyTheReferenceFrameHasTakenVertices)
 {

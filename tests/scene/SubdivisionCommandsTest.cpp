@@ -6,8 +6,8 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/InnerShape.h"
-#include "scene/ComID.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/commands/ComID.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 
 using namespace zarn::test;

@@ -12,7 +12,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Vertex.h"
-#include "scene/OptionVariables.h"
+#include "scene/options/OptionVariables.h"
 #include "scene/tools/TopologyBrush.h"
 #include "shapes/Shape.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/UndoCommand.h"
-#include "scene/UndoStack.h"
+#include "scene/undo/UndoCommand.h"
+#include "scene/undo/UndoStack.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "core/ObjectPool.h"
 #include "mesh/InnerShape.h"
-#include "scene/ComID.h"
-#include "scene/OptionVariables.h"
-#include "scene/SceneDisplayManager.h"
-#include "scene/ViewCamera.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/commands/ComID.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/display/SceneDisplayManager.h"
+#include "scene/display/ViewCamera.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "shapes/Light.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 

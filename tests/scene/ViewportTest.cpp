@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "scene/ViewCamera.h"
-#include "scene/OptionVariables.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/display/ViewCamera.h"
+#include "scene/options/OptionVariables.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "tests/support/gl/GLContext.h"
 
 using zarn::test::GLContext;

@@ -9,9 +9,9 @@
 
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
-#include "scene/SelectionBuffer.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/selection/SelectionBuffer.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "scene/tools/BrushSettings.h"
 #include "sculpt/BrushFootprint.h"
 #include "sculpt/DisplacementFunction.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/ImageLoaderSaver.h"
-#include "scene/Viewport.h"
-#include "scene/ViewportLayout.h"
+#include "scene/display/Viewport.h"
+#include "scene/display/ViewportLayout.h"
 #include "scene/tools/BrushSettings.h"
 #include "sculpt/DisplacementTool.h"
 #include "shapes/FalloffCurve.h"

@@ -14,7 +14,7 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
+#include "scene/application/SceneApplicationManager.h"
 #include "sculpt/DisplacementTool.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

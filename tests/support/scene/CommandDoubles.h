@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "scene/CommandDispatcher.h"
-#include "scene/PrefGroup.h"
+#include "scene/commands/CommandDispatcher.h"
+#include "scene/options/PrefGroup.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
 #include "scene/SceneManager.h"
-#include "scene/SceneToolManager.h"
-#include "scene/Tool.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/tools/Tool.h"
 #include "scene/ZarnWindow.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

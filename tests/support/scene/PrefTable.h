@@ -4,8 +4,8 @@
 
 #include "core/Array.h"
 #include "core/PrefItem.h"
-#include "scene/PrefGroup.h"
-#include "scene/PreferenceFile.h"
+#include "scene/options/PrefGroup.h"
+#include "scene/options/PreferenceFile.h"
 
 // An option table for reader tests: owns its groups, makes a missing group
 // at the end of the list with createItemsOnRead set, and counts how often

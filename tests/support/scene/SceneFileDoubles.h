@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "scene/Scene.h"
-#include "scene/SceneFileFormats.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneFileFormats.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 

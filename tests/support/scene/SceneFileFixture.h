@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "scene/BookmarkHooks.h"
+#include "scene/application/BookmarkHooks.h"
 #include "scene/Scene.h"
-#include "scene/SceneApplicationManager.h"
-#include "scene/SceneCommandManager.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/application/SceneApplicationManager.h"
+#include "scene/commands/SceneCommandManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/scene/SceneFileDoubles.h"
 

@@ -16,7 +16,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
-#include "scene/SceneObjectManager.h"
+#include "scene/objects/SceneObjectManager.h"
 #include "shapes/Shape.h"
 #include "tests/support/EditChecks.h"
 

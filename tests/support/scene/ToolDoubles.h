@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "scene/SceneToolManager.h"
-#include "scene/Tool.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/tools/Tool.h"
 
 namespace zarn::test {
 

@@ -1,0 +1,202 @@
+#include "scene/undo/URmovePoints.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "mesh/Vertex.h"
+#include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
+#include "shapes/TextureProxyLink.h"
+
+namespace {
+
+bool isDisplacedLevelVertex(const Vertex* vertex) { return vertex->displacement && vertex->stencil.count > 0; }
+
+// The vertex that holds a saved place now; null when the place is gone.
+Vertex* resolve(const URmovePoints::SavedPosition& saved)
+{
+    if (!saved.owner)
+        return saved.vertex;
+    if (saved.level > 0) {
+        if (saved.level >= saved.owner->subdivision.levelCount())
+            return nullptr;
+        InnerShape* level = saved.owner->subdivision.levelMesh(saved.level);
+        if (!level || level == saved.owner)
+            return nullptr;
+        return saved.index == URmovePoints::AxisOrigin    ? &level->axisOrigin
+               : saved.index == URmovePoints::MirrorPoint ? &level->mirrorPlane.point
+                                                          : &level->mirrorPlane.normal;
+    }
+    const Array<Vertex*>& base = saved.owner->vertices;
+    return saved.index >= 0 && saved.index < base.count ? base[saved.index] : nullptr;
+}
+
+// A snapshot leaves the vertices that had no displacement when it was taken
+// as they are; zeroing every level first makes its restore exact.
+void clearLevelDisplacement(Shape* shape)
+{
+    for (int L = 1; L < shape->subdivision.levelCount(); ++L) {
+        InnerShape* mesh = shape->subdivision.levelMesh(L);
+        for (int32_t i = 0; mesh && i < mesh->vertices.count; ++i)
+            if (isDisplacedLevelVertex(mesh->vertices[i]))
+                mesh->vertices[i]->setDisplacement(Point3D());
+    }
+}
+
+} // namespace
+
+URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shapeList, bool includeMirrors,
+                           bool withLevels)
+    : vertices(list), shapes(shapeList)
+{
+    // keys: the listed shape holding each vertex in its base mesh, else -1;
+    // marks: the position there
+    for (int32_t i = 0; i < vertices.count; ++i) {
+        vertices[i]->key = -1;
+        if (includeMirrors && vertices[i]->mirror)
+            vertices[i]->mirror->key = -1;
+    }
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        const Array<Vertex*>& base = shapes[s]->vertices;
+        for (int32_t j = 0; j < base.count; ++j) {
+            base[j]->key = s;
+            base[j]->mark = j;
+        }
+    }
+    // the level meshes' frame points of the listed shapes, by address
+    std::unordered_map<const Vertex*, SavedPosition> levelPoints;
+    for (int32_t s = 0; s < shapes.count; ++s)
+        for (int L = 1; L < shapes[s]->subdivision.levelCount(); ++L)
+            if (InnerShape* level = shapes[s]->subdivision.levelMesh(L); level && level != shapes[s]) {
+                levelPoints[&level->axisOrigin] = SavedPosition{shapes[s], nullptr, AxisOrigin, 0, 0, 0, L};
+                levelPoints[&level->mirrorPlane.point] = SavedPosition{shapes[s], nullptr, MirrorPoint, 0, 0, 0, L};
+                levelPoints[&level->mirrorPlane.normal] = SavedPosition{shapes[s], nullptr, MirrorNormal, 0, 0, 0, L};
+            }
+    auto save = [this, &levelPoints](Vertex* vertex, int32_t index) {
+        auto* saved = new SavedPosition;
+        saved->owner = vertex->key != -1 ? shapes[vertex->key] : nullptr;
+        saved->vertex = vertex;
+        saved->index = index;
+        if (!saved->owner) {
+            const auto found = levelPoints.find(vertex);
+            if (found != levelPoints.end()) {
+                saved->owner = found->second.owner;
+                saved->index = found->second.index;
+                saved->level = found->second.level;
+            }
+        }
+        if (isDisplacedLevelVertex(vertex)) {
+            saved->x = vertex->displacement->x;
+            saved->y = vertex->displacement->y;
+            saved->z = vertex->displacement->z;
+        } else {
+            saved->x = vertex->x;
+            saved->y = vertex->y;
+            saved->z = vertex->z;
+        }
+        savedPositions.append(saved);
+    };
+    // a vertex listed twice is saved once: a second exchange would undo the first
+    std::unordered_set<const Vertex*> listed;
+    for (int32_t i = 0; i < vertices.count; ++i)
+        if (listed.insert(vertices[i]).second)
+            save(vertices[i], vertices[i]->mark);
+
+    if (includeMirrors) {
+        // the partners' places, before the marks turn into "listed" flags
+        Array<int32_t> partnerIndex;
+        for (int32_t i = 0; i < vertices.count; ++i)
+            partnerIndex.append(vertices[i]->mirror ? vertices[i]->mirror->mark : 0);
+        // a stale -1 on a partner must not pass it off as listed
+        for (int32_t i = 0; i < vertices.count; ++i)
+            if (vertices[i]->mirror)
+                vertices[i]->mirror->mark = 0;
+        for (int32_t i = 0; i < vertices.count; ++i)
+            vertices[i]->mark = -1;
+        for (int32_t i = 0; i < vertices.count; ++i) {
+            Vertex* partner = vertices[i]->mirror;
+            if (!partner || partner->mark == -1)
+                continue;
+            save(partner, partnerIndex[i]);
+            partner->mark = -1;
+        }
+    }
+
+    if (withLevels) {
+        for (int32_t s = 0; s < shapes.count; ++s) {
+            auto* snapshot = new DisplacementSnapshot;
+            snapshot->capture(shapes[s]);
+            levelSnapshots.append(snapshot);
+        }
+    }
+}
+
+URmovePoints::~URmovePoints()
+{
+    for (int32_t i = 0; i < savedPositions.count; ++i)
+        delete savedPositions[i];
+    for (int32_t i = 0; i < levelSnapshots.count; ++i)
+        delete levelSnapshots[i];
+}
+
+bool URmovePoints::commit() { return true; }
+
+bool URmovePoints::changesScene() const { return savedPositions.count > 0 || levelSnapshots.count > 0; }
+
+bool URmovePoints::undo()
+{
+    for (int32_t i = 0; i < savedPositions.count; ++i) {
+        SavedPosition& saved = *savedPositions[i];
+        Vertex* vertex = resolve(saved);
+        if (!vertex)
+            continue;
+        const Point3D other(saved.x, saved.y, saved.z);
+        if (isDisplacedLevelVertex(vertex)) {
+            saved.x = vertex->displacement->x;
+            saved.y = vertex->displacement->y;
+            saved.z = vertex->displacement->z;
+            vertex->setDisplacement(other);
+        } else {
+            saved.x = vertex->x;
+            saved.y = vertex->y;
+            saved.z = vertex->z;
+            vertex->x = other.x;
+            vertex->y = other.y;
+            vertex->z = other.z;
+        }
+    }
+
+    for (int32_t s = 0; s < levelSnapshots.count; ++s) {
+        auto* current = new DisplacementSnapshot;
+        current->capture(shapes[s]);
+        clearLevelDisplacement(shapes[s]);
+        levelSnapshots[s]->restore();
+        delete levelSnapshots[s];
+        levelSnapshots[s] = current;
+    }
+
+    // base vertices of the listed shapes alone: only the faces around them
+    // and their children are recomputed
+    bool aroundOnly = levelSnapshots.count == 0;
+    for (int32_t i = 0; i < savedPositions.count && aroundOnly; ++i)
+        aroundOnly = savedPositions[i]->owner != nullptr && savedPositions[i]->level == 0;
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        if (aroundOnly) {
+            Array<Vertex*> moved;
+            for (int32_t i = 0; i < savedPositions.count; ++i) {
+                const SavedPosition& saved = *savedPositions[i];
+                const Array<Vertex*>& base = shapes[s]->vertices;
+                if (saved.owner == shapes[s] && saved.index >= 0 && saved.index < base.count)
+                    moved.append(base[saved.index]);
+            }
+            shapes[s]->recomputeAroundFaces(Array<Face*>(), true, moved);
+        } else {
+            shapes[s]->recompute(true, true, -1);
+        }
+        if (shapes[s]->shapeKind() == ShapeKind::TextureProxy)
+            textureProxyLink.write(shapes[s]);
+    }
+    return true;
+}
+
+bool URmovePoints::redo() { return undo(); }
