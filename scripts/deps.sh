@@ -3,7 +3,8 @@
 # already present; runs apt-get through sudo when not root.
 #   deps.sh run    what building and running Zarn needs (the default)
 #   deps.sh test   that, and the test framework, the peer readers and test
-#                  data the tests use, the fuzz toolchain, the comma locale
+#                  data the tests use, the fuzz toolchain, the formatter
+#                  the test "Format" runs, the comma locale
 #   deps.sh bench  that of run, and the benchmarks and their peers
 set -euo pipefail
 
@@ -21,6 +22,7 @@ test_packages=(
   libgtest-dev libgmock-dev libxml2-dev
   xvfb xauth
   clang libclang-rt-14-dev
+  clang-format-14
   locales
   openscad-testing-data minetest-data gl-117-data stormbaancoureur-data
   povray
