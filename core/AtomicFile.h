@@ -16,5 +16,4 @@
 // Returns true when the target holds the new contents. On failure the target
 // is untouched, the temporary is gone and error, when given, holds the
 // system's reason ("Permission denied", "No space left on device").
-bool writeFileAtomically(const String& path, const std::function<bool(std::FILE*)>& write,
-                         String* error = nullptr);
+bool writeFileAtomically(const String& path, const std::function<bool(std::FILE*)>& write, String* error = nullptr);

@@ -10,8 +10,7 @@
 
 namespace {
 
-struct Rgb
-{
+struct Rgb {
     int r = 0;
     int g = 0;
     int b = 0;
@@ -28,10 +27,7 @@ int64_t imageBytes(int64_t width, int64_t height, int bytesPerPixel)
     return bytes > INT32_MAX ? -1 : bytes;
 }
 
-unsigned char clampChannel(int value)
-{
-    return static_cast<unsigned char>(std::clamp(value, 0, 255));
-}
+unsigned char clampChannel(int value) { return static_cast<unsigned char>(std::clamp(value, 0, 255)); }
 
 // Truncates toward zero; values beyond the int range (never met by real
 // images) are pinned so the conversion stays defined.
@@ -92,14 +88,10 @@ void toFloat(const Rgb& c, float out[3])
     out[2] = static_cast<float>(c.b);
 }
 
-bool allZero(const float c[3])
-{
-    return c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f;
-}
+bool allZero(const float c[3]) { return c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f; }
 
 // Span of x positions collected for one row of a triangle.
-struct RowSpan
-{
+struct RowSpan {
     int minX = INT_MAX;
     int maxX = INT_MIN;
 
@@ -111,7 +103,7 @@ struct RowSpan
     bool empty() const { return minX > maxX; }
 };
 
-}  // namespace
+} // namespace
 
 int bytesPerPixelOf(int format)
 {
@@ -169,12 +161,8 @@ Bitmap::Bitmap(const String& filePath)
 }
 
 Bitmap::Bitmap(const Bitmap& other)
-    : byteSize(other.byteSize),
-      path(other.path),
-      format(other.format),
-      bytesPerPixel(other.bytesPerPixel),
-      width(other.width),
-      height(other.height)
+    : byteSize(other.byteSize), path(other.path), format(other.format), bytesPerPixel(other.bytesPerPixel),
+      width(other.width), height(other.height)
 {
     if (other.pixels && other.byteSize > 0) {
         pixels = new (std::nothrow) unsigned char[other.byteSize];
@@ -197,10 +185,7 @@ Bitmap& Bitmap::operator=(const Bitmap& other)
     return *this;
 }
 
-Bitmap::~Bitmap()
-{
-    delete[] pixels;
-}
+Bitmap::~Bitmap() { delete[] pixels; }
 
 void Bitmap::swap(Bitmap& other) noexcept
 {
@@ -345,8 +330,7 @@ void Bitmap::dilate(int passes)
 {
     if (!pixels || bytesPerPixel < 3)
         return;
-    struct Grown
-    {
+    struct Grown {
         int x;
         int y;
         Rgb colour;
@@ -381,10 +365,9 @@ void Bitmap::dilate(int passes)
     }
 }
 
-void Bitmap::fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2,
-                          unsigned char r0, unsigned char g0, unsigned char b0,
-                          unsigned char r1, unsigned char g1, unsigned char b1,
-                          unsigned char r2, unsigned char g2, unsigned char b2)
+void Bitmap::fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2, unsigned char r0, unsigned char g0,
+                          unsigned char b0, unsigned char r1, unsigned char g1, unsigned char b1, unsigned char r2,
+                          unsigned char g2, unsigned char b2)
 {
     if (!pixels || width <= 0 || height <= 0)
         return;
@@ -427,8 +410,7 @@ void Bitmap::fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2,
             mLast = std::min<int64_t>(n, yStart - yMin);
         }
         for (int64_t m = mFirst; m <= mLast; ++m)
-            addToRow(yStart + m * sign,
-                     truncate(static_cast<float>(m) * slope + static_cast<float>(xStart)));
+            addToRow(yStart + m * sign, truncate(static_cast<float>(m) * slope + static_cast<float>(xStart)));
     }
 
     // barycentric set-up

@@ -27,11 +27,11 @@ class Bitmap
 public:
     enum FormatCode { RGB = 0, RGBA = 1, Grey = 2 };
 
-    unsigned char* pixels = nullptr;  // null for an empty bitmap
-    uint32_t byteSize = 0;            // width * height * bytesPerPixel
-    String path;                      // file the image came from; empty otherwise
+    unsigned char* pixels = nullptr; // null for an empty bitmap
+    uint32_t byteSize = 0;           // width * height * bytesPerPixel
+    String path;                     // file the image came from; empty otherwise
     int32_t format = RGBA;
-    int32_t bytesPerPixel = 4;        // always derived from format
+    int32_t bytesPerPixel = 4; // always derived from format
     int32_t width = 0;
     int32_t height = 0;
 
@@ -72,10 +72,9 @@ public:
     // Fills the triangle (x0,y0), (x1,y1), (x2,y2) row by row with colours
     // interpolated from the three corner colours; positions outside the
     // bitmap are skipped.
-    void fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2,
-                      unsigned char r0, unsigned char g0, unsigned char b0,
-                      unsigned char r1, unsigned char g1, unsigned char b1,
-                      unsigned char r2, unsigned char g2, unsigned char b2);
+    void fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2, unsigned char r0, unsigned char g0,
+                      unsigned char b0, unsigned char r1, unsigned char g1, unsigned char b1, unsigned char r2,
+                      unsigned char g2, unsigned char b2);
 
     void swap(Bitmap& other) noexcept;
 };

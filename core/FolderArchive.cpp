@@ -105,8 +105,8 @@ bool isInside(const fs::path& path, const fs::path& folder)
 // is refused.
 fs::path recordPath(const std::string& name, const fs::path& base)
 {
-    if (name.empty() || name.size() > size_t(folderArchiveMaxName) || name[0] == '/'
-        || name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
+    if (name.empty() || name.size() > size_t(folderArchiveMaxName) || name[0] == '/' ||
+        name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
         return fs::path();
     const fs::path relative(name);
     for (const fs::path& part : relative) {
@@ -177,8 +177,7 @@ void unpackFolderArchive(const String& archive, const String& target)
     // Depth first, as if each nested archive were unpacked by a call of its
     // own right after its parent, but without recursion: each level is a
     // list of archives still to unpack.
-    struct Level
-    {
+    struct Level {
         std::vector<fs::path> archives;
         size_t next;
     };

@@ -20,12 +20,12 @@ public:
     // Returns false and stores nothing when the file cannot be read, and
     // reads nothing unless path names a regular file of at most
     // imageFileLimit bytes.
-    virtual bool loadImage(const String& path, unsigned char*& pixels, int& width, int& height,
-                           int& format, int& byteSize) = 0;
+    virtual bool loadImage(const String& path, unsigned char*& pixels, int& width, int& height, int& format,
+                           int& byteSize) = 0;
     // Writes the buffer to a file whose type follows the path's extension,
     // row 0 at the top. Returns whether the file was written.
-    virtual bool saveImage(const String& path, const unsigned char* pixels, int width, int height,
-                           int format, int byteSize) = 0;
+    virtual bool saveImage(const String& path, const unsigned char* pixels, int width, int height, int format,
+                           int byteSize) = 0;
 };
 
 // Largest image file that is read (a picture of 16384 x 16384 pixels in 16

@@ -26,12 +26,8 @@ String LengthUnit::format(double value)
         scale = double(0.0001f);
 
     switch (kind) {
-    case 0:
-        std::snprintf(buffer, sizeof buffer, "%g", value / scale);
-        break;
-    case 1:
-        std::snprintf(buffer, sizeof buffer, "%.4gm", value / scale);
-        break;
+    case 0: std::snprintf(buffer, sizeof buffer, "%g", value / scale); break;
+    case 1: std::snprintf(buffer, sizeof buffer, "%.4gm", value / scale); break;
     case 2: {
         const double feet = value / (scale * 0.3048);
         int whole = wholeFeet(feet);
@@ -55,9 +51,7 @@ String LengthUnit::format(double value)
             std::snprintf(buffer, sizeof buffer, "%i' %.3f\"", whole, double(inches));
         break;
     }
-    default:
-        std::snprintf(buffer, sizeof buffer, "%.4g", value);
-        break;
+    default: std::snprintf(buffer, sizeof buffer, "%.4g", value); break;
     }
     return String(buffer);
 }

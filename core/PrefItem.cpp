@@ -77,15 +77,9 @@ PrefItem::~PrefItem()
         releaseOwnedPoint(value.point);
 }
 
-bool PrefItem::isBound() const
-{
-    return type <= 17 && (type & 1) != 0;
-}
+bool PrefItem::isBound() const { return type <= 17 && (type & 1) != 0; }
 
-uint8_t PrefItem::heldType() const
-{
-    return isBound() ? uint8_t(type - 1) : type;
-}
+uint8_t PrefItem::heldType() const { return isBound() ? uint8_t(type - 1) : type; }
 
 int32_t PrefItem::intValue() const
 {
@@ -97,8 +91,7 @@ int32_t PrefItem::intValue() const
         if (!isBound())
             return value.i;
         return value.intVariable ? *value.intVariable : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -114,8 +107,7 @@ void PrefItem::setIntValue(int32_t v)
         else if (value.intVariable)
             *value.intVariable = v;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -170,10 +162,7 @@ String* PrefItem::text() const
     return t == PrefType::Text || t == PrefType::FilePath ? value.text : nullptr;
 }
 
-Point3D* PrefItem::point() const
-{
-    return heldType() == PrefType::Point ? value.point : nullptr;
-}
+Point3D* PrefItem::point() const { return heldType() == PrefType::Point ? value.point : nullptr; }
 
 int32_t PrefItem::choiceIndex() const
 {
@@ -293,14 +282,9 @@ bool PrefItem::setClampedValue(double v)
     switch (heldType()) {
     case PrefType::Int:
     case PrefType::Choice:
-    case PrefType::SubPage:
-        setIntValue(int32_t(clampedValue(v)));
-        return true;
-    case PrefType::Float:
-        setFloatValue(float(clampedValue(v)));
-        return true;
-    default:
-        return false;
+    case PrefType::SubPage: setIntValue(int32_t(clampedValue(v))); return true;
+    case PrefType::Float: setFloatValue(float(clampedValue(v))); return true;
+    default: return false;
     }
 }
 

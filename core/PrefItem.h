@@ -19,10 +19,10 @@ enum : uint8_t {
     BoolRef = 3,
     Float = 4,
     FloatRef = 5,
-    Choice = 6,    // index into choices
+    Choice = 6, // index into choices
     ChoiceRef = 7,
-    Text = 8,      // String owned by the item
-    Colour = 10,   // three floats R, G, B
+    Text = 8,    // String owned by the item
+    Colour = 10, // three floats R, G, B
     ColourRef = 11,
     FilePath = 12, // String owned by the item
     Command = 14,  // comID run by a button
@@ -58,8 +58,7 @@ public:
     // Command buttons: label names an image.
     static constexpr uint8_t LabelIsImage = 0x80;
 
-    union Value
-    {
+    union Value {
         int32_t i;
         bool b;
         float f;

@@ -94,21 +94,16 @@ FileRefusal checkRegularFile(const String& path, uint64_t limit)
 String refusalText(FileRefusal refusal, uint64_t limit)
 {
     switch (refusal) {
-    case FileRefusal::None:
-        return String();
-    case FileRefusal::CannotOpen:
-        return String("could not be opened");
-    case FileRefusal::Folder:
-        return String("is a folder");
-    case FileRefusal::NotAFile:
-        return String("is a device or a pipe, not a regular file");
+    case FileRefusal::None: return String();
+    case FileRefusal::CannotOpen: return String("could not be opened");
+    case FileRefusal::Folder: return String("is a folder");
+    case FileRefusal::NotAFile: return String("is a device or a pipe, not a regular file");
     case FileRefusal::TooLarge: {
         const bool inMegabytes = limit >= (uint64_t(1) << 20) && limit % (uint64_t(1) << 20) == 0;
         const std::string size = inMegabytes ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
         return String(("is larger than " + size).c_str());
     }
-    case FileRefusal::ReadFailed:
-        break;
+    case FileRefusal::ReadFailed: break;
     }
     return String("could not be read");
 }

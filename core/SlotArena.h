@@ -27,10 +27,7 @@ constexpr size_t LargestSlot = 256;
 extern uintptr_t rangeStart;
 extern uintptr_t rangeBytes;
 
-inline bool owns(const void* p)
-{
-    return uintptr_t(p) - rangeStart < rangeBytes;
-}
+inline bool owns(const void* p) { return uintptr_t(p) - rangeStart < rangeBytes; }
 
 // A zero-filled block of bytes (1 to LargestSlot), or null when bytes is
 // outside that span or the arena has no room left.
@@ -46,9 +43,9 @@ constexpr size_t kLargestPermanentBlock = size_t(64) << 20;
 void* permanentBlock(size_t bytes);
 
 struct Usage {
-    size_t blocks = 0;       // blocks handed out and not released
-    size_t slotBytes = 0;    // bytes of their slots
-    size_t carvedBytes = 0;  // bytes of the range cut into slots so far
+    size_t blocks = 0;      // blocks handed out and not released
+    size_t slotBytes = 0;   // bytes of their slots
+    size_t carvedBytes = 0; // bytes of the range cut into slots so far
 };
 Usage usage();
 

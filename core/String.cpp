@@ -5,21 +5,12 @@
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == '\t' || c == '\n' || c == ' ';
-}
+bool isBlank(char c) { return c == '\t' || c == '\n' || c == ' '; }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A String without a buffer.
-String nullString()
-{
-    return String(static_cast<const char*>(nullptr));
-}
+String nullString() { return String(static_cast<const char*>(nullptr)); }
 
 // Index of the first NUL among the first n bytes, or n when there is none.
 int32_t firstNul(const char* bytes, int32_t n)
@@ -31,10 +22,7 @@ int32_t firstNul(const char* bytes, int32_t n)
 }
 
 // Number of characters before the first NUL of s.
-int32_t textLength(const String& s)
-{
-    return firstNul(s.data, s.count);
-}
+int32_t textLength(const String& s) { return firstNul(s.data, s.count); }
 
 // A normalised String of the first n bytes, cut at a NUL among them, in a
 // buffer of exactly its count.
@@ -116,10 +104,7 @@ bool findToken(const String& s, int32_t& begin, int32_t& end)
     return true;
 }
 
-String slashed(const String& path)
-{
-    return path.replaceAll(String("\\"), String("/"));
-}
+String slashed(const String& path) { return path.replaceAll(String("\\"), String("/")); }
 
 // Index of the last c among the characters of s, or -1.
 int32_t lastIndexOf(const String& s, char c, int32_t length)
@@ -141,10 +126,7 @@ bool pathExists(const String& path)
 
 String::String() : data(new char[2]()), count(1), capacity(2) {}
 
-String::String(const char* text) : data(nullptr), count(0), capacity(0)
-{
-    *this = text;
-}
+String::String(const char* text) : data(nullptr), count(0), capacity(0) { *this = text; }
 
 String::String(const String& other) : data(nullptr), count(0), capacity(0)
 {
@@ -167,10 +149,7 @@ String::String(const Array<char>& chars) : data(nullptr), count(0), capacity(0)
     terminate();
 }
 
-String::~String()
-{
-    delete[] data;
-}
+String::~String() { delete[] data; }
 
 void String::drop()
 {
@@ -406,8 +385,8 @@ String String::replaceAll(const String& from, const String& to) const
     }
     int32_t position = 0;
     while (position < result.count) {
-        const bool found = position + fromBytes <= result.count - 1
-            && std::memcmp(result.data + position, from.data, size_t(fromBytes)) == 0;
+        const bool found = position + fromBytes <= result.count - 1 &&
+                           std::memcmp(result.data + position, from.data, size_t(fromBytes)) == 0;
         if (!found) {
             ++position;
             continue;
@@ -479,10 +458,7 @@ bool operator==(const String& a, const String& b)
     return a.count <= 0 || std::memcmp(a.data, b.data, size_t(a.count)) == 0;
 }
 
-bool operator!=(const String& a, const String& b)
-{
-    return !(a == b);
-}
+bool operator!=(const String& a, const String& b) { return !(a == b); }
 
 // Tries ever shorter tails of the stored path: each tail as it is, its file
 // name, and both behind folder. A stored path from another machine thus

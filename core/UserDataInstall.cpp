@@ -29,15 +29,13 @@ UserDataInstall installUserData(const String& userDataFolder, const String& reso
         std::printf("copying contents of %s into %s\n", from.text(), userDataFolder.text());
         std::fflush(stdout);
         fs::copy(previous, folder,
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks
-                     | fs::copy_options::overwrite_existing,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing,
                  ec);
         copied = true;
     }
 
     makeDirectoryPath(userDataFolder);
-    const String archive =
-        resourcesFolder + "/" + (copied ? userDataUpdateArchiveName : userDataArchiveName);
+    const String archive = resourcesFolder + "/" + (copied ? userDataUpdateArchiveName : userDataArchiveName);
     unpackFolderArchive(archive, userDataFolder);
     return copied ? UserDataInstall::Updated : UserDataInstall::Unpacked;
 }

@@ -4,9 +4,9 @@
 
 // What installUserData found and did.
 enum class UserDataInstall {
-    Existing,    // the folder was there: nothing done
-    Updated,     // the previous version's folder copied, the update archive unpacked
-    Unpacked,    // the full archive unpacked
+    Existing, // the folder was there: nothing done
+    Updated,  // the previous version's folder copied, the update archive unpacked
+    Unpacked, // the full archive unpacked
 };
 
 // File names of the shipped archives in the resources folder.

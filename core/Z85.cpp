@@ -8,8 +8,7 @@ namespace {
 const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&|_()[]{}@%$#";
 
 // Digit of each byte; bytes outside the alphabet read as 0.
-struct DigitTable
-{
+struct DigitTable {
     uint8_t digit[256] = {};
     DigitTable()
     {
@@ -104,8 +103,8 @@ bool z85ReadLength(const String& text, uint32_t* length)
     unsigned char prefix[4] = {0, 0, 0, 0};
     if (chars % 5 == 0 && chars >= 5)
         decodeGroups(text.data, 5, prefix, 4);
-    const uint32_t value = uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16
-        | uint32_t(prefix[3]) << 24;
+    const uint32_t value =
+        uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 | uint32_t(prefix[3]) << 24;
     if (length)
         *length = value;
     if (chars % 5 != 0 || chars < 5)
