@@ -12,10 +12,7 @@
 // and edits.
 
 // The end of e that is not v (the start when v is neither end).
-inline Vertex* otherEnd(const Edge* e, const Vertex* v)
-{
-    return e->start == v ? e->end : e->start;
-}
+inline Vertex* otherEnd(const Edge* e, const Vertex* v) { return e->start == v ? e->end : e->start; }
 
 // The first face of e other than f, or null.
 inline Face* otherFace(const Edge* e, const Face* f)

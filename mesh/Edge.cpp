@@ -7,15 +7,9 @@
 // Constructors clear TriangulationEdge besides the usual bits: storage from a
 // fresh pool block holds arbitrary bits, and a recycled edge must never come
 // back marked as made by triangulation.
-Edge::Edge() : start(nullptr), end(nullptr)
-{
-    flags &= uint16_t(~ElementFlags::TriangulationEdge);
-}
+Edge::Edge() : start(nullptr), end(nullptr) { flags &= uint16_t(~ElementFlags::TriangulationEdge); }
 
-Edge::Edge(Vertex* a, Vertex* b) : start(a), end(b)
-{
-    flags &= uint16_t(~ElementFlags::TriangulationEdge);
-}
+Edge::Edge(Vertex* a, Vertex* b) : start(a), end(b) { flags &= uint16_t(~ElementFlags::TriangulationEdge); }
 
 Edge::~Edge()
 {

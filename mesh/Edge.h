@@ -15,7 +15,8 @@ class Vertex;
 // TriangulationEdge (0x100) never survives recycling: the constructors and
 // release clear it, because the Boolean operations delete every edge that
 // carries it and a new edge must not inherit it from the storage.
-class Edge : public Geometry {
+class Edge : public Geometry
+{
 public:
     int32_t mark;
     Vertex* start;
@@ -58,4 +59,3 @@ public:
 // Representative direction of a set of edges: the face normals of two-faced
 // edges, else the plane the other edges span; (0, 0, 0) when degenerate.
 Point3D averageEdgeNormal(const Array<Edge*>& edges);
-

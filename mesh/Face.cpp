@@ -34,10 +34,7 @@ FaceCorner makeCorner(Vertex* v, float u, float tv)
 }
 
 // Position of the vertex at corner i.
-const Vertex& cornerVertex(const Array<FaceCorner>& corners, int32_t i)
-{
-    return *corners[i].vertex;
-}
+const Vertex& cornerVertex(const Array<FaceCorner>& corners, int32_t i) { return *corners[i].vertex; }
 
 // Reversed copy of a contour: corner k takes the vertex and texture
 // coordinates of old corner n-1-k and the edge of old corner n-2-k (the last
@@ -105,10 +102,7 @@ bool contourContains(const Array<FaceCorner>& corners, const Point3D& normal, co
 
 } // namespace
 
-Face::Face() : mark(0), material(defaultMaterial), mirror(nullptr)
-{
-    reserveCorners(corners, 4);
-}
+Face::Face() : mark(0), material(defaultMaterial), mirror(nullptr) { reserveCorners(corners, 4); }
 
 Face::Face(Vertex* a, Vertex* b, Vertex* c) : mark(0), material(defaultMaterial), mirror(nullptr)
 {
@@ -377,7 +371,7 @@ void Face::replaceVertexInFan(Vertex* oldVertex, Vertex* newVertex)
         Edge* e0 = cs[(n + i - 1) % n].edge;
         cs[i].vertex = newVertex;
         next.count = 0;
-        Edge* sides[2] = { e1, e0 };
+        Edge* sides[2] = {e1, e0};
         for (Edge* e : sides) {
             if (!e)
                 continue;

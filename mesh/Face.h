@@ -40,7 +40,8 @@ extern bool triangulateQuads;
 // each hole in order. The holes' own `holes` are no contours: the first hole
 // keeps there how the face is divided for subdivision (see HoleCells), which
 // copies of the face carry along and no walk over corners reads.
-class Face : public Geometry {
+class Face : public Geometry
+{
 public:
     int32_t mark;
     Array<FaceCorner> corners;
@@ -144,4 +145,3 @@ void appendTrianglesFromRecord(const Array<int32_t>& record, Array<int32_t>& out
 // shorter than 0.001 the last normal is added again (after 100 tries the sum
 // becomes (0, 1, 0)).
 Point3D averageFaceNormal(Face** faces, int32_t count);
-

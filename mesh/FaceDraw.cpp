@@ -100,7 +100,7 @@ void Face::drawSmooth(const Array<Point3D>* cornerNormals)
     gluTessBeginContour(tess);
     for (int32_t i = 0; i < n; ++i) {
         const Vertex* v = corners[i].vertex;
-        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
+        GLdouble location[3] = {GLdouble(v->x), GLdouble(v->y), GLdouble(v->z)};
         gluTessVertex(tess, location, &pairs[i]);
     }
     gluTessEndContour(tess);

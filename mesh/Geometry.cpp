@@ -6,10 +6,7 @@
 
 void Geometry::copyFrom(const Geometry*) {}
 
-void Point3D::release()
-{
-    ObjectPool<Point3D>::release(this);
-}
+void Point3D::release() { ObjectPool<Point3D>::release(this); }
 
 namespace {
 

@@ -18,7 +18,7 @@ enum : int {
     PointKind = 1,  // Point3D
     EdgeKind = 2,
     FaceKind = 3,
-    ShapeKind = 4,  // ShapeCore and every class derived from it
+    ShapeKind = 4, // ShapeCore and every class derived from it
     GeometryBase = 5,
 };
 }
@@ -30,7 +30,8 @@ enum : int {
 // Pooled objects are constructed in place on storage whose flag word the pool
 // has already marked InUse, so construction keeps the bits 0xC180 of the
 // storage and clears the others. The key is never set by a constructor.
-class Geometry {
+class Geometry
+{
 public:
     int32_t key;
     int32_t index;
@@ -61,7 +62,8 @@ public:
 // Point and vector of three floats; the base of Vertex. As a value it is the
 // result type of every geometric computation; as a pooled object it holds
 // points that must live on the heap.
-class Point3D : public Geometry {
+class Point3D : public Geometry
+{
 public:
     float x;
     float y;
@@ -151,4 +153,3 @@ void sortFacesByKey(int32_t first, int32_t last, Array<Edge*>& edges);
 // precision; (0, 0, 0) when the determinant of (a, b, c) is exactly 0.
 Point3D solveLinear3x3(float rx, float ry, float rz, float ax, float ay, float az, float bx, float by, float bz,
                        float cx, float cy, float cz);
-

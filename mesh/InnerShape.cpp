@@ -49,10 +49,7 @@ void copyAxisVertex(Vertex& to, const Vertex& from)
     to.normal = from.normal;
 }
 
-void clearNormal(Vertex& v)
-{
-    v.normal = Point3D(0.0f, 0.0f, 0.0f);
-}
+void clearNormal(Vertex& v) { v.normal = Point3D(0.0f, 0.0f, 0.0f); }
 
 // Whether no two of the edges join the same two vertices; ends holds the
 // positions of each edge's ends among count vertices.
@@ -67,7 +64,8 @@ bool edgesPairDistinct(int count, const std::vector<std::pair<int32_t, int32_t>>
     std::vector<int32_t> other(ends.size());
     std::vector<int32_t> fill(first.begin(), first.end() - 1);
     for (const auto& e : ends)
-        other[static_cast<size_t>(fill[static_cast<size_t>(std::min(e.first, e.second))]++)] = std::max(e.first, e.second);
+        other[static_cast<size_t>(fill[static_cast<size_t>(std::min(e.first, e.second))]++)] =
+            std::max(e.first, e.second);
     for (size_t v = 0; v + 1 < first.size(); ++v)
         for (int32_t i = first[v]; i < first[v + 1]; ++i)
             for (int32_t j = first[v]; j < i; ++j)
@@ -80,16 +78,14 @@ bool edgesPairDistinct(int count, const std::vector<std::pair<int32_t, int32_t>>
 
 // ---------------------------------------------------------------- lifecycle
 
-InnerShape::InnerShape()
-    : ShapeCore()
+InnerShape::InnerShape() : ShapeCore()
 {
     changeCounter = &revision;
     display = DisplayFlags::ResetValue;
     resetDefaults();
 }
 
-InnerShape::InnerShape(const InnerShape& s, bool normals)
-    : ShapeCore()
+InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
 {
     changeCounter = &revision;
     display = DisplayFlags::ResetValue;
@@ -201,7 +197,8 @@ InnerShape::InnerShape(const InnerShape& s, bool normals)
                 const FaceCorner& corner = contour.corners.data[c];
                 const Vertex* next = contour.corners.data[c + 1 < n ? c + 1 : 0].vertex;
                 const Edge* e = corner.edge;
-                joined = e && ((e->start == corner.vertex && e->end == next) || (e->start == next && e->end == corner.vertex));
+                joined = e && ((e->start == corner.vertex && e->end == next) ||
+                               (e->start == next && e->end == corner.vertex));
             }
         };
         remap(*f);
@@ -302,15 +299,9 @@ void InnerShape::rebuildTopology(bool releaseUnused)
 
 // ---------------------------------------------------------------- kind and display word
 
-int InnerShape::shapeKind() const
-{
-    return 0;
-}
+int InnerShape::shapeKind() const { return 0; }
 
-bool InnerShape::isInnerShape() const
-{
-    return true;
-}
+bool InnerShape::isInnerShape() const { return true; }
 
 int InnerShape::shadeMode() const
 {
@@ -349,12 +340,18 @@ void InnerShape::resetAxis()
     float maxX = minX, maxY = minY, maxZ = minZ;
     for (int i = 0; i < vertices.count; ++i) {
         const Vertex* v = vertices.data[i];
-        if (v->x < minX) minX = v->x;
-        if (v->y < minY) minY = v->y;
-        if (v->z < minZ) minZ = v->z;
-        if (v->x > maxX) maxX = v->x;
-        if (v->y > maxY) maxY = v->y;
-        if (v->z > maxZ) maxZ = v->z;
+        if (v->x < minX)
+            minX = v->x;
+        if (v->y < minY)
+            minY = v->y;
+        if (v->z < minZ)
+            minZ = v->z;
+        if (v->x > maxX)
+            maxX = v->x;
+        if (v->y > maxY)
+            maxY = v->y;
+        if (v->z > maxZ)
+            maxZ = v->z;
     }
     setPosition(axisOrigin, (minX + maxX) * 0.5f, (minY + maxY) * 0.5f, (minZ + maxZ) * 0.5f);
     setPosition(axisX, 1.0f, 0.0f, 0.0f);
@@ -420,9 +417,7 @@ int32_t InnerShape::takeVisitStamps(int32_t count)
 
 // ---------------------------------------------------------------- flags and per-vertex lists
 
-void InnerShape::recomputeChanged()
-{
-}
+void InnerShape::recomputeChanged() {}
 
 void InnerShape::clearChangedFlags()
 {
@@ -445,5 +440,3 @@ void InnerShape::unifyNormals()
 
 // ---------------------------------------------------------------- editing slots
 // Each body comes with its edit; until then a slot changes nothing.
-
-

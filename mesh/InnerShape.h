@@ -18,13 +18,13 @@ class TransformSet;
 // Bits of InnerShape::display.
 namespace DisplayFlags {
 enum : uint16_t {
-    FaceNormals = 0x1,     // face normals are drawn
-    Textured = 0x2,        // faces are drawn with their material textures
-    Seams = 0x4,           // texture seams are drawn
-    Wireframe = 0x8,       // wireframe over the shaded surface
-    QuadLevel = 0x10,      // subdivision level mesh of quads only (fast quad drawing)
-    Locked = 0x20,         // elements not offered to selection or sculpting
-    Symmetry = 0x40,       // edits keep mirror partners
+    FaceNormals = 0x1,              // face normals are drawn
+    Textured = 0x2,                 // faces are drawn with their material textures
+    Seams = 0x4,                    // texture seams are drawn
+    Wireframe = 0x8,                // wireframe over the shaded surface
+    QuadLevel = 0x10,               // subdivision level mesh of quads only (fast quad drawing)
+    Locked = 0x20,                  // elements not offered to selection or sculpting
+    Symmetry = 0x40,                // edits keep mirror partners
     ShadeModeMask = 0x780,          // current ShadeMode, bits 7 to 10
     PreviousShadeModeMask = 0x7800, // previous ShadeMode, bits 11 to 14
     ResetValue = 0xa,               // flat, textured, wireframe over shaded
@@ -73,7 +73,8 @@ extern float faceAlpha;                  // "Face Alpha", 0.4
 // go back to their pools in release and the destructor. copyFrom makes two
 // meshes share the same element pointers; of two such meshes only one may
 // release them, the other must call clearElementArrays first (see copyFrom).
-class InnerShape : public ShapeCore {
+class InnerShape : public ShapeCore
+{
 public:
     Array<RevisionStamp> stamps;
     Vertex axisOrigin;
@@ -331,4 +332,3 @@ public:
 // crossing edges at v that are not creased (start included;
 // InnerShapeRecompute.cpp).
 void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan);
-

@@ -35,12 +35,8 @@ void installCallbacks(Emit emit)
     gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
     switch (emit) {
-    case Emit::Flat:
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-        break;
-    case Emit::Smooth:
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexSmooth));
-        break;
+    case Emit::Flat: gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex)); break;
+    case Emit::Smooth: gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexSmooth)); break;
     case Emit::WithNormal:
         gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexWithNormal));
         break;
@@ -74,15 +70,9 @@ void switchMaterial(Face* f)
     currentMaterial = f->material;
 }
 
-bool hidden(const Geometry* g)
-{
-    return (g->flags & ElementFlags::Hidden) != 0;
-}
+bool hidden(const Geometry* g) { return (g->flags & ElementFlags::Hidden) != 0; }
 
-void vertexAt(const Point3D& p)
-{
-    glVertex3f(p.x, p.y, p.z);
-}
+void vertexAt(const Point3D& p) { glVertex3f(p.x, p.y, p.z); }
 
 // The edges not hidden, as lines.
 void drawShownEdges(const Array<Edge*>& edges)
@@ -156,10 +146,7 @@ void InnerShape::drawInColorRGBA(float r, float g, float b, float a)
         faces[i]->draw();
 }
 
-void InnerShape::drawSmooth()
-{
-    InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr);
-}
+void InnerShape::drawSmooth() { InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr); }
 
 // Per-corner normals are used for a face only when its entry holds exactly
 // one normal per outer corner; a stale entry (the mesh changed since the
@@ -290,7 +277,8 @@ bool InnerShape::drawHighlight(Geometry* element, int index)
 
     auto found = [index](const auto& array, const auto* element) {
         if (index < 0)
-            return array.indexOf(const_cast<std::remove_const_t<std::remove_pointer_t<decltype(element)>>*>(element)) >= 0;
+            return array.indexOf(const_cast<std::remove_const_t<std::remove_pointer_t<decltype(element)>>*>(element)) >=
+                   0;
         return index < array.count && array.data[index] == element;
     };
     const bool symmetric = display & DisplayFlags::Symmetry;
@@ -370,10 +358,7 @@ void InnerShape::drawVertexInColor(int index, const uint8_t rgb[3])
     glEnd();
 }
 
-void InnerShape::drawObjectInColor(const uint8_t rgb[3])
-{
-    drawInColor(rgb);
-}
+void InnerShape::drawObjectInColor(const uint8_t rgb[3]) { drawInColor(rgb); }
 
 void InnerShape::drawEdgesInColor(const uint8_t rgb[3])
 {
@@ -472,10 +457,7 @@ void drawQuads(InnerShape& shape, bool coarse, bool smooth)
 
 } // namespace
 
-void InnerShape::drawQuadsFlat(bool coarse)
-{
-    drawQuads(*this, coarse, false);
-}
+void InnerShape::drawQuadsFlat(bool coarse) { drawQuads(*this, coarse, false); }
 
 void InnerShape::drawQuadsSmooth(bool coarse)
 {

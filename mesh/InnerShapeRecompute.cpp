@@ -13,10 +13,7 @@
 
 namespace {
 
-bool needsVertexNormals(int mode)
-{
-    return mode == 1 || mode == 2 || mode == 3;
-}
+bool needsVertexNormals(int mode) { return mode == 1 || mode == 2 || mode == 3; }
 
 // Unit vector of a single-precision sum: the length in double precision from
 // the float sum of squares, each component divided in double precision.

@@ -31,10 +31,7 @@ bool linePlane(const Point3D& a, const Point3D& d, const Point3D& n, const Point
     return true;
 }
 
-float cross2(float a0, float a1, float b0, float b1)
-{
-    return a0 * b1 - a1 * b0;
-}
+float cross2(float a0, float a1, float b0, float b1) { return a0 * b1 - a1 * b0; }
 
 } // namespace
 
@@ -65,8 +62,7 @@ void intersectFacePlanes(float out[3], Face* f1, Face* f2, Face* f3)
 }
 
 bool intersectLineWithTriangle(float out[3], float ax, float ay, float az, float bx, float by, float bz, float t0x,
-                               float t0y, float t0z, float t1x, float t1y, float t1z, float t2x, float t2y,
-                               float t2z)
+                               float t0y, float t0z, float t1x, float t1y, float t1z, float t2x, float t2y, float t2z)
 {
     const Point3D t0(t0x, t0y, t0z);
     const Point3D n = planeNormal(cross(Point3D(t1x, t1y, t1z) - t0, Point3D(t2x, t2y, t2z) - t0));

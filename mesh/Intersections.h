@@ -12,6 +12,4 @@ void intersectFacePlanes(float out[3], Face* f1, Face* f2, Face* f3);
 // out set; false (out untouched) when the line is parallel to the plane. The
 // point may lie outside the segment and the triangle.
 bool intersectLineWithTriangle(float out[3], float ax, float ay, float az, float bx, float by, float bz, float t0x,
-                               float t0y, float t0z, float t1x, float t1y, float t1z, float t2x, float t2y,
-                               float t2z);
-
+                               float t0y, float t0z, float t1x, float t1y, float t1z, float t2x, float t2y, float t2z);

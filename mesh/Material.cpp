@@ -40,7 +40,7 @@ unsigned char colourByte(float component)
     return scaled >= 255.0f ? 255 : static_cast<unsigned char>(scaled);
 }
 
-}  // namespace
+} // namespace
 
 int textureSizeForIndex(int index)
 {
@@ -48,13 +48,9 @@ int textureSizeForIndex(int index)
     return index >= 0 && index < 4 ? sizes[index] : 512;
 }
 
-Material::Material()
-    : Material(1.0f, 1.0f, 1.0f)
-{
-}
+Material::Material() : Material(1.0f, 1.0f, 1.0f) {}
 
-Material::Material(float r, float g, float b)
-    : name(nextMaterialName())
+Material::Material(float r, float g, float b) : name(nextMaterialName())
 {
     setColour(diffuse, r, g, b, 1.0f);
     setColour(ambient, r, g, b, 1.0f);

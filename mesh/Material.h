@@ -15,18 +15,18 @@
 class Material
 {
 public:
-    int32_t index = 0;              // number given while a scene is written
-    String texturePath;             // empty: no texture file
-    String name;                    // "Material" + running number
-    uint32_t textureId = 0;         // OpenGL texture name; 0: no texture
-    int32_t textureEnvMode = 0x2100;  // GL_MODULATE
+    int32_t index = 0;               // number given while a scene is written
+    String texturePath;              // empty: no texture file
+    String name;                     // "Material" + running number
+    uint32_t textureId = 0;          // OpenGL texture name; 0: no texture
+    int32_t textureEnvMode = 0x2100; // GL_MODULATE
     float diffuse[4];
     float ambient[4];
     float specular[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float emission[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float shininess = 127.0f;
-    Bitmap thumbnailBitmap;         // empty until first needed
-    float textureAspect = 1.0f;     // width / height of the texture's image
+    Bitmap thumbnailBitmap;     // empty until first needed
+    float textureAspect = 1.0f; // width / height of the texture's image
 
     // White diffuse and ambient.
     Material();

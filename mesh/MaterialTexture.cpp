@@ -36,9 +36,7 @@ uint32_t Material::uploadTexture(const Bitmap& square)
     for (int y = 0; y < square.height; ++y)
         std::copy(square.pixels + rowBytes * y, square.pixels + rowBytes * (y + 1),
                   rows.begin() + rowBytes * (square.height - 1 - y));
-    const GLenum layout = square.bytesPerPixel == 4 ? GL_RGBA
-                          : square.bytesPerPixel == 3 ? GL_RGB
-                                                      : GL_LUMINANCE;
+    const GLenum layout = square.bytesPerPixel == 4 ? GL_RGBA : square.bytesPerPixel == 3 ? GL_RGB : GL_LUMINANCE;
 
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -48,8 +46,7 @@ uint32_t Material::uploadTexture(const Bitmap& square)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB12, square.width, square.height, 0, layout, GL_UNSIGNED_BYTE,
-                 rows.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB12, square.width, square.height, 0, layout, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     return id;
 }

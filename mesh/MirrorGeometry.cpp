@@ -40,20 +40,11 @@ Vertex* imageOf(const Vertex* v, const Array<Vertex*>& images)
     return nullptr;
 }
 
-bool isKept(const Vertex* v)
-{
-    return v->mark > 0;
-}
+bool isKept(const Vertex* v) { return v->mark > 0; }
 
-bool isBeyond(const Vertex* v)
-{
-    return v->mark == 0;
-}
+bool isBeyond(const Vertex* v) { return v->mark == 0; }
 
-Edge* newEdge(Vertex* a, Vertex* b)
-{
-    return new (ObjectPool<Edge>::allocate()) Edge(a, b);
-}
+Edge* newEdge(Vertex* a, Vertex* b) { return new (ObjectPool<Edge>::allocate()) Edge(a, b); }
 
 Face* newFace(Material* material, const Array<FaceCorner>& corners)
 {

@@ -14,7 +14,8 @@ extern const char* const kMirrorGeometryNeedsObjectMessage;
 
 // What the Mirror Geometry command needs of a shape's subdivision levels.
 // The scene layer implements it; a bare mesh has no levels and passes null.
-class MirrorGeometryLevels {
+class MirrorGeometryLevels
+{
 public:
     virtual ~MirrorGeometryLevels() = default;
     // Rebuilds the levels from the mirrored base mesh, keeping displacements.

@@ -40,10 +40,7 @@ bool joins(const Edge* e, const Vertex* a, const Vertex* b)
 
 } // namespace
 
-void addMirrorVertices(Array<Vertex*>& list)
-{
-    addPartners(list);
-}
+void addMirrorVertices(Array<Vertex*>& list) { addPartners(list); }
 
 void markPairNumbers(Array<Vertex*>& vertices)
 {
@@ -56,10 +53,7 @@ void markPairNumbers(Array<Vertex*>& vertices)
     }
 }
 
-void InnerShape::addMirrorFaces(Array<Face*>& list)
-{
-    addPartners(list);
-}
+void InnerShape::addMirrorFaces(Array<Face*>& list) { addPartners(list); }
 
 void InnerShape::addMirrorEdges(Array<Edge*>& list)
 {
@@ -98,8 +92,8 @@ void InnerShape::addMirrorEdges(Array<Edge*>& list)
                 break;
             r->start->key = 0;
             r->end->key = 0;
-            const bool match = y->start->mirror && y->end->mirror && y->start->mirror->key == 0 &&
-                               y->end->mirror->key == 0;
+            const bool match =
+                y->start->mirror && y->end->mirror && y->start->mirror->key == 0 && y->end->mirror->key == 0;
             r->start->key = 1;
             r->end->key = 1;
             if (match) {

@@ -33,24 +33,24 @@ void MirrorPlane::updateMatrix()
     const float nz = normal.z;
 
     // translate to the origin, reflect, translate back (row-vector order)
-    float a[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -px, -py, -pz, 1 };
-    float b[16] = { ny * ny + nz * nz - nx * nx,
-                    -2 * nx * ny,
-                    -2 * nx * nz,
-                    0,
-                    -2 * nx * ny,
-                    nx * nx + nz * nz - ny * ny,
-                    -2 * ny * nz,
-                    0,
-                    -2 * nx * nz,
-                    -2 * ny * nz,
-                    nx * nx + ny * ny - nz * nz,
-                    0,
-                    0,
-                    0,
-                    0,
-                    1 };
-    float c[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, px, py, pz, 1 };
+    float a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -px, -py, -pz, 1};
+    float b[16] = {ny * ny + nz * nz - nx * nx,
+                   -2 * nx * ny,
+                   -2 * nx * nz,
+                   0,
+                   -2 * nx * ny,
+                   nx * nx + nz * nz - ny * ny,
+                   -2 * ny * nz,
+                   0,
+                   -2 * nx * nz,
+                   -2 * ny * nz,
+                   nx * nx + ny * ny - nz * nz,
+                   0,
+                   0,
+                   0,
+                   0,
+                   1};
+    float c[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, px, py, pz, 1};
     // (single precision; in column-major terms c x b x a)
     float ba[16];
     float cba[16];
@@ -59,10 +59,7 @@ void MirrorPlane::updateMatrix()
     copyMatrix(matrix, cba);
 }
 
-Point3D MirrorPlane::reflectPoint(float x, float y, float z) const
-{
-    return transformPoint(matrix, Point3D(x, y, z));
-}
+Point3D MirrorPlane::reflectPoint(float x, float y, float z) const { return transformPoint(matrix, Point3D(x, y, z)); }
 
 Point3D MirrorPlane::projectPoint(float x, float y, float z) const
 {

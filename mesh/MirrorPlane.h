@@ -7,7 +7,8 @@
 // the positions of `point` and `normal` are used; `normal` is expected to be
 // of unit length. `matrix` (OpenGL element order, translation in 12..14) is
 // rebuilt by updateMatrix only: whoever changes the plane calls it.
-class MirrorPlane {
+class MirrorPlane
+{
 public:
     Vertex point;
     Vertex normal;
@@ -27,4 +28,3 @@ public:
     // onto the plane for a unit normal.
     Point3D projectPoint(float x, float y, float z) const;
 };
-

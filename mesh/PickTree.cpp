@@ -33,8 +33,7 @@ void widen(Point3D& lo, Point3D& hi, const Point3D& p)
 bool containedIn(const Geometry* g, const Point3D& lo, const Point3D& hi)
 {
     switch (g->kind()) {
-    case GeometryKind::VertexKind:
-        return pointInside(*static_cast<const Vertex*>(g), lo, hi);
+    case GeometryKind::VertexKind: return pointInside(*static_cast<const Vertex*>(g), lo, hi);
     case GeometryKind::EdgeKind: {
         const Edge* e = static_cast<const Edge*>(g);
         return e->start && e->end && pointInside(*e->start, lo, hi) && pointInside(*e->end, lo, hi);
@@ -47,8 +46,7 @@ bool containedIn(const Geometry* g, const Point3D& lo, const Point3D& hi)
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -56,8 +54,7 @@ bool containedIn(const Geometry* g, const Point3D& lo, const Point3D& hi)
 bool touches(const Geometry* g, const Point3D& lo, const Point3D& hi)
 {
     switch (g->kind()) {
-    case GeometryKind::VertexKind:
-        return pointInside(*static_cast<const Vertex*>(g), lo, hi);
+    case GeometryKind::VertexKind: return pointInside(*static_cast<const Vertex*>(g), lo, hi);
     case GeometryKind::EdgeKind: {
         const Edge* e = static_cast<const Edge*>(g);
         return (e->start && pointInside(*e->start, lo, hi)) || (e->end && pointInside(*e->end, lo, hi));
@@ -70,8 +67,7 @@ bool touches(const Geometry* g, const Point3D& lo, const Point3D& hi)
         }
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -136,8 +132,7 @@ void elementBounds(const Geometry* element, Point3D& min, Point3D& max)
             widen(min, max, *f->corners[i].vertex);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 

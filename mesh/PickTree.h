@@ -18,11 +18,12 @@ class ShapeCore;
 // leaves; a leaf above depth 0 holds at most ten. Vertices (kind 0) are their
 // position, edges their two ends, faces their outer-contour vertices; other
 // kinds can be stored but have no bounds and touch no box.
-class PickTree {
+class PickTree
+{
 public:
-    int32_t depth = 0;             // levels still allowed below this node
-    Array<Geometry*> items;        // elements of this node, not owned
-    Array<PickTree*> children;     // owned; none, eight after a split, fewer after pruning
+    int32_t depth = 0;         // levels still allowed below this node
+    Array<Geometry*> items;    // elements of this node, not owned
+    Array<PickTree*> children; // owned; none, eight after a split, fewer after pruning
     Point3D min;
     Point3D max;
 

@@ -8,10 +8,7 @@
 
 namespace {
 
-void releasePoint(Point3D* point)
-{
-    point->release();
-}
+void releasePoint(Point3D* point) { point->release(); }
 
 } // namespace
 

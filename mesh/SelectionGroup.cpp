@@ -19,14 +19,10 @@ void selectUnlessBarred(Geometry* g)
 int32_t* markOf(Geometry* g)
 {
     switch (g->kind()) {
-    case GeometryKind::VertexKind:
-        return &static_cast<Vertex*>(g)->mark;
-    case GeometryKind::EdgeKind:
-        return &static_cast<Edge*>(g)->mark;
-    case GeometryKind::FaceKind:
-        return &static_cast<Face*>(g)->mark;
-    default:
-        return nullptr;
+    case GeometryKind::VertexKind: return &static_cast<Vertex*>(g)->mark;
+    case GeometryKind::EdgeKind: return &static_cast<Edge*>(g)->mark;
+    case GeometryKind::FaceKind: return &static_cast<Face*>(g)->mark;
+    default: return nullptr;
     }
 }
 
@@ -35,16 +31,11 @@ int32_t* markOf(Geometry* g)
 const char* SelectionGroup::defaultName(int32_t kind)
 {
     switch (kind) {
-    case VertexGroup:
-        return "Vertex Group";
-    case EdgeGroup:
-        return "Edge Group";
-    case FaceGroup:
-        return "Face Group";
-    case ObjectGroup:
-        return "Object Group";
-    default:
-        return "Group";
+    case VertexGroup: return "Vertex Group";
+    case EdgeGroup: return "Edge Group";
+    case FaceGroup: return "Face Group";
+    case ObjectGroup: return "Object Group";
+    default: return "Group";
     }
 }
 

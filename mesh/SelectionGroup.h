@@ -17,14 +17,15 @@ class Shape;
 // pool (and may even have been handed out again for another mesh). select
 // touches a member only while it is in use and, when the group lists its
 // shapes, only while it is still an element of one of those shapes.
-class SelectionGroup {
+class SelectionGroup
+{
 public:
     enum Kind : int32_t { VertexGroup = 0, EdgeGroup = 1, FaceGroup = 2, ObjectGroup = 3, Unset = 4 };
 
-    int32_t index = 0;         // scratch number for the scene writers and the outliner
+    int32_t index = 0; // scratch number for the scene writers and the outliner
     String name;
-    Array<Geometry*> members;  // elements or shapes, not owned
-    Array<Shape*> shapes;      // shapes that held the selection, not owned
+    Array<Geometry*> members; // elements or shapes, not owned
+    Array<Shape*> shapes;     // shapes that held the selection, not owned
     int32_t kind = Unset;
 
     // An empty group of kind 4 named "Group".

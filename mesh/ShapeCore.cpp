@@ -8,10 +8,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/ShapeCoreLookup.h"
 
-ShapeCore::~ShapeCore()
-{
-    releaseElements();
-}
+ShapeCore::~ShapeCore() { releaseElements(); }
 
 void ShapeCore::release()
 {
@@ -193,10 +190,10 @@ Face* ShapeCore::insertFace(const Array<Vertex*>& list)
     }
     Face* face = new (ObjectPool<Face>::allocate()) Face();
     for (int32_t i = 0; i < n; ++i) {
-        Edge* e = i > 0 ? insertEdge(list[i], list[(i + 1) % n])
-            : firstEdge  ? firstEdge
-            : firstAbsent ? appendNewEdge(list[0], list[1])
-                          : insertEdge(list[0], list[1]);
+        Edge* e = i > 0         ? insertEdge(list[i], list[(i + 1) % n])
+                  : firstEdge   ? firstEdge
+                  : firstAbsent ? appendNewEdge(list[0], list[1])
+                                : insertEdge(list[0], list[1]);
         FaceCorner corner;
         corner.vertex = list[i];
         corner.edge = e;

@@ -27,7 +27,8 @@ class ShapeCoreLookup;
 // a vertex given by pointer is found at its own index when that is current.
 // Operations that call others do so through the virtual table, so the
 // overrides of derived meshes run for inner calls too.
-class ShapeCore : public Geometry {
+class ShapeCore : public Geometry
+{
 public:
     Array<Vertex*> vertices;
     Array<Edge*> edges;
@@ -121,4 +122,3 @@ private:
     // place, so nothing may stay behind.
     void dropLookupTables();
 };
-

@@ -24,15 +24,9 @@ constexpr int kRegionBits = 8;
 
 using Key = ShapeCoreLookup::Key;
 
-Key keyOf(uint64_t lowest, uint64_t hash)
-{
-    return Key{ (lowest >> kRegionBits) + 1, uint32_t(hash >> 32) };
-}
+Key keyOf(uint64_t lowest, uint64_t hash) { return Key{(lowest >> kRegionBits) + 1, uint32_t(hash >> 32)}; }
 
-uint64_t regionOf(const Vertex* v)
-{
-    return (uint64_t(uintptr_t(v)) >> kRegionBits) + 1;
-}
+uint64_t regionOf(const Vertex* v) { return (uint64_t(uintptr_t(v)) >> kRegionBits) + 1; }
 
 Key edgeKey(const Vertex* a, const Vertex* b)
 {
@@ -134,10 +128,7 @@ Search search(const ShapeCoreLookup::Table& table, const Key& key, Check check)
     return found;
 }
 
-size_t slotOf(uint64_t region, size_t size)
-{
-    return size_t(mix(region)) & (size - 1);
-}
+size_t slotOf(uint64_t region, size_t size) { return size_t(mix(region)) & (size - 1); }
 
 } // namespace
 
@@ -147,7 +138,7 @@ void ShapeCoreLookup::Table::reset(int32_t elements)
     size_t size = 16;
     while (size < size_t(elements) / 8)
         size *= 2;
-    regions.assign(size, Region{ 0, -1, -1 });
+    regions.assign(size, Region{0, -1, -1});
     regionCount = 0;
     direct = false;
     base = 0;
@@ -159,7 +150,7 @@ void ShapeCoreLookup::Table::reset(int32_t elements)
 
 void ShapeCoreLookup::Table::indexDirectly(uint64_t first, uint64_t last)
 {
-    regions.assign(size_t(last - first + 1), Region{ 0, -1, -1 });
+    regions.assign(size_t(last - first + 1), Region{0, -1, -1});
     regionCount = 0;
     direct = true;
     base = first;
@@ -217,7 +208,7 @@ void ShapeCoreLookup::Table::widen(uint64_t region)
     else
         last = std::max(region, top + size);
     if (last - first + 1 <= 8 * uint64_t(regionCount) + 65536) {
-        std::vector<Region> wider(size_t(last - first + 1), Region{ 0, -1, -1 });
+        std::vector<Region> wider(size_t(last - first + 1), Region{0, -1, -1});
         std::copy(regions.begin(), regions.end(), wider.begin() + std::ptrdiff_t(base - first));
         regions.swap(wider);
         base = first;
@@ -229,7 +220,7 @@ void ShapeCoreLookup::Table::widen(uint64_t region)
     size_t hashed = 16;
     while (hashed < 2 * size_t(regionCount + 1))
         hashed *= 2;
-    regions.assign(hashed, Region{ 0, -1, -1 });
+    regions.assign(hashed, Region{0, -1, -1});
     direct = false;
     base = 0;
     lastRegion = 0;
@@ -247,7 +238,7 @@ ShapeCoreLookup::Region& ShapeCoreLookup::Table::regionFor(uint64_t region)
     if (direct) {
         Region& r = regions[size_t(region - base)];
         if (r.id == 0) {
-            r = Region{ region, -1, -1 };
+            r = Region{region, -1, -1};
             ++regionCount;
         }
         return r;
@@ -257,14 +248,14 @@ ShapeCoreLookup::Region& ShapeCoreLookup::Table::regionFor(uint64_t region)
     if (size_t(regionCount + 1) * 2 > regions.size()) {
         std::vector<Region> old;
         old.swap(regions);
-        regions.assign(old.size() * 2, Region{ 0, -1, -1 });
+        regions.assign(old.size() * 2, Region{0, -1, -1});
         for (const Region& r : old)
             if (r.id != 0)
                 regions[hashedSlot(r.id)] = r;
     }
     const size_t i = hashedSlot(region);
     if (regions[i].id == 0) {
-        regions[i] = Region{ region, -1, -1 };
+        regions[i] = Region{region, -1, -1};
         ++regionCount;
     }
     lastRegion = region;
@@ -288,7 +279,7 @@ void ShapeCoreLookup::Table::insert(const Key& key, int32_t position)
         region.tail = fresh;
     }
     Block& tail = blocks[size_t(region.tail)];
-    tail.entries[tail.count++] = Entry{ key.hash, position };
+    tail.entries[tail.count++] = Entry{key.hash, position};
 }
 
 ShapeCoreLookup::Stamp ShapeCoreLookup::stampOf(const ShapeCore& mesh)
@@ -317,10 +308,10 @@ bool ShapeCoreLookup::ready(const ShapeCore& mesh)
     if (made) {
         const int32_t e = mesh.edges.count;
         const int32_t f = mesh.faces.count;
-        if (mesh.edges.data == stamp.edgeBlock && e == stamp.edgeCount && (e == 0 || mesh.edges[e - 1] == stamp.lastEdge)
-            && mesh.faces.data == stamp.faceBlock && f == stamp.faceCount
-            && (f == 0 || mesh.faces[f - 1] == stamp.lastFace)
-            && (mesh.changeCounter ? *mesh.changeCounter : 0) == stamp.changes)
+        if (mesh.edges.data == stamp.edgeBlock && e == stamp.edgeCount &&
+            (e == 0 || mesh.edges[e - 1] == stamp.lastEdge) && mesh.faces.data == stamp.faceBlock &&
+            f == stamp.faceCount && (f == 0 || mesh.faces[f - 1] == stamp.lastFace) &&
+            (mesh.changeCounter ? *mesh.changeCounter : 0) == stamp.changes)
             return true;
         drop();
     }
@@ -426,19 +417,19 @@ T* ShapeCoreLookup::find(const ShapeCore& mesh, const Array<T*>& array, Table& t
 Edge* ShapeCoreLookup::findEdge(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
 {
     return find(
-        mesh, mesh.edges, edgeTable, [a, b] { return edgeKey(a, b); },
-        [a, b](const Edge* e) { return joins(e, a, b); }, [](const Edge* e) { return edgeKey(e->start, e->end); });
+        mesh, mesh.edges, edgeTable, [a, b] { return edgeKey(a, b); }, [a, b](const Edge* e) { return joins(e, a, b); },
+        [](const Edge* e) { return edgeKey(e->start, e->end); });
 }
 
-Face* ShapeCoreLookup::findFace(const ShapeCore& mesh, const Array<Vertex*>& list, Edge*& firstEdge,
-                                bool& firstAbsent)
+Face* ShapeCoreLookup::findFace(const ShapeCore& mesh, const Array<Vertex*>& list, Edge*& firstEdge, bool& firstAbsent)
 {
     firstEdge = nullptr;
     firstAbsent = false;
     auto matches = [&list](const Face* f) { return sameCycle(f, list); };
     if (ready(mesh) && !facesByEdges)
-        return find(mesh, mesh.faces, faceTable, [&list] { return listKey(list); }, matches,
-                    [](const Face* f) { return faceKey(f); });
+        return find(
+            mesh, mesh.faces, faceTable, [&list] { return listKey(list); }, matches,
+            [](const Face* f) { return faceKey(f); });
     if (made) {
         // a face through the cycle lies on the list of the edge joining its
         // first two vertices, and there is only one: adds never make a

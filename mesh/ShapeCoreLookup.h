@@ -54,7 +54,8 @@ class Vertex;
 // indexed directly, 2 to 4 per region in use when hashed; and as much per
 // face where faces are filed; until the tables are dropped or the mesh is
 // emptied.
-class ShapeCoreLookup {
+class ShapeCoreLookup
+{
 public:
     // Room for the vertex list of ShapeCore::addFace by indices, kept from
     // one call to the next.
@@ -125,7 +126,7 @@ public:
         mutable size_t lastSlot = 0;
         // The last search that found nothing and the position that the
         // element made for it will take.
-        Key pendingKey = { 0, 0 };
+        Key pendingKey = {0, 0};
         int32_t pendingPosition = -1;
 
         // Empty, with room for `elements` positions, hashed.

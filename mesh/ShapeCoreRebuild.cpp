@@ -14,14 +14,15 @@ namespace {
 // pair's positions (held in the vertices' marks during the rebuild): an
 // open-addressing table in one block, so that a large mesh's rebuild makes
 // no allocation per vertex.
-class PairTable {
+class PairTable
+{
 public:
     PairTable(const Array<Vertex*>& vertices, int32_t expected) : vertices_(vertices)
     {
         size_t size = 64;
         while (size < 2 * size_t(expected))
             size *= 2;
-        slots_.assign(size, Slot{ kEmpty, nullptr });
+        slots_.assign(size, Slot{kEmpty, nullptr});
     }
 
     // The edge recorded for the pair (a, b) in either order, or null.
@@ -52,7 +53,7 @@ public:
         size_t i = slotOf(key, mask);
         while (slots_[i].key != kEmpty)
             i = (i + 1) & mask;
-        slots_[i] = Slot{ key, e };
+        slots_[i] = Slot{key, e};
         ++count_;
     }
 
@@ -87,7 +88,7 @@ private:
     {
         std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(old.size() * 2, Slot{ kEmpty, nullptr });
+        slots_.assign(old.size() * 2, Slot{kEmpty, nullptr});
         const size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
             if (s.key == kEmpty)

@@ -49,15 +49,9 @@ void clearOnPlane(Vertex* v)
     v->flags = uint16_t(v->flags & ~ElementFlags::OnMirrorPlane);
 }
 
-bool onPlane(const Vertex* v)
-{
-    return (v->flags & ElementFlags::OnMirrorPlane) != 0;
-}
+bool onPlane(const Vertex* v) { return (v->flags & ElementFlags::OnMirrorPlane) != 0; }
 
-bool bothOnPlane(const Edge* e)
-{
-    return onPlane(e->start) && onPlane(e->end);
-}
+bool bothOnPlane(const Edge* e) { return onPlane(e->start) && onPlane(e->end); }
 
 // Whether every coordinate of the point's reflection lies within t of it.
 bool reflectsOntoItself(const MirrorPlane& plane, const Point3D& p, float t)

@@ -23,7 +23,7 @@ void feedContour(GLUtesselator* tess, Array<FaceCorner>& corners)
     gluTessBeginContour(tess);
     for (int32_t i = 0; i < corners.count; ++i) {
         const Vertex* v = corners[i].vertex;
-        GLdouble location[3] = { GLdouble(v->x), GLdouble(v->y), GLdouble(v->z) };
+        GLdouble location[3] = {GLdouble(v->x), GLdouble(v->y), GLdouble(v->z)};
         gluTessVertex(tess, location, &corners[i]);
     }
     gluTessEndContour(tess);
@@ -43,30 +43,19 @@ namespace {
 int32_t primitiveCode(unsigned int type)
 {
     switch (type) {
-    case GL_TRIANGLE_FAN:
-        return -1;
-    case GL_TRIANGLE_STRIP:
-        return -2;
-    case GL_TRIANGLES:
-        return -3;
-    case GL_LINE_LOOP:
-        return -4;
-    default:
-        return 0;
+    case GL_TRIANGLE_FAN: return -1;
+    case GL_TRIANGLE_STRIP: return -2;
+    case GL_TRIANGLES: return -3;
+    case GL_LINE_LOOP: return -4;
+    default: return 0;
     }
 }
 
 } // namespace
 
-void tessBegin(unsigned int type)
-{
-    glBegin(type);
-}
+void tessBegin(unsigned int type) { glBegin(type); }
 
-void tessEnd()
-{
-    glEnd();
-}
+void tessEnd() { glEnd(); }
 
 void tessVertex(void* data)
 {

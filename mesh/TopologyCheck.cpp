@@ -14,7 +14,8 @@
 namespace {
 
 // Collects violations, one line each.
-class Report {
+class Report
+{
 public:
     std::ostream& add()
     {

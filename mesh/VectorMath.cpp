@@ -46,10 +46,7 @@ void axisScaleMatrix(double* m, float x, float y, float z, float k, bool along)
     multiplyMatrices<float>(m, toAxis, partial);
 }
 
-float coordinate(const Vertex* v, int axis)
-{
-    return axis == 0 ? v->x : (axis == 1 ? v->y : v->z);
-}
+float coordinate(const Vertex* v, int axis) { return axis == 0 ? v->x : (axis == 1 ? v->y : v->z); }
 
 // Sorts each maximal run of entries equal in the coordinates before `axis`.
 void sortRuns(Array<Vertex*>& list, int axis)

@@ -3,10 +3,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 
-Vertex::Vertex()
-    : mark(0), displacement(nullptr), weight(1.0f), mirror(nullptr)
-{
-}
+Vertex::Vertex() : mark(0), displacement(nullptr), weight(1.0f), mirror(nullptr) {}
 
 Vertex::Vertex(float px, float py, float pz)
     : Point3D(px, py, pz), mark(0), displacement(nullptr), weight(1.0f), mirror(nullptr)
@@ -18,10 +15,7 @@ Vertex::Vertex(const Vertex& other)
 {
 }
 
-Vertex::~Vertex()
-{
-    freeOwnedData();
-}
+Vertex::~Vertex() { freeOwnedData(); }
 
 void Vertex::freeOwnedData()
 {

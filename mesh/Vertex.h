@@ -43,7 +43,8 @@ struct StencilEntry {
 // A mesh point: position plus shading normal, sculpted displacement,
 // soft-selection weight, mirror partner, subdivision stencil and (while
 // sculpting) the faces around it. Vertices come from ObjectPool<Vertex>.
-class Vertex : public Point3D {
+class Vertex : public Point3D
+{
 public:
     int32_t mark;
     Point3D normal;
@@ -124,7 +125,8 @@ inline Point3D Vertex::stencilSum() const
 }
 
 // A vertex of a UV proxy shape, standing for the model vertex `source`.
-class ProxyVertex : public Vertex {
+class ProxyVertex : public Vertex
+{
 public:
     Vertex* source;
 
@@ -137,4 +139,3 @@ public:
     void release() override;
     bool isProxy() const override { return true; }
 };
-

@@ -51,9 +51,9 @@ std::vector<std::vector<Edge*>> incidentEdges(ShapeCore& mesh)
     return lists;
 }
 
-
 // The walk around one vertex over its edge list.
-class FanWalk {
+class FanWalk
+{
 public:
     explicit FanWalk(const std::vector<Edge*>& list) : list_(list), visited_(list.size(), 0) {}
 
@@ -289,15 +289,15 @@ Array<Face*> facesAtNewVertices(ShapeCore& mesh, const Array<Vertex*>& nv)
 
 // What a bevel of edges works with, per step.
 struct EdgeBevel {
-    std::vector<char> bevelled;                // per edge key: a listed edge
-    std::vector<char> bevelledVertex;          // per vertex mark: an end of one
-    std::vector<std::vector<Edge*>> incident;  // per vertex mark
-    std::vector<Edge*> be;                     // the bevelled edges
-    std::vector<Vertex*> bv;                   // the bevelled vertices
-    std::vector<Edge*> re;                     // two replacement edges per bevelled edge
-    Array<Vertex*> nv;                         // the new vertices
-    Array<Point3D> directions;                 // one per new vertex
-    Array<Face*> nf;                           // the new faces
+    std::vector<char> bevelled;               // per edge key: a listed edge
+    std::vector<char> bevelledVertex;         // per vertex mark: an end of one
+    std::vector<std::vector<Edge*>> incident; // per vertex mark
+    std::vector<Edge*> be;                    // the bevelled edges
+    std::vector<Vertex*> bv;                  // the bevelled vertices
+    std::vector<Edge*> re;                    // two replacement edges per bevelled edge
+    Array<Vertex*> nv;                        // the new vertices
+    Array<Point3D> directions;                // one per new vertex
+    Array<Face*> nf;                          // the new faces
 
     bool isBevelled(const Edge* e) const { return bevelled[size_t(e->key)] != 0; }
 };

@@ -183,10 +183,7 @@ void forEachCoincidentPair(const InnerShape& mesh, double tolerance, Visit visit
 
 // Unit vector from v to w, in single precision with the root in double;
 // zero for coincident points.
-Point3D unitTowards(const Vertex* v, const Vertex* w)
-{
-    return normalized(*w - *v);
-}
+Point3D unitTowards(const Vertex* v, const Vertex* w) { return normalized(*w - *v); }
 
 // Vertices with two edges whose neighbours on a contour lie straight on
 // (or straight back along) one line.

@@ -49,9 +49,9 @@ struct CrossingRecord {
 
 // State of one booleanOperation call, shared by its stages.
 struct BooleanCrossings {
-    InnerShape* a = nullptr; // A'
-    InnerShape* b = nullptr; // B', perturbed during the search and the cuts
-    Array<Vertex*> crossings; // crossing vertices in order of discovery
+    InnerShape* a = nullptr;             // A'
+    InnerShape* b = nullptr;             // B', perturbed during the search and the cuts
+    Array<Vertex*> crossings;            // crossing vertices in order of discovery
     std::vector<CrossingRecord> records; // parallel to crossings
     std::unordered_map<const Vertex*, int32_t> crossingIndex;
     // per edge and per face of each copy, by position before the cuts
@@ -80,10 +80,9 @@ struct BooleanCrossings {
 };
 
 // Moves every vertex of B' a little off its place, so that faces and edges
-// of B' that lay on the surface of A' leave it: along the vertex normal, outward for Combine and inward for Subtract and
-// Intersect, so that the coinciding parts of the two surfaces fall on the
-// side the operation keeps or drops as one, plus a small fixed shift that
-// breaks symmetric contacts. Notes the unperturbed positions.
+// of B' that lay on the surface of A' leave it: along the vertex normal, outward for Combine and inward for Subtract
+// and Intersect, so that the coinciding parts of the two surfaces fall on the side the operation keeps or drops as one,
+// plus a small fixed shift that breaks symmetric contacts. Notes the unperturbed positions.
 void perturbSecondCopy(BooleanCrossings& state, int operation);
 // Finds the crossings (edges of B' against faces of A', then the reverse)
 // by exact orientation tests in the perturbed geometry, each with its point

@@ -12,15 +12,9 @@
 
 namespace {
 
-int opposite(int side)
-{
-    return side == BooleanSide::Inside ? BooleanSide::Outside : BooleanSide::Inside;
-}
+int opposite(int side) { return side == BooleanSide::Inside ? BooleanSide::Outside : BooleanSide::Inside; }
 
-bool isSide(int mark)
-{
-    return mark == BooleanSide::Inside || mark == BooleanSide::Outside;
-}
+bool isSide(int mark) { return mark == BooleanSide::Inside || mark == BooleanSide::Outside; }
 
 // Gives face f the side of its first corner edge that has one and spreads
 // it over the faces around, depth first: each corner edge gets the side (the

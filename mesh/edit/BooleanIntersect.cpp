@@ -105,7 +105,8 @@ void collectReachableFaces(const InnerShape& E, const InnerShape& F, Array<Face*
         growBox(bLo, bHi, *e->end);
         if (!range(bLo, bHi, from, to))
             continue;
-        edgeCells.push_back(EdgeCells{i, {uint8_t(from[0]), uint8_t(from[1]), uint8_t(from[2])},
+        edgeCells.push_back(EdgeCells{i,
+                                      {uint8_t(from[0]), uint8_t(from[1]), uint8_t(from[2])},
                                       {uint8_t(to[0]), uint8_t(to[1]), uint8_t(to[2])}});
         for (int z = from[2]; z <= to[2]; ++z)
             for (int y = from[1]; y <= to[1]; ++y)
@@ -206,8 +207,8 @@ double unperturbedParameter(const Point3D& p, const Point3D& q, const Point3D& a
     const double dp = n[0] * (double(p.x) - a.x) + n[1] * (double(p.y) - a.y) + n[2] * (double(p.z) - a.z);
     const double dq = n[0] * (double(q.x) - a.x) + n[1] * (double(q.y) - a.y) + n[2] * (double(q.z) - a.z);
     const double pq[3] = {double(q.x) - p.x, double(q.y) - p.y, double(q.z) - p.z};
-    const double scale = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) *
-                         std::sqrt(pq[0] * pq[0] + pq[1] * pq[1] + pq[2] * pq[2]);
+    const double scale =
+        std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * std::sqrt(pq[0] * pq[0] + pq[1] * pq[1] + pq[2] * pq[2]);
     const double denominator = dp - dq;
     double t = fallback;
     if (std::fabs(denominator) > 1e-9 * scale)
@@ -218,7 +219,8 @@ double unperturbedParameter(const Point3D& p, const Point3D& q, const Point3D& a
 // The reachable faces filed by the cells of a grid over their common box,
 // some faces to a cell: an edge is tested against the faces filed in the
 // cells its box meets, each face once.
-class FaceGrid {
+class FaceGrid
+{
 public:
     FaceGrid(const Array<Face*>& faces, const std::vector<Point3D>& boxes, const Point3D& lo, const Point3D& hi)
         : faces_(faces), boxes_(boxes)
@@ -283,7 +285,8 @@ public:
                         seen[size_t(f)] = stamp;
                         const Point3D& fLo = boxes_[2 * size_t(f)];
                         const Point3D& fHi = boxes_[2 * size_t(f) + 1];
-                        if (fLo.x > hi.x || fHi.x < lo.x || fLo.y > hi.y || fHi.y < lo.y || fLo.z > hi.z || fHi.z < lo.z)
+                        if (fLo.x > hi.x || fHi.x < lo.x || fLo.y > hi.y || fHi.y < lo.y || fLo.z > hi.z ||
+                            fHi.z < lo.z)
                             continue;
                         out.append(faces_[f]);
                     }
@@ -306,7 +309,10 @@ private:
         }
         return true;
     }
-    size_t cell(int x, int y, int z) const { return (size_t(z) * size_t(cells_[1]) + size_t(y)) * size_t(cells_[0]) + size_t(x); }
+    size_t cell(int x, int y, int z) const
+    {
+        return (size_t(z) * size_t(cells_[1]) + size_t(y)) * size_t(cells_[0]) + size_t(x);
+    }
 
     const Array<Face*>& faces_;
     const std::vector<Point3D>& boxes_;
@@ -677,8 +683,8 @@ void perturbSecondCopy(BooleanCrossings& st, int operation)
     }
     const double size = std::sqrt(double(hi.x - lo.x) * (hi.x - lo.x) + double(hi.y - lo.y) * (hi.y - lo.y) +
                                   double(hi.z - lo.z) * (hi.z - lo.z));
-    const double reach = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
-                                   std::fabs(hi.y), std::fabs(hi.z)});
+    const double reach = std::max(
+        {std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
     const double floatSpacing = reach * std::numeric_limits<float>::epsilon();
     const double amount = std::max(1e-5 * size, 256.0 * floatSpacing);
     if (amount == 0.0)

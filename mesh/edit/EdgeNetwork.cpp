@@ -30,15 +30,9 @@ struct Spoke {
     bool taken = false;
 };
 
-Point3D unitAlong(const Vertex* from, const Edge* e)
-{
-    return normalized(*otherEnd(e, from) - *from);
-}
+Point3D unitAlong(const Vertex* from, const Edge* e) { return normalized(*otherEnd(e, from) - *from); }
 
-bool isZero(const Point3D& p)
-{
-    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
-}
+bool isZero(const Point3D& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
 
 // Per-vertex edge lists in edge-array order (each edge at both its ends);
 // vertex marks become array positions.

@@ -25,7 +25,7 @@ struct BucketEntry {
 // The buckets of all vertices in one block: a vertex's bucket has room for
 // one edge per corner at it, as only a corner files an edge.
 struct Buckets {
-    std::vector<int32_t> start; // per vertex, into entries; one more at the end
+    std::vector<int32_t> start;  // per vertex, into entries; one more at the end
     std::vector<int32_t> filled; // per vertex
     std::vector<BucketEntry> entries;
 

@@ -5,10 +5,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/MirrorPartners.h"
 
-bool symmetryOn(const InnerShape& mesh)
-{
-    return (mesh.display & DisplayFlags::Symmetry) != 0;
-}
+bool symmetryOn(const InnerShape& mesh) { return (mesh.display & DisplayFlags::Symmetry) != 0; }
 
 void recalculateSymmetry(InnerShape& mesh)
 {
@@ -51,10 +48,7 @@ Edge* newEditEdge(Vertex* a, Vertex* b)
     return e;
 }
 
-Face* newEditFace()
-{
-    return new (ObjectPool<Face>::allocate()) Face();
-}
+Face* newEditFace() { return new (ObjectPool<Face>::allocate()) Face(); }
 
 void appendCorner(Face* face, Vertex* vertex, Edge* edge, float u, float v, float w)
 {

@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kUnvisited = -1;
 constexpr int32_t kGoal = -2;
 
-
 // Visits `to` from an edge; true when `to` was the goal.
 bool visit(Vertex* to, const Edge* e, int32_t pass)
 {

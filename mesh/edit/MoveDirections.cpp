@@ -20,8 +20,8 @@ void recordTexCoordFaces(TransformSet* set, InnerShape* shape, const Array<Face*
         editMoveHooks.setTexCoordFaces(set, shape, faces);
 }
 
-void moveAlongDirections(const Array<Vertex*>& list, const Array<Point3D>& start,
-                         const Array<Point3D>& directions, float amount)
+void moveAlongDirections(const Array<Vertex*>& list, const Array<Point3D>& start, const Array<Point3D>& directions,
+                         float amount)
 {
     for (int32_t i = 0; i < list.count; ++i) {
         Vertex* v = list[i];

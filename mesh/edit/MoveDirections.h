@@ -31,8 +31,8 @@ void recordTexCoordFaces(TransformSet* set, InnerShape* shape, const Array<Face*
 
 // Moves each listed vertex to start + amount x weight x direction (the lists
 // run parallel); amount 0 puts them back on their start positions.
-void moveAlongDirections(const Array<Vertex*>& list, const Array<Point3D>& start,
-                         const Array<Point3D>& directions, float amount);
+void moveAlongDirections(const Array<Vertex*>& list, const Array<Point3D>& start, const Array<Point3D>& directions,
+                         float amount);
 
 // The direction that moves a vertex so that each of its reference faces
 // (one to three, normals already current, pairwise not parallel) moves one

@@ -116,8 +116,8 @@ void mapCornersThroughTexFrame(Face* face, const TexFrame& frame, int32_t s)
         if (q->mark != s)
             continue;
         const Point3D r = Point3D(*q) - frame.p;
-        const Point3D abc = solveLinear3x3(r.x, r.y, r.z, frame.e1.x, frame.e1.y, frame.e1.z, frame.e2.x,
-                                           frame.e2.y, frame.e2.z, frame.n.x, frame.n.y, frame.n.z);
+        const Point3D abc = solveLinear3x3(r.x, r.y, r.z, frame.e1.x, frame.e1.y, frame.e1.z, frame.e2.x, frame.e2.y,
+                                           frame.e2.z, frame.n.x, frame.n.y, frame.n.z);
         const Point3D t = frame.t + abc.x * frame.t1 + abc.y * frame.t2 + abc.z * frame.tn;
         const TexCoord tc{t.x, t.y, t.z};
         Array<Face*> fan;
@@ -217,8 +217,8 @@ void InnerShape::mapTexCoordsOfNewFaces(const Array<Face*>& newFaces)
                 next.append(face);
                 continue;
             }
-            const TexFrame frame = frameFromCorners(face->corners[assigned[0]], face->corners[assigned[1]],
-                                                    face->corners[assigned[2]]);
+            const TexFrame frame =
+                frameFromCorners(face->corners[assigned[0]], face->corners[assigned[1]], face->corners[assigned[2]]);
             mapCornersThroughTexFrame(face, frame, s);
         }
         const bool stuck = next.count == work.count;

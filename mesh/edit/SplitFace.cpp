@@ -57,10 +57,7 @@ void restoreTexCoords(Face* face, const Array<TexEntry>& table)
     }
 }
 
-int outerIndex(const Face* face, const Vertex* v)
-{
-    return cornerAtVertex(face, v);
-}
+int outerIndex(const Face* face, const Vertex* v) { return cornerAtVertex(face, v); }
 
 // The first hole of face with a corner at v; -1 when none.
 int firstHoleWith(const Face* face, const Vertex* v)
@@ -110,8 +107,7 @@ void appendNewInteriorVertices(InnerShape& mesh, const Array<Vertex*>& path)
 
 // The path edges p(i) - p(i+1), appended to the edge array in path order,
 // each listing the given faces.
-void createPathEdges(InnerShape& mesh, const Array<Vertex*>& path, Face* first, Face* second,
-                     Array<Edge*>& out)
+void createPathEdges(InnerShape& mesh, const Array<Vertex*>& path, Face* first, Face* second, Array<Edge*>& out)
 {
     for (int32_t i = 0; i + 1 < path.count; ++i) {
         Edge* e = newEditEdge(path[i], path[i + 1]);

@@ -22,16 +22,10 @@
 
 namespace {
 
-void clearSelected(Geometry* g)
-{
-    g->flags = uint16_t(g->flags & ~ElementFlags::Selected);
-}
+void clearSelected(Geometry* g) { g->flags = uint16_t(g->flags & ~ElementFlags::Selected); }
 
 // Removes the first occurrence of v from the vertex array.
-void removeVertex(InnerShape& mesh, Vertex* v)
-{
-    mesh.vertices.removeValue(v);
-}
+void removeVertex(InnerShape& mesh, Vertex* v) { mesh.vertices.removeValue(v); }
 
 // Removes corners [at] from a contour, keeping the order of the rest.
 void removeCorner(Face* loop, int32_t at)
