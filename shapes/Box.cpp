@@ -91,4 +91,3 @@ Box::Box(int widthSections, int heightSections, int depthSections, float width, 
 
     finishPrimitive();
 }
-

@@ -8,9 +8,9 @@
 // boundary ring of each inner section, front side; face order: back side,
 // the walls of each inner section, front side, the last walls. Every face
 // faces outwards.
-class Box : public Primitive {
+class Box : public Primitive
+{
 public:
     Box(int widthSections, int heightSections, int depthSections, float width, float height, float depth);
     ~Box() override = default;
 };
-

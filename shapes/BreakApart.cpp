@@ -21,10 +21,7 @@ constexpr float kSymmetryTolerance = 2e-4f;
 
 // A copy of a vertex for a new owner: position and normal only (the copy
 // constructor leaves weight 1, no displacement, partner, stencil or flags).
-Vertex* copyVertex(const Vertex* source)
-{
-    return new (ObjectPool<Vertex>::allocate()) Vertex(*source);
-}
+Vertex* copyVertex(const Vertex* source) { return new (ObjectPool<Vertex>::allocate()) Vertex(*source); }
 
 void removeFace(Array<Face*>& list, const Face* face)
 {

@@ -8,7 +8,8 @@
 // edge last) and spokes are ignored; with fill a "Polygon": one n-gon, or
 // with spokes n triangles around a centre vertex appended last. Fewer than
 // 3 sections are raised to 3.
-class Circle : public Primitive {
+class Circle : public Primitive
+{
 public:
     Circle(float radius, int sections, bool fill, bool spokes);
     ~Circle() override = default;

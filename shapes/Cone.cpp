@@ -34,4 +34,3 @@ Cone::Cone(int sections, int heightSections, bool spokes, float topRadius, float
     sweepColumnAboutY(column, S, topFan, bottomFan, top, bottom);
     finishPrimitive();
 }
-

@@ -8,9 +8,9 @@
 // spokes both ends are fans, otherwise a non-zero end is one cap polygon.
 // Counts of 0 are taken as 1 and fewer than 3 sections as 3. When both radii
 // are 0 with one height section the column is empty and so is the shape.
-class Cone : public Primitive {
+class Cone : public Primitive
+{
 public:
     Cone(int sections, int heightSections, bool spokes, float topRadius, float bottomRadius, float height);
     ~Cone() override = default;
 };
-

@@ -1,7 +1,6 @@
 #include "shapes/Cylinder.h"
 
-Cylinder::Cylinder(int sections, int heightSections, bool spokes, float radius, float height)
-    : Primitive("Cylinder")
+Cylinder::Cylinder(int sections, int heightSections, bool spokes, float radius, float height) : Primitive("Cylinder")
 {
     const int S = sections < 3 ? 3 : sections;
     const int H = heightSections < 1 ? 1 : heightSections;
@@ -21,4 +20,3 @@ Cylinder::Cylinder(int sections, int heightSections, bool spokes, float radius, 
     sweepColumnAboutY(column, S, spokes, spokes, top, bottom);
     finishPrimitive();
 }
-

@@ -8,9 +8,9 @@
 // (T at (0, h, 0), then B at the origin, as the last two vertices). Counts of
 // 0 are taken as 1, and fewer than 3 sections as 3 (fewer would join a column
 // to itself or build coincident faces).
-class Cylinder : public Primitive {
+class Cylinder : public Primitive
+{
 public:
     Cylinder(int sections, int heightSections, bool spokes, float radius, float height);
     ~Cylinder() override = default;
 };
-

@@ -75,4 +75,3 @@ Grid::Grid(int widthSections, int depthSections, int heightSections, float width
     // edges and normals in either order give the same new shape
     finishPrimitive();
 }
-

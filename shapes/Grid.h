@@ -9,9 +9,9 @@
 // D = 0 a W x H grid in the XY plane at z = 0 (facing +Z); other zero
 // combinations give vertices only. Vertex (c, r, l) has number
 // c + (W + 1) r + (W + 1)(D + 1) l.
-class Grid : public Primitive {
+class Grid : public Primitive
+{
 public:
     Grid(int widthSections, int depthSections, int heightSections, float width, float depth, float height);
     ~Grid() override = default;
 };
-

@@ -135,4 +135,3 @@ Lathe::Lathe(const InnerShape& profile, int sections, float degrees, const Point
     translateVertices(vertices, a);
     finishPrimitive();
 }
-

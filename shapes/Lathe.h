@@ -16,10 +16,10 @@
 // of 0 are taken as 1, and a full turn of fewer than 3 sections as 3. An
 // empty profile gives an empty shape; walls that would have fewer than 3
 // distinct corners (an edge lying on the axis) are left out.
-class Lathe : public Primitive {
+class Lathe : public Primitive
+{
 public:
     Lathe(const InnerShape& profile, int sections, float degrees, const Point3D& a, const Point3D& b,
           float mergeTolerance, bool capEnds);
     ~Lathe() override = default;
 };
-

@@ -205,7 +205,7 @@ LinearPlaces linearPlaces(Shape* shape, int levels)
         auto placeOf = [&](const Vertex* source) -> Point3D {
             const int k = source->index;
             return k >= 0 && k < below.count && below.data[k] == source ? places[size_t(L - 1)][size_t(k)]
-                                                                      : static_cast<const Point3D&>(*source);
+                                                                        : static_cast<const Point3D&>(*source);
         };
         for (int i = 0; i < here.count; ++i) {
             const Vertex* v = here.data[i];
@@ -254,9 +254,9 @@ void applyEntry(Shape* shape, Face* f, const DisplacementSnapshot::FaceDisplacem
         shape->collectLevelVerticesOfFace(f, L, collected);
         const int handled = std::min(collected.count, entry.values.count - p);
         for (int k = 0; k < handled; ++k) {
-            const int from = places ? nearestPlace(entry.places, p, handled,
-                                                   (*places)[size_t(L)][size_t(collected.data[k]->index)])
-                                    : p + k;
+            const int from =
+                places ? nearestPlace(entry.places, p, handled, (*places)[size_t(L)][size_t(collected.data[k]->index)])
+                       : p + k;
             const Point3D& value = entry.values.data[from];
             if (value.x != kUntouchedDisplacement)
                 collected.data[k]->setDisplacement(value);
@@ -355,7 +355,8 @@ void DisplacementSnapshot::restore()
         bool sameCorners = true;
         for (int c = 0; c < f->corners.count && sameCorners; ++c)
             sameCorners = f->corners.data[c].vertex == entry.corners.data[c];
-        const bool byPlace = !sameCorners && entry.places.count == entry.values.count && sameCornerSet(f, entry.corners);
+        const bool byPlace =
+            !sameCorners && entry.places.count == entry.values.count && sameCornerSet(f, entry.corners);
         if (!sameCorners && !byPlace)
             continue;
         if (byPlace && places.empty())

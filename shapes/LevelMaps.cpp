@@ -31,8 +31,8 @@ struct StencilJob {
     Face* face = nullptr;
     Edge* edge = nullptr;
     Vertex* vertex = nullptr;
-    std::vector<Vertex*> facePoints; // vertex point: one per face corner at it
-    std::vector<Edge*> edges;        // vertex point: its edges, each once
+    std::vector<Vertex*> facePoints;       // vertex point: one per face corner at it
+    std::vector<Edge*> edges;              // vertex point: its edges, each once
     std::vector<std::pair<int, int>> fans; // vertex point: the two edges (in `edges`) of each corner
 };
 
@@ -166,7 +166,7 @@ void rebuildStencils(const std::vector<Face*>& parents, const std::vector<Face**
             // non-manifold crease or where separate fans meet, on a level the
             // continuation of a fixed vertex
             const bool fixedByPlace =
-                !fromBase ? (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1
+                !fromBase             ? (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1
                 : nonManifoldEnds > 0 ? nonManifoldCorner(nonManifoldEnds, borderEnds, n, int(job.facePoints.size()))
                                       : separateFans(job);
             const bool fixed = n < 2 || sharpEdges >= 3 || (sharpEdges == 1 && isCreaseOrBorder(v)) || fixedByPlace;
@@ -257,16 +257,24 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
 
         complete = remapInBaseOrder(
                        record->faceMap, faces, lists.mappedFaces, faceAt, &FaceMapEntry::firstChild,
-                       [](Face* f) { return FaceMapEntry{f, nullptr, f->corners.count}; },
+                       [](Face* f) {
+                           return FaceMapEntry{f, nullptr, f->corners.count};
+                       },
                        [](const Face* f) { return f->corners.count != 0; }) &&
                    complete;
         complete = remapInBaseOrder(
                        record->edgeMap, edges, lists.mappedEdges, edgeAt, &EdgeMapEntry::firstChild,
-                       [](Edge* e) { return EdgeMapEntry{e, nullptr}; }, [](const Edge*) { return true; }) &&
+                       [](Edge* e) {
+                           return EdgeMapEntry{e, nullptr};
+                       },
+                       [](const Edge*) { return true; }) &&
                    complete;
         complete = remapInBaseOrder(
                        record->vertexMap, vertices, lists.mappedVertices, vertexAt, &VertexMapEntry::levelVertex,
-                       [](Vertex* v) { return VertexMapEntry{v, nullptr}; }, [](const Vertex*) { return true; }) &&
+                       [](Vertex* v) {
+                           return VertexMapEntry{v, nullptr};
+                       },
+                       [](const Vertex*) { return true; }) &&
                    complete;
     }
     return complete;
@@ -362,7 +370,6 @@ void markRingVertices(const SubdivisionLevels& levels, LevelPatchLists& lists)
                 children[j]->end->mark = kKeep;
             }
         }
-
 }
 
 // The border and crease flags that classifyBordersAndCreases gives the
@@ -379,9 +386,9 @@ void classifyAroundParents(InnerShape* source, const std::vector<Face*>& parents
                            const Array<Vertex*>& outside)
 {
     const int32_t s = source->takeVisitStamps(3);
-    const int32_t listed = s;         // a corner or edge of the parents
-    const int32_t keeps = s + 1;      // a corner that keeps its flags
-    const int32_t parent = s + 2;     // face mark of the parents
+    const int32_t listed = s;     // a corner or edge of the parents
+    const int32_t keeps = s + 1;  // a corner that keeps its flags
+    const int32_t parent = s + 2; // face mark of the parents
     for (Face* f : parents)
         f->mark = parent;
     std::vector<Edge*> edges;

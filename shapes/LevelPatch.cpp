@@ -96,7 +96,7 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             int kept = 0;
             const auto found = lists.oldEdgePositions.find(e);
             Edge** old = found == lists.oldEdgePositions.end() ? childEdges(e, k, kept)
-                                                                : childEdgesAt(levels.data[k], found->second, k, kept);
+                                                               : childEdgesAt(levels.data[k], found->second, k, kept);
             int made = 0;
             Edge** fresh = patchChildEdges(patchLevels, e, k, made);
             for (int j = 0; j < kept && j < made; ++j) {
@@ -135,9 +135,8 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         for (int i = 0; i < record->vertexMap.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
             const Vertex* b = entry.base;
-            if (!b || !holdsAt(mesh->vertices, entry.levelVertex) || b->key < 0 ||
-                b->key >= patch->vertices.count || patch->vertices.data[b->key] != b ||
-                b->key >= patchRecord->vertexMap.count)
+            if (!b || !holdsAt(mesh->vertices, entry.levelVertex) || b->key < 0 || b->key >= patch->vertices.count ||
+                patch->vertices.data[b->key] != b || b->key >= patchRecord->vertexMap.count)
                 continue;
             Vertex* own = patchRecord->vertexMap.data[b->key].levelVertex;
             if (!own || own == entry.levelVertex || !holdsAt(patchMesh->vertices, own))

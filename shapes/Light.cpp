@@ -167,4 +167,3 @@ void Light::updateDirection()
     }
     applyToGL();
 }
-

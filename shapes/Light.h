@@ -14,18 +14,18 @@ enum : int32_t { Point = 0, Spot = 1, Directional = 2 };
 // Live values of the "Light Options" page (comID 194); the option table
 // binds its items to these fields.
 struct LightOptions {
-    int32_t type = LightType::Directional;             // "Type"
-    float diffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f};       // "Diffuse Color"
-    float ambient[4] = {0.7f, 0.7f, 0.7f, 1.0f};       // "Ambient Color"
-    float specular[4] = {1.0f, 1.0f, 1.0f, 1.0f};      // "Specular Color"
-    float constantFalloff = 0.0f;                      // "Constant Falloff"
-    float linearFalloff = 0.05f;                       // "Linear Falloff"
-    float quadraticFalloff = 0.01f;                    // "Quadratic Falloff"
-    float spotCutoff = 45.0f;                          // "Spot Cutoff", maximum 180
-    float spotExponent = 0.5f;                         // "Spot Exponent"
-    bool lockLightsToCamera = false;                   // "Lock Lights To Camera"
-    bool useCustomLights = false;                      // "Use Custom Lights"
-    bool showLights = true;                            // "Show Lights": gates all light drawing
+    int32_t type = LightType::Directional;        // "Type"
+    float diffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f};  // "Diffuse Color"
+    float ambient[4] = {0.7f, 0.7f, 0.7f, 1.0f};  // "Ambient Color"
+    float specular[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // "Specular Color"
+    float constantFalloff = 0.0f;                 // "Constant Falloff"
+    float linearFalloff = 0.05f;                  // "Linear Falloff"
+    float quadraticFalloff = 0.01f;               // "Quadratic Falloff"
+    float spotCutoff = 45.0f;                     // "Spot Cutoff", maximum 180
+    float spotExponent = 0.5f;                    // "Spot Exponent"
+    bool lockLightsToCamera = false;              // "Lock Lights To Camera"
+    bool useCustomLights = false;                 // "Use Custom Lights"
+    bool showLights = true;                       // "Show Lights": gates all light drawing
 };
 extern LightOptions lightOptions;
 
@@ -39,7 +39,8 @@ extern LightOptions lightOptions;
 // go back to the Vertex pool, so the destructor and release empty the vertex
 // list before anything could release them. Lights come from
 // ObjectPool<Light>.
-class Light : public Shape {
+class Light : public Shape
+{
 public:
     float diffuse[4];
     float ambient[4];
@@ -109,4 +110,3 @@ private:
     void listVertices(bool withTarget);
     void targetBelowPosition();
 };
-

@@ -17,14 +17,14 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr float kMaxSpotCutoff = 89.999f;
 
 const float kStarPoints[11][3] = {
-    {0.0f, 0.6f, 0.0f},   {0.0f, -0.6f, 0.0f},  {0.1f, 0.4f, 0.5f},  {0.1f, -0.4f, -0.5f},
-    {0.1f, 0.4f, -0.5f},  {0.1f, -0.4f, 0.5f},  {-0.4f, -0.1f, 0.5f}, {0.4f, 0.5f, 0.1f},
-    {-0.4f, 0.1f, -0.5f}, {0.6f, -0.1f, 0.0f},  {-0.6f, 0.1f, 0.0f},
+    {0.0f, 0.6f, 0.0f},   {0.0f, -0.6f, 0.0f}, {0.1f, 0.4f, 0.5f},   {0.1f, -0.4f, -0.5f},
+    {0.1f, 0.4f, -0.5f},  {0.1f, -0.4f, 0.5f}, {-0.4f, -0.1f, 0.5f}, {0.4f, 0.5f, 0.1f},
+    {-0.4f, 0.1f, -0.5f}, {0.6f, -0.1f, 0.0f}, {-0.6f, 0.1f, 0.0f},
 };
 
 const float kPrismStrip[12][3] = {
-    {-0.279f, 0.0f, -0.188f}, {-0.279f, 0.6f, -0.188f}, {0.077f, 0.0f, -0.304f}, {0.077f, 0.6f, -0.304f},
-    {0.298f, 0.0f, 0.0f},     {0.298f, 0.6f, 0.0f},     {0.077f, 0.0f, 0.304f},  {0.077f, 0.6f, 0.304f},
+    {-0.279f, 0.0f, -0.188f}, {-0.279f, 0.6f, -0.188f}, {0.077f, 0.0f, -0.304f},  {0.077f, 0.6f, -0.304f},
+    {0.298f, 0.0f, 0.0f},     {0.298f, 0.6f, 0.0f},     {0.077f, 0.0f, 0.304f},   {0.077f, 0.6f, 0.304f},
     {-0.279f, 0.0f, 0.188f},  {-0.279f, 0.6f, 0.188f},  {-0.279f, 0.0f, -0.188f}, {-0.279f, 0.6f, -0.188f},
 };
 
@@ -70,7 +70,8 @@ void rotateOnto(const Point3D& from, const Point3D& to)
     const float angle = float(std::acos(double(c)) * kDegreesPerRadian);
     Point3D axis = cross(from, to);
     if (length(axis) < 1e-6) {
-        axis = std::fabs(from.x) < 0.9f ? cross(from, Point3D(1.0f, 0.0f, 0.0f)) : cross(from, Point3D(0.0f, 1.0f, 0.0f));
+        axis =
+            std::fabs(from.x) < 0.9f ? cross(from, Point3D(1.0f, 0.0f, 0.0f)) : cross(from, Point3D(0.0f, 1.0f, 0.0f));
     }
     glRotatef(angle, axis.x, axis.y, axis.z);
 }
@@ -249,4 +250,3 @@ void Light::drawEdgeMode() { drawObjectMode(); }
 void Light::drawFaceMode() { drawObjectMode(); }
 void Light::drawFaceCentresMode() { drawObjectMode(); }
 void Light::drawMultiMode() { drawObjectMode(); }
-

@@ -4,7 +4,8 @@
 
 // The edge chain "Line Segment" of the edge tool: vertices and edges only,
 // no faces. The tool fills the vertex and edge lists itself.
-class Lineseg : public Primitive {
+class Lineseg : public Primitive
+{
 public:
     Lineseg() : Primitive("Line Segment") {}
     ~Lineseg() override = default;

@@ -195,8 +195,8 @@ std::vector<std::vector<Point3D>> cornerTangents(Shape& shape)
                 const FaceCorner& next = c.data[(k + 1) % n];
                 const FaceCorner& prev = c.data[(k + n - 1) % n];
                 const Point3D P = *vertex;
-                const double den = (double(next.u) - u) * (double(prev.v) - v) -
-                                   (double(next.v) - v) * (double(prev.u) - u);
+                const double den =
+                    (double(next.u) - u) * (double(prev.v) - v) - (double(next.v) - v) * (double(prev.u) - u);
                 if (den == 0.0)
                     return 1;
                 const Point3D a = (*prev.vertex - P) * float(double(v) - next.v);
@@ -563,8 +563,8 @@ bool checkNormalMapSelection(const Array<Shape*>& selected, const std::function<
     return checkMapSelection(selected, hasUVProxy, "normal", message);
 }
 
-bool checkDisplacementMapSelection(const Array<Shape*>& selected,
-                                   const std::function<bool(const Shape*)>& hasUVProxy, String& message)
+bool checkDisplacementMapSelection(const Array<Shape*>& selected, const std::function<bool(const Shape*)>& hasUVProxy,
+                                   String& message)
 {
     return checkMapSelection(selected, hasUVProxy, "displacement", message);
 }

@@ -13,16 +13,16 @@ class Shape;
 // Live values of the "Normal Map Options" (option page 204); the option
 // table binds its items to these fields.
 struct NormalMapOptions {
-    int32_t width = 512;            // "Width", minimum 1
-    int32_t height = 512;           // "Height", minimum 1
-    int32_t coordinateSpace = 0;    // "Coordinate Space": 0 "World", 1 "Tangent"
-    int32_t rgbOrder = 0;           // "RGB Order": 0 RGB, 1 RBG, 2 GRB, 3 GBR, 4 BRG, 5 BGR
-    bool invertRed = false;         // "Invert Red"
-    bool invertGreen = false;       // "Invert Green"
-    bool invertBlue = false;        // "Invert Blue"
+    int32_t width = 512;              // "Width", minimum 1
+    int32_t height = 512;             // "Height", minimum 1
+    int32_t coordinateSpace = 0;      // "Coordinate Space": 0 "World", 1 "Tangent"
+    int32_t rgbOrder = 0;             // "RGB Order": 0 RGB, 1 RBG, 2 GRB, 3 GBR, 4 BRG, 5 BGR
+    bool invertRed = false;           // "Invert Red"
+    bool invertGreen = false;         // "Invert Green"
+    bool invertBlue = false;          // "Invert Blue"
     int32_t raycastSamples = 1000000; // "Raycast Samples", minimum 1
-    float raycastDistance = 1.0f;   // "Raycast Distance", minimum 0
-    bool raycastSelf = true;        // "Raycast Self"
+    float raycastDistance = 1.0f;     // "Raycast Distance", minimum 0
+    bool raycastSelf = true;          // "Raycast Self"
 };
 extern NormalMapOptions normalMapOptions;
 
@@ -36,8 +36,8 @@ void normalMapWorkingSize(int width, int height, int32_t samples, int& workWidth
 bool checkNormalMapSelection(const Array<Shape*>& selected, const std::function<bool(const Shape*)>& hasUVProxy,
                              String& message);
 // The same test for "Generate Displacement Map" (comID 270), with its texts.
-bool checkDisplacementMapSelection(const Array<Shape*>& selected,
-                                   const std::function<bool(const Shape*)>& hasUVProxy, String& message);
+bool checkDisplacementMapSelection(const Array<Shape*>& selected, const std::function<bool(const Shape*)>& hasUVProxy,
+                                   String& message);
 
 // The command after its save dialog: the last selected shape is the source,
 // the displayed meshes of the others the targets (the source's own displayed

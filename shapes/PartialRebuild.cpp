@@ -90,9 +90,9 @@ void swapRemove(Array<Vertex*>& list, const std::vector<Vertex*>& candidates, in
 // The base elements that may lose their children on the levels, with their
 // positions in the level maps.
 struct RemovalCandidates {
-    std::vector<int> facePositions;   // changed and deleted faces
-    std::vector<int> edgePositions;   // edges of their old corners
-    std::vector<int> vertexPositions; // vertices of their old corners
+    std::vector<int> facePositions;       // changed and deleted faces
+    std::vector<int> edgePositions;       // edges of their old corners
+    std::vector<int> vertexPositions;     // vertices of their old corners
     std::vector<int> keptVertexPositions; // of those, the corners of kept faces
 };
 
@@ -339,7 +339,8 @@ bool SubdivisionLevels::rebuildPartially()
         if (f->mark == kNew || f->mark == kChanged)
             continue;
         bool touched = false;
-        forEachCorner(*f, [&touched](const FaceCorner& corner) { touched = touched || corner.vertex->mark == kTouched; });
+        forEachCorner(*f,
+                      [&touched](const FaceCorner& corner) { touched = touched || corner.vertex->mark == kTouched; });
         if (touched)
             lists.affected.append(f);
     }
@@ -347,7 +348,8 @@ bool SubdivisionLevels::rebuildPartially()
     {
         std::vector<const Edge*> wanted;
         for (int i = 0; i < lists.affected.count; ++i)
-            forEachCorner(*lists.affected.data[i], [&wanted](const FaceCorner& corner) { wanted.push_back(corner.edge); });
+            forEachCorner(*lists.affected.data[i],
+                          [&wanted](const FaceCorner& corner) { wanted.push_back(corner.edge); });
         const Array<EdgeMapEntry>& map = levels.data[1]->edgeMap;
         const std::vector<int> at = mapPositions(map, &EdgeMapEntry::base, wanted);
         for (int i : at)
@@ -364,8 +366,8 @@ bool SubdivisionLevels::rebuildPartially()
                 continue;
             const auto found = lists.oldEdgePositions.find(e);
             int count = 0;
-            Edge** halves = found == lists.oldEdgePositions.end() ? nullptr
-                                                                   : childEdgesAt(levels.data[1], found->second, 1, count);
+            Edge** halves =
+                found == lists.oldEdgePositions.end() ? nullptr : childEdgesAt(levels.data[1], found->second, 1, count);
             for (int j = 0; j < count; ++j)
                 if (halves[j]->flags & ElementFlags::Crease)
                     return false;
@@ -387,11 +389,13 @@ bool SubdivisionLevels::rebuildPartially()
             continue;
         const SubdivisionLevel* record = levels.data[1];
         const InnerShape* mesh = record->mesh;
-        const FaceMapEntry* entry = f->key >= 0 && f->key < record->faceMap.count ? &record->faceMap.data[f->key] : nullptr;
+        const FaceMapEntry* entry =
+            f->key >= 0 && f->key < record->faceMap.count ? &record->faceMap.data[f->key] : nullptr;
         if (!entry || !entry->firstChild || !mesh)
             continue;
         const int first = entry->firstChild->index;
-        if (first < 0 || first + entry->cornerCount > mesh->faces.count || mesh->faces.data[first] != entry->firstChild ||
+        if (first < 0 || first + entry->cornerCount > mesh->faces.count ||
+            mesh->faces.data[first] != entry->firstChild ||
             !probe.madeChildren(f, mesh->faces.data + first, entry->cornerCount, *this))
             return false;
     }

@@ -143,7 +143,6 @@ void walkPath(const Array<Edge*>& path, Array<Vertex*>& chain, Array<Edge*>& wal
         chain[j]->mark = j;
 }
 
-
 // The path walked into one chain, read cyclically.
 struct Chain {
     Array<Vertex*> P;
@@ -394,7 +393,8 @@ void joinRings(Array<Face*>& faces, const Array<Vertex*>& vertices, const Array<
             const int a = borderEdges[e]->start->mark;
             const int b = borderEdges[e]->end->mark;
             if (a != b)
-                faces.append(new (ObjectPool<Face>::allocate()) Face(ring(to, b), ring(from, b), ring(from, a), ring(to, a)));
+                faces.append(new (ObjectPool<Face>::allocate())
+                                 Face(ring(to, b), ring(from, b), ring(from, a), ring(to, a)));
         }
     };
     for (int i = 0; i + 1 < R; ++i)
@@ -405,8 +405,7 @@ void joinRings(Array<Face*>& faces, const Array<Vertex*>& vertices, const Array<
 
 } // namespace
 
-PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale,
-                         float rotation)
+PathExtrude::PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale, float rotation)
     : Primitive("Path Extrusion")
 {
     const Chain chain = walkChain(path);

@@ -20,7 +20,8 @@
 // A profile without border edges, or an empty path, gives an empty shape.
 // Both inputs are read only, apart from the scratch marks of the profile's
 // vertices and of the path's vertices and edges.
-class PathExtrude : public Primitive {
+class PathExtrude : public Primitive
+{
 public:
     PathExtrude(const InnerShape& profile, const Array<Edge*>& path, bool capEnds, float scale, float rotation);
     ~PathExtrude() override = default;
@@ -32,7 +33,6 @@ private:
     // profile's faces, whose interior corners take the given copies (then
     // appended to the shape; returns true), or, for a profile without faces,
     // with the outline (returns false: the copies are not used).
-    bool capProfileEnds(const InnerShape& profile, const Array<Vertex*>& startCopies,
-                        const Array<Vertex*>& endCopies, int B);
+    bool capProfileEnds(const InnerShape& profile, const Array<Vertex*>& startCopies, const Array<Vertex*>& endCopies,
+                        int B);
 };
-

@@ -9,15 +9,9 @@
 
 static_assert(sizeof(Primitive) == sizeof(Shape), "a primitive must fit Shape pool storage");
 
-Vertex* newLooseVertex(float x, float y, float z)
-{
-    return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z);
-}
+Vertex* newLooseVertex(float x, float y, float z) { return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z); }
 
-Vertex* newLooseVertexCopy(const Vertex* source)
-{
-    return new (ObjectPool<Vertex>::allocate()) Vertex(*source);
-}
+Vertex* newLooseVertexCopy(const Vertex* source) { return new (ObjectPool<Vertex>::allocate()) Vertex(*source); }
 
 Primitive::Primitive(const char* shapeName)
 {
@@ -72,8 +66,8 @@ void Primitive::finishWithoutEdges()
     assignPlanarTexCoords(&faces);
 }
 
-void Primitive::sweepColumnAboutY(const Array<Vertex*>& column0, int sections, bool topFan, bool bottomFan,
-                                  Vertex* top, Vertex* bottom)
+void Primitive::sweepColumnAboutY(const Array<Vertex*>& column0, int sections, bool topFan, bool bottomFan, Vertex* top,
+                                  Vertex* bottom)
 {
     const int n = column0.count;
     const int S = sections;
@@ -127,4 +121,3 @@ void Primitive::sweepColumnAboutY(const Array<Vertex*>& column0, int sections, b
     else
         bottom->release();
 }
-

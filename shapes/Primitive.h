@@ -14,7 +14,8 @@
 // plain Shape in every operation. The helpers below carry the construction
 // sequence all primitives share; each subclass constructor creates its
 // vertices and faces in the order the saved-scene format depends on.
-class Primitive : public Shape {
+class Primitive : public Shape
+{
 public:
     ~Primitive() override = default;
 
@@ -45,11 +46,10 @@ protected:
     // end is closed by a fan of triangles to its centre vertex (top, bottom)
     // or by one cap polygon. A centre vertex that is not used goes back to the
     // Vertex pool. Needs at least 3 sections and a non-empty column.
-    void sweepColumnAboutY(const Array<Vertex*>& column0, int sections, bool topFan, bool bottomFan,
-                           Vertex* top, Vertex* bottom);
+    void sweepColumnAboutY(const Array<Vertex*>& column0, int sections, bool topFan, bool bottomFan, Vertex* top,
+                           Vertex* bottom);
 };
 
 // A new vertex from the Vertex pool that belongs to no mesh yet.
 Vertex* newLooseVertex(float x, float y, float z);
 Vertex* newLooseVertexCopy(const Vertex* source);
-

@@ -212,8 +212,8 @@ void Shape::recomputeForFaces(const Array<Face*>& list, bool normals, bool posit
     rebuildFastDrawArrays();
 }
 
-void Shape::recomputeLevelFaces(SubdivisionLevel& record, const Array<Face*>& children, bool normals,
-                                bool positions, int shadeMode)
+void Shape::recomputeLevelFaces(SubdivisionLevel& record, const Array<Face*>& children, bool normals, bool positions,
+                                int shadeMode)
 {
     InnerShape& mesh = *record.mesh;
     // wire edges and lone vertices on the level: their places depend on
@@ -281,4 +281,3 @@ void Shape::freeVertexFaceLists()
         if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
             mesh->freeVertexFaceLists();
 }
-

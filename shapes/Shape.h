@@ -13,10 +13,10 @@ class TransformSet;
 
 // Live values of the "Subdivision Settings" options (comID 214); the option
 // table binds its items to these variables.
-extern int32_t maxSubdivisionLevel;            // "Max Subdivision Level", 10, minimum 1
-extern bool propagateDisplacementToBase;       // "Propagate Displacement to Base", off
-extern bool propagateDisplacementToLower;      // "Propagate Displacement to Lower Subdivisions", on
-extern int32_t smoothShadeAtSubdivisionLevel;  // "Smooth Shade At SubD Level (0 to disable)", 1
+extern int32_t maxSubdivisionLevel;           // "Max Subdivision Level", 10, minimum 1
+extern bool propagateDisplacementToBase;      // "Propagate Displacement to Base", off
+extern bool propagateDisplacementToLower;     // "Propagate Displacement to Lower Subdivisions", on
+extern int32_t smoothShadeAtSubdivisionLevel; // "Smooth Shade At SubD Level (0 to disable)", 1
 
 // What Shape::shapeKind and its subclasses answer.
 namespace ShapeKind {
@@ -29,7 +29,8 @@ enum : int { Shape = 1, Instance = 2, Light = 3, TextureProxy = 4 };
 // operation of a Shape is the InnerShape operation followed by a refresh that
 // brings the levels back in step. Shapes come from ObjectPool<Shape> and go
 // back through release; primitives are Shapes built in the same pool.
-class Shape : public InnerShape {
+class Shape : public InnerShape
+{
 public:
     SubdivisionLevels subdivision;
     ShapeInstance* mirroredInstance = nullptr;
@@ -337,4 +338,3 @@ private:
     };
     int32_t baseEdits_ = 0;
 };
-

@@ -59,7 +59,8 @@ void installSmoothCallbacks()
 
 // The displayed level of a shape with the lookups from base elements to
 // their children on it, all by index arithmetic through the level maps.
-class Level {
+class Level
+{
 public:
     explicit Level(Shape& shape) : shape_(shape)
     {
@@ -129,7 +130,8 @@ int edgeClass(const Edge* e) { return e->flags & (ElementFlags::Selected | Eleme
 // Lines drawn in class runs: a GL_LINES block is ended and a new one begun
 // only when the class changes. The first block is in the plain class; blending
 // is back in its state at the start of the pass when finish runs.
-class EdgeRuns {
+class EdgeRuns
+{
 public:
     explicit EdgeRuns(const float* plainColour) : plain_(plainColour), blendAtStart_(glIsEnabled(GL_BLEND))
     {
@@ -181,7 +183,8 @@ private:
 };
 
 // Points drawn in class runs (unselected, selected).
-class PointRuns {
+class PointRuns
+{
 public:
     PointRuns()
     {
@@ -335,11 +338,8 @@ bool opening(Shape& shape, const Level& level, Mode mode, int& m)
         if (m == ShadeMode::Ghosted)
             glDisable(GL_POLYGON_STIPPLE);
         break;
-    case ShadeMode::Fast:
-        shape.drawFast();
-        break;
-    default:
-        break;
+    case ShadeMode::Fast: shape.drawFast(); break;
+    default: break;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (mode != Mode::Multi)
@@ -711,10 +711,7 @@ void Shape::drawFast()
         mesh->faces.data[i]->drawSmooth(nullptr);
 }
 
-void Shape::drawSmooth()
-{
-    InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr);
-}
+void Shape::drawSmooth() { InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr); }
 
 void Shape::drawTextureSeams()
 {

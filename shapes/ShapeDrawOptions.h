@@ -6,7 +6,7 @@
 // "Selected Edge Width", "Face Alpha" and "Selection Highlighting" are the
 // mesh layer's variables (mesh/InnerShape.h).
 struct ShapeDrawOptions {
-    float shapeWireframe[3] = {0.01f, 0.1f, 0.1f};                                  // "Shape Wireframe"
+    float shapeWireframe[3] = {0.01f, 0.1f, 0.1f};                                        // "Shape Wireframe"
     float selectedShapeWireframe[3] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f}; // "Selected Shape Wireframe"
     float selectedInstanceWireframe[3] = {0.7f, 0.2f, 0.3f};                        // "Selected Instance Wireframe"
     float vertexModeWireframe[3] = {0.1f, 0.0f, 0.3f};                              // "Vertex Mode Wireframe"
@@ -21,10 +21,10 @@ struct ShapeDrawOptions {
     float selectedFaces[3] = {0.67f, 0.75f, 0.1f};                                  // "Selected Faces"
     float uvSeamEdges[3] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f};      // "UV Seam Edges"
     float uvPinnedVertices[3] = {87.0f / 255.0f, 158.0f / 255.0f, 230.0f / 255.0f}; // "UV Pinned Vertices"
-    float edgeWidth = 1.0f;                   // "Edge Width"
-    float vertexSize = 3.0f;                  // "Vertex Size"
-    float edgeAlpha = 0.25f;                  // "Edge Alpha"
-    bool showSubdivisionCages = false;        // "Show Subdivision Cages"
+    float edgeWidth = 1.0f;                                                         // "Edge Width"
+    float vertexSize = 3.0f;                                                        // "Vertex Size"
+    float edgeAlpha = 0.25f;                                                        // "Edge Alpha"
+    bool showSubdivisionCages = false;                                              // "Show Subdivision Cages"
     bool showSelectionSubdivisionCages = false; // "Show Selection Subdivision Cages"
 };
 extern ShapeDrawOptions shapeDrawOptions;

@@ -17,10 +17,7 @@ namespace {
 
 constexpr uint16_t kHidden = ElementFlags::Hidden;
 
-void setHiddenBit(Geometry* to, bool hidden)
-{
-    to->flags = uint16_t((to->flags & ~kHidden) | (hidden ? kHidden : 0));
-}
+void setHiddenBit(Geometry* to, bool hidden) { to->flags = uint16_t((to->flags & ~kHidden) | (hidden ? kHidden : 0)); }
 
 // Whether a base element's children on a level lack its hidden bit, by what
 // its map entry says they were given last (LevelGiven).
@@ -66,8 +63,8 @@ std::vector<std::pair<int, int>> polygonRuns(Face* const* children, int count)
     for (int j = 0; j < count; ++j) {
         const Face* a = j > 0 ? children[j - 1] : nullptr;
         const Face* b = children[j];
-        const bool same = a && a->corners.count > 0 && b->corners.count > 0 &&
-                          a->corners.data[0].vertex == b->corners.data[0].vertex;
+        const bool same =
+            a && a->corners.count > 0 && b->corners.count > 0 && a->corners.data[0].vertex == b->corners.data[0].vertex;
         if (same)
             runs.back().second += 1;
         else
@@ -341,8 +338,8 @@ void Shape::propagateHiddenFlags()
         for (int i = 0; i < faces.count; ++i) {
             Face* f = faces.data[i];
             const bool hidden = faceHidden[size_t(i)];
-            FaceMapEntry* entry = i < record.faceMap.count && record.faceMap.data[i].base == f ? &record.faceMap.data[i]
-                                                                                               : nullptr;
+            FaceMapEntry* entry =
+                i < record.faceMap.count && record.faceMap.data[i].base == f ? &record.faceMap.data[i] : nullptr;
             if (entry && !needsHiddenBit(entry->given, hidden))
                 continue;
             int first, count;
@@ -355,8 +352,8 @@ void Shape::propagateHiddenFlags()
         for (int i = 0; i < edges.count; ++i) {
             Edge* e = edges.data[i];
             const bool hidden = edgeHidden[size_t(i)];
-            EdgeMapEntry* entry = i < record.edgeMap.count && record.edgeMap.data[i].base == e ? &record.edgeMap.data[i]
-                                                                                               : nullptr;
+            EdgeMapEntry* entry =
+                i < record.edgeMap.count && record.edgeMap.data[i].base == e ? &record.edgeMap.data[i] : nullptr;
             if (entry && !needsHiddenBit(entry->given, hidden))
                 continue;
             int count;
@@ -703,8 +700,8 @@ void Shape::syncSymmetryToLevels()
                         A.append(((h - p) % n + n) % n);
                 }
             } else {
-                pairChildrenByCorners(subdivision, F, mesh->faces.data + fFirst, fCount, G,
-                                      mesh->faces.data + gFirst, gCount, A);
+                pairChildrenByCorners(subdivision, F, mesh->faces.data + fFirst, fCount, G, mesh->faces.data + gFirst,
+                                      gCount, A);
             }
 
             // level 1
@@ -867,4 +864,3 @@ void Shape::setTextureDisplay(bool on)
     if (on)
         propagateTexCoords();
 }
-

@@ -116,9 +116,7 @@ void Shape::computeOffsetDirections(const Array<Face*>& faceList, const Array<Ed
     // faces and the ends of the listed edges, reduced to this shape's
     // vertices in vertex order
     numberVertexMarks();
-    auto own = [this](const Vertex* v) {
-        return v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v;
-    };
+    auto own = [this](const Vertex* v) { return v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v; };
     std::vector<char> candidate(size_t(vertices.count), 0);
     auto take = [&](const Vertex* v) {
         if (v && own(v))

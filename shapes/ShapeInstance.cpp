@@ -24,10 +24,7 @@ void axesMatrix(double* m, const Point3D& x, const Point3D& y, const Point3D& z)
     m[15] = 1.0;
 }
 
-bool samePoint(const Point3D& a, const Point3D& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool samePoint(const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // The world direction d, normalised, expressed in the instance's frame.
 Point3D inInstanceFrame(const ShapeInstance& instance, const Point3D& d)

@@ -17,18 +17,19 @@
 // flag word and display word are the instance's own. Instances come from
 // ObjectPool<ShapeInstance>. The master is held by a plain pointer and must
 // outlive its instances.
-class ShapeInstance : public Shape {
+class ShapeInstance : public Shape
+{
 public:
-    Shape* master = nullptr;      // never an instance
-    Point3D masterFrame[4];       // master origin, X, Y, Z when the matrices were made
-    Point3D instanceFrame[4];     // the instance's own, likewise
-    float masterInverse[16];      // column-major; inverse of the master's axes
-    float frameMatrix[16];        // column-major; the instance's axes
-    float scaleMatrix[16];        // scaling and mirroring in master-local coordinates
-    float scaleStart[16];         // scaleMatrix when lastScaleAxis was first used
+    Shape* master = nullptr;  // never an instance
+    Point3D masterFrame[4];   // master origin, X, Y, Z when the matrices were made
+    Point3D instanceFrame[4]; // the instance's own, likewise
+    float masterInverse[16];  // column-major; inverse of the master's axes
+    float frameMatrix[16];    // column-major; the instance's axes
+    float scaleMatrix[16];    // scaling and mirroring in master-local coordinates
+    float scaleStart[16];     // scaleMatrix when lastScaleAxis was first used
     Point3D lastScaleAxis;
-    bool scaled = false;          // the scale matrix may differ from the identity
-    bool followMaster = false;    // takes the master's frame and shade mode before each draw
+    bool scaled = false;       // the scale matrix may differ from the identity
+    bool followMaster = false; // takes the master's frame and shade mode before each draw
 
     // An instance of source (of source's master when source is an instance,
     // placed and scaled exactly as source), with source's shade mode and

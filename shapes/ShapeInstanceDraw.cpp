@@ -14,7 +14,8 @@ bool selected(const Geometry* g) { return (g->flags & ElementFlags::Selected) !=
 
 // Clears the master's hidden bit for the lifetime of the object, so that a
 // hidden master still shows through its instances.
-class MasterShown {
+class MasterShown
+{
 public:
     explicit MasterShown(Shape* master) : master_(master), hiddenBit_(master->flags & ElementFlags::Hidden)
     {
@@ -119,8 +120,7 @@ void ShapeInstance::drawInMode()
             if (m == ShadeMode::Ghosted)
                 glDisable(GL_POLYGON_STIPPLE);
             break;
-        default:
-            break;
+        default: break;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_LIGHTING);

@@ -8,7 +8,8 @@
 // per section heightSections - 2 quads, the top and the bottom triangle.
 // Every face runs counter-clockwise seen from outside. Counts below 2 are
 // raised to 2.
-class Sphere : public Primitive {
+class Sphere : public Primitive
+{
 public:
     Sphere(float radius, int sections, int heightSections);
     ~Sphere() override = default;

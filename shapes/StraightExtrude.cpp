@@ -152,4 +152,3 @@ StraightExtrude::StraightExtrude(const InnerShape& source, int sections, int axi
     unifyNormals();
     assignPlanarTexCoords(&faces);
 }
-

@@ -17,9 +17,9 @@ enum : int { WorldX = 0, WorldY = 1, WorldZ = 2, Normal = 3 };
 // direction opposes the faces' normals the result is turned inside out, and
 // orientations are unified from the first face. The source is read only,
 // apart from its vertices' scratch marks. Sections of 0 are taken as 1.
-class StraightExtrude : public Primitive {
+class StraightExtrude : public Primitive
+{
 public:
     StraightExtrude(const InnerShape& source, int sections, int axis, float height);
     ~StraightExtrude() override = default;
 };
-

@@ -108,7 +108,6 @@ Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Ve
     return e;
 }
 
-
 // The stencil becomes the single entry {v, 1}: the vertex stays where it is.
 void fixStencil(Vertex* vertexPoint, Vertex* parent)
 {
@@ -215,7 +214,8 @@ void markNonManifoldCorners(const Array<Edge*>& edges, const Array<Face*>& faces
     if (!any)
         return;
     for (int i = 0; i < faces.count; ++i)
-        forEachCorner(*faces.data[i], [&around](const FaceCorner& corner) { around[size_t(corner.vertex->mark)].faceCorners += 1; });
+        forEachCorner(*faces.data[i],
+                      [&around](const FaceCorner& corner) { around[size_t(corner.vertex->mark)].faceCorners += 1; });
     for (size_t i = 0; i < around.size(); ++i) {
         const Around& a = around[i];
         if (a.nonManifoldEnds > 0)
@@ -243,8 +243,8 @@ int runAlong(const Face& face, const Edge* edge)
 
 } // namespace
 
-void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter, const std::vector<char>& sharpEdges)
+void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges, int32_t Vertex::*counter,
+                               const std::vector<char>& sharpEdges)
 {
     for (int i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices.data[i];
@@ -507,10 +507,7 @@ struct SubdivisionLevels::LevelBuild {
     std::unique_ptr<PooledStorage<Edge>> edgeStorage;
     std::unique_ptr<PooledStorage<Face>> faceStorage;
 
-    bool isSharp(const Edge* e, int k) const
-    {
-        return isCreaseOrBorder(e) || sharpEdges[size_t(k)] != 0;
-    }
+    bool isSharp(const Edge* e, int k) const { return isCreaseOrBorder(e) || sharpEdges[size_t(k)] != 0; }
 };
 
 InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* record, bool normals)
@@ -1188,4 +1185,3 @@ void SubdivisionLevels::rebuildFull()
         currentLevel = d;
     owner->numberElements();
 }
-

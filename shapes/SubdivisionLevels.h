@@ -208,8 +208,8 @@ struct LevelPatchLists {
 // base the edges refined sharp besides). A vertex where two or more creased
 // edges meet is a crease vertex. Each vertex's `counter` field is left holding
 // its number of creased edges.
-void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
-                               int32_t Vertex::*counter, const std::vector<char>& sharpEdges);
+void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges, int32_t Vertex::*counter,
+                               const std::vector<char>& sharpEdges);
 
 // Non-manifold places, refined by the rules of OpenSubdiv's Catmull-Clark
 // scheme there. An edge is non-manifold when it has more than two faces, when
@@ -271,7 +271,8 @@ void forEachCorner(FaceType& face, Fn fn)
 // the face cover it without its holes. While a HoleCells lives, the face lists
 // of the contour edges of a divided face name the cell that holds each edge
 // instead of the face; the destructor puts the faces back.
-class HoleCells {
+class HoleCells
+{
 public:
     struct Division {
         Face* face;
@@ -360,7 +361,8 @@ private:
 // vertexMap), which lets the refresh steps and the partial rebuild find the
 // children of a base element in constant time. Levels above the displayed one
 // stay as a cache until an edit trims them.
-class SubdivisionLevels {
+class SubdivisionLevels
+{
 public:
     Array<SubdivisionLevel*> levels; // entry 0 is the base record
     SubdivisionLevel* base = nullptr;
@@ -500,4 +502,3 @@ private:
     // pointer so that a base reordered since stays correct.
     std::vector<Vertex*> tableBase;
 };
-

@@ -217,7 +217,8 @@ bool mirrorClosedCells(const std::vector<int32_t>& next, const std::vector<int32
     const int m = int(start.size());
     auto side = [&](int i, int32_t s) {
         const int32_t n = cells[start[size_t(i)]];
-        return std::make_pair(cells[start[size_t(i)] + 1 + size_t(s)], cells[start[size_t(i)] + 1 + size_t((s + 1) % n)]);
+        return std::make_pair(cells[start[size_t(i)] + 1 + size_t(s)],
+                              cells[start[size_t(i)] + 1 + size_t((s + 1) % n)]);
     };
     auto contourSide = [&](int32_t a, int32_t b) { return next[size_t(a)] == b || next[size_t(b)] == a; };
     std::map<std::pair<int32_t, int32_t>, int> cellOfSide;
@@ -418,8 +419,8 @@ int foldedChildren(const std::vector<Point3D>& at, const Point3D& normal, const 
         std::vector<int32_t> sideEdge(corners.size());
         for (size_t i = 0; i < sides.size(); ++i) {
             if (i == 0 || sides[i].first != sides[i - 1].first)
-                edges.push_back({int32_t(sides[i].first >> 32), int32_t(sides[i].first & 0xffffffffu), false, 0,
-                                 P{0, 0, 0}});
+                edges.push_back(
+                    {int32_t(sides[i].first >> 32), int32_t(sides[i].first & 0xffffffffu), false, 0, P{0, 0, 0}});
             EdgeInfo& e = edges.back();
             const int32_t side = sides[i].second;
             e.border = e.border || border[size_t(side)];
@@ -479,8 +480,9 @@ int foldedChildren(const std::vector<Point3D>& at, const Point3D& normal, const 
                 const int32_t after = first + c;
                 const int32_t before = first + (c + n - 1) % n;
                 childStart.push_back(int32_t(childCorners.size()));
-                childCorners.insert(childCorners.end(), {corners[size_t(after)], edgePoint + sideEdge[size_t(after)],
-                                                         facePointAt + int32_t(f), edgePoint + sideEdge[size_t(before)]});
+                childCorners.insert(childCorners.end(),
+                                    {corners[size_t(after)], edgePoint + sideEdge[size_t(after)],
+                                     facePointAt + int32_t(f), edgePoint + sideEdge[size_t(before)]});
                 childBorder.insert(childBorder.end(), {border[size_t(after)], 0, 0, border[size_t(before)]});
                 childCell.push_back(cellOf[f]);
             }

@@ -106,8 +106,7 @@ void TextureProxy::writeTexCoords()
         for (int32_t h = 0; h < sourceFace->holes.count; ++h)
             writeContour(proxyFace->holes[h].corners, sourceFace->holes[h].corners);
     }
-    if (sourceShape && (sourceShape->display & DisplayFlags::Textured) &&
-        sourceShape->shapeKind() == ShapeKind::Shape)
+    if (sourceShape && (sourceShape->display & DisplayFlags::Textured) && sourceShape->shapeKind() == ShapeKind::Shape)
         sourceShape->propagateTexCoords();
 }
 
@@ -334,7 +333,8 @@ void TextureProxy::drawSeams(bool skipSelected)
 {
     if (hasFlag(this, ElementFlags::Hidden))
         return;
-    const uint16_t skipped = skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
+    const uint16_t skipped =
+        skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
     glLineWidth(shapeDrawOptions.edgeWidth);
     glDisable(GL_LIGHTING);
     const float* c = shapeDrawOptions.uvSeamEdges;
@@ -356,7 +356,8 @@ void TextureProxy::drawPins(bool skipSelected)
 {
     if (hasFlag(this, ElementFlags::Hidden))
         return;
-    const uint16_t skipped = skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
+    const uint16_t skipped =
+        skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
     glPointSize(selectedVertexSize);
     glDisable(GL_LIGHTING);
     const float* c = shapeDrawOptions.uvPinnedVertices;

@@ -29,7 +29,8 @@ struct FaceLink {
 // placed at the texture coordinates (u, v, w) of the source corners they
 // show. Proxies come from ObjectPool<TextureProxy> and go back through
 // release; the proxy owns its mesh and the link storage, never its source.
-class TextureProxy : public Shape {
+class TextureProxy : public Shape
+{
 public:
     // One link per proxy face, in the order of the proxy's face array.
     Array<FaceLink> faceLinks;

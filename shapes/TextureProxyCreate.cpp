@@ -81,24 +81,12 @@ TextureProxy::TextureProxy(Shape* source, int method, const Array<Face*>* faces)
         method = UVCreationMethod::KeepExisting; // nothing of the source is listed: an empty proxy
 
     switch (method) {
-    case UVCreationMethod::XYZ:
-        createFromPositions(chosen);
-        break;
-    case UVCreationMethod::PerFace:
-        createPerFace(chosen);
-        break;
-    case UVCreationMethod::PlanarRegions:
-        createPlanarRegions(chosen);
-        break;
-    case UVCreationMethod::Neighbors:
-        createFromNeighbours(chosen);
-        break;
-    case UVCreationMethod::LSCM:
-        createConformal(chosen);
-        break;
-    default:
-        rebuildFromSource(listed ? faces : nullptr, true, false);
-        break;
+    case UVCreationMethod::XYZ: createFromPositions(chosen); break;
+    case UVCreationMethod::PerFace: createPerFace(chosen); break;
+    case UVCreationMethod::PlanarRegions: createPlanarRegions(chosen); break;
+    case UVCreationMethod::Neighbors: createFromNeighbours(chosen); break;
+    case UVCreationMethod::LSCM: createConformal(chosen); break;
+    default: rebuildFromSource(listed ? faces : nullptr, true, false); break;
     }
     ++source->revision;
 }

@@ -5,8 +5,7 @@
 #include "mesh/VectorMath.h"
 #include "shapes/PlanarUVs.h"
 
-Torus::Torus(float innerRadius, float outerRadius, int radialSections, int circumferenceSections)
-    : Primitive("Torus")
+Torus::Torus(float innerRadius, float outerRadius, int radialSections, int circumferenceSections) : Primitive("Torus")
 {
     const int R = radialSections < 3 ? 3 : radialSections;
     const int C = circumferenceSections < 3 ? 3 : circumferenceSections;

@@ -346,12 +346,8 @@ void TransformSet::computeAxes()
         else
             setWorldAxes();
         break;
-    case AxisMode::World:
-        setWorldAxes();
-        break;
-    case AxisMode::Object:
-        useObjectAxes();
-        break;
+    case AxisMode::World: setWorldAxes(); break;
+    case AxisMode::Object: useObjectAxes(); break;
     case AxisMode::Normal:
         if (selectedObjects.count > 0) {
             useObjectAxes();
@@ -361,8 +357,7 @@ void TransformSet::computeAxes()
                 axesFromNormal(n);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -526,4 +521,3 @@ float TransformSet::cornerAngle() const
     }
     return 0.0f;
 }
-

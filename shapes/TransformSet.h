@@ -35,7 +35,8 @@ enum : int32_t { Standard = 0, World = 1, Object = 2, Normal = 3, Off = 4 };
 // positions of four pooled vertices) that the manipulators draw and drag.
 // Lists of pointers do not own what they point to; the frame vertices belong
 // to the set.
-class TransformSet {
+class TransformSet
+{
 public:
     Array<Vertex*> vertices;          // what every move moves
     Array<Vertex*> selectedVertices;  // selection order (vertex mode)
@@ -50,9 +51,9 @@ public:
     Array<Point3D> startPositions;
     Array<Point3D> startDisplacements;
     Array<Point3D> directions;
-    Array<Point3D> secondDirections;  // for negative amounts, when in use
+    Array<Point3D> secondDirections;       // for negative amounts, when in use
     Array<Vertex*> startDirectionVertices; // owned copies (position and normal)
-    Array<Face*> newFaces;            // their texture coordinates follow every move
+    Array<Face*> newFaces;                 // their texture coordinates follow every move
     // The name the editing operations use for newFaces.
     Array<Face*>& texCoordFaces = newFaces;
     // The same faces shape by shape, so that each affected shape maps its own
@@ -167,4 +168,3 @@ private:
     void takeStartFrame();
     void clearStartDirectionVertices();
 };
-

@@ -29,10 +29,7 @@ int32_t partnerStamp = 57000000;
 
 constexpr int kUnwrapIterations = 100;
 
-double distance(const Point3D& a, const Point3D& b)
-{
-    return length(a - b);
-}
+double distance(const Point3D& a, const Point3D& b) { return length(a - b); }
 
 } // namespace
 
@@ -46,9 +43,8 @@ void TransformSet::storeStartState()
     for (int i = 0; i < displacedVertices.count; ++i) {
         const Vertex* v = displacedVertices.data[i];
         if (v->stencil.count > 0)
-            startDisplacements.append(v->displacement
-                                          ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z)
-                                          : Point3D());
+            startDisplacements.append(
+                v->displacement ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z) : Point3D());
         else
             startDisplacements.append(*v);
     }

@@ -14,8 +14,7 @@ Point3D lerp(const Vertex* a, const Vertex* b, float t)
 
 } // namespace
 
-ZPolygon::ZPolygon(const Array<Vertex*>& points, int subsegments)
-    : Primitive("Polygon")
+ZPolygon::ZPolygon(const Array<Vertex*>& points, int subsegments) : Primitive("Polygon")
 {
     const int n = points.count;
     const int s = subsegments < 1 ? 1 : subsegments;
@@ -55,4 +54,3 @@ ZPolygon::ZPolygon(const Array<Vertex*>& points, int subsegments)
 
     finishWithoutEdges();
 }
-
