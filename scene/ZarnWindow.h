@@ -50,8 +50,7 @@ public:
     virtual String getOpenFileName(const String& title, const String& folder, const Array<String>& types) = 0;
     // Modal save dialog; the path ends in the chosen type's extension; ""
     // when cancelled.
-    virtual String getSaveFileName(const String& title, const String& defaultPath,
-                                   const Array<String>& types) = 0;
+    virtual String getSaveFileName(const String& title, const String& defaultPath, const Array<String>& types) = 0;
     // The dock and toolbar layout as bytes, allocated with array new; the
     // caller frees them.
     virtual void saveWindowState(unsigned char*& bytes, int& count) = 0;

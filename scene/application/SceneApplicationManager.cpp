@@ -36,13 +36,13 @@ constexpr int32_t maxRecentFiles = 5;
 constexpr uint64_t windowDataLimit = uint64_t(16) << 20;
 
 // The default material's colours and the items that hold them.
-const char* const defaultColourNames[4] = {
-    "Default Diffuse", "Default Ambient", "Default Specular", "Default Emissive"};
+const char* const defaultColourNames[4] = {"Default Diffuse", "Default Ambient", "Default Specular",
+                                           "Default Emissive"};
 
 float* defaultColour(int i)
 {
-    float* const colours[4] = {
-        defaultMaterial->diffuse, defaultMaterial->ambient, defaultMaterial->specular, defaultMaterial->emission};
+    float* const colours[4] = {defaultMaterial->diffuse, defaultMaterial->ambient, defaultMaterial->specular,
+                               defaultMaterial->emission};
     return colours[i];
 }
 
@@ -57,12 +57,9 @@ String numbered(const char* word, int32_t n)
 bool itemFlag(const PrefItem& item)
 {
     switch (item.heldType()) {
-    case PrefType::Bool:
-        return item.boolValue();
-    case PrefType::Float:
-        return item.floatValue() != 0.0f;
-    default:
-        return item.intValue() != 0;
+    case PrefType::Bool: return item.boolValue();
+    case PrefType::Float: return item.floatValue() != 0.0f;
+    default: return item.intValue() != 0;
     }
 }
 
@@ -109,18 +106,16 @@ void clearRedrawFlags(const Array<SceneManager*>& managers)
 
 ZarnWindow* EditorWindowSet::slot(int i) const
 {
-    ZarnWindow* const slots[slotCount] = {toolProperties, createProperties, brushEditor, materialEditor, sceneEditor,
-        numericalEditor, sceneInfo, keyboardSettings, buttonSettings, mouseSettings, colorSettings, displaySettings,
-        generalSettings, objectProperties, contextHelp, tutorials};
+    ZarnWindow* const slots[slotCount] = {toolProperties,  createProperties, brushEditor,   materialEditor,
+                                          sceneEditor,     numericalEditor,  sceneInfo,     keyboardSettings,
+                                          buttonSettings,  mouseSettings,    colorSettings, displaySettings,
+                                          generalSettings, objectProperties, contextHelp,   tutorials};
     return i >= 0 && i < slotCount ? slots[i] : nullptr;
 }
 
-SceneApplicationManager::SceneApplicationManager(
-    Scene* scene, ZarnApplicationWindow* mainWindow, const String& programPath)
-    : appWindow(mainWindow),
-      sceneRecord(scene),
-      lastAutosaveTime(int64_t(std::time(nullptr))),
-      currentPath(""),
+SceneApplicationManager::SceneApplicationManager(Scene* scene, ZarnApplicationWindow* mainWindow,
+                                                 const String& programPath)
+    : appWindow(mainWindow), sceneRecord(scene), lastAutosaveTime(int64_t(std::time(nullptr))), currentPath(""),
       executableFolder(programPath.folderPath())
 {
 }
@@ -140,8 +135,8 @@ void SceneApplicationManager::startUp()
         // value can overflow the sums
         const int64_t w = desktopWidth;
         const int64_t h = desktopHeight;
-        if (windowX >= w || windowY >= h || int64_t(windowX) + windowWidth <= 0
-            || int64_t(windowY) + windowHeight <= 0) {
+        if (windowX >= w || windowY >= h || int64_t(windowX) + windowWidth <= 0 ||
+            int64_t(windowY) + windowHeight <= 0) {
             windowX = 0;
             windowY = menuBarOffset;
         } else if (windowY < menuBarOffset) {
@@ -244,9 +239,10 @@ void SceneApplicationManager::writeSettings()
 void SceneApplicationManager::applyColorSettings()
 {
     if (appWindow) {
-        const float* const live[8] = {colorSettings.window, colorSettings.windowLight, colorSettings.windowDark,
-            colorSettings.windowText, colorSettings.windowHighlight, colorSettings.windowTitleBar,
-            colorSettings.windowTitleText, colorSettings.viewportSelected};
+        const float* const live[8] = {colorSettings.window,          colorSettings.windowLight,
+                                      colorSettings.windowDark,      colorSettings.windowText,
+                                      colorSettings.windowHighlight, colorSettings.windowTitleBar,
+                                      colorSettings.windowTitleText, colorSettings.viewportSelected};
         float colours[8][3];
         for (int i = 0; i < 8; ++i)
             for (int c = 0; c < 3; ++c)

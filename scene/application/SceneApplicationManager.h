@@ -17,7 +17,7 @@ class ZarnWindow;
 struct EditorWindowSet {
     static constexpr int slotCount = 16;
 
-    ZarnWindow* toolProperties = nullptr; // "Tool Properties" option window
+    ZarnWindow* toolProperties = nullptr;   // "Tool Properties" option window
     ZarnWindow* createProperties = nullptr; // "Create Properties" option window
     ZarnWindow* brushEditor = nullptr;
     ZarnWindow* materialEditor = nullptr;
@@ -55,13 +55,14 @@ struct DirectoryMemory {
 // saved) and reads them at start-up (and after loading). The window
 // rectangle lives in the bound "Window Options" items instead, which the
 // preference file reads before startUp and writes after shutDown.
-class SceneApplicationManager : public SceneManager {
+class SceneApplicationManager : public SceneManager
+{
 public:
     // Empties the status bar and pops up loadFailureMessage(path, reason).
     void reportLoadFailure(const String& path, const String& reason);
     // Pops up a reader's notice about a read that succeeded; nothing for "".
     void reportLoadNotice(const String& notice);
-    ZarnApplicationWindow* appWindow; // not owned
+    ZarnApplicationWindow* appWindow;         // not owned
     EditorWindowSet* editorWindows = nullptr; // not owned; set by registerWindows
     Scene* sceneRecord;
     // The refresh lists: each refreshes its open windows at the next paint
@@ -70,11 +71,11 @@ public:
     Array<ZarnWindow*> numericWindows;
     Array<ZarnWindow*> shapeWindows;
     Array<ZarnWindow*> allWindows;
-    int64_t lastAutosaveTime; // calendar seconds
-    String currentPath; // the scene file; empty while untitled
-    bool shapeWindowsDirty = false; // the shapes of the scene changed
+    int64_t lastAutosaveTime;         // calendar seconds
+    String currentPath;               // the scene file; empty while untitled
+    bool shapeWindowsDirty = false;   // the shapes of the scene changed
     bool numericWindowsDirty = false; // the selection or its values changed
-    bool infoWindowsDirty = false; // counts and levels changed
+    bool infoWindowsDirty = false;    // counts and levels changed
     // Recent scene files, newest first, and the bookmark bytes of each at
     // the same index.
     Array<String> recentFiles;

@@ -47,10 +47,7 @@ Array<PrefGroup*> only(PrefGroup* group)
 
 } // namespace
 
-void writeAllManagerSettings(Scene* scene)
-{
-    scene->writeSettings();
-}
+void writeAllManagerSettings(Scene* scene) { scene->writeSettings(); }
 
 bool SceneApplicationManager::readPreferenceFile(const String& path, const Array<PrefGroup*>& filter)
 {

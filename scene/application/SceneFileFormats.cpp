@@ -24,7 +24,7 @@
 namespace {
 
 // The formats the dispatchers know, whether or not a library registered one.
-const char* const kWritableExtensions[] = {"zra", "zrb", "obj", "3ds", "fbx", "dae",
+const char* const kWritableExtensions[] = {"zra", "zrb", "obj",  "3ds", "fbx", "dae",
                                            "dxf", "fac", "fact", "rib", "stl", "pov"};
 const char* const kReadableExtensions[] = {"zra", "zrb", "obj", "fbx", "dae", "dxf", "3ds", "fac", "fact", "stl"};
 

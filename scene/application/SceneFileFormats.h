@@ -28,8 +28,8 @@ struct ReferenceImageRequest {
 // Whatever is still here when the record goes is released: a failed read
 // leaves nothing behind.
 struct SceneContents {
-    Array<Shape*> shapes; // owned
-    Array<Material*> materials; // owned
+    Array<Shape*> shapes;                   // owned
+    Array<Material*> materials;             // owned
     Array<SelectionGroup*> selectionGroups; // owned
     std::vector<ReferenceImageRequest> referenceImages;
     // New values for the default material (colours, shininess, texture),
@@ -64,8 +64,8 @@ struct SceneContents {
 // target stays untouched otherwise). It leaves out faces of fewer than three
 // corners and never changes the scene.
 using SceneReader = std::function<bool(const String& path, Scene& scene, SceneContents& contents, String& reason)>;
-using SceneWriter = std::function<bool(std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
-                                       String& reason)>;
+using SceneWriter =
+    std::function<bool(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason)>;
 
 // Replaces the reader or writer of an extension; an empty function removes it.
 void registerSceneReader(const char* extension, SceneReader reader);

@@ -37,16 +37,44 @@ constexpr int32_t kRecreateUVCommands[] = {ComID::RecreateUVsUsingXYZCoords, Com
                                            ComID::RecreateUVsUsingPlanarRegions, ComID::RecreateUVsUsingLSCMUnwrapping};
 
 // Commands that build or change model topology: refused in UV space.
-constexpr int32_t kRefusedInUVSpace[] = {ComID::Array, ComID::Instance, ComID::Extrude, ComID::Bevel,
-                                         ComID::AppendPolygon, ComID::AppendEdges, ComID::SplitLoop, ComID::Triangulate,
-                                         ComID::Subdivide, ComID::RefineControlMesh, ComID::Unsubdivide,
-                                         ComID::BooleanSubtract, ComID::BooleanCombine, ComID::BooleanIntersect,
-                                         ComID::Duplicate, ComID::Shell, ComID::MirrorGeometry, ComID::EdgeTool,
-                                         ComID::PolygonTool, ComID::ClearHigherSubdivision, ComID::Circle, ComID::Cone,
-                                         ComID::Torus, ComID::Sphere, ComID::Arc, ComID::Grid, ComID::Cube,
-                                         ComID::Cylinder, ComID::LatheObject, ComID::ExtrusionObject,
-                                         ComID::PathExtrusionObject, ComID::SpinEdge, ComID::Cut, ComID::AddLight,
-                                         ComID::Bridge, ComID::TopologyTool, ComID::FillHole, ComID::SurfaceTool,
+constexpr int32_t kRefusedInUVSpace[] = {ComID::Array,
+                                         ComID::Instance,
+                                         ComID::Extrude,
+                                         ComID::Bevel,
+                                         ComID::AppendPolygon,
+                                         ComID::AppendEdges,
+                                         ComID::SplitLoop,
+                                         ComID::Triangulate,
+                                         ComID::Subdivide,
+                                         ComID::RefineControlMesh,
+                                         ComID::Unsubdivide,
+                                         ComID::BooleanSubtract,
+                                         ComID::BooleanCombine,
+                                         ComID::BooleanIntersect,
+                                         ComID::Duplicate,
+                                         ComID::Shell,
+                                         ComID::MirrorGeometry,
+                                         ComID::EdgeTool,
+                                         ComID::PolygonTool,
+                                         ComID::ClearHigherSubdivision,
+                                         ComID::Circle,
+                                         ComID::Cone,
+                                         ComID::Torus,
+                                         ComID::Sphere,
+                                         ComID::Arc,
+                                         ComID::Grid,
+                                         ComID::Cube,
+                                         ComID::Cylinder,
+                                         ComID::LatheObject,
+                                         ComID::ExtrusionObject,
+                                         ComID::PathExtrusionObject,
+                                         ComID::SpinEdge,
+                                         ComID::Cut,
+                                         ComID::AddLight,
+                                         ComID::Bridge,
+                                         ComID::TopologyTool,
+                                         ComID::FillHole,
+                                         ComID::SurfaceTool,
                                          ComID::Divide};
 const char* const kUVSpaceRefusal = "You cannot perform that operation in UV space";
 
@@ -177,17 +205,10 @@ bool SceneCommandManager::executeCommand(int comID, const char* text, int phase,
     }
 
     switch (phase) {
-    case CommandPhase::Repeat:
-        runRepeatTable(comID);
-        return true;
-    case CommandPhase::Release:
-        runReleaseTable(comID);
-        return true;
-    case CommandPhase::HoldRelease:
-        runHoldReleaseTable(call);
-        return true;
-    default:
-        break;
+    case CommandPhase::Repeat: runRepeatTable(comID); return true;
+    case CommandPhase::Release: runReleaseTable(comID); return true;
+    case CommandPhase::HoldRelease: runHoldReleaseTable(call); return true;
+    default: break;
     }
 
     if (CommandCase run = cases.find(comID))
@@ -275,7 +296,7 @@ void SceneCommandManager::runHoldReleaseTable(const CommandCall& call)
         needsUpdateFlag = true;
     } else if (listed(kHoldTogglesBack, comID)) {
         sceneRecord->applicationManager->appWindow->executeCommand(comID, call.text, CommandPhase::Menu, call.x,
-                                                                    call.y);
+                                                                   call.y);
     } else {
         for (const OppositeStep& step : kHoldRunsOpposite) {
             if (step.comID != comID)

@@ -129,15 +129,15 @@ Shape* buildBlock(SceneApplicationManager& o, int32_t group, const char* const (
 
 Shape* buildGrid(SceneApplicationManager& o)
 {
-    static const char* const names[6] = {"Width", "Depth", "Height", "Width Sections", "Depth Sections",
-                                         "Height Sections"};
+    static const char* const names[6] = {"Width",          "Depth",          "Height",
+                                         "Width Sections", "Depth Sections", "Height Sections"};
     return buildBlock<Grid>(o, ComID::GridOptions, names);
 }
 
 Shape* buildCube(SceneApplicationManager& o)
 {
-    static const char* const names[6] = {"Width", "Height", "Depth", "Width Sections", "Height Sections",
-                                         "Depth Sections"};
+    static const char* const names[6] = {"Width",          "Height",          "Depth",
+                                         "Width Sections", "Height Sections", "Depth Sections"};
     return buildBlock<Box>(o, ComID::CubeOptions, names);
 }
 
@@ -210,7 +210,8 @@ void latheCase(SceneCommandManager& commands, const CommandCall&)
             a = Point3D(first->x, first->y, first->z);
             b = Point3D(last->x, last->y, last->z);
         }
-        addSelected(scene, new (ObjectPool<Shape>::allocate()) Lathe(*mesh, sections, degrees, a, b, tolerance, capEnds));
+        addSelected(scene,
+                    new (ObjectPool<Shape>::allocate()) Lathe(*mesh, sections, degrees, a, b, tolerance, capEnds));
     }
     finishAdding(commands, record);
 }
@@ -286,8 +287,8 @@ void rebuildLastPrimitive(SceneCommandManager& commands, int32_t createComID)
         return;
     Shape* old = selected[0];
     UndoStack& stack = commands.modelUndoStack;
-    auto* newest = stack.undoList.count ? dynamic_cast<URaddShapes*>(stack.undoList[stack.undoList.count - 1])
-                                        : nullptr;
+    auto* newest =
+        stack.undoList.count ? dynamic_cast<URaddShapes*>(stack.undoList[stack.undoList.count - 1]) : nullptr;
     ZarnApplicationWindow* window = scene.applicationManager->appWindow;
     if (newest && newest->live.count == 1 && newest->live[0] == old && !stack.activeGroup) {
         stack.undo();
@@ -398,8 +399,7 @@ void aboutCase(SceneCommandManager& commands, const CommandCall&)
 {
     SceneApplicationManager& application = *commands.sceneRecord->applicationManager;
     if (application.appWindow)
-        application.appWindow->messageBox(
-            String("Zarn\n\nA modeler for polygon and subdivision surfaces."), true);
+        application.appWindow->messageBox(String("Zarn\n\nA modeler for polygon and subdivision surfaces."), true);
     application.needsRedrawFlag = true;
 }
 

@@ -79,8 +79,7 @@ class URrefineControlMesh : public URChangeGeometry
 {
 public:
     explicit URrefineControlMesh(Shape* target)
-        : URChangeGeometry(target, true),
-          levelsAbove(target->subdivision.levelCount() - 1),
+        : URChangeGeometry(target, true), levelsAbove(target->subdivision.levelCount() - 1),
           shownLevel(target->subdivision.currentLevel)
     {
     }
@@ -471,8 +470,7 @@ void SceneCommandManager::setEdgeCrease(int mode)
         Shape& shape = *targets[i];
         shape.subdivision.rebuildKeepingDisplacements();
         shape.recompute(true, true, -1);
-        creaseHidden = creaseHidden ||
-                       (shape.shadeMode() != ShadeMode::Smooth && shape.subdivision.currentLevel == 0);
+        creaseHidden = creaseHidden || (shape.shadeMode() != ShadeMode::Smooth && shape.subdivision.currentLevel == 0);
     }
     if (creaseHidden)
         showMessage(*this, kCreaseShadingHint);

@@ -107,8 +107,7 @@ void saveSelectedCase(SceneCommandManager& commands, const CommandCall&)
     SceneApplicationManager& application = *scene.applicationManager;
     if (scene.selectionManager->shapeList.count == 0) {
         if (application.appWindow)
-            application.appWindow->messageBox(String("At least one object must be selected to save selection."),
-                                              true);
+            application.appWindow->messageBox(String("At least one object must be selected to save selection."), true);
         application.needsRedrawFlag = true;
         return;
     }

@@ -441,18 +441,10 @@ void bridgeCase(SceneCommandManager& commands, const CommandCall&)
 {
     bool done = false;
     switch (selectionOf(commands).mode) {
-    case SelectionMode::Edge:
-        done = bridgeEdgesMode(commands);
-        break;
-    case SelectionMode::Face:
-        done = bridgeFacesMode(commands);
-        break;
-    case SelectionMode::Object:
-        done = bridgeObjectsMode(commands);
-        break;
-    default:
-        showMessage(commands, kBridgeRefusal);
-        break;
+    case SelectionMode::Edge: done = bridgeEdgesMode(commands); break;
+    case SelectionMode::Face: done = bridgeFacesMode(commands); break;
+    case SelectionMode::Object: done = bridgeObjectsMode(commands); break;
+    default: showMessage(commands, kBridgeRefusal); break;
     }
     if (!done)
         return;

@@ -38,8 +38,9 @@ constexpr int32_t tutorialsSlot = 15;
 
 void referenceImageTypes(Array<String>& types)
 {
-    static const char* const pairs[] = {"png", "PNG File", "jpg", "Jpeg File", "jpeg", "Jpeg File", "bmp", "Bmp File",
-                                        "tga", "TGA File", "gif", "Gif File", "tif", "Tiff File", "tiff", "Tiff File"};
+    static const char* const pairs[] = {"png", "PNG File",  "jpg",  "Jpeg File", "jpeg", "Jpeg File",
+                                        "bmp", "Bmp File",  "tga",  "TGA File",  "gif",  "Gif File",
+                                        "tif", "Tiff File", "tiff", "Tiff File"};
     for (const char* text : pairs)
         types.append(String(text));
 }

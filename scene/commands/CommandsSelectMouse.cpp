@@ -20,13 +20,15 @@ void tweakCase(SceneCommandManager& commands, const CommandCall& call)
     selectionOf(commands).tweakSelect(call.x, call.y);
 }
 
-template <int type, bool thru> void clickCase(SceneCommandManager& commands, const CommandCall& call)
+template <int type, bool thru>
+void clickCase(SceneCommandManager& commands, const CommandCall& call)
 {
     commands.recordSelection();
     selectionOf(commands).clickSelect(call.x, call.y, type, thru);
 }
 
-template <int operation, bool thru> void regionCase(SceneCommandManager& commands, const CommandCall& call)
+template <int operation, bool thru>
+void regionCase(SceneCommandManager& commands, const CommandCall& call)
 {
     commands.recordSelection();
     selectionOf(commands).regionCommand(call.x, call.y, operation, thru);

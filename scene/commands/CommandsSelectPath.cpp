@@ -19,8 +19,10 @@
 
 namespace {
 
-constexpr const char* kFacePathRefusal = "Two or more faces from exactly one object must be selected to select face path";
-constexpr const char* kEdgePathRefusal = "Two or more edges from exactly one object must be selected to select edge path";
+constexpr const char* kFacePathRefusal =
+    "Two or more faces from exactly one object must be selected to select face path";
+constexpr const char* kEdgePathRefusal =
+    "Two or more edges from exactly one object must be selected to select edge path";
 constexpr const char* kVertexPathRefusal =
     "Two or more vertices from exactly one object must be selected to select vertex path";
 constexpr const char* kObjectPathRefusal = "You must select vertices, edges, or faces to select a path";
@@ -220,21 +222,13 @@ void selectPathCase(SceneCommandManager& commands, const CommandCall&)
     if (selection.selectionRefused())
         return;
     switch (selection.mode) {
-    case SelectionMode::Face:
-        runPath(commands, listedFaces, selection.hoverFace, kFacePathRefusal, facePath);
-        return;
-    case SelectionMode::Edge:
-        runPath(commands, listedEdges, selection.hoverEdge, kEdgePathRefusal, edgePath);
-        return;
+    case SelectionMode::Face: runPath(commands, listedFaces, selection.hoverFace, kFacePathRefusal, facePath); return;
+    case SelectionMode::Edge: runPath(commands, listedEdges, selection.hoverEdge, kEdgePathRefusal, edgePath); return;
     case SelectionMode::Vertex:
         runPath(commands, selectedVerticesInOrder, selection.hoverVertex, kVertexPathRefusal, vertexPath);
         return;
-    case SelectionMode::Object:
-        showMessage(commands, kObjectPathRefusal);
-        return;
-    default:
-        selection.needsRedrawFlag = true;
-        return;
+    case SelectionMode::Object: showMessage(commands, kObjectPathRefusal); return;
+    default: selection.needsRedrawFlag = true; return;
     }
 }
 
@@ -273,12 +267,13 @@ void sameMaterialCase(SceneCommandManager& commands, const CommandCall&)
 
 // Every edge carrying flag on the selected shapes, or on every visible,
 // unlocked shape when none is selected, joins the edge selection.
-template <uint16_t flag> void flaggedEdgesCase(SceneCommandManager& commands, const CommandCall&)
+template <uint16_t flag>
+void flaggedEdgesCase(SceneCommandManager& commands, const CommandCall&)
 {
     SceneSelectionManager& selection = selectionOf(commands);
     const Array<Shape*> shapes = selection.holdingShapeList.count > 0
-        ? selection.holdingShapeList
-        : commands.sceneRecord->objectManager->shapesInSpace(false, false);
+                                     ? selection.holdingShapeList
+                                     : commands.sceneRecord->objectManager->shapesInSpace(false, false);
     Array<Edge*> flagged;
     for (int32_t s = 0; s < shapes.count; ++s)
         for (int32_t i = 0; i < shapes[s]->edges.count; ++i)

@@ -45,19 +45,22 @@ void hide(Geometry* g) { g->flags = uint16_t(g->flags | ElementFlags::Hidden); }
 
 void show(Geometry* g) { g->flags = uint16_t(g->flags & ~ElementFlags::Hidden); }
 
-template <class T> void selectAllOf(const Array<T*>& list)
+template <class T>
+void selectAllOf(const Array<T*>& list)
 {
     for (int32_t i = 0; i < list.count; ++i)
         select(list[i]);
 }
 
-template <class T> void deselectAllOf(const Array<T*>& list)
+template <class T>
+void deselectAllOf(const Array<T*>& list)
 {
     for (int32_t i = 0; i < list.count; ++i)
         deselect(list[i]);
 }
 
-template <class T> void toggleAllOf(const Array<T*>& list)
+template <class T>
+void toggleAllOf(const Array<T*>& list)
 {
     for (int32_t i = 0; i < list.count; ++i)
         toggle(list[i]);
@@ -65,13 +68,15 @@ template <class T> void toggleAllOf(const Array<T*>& list)
 
 // ---- Modes and styles ----------------------------------------------------------
 
-template <int32_t newMode> void modeCase(SceneCommandManager& commands, const CommandCall&)
+template <int32_t newMode>
+void modeCase(SceneCommandManager& commands, const CommandCall&)
 {
     commands.recordSelection();
     selectionOf(commands).setSelectionMode(newMode);
 }
 
-template <int32_t style> void styleCase(SceneCommandManager& commands, const CommandCall&)
+template <int32_t style>
+void styleCase(SceneCommandManager& commands, const CommandCall&)
 {
     selectionOf(commands).chooseSelectionStyle(style);
 }
@@ -241,7 +246,8 @@ void hideUnselectedCase(SceneCommandManager& commands, const CommandCall&)
 
 // ---- Convert, expand, grow and shrink ------------------------------------------
 
-template <int32_t targetMode> void convertCase(SceneCommandManager& commands, const CommandCall&)
+template <int32_t targetMode>
+void convertCase(SceneCommandManager& commands, const CommandCall&)
 {
     commands.recordSelection();
     selectionOf(commands).convertSelection(targetMode);
@@ -334,8 +340,7 @@ void growCase(SceneCommandManager& commands, const CommandCall&)
         selectAllOf(endsNextTo(holding, true));
         selection.selectionChanged(true);
         break;
-    default:
-        break;
+    default: break;
     }
     selection.needsRedrawFlag = true;
 }
@@ -394,9 +399,7 @@ void shrinkCase(SceneCommandManager& commands, const CommandCall&)
         deselectAllOf(shrink);
         break;
     }
-    default:
-        selection.needsRedrawFlag = true;
-        return;
+    default: selection.needsRedrawFlag = true; return;
     }
     selection.selectionChanged(true);
     selection.needsRedrawFlag = true;

@@ -23,7 +23,8 @@ constexpr const char* kAffectedNothingSelected =
 constexpr const char* kAffectedNoGroups = "There are no groups in the scene to select affected groups";
 constexpr const char* kNextNoGroups = "There are no groups in the scene to select next group";
 
-template <class T> Array<Geometry*> asMembers(const Array<T*>& list)
+template <class T>
+Array<Geometry*> asMembers(const Array<T*>& list)
 {
     Array<Geometry*> members;
     for (int32_t i = 0; i < list.count; ++i)
@@ -35,16 +36,11 @@ template <class T> Array<Geometry*> asMembers(const Array<T*>& list)
 int32_t modeOfGroup(const SelectionGroup& group)
 {
     switch (group.kind) {
-    case SelectionGroup::VertexGroup:
-        return SelectionMode::Vertex;
-    case SelectionGroup::EdgeGroup:
-        return SelectionMode::Edge;
-    case SelectionGroup::FaceGroup:
-        return SelectionMode::Face;
-    case SelectionGroup::ObjectGroup:
-        return SelectionMode::Object;
-    default:
-        return -1;
+    case SelectionGroup::VertexGroup: return SelectionMode::Vertex;
+    case SelectionGroup::EdgeGroup: return SelectionMode::Edge;
+    case SelectionGroup::FaceGroup: return SelectionMode::Face;
+    case SelectionGroup::ObjectGroup: return SelectionMode::Object;
+    default: return -1;
     }
 }
 
@@ -109,19 +105,18 @@ void groupSelectionCase(SceneCommandManager& commands, const CommandCall&)
         break;
     }
     case SelectionMode::Edge:
-        group = new SelectionGroup(SelectionGroup::EdgeGroup, asMembers(selection.edgeList),
-                                   selection.holdingShapeList);
+        group =
+            new SelectionGroup(SelectionGroup::EdgeGroup, asMembers(selection.edgeList), selection.holdingShapeList);
         break;
     case SelectionMode::Face:
-        group = new SelectionGroup(SelectionGroup::FaceGroup, asMembers(selection.faceList),
-                                   selection.holdingShapeList);
+        group =
+            new SelectionGroup(SelectionGroup::FaceGroup, asMembers(selection.faceList), selection.holdingShapeList);
         break;
     case SelectionMode::Object:
-        group = new SelectionGroup(SelectionGroup::ObjectGroup, asMembers(selection.shapeList),
-                                   selection.holdingShapeList);
+        group =
+            new SelectionGroup(SelectionGroup::ObjectGroup, asMembers(selection.shapeList), selection.holdingShapeList);
         break;
-    default:
-        break;
+    default: break;
     }
     if (group)
         scene.objectManager->addSelectionGroup(group);

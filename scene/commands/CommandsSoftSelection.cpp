@@ -42,7 +42,8 @@ void softSelectionToggleCase(SceneCommandManager& commands, const CommandCall&)
 }
 
 // Falloff +/- 0.05 with no limit; only while soft selection is on.
-template <int sign> void falloffStepCase(SceneCommandManager& commands, const CommandCall&)
+template <int sign>
+void falloffStepCase(SceneCommandManager& commands, const CommandCall&)
 {
     SceneSelectionManager& selection = *commands.sceneRecord->selectionManager;
     if (!selection.softSelectionOn)
@@ -56,7 +57,8 @@ template <int sign> void falloffStepCase(SceneCommandManager& commands, const Co
 
 // Radius +/- 0.05 of the view scale, never below 0; only while soft
 // selection is on.
-template <int sign> void radiusStepCase(SceneCommandManager& commands, const CommandCall&)
+template <int sign>
+void radiusStepCase(SceneCommandManager& commands, const CommandCall&)
 {
     Scene& scene = *commands.sceneRecord;
     SceneSelectionManager& selection = *scene.selectionManager;

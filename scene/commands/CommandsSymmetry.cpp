@@ -149,8 +149,7 @@ class URmirrorGeometry : public URChangeGeometry
 {
 public:
     explicit URmirrorGeometry(Shape* target)
-        : URChangeGeometry(target, true),
-          symmetryBit(uint16_t(target->display & DisplayFlags::Symmetry)),
+        : URChangeGeometry(target, true), symmetryBit(uint16_t(target->display & DisplayFlags::Symmetry)),
           plane(target->mirrorPlane)
     {
     }

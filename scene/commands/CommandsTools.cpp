@@ -47,10 +47,7 @@ void manipulatorKindCase(SceneCommandManager& commands, const CommandCall& call)
 
 void edgeToolCase(SceneCommandManager& commands, const CommandCall&) { toolsOf(commands).startAppendEdgesTool(); }
 
-void polygonToolCase(SceneCommandManager& commands, const CommandCall&)
-{
-    toolsOf(commands).startAppendPolygonTool();
-}
+void polygonToolCase(SceneCommandManager& commands, const CommandCall&) { toolsOf(commands).startAppendPolygonTool(); }
 
 // Append Polygon (41) and Append Edges (44): with enough selected vertices
 // in vertex mode every shape holding the selection gets the new face or

@@ -308,8 +308,7 @@ void seamCase(SceneCommandManager& commands, const CommandCall&)
 
 const char* const kArrangeRefusal = "You must select faces or objects to arrange UVs in bounds.";
 const char* const kScaleRefusal = "You must select vertices, edges, faces, or objects for scaling UVs.";
-const char* const kProportionalRefusal =
-    "You must select at least one face or object for scaling UVs proportionally.";
+const char* const kProportionalRefusal = "You must select at least one face or object for scaling UVs proportionally.";
 const char* const kMirrorRefusal = "You must select at least one face to mirror UVs.";
 
 // Every face of every proxy of the list, proxy by proxy.

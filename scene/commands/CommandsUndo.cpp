@@ -56,8 +56,8 @@ void redoSelectionCase(SceneCommandManager& commands, const CommandCall&)
 
 void repeatCase(SceneCommandManager& commands, const CommandCall&)
 {
-    commands.sceneRecord->applicationManager->appWindow->executeCommand(commands.lastComID, "", CommandPhase::Menu,
-                                                                        0, 0);
+    commands.sceneRecord->applicationManager->appWindow->executeCommand(commands.lastComID, "", CommandPhase::Menu, 0,
+                                                                        0);
 }
 
 } // namespace

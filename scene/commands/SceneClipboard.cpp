@@ -165,8 +165,8 @@ Shape* pasteEdges(SceneCommandManager& commands, const Array<Edge*>& sources)
     Shape* shape = new (ObjectPool<Shape>::allocate()) Shape();
     copyDistinctVertices(*shape, edgeEnds(sources));
     for (int32_t i = 0; i < sources.count; ++i)
-        shape->edges.append(new (ObjectPool<Edge>::allocate()) Edge(shape->vertices[sources[i]->start->mark],
-                                                                      shape->vertices[sources[i]->end->mark]));
+        shape->edges.append(new (ObjectPool<Edge>::allocate())
+                                Edge(shape->vertices[sources[i]->start->mark], shape->vertices[sources[i]->end->mark]));
     // border flags and numbers, as every edit leaves them
     shape->rebuildTopology(false);
     shape->resetAxis();
@@ -207,8 +207,7 @@ Shape* copyOfShape(Shape* source)
         copy->recompute(true, true, -1);
         return copy;
     }
-    case ShapeKind::Light:
-        return new (ObjectPool<Light>::allocate()) Light(*static_cast<Light*>(source));
+    case ShapeKind::Light: return new (ObjectPool<Light>::allocate()) Light(*static_cast<Light*>(source));
     case ShapeKind::Instance: {
         auto* from = static_cast<ShapeInstance*>(source);
         auto* copy = new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(from, from->followMaster);
@@ -217,8 +216,7 @@ Shape* copyOfShape(Shape* source)
         copy->updateMatrix(true);
         return copy;
     }
-    default:
-        return nullptr; // UV proxies are not copied
+    default: return nullptr; // UV proxies are not copied
     }
 }
 
@@ -308,20 +306,11 @@ void SceneCommandManager::copy()
     clearClipboard();
     const SceneSelectionManager& selection = *sceneRecord->selectionManager;
     switch (selection.mode) {
-    case SelectionMode::Vertex:
-        clipboardVertices = selection.vertexList;
-        break;
-    case SelectionMode::Edge:
-        clipboardEdges = selection.edgeList;
-        break;
-    case SelectionMode::Face:
-        clipboardFaces = selection.faceList;
-        break;
-    case SelectionMode::Object:
-        clipboardShapes = selection.shapeList;
-        break;
-    default:
-        break; // multi mode copies nothing
+    case SelectionMode::Vertex: clipboardVertices = selection.vertexList; break;
+    case SelectionMode::Edge: clipboardEdges = selection.edgeList; break;
+    case SelectionMode::Face: clipboardFaces = selection.faceList; break;
+    case SelectionMode::Object: clipboardShapes = selection.shapeList; break;
+    default: break; // multi mode copies nothing
     }
 }
 

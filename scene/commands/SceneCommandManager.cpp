@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <unordered_set>
 
-
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
 #include "scene/commands/ComID.h"
@@ -165,19 +164,14 @@ void SceneCommandManager::syncUVProxies(bool force)
             continue;
         copySelectedFlag(proxy, source);
         switch (selection.mode) {
-        case SelectionMode::Vertex:
-            proxy->copyVertexSelectionFromSource();
-            break;
-        case SelectionMode::Edge:
-            proxy->copyCornerSelectionFromSource();
-            break;
+        case SelectionMode::Vertex: proxy->copyVertexSelectionFromSource(); break;
+        case SelectionMode::Edge: proxy->copyCornerSelectionFromSource(); break;
         case SelectionMode::Face:
             for (int32_t f = 0; f < proxy->faces.count; ++f)
                 if (const Face* sourceFace = proxySourceFace(proxy, proxy->faces[f]))
                     copySelectedFlag(proxy->faces[f], sourceFace);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     selection.selectionChanged(true);

@@ -44,8 +44,7 @@ int32_t layoutIndexOfGroup(int32_t comID)
     case ComID::VerticalSplitLayout: return 2;
     case ComID::HorizontalSplitLayout: return 3;
     case ComID::ThreeViewLayoutRight: return 4;
-    default:
-        return 5;
+    default: return 5;
     }
 }
 
@@ -121,7 +120,7 @@ Light* newStoredLight(int32_t type)
     return new (ObjectPool<Light>::allocate()) Light(type, Point3D(), white);
 }
 
-}  // namespace
+} // namespace
 
 void SceneDisplayManager::writeSettings()
 {

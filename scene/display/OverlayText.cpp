@@ -20,7 +20,8 @@ void drawText2D(const char* text, const float* colour, float x, float y)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(std::trunc(x),
-        std::trunc(y) + std::trunc(entry.font->Ascender()) - std::trunc(float(entry.lineHeight) * entry.scale), 0.0f);
+                 std::trunc(y) + std::trunc(entry.font->Ascender()) - std::trunc(float(entry.lineHeight) * entry.scale),
+                 0.0f);
     entry.font->Render(text, -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
     glPopMatrix();
 }

@@ -29,10 +29,7 @@ Point3D centroidOf(const Array<Point3D>& points)
     return Point3D(sum.x / n, sum.y / n, sum.z / n);
 }
 
-int32_t activeSpace(const ViewportLayout* layout)
-{
-    return layout->activeViewport->camera->space;
-}
+int32_t activeSpace(const ViewportLayout* layout) { return layout->activeViewport->camera->space; }
 
 // Material and texture coordinates down the shape's levels, then across to
 // its UV proxies (or, for a proxy, back to its source's faces).
@@ -59,7 +56,7 @@ void carryMaterials(Shape* shape, const SceneObjectManager& objects)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool SceneDisplayManager::framingPoints(Array<Point3D>& points, Point3D& centroid) const
 {
@@ -122,8 +119,8 @@ void SceneDisplayManager::frameSelection()
             continue;
         if (camera->projection == ProjectionKind::Perspective) {
             // a half angle of 90 or more would put the camera behind the centre
-            const double fov = camera->fieldOfView > double(maxCameraFieldOfView) ? double(maxCameraFieldOfView)
-                                                                                    : camera->fieldOfView;
+            const double fov =
+                camera->fieldOfView > double(maxCameraFieldOfView) ? double(maxCameraFieldOfView) : camera->fieldOfView;
             const float d = float(double(r) / std::tan(fov * M_PI / 180.0));
             const float e = float(length(camera->eye - c));
             const Point3D direction = normalized(camera->viewDirection());

@@ -26,8 +26,7 @@ const Point3D X(1.0f, 0.0f, 0.0f);
 const Point3D Y(0.0f, 1.0f, 0.0f);
 const Point3D Z(0.0f, 0.0f, 1.0f);
 
-struct CameraRow
-{
+struct CameraRow {
     ViewCamera* SceneDisplayManager::*field;
     const char* name;
     int32_t viewKind;
@@ -41,40 +40,158 @@ struct CameraRow
     double orthoHalfHeight;
     Point3D axis1;
     Point3D axis2;
-    bool uvPlane;      // the UV cameras share one plane
+    bool uvPlane; // the UV cameras share one plane
 };
 
 const CameraRow cameraTable[] = {
-    {&SceneDisplayManager::perspectiveCamera, "Perspective", ViewKind::Perspective, ProjectionKind::Perspective,
-     false, 0, {9, 9, 9}, {0, 0, 0}, Y, 20, 10, X, Z, false},
-    {&SceneDisplayManager::uv3DCamera, "UV 3D", ViewKind::UV3D, ProjectionKind::Perspective, false, 1, {2, -2, 2},
-     {0.5f, 0.5f, 0}, Z, 20, 10, X, Y, true},
-    {&SceneDisplayManager::uv2DCamera, "UV 2D", ViewKind::UV2D, ProjectionKind::Orthographic, true, 1,
-     {0.5f, 0.5f, 200}, {0.5f, 0.5f, 0}, Y, 1, 1, X, Y, true},
-    {&SceneDisplayManager::topCamera, "Top", ViewKind::Top, ProjectionKind::Orthographic, true, 0, {0, 200, 0},
-     {0, 0, 0}, {0, 0, -1}, 20, 20, X, Z, false},
-    {&SceneDisplayManager::freeOrthoCamera, "Free Ortho", ViewKind::FreeOrtho, ProjectionKind::Orthographic, false,
-     0, {100, 100, 100}, {0, 0, 0}, Y, 20, 20, X, Z, false},
-    {&SceneDisplayManager::bottomCamera, "Bottom", ViewKind::Bottom, ProjectionKind::Orthographic, true, 0,
-     {0, -200, 0}, {0, 0, 0}, {0, 0, -1}, 20, 20, X, Z, false},
-    {&SceneDisplayManager::rightCamera, "Right", ViewKind::Right, ProjectionKind::Orthographic, true, 0, {200, 0, 0},
-     {0, 0, 0}, Y, 20, 20, Z, Y, false},
-    {&SceneDisplayManager::leftCamera, "Left", ViewKind::Left, ProjectionKind::Orthographic, true, 0, {-200, 0, 0},
-     {0, 0, 0}, Y, 20, 20, Z, Y, false},
-    {&SceneDisplayManager::frontCamera, "Front", ViewKind::Front, ProjectionKind::Orthographic, true, 0, {0, 0, 200},
-     {0, 0, 0}, Y, 20, 20, X, Y, false},
-    {&SceneDisplayManager::backCamera, "Back", ViewKind::Back, ProjectionKind::Orthographic, true, 0, {0, 0, -200},
-     {0, 0, 0}, Y, 20, 20, X, Y, false},
+    {&SceneDisplayManager::perspectiveCamera,
+     "Perspective",
+     ViewKind::Perspective,
+     ProjectionKind::Perspective,
+     false,
+     0,
+     {9, 9, 9},
+     {0, 0, 0},
+     Y,
+     20,
+     10,
+     X,
+     Z,
+     false},
+    {&SceneDisplayManager::uv3DCamera,
+     "UV 3D",
+     ViewKind::UV3D,
+     ProjectionKind::Perspective,
+     false,
+     1,
+     {2, -2, 2},
+     {0.5f, 0.5f, 0},
+     Z,
+     20,
+     10,
+     X,
+     Y,
+     true},
+    {&SceneDisplayManager::uv2DCamera,
+     "UV 2D",
+     ViewKind::UV2D,
+     ProjectionKind::Orthographic,
+     true,
+     1,
+     {0.5f, 0.5f, 200},
+     {0.5f, 0.5f, 0},
+     Y,
+     1,
+     1,
+     X,
+     Y,
+     true},
+    {&SceneDisplayManager::topCamera,
+     "Top",
+     ViewKind::Top,
+     ProjectionKind::Orthographic,
+     true,
+     0,
+     {0, 200, 0},
+     {0, 0, 0},
+     {0, 0, -1},
+     20,
+     20,
+     X,
+     Z,
+     false},
+    {&SceneDisplayManager::freeOrthoCamera,
+     "Free Ortho",
+     ViewKind::FreeOrtho,
+     ProjectionKind::Orthographic,
+     false,
+     0,
+     {100, 100, 100},
+     {0, 0, 0},
+     Y,
+     20,
+     20,
+     X,
+     Z,
+     false},
+    {&SceneDisplayManager::bottomCamera,
+     "Bottom",
+     ViewKind::Bottom,
+     ProjectionKind::Orthographic,
+     true,
+     0,
+     {0, -200, 0},
+     {0, 0, 0},
+     {0, 0, -1},
+     20,
+     20,
+     X,
+     Z,
+     false},
+    {&SceneDisplayManager::rightCamera,
+     "Right",
+     ViewKind::Right,
+     ProjectionKind::Orthographic,
+     true,
+     0,
+     {200, 0, 0},
+     {0, 0, 0},
+     Y,
+     20,
+     20,
+     Z,
+     Y,
+     false},
+    {&SceneDisplayManager::leftCamera,
+     "Left",
+     ViewKind::Left,
+     ProjectionKind::Orthographic,
+     true,
+     0,
+     {-200, 0, 0},
+     {0, 0, 0},
+     Y,
+     20,
+     20,
+     Z,
+     Y,
+     false},
+    {&SceneDisplayManager::frontCamera,
+     "Front",
+     ViewKind::Front,
+     ProjectionKind::Orthographic,
+     true,
+     0,
+     {0, 0, 200},
+     {0, 0, 0},
+     Y,
+     20,
+     20,
+     X,
+     Y,
+     false},
+    {&SceneDisplayManager::backCamera,
+     "Back",
+     ViewKind::Back,
+     ProjectionKind::Orthographic,
+     true,
+     0,
+     {0, 0, -200},
+     {0, 0, 0},
+     Y,
+     20,
+     20,
+     X,
+     Y,
+     false},
 };
 
-struct ViewportRow
-{
+struct ViewportRow {
     ViewCamera* SceneDisplayManager::*camera;
     float left, right, bottom, top;
 };
 
-struct LayoutRow
-{
+struct LayoutRow {
     ViewportLayout* SceneDisplayManager::*field;
     int32_t index;
     int32_t count;
@@ -113,10 +230,7 @@ const LayoutRow layoutTable[] = {
      {{&SceneDisplayManager::perspectiveCamera, 0, 100, 0, 50}, {&SceneDisplayManager::topCamera, 0, 100, 50, 100}}},
 };
 
-Vertex vertexAt(const Point3D& p)
-{
-    return Vertex(p.x, p.y, p.z);
-}
+Vertex vertexAt(const Point3D& p) { return Vertex(p.x, p.y, p.z); }
 
 void setColour(float* colour, float r, float g, float b)
 {
@@ -126,7 +240,7 @@ void setColour(float* colour, float r, float g, float b)
     colour[3] = 1.0f;
 }
 
-}  // namespace
+} // namespace
 
 SceneDisplayManager::SceneDisplayManager(Scene* scene) : sceneRecord(scene)
 {
@@ -191,9 +305,9 @@ void SceneDisplayManager::buildCameras()
             if (row.uvPlane)
                 uvPlane = plane;
         }
-        ViewCamera* camera = new ViewCamera(vertexAt(row.eye), vertexAt(row.target), vertexAt(row.up),
-                                            row.projection, row.axisView, row.fieldOfView, row.orthoHalfHeight,
-                                            plane, String(row.name), row.viewKind);
+        ViewCamera* camera =
+            new ViewCamera(vertexAt(row.eye), vertexAt(row.target), vertexAt(row.up), row.projection, row.axisView,
+                           row.fieldOfView, row.orthoHalfHeight, plane, String(row.name), row.viewKind);
         camera->space = row.space;
         this->*row.field = camera;
         cameras.append(camera);
@@ -263,28 +377,18 @@ void SceneDisplayManager::startUp()
     lightOptions.useCustomLights = false;
 }
 
-void SceneDisplayManager::shutDown()
-{
-    writeSettings();
-}
+void SceneDisplayManager::shutDown() { writeSettings(); }
 
 ViewportLayout* SceneDisplayManager::layoutWithIndex(int index) const
 {
     switch (index) {
-    case 0:
-        return singleViewLayout;
-    case 1:
-        return fourViewLayout;
-    case 2:
-        return verticalSplitLayout;
-    case 3:
-        return horizontalSplitLayout;
-    case 4:
-        return threeViewRightLayout;
-    case 5:
-        return threeViewLeftLayout;
-    default:
-        return nullptr;
+    case 0: return singleViewLayout;
+    case 1: return fourViewLayout;
+    case 2: return verticalSplitLayout;
+    case 3: return horizontalSplitLayout;
+    case 4: return threeViewRightLayout;
+    case 5: return threeViewLeftLayout;
+    default: return nullptr;
     }
 }
 

@@ -68,12 +68,12 @@ class SceneDisplayManager : public SceneManager
 {
 public:
     Scene* sceneRecord;
-    int32_t viewWidth = 100;  // device pixels, set by the view's resize handler
+    int32_t viewWidth = 100; // device pixels, set by the view's resize handler
     int32_t viewHeight = 100;
     int32_t navigationState = NavigationState::Idle;
     Point3D orbitCentre;
-    Light* defaultLight = nullptr;  // the built-in light
-    Array<Light*> lights;           // used while "Use Custom Lights" is off
+    Light* defaultLight = nullptr; // the built-in light
+    Array<Light*> lights;          // used while "Use Custom Lights" is off
     SelectionBuffer* selectionBuffer = nullptr;
     ViewportLayout* currentLayout = nullptr;
     ViewCamera* perspectiveCamera = nullptr;
@@ -86,19 +86,19 @@ public:
     ViewCamera* leftCamera = nullptr;
     ViewCamera* frontCamera = nullptr;
     ViewCamera* backCamera = nullptr;
-    Array<ViewCamera*> cameras; // the ten, in the order of the table above
-    ViewportLayout* singleViewLayout = nullptr;     // 0
-    ViewportLayout* threeViewRightLayout = nullptr; // 4
-    ViewportLayout* threeViewLeftLayout = nullptr;  // 5
-    ViewportLayout* fourViewLayout = nullptr;       // 1
-    ViewportLayout* verticalSplitLayout = nullptr;  // 2
+    Array<ViewCamera*> cameras;                      // the ten, in the order of the table above
+    ViewportLayout* singleViewLayout = nullptr;      // 0
+    ViewportLayout* threeViewRightLayout = nullptr;  // 4
+    ViewportLayout* threeViewLeftLayout = nullptr;   // 5
+    ViewportLayout* fourViewLayout = nullptr;        // 1
+    ViewportLayout* verticalSplitLayout = nullptr;   // 2
     ViewportLayout* horizontalSplitLayout = nullptr; // 3
     int32_t previousLayoutIndex = 1;
     int32_t currentLayoutIndex = 0;
     Array<float*> verticalBorderViewports;   // edges of a dragged vertical border
     Array<float*> horizontalBorderViewports; // edges of a dragged horizontal border
-    Shape* uvBackdrop = nullptr;            // unit square behind the UV views
-    Material* uvBackdropMaterial = nullptr; // the material the backdrop shows
+    Shape* uvBackdrop = nullptr;             // unit square behind the UV views
+    Material* uvBackdropMaterial = nullptr;  // the material the backdrop shows
     int32_t previousPointerX = 0;
     int32_t previousPointerY = 0;
     int32_t pointerX = 0; // last pointer position, device pixels from the bottom left
@@ -212,7 +212,7 @@ public:
     void makeLightsDefault(const Array<Shape*>& sceneLights);
 
 private:
-    Array<ConstructionPlane*> planes_; // owned construction planes
+    Array<ConstructionPlane*> planes_;          // owned construction planes
     Material* whiteBackdropMaterial_ = nullptr; // owned; uvBackdropMaterial may point elsewhere
 
     // Back to the light pool with everything the light holds.

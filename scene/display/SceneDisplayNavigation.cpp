@@ -40,10 +40,7 @@ namespace {
 constexpr int borderReach = 5;
 constexpr int outerMargin = 6;
 
-int distance(int a, int b)
-{
-    return a > b ? a - b : b - a;
-}
+int distance(int a, int b) { return a > b ? a - b : b - a; }
 
 // Keeps p where every viewport with one edge in the dragged list keeps at
 // least minSpan percent to its other edge.
@@ -86,7 +83,7 @@ void storeThrough(const Array<float*>& pointers, float value)
         *pointers[i] = value;
 }
 
-}  // namespace
+} // namespace
 
 void SceneDisplayManager::beginNavigation(int32_t state, int x, int y)
 {
@@ -200,8 +197,8 @@ bool SceneDisplayManager::mouseDrag(int x, int y)
         camera->orbit(Vertex(centre.x, centre.y, centre.z), Vertex(axis.x, axis.y, axis.z), dy);
         const Point3D turnCentre = walkthroughMode ? Point3D(camera->eye) : orbitCentre;
         const Point3D& turntable = camera->turntableAxis;
-        camera->orbit(Vertex(turnCentre.x, turnCentre.y, turnCentre.z),
-                      Vertex(turntable.x, turntable.y, turntable.z), dx);
+        camera->orbit(Vertex(turnCentre.x, turnCentre.y, turnCentre.z), Vertex(turntable.x, turntable.y, turntable.z),
+                      dx);
         previousPointerX = x;
         previousPointerY = y;
         needsRedrawFlag = true;
@@ -228,11 +225,8 @@ bool SceneDisplayManager::mouseDrag(int x, int y)
         needsRedrawFlag = true;
         return true;
     }
-    case NavigationState::BorderDrag:
-        dragBorders(x, y);
-        return true;
-    default:
-        return false;
+    case NavigationState::BorderDrag: dragBorders(x, y); return true;
+    default: return false;
     }
 }
 
@@ -242,8 +236,8 @@ void SceneDisplayManager::dragBorders(int x, int y)
     if (verticalBorderViewports.count > 0 && viewWidth > 0) {
         bool blocked = false;
         const float minSpan = float(smallestViewportPixels) * 100.0f / float(viewWidth);
-        const float p = clampBorder(float(x) * 100.0f / float(viewWidth), verticalBorderViewports, viewports,
-                                    minSpan, &Viewport::leftPercent, &Viewport::rightPercent, blocked);
+        const float p = clampBorder(float(x) * 100.0f / float(viewWidth), verticalBorderViewports, viewports, minSpan,
+                                    &Viewport::leftPercent, &Viewport::rightPercent, blocked);
         if (!blocked)
             storeThrough(verticalBorderViewports, p);
     }
@@ -295,8 +289,8 @@ void SceneDisplayManager::zoom(float amount)
 {
     ViewCamera* camera = currentLayout->activeViewport->camera;
     const Point3D direction = normalized(camera->viewDirection());
-    const float d = walkthroughMode ? displayOptions.walkthroughSpeed
-                                    : float(length(Point3D(camera->eye) - orbitCentre));
+    const float d =
+        walkthroughMode ? displayOptions.walkthroughSpeed : float(length(Point3D(camera->eye) - orbitCentre));
     const float step = float(-(double(amount) * 0.007 * double(d)));
     if (camera->projection == ProjectionKind::Perspective) {
         camera->moveBy(direction * step);

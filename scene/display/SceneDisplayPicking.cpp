@@ -15,7 +15,7 @@ namespace {
 // then the names.
 constexpr int32_t pickNameLevels = 3;
 
-}  // namespace
+} // namespace
 
 void switchToWireframe(const Array<Shape*>& shapes)
 {

@@ -95,15 +95,9 @@ int32_t sharedOutcode(const Face* face)
     return code;
 }
 
-bool hidden(const Geometry* g)
-{
-    return (g->flags & ElementFlags::Hidden) != 0;
-}
+bool hidden(const Geometry* g) { return (g->flags & ElementFlags::Hidden) != 0; }
 
-void vertexAt(const Point3D& p)
-{
-    glVertex3f(p.x, p.y, p.z);
-}
+void vertexAt(const Point3D& p) { glVertex3f(p.x, p.y, p.z); }
 
 // The vertex of the displayed level that continues base vertex j; null
 // when the level has none.
@@ -241,12 +235,9 @@ int64_t pickableElements(int mode, const Array<Shape*>& shapes)
     return n;
 }
 
-}  // namespace
+} // namespace
 
-void disableFaceCulling()
-{
-    glDisable(GL_CULL_FACE);
-}
+void disableFaceCulling() { glDisable(GL_CULL_FACE); }
 
 void drawPickNames(int mode, const Array<Shape*>& shapes)
 {

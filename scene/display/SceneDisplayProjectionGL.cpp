@@ -17,7 +17,7 @@ namespace {
 // OpenGL offers eight fixed-function lights.
 constexpr int32_t glLightCount = 8;
 
-}  // namespace
+} // namespace
 
 void SceneDisplayManager::setScreenProjection()
 {

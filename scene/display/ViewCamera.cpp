@@ -14,10 +14,7 @@
 
 namespace {
 
-bool exactly(const Point3D& p, float x, float y, float z)
-{
-    return p.x == x && p.y == y && p.z == z;
-}
+bool exactly(const Point3D& p, float x, float y, float z) { return p.x == x && p.y == y && p.z == z; }
 
 // A vertex standing alone (not pooled): no flag bit of its storage survives.
 void setFree(Vertex& v, const Vertex& from)
@@ -27,12 +24,9 @@ void setFree(Vertex& v, const Vertex& from)
     v.normal = from.normal;
 }
 
-void normalizeInPlace(Vertex& v)
-{
-    v = normalized(v);
-}
+void normalizeInPlace(Vertex& v) { v = normalized(v); }
 
-}  // namespace
+} // namespace
 
 ConstructionPlane::ConstructionPlane(const Point3D& first, const Point3D& second, bool uv)
     : origin(uv ? Point3D(0.5f, 0.5f, 0.0f) : Point3D()), axis1(first), axis2(second), uvPlane(uv)
@@ -64,10 +58,7 @@ ViewCamera::ViewCamera(const Vertex& eyeAt, const Vertex& targetAt, const Vertex
     setFree(target, targetAt);
 }
 
-ViewCamera::~ViewCamera()
-{
-    clearReferenceImage();
-}
+ViewCamera::~ViewCamera() { clearReferenceImage(); }
 
 void ViewCamera::fitClipPlanes(const Array<Point3D>& points)
 {
@@ -161,10 +152,7 @@ void ViewCamera::moveBy(const Point3D& offset)
     translateVertices(moved, offset);
 }
 
-Point3D ViewCamera::viewDirection() const
-{
-    return target - eye;
-}
+Point3D ViewCamera::viewDirection() const { return target - eye; }
 
 void ViewCamera::clearReferenceImage()
 {

@@ -60,24 +60,24 @@ public:
 class ViewCamera
 {
 public:
-    int32_t projection;          // ProjectionKind; any other value sets no projection
-    double fieldOfView;          // half the vertical field of view, degrees
-    double orthoHalfHeight;      // half height of the orthographic volume, world units
+    int32_t projection;     // ProjectionKind; any other value sets no projection
+    double fieldOfView;     // half the vertical field of view, degrees
+    double orthoHalfHeight; // half height of the orthographic volume, world units
     Vertex up;
     Vertex eye;
     Vertex target;
     ConstructionPlane* constructionPlane; // not owned; the UV cameras share one
-    int32_t space;               // 0 model space, 1 UV space
-    int32_t viewKind;            // ViewKind
-    Point3D turntableAxis;       // the up direction the camera was made with
+    int32_t space;                        // 0 model space, 1 UV space
+    int32_t viewKind;                     // ViewKind
+    Point3D turntableAxis;                // the up direction the camera was made with
     float nearPlane;
     float farPlane;
-    Material* imageMaterial;     // owned; material of the viewport image
+    Material* imageMaterial; // owned; material of the viewport image
     String name;
-    Shape* imagePlane;           // owned, pooled; the viewport image's quad
-    bool axisView;               // fixed axis view: orbiting rolls, takes images
-    bool rollSnapped;            // up snapped to a world axis, roll held
-    float heldRoll;              // degrees of roll collected while snapped
+    Shape* imagePlane; // owned, pooled; the viewport image's quad
+    bool axisView;     // fixed axis view: orbiting rolls, takes images
+    bool rollSnapped;  // up snapped to a world axis, roll held
+    float heldRoll;    // degrees of roll collected while snapped
 
     // Copies the positions (and normals) of eye, target and up; space 0,
     // near 0.1, far 400, no image, not snapped.

@@ -8,7 +8,6 @@
 
 #include "scene/options/OptionVariables.h"
 
-
 void ViewCamera::applyProjection(int width, int height)
 {
     if (width == 0 || height == 0)

@@ -18,8 +18,7 @@ namespace {
 constexpr float smallestUVSpacing = 0.001f;
 
 // Emits lines and widens those whose index k is a multiple of the heavy step.
-struct GridPen
-{
+struct GridPen {
     GridLineSink& sink;
     const float* rgb;
     float alpha;
@@ -120,7 +119,7 @@ void uvGridLines(const ConstructionPlane& plane, const GridPen& pen)
     pen.line(Point3D(), far1, plane.axis1Colour, 3.0f);
 }
 
-}  // namespace
+} // namespace
 
 Viewport::Viewport(float left, float right, float bottom, float top, ViewCamera* shown)
     : leftPercent(left), rightPercent(right), bottomPercent(bottom), topPercent(top), camera(shown)

@@ -92,7 +92,7 @@ private:
     GLdouble projection[16] = {};
 };
 
-}  // namespace
+} // namespace
 
 Point3D Viewport::unproject(int wx, int wy, float depth)
 {
@@ -122,8 +122,8 @@ Point3D Viewport::intersectPickRay(int wx, int wy, const Point3D& p1, const Poin
     const Point3D nearPoint = unproject(wx, wy, 0.0f);
     const Point3D farPoint = unproject(wx, wy, 1.0f);
     float hit[3] = {0.0f, 0.0f, 0.0f};
-    if (!intersectLineWithTriangle(hit, nearPoint.x, nearPoint.y, nearPoint.z, farPoint.x, farPoint.y, farPoint.z,
-                                   p1.x, p1.y, p1.z, p2.x, p2.y, p2.z, p3.x, p3.y, p3.z))
+    if (!intersectLineWithTriangle(hit, nearPoint.x, nearPoint.y, nearPoint.z, farPoint.x, farPoint.y, farPoint.z, p1.x,
+                                   p1.y, p1.z, p2.x, p2.y, p2.z, p3.x, p3.y, p3.z))
         return Point3D();
     return Point3D(hit[0], hit[1], hit[2]);
 }

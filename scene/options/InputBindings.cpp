@@ -22,10 +22,7 @@ bool isBindableCommand(int32_t comID)
     return (comID >= 0 && comID <= lastMainComID) || (comID >= ComID::NoMouseBinding && comID <= lastMouseComID);
 }
 
-bool sameKey(const KeyShortcut& s, int32_t key, int32_t modifiers)
-{
-    return s.key == key && s.modifiers == modifiers;
-}
+bool sameKey(const KeyShortcut& s, int32_t key, int32_t modifiers) { return s.key == key && s.modifiers == modifiers; }
 
 } // namespace
 
@@ -95,8 +92,8 @@ void InputBindings::assignShortcut(int32_t comID, int32_t key, int32_t modifiers
     if (removal) {
         if (ask(removeShortcutQuestion(String(commandName(comID)))) == 1)
             removeShortcuts(-1, modifiers, comID);
-    } else if (found < 0 || shortcuts[found].comID == -1
-               || ask(overwriteShortcutQuestion(String(commandName(shortcuts[found].comID)))) == 1) {
+    } else if (found < 0 || shortcuts[found].comID == -1 ||
+               ask(overwriteShortcutQuestion(String(commandName(shortcuts[found].comID)))) == 1) {
         removeShortcuts(key, modifiers, comID);
         shortcuts.insertAt(0, added);
     }

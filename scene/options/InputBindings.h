@@ -10,8 +10,7 @@ class PrefGroup;
 
 // One keyboard shortcut: the toolkit's key code, the modifiers as a
 // ModifierCode (Ctrl 1 + Alt 2 + Shift 4, so 0 to 7) and the command it runs.
-struct KeyShortcut
-{
+struct KeyShortcut {
     int32_t key = 0;
     int32_t modifiers = 0;
     int32_t comID = -1;
@@ -29,8 +28,7 @@ struct KeyShortcut
 // preference file is read. The shortcuts, most recently assigned first,
 // never hold two entries with the same key and modifiers, nor two for one
 // command.
-struct InputBindings
-{
+struct InputBindings {
     static constexpr int32_t mouseEntryCount = 58;
 
     int32_t mouseCommand[mouseEntryCount] = {};

@@ -22,10 +22,7 @@ PrefItem* alpha(float* variable, const char* name)
     return (new PrefItem(variable, name))->withMinimum(0.0f)->withMaximum(1.0f);
 }
 
-PrefItem* colour(float* variable, const char* name)
-{
-    return new PrefItem(variable, name, true);
-}
+PrefItem* colour(float* variable, const char* name) { return new PrefItem(variable, name, true); }
 
 // A default material colour: held, written to the file but given no row.
 PrefItem* hiddenColour(float red, float green, float blue, const char* name)

@@ -5,15 +5,9 @@
 
 namespace {
 
-PrefItem* scaleFactor(const char* name)
-{
-    return (new PrefItem(1.0f, name))->withMinimum(0.0f)->withStep(0.05f);
-}
+PrefItem* scaleFactor(const char* name) { return (new PrefItem(1.0f, name))->withMinimum(0.0f)->withStep(0.05f); }
 
-PrefItem* filePath(const char* name)
-{
-    return new PrefItem(String(), name, PrefType::FilePath);
-}
+PrefItem* filePath(const char* name) { return new PrefItem(String(), name, PrefType::FilePath); }
 
 } // namespace
 

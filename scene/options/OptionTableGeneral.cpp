@@ -20,8 +20,8 @@ void addGeneralGroups(Array<PrefGroup*>& groups, const OptionTableOwners& owners
     g->addItem(new PrefItem(187, "Flatten", "Flatten"));
 
     g = appendGroup(groups, "Mirror Geometry", ComID::MirrorGeometryOptions);
-    g->addItem(new PrefItem(
-        0, choiceList({"World X", "World Y", "World Z", "World -X", "World -Y", "World -Z"}), "Mirror From Axis"));
+    g->addItem(new PrefItem(0, choiceList({"World X", "World Y", "World Z", "World -X", "World -Y", "World -Z"}),
+                            "Mirror From Axis"));
     g->addItem((new PrefItem(0.0f, "Tolerance"))->withMinimum(0.0f)->asLength());
     g->addItem(new PrefItem(true, "Enable Symmetry"));
     g->addItem(new PrefItem(67, "Mirror", "Mirror"));
@@ -47,10 +47,10 @@ void addGeneralGroups(Array<PrefGroup*>& groups, const OptionTableOwners& owners
     g->addItem(new PrefItem(60, "Combine", "Combine"));
 
     g = appendGroup(groups, "General Settings", ComID::GeneralSettings, ComID::GeneralSettingsChanged);
-    g->addItem(new PrefItem(
-        &generalOptions.openWindows,
-        choiceList({"Docked Left", "Docked Right", "Floating Left", "Floating Right", "Floating Center"}),
-        "Open Windows"));
+    g->addItem(
+        new PrefItem(&generalOptions.openWindows,
+                     choiceList({"Docked Left", "Docked Right", "Floating Left", "Floating Right", "Floating Center"}),
+                     "Open Windows"));
     g->addItem((new PrefItem(15, "Minutes To Autosave"))->withMinimum(0.0f)->withStep(5.0f));
     g->addItem((new PrefItem(&maxUndoLevels, "Undo Level"))->withMinimum(1.0f)->withStep(1.0f));
     g->addItem((new PrefItem(&generalOptions.selectionRadius, "Selection Radius"))->withMinimum(1.0f)->withStep(1.0f));

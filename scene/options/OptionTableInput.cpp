@@ -10,14 +10,14 @@ namespace {
 // The names of the mouse entries in entry order: a modifier prefix and a
 // button, "D" for a double click.
 const char* const kMouseItemNames[InputBindings::mouseEntryCount] = {
-    "LMB",   "AltLMB",   "ShiftLMB",   "CtrlLMB",   "AltShiftLMB",   "CtrlAltLMB",   "CtrlShiftLMB", "DLMB",
-    "MMB",   "AltMMB",   "ShiftMMB",   "CtrlMMB",   "AltShiftMMB",   "CtrlAltMMB",   "CtrlShiftMMB", "DMMB",
-    "RMB",   "AltRMB",   "ShiftRMB",   "CtrlRMB",   "AltShiftRMB",   "CtrlAltRMB",   "CtrlShiftRMB", "DRMB",
-    "LMMB",  "AltLMMB",  "ShiftLMMB",  "CtrlLMMB",
-    "SU",    "AltSU",    "ShiftSU",    "CtrlSU",    "AltShiftSU",    "CtrlAltSU",    "CtrlShiftSU",
-    "SD",    "AltSD",    "ShiftSD",    "CtrlSD",    "AltShiftSD",    "CtrlAltSD",    "CtrlShiftSD",
-    "X1",    "AltX1",    "ShiftX1",    "CtrlX1",    "AltShiftX1",    "CtrlAltX1",    "CtrlShiftX1",  "DX1",
-    "X2",    "AltX2",    "ShiftX2",    "CtrlX2",    "AltShiftX2",    "CtrlAltX2",    "CtrlShiftX2",  "DX2",
+    "LMB",         "AltLMB",      "ShiftLMB",    "CtrlLMB",  "AltShiftLMB", "CtrlAltLMB", "CtrlShiftLMB", "DLMB",
+    "MMB",         "AltMMB",      "ShiftMMB",    "CtrlMMB",  "AltShiftMMB", "CtrlAltMMB", "CtrlShiftMMB", "DMMB",
+    "RMB",         "AltRMB",      "ShiftRMB",    "CtrlRMB",  "AltShiftRMB", "CtrlAltRMB", "CtrlShiftRMB", "DRMB",
+    "LMMB",        "AltLMMB",     "ShiftLMMB",   "CtrlLMMB", "SU",          "AltSU",      "ShiftSU",      "CtrlSU",
+    "AltShiftSU",  "CtrlAltSU",   "CtrlShiftSU", "SD",       "AltSD",       "ShiftSD",    "CtrlSD",       "AltShiftSD",
+    "CtrlAltSD",   "CtrlShiftSD", "X1",          "AltX1",    "ShiftX1",     "CtrlX1",     "AltShiftX1",   "CtrlAltX1",
+    "CtrlShiftX1", "DX1",         "X2",          "AltX2",    "ShiftX2",     "CtrlX2",     "AltShiftX2",   "CtrlAltX2",
+    "CtrlShiftX2", "DX2",
 };
 
 PrefItem* raycastSamples(int32_t* variable)
@@ -61,12 +61,12 @@ void addInputAndMapGroups(Array<PrefGroup*>& groups, const OptionTableOwners& ow
     g->addItem((new PrefItem(&toolOptions.distanceSnapAmount, "Distance Snapping Amount"))->withStep(0.1f)->asLength());
 
     g = appendGroup(groups, "Select Special Options", ComID::SelectSpecialOptions);
-    g->addItem(new PrefItem(&selectionOptions.selectSpecialType,
-                            choiceList({"Faces with sides =", "Faces with sides !=", "Faces with sides <",
-                                        "Faces with sides >", "Vertices with edges =", "Vertices with edges !=",
-                                        "Vertices with edges <", "Vertices with edges >", "Edges with faces =",
-                                        "Edges with faces !=", "Edges with faces <", "Edges with faces >"}),
-                            "Type"));
+    g->addItem(new PrefItem(
+        &selectionOptions.selectSpecialType,
+        choiceList({"Faces with sides =", "Faces with sides !=", "Faces with sides <", "Faces with sides >",
+                    "Vertices with edges =", "Vertices with edges !=", "Vertices with edges <", "Vertices with edges >",
+                    "Edges with faces =", "Edges with faces !=", "Edges with faces <", "Edges with faces >"}),
+        "Type"));
     // the number compared with; its row has no label
     g->addItem((new PrefItem(&selectionOptions.selectSpecialCount, ""))->withMinimum(0.0f));
     g->addItem(new PrefItem(43, "Select", "Select Special Geometry"));

@@ -15,10 +15,7 @@ PrefItem* count(int32_t value, const char* name, float minimum)
     return (new PrefItem(value, name))->withMinimum(minimum);
 }
 
-PrefItem* create(int32_t comID)
-{
-    return new PrefItem(comID, "Create", "Create");
-}
+PrefItem* create(int32_t comID) { return new PrefItem(comID, "Create", "Create"); }
 
 } // namespace
 

@@ -24,10 +24,8 @@ void addSelectionAndUVGroups(Array<PrefGroup*>& groups, const OptionTableOwners&
     g->addItem(new PrefItem(277, "Recreate UVs", "Recreate UVs Using Planar Regions"));
 
     g = appendGroup(groups, "Recreate UVs Options", ComID::RecreateUVsOptions);
-    g->addItem((new PrefItem(&layoutSpacing, "Layout Spacing"))
-                   ->withMinimum(0.0f)
-                   ->withMaximum(1.0f)
-                   ->withStep(0.005f));
+    g->addItem(
+        (new PrefItem(&layoutSpacing, "Layout Spacing"))->withMinimum(0.0f)->withMaximum(1.0f)->withStep(0.005f));
     g->addItem(new PrefItem(248, "XYZ", "Recreate UVs Using XYZ Coords"));
     g->addItem(new PrefItem(276, "Per Face", "Recreate UVs Per Face"));
     g->addItem(new PrefItem(277, "Planar", "Recreate UVs Using Planar Regions"));

@@ -29,9 +29,9 @@ struct EditOptions {
     // "Flatten": "Axis": 0-2 local X, Y, Z, 3-5 world X, Y, Z, 6 the
     // selection's normal
     int32_t flattenAxis = 0;
-    float symmetryTolerance = 0.002f;    // "Symmetry": "Tolerance"
-    float mergeVertexTolerance = 0.01f;  // "Merge": "Vertex Tolerance"
-    bool booleanDeleteOriginals = true;  // "Booleans": "Delete Originals"
+    float symmetryTolerance = 0.002f;   // "Symmetry": "Tolerance"
+    float mergeVertexTolerance = 0.01f; // "Merge": "Vertex Tolerance"
+    bool booleanDeleteOriginals = true; // "Booleans": "Delete Originals"
 };
 extern EditOptions editOptions;
 
@@ -65,21 +65,21 @@ extern ToolOptions toolOptions;
 // The "Color Settings" colours that the shape and mesh drawing do not keep
 // themselves. RGBA; the options edit red, green and blue only.
 struct ColorSettings {
-    bool drawViewportGradient = false;                                       // "Draw Viewport Gradient"
-    float viewportBackground[4] = {0.1f, 0.1f, 0.1f, 1.0f};                  // "Viewport Background"
-    float viewportBackgroundSecondary[4] = {0.1f, 0.1f, 0.1f, 1.0f};         // "Viewport Background Secondary"
-    float grid[4] = {0.2f, 0.2f, 0.2f, 1.0f};                                // "Grid"
-    float viewportText[4] = {1.0f, 1.0f, 1.0f, 1.0f};                        // "Viewport Text"
-    float viewportSelected[4] = {0.0f, 0.0f, 0.0f, 1.0f};                    // "Viewport Selected"
-    float selectionTools[4] = {1.0f, 1.0f, 1.0f, 0.5f};                      // "Selection Tools"
-    float manipulatorX[4] = {0.7f, 0.0f, 0.0f, 0.5f};                        // "Manipulator X"
-    float manipulatorY[4] = {0.0f, 0.7f, 0.0f, 0.5f};                        // "Manipulator Y"
-    float manipulatorZ[4] = {0.0f, 0.0f, 0.7f, 0.5f};                        // "Manipulator Z"
+    bool drawViewportGradient = false;                               // "Draw Viewport Gradient"
+    float viewportBackground[4] = {0.1f, 0.1f, 0.1f, 1.0f};          // "Viewport Background"
+    float viewportBackgroundSecondary[4] = {0.1f, 0.1f, 0.1f, 1.0f}; // "Viewport Background Secondary"
+    float grid[4] = {0.2f, 0.2f, 0.2f, 1.0f};                        // "Grid"
+    float viewportText[4] = {1.0f, 1.0f, 1.0f, 1.0f};                // "Viewport Text"
+    float viewportSelected[4] = {0.0f, 0.0f, 0.0f, 1.0f};            // "Viewport Selected"
+    float selectionTools[4] = {1.0f, 1.0f, 1.0f, 0.5f};              // "Selection Tools"
+    float manipulatorX[4] = {0.7f, 0.0f, 0.0f, 0.5f};                // "Manipulator X"
+    float manipulatorY[4] = {0.0f, 0.7f, 0.0f, 0.5f};                // "Manipulator Y"
+    float manipulatorZ[4] = {0.0f, 0.0f, 0.7f, 0.5f};                // "Manipulator Z"
     float manipulatorCenter[4] = {247.0f / 255.0f, 171.0f / 255.0f, 13.0f / 255.0f, 0.2f}; // "Manipulator Center"
-    float manipulatorSelected[4] = {1.0f, 1.0f, 1.0f, 0.5f};                 // "Manipulator Selected"
-    float softSelectionNear[4] = {1.0f, 1.0f, 1.0f, 1.0f};                   // "Soft Selection Near"
-    float softSelectionFar[4] = {0.2f, 0.2f, 0.2f, 1.0f};                    // "Soft Selection Far"
-    float uvFaces[4] = {1.0f, 1.0f, 1.0f, 1.0f};                             // "UV Faces"
+    float manipulatorSelected[4] = {1.0f, 1.0f, 1.0f, 0.5f};                               // "Manipulator Selected"
+    float softSelectionNear[4] = {1.0f, 1.0f, 1.0f, 1.0f};                                 // "Soft Selection Near"
+    float softSelectionFar[4] = {0.2f, 0.2f, 0.2f, 1.0f};                                  // "Soft Selection Far"
+    float uvFaces[4] = {1.0f, 1.0f, 1.0f, 1.0f};                                           // "UV Faces"
     // the interface palette
     float window[4] = {0.5f, 0.5f, 0.5f, 1.0f};          // "Window"
     float windowLight[4] = {0.6f, 0.6f, 0.6f, 1.0f};     // "Window Light"
@@ -99,21 +99,21 @@ constexpr float maxCameraFieldOfView = 89.0f;
 
 // The "Display Settings" that the views, grids and picking read.
 struct DisplayOptions {
-    float cameraFieldOfView = 20.0f;      // "Camera Field Of View"
-    float nearClipRatio = 0.001f;         // "Near Clipping Plane Ratio"
-    float walkthroughSpeed = 1.0f;        // "Walkthrough Mode Speed"
-    float workGridWidth = 10.0f;          // "Work Grid Width"
-    float workGridSpacing = 1.0f;         // "Work Grid Spacing"
-    int32_t workGridHeavyStep = 5;        // "Work Grid Heavy Step", minimum 1
-    float workGridAlpha = 0.1f;           // "Work Grid Alpha"
-    float uvGridWidth = 1.0f;             // "UV Grid Width"
-    float uvGridSpacing = 1.0f;           // "UV Grid Spacing"
-    float uvGridAlpha = 0.1f;             // "UV Grid Alpha"
-    float uvGridTextureAlpha = 0.5f;      // "UV Grid Texture Alpha"
+    float cameraFieldOfView = 20.0f; // "Camera Field Of View"
+    float nearClipRatio = 0.001f;    // "Near Clipping Plane Ratio"
+    float walkthroughSpeed = 1.0f;   // "Walkthrough Mode Speed"
+    float workGridWidth = 10.0f;     // "Work Grid Width"
+    float workGridSpacing = 1.0f;    // "Work Grid Spacing"
+    int32_t workGridHeavyStep = 5;   // "Work Grid Heavy Step", minimum 1
+    float workGridAlpha = 0.1f;      // "Work Grid Alpha"
+    float uvGridWidth = 1.0f;        // "UV Grid Width"
+    float uvGridSpacing = 1.0f;      // "UV Grid Spacing"
+    float uvGridAlpha = 0.1f;        // "UV Grid Alpha"
+    float uvGridTextureAlpha = 0.5f; // "UV Grid Texture Alpha"
     // "Optimized Face Draw Limit", shown in "Subdivision Settings" too
     int32_t optimizedFaceDrawLimit = 20000;
-    int32_t rotateCameraAround = 0;       // "Rotate Camera Around": 0 selection, 1 framed selection
-    bool backfaceCulling = false;         // "Backface Culling"
+    int32_t rotateCameraAround = 0;        // "Rotate Camera Around": 0 selection, 1 framed selection
+    bool backfaceCulling = false;          // "Backface Culling"
     bool showSelectionHighlighting = true; // "Show Selection Highlighting"
 };
 extern DisplayOptions displayOptions;
@@ -151,11 +151,11 @@ extern DisplacementMapOptions displacementMapOptions;
 // shapes/PlanarUVs.h; "Degree Tolerance" planarDegreeTolerance,
 // shapes/TextureProxy.h).
 struct UVOptions {
-    float nudgeU = 1.0f;                                // "Nudge U Amount"
-    float nudgeV = 1.0f;                                // "Nudge V Amount"
-    float nudgeRotation = 45.0f;                        // "Nudge Rotation Degrees"
-    int32_t imageWidth = 512;                           // "Image Width"
-    int32_t imageHeight = 512;                          // "Image Height"
+    float nudgeU = 1.0f;                                 // "Nudge U Amount"
+    float nudgeV = 1.0f;                                 // "Nudge V Amount"
+    float nudgeRotation = 45.0f;                         // "Nudge Rotation Degrees"
+    int32_t imageWidth = 512;                            // "Image Width"
+    int32_t imageHeight = 512;                           // "Image Height"
     float imageBackground[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // "Background Color"
     float imageLine[4] = {0.5f, 0.5f, 0.5f, 1.0f};       // "Line Color"
 };

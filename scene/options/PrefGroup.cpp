@@ -7,15 +7,9 @@ PrefGroup::PrefGroup(const String& groupName, int32_t key)
 {
 }
 
-PrefGroup::~PrefGroup()
-{
-    deleteItems();
-}
+PrefGroup::~PrefGroup() { deleteItems(); }
 
-void PrefGroup::addItem(PrefItem* item)
-{
-    items.append(item);
-}
+void PrefGroup::addItem(PrefItem* item) { items.append(item); }
 
 void PrefGroup::deleteItems()
 {

@@ -47,10 +47,7 @@ private:
 };
 
 // The title written for a group: its command's name, not its own.
-String groupTitle(const PrefGroup* group)
-{
-    return String(commandName(group->comID));
-}
+String groupTitle(const PrefGroup* group) { return String(commandName(group->comID)); }
 
 // write
 
@@ -100,8 +97,8 @@ void writeItem(std::FILE* file, PrefItem* item)
     case PrefType::Colour: {
         word = "color";
         const float* rgb = item->colour();
-        std::snprintf(number, sizeof number, "%f %f %f", double(rgb ? rgb[0] : 0.0f),
-                      double(rgb ? rgb[1] : 0.0f), double(rgb ? rgb[2] : 0.0f));
+        std::snprintf(number, sizeof number, "%f %f %f", double(rgb ? rgb[0] : 0.0f), double(rgb ? rgb[1] : 0.0f),
+                      double(rgb ? rgb[2] : 0.0f));
         value = number;
         break;
     }
@@ -164,8 +161,7 @@ bool isTokenBlank(char c) { return c == '\t' || c == '\n' || c == ' '; }
 // their word pairs: the key before the first "=", the value between the
 // first double quote and the next (to the token's end without a second
 // one). Views into the element's text, which must outlive it.
-struct Element
-{
+struct Element {
     static constexpr int maxTokens = 4;
     int count = 0;
     std::string_view key[maxTokens];
@@ -193,7 +189,8 @@ struct Element
             at = end;
             key[count] = token.substr(0, token.find('='));
             const size_t quote = token.find('"');
-            const std::string_view quotedText = quote == std::string_view::npos ? std::string_view() : token.substr(quote + 1);
+            const std::string_view quotedText =
+                quote == std::string_view::npos ? std::string_view() : token.substr(quote + 1);
             value[count] = quotedText.substr(0, quotedText.find('"'));
             ++count;
         }
@@ -228,10 +225,7 @@ std::string unescaped(std::string_view text)
 }
 
 // strtod's reading of text (0 when it is no number).
-double readNumber(const char* text)
-{
-    return std::strtod(text, nullptr);
-}
+double readNumber(const char* text) { return std::strtod(text, nullptr); }
 
 // Truncated toward zero and held to the int32 range; NaN reads 0.
 int32_t toInt32(double d)

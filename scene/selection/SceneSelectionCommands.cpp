@@ -29,8 +29,8 @@ bool outerContourMarked(const Face* face, bool byVertex)
 {
     for (int32_t c = 0; c < face->corners.count; ++c) {
         const FaceCorner& corner = face->corners[c];
-        const Geometry* g = byVertex ? static_cast<const Geometry*>(corner.vertex)
-                                     : static_cast<const Geometry*>(corner.edge);
+        const Geometry* g =
+            byVertex ? static_cast<const Geometry*>(corner.vertex) : static_cast<const Geometry*>(corner.edge);
         if (!g || (byVertex ? corner.vertex->mark : corner.edge->mark) != 1)
             return false;
     }
@@ -41,14 +41,10 @@ bool outerContourMarked(const Face* face, bool byVertex)
 bool compares(int32_t comparison, int32_t value, int32_t n)
 {
     switch (comparison) {
-    case 1:
-        return value != n;
-    case 2:
-        return value < n;
-    case 3:
-        return value > n;
-    default:
-        return value == n;
+    case 1: return value != n;
+    case 2: return value < n;
+    case 3: return value > n;
+    default: return value == n;
     }
 }
 

@@ -188,7 +188,9 @@ Array<Edge*> shortestStrip(Shape& shape, Face* f1, Face* f2)
             Edge* edge = path[p];
             if (edge->faces.count != 2)
                 break;
-            Face* next = edge->faces[0]->mark == 0 ? edge->faces[0] : edge->faces[1]->mark == 0 ? edge->faces[1] : nullptr;
+            Face* next = edge->faces[0]->mark == 0   ? edge->faces[0]
+                         : edge->faces[1]->mark == 0 ? edge->faces[1]
+                                                     : nullptr;
             if (!next)
                 break;
             if (next == f1) {

@@ -232,8 +232,7 @@ void SceneSelectionManager::setSelection(const Array<Geometry*>& list)
             deselect(shapes[i]);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 
     for (int32_t i = 0; i < list.count; ++i)
@@ -400,18 +399,10 @@ void SceneSelectionManager::selectionChanged(bool recomputeFrame)
     // the TransformSet follows the selection
     TransformSet& set = *toolManager.transformSet;
     switch (resolved) {
-    case SelectionMode::Edge:
-        set.buildFromEdges(edgeList, vertexList, holdingShapeList, recomputeFrame);
-        break;
-    case SelectionMode::Face:
-        set.buildFromFaces(faceList, vertexList, holdingShapeList, recomputeFrame);
-        break;
-    case SelectionMode::Object:
-        fillObjectSet(set, vertexList, shapeList, recomputeFrame);
-        break;
-    default:
-        set.buildFromVertices(vertexList, holdingShapeList, recomputeFrame);
-        break;
+    case SelectionMode::Edge: set.buildFromEdges(edgeList, vertexList, holdingShapeList, recomputeFrame); break;
+    case SelectionMode::Face: set.buildFromFaces(faceList, vertexList, holdingShapeList, recomputeFrame); break;
+    case SelectionMode::Object: fillObjectSet(set, vertexList, shapeList, recomputeFrame); break;
+    default: set.buildFromVertices(vertexList, holdingShapeList, recomputeFrame); break;
     }
     SceneApplicationManager& application = *sceneRecord->applicationManager;
     for (int32_t i = 0; i < tools.count; ++i)

@@ -85,8 +85,8 @@ public:
     Array<SpaceSelection*> spaceSelections; // owned, one per space left
     Array<Geometry*> lastPick;              // the result of the last pick
     Array<int32_t> lassoPoints;             // x, y pairs in window pixels
-    bool selectThru = false;       // the mouse selection picks through the geometry
-    bool syncingUvProxies = false; // set while syncUvProxySelection runs
+    bool selectThru = false;                // the mouse selection picks through the geometry
+    bool syncingUvProxies = false;          // set while syncUvProxySelection runs
 
     explicit SceneSelectionManager(Scene* scene);
     // Frees the lists and the stored selections of the spaces.

@@ -69,8 +69,8 @@ bool SceneSelectionManager::mouseHover(int x, int y)
 
     Geometry* element = nullptr;
     Shape* shape = nullptr;
-    sceneRecord->displayManager->selectionBuffer->pickNear(
-        x, y, generalOptions.selectionRadius, element, shape, mode == SelectionMode::Multi ? clickPreferWindow : -1);
+    sceneRecord->displayManager->selectionBuffer->pickNear(x, y, generalOptions.selectionRadius, element, shape,
+                                                           mode == SelectionMode::Multi ? clickPreferWindow : -1);
     if (!element) {
         hoverShape = nullptr;
         hoverFace = nullptr;
@@ -108,7 +108,7 @@ void SceneSelectionManager::pickElements(int x0, int y0, int x1, int y1, bool th
         return;
     const bool click = x0 == x1 && y0 == y1;
     Geometry* hovered = hoverVertex ? static_cast<Geometry*>(hoverVertex)
-        : hoverEdge                 ? static_cast<Geometry*>(hoverEdge)
+                        : hoverEdge ? static_cast<Geometry*>(hoverEdge)
                                     : static_cast<Geometry*>(hoverFace);
     Geometry* single = nullptr;
     Shape* singleShape = nullptr;
@@ -212,8 +212,7 @@ void SceneSelectionManager::clickSelect(int x, int y, int type, bool thru)
         dragOperation = selectionStyle == SelectionStyle::Paint ? operation : 4;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -258,9 +257,9 @@ bool SceneSelectionManager::mouseDrag(int x, int y)
     // a press on an element followed by a real area or lasso drag: the
     // rectangle or lasso alone decides
     if (selectionStyle != SelectionStyle::Paint && lastPick.count > 0 && pendingClickElement) {
-        const bool farEnough = lassoPoints.count > lassoDragNumbers
-            || (selectionStyle == SelectionStyle::Area
-                && std::abs(pressX - x) + std::abs(pressY - y) > areaDragDistance);
+        const bool farEnough =
+            lassoPoints.count > lassoDragNumbers ||
+            (selectionStyle == SelectionStyle::Area && std::abs(pressX - x) + std::abs(pressY - y) > areaDragDistance);
         if (farEnough) {
             if (lastPick.indexOf(pendingClickElement) >= 0)
                 deselect(pendingClickElement);

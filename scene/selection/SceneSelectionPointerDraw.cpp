@@ -75,9 +75,9 @@ void SceneSelectionManager::draw3D()
     if (depthOff)
         glDisable(GL_DEPTH_TEST);
     if (hoverShape && displayOptions.showSelectionHighlighting) {
-        Geometry* element = hoverFace ? static_cast<Geometry*>(hoverFace)
-            : hoverEdge               ? static_cast<Geometry*>(hoverEdge)
-                                      : static_cast<Geometry*>(hoverVertex);
+        Geometry* element = hoverFace   ? static_cast<Geometry*>(hoverFace)
+                            : hoverEdge ? static_cast<Geometry*>(hoverEdge)
+                                        : static_cast<Geometry*>(hoverVertex);
         hoverShape->drawHighlight(element, -1);
     }
     glEnable(GL_LIGHTING);
@@ -115,7 +115,7 @@ void SceneSelectionManager::draw3D()
                 continue;
             const float w = v->weight;
             glColor3f(nearColour[0] * w + farColour[0] * (1.0f - w), nearColour[1] * w + farColour[1] * (1.0f - w),
-                nearColour[2] * w + farColour[2] * (1.0f - w));
+                      nearColour[2] * w + farColour[2] * (1.0f - w));
             glVertex3f(shown->x, shown->y, shown->z);
         }
     }

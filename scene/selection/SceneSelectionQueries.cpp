@@ -62,9 +62,7 @@ Array<Vertex*> SceneSelectionManager::selectedVertices(bool includeDerived) cons
     Array<Vertex*> vertices;
     if (Geometry* hovered = hoverFallback()) {
         switch (hovered->kind()) {
-        case GeometryKind::VertexKind:
-            vertices.append(static_cast<Vertex*>(hovered));
-            break;
+        case GeometryKind::VertexKind: vertices.append(static_cast<Vertex*>(hovered)); break;
         case GeometryKind::EdgeKind:
             if (includeDerived) {
                 vertices.append(static_cast<Edge*>(hovered)->start);
@@ -78,8 +76,7 @@ Array<Vertex*> SceneSelectionManager::selectedVertices(bool includeDerived) cons
                     vertices.append(corners[i].vertex);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return vertices;
     }

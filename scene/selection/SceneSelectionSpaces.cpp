@@ -244,9 +244,9 @@ void SceneSelectionManager::selectedUvFaces(Array<Face*>& faces) const
     if (sceneRecord->objectManager->space == UvSpace)
         faces = faceList;
     else
-        uvCounterparts(*sceneRecord->objectManager, faceList, &Shape::faces,
-                       [](const Shape* proxy, const Face* face) { return proxySourceFace(proxy, face); },
-                       faces);
+        uvCounterparts(
+            *sceneRecord->objectManager, faceList, &Shape::faces,
+            [](const Shape* proxy, const Face* face) { return proxySourceFace(proxy, face); }, faces);
 }
 
 void SceneSelectionManager::selectedModelFaces(Array<Face*>& faces) const

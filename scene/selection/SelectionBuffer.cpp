@@ -139,8 +139,8 @@ void SelectionBuffer::collectIdsInRect(int x1, int y1, int x2, int y2, Array<uin
     }
 }
 
-void SelectionBuffer::pickRegion(
-    int x1, int y1, int x2, int y2, Array<Geometry*>& elements, Array<Shape*>& shapes) const
+void SelectionBuffer::pickRegion(int x1, int y1, int x2, int y2, Array<Geometry*>& elements,
+                                 Array<Shape*>& shapes) const
 {
     Array<uint32_t> ids;
     collectIdsInRect(x1, y1, x2, y2, ids);

@@ -35,15 +35,16 @@ struct PickEntry {
 //
 // Drawing codes (the SelectionMode values): 0 vertices, 1 edges, 2 faces,
 // 3 all three kinds (vertices, then faces, then edges), 4 whole shapes.
-class SelectionBuffer {
+class SelectionBuffer
+{
 public:
     static constexpr int32_t pixelBytes = 2171456; // size of each pixel copy
 
     int32_t framebuffer = 0; // created by the first render
     int32_t colourRenderbuffer = 0;
     int32_t depthRenderbuffer = 0;
-    uint8_t* idPixels; // RGBA, rows bottom to top
-    uint8_t* savedPixels; // the drawing target before a render
+    uint8_t* idPixels;       // RGBA, rows bottom to top
+    uint8_t* savedPixels;    // the drawing target before a render
     Array<IdRange> idRanges; // of the last render; first {null, 1}
     int32_t width = 1024;
     int32_t height = 512;
@@ -51,8 +52,8 @@ public:
     int32_t pixelLimit = 1024 * 512 * 4; // valid byte offsets lie below
     int32_t readX = 0, readY = 0, readWidth = 0, readHeight = 0;
     int32_t viewX0 = 0, viewY0 = 0, viewX1 = 0, viewY1 = 0; // viewport of the last render
-    int32_t stride = 0, rows = 0; // size of idPixels in pixels
-    float scaleX = 1.0f, scaleY = 1.0f; // buffer pixels per window pixel
+    int32_t stride = 0, rows = 0;                           // size of idPixels in pixels
+    float scaleX = 1.0f, scaleY = 1.0f;                     // buffer pixels per window pixel
     int32_t drawnCode = 0;
     // identifier bands of a code 3 render
     int32_t firstVertexId = 0, lastVertexId = -1;
@@ -82,8 +83,7 @@ public:
     // own elements with the owner. Hidden owners and elements are left out,
     // and under code 3 the faces of ghosted and wireframe owners. Needs a
     // current OpenGL context.
-    void renderMeshes(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, int modeCode,
-                      Viewport* viewport);
+    void renderMeshes(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, int modeCode, Viewport* viewport);
     // renderMeshes with code 2.
     void renderMeshFaces(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, Viewport* viewport);
     // The mesh whose elements the last render drew for the owner: the mesh

@@ -77,9 +77,9 @@ int32_t drawElements(const Array<PickEntry>& entries, int kind, int32_t next, bo
         InnerShape* mesh = entry.mesh;
         if ((!shadedOnly || shaded(shape)) && !(mesh && (shape->flags & ElementFlags::Hidden))) {
             const InnerShape& counted = mesh ? *mesh : *shape;
-            const int32_t count = kind == 0 ? counted.vertices.count
-                : kind == 1                 ? counted.edges.count
-                                            : counted.faces.count;
+            const int32_t count = kind == 0   ? counted.vertices.count
+                                  : kind == 1 ? counted.edges.count
+                                              : counted.faces.count;
             for (int32_t i = 0; i < count; ++i, ++next) {
                 idColour(next, rgb);
                 if (mesh && kind == 0)
@@ -146,8 +146,9 @@ void SelectionBuffer::beginRender(int32_t& previousFramebuffer, Viewport* viewpo
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, width, height);
-    static const GLenum notForIds[] = {GL_LIGHTING, GL_BLEND, GL_DITHER, GL_POINT_SMOOTH, GL_LINE_SMOOTH,
-        GL_POLYGON_SMOOTH, GL_MULTISAMPLE, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_CULL_FACE};
+    static const GLenum notForIds[] = {GL_LIGHTING,    GL_BLEND,          GL_DITHER,      GL_POINT_SMOOTH,
+                                       GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_MULTISAMPLE, GL_FOG,
+                                       GL_TEXTURE_1D,  GL_TEXTURE_2D,     GL_CULL_FACE};
     for (GLenum cap : notForIds)
         glDisable(cap);
     glShadeModel(GL_FLAT);
@@ -165,7 +166,6 @@ void SelectionBuffer::beginRender(int32_t& previousFramebuffer, Viewport* viewpo
     glPointSize(3.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-
 }
 
 void SelectionBuffer::endRender(int32_t previousFramebuffer, Viewport* viewport, int modeCode)
@@ -202,8 +202,8 @@ void SelectionBuffer::endRender(int32_t previousFramebuffer, Viewport* viewport,
     drawnCode = modeCode;
 }
 
-void SelectionBuffer::render(
-    const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
+void SelectionBuffer::render(const Array<Shape*>& shapes, const Array<Shape*>& occluders, int modeCode,
+                             Viewport* viewport)
 {
     Array<PickEntry> entries;
     for (int32_t i = 0; i < shapes.count; ++i)
@@ -211,8 +211,8 @@ void SelectionBuffer::render(
     renderEntries(entries, occluders, modeCode, viewport);
 }
 
-void SelectionBuffer::renderMeshes(
-    const Array<Shape*>& owners, const Array<InnerShape*>& meshes, int modeCode, Viewport* viewport)
+void SelectionBuffer::renderMeshes(const Array<Shape*>& owners, const Array<InnerShape*>& meshes, int modeCode,
+                                   Viewport* viewport)
 {
     Array<PickEntry> entries;
     for (int32_t i = 0; i < owners.count && i < meshes.count; ++i)
@@ -225,8 +225,8 @@ void SelectionBuffer::renderMeshFaces(const Array<Shape*>& owners, const Array<I
     renderMeshes(owners, meshes, 2, viewport);
 }
 
-void SelectionBuffer::renderEntries(
-    const Array<PickEntry>& entries, const Array<Shape*>& occluders, int modeCode, Viewport* viewport)
+void SelectionBuffer::renderEntries(const Array<PickEntry>& entries, const Array<Shape*>& occluders, int modeCode,
+                                    Viewport* viewport)
 {
     int32_t previousFramebuffer = 0;
     beginRender(previousFramebuffer, viewport);
@@ -298,8 +298,7 @@ void SelectionBuffer::renderEntries(
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 
     endRender(previousFramebuffer, viewport, modeCode);

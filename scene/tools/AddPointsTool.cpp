@@ -64,10 +64,7 @@ Shape* buildPolygon(const Array<Vertex*>& corners, int subsegments)
 
 } // namespace
 
-AddPointsTool::~AddPointsTool()
-{
-    releaseNewVertices();
-}
+AddPointsTool::~AddPointsTool() { releaseNewVertices(); }
 
 void AddPointsTool::releaseNewVertices()
 {
@@ -118,7 +115,7 @@ bool AddPointsTool::beginAppending(int cursor, bool& modeChangeAllowed)
 }
 
 bool AddPointsTool::buildOnReturn(const Array<Vertex*>& list, int32_t fewest, bool polygon, int32_t optionsComID,
-    Shape* (*build)(const Array<Vertex*>&, int), bool& modeChangeAllowed)
+                                  Shape* (*build)(const Array<Vertex*>&, int), bool& modeChangeAllowed)
 {
     if (points.count == 0) {
         currentScene->toolManager->endTools();
@@ -422,8 +419,8 @@ Shape* buildLineSegment(const Array<Vertex*>& points, int subsegments)
             const Vertex* a = points[k - 1];
             for (int i = 1; i < s; ++i) {
                 const float t = float(i) / float(s);
-                path.append(newLooseVertex(a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t,
-                                           a->z + (b->z - a->z) * t));
+                path.append(
+                    newLooseVertex(a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t));
             }
         }
         const int32_t first = points.indexOf(points[k]);

@@ -11,13 +11,14 @@ class Vertex;
 // the target shapes, takes the first point again (closing the sequence), or
 // makes a new pool vertex that follows the pointer while the button is held.
 // The subclasses turn the points into a face or an edge chain on Return.
-class AddPointsTool : public Tool {
+class AddPointsTool : public Tool
+{
 public:
     static constexpr int reuseRadius = 8; // pixels from a point's projection
 
-    Array<Vertex*> points; // in click order; a point clicked again is listed again
+    Array<Vertex*> points;      // in click order; a point clicked again is listed again
     Array<Vertex*> newVertices; // taken from the pool and not handed to a mesh
-    Face preview; // corners: the points
+    Face preview;               // corners: the points
     bool draggingNewPoint = false;
     bool allowReuse = false;
     bool allowClose = false;
@@ -84,12 +85,13 @@ protected:
     // "Subsegments" of the options group optionsComID is added. Then the
     // tool starts over.
     bool buildOnReturn(const Array<Vertex*>& list, int32_t fewest, bool polygon, int32_t optionsComID,
-        Shape* (*build)(const Array<Vertex*>&, int), bool& modeChangeAllowed);
+                       Shape* (*build)(const Array<Vertex*>&, int), bool& modeChangeAllowed);
 };
 
 // Clicked points become one face: appended to the one selected shape, or a
 // new "Polygon" shape.
-class AppendPolygonTool : public AddPointsTool {
+class AppendPolygonTool : public AddPointsTool
+{
 public:
     bool modeChangeAllowed = true;
 
@@ -103,7 +105,8 @@ public:
 
 // Clicked points become an edge chain: appended to the one selected shape,
 // or a new "Line Segment" shape.
-class AppendEdgesTool : public AddPointsTool {
+class AppendEdgesTool : public AddPointsTool
+{
 public:
     bool modeChangeAllowed = true;
 

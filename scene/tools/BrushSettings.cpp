@@ -16,7 +16,7 @@ constexpr int kThumbnailSize = 100;
 
 } // namespace
 
-BrushSettings::BrushSettings() : name("New Brush"), curve(new FalloffCurve()) { }
+BrushSettings::BrushSettings() : name("New Brush"), curve(new FalloffCurve()) {}
 
 BrushSettings::~BrushSettings() { delete curve; }
 

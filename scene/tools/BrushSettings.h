@@ -22,16 +22,17 @@ enum : int32_t { World = 0, Screen = 1 };
 // One sculpting brush: its operation, size, strength, focus, pressure
 // flags, falloff curve and an optional grey-value image that replaces the
 // curve. The brush owns its curve.
-class BrushSettings {
+class BrushSettings
+{
 public:
     // The largest screen radius, in pixels: the sculpt tool counts pixels
     // in ints. Whoever sets the screen radius holds it to 0 .. this.
     static constexpr float maxScreenRadius = 10000.0f;
 
     String name;
-    Bitmap image;          // the brush image; rows top first as every Bitmap
-    Bitmap thumbnailImage; // cache of thumbnail
-    Point3D imageCentre;   // (width / 2, height / 2, 0) of the image in pixels
+    Bitmap image;            // the brush image; rows top first as every Bitmap
+    Bitmap thumbnailImage;   // cache of thumbnail
+    Point3D imageCentre;     // (width / 2, height / 2, 0) of the image in pixels
     float imageScale = 0.0f; // the larger of width / 2 and height / 2
     bool hasImage = false;   // the image is loaded and replaces the curve
     float strength = 0.5f;
@@ -43,7 +44,7 @@ public:
     bool focusFlag = false;     // stored and edited only
     int32_t operation = BrushOperation::PushPull;
     int32_t radiusType = BrushRadiusType::Screen;
-    FalloffCurve* curve; // owned
+    FalloffCurve* curve;    // owned
     bool isCurrent = false; // the sculpt tool's current brush
     int32_t shortcutKey = 0;
 

@@ -2,10 +2,7 @@
 
 BrushTool* (*displacementToolFactory)() = nullptr;
 
-BrushTool::~BrushTool()
-{
-    deleteBrushes();
-}
+BrushTool::~BrushTool() { deleteBrushes(); }
 
 BrushSettings* BrushTool::currentBrush()
 {

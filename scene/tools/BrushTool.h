@@ -11,10 +11,11 @@
 // point the camera orbits about while it is active. The sculpt layer
 // derives the working tool and installs its factory; without one this form
 // answers as TestTool does.
-class BrushTool : public TestTool {
+class BrushTool : public TestTool
+{
 public:
-    Array<BrushSettings*> brushes; // owned, in list order
-    BrushSettings* current = nullptr; // one of brushes, or null
+    Array<BrushSettings*> brushes;          // owned, in list order
+    BrushSettings* current = nullptr;       // one of brushes, or null
     BrushSettings* previousBrush = nullptr; // current before the last switch
 
     BrushTool() = default;

@@ -32,7 +32,7 @@ bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) 
 
 } // namespace
 
-Manipulator::Manipulator(TransformSet* set, const char* manipulatorLabel) : Tool(set), label(manipulatorLabel) { }
+Manipulator::Manipulator(TransformSet* set, const char* manipulatorLabel) : Tool(set), label(manipulatorLabel) {}
 
 // ---- Shared Tool bodies -----------------------------------------------------------
 
@@ -76,7 +76,7 @@ bool Manipulator::collectPoints(Array<Vertex*>& points)
     return true;
 }
 
-void Manipulator::activateHandle(int32_t) { }
+void Manipulator::activateHandle(int32_t) {}
 
 void Manipulator::setAnchorPoint(const Point3D& point)
 {
@@ -216,9 +216,9 @@ void drawOctahedronGlyph(float radius)
 {
     // four corners at each pole, so that every face is a quad
     static const GLfloat unit[12][3] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0},
-        {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    static const GLubyte quads[32] = {
-        0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 9, 8, 5, 6, 10, 9, 6, 7, 11, 10, 7, 4, 8, 11};
+                                        {-1, 0, 0}, {0, -1, 0}, {0, 0, 1},  {0, 0, 1},  {0, 0, 1}, {0, 0, 1}};
+    static const GLubyte quads[32] = {0, 1, 5, 4, 1, 2, 6,  5, 2, 3, 7,  6,  3, 0, 4, 7,
+                                      4, 5, 9, 8, 5, 6, 10, 9, 6, 7, 11, 10, 7, 4, 8, 11};
     GLfloat positions[12][3];
     for (int i = 0; i < 12; ++i)
         for (int k = 0; k < 3; ++k)
@@ -236,12 +236,9 @@ void drawHandleCube(float h)
 {
     static const GLfloat normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     static const GLfloat corners[6][4][3] = {
-        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},
-        {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-        {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},
-        {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
-        {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
+        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}, {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+        {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}}, {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
     };
     glBegin(GL_QUADS);
     for (int f = 0; f < 6; ++f) {
@@ -322,8 +319,7 @@ bool Manipulator::buildDragPlane(int32_t handle, Viewport* viewport, Point3D pla
         plane[1] = p + x;
         plane[2] = p + z;
         break;
-    default:
-        return false;
+    default: return false;
     }
     return finite(plane[0]) && finite(plane[1]) && finite(plane[2]);
 }
@@ -337,21 +333,21 @@ bool Manipulator::hitPlane(Viewport* viewport, int x, int y, const Point3D plane
     if (!finite(nearPoint) || !finite(farPoint))
         return false;
     // in double: a plane seen edge-on gives no point rather than one far off
-    const double d[3] = {
-        double(farPoint.x) - nearPoint.x, double(farPoint.y) - nearPoint.y, double(farPoint.z) - nearPoint.z};
-    const double u[3] = {
-        double(plane[1].x) - plane[0].x, double(plane[1].y) - plane[0].y, double(plane[1].z) - plane[0].z};
-    const double v[3] = {
-        double(plane[2].x) - plane[0].x, double(plane[2].y) - plane[0].y, double(plane[2].z) - plane[0].z};
+    const double d[3] = {double(farPoint.x) - nearPoint.x, double(farPoint.y) - nearPoint.y,
+                         double(farPoint.z) - nearPoint.z};
+    const double u[3] = {double(plane[1].x) - plane[0].x, double(plane[1].y) - plane[0].y,
+                         double(plane[1].z) - plane[0].z};
+    const double v[3] = {double(plane[2].x) - plane[0].x, double(plane[2].y) - plane[0].y,
+                         double(plane[2].z) - plane[0].z};
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const double nn = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const double dd = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     const double along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
     if (!(nn > 0.0) || !(dd > 0.0) || std::fabs(along) <= 1.0e-6 * nn * dd)
         return false;
-    const double t = (n[0] * (double(plane[0].x) - nearPoint.x) + n[1] * (double(plane[0].y) - nearPoint.y)
-                         + n[2] * (double(plane[0].z) - nearPoint.z))
-        / along;
+    const double t = (n[0] * (double(plane[0].x) - nearPoint.x) + n[1] * (double(plane[0].y) - nearPoint.y) +
+                      n[2] * (double(plane[0].z) - nearPoint.z)) /
+                     along;
     hit = Point3D(float(nearPoint.x + t * d[0]), float(nearPoint.y + t * d[1]), float(nearPoint.z + t * d[2]));
     return finite(hit);
 }

@@ -18,9 +18,10 @@ enum : int32_t { None = -1, X = 0, Y = 1, Z = 2, Free = 3, XY = 4, YZ = 5, XZ = 
 // stand in the manipulator frame: at the anchor (the pivot, or ownAnchor),
 // turned by the set's three axis vectors, one unit "Manipulator Size" pixels
 // long on screen. A missing pivot or axis vertex reads as the origin.
-class Manipulator : public Tool {
+class Manipulator : public Tool
+{
 public:
-    const char* label; // the name shown beside a value manipulator's pivot
+    const char* label;      // the name shown beside a value manipulator's pivot
     float drawScale = 0.0f; // world length of one unit at the anchor's depth
     bool useOwnAnchor = false;
     Point3D ownAnchor;
@@ -49,9 +50,9 @@ public:
     // Arms a drag of the handle without a press.
     virtual void activateHandle(int32_t handle);
     // The handles in the frame, the highlighted one in "Manipulator Selected".
-    virtual void drawHandles() { }
+    virtual void drawHandles() {}
     // Each handle's pick shape under glLoadName of its code.
-    virtual void drawPickHandles() { }
+    virtual void drawPickHandles() {}
     // The ManipulatorKind; -1 for the manipulators that are none.
     virtual int kind() const { return -1; }
     virtual bool isDragging() const { return false; }
@@ -63,7 +64,7 @@ public:
     virtual int32_t pickHandle(int x, int y, Viewport* viewport);
     // Drops a handle drag, armed or under way: the set goes back to its
     // start state and the drag's undo record is taken off the stack.
-    virtual void cancelDrag() { }
+    virtual void cancelDrag() {}
 
     // --- The frame
     Point3D anchor() const;

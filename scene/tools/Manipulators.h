@@ -14,7 +14,8 @@ class SceneSelectionManager;
 // drawing come with each of them.
 
 // A standard manipulator: it stays active when the tools end.
-class StandardManipulator : public Manipulator {
+class StandardManipulator : public Manipulator
+{
 public:
     using Manipulator::Manipulator;
     bool isPersistent() override { return true; }
@@ -22,19 +23,19 @@ public:
 
 // Moves the set along an axis, in a frame plane or parallel to the screen.
 // Each drag starts from the set's start state and is one undo step.
-class TranslateManipulator : public StandardManipulator {
+class TranslateManipulator : public StandardManipulator
+{
 public:
     int32_t activeHandle = ManipulatorHandle::None;
     bool dragPending = false; // the next drag step starts the drag
-    bool dragging = false; // armed or under way
-    bool hidden; // the None manipulator: no handle drawn or picked
-    float snapStep = 0.0f; // the distance step of mouseDrag's moves; 0 none
+    bool dragging = false;    // armed or under way
+    bool hidden;              // the None manipulator: no handle drawn or picked
+    float snapStep = 0.0f;    // the distance step of mouseDrag's moves; 0 none
     Point3D startHit;
     Point3D planePoints[3];
 
     explicit TranslateManipulator(TransformSet* set, bool hideHandles = false)
-        : StandardManipulator(set),
-          hidden(hideHandles)
+        : StandardManipulator(set), hidden(hideHandles)
     {
     }
 
@@ -47,7 +48,7 @@ public:
     bool mouseRelease(int x, int y, Viewport* viewport) override;
     bool snapsAnchorPoint() override { return true; }
     void constrainToScreen() override { setConstraint(ManipulatorHandle::Free); }
-    void selectionChanged() override { }
+    void selectionChanged() override {}
     Point3D snapAxis() override;
     void activateHandle(int32_t handle) override;
     void drawHandles() override;
@@ -67,7 +68,8 @@ public:
 
 // Scales the set about the pivot along an axis, in a frame plane or
 // uniformly by horizontal pointer travel. Each drag is one undo step.
-class ScaleManipulator : public StandardManipulator {
+class ScaleManipulator : public StandardManipulator
+{
 public:
     int32_t activeHandle = ManipulatorHandle::None;
     bool dragging = false;
@@ -99,9 +101,10 @@ private:
 // Turns the set about the pivot: a lever about a frame axis, the screen ring
 // about the view direction, the centre sphere freely. Each drag is one undo
 // step and turns the start state anew.
-class RotateManipulator : public StandardManipulator {
+class RotateManipulator : public StandardManipulator
+{
 public:
-    bool dragging = false; // armed or under way
+    bool dragging = false;    // armed or under way
     bool dragPending = false; // the next drag step starts the drag
     int32_t activeHandle = ManipulatorHandle::None;
     Point3D startHit;
@@ -140,7 +143,8 @@ public:
 
 // Move, rotate and scale handles at once; a drag goes to the sub-manipulator
 // that the pressed handle belongs to.
-class UniversalManipulator : public StandardManipulator {
+class UniversalManipulator : public StandardManipulator
+{
 public:
     // Handle codes: 0-2 arrows, 3 screen move, 4-6 levers, 7-9 end cubes,
     // 10 centre cube, 11 screen ring.
@@ -150,7 +154,7 @@ public:
     int32_t activeCode = ManipulatorHandle::None;
     bool active = false;
 
-    explicit UniversalManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) { }
+    explicit UniversalManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) {}
 
     bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
     bool mouseDrag(int x, int y, Viewport* viewport) override;
@@ -172,7 +176,8 @@ public:
 // Moves in distance steps onto the grid, onto surfaces and components, turns
 // in angle steps or aligns an axis with a component, and shows the distance
 // or angle beside the pivot while it drags.
-class SnappingManipulator : public StandardManipulator {
+class SnappingManipulator : public StandardManipulator
+{
 public:
     // Handle codes: 3 centre ball, 0-2 arrows, 100-102 inner balls, 4-6
     // levers, 104-106 outer balls.
@@ -187,7 +192,7 @@ public:
     // the edge, the next 15 the other.
     static int32_t edgeCounter;
 
-    explicit SnappingManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) { }
+    explicit SnappingManipulator(TransformSet* set) : StandardManipulator(set), move(set), rotate(set), scale(set) {}
 
     bool mousePress(int x, int y, int button, int modifiers, int comID, Viewport* viewport) override;
     bool mouseDrag(int x, int y, Viewport* viewport) override;
@@ -228,17 +233,18 @@ void drawLever(int32_t axis, float along);
 // Drives the amount of one mesh operation (the set's move amount) by
 // horizontal pointer motion; its activation fills the set with the vertices
 // to move and one direction each (ValueManipulators.cpp).
-class ValueManipulator : public Manipulator {
+class ValueManipulator : public Manipulator
+{
 public:
     bool followsPointer = false; // the amount follows the pointer
-    bool undoPending = false; // the next drag step first records the transform undo
-    Point3D lastDragPoint; // world point of the previous drag step
-    float lastDragX = 0.0f; // pointer x of the previous drag step
-    bool restartDrag = false; // the next drag step only records its point
+    bool undoPending = false;    // the next drag step first records the transform undo
+    Point3D lastDragPoint;       // world point of the previous drag step
+    float lastDragX = 0.0f;      // pointer x of the previous drag step
+    bool restartDrag = false;    // the next drag step only records its point
     bool selectionChangeAllowed = true;
     bool showAsLength = true; // the amount drawn as a length in the current unit
 
-    explicit ValueManipulator(TransformSet* set, const char* name = "Value") : Manipulator(set, name) { }
+    explicit ValueManipulator(TransformSet* set, const char* name = "Value") : Manipulator(set, name) {}
 
     // The right button ends the tools; otherwise a press on the ball starts
     // following the pointer.
@@ -280,9 +286,10 @@ protected:
 
 // Bevels the selected edges (or the edges of the selected faces or shapes)
 // or the selected vertices once at activation; the amount is the width.
-class BevelManipulator : public ValueManipulator {
+class BevelManipulator : public ValueManipulator
+{
 public:
-    explicit BevelManipulator(TransformSet* set) : ValueManipulator(set, "Bevel") { }
+    explicit BevelManipulator(TransformSet* set) : ValueManipulator(set, "Bevel") {}
     // The bevel as one undo group (the tool start and each shape's geometry);
     // true when it left vertices to move.
     bool activate() override;
@@ -294,25 +301,28 @@ public:
 
 // Slides the selected edges along their neighbouring edges, to one side for
 // positive amounts and to the other for negative ones.
-class SlideManipulator : public ValueManipulator {
+class SlideManipulator : public ValueManipulator
+{
 public:
-    explicit SlideManipulator(TransformSet* set) : ValueManipulator(set, "Slide") { }
+    explicit SlideManipulator(TransformSet* set) : ValueManipulator(set, "Slide") {}
     bool activate() override;
     bool allowsSelectionModeChange() override { return false; }
 };
 
 // Moves the border of each selected face region across the surface,
 // parallel to itself; positive amounts grow the region.
-class InsetManipulator : public ValueManipulator {
+class InsetManipulator : public ValueManipulator
+{
 public:
-    explicit InsetManipulator(TransformSet* set) : ValueManipulator(set, "Inset Scale") { }
+    explicit InsetManipulator(TransformSet* set) : ValueManipulator(set, "Inset Scale") {}
     bool activate() override;
     bool allowsSelectionModeChange() override { return false; }
 };
 
 // Scales each connected cluster of selected components about its own
 // centre; the amount is a plain factor.
-class NormalScaleManipulator : public ValueManipulator {
+class NormalScaleManipulator : public ValueManipulator
+{
 public:
     explicit NormalScaleManipulator(TransformSet* set) : ValueManipulator(set, "Local Scale") { showAsLength = false; }
     bool activate() override;
@@ -320,9 +330,10 @@ public:
 
 // Gives the selected shapes (or every visible, unlocked shape) a thickness
 // once at activation; the amount is the thickness.
-class ShellManipulator : public ValueManipulator {
+class ShellManipulator : public ValueManipulator
+{
 public:
-    explicit ShellManipulator(TransformSet* set) : ValueManipulator(set, "Shell") { }
+    explicit ShellManipulator(TransformSet* set) : ValueManipulator(set, "Shell") {}
     // The shell as one undo group (the tool start, each shelled shape's
     // geometry and the face turns); true when a shape was shelled. A shape
     // that cannot be shelled stays as it was and records nothing.
@@ -334,34 +345,37 @@ public:
 
 // Moves components along their offset directions, which keep the faces
 // around each vertex parallel to themselves.
-class NormalMoveManipulator : public ValueManipulator {
+class NormalMoveManipulator : public ValueManipulator
+{
 public:
-    explicit NormalMoveManipulator(TransformSet* set) : ValueManipulator(set, "Local Move") { }
+    explicit NormalMoveManipulator(TransformSet* set) : ValueManipulator(set, "Local Move") {}
     bool activate() override;
 };
 
 // Shows its amount and moves nothing: the activation empties the set.
-class LocalRotateManipulator : public ValueManipulator {
+class LocalRotateManipulator : public ValueManipulator
+{
 public:
-    explicit LocalRotateManipulator(TransformSet* set) : ValueManipulator(set, "Local Rotate") { }
+    explicit LocalRotateManipulator(TransformSet* set) : ValueManipulator(set, "Local Rotate") {}
     bool activate() override;
 };
 
 // Drags the selected faces with the pointer and turns them to keep facing
 // away from the centre of the ring of vertices one quad beyond them. Keeps a
 // second, empty TransformSet of its own.
-class OrientManipulator : public Manipulator {
+class OrientManipulator : public Manipulator
+{
 public:
-    TransformSet* ownSet; // owned
+    TransformSet* ownSet;       // owned
     Point3D ballWindowPosition; // written by drawHandles
-    bool recordUndo = false; // the next drag step first records the vertices
-    bool newDrag = false; // the next drag step starts a new drag
-    bool dragActive = false; // pointer motion drives the orientation
+    bool recordUndo = false;    // the next drag step first records the vertices
+    bool newDrag = false;       // the next drag step starts a new drag
+    bool dragActive = false;    // pointer motion drives the orientation
     Point3D dragStartPoint;
-    Face ringFace; // scratch: its corners are the ring vertices
-    Point3D referencePoint; // the centroid of the ring
-    Vertex startDirection; // position: unit direction at the drag start
-    Vertex currentDirection; // position: unit direction at the previous step
+    Face ringFace;            // scratch: its corners are the ring vertices
+    Point3D referencePoint;   // the centroid of the ring
+    Vertex startDirection;    // position: unit direction at the drag start
+    Vertex currentDirection;  // position: unit direction at the previous step
     Array<Face*> orientFaces; // the selected faces at activation
 
     explicit OrientManipulator(TransformSet* set);
@@ -392,13 +406,14 @@ public:
 // Shows several manipulators as balls on a line from the anchor, up and to
 // the right on screen, and passes each press, drag and release to the one
 // whose ball was picked (the handle is its index).
-class MultiManipulator : public Manipulator {
+class MultiManipulator : public Manipulator
+{
 public:
-    Point3D handleLineEnd; // in the manipulator frame
+    Point3D handleLineEnd;               // in the manipulator frame
     Array<Manipulator*> subManipulators; // not owned
-    Array<Point3D> subPositions; // each ball in the frame; rebuilt by drawHandles
+    Array<Point3D> subPositions;         // each ball in the frame; rebuilt by drawHandles
 
-    explicit MultiManipulator(TransformSet* set) : Manipulator(set) { }
+    explicit MultiManipulator(TransformSet* set) : Manipulator(set) {}
 
     void addManipulator(Manipulator* manipulator) { subManipulators.append(manipulator); }
 
@@ -409,8 +424,8 @@ public:
     // computed again.
     bool mouseRelease(int x, int y, Viewport* viewport) override;
     bool returnKey() override { return false; }
-    void selectionChanged() override { }
-    void activateHandle(int32_t) override { }
+    void selectionChanged() override {}
+    void activateHandle(int32_t) override {}
     // One pass: the line and every part at its ball.
     void draw3D() override;
     void drawHandles() override;

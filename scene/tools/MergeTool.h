@@ -13,12 +13,13 @@ class Vertex;
 // selected shapes the shapes are combined first. Each weld is one undo step;
 // the tool stays until Return, Escape, a right-button press or the undo of
 // its start record.
-class MergeTool : public TestTool {
+class MergeTool : public TestTool
+{
 public:
-    Vertex* startVertex = nullptr; // the pressed vertex; null while idle
+    Vertex* startVertex = nullptr;  // the pressed vertex; null while idle
     Vertex* targetVertex = nullptr; // the last vertex found during the drag
-    Shape* startShape = nullptr; // the selected shape holding startVertex
-    Shape* targetShape = nullptr; // the selected shape holding targetVertex
+    Shape* startShape = nullptr;    // the selected shape holding startVertex
+    Shape* targetShape = nullptr;   // the selected shape holding targetVertex
     bool selectionModeLocked = true;
     int32_t savedSelectionMode = SelectionMode::Object;
 

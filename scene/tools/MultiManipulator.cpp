@@ -20,7 +20,7 @@ Point3D upRight()
     double up[3] = {0.0, 0.0, 0.0};
     if (!origin.placed || !origin.unproject(1.0, 2.0, up))
         return Point3D();
-    const Point3D u {float(up[0]), float(up[1]), float(up[2])};
+    const Point3D u{float(up[0]), float(up[1]), float(up[2])};
     const float n = length(u);
     if (!(n > 0.0f) || !std::isfinite(n))
         return Point3D();
@@ -95,7 +95,7 @@ void MultiManipulator::drawHandles()
         subManipulators[k]->highlightedHandle = k == highlightedHandle ? 0 : ManipulatorHandle::None;
     setHandleMaterials();
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-        manipulatorEditMode ? colorSettings.manipulatorSelected : colorSettings.manipulatorCenter);
+                 manipulatorEditMode ? colorSettings.manipulatorSelected : colorSettings.manipulatorCenter);
 
     const Point3D u = upRight();
     handleLineEnd = u * (n > 0 ? ballDistance(n - 1) : 0.0f);

@@ -49,7 +49,7 @@ int32_t oppositeCorner(int32_t c) { return (c + 2) % 4; }
 
 } // namespace
 
-OrientManipulator::OrientManipulator(TransformSet* set) : Manipulator(set), ownSet(new TransformSet()) { }
+OrientManipulator::OrientManipulator(TransformSet* set) : Manipulator(set), ownSet(new TransformSet()) {}
 
 OrientManipulator::~OrientManipulator() { delete ownSet; }
 
@@ -221,8 +221,8 @@ void OrientManipulator::drawHandles()
         return;
     setHandleMaterials();
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-        highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
-                                                     : colorSettings.manipulatorCenter);
+                 highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
+                                                              : colorSettings.manipulatorCenter);
     const WindowOrigin origin;
     const bool placed = origin.placed && std::isfinite(origin.x) && std::isfinite(origin.y);
     if (placed)
@@ -232,7 +232,7 @@ void OrientManipulator::drawHandles()
     if (highlightedHandle != 0 || !placed || !currentScene || !currentScene->displayManager->currentLayout)
         return;
     drawScreenText(*currentScene->displayManager, "Orient", std::trunc(float(origin.x)) + 10.0f,
-        std::trunc(float(origin.y)) - 5.0f, true);
+                   std::trunc(float(origin.y)) - 5.0f, true);
 }
 
 void OrientManipulator::drawPickHandles()

@@ -5,7 +5,7 @@
 #include "scene/options/OptionVariables.h"
 #include "shapes/TransformSet.h"
 
-ReferenceManipulator::ReferenceManipulator(TransformSet* set) : Manipulator(set) { }
+ReferenceManipulator::ReferenceManipulator(TransformSet* set) : Manipulator(set) {}
 
 ReferenceManipulator::~ReferenceManipulator() { delete transformSet; }
 

@@ -5,7 +5,8 @@
 // The one reference frame of the snapping manipulator: a ball at the origin
 // of a world-axis frame, drawn at the start of a snapping drag and never
 // active. It has no pick shape, no kind and no drag. It owns its TransformSet.
-class ReferenceManipulator : public Manipulator {
+class ReferenceManipulator : public Manipulator
+{
 public:
     // Takes ownership of set.
     explicit ReferenceManipulator(TransformSet* set);

@@ -219,9 +219,9 @@ bool RotateManipulator::rotationAt(int x, int y, Viewport* viewport, Point3D& ax
         Point3D hit;
         if (!hitPlane(viewport, x, y, planePoints, hit))
             return false;
-        axis = activeHandle == ManipulatorHandle::X ? startAxisZ
-            : activeHandle == ManipulatorHandle::Y  ? startAxisX
-                                                    : startAxisY;
+        axis = activeHandle == ManipulatorHandle::X   ? startAxisZ
+               : activeHandle == ManipulatorHandle::Y ? startAxisX
+                                                      : startAxisY;
         const Point3D u1 = normalized(hit - p);
         const Point3D u0 = normalized(startHit - p);
         degrees = angleBetween(u1, u0);
@@ -256,8 +256,7 @@ bool RotateManipulator::rotationAt(int x, int y, Viewport* viewport, Point3D& ax
         degrees = -std::hypot(double(x - sx), double(y - sy));
         break;
     }
-    default:
-        return true;
+    default: return true;
     }
     angle = float(degrees);
     if (!finite(axis) || !std::isfinite(angle)) {

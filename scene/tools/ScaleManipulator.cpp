@@ -36,29 +36,14 @@ bool ScaleManipulator::mouseDrag(int x, int y, Viewport* viewport)
             return true;
         clearModes();
         switch (activeHandle) {
-        case ManipulatorHandle::Free:
-            scaleUniform = true;
-            break;
-        case ManipulatorHandle::XY:
-            scaleXY = true;
-            break;
-        case ManipulatorHandle::YZ:
-            scaleYZ = true;
-            break;
-        case ManipulatorHandle::XZ:
-            scaleXZ = true;
-            break;
-        case ManipulatorHandle::X:
-            scaleX = true;
-            break;
-        case ManipulatorHandle::Y:
-            scaleY = true;
-            break;
-        case ManipulatorHandle::Z:
-            scaleZ = true;
-            break;
-        default:
-            break;
+        case ManipulatorHandle::Free: scaleUniform = true; break;
+        case ManipulatorHandle::XY: scaleXY = true; break;
+        case ManipulatorHandle::YZ: scaleYZ = true; break;
+        case ManipulatorHandle::XZ: scaleXZ = true; break;
+        case ManipulatorHandle::X: scaleX = true; break;
+        case ManipulatorHandle::Y: scaleY = true; break;
+        case ManipulatorHandle::Z: scaleZ = true; break;
+        default: break;
         }
         startX = x;
         for (int i = 0; i < 3; ++i)

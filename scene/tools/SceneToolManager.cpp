@@ -63,7 +63,7 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     snapManipulator = new SnappingManipulator(set);
     universalManipulator = new UniversalManipulator(set);
     for (Tool* standard :
-        {moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator, universalManipulator})
+         {moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator, universalManipulator})
         standardManipulators.append(standard);
 
     auto* bevel = new BevelManipulator(set);
@@ -76,8 +76,8 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
     auto* localRotate = new LocalRotateManipulator(set);
     auto* multi = new MultiManipulator(set);
     for (Manipulator* part : {static_cast<Manipulator*>(normalMove), static_cast<Manipulator*>(normalScale),
-             static_cast<Manipulator*>(localRotate), static_cast<Manipulator*>(inset), static_cast<Manipulator*>(slide),
-             static_cast<Manipulator*>(orient)})
+                              static_cast<Manipulator*>(localRotate), static_cast<Manipulator*>(inset),
+                              static_cast<Manipulator*>(slide), static_cast<Manipulator*>(orient)})
         multi->addManipulator(part);
     bevelManipulator = bevel;
     slideManipulator = slide;
@@ -96,10 +96,29 @@ SceneToolManager::SceneToolManager(Scene* scene) : sceneRecord(scene)
 
 SceneToolManager::~SceneToolManager()
 {
-    Tool* owned[] = {testTool, displacementTool, appendPolygonTool, appendEdgesTool, surfaceTool, splitTool, mergeTool,
-        topologyBrush, moveManipulator, noneManipulator, scaleManipulator, rotateManipulator, snapManipulator,
-        universalManipulator, bevelManipulator, slideManipulator, insetManipulator, orientingManipulator,
-        normalScaleManipulator, shellManipulator, normalMoveManipulator, localRotateManipulator, multiManipulator};
+    Tool* owned[] = {testTool,
+                     displacementTool,
+                     appendPolygonTool,
+                     appendEdgesTool,
+                     surfaceTool,
+                     splitTool,
+                     mergeTool,
+                     topologyBrush,
+                     moveManipulator,
+                     noneManipulator,
+                     scaleManipulator,
+                     rotateManipulator,
+                     snapManipulator,
+                     universalManipulator,
+                     bevelManipulator,
+                     slideManipulator,
+                     insetManipulator,
+                     orientingManipulator,
+                     normalScaleManipulator,
+                     shellManipulator,
+                     normalMoveManipulator,
+                     localRotateManipulator,
+                     multiManipulator};
     for (Tool* tool : owned)
         delete tool;
     delete transformSet;
@@ -409,20 +428,13 @@ void SceneToolManager::replaceActiveTools(Tool* tool)
 Tool* SceneToolManager::manipulatorOfKind(int32_t kind) const
 {
     switch (kind) {
-    case ManipulatorKind::Move:
-        return moveManipulator;
-    case ManipulatorKind::Scale:
-        return scaleManipulator;
-    case ManipulatorKind::Rotate:
-        return rotateManipulator;
-    case ManipulatorKind::Universal:
-        return universalManipulator;
-    case ManipulatorKind::Snap:
-        return snapManipulator;
-    case ManipulatorKind::None:
-        return noneManipulator;
-    default:
-        return nullptr;
+    case ManipulatorKind::Move: return moveManipulator;
+    case ManipulatorKind::Scale: return scaleManipulator;
+    case ManipulatorKind::Rotate: return rotateManipulator;
+    case ManipulatorKind::Universal: return universalManipulator;
+    case ManipulatorKind::Snap: return snapManipulator;
+    case ManipulatorKind::None: return noneManipulator;
+    default: return nullptr;
     }
 }
 
@@ -452,9 +464,9 @@ void SceneToolManager::updateManipulatorKind()
     const struct {
         Tool* manipulator;
         int32_t kind;
-    } order[] = {{moveManipulator, ManipulatorKind::Move}, {noneManipulator, ManipulatorKind::None},
-        {rotateManipulator, ManipulatorKind::Rotate}, {snapManipulator, ManipulatorKind::Snap},
-        {scaleManipulator, ManipulatorKind::Scale}, {universalManipulator, ManipulatorKind::Universal}};
+    } order[] = {{moveManipulator, ManipulatorKind::Move},     {noneManipulator, ManipulatorKind::None},
+                 {rotateManipulator, ManipulatorKind::Rotate}, {snapManipulator, ManipulatorKind::Snap},
+                 {scaleManipulator, ManipulatorKind::Scale},   {universalManipulator, ManipulatorKind::Universal}};
     for (const auto& entry : order) {
         if (activeTools.indexOf(entry.manipulator) >= 0) {
             manipulatorKind = entry.kind;

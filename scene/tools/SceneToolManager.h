@@ -35,17 +35,18 @@ extern Scene* currentScene;
 // Owns every tool and manipulator, keeps the active ones (in the order they
 // are offered events) and the TransformSet that the manipulators move, and
 // routes the view's events and drawing passes to the active tools.
-class SceneToolManager : public SceneManager {
+class SceneToolManager : public SceneManager
+{
 public:
     Scene* sceneRecord;
     // Never empty but inside the operations that replace the tools. The
     // array is owned, the tools are not.
     Array<Tool*> activeTools;
     bool hideManipulators = false; // the late pass draws no persistent tool
-    float penPressure = 0.0f; // the last tablet pen pressure
-    TransformSet* transformSet; // owned; the set every manipulator moves
-    SelectionBuffer* snapBuffer; // owned; for snapping and picking tools
-    Tool* defaultTool; // not owned; what ending the tools leaves
+    float penPressure = 0.0f;      // the last tablet pen pressure
+    TransformSet* transformSet;    // owned; the set every manipulator moves
+    SelectionBuffer* snapBuffer;   // owned; for snapping and picking tools
+    Tool* defaultTool;             // not owned; what ending the tools leaves
     // One instance of each tool, owned.
     Tool* testTool;
     BrushTool* displacementTool; // made by displacementToolFactory when installed

@@ -21,17 +21,15 @@ namespace {
 
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-Point3D pivotOf(const TransformSet& set)
-{
-    return set.pivot ? static_cast<const Point3D&>(*set.pivot) : Point3D();
-}
+Point3D pivotOf(const TransformSet& set) { return set.pivot ? static_cast<const Point3D&>(*set.pivot) : Point3D(); }
 
 // Where the line through a and b meets the plane through t0, t1, t2.
-bool meetPlane(const Point3D& a, const Point3D& b, const Point3D& t0, const Point3D& t1, const Point3D& t2, Point3D& out)
+bool meetPlane(const Point3D& a, const Point3D& b, const Point3D& t0, const Point3D& t1, const Point3D& t2,
+               Point3D& out)
 {
     float p[3];
-    if (!intersectLineWithTriangle(
-            p, a.x, a.y, a.z, b.x, b.y, b.z, t0.x, t0.y, t0.z, t1.x, t1.y, t1.z, t2.x, t2.y, t2.z))
+    if (!intersectLineWithTriangle(p, a.x, a.y, a.z, b.x, b.y, b.z, t0.x, t0.y, t0.z, t1.x, t1.y, t1.z, t2.x, t2.y,
+                                   t2.z))
         return false;
     out = Point3D(p[0], p[1], p[2]);
     return finite(out);
@@ -48,7 +46,7 @@ bool rayOntoFace(Viewport& viewport, int x, int y, const Face& face, Point3D& ou
     if (!finite(nearPoint) || !finite(farPoint))
         return false;
     return meetPlane(nearPoint, farPoint, *face.corners[0].vertex, *face.corners[1].vertex, *face.corners[2].vertex,
-        out);
+                     out);
 }
 
 bool faceTouchesSelection(const Face& face)
@@ -57,8 +55,8 @@ bool faceTouchesSelection(const Face& face)
         return true;
     for (int32_t c = 0; c < face.corners.count; ++c) {
         const FaceCorner& corner = face.corners[c];
-        if ((corner.vertex && (corner.vertex->flags & ElementFlags::Selected))
-            || (corner.edge && (corner.edge->flags & ElementFlags::Selected)))
+        if ((corner.vertex && (corner.vertex->flags & ElementFlags::Selected)) ||
+            (corner.edge && (corner.edge->flags & ElementFlags::Selected)))
             return true;
     }
     return false;
@@ -258,8 +256,7 @@ void SceneToolManager::snapPointToComponent(int x, int y, const Point3D& axis)
         target = f.centroid();
         break;
     }
-    default:
-        return;
+    default: return;
     }
     snapTargetElement = element;
     snapTargetMesh = mesh;
@@ -283,8 +280,8 @@ void SceneToolManager::snapPointToGrid(const Point3D& axis)
     Viewport* viewport = activeViewport();
     if (!viewport || !viewport->camera || !viewport->camera->constructionPlane)
         return;
-    const float s = viewport->camera->constructionPlane->uvPlane ? displayOptions.uvGridSpacing
-                                                                 : displayOptions.workGridSpacing;
+    const float s =
+        viewport->camera->constructionPlane->uvPlane ? displayOptions.uvGridSpacing : displayOptions.workGridSpacing;
     const float reach = viewport->worldLengthOfPixels(5, p);
     if (!(s > 0.0f) || !std::isfinite(s) || !std::isfinite(reach) || !finite(p))
         return;
@@ -309,8 +306,8 @@ void SceneToolManager::snapPointToGrid(const Point3D& axis)
             r[k] = q;
             found[k] = true;
         }
-        if (meetPlane(a, b, h, h + u1, h + u2, q) && length(p - q) < reach
-            && (!found[k] || length(p - q) < length(p - r[k]))) {
+        if (meetPlane(a, b, h, h + u1, h + u2, q) && length(p - q) < reach &&
+            (!found[k] || length(p - q) < length(p - r[k]))) {
             r[k] = q;
             found[k] = true;
         }

@@ -53,8 +53,8 @@ bool SnappingManipulator::mousePress(int, int, int, int, int, Viewport*)
 {
     const int32_t code = currentHandle();
     activeCode = code;
-    const bool known = code == ManipulatorHandle::Free || inRange(code, 0) || inRange(code, kFirstLever)
-        || inRange(code, kFirstInnerBall) || inRange(code, kFirstOuterBall);
+    const bool known = code == ManipulatorHandle::Free || inRange(code, 0) || inRange(code, kFirstLever) ||
+                       inRange(code, kFirstInnerBall) || inRange(code, kFirstOuterBall);
     if (!known) {
         active = false;
         return false;
@@ -102,9 +102,9 @@ bool SnappingManipulator::mouseDrag(int x, int y, Viewport* viewport)
                     const Point3D& t0 = *face.corners[0].vertex;
                     const Point3D& t1 = *face.corners[1].vertex;
                     const Point3D& t2 = *face.corners[2].vertex;
-                    if (intersectLineWithTriangle(hit, a.x, a.y, a.z, b.x, b.y, b.z, t0.x, t0.y, t0.z, t1.x, t1.y,
-                            t1.z, t2.x, t2.y, t2.z)
-                        && finite(Point3D(hit[0], hit[1], hit[2])))
+                    if (intersectLineWithTriangle(hit, a.x, a.y, a.z, b.x, b.y, b.z, t0.x, t0.y, t0.z, t1.x, t1.y, t1.z,
+                                                  t2.x, t2.y, t2.z) &&
+                        finite(Point3D(hit[0], hit[1], hit[2])))
                         transformSet->moveTo(Point3D(hit[0], hit[1], hit[2]));
                 }
             }
@@ -250,7 +250,8 @@ std::string SnappingManipulator::readout() const
         const int32_t axis = activeCode - kFirstLever;
         const TransformSet& set = *transformSet;
         const Point3D start = axis == 0 ? set.startAxisX : axis == 1 ? set.startAxisY : set.startAxisZ;
-        std::snprintf(text, sizeof text, "Angle: %f", std::fabs(angleBetween(normalized(start), normalized(axisVector(axis)))));
+        std::snprintf(text, sizeof text, "Angle: %f",
+                      std::fabs(angleBetween(normalized(start), normalized(axisVector(axis)))));
     }
     return text;
 }
@@ -281,7 +282,8 @@ void SnappingManipulator::drawHandles()
     useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
     drawOctahedronGlyph(0.08f);
     auto colour = [&](int32_t code, int32_t axis) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, highlightedHandle == code ? selected : axisColour(axis));
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
+                     highlightedHandle == code ? selected : axisColour(axis));
     };
     for (int32_t i = 0; i < 3; ++i) {
         glPushMatrix();

@@ -296,8 +296,8 @@ bool SplitTool::revisitsChainVertex() const
 bool SplitTool::mouseRelease(int, int, Viewport*)
 {
     UndoStack& stack = currentScene->commandManager->modelUndoStack;
-    if (cutPoints.count > 0 && insertionRecord && stack.groupDepth == 0 && stack.undoList.count > 0
-        && stack.undoList[stack.undoList.count - 1] == insertionRecord) {
+    if (cutPoints.count > 0 && insertionRecord && stack.groupDepth == 0 && stack.undoList.count > 0 &&
+        stack.undoList[stack.undoList.count - 1] == insertionRecord) {
         SplitPoint& last = cutPoints[cutPoints.count - 1];
         if (last.edge && last.vertex != pressedEdgeStart && last.vertex != pressedEdgeEnd) {
             if (length(*last.vertex - *pressedEdgeStart) <= 1e-4f)
@@ -340,7 +340,7 @@ bool SplitTool::mouseRelease(int, int, Viewport*)
             const Point3D p1 = viewport->project(*cutPoints[1].vertex);
             const int x0 = int(p0.x), y0 = int(p0.y), x1 = int(p1.x), y1 = int(p1.y);
             const Point3D q[4] = {viewport->unproject(x0, y0, 0.0f), viewport->unproject(x0, y0, 1.0f),
-                viewport->unproject(x1, y1, 1.0f), viewport->unproject(x1, y1, 0.0f)};
+                                  viewport->unproject(x1, y1, 1.0f), viewport->unproject(x1, y1, 0.0f)};
             Vertex c0(q[0].x, q[0].y, q[0].z), c1(q[1].x, q[1].y, q[1].z);
             Vertex c2(q[2].x, q[2].y, q[2].z), c3(q[3].x, q[3].y, q[3].z);
             const Array<Shape*> shapes = currentScene->selectionManager->shapeList;

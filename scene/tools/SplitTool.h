@@ -15,10 +15,10 @@ class Vertex;
 // One point of the cut under way.
 struct SplitPoint {
     Vertex* vertex = nullptr; // inserted, picked, free in a face, or a slicing-line end
-    Edge* edge = nullptr; // the edge the vertex was inserted into
-    Face* face = nullptr; // the face a free point lies in
-    bool inMesh = false; // edge points and picked vertices
-    bool slicePoint = false; // an end of a slicing line
+    Edge* edge = nullptr;     // the edge the vertex was inserted into
+    Face* face = nullptr;     // the face a free point lies in
+    bool inMesh = false;      // edge points and picked vertices
+    bool slicePoint = false;  // an end of a slicing line
 };
 
 // Cuts meshes along clicked chains: presses on edges insert vertices (slid
@@ -26,7 +26,8 @@ struct SplitPoint {
 // points; a chain between mesh vertices splits the face on release, a chain
 // inside one face closed with Return cuts a face into it, and a line drawn
 // from empty space slices every selected shape. Each cut is one undo step.
-class SplitTool : public TestTool {
+class SplitTool : public TestTool
+{
 public:
     Array<SplitPoint> cutPoints;
     Array<Vertex*> scratchVertices; // the slicing line's ends, pooled
@@ -52,7 +53,7 @@ public:
     bool allowsSelectionModeChange() override { return !selectionModeLocked; }
     bool snapsEachPoint() override { return true; }
     void draw3D() override;
-    void constrainToScreen() override { }
+    void constrainToScreen() override {}
     bool collectPoints(Array<Vertex*>& points) override;
     bool activate() override;
     void deactivate() override;

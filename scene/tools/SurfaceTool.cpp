@@ -42,8 +42,8 @@ Viewport* activeView() { return currentScene->toolManager->activeViewport(); }
 // A pooled copy of the vertex's position and normal, part of no mesh.
 Vertex* newPoint(const Vertex* source)
 {
-    Vertex* v = source ? new (ObjectPool<Vertex>::allocate()) Vertex(*source)
-                       : new (ObjectPool<Vertex>::allocate()) Vertex();
+    Vertex* v =
+        source ? new (ObjectPool<Vertex>::allocate()) Vertex(*source) : new (ObjectPool<Vertex>::allocate()) Vertex();
     v->weight = 1.0f;
     v->mark = 0;
     return v;
@@ -252,8 +252,8 @@ bool SurfaceTool::ownShapeRecordOnTop() const
     // the stack may have dropped the record as its oldest: the top must be
     // an adding record of the own shape, not only at the same address
     const UndoStack& stack = currentScene->commandManager->modelUndoStack;
-    if (!ownShapeRecord || !ownShape || stack.groupDepth != 0 || stack.undoList.count == 0
-        || stack.undoList[stack.undoList.count - 1] != ownShapeRecord)
+    if (!ownShapeRecord || !ownShape || stack.groupDepth != 0 || stack.undoList.count == 0 ||
+        stack.undoList[stack.undoList.count - 1] != ownShapeRecord)
         return false;
     const auto* top = dynamic_cast<const URaddShapes*>(stack.undoList[stack.undoList.count - 1]);
     return top && top->live.indexOf(ownShape) >= 0;
@@ -371,9 +371,7 @@ bool SurfaceTool::mousePress(int x, int y, int button, int modifiers, int comID,
     SceneSelectionManager& chosen = selection();
     Viewport* view = activeView();
     switch (toolMode) {
-    case SelectionMode::Vertex:
-        pointStep(x, y);
-        break;
+    case SelectionMode::Vertex: pointStep(x, y); break;
     case SelectionMode::Edge:
         if (!startEdge && chosen.hoverEdge) {
             pressedEdge = chosen.hoverEdge;
@@ -420,8 +418,7 @@ bool SurfaceTool::mousePress(int x, int y, int button, int modifiers, int comID,
         }
         leftMultiMode = true;
         break;
-    default:
-        break;
+    default: break;
     }
     updateTransformSet(false);
     return true;
@@ -984,8 +981,8 @@ void SurfaceTool::trackEdgeStrip(int x, int y)
             stripVertex1 = stripVertex0 = nullptr;
             cornerEdge = bridgeEdge = nullptr;
             // only open edges of the shape being built into
-            if (!dragging && picked && picked != &e && picked->faces.count <= 1 && pickedShape
-                && pickedShape == builtShape() && !sharesFace(picked, &e))
+            if (!dragging && picked && picked != &e && picked->faces.count <= 1 && pickedShape &&
+                pickedShape == builtShape() && !sharesFace(picked, &e))
                 snapStripTo(picked);
         }
         if (points.count > 0 && transformSet->pivot)

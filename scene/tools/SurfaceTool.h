@@ -21,24 +21,25 @@ class Viewport;
 // ones. Multi mode picks one of the three by what lies under the first press.
 // Works on the one selected shape, or on an empty shape of its own that the
 // end removes again when it stayed empty.
-class SurfaceTool : public Tool {
+class SurfaceTool : public Tool
+{
 public:
     struct GhostedShape {
         Shape* shape;
         int32_t shadeMode;
     };
 
-    Array<Vertex*> points; // the polygon's or strip's points in order
+    Array<Vertex*> points;        // the polygon's or strip's points in order
     Array<Vertex*> createdPoints; // pooled by the tool, held by no shape yet
-    Face previewFace; // one corner per point, never part of a shape
+    Face previewFace;             // one corner per point, never part of a shape
     bool dragging = false;
     bool tracking = false; // the last point (or the strip's new two) follow the pointer
     bool anyPointReusable = false;
     bool closeAtFirstPoint = false;
     bool finishOnClose = false;
     bool changingSelectionMode = false; // set around the tool's own mode changes
-    bool moveRecorded = false; // the movement of the current press has its record
-    bool leftMultiMode = false; // the end returns to multi mode
+    bool moveRecorded = false;          // the movement of the current press has its record
+    bool leftMultiMode = false;         // the end returns to multi mode
     bool lastPointIsExisting = false;
     bool snappingForced = false;
     bool shapesGhosted = false;
@@ -49,8 +50,8 @@ public:
     Face* extendedFace = nullptr; // the face a face-mode strip grows from
     Face* pressedFace = nullptr;
     Vertex* freeCorner = nullptr; // a corner quad's new free vertex, moved by the held drag
-    int32_t toolMode = 0; // SelectionMode the presses are read in
-    Point3D halfEdge; // from startEdge's midpoint to its second vertex
+    int32_t toolMode = 0;         // SelectionMode the presses are read in
+    Point3D halfEdge;             // from startEdge's midpoint to its second vertex
     Point3D edgeGrabOffset;
     Point3D faceGrabOffset;
     int32_t pointerX = 0, pointerY = 0;
@@ -59,8 +60,8 @@ public:
     bool stripJustStarted = false;
     Vertex* stripVertex1 = nullptr; // existing vertices standing in for the new points
     Vertex* stripVertex0 = nullptr;
-    Edge* cornerEdge = nullptr; // open edge sharing a vertex with startEdge
-    Edge* bridgeEdge = nullptr; // open edge the next quad bridges to
+    Edge* cornerEdge = nullptr;    // open edge sharing a vertex with startEdge
+    Edge* bridgeEdge = nullptr;    // open edge the next quad bridges to
     Vertex* stripPoint1 = nullptr; // beside startEdge's second vertex
     Vertex* stripPoint0 = nullptr; // beside startEdge's first vertex
     int32_t savedSnappingMode = 0;

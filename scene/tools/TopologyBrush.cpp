@@ -67,7 +67,7 @@ struct Box {
 
 Box boxOf(const Stroke& list)
 {
-    Box box {*list[0], *list[0]};
+    Box box{*list[0], *list[0]};
     for (int32_t i = 1; i < list.count; ++i) {
         const Vertex& v = *list[i];
         box.low = Point3D(std::min(box.low.x, v.x), std::min(box.low.y, v.y), std::min(box.low.z, v.z));
@@ -79,13 +79,14 @@ Box boxOf(const Stroke& list)
 // Whether the boxes lie more than gap apart on some axis.
 bool apart(const Box& a, const Box& b, float gap)
 {
-    return a.low.x - gap > b.high.x || b.low.x - gap > a.high.x || a.low.y - gap > b.high.y
-        || b.low.y - gap > a.high.y || a.low.z - gap > b.high.z || b.low.z - gap > a.high.z;
+    return a.low.x - gap > b.high.x || b.low.x - gap > a.high.x || a.low.y - gap > b.high.y ||
+           b.low.y - gap > a.high.y || a.low.z - gap > b.high.z || b.low.z - gap > a.high.z;
 }
 
 // The stroke-against-stroke search: pairs of close points, new points
 // inserted into both lists where two segments pass within t.
-class StrokeIntersection {
+class StrokeIntersection
+{
 public:
     Array<VertexPair>& pairs;
     Array<Vertex*> inserted; // the new points, in both lists
@@ -166,10 +167,7 @@ private:
 
 } // namespace
 
-TopologyBrush::~TopologyBrush()
-{
-    deleteAllStrokes();
-}
+TopologyBrush::~TopologyBrush() { deleteAllStrokes(); }
 
 void TopologyBrush::deleteAllStrokes()
 {
@@ -186,7 +184,8 @@ bool TopologyBrush::activate()
 {
     Scene& scene = *currentScene;
     if (scene.objectManager->shapesInSpace(false, true).count == 0) {
-        scene.window->showStatusPopup("You must have at least one object in the scene to draw on with the topology tool");
+        scene.window->showStatusPopup(
+            "You must have at least one object in the scene to draw on with the topology tool");
         return false;
     }
     scene.window->setViewCursor(4); // the topology cursor
@@ -239,8 +238,8 @@ bool TopologyBrush::surfacePoint(Face* face, int x, int y, Point3D& out)
     const Vertex* c1 = face->corners[1].vertex;
     const Vertex* c2 = face->corners[2].vertex;
     float hit[3];
-    if (!intersectLineWithTriangle(hit, a.x, a.y, a.z, b.x, b.y, b.z, c0->x, c0->y, c0->z, c1->x, c1->y, c1->z,
-                                   c2->x, c2->y, c2->z))
+    if (!intersectLineWithTriangle(hit, a.x, a.y, a.z, b.x, b.y, b.z, c0->x, c0->y, c0->z, c1->x, c1->y, c1->z, c2->x,
+                                   c2->y, c2->z))
         return false;
     Point3D p(hit[0], hit[1], hit[2]);
     if (lastFace && lastFace != face) {
@@ -426,8 +425,8 @@ Shape* TopologyBrush::buildShape()
         if (s == 0) {
             all = box;
         } else {
-            all.low = Point3D(std::min(all.low.x, box.low.x), std::min(all.low.y, box.low.y),
-                              std::min(all.low.z, box.low.z));
+            all.low =
+                Point3D(std::min(all.low.x, box.low.x), std::min(all.low.y, box.low.y), std::min(all.low.z, box.low.z));
             all.high = Point3D(std::max(all.high.x, box.high.x), std::max(all.high.y, box.high.y),
                                std::max(all.high.z, box.high.z));
         }

@@ -14,7 +14,8 @@ class Shape;
 // are its vertices, the stroke pieces between them its edges, the small
 // cycles of that network its faces. The strokes outlive the tool; only
 // Delete, Undo and "Delete All Strokes" remove them.
-class TopologyBrush : public Tool {
+class TopologyBrush : public Tool
+{
 public:
     Array<Array<Vertex*>> strokes; // pool vertices holding only a position
     int32_t currentStroke = -1;

@@ -124,7 +124,8 @@ void UniversalManipulator::drawHandles()
         glEnable(GL_LIGHTING);
     }
     auto colour = [&](int32_t code, int32_t axis) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, highlightedHandle == code ? selected : axisColour(axis));
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
+                     highlightedHandle == code ? selected : axisColour(axis));
     };
     for (int32_t i = 0; i < 3; ++i) {
         glPushMatrix();

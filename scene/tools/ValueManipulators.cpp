@@ -63,10 +63,7 @@ void fitToVertices(Array<Point3D>& list, const TransformSet& set)
 
 // ---- The shared value drag ------------------------------------------------------
 
-SceneSelectionManager* ValueManipulator::selection()
-{
-    return currentScene ? currentScene->selectionManager : nullptr;
-}
+SceneSelectionManager* ValueManipulator::selection() { return currentScene ? currentScene->selectionManager : nullptr; }
 
 void ValueManipulator::beginActivation()
 {
@@ -120,8 +117,8 @@ bool ValueManipulator::mouseDrag(int x, int, Viewport* viewport)
     const Point3D pivot = set.pivot ? Point3D(set.pivot->x, set.pivot->y, set.pivot->z) : Point3D();
     // a pivot behind the eye has no window depth to measure at
     const ViewCamera* camera = viewport->camera;
-    if (camera && camera->projection == ProjectionKind::Perspective
-        && !(dot(pivot - camera->eye, camera->target - camera->eye) > 0.0f))
+    if (camera && camera->projection == ProjectionKind::Perspective &&
+        !(dot(pivot - camera->eye, camera->target - camera->eye) > 0.0f))
         return false;
     // only the horizontal motion counts: every point lies on window row 1
     const Point3D point = viewport->unprojectAtPointDepth(pivot, x, 1);
@@ -219,8 +216,8 @@ void ValueManipulator::drawHandles()
 {
     setHandleMaterials();
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-        highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
-                                                     : colorSettings.manipulatorCenter);
+                 highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
+                                                              : colorSettings.manipulatorCenter);
 
     // the anchor (the frame's origin) in window coordinates
     const WindowOrigin origin;
@@ -232,7 +229,7 @@ void ValueManipulator::drawHandles()
         return;
     const String text = labelText();
     drawScreenText(*currentScene->displayManager, text.text(), std::trunc(float(origin.x)) + 10.0f,
-        std::trunc(float(origin.y)) - 5.0f, true);
+                   std::trunc(float(origin.y)) - 5.0f, true);
 }
 
 void ValueManipulator::drawPickHandles()

@@ -24,9 +24,7 @@ Array<Shape*> missingFrom(const Array<Shape*>& from, const Array<Shape*>& in)
 
 } // namespace
 
-ShapeSetRecord::ShapeSetRecord(SceneObjectManager* manager, bool owns) : objectManager(manager), ownsElements(owns)
-{
-}
+ShapeSetRecord::ShapeSetRecord(SceneObjectManager* manager, bool owns) : objectManager(manager), ownsElements(owns) {}
 
 ShapeSetRecord::~ShapeSetRecord()
 {

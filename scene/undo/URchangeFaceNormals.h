@@ -15,8 +15,8 @@ public:
     Array<Face*> faces;   // reversed by undo and redo; not owned
     Array<Shape*> shapes; // not owned
     bool wholeShapes = false;
-    Array<Face> snapshots;          // value copies until commit
-    Array<Face*> snapshotFaces;     // the face of each copy
+    Array<Face> snapshots;      // value copies until commit
+    Array<Face*> snapshotFaces; // the face of each copy
 
     // The listed faces are compared at commit.
     URchangeFaceNormals(const Array<Face*>& faces, const Array<Shape*>& shapes);

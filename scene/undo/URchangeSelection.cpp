@@ -36,14 +36,10 @@ void stamp(const Array<T*>& elements, int32_t value)
 bool carriesStamp(Geometry* g, int32_t recordedMode, int32_t value)
 {
     switch (recordedMode) {
-    case SelectionMode::Vertex:
-        return static_cast<Vertex*>(g)->mark == value;
-    case SelectionMode::Edge:
-        return static_cast<Edge*>(g)->mark == value;
-    case SelectionMode::Face:
-        return static_cast<Face*>(g)->mark == value;
-    default:
-        return false;
+    case SelectionMode::Vertex: return static_cast<Vertex*>(g)->mark == value;
+    case SelectionMode::Edge: return static_cast<Edge*>(g)->mark == value;
+    case SelectionMode::Face: return static_cast<Face*>(g)->mark == value;
+    default: return false;
     }
 }
 
@@ -61,17 +57,10 @@ void URchangeSelection::record(const Array<Shape*>& shapes)
     shapeCount = shapes.count;
     mode = manager->mode;
     switch (mode) {
-    case SelectionMode::Vertex:
-        appendAll(items, manager->vertexList);
-        break;
-    case SelectionMode::Edge:
-        appendAll(items, manager->edgeList);
-        break;
-    case SelectionMode::Face:
-        appendAll(items, manager->faceList);
-        break;
-    default:
-        break;
+    case SelectionMode::Vertex: appendAll(items, manager->vertexList); break;
+    case SelectionMode::Edge: appendAll(items, manager->edgeList); break;
+    case SelectionMode::Face: appendAll(items, manager->faceList); break;
+    default: break;
     }
 }
 

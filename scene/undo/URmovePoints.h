@@ -33,8 +33,8 @@ public:
     static constexpr int32_t MirrorPoint = -3;
     static constexpr int32_t MirrorNormal = -4;
 
-    Array<Vertex*> vertices; // as given; used while building only
-    Array<Shape*> shapes;    // not owned
+    Array<Vertex*> vertices;                     // as given; used while building only
+    Array<Shape*> shapes;                        // not owned
     Array<DisplacementSnapshot*> levelSnapshots; // one per shape with withLevels
     Array<SavedPosition*> savedPositions;        // owned
 
