@@ -28,7 +28,8 @@ class Viewport;
 // element was touched earlier in the stroke is read from the stroke lists: a
 // stroke vertex's key holds its index there, and strokeFaceIndex maps each
 // stroke face to its index.
-class BrushFootprint {
+class BrushFootprint
+{
 public:
     // --- Read by the footprint, set by the tool
     Array<Shape*> sculptShapes;

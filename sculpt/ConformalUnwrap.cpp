@@ -201,8 +201,8 @@ void unwrapProxyIsland(TextureProxy& proxy, const Array<Face*>& faces, int maxIt
         source->triangulate(triangles);
         for (int32_t t = 0; t + 2 < triangles.count; t += 3) {
             const int32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-            if (a < 0 || b < 0 || c < 0 || a >= sourceVertices.count || b >= sourceVertices.count
-                || c >= sourceVertices.count)
+            if (a < 0 || b < 0 || c < 0 || a >= sourceVertices.count || b >= sourceVertices.count ||
+                c >= sourceVertices.count)
                 continue;
             addTriangleRows(solver, sourceVertices[a], sourceVertices[b], sourceVertices[c], faceVertices[a]->mark,
                             faceVertices[b]->mark, faceVertices[c]->mark);
@@ -217,8 +217,8 @@ void unwrapProxyIsland(TextureProxy& proxy, const Array<Face*>& faces, int maxIt
     // a solve that gives no number, or one beyond float, leaves the old layout
     bool placed = result.finite;
     for (int32_t k = 0; k < n && placed; ++k)
-        placed = std::isfinite(static_cast<float>(solver.variable(2 * k)))
-                 && std::isfinite(static_cast<float>(solver.variable(2 * k + 1)));
+        placed = std::isfinite(static_cast<float>(solver.variable(2 * k))) &&
+                 std::isfinite(static_cast<float>(solver.variable(2 * k + 1)));
     for (int32_t k = 0; k < n; ++k) {
         if (placed) {
             island[k]->x = static_cast<float>(solver.variable(2 * k));

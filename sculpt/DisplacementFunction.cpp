@@ -49,7 +49,8 @@ Point3D valueOf(const Vertex* v)
 
 // The reflection through the mesh's mirror plane, its matrix updated first;
 // without a mesh, the plane x = 0.
-class Mirror {
+class Mirror
+{
 public:
     explicit Mirror(InnerShape* mesh)
     {
@@ -143,8 +144,8 @@ void DisplacementPush::apply(Face*, InnerShape* mesh, const Array<Vertex*>& vert
 // ---------------------------------------------------------------- Smooth / Noise
 
 void DisplacementSmooth::apply(Face*, InnerShape* mesh, const Array<Vertex*>& vertices, const Array<float>& weights,
-                               const Array<Vertex*>&, float, const Array<float>&, const Array<Face*>&,
-                               const Point3D&, const Point3D&, const Point3D&, Viewport*, bool inverted)
+                               const Array<Vertex*>&, float, const Array<float>&, const Array<Face*>&, const Point3D&,
+                               const Point3D&, const Point3D&, Viewport*, bool inverted)
 {
     for (int32_t i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices[i];

@@ -15,12 +15,13 @@ class Viewport;
 // moves through its displacement vector, any other through its position.
 // With the mesh's symmetry on, the mirror partners move mirrored through
 // the mesh's mirror plane.
-class DisplacementFunction {
+class DisplacementFunction
+{
 public:
     virtual ~DisplacementFunction() = default;
 
     // Called at the press that starts a stroke.
-    virtual void beginStroke() { }
+    virtual void beginStroke() {}
     // One drag step. face: under the brush; mesh: the displayed-level mesh
     // holding it; vertices and weights, partners and partnerWeights: the
     // step's footprint; radius: the world radius of the step; faces: the
@@ -40,7 +41,8 @@ public:
 };
 
 // Moves along the brush normal; inverted, against it.
-class DisplacementPush : public DisplacementFunction {
+class DisplacementPush : public DisplacementFunction
+{
 public:
     void apply(Face* face, InnerShape* mesh, const Array<Vertex*>& vertices, const Array<float>& weights,
                const Array<Vertex*>& partners, float radius, const Array<float>& partnerWeights,
@@ -51,7 +53,8 @@ public:
 
 // Moves toward the mean of the surrounding face centres; inverted, adds
 // noise of up to a tenth of the distance to the first face's centre.
-class DisplacementSmooth : public DisplacementFunction {
+class DisplacementSmooth : public DisplacementFunction
+{
 public:
     void apply(Face* face, InnerShape* mesh, const Array<Vertex*>& vertices, const Array<float>& weights,
                const Array<Vertex*>& partners, float radius, const Array<float>& partnerWeights,
@@ -61,7 +64,8 @@ public:
 };
 
 // Pulls toward the brush point; inverted, pushes away from it.
-class DisplacementPinch : public DisplacementFunction {
+class DisplacementPinch : public DisplacementFunction
+{
 public:
     void apply(Face* face, InnerShape* mesh, const Array<Vertex*>& vertices, const Array<float>& weights,
                const Array<Vertex*>& partners, float radius, const Array<float>& partnerWeights,
@@ -71,7 +75,8 @@ public:
 };
 
 // Follows the pointer's motion.
-class DisplacementSmudge : public DisplacementFunction {
+class DisplacementSmudge : public DisplacementFunction
+{
 public:
     void apply(Face* face, InnerShape* mesh, const Array<Vertex*>& vertices, const Array<float>& weights,
                const Array<Vertex*>& partners, float radius, const Array<float>& partnerWeights,
@@ -82,7 +87,8 @@ public:
 
 // Moves toward the plane of the face under the brush one step earlier;
 // inverted, toward the plane of the stroke's first face.
-class DisplacementFlatten : public DisplacementFunction {
+class DisplacementFlatten : public DisplacementFunction
+{
 public:
     Face* referenceFace = nullptr;
 
@@ -98,7 +104,8 @@ public:
 // its start values plus the pointer's offset since the grab, so that it
 // follows the pointer and dragging back restores it; inverted, the offset
 // runs along the brush normal.
-class DisplacementMove : public DisplacementFunction {
+class DisplacementMove : public DisplacementFunction
+{
 public:
     Array<Vertex*> grabbedVertices;
     Array<Point3D> grabStartValues; // displacement with a stencil, else position

@@ -34,7 +34,8 @@ extern BrushAdjustState brushAdjustState;
 // vertices otherwise), one undo step per stroke. The middle button adjusts
 // the brush radius (horizontally) or strength (vertically); brush keys
 // switch brushes, for good when tapped, while held otherwise.
-class DisplacementTool : public BrushTool, public BrushFootprint {
+class DisplacementTool : public BrushTool, public BrushFootprint
+{
 public:
     int32_t prevX = 0, prevY = 0;
     int32_t pressX = 0, pressY = 0;
