@@ -41,8 +41,8 @@ enum class Pending { None, Line, Face, VertexRecord, FaceRecord, PolylineHeader 
 
 bool makesSomething(Pending pending)
 {
-    return pending == Pending::Line || pending == Pending::Face || pending == Pending::VertexRecord
-           || pending == Pending::FaceRecord;
+    return pending == Pending::Line || pending == Pending::Face || pending == Pending::VertexRecord ||
+           pending == Pending::FaceRecord;
 }
 
 // A group code as C's atoi reads it: optional sign and leading digits, 0
@@ -152,8 +152,8 @@ public:
                 startEntity(name);
                 continue;
             }
-            const bool used = c == 70 || c == 8 || (c >= 10 && c <= 18) || (c >= 20 && c <= 28)
-                              || (c >= 30 && c <= 37) || (pending == Pending::FaceRecord && c >= 71 && c <= 74);
+            const bool used = c == 70 || c == 8 || (c >= 10 && c <= 18) || (c >= 20 && c <= 28) ||
+                              (c >= 30 && c <= 37) || (pending == Pending::FaceRecord && c >= 71 && c <= 74);
             if (!used) {
                 // a value read over: its whole line when the code stands
                 // alone on its own, so that values of several words or none
@@ -380,8 +380,8 @@ private:
         case Pending::Face:
             if (n >= 3) {
                 size_t corners = n;
-                if (n == 4 && points[2]->x == points[3]->x && points[2]->y == points[3]->y
-                    && points[2]->z == points[3]->z) {
+                if (n == 4 && points[2]->x == points[3]->x && points[2]->y == points[3]->y &&
+                    points[2]->z == points[3]->z) {
                     points[3]->release();
                     points.pop_back();
                     corners = 3;
@@ -403,8 +403,7 @@ private:
             if (n == 1 && indices.size() >= 3)
                 addFaceRecord();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -657,8 +656,8 @@ void writeLines(DxfOutput& out, const DxfShape& dxf)
 
 } // namespace
 
-bool readDxfBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String&)
+bool readDxfBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String&)
 {
     SceneApplicationManager& options = *scene.applicationManager;
     float scale = options.getFloatOption(kDxfOptions, "Import Scale Factor");

@@ -19,8 +19,8 @@ struct SceneContents;
 // not convert, or with a token longer than 2047 characters, is skipped and
 // told in contents.notice, and the rest is kept.
 bool importDxf(const String& path, Scene& scene, SceneContents& contents, String& reason);
-bool readDxfBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason);
+bool readDxfBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason);
 
 // Writes the exported shapes (scene order; the selected ones with
 // selectedOnly) as DXF onto file. False when a write fails.

@@ -211,8 +211,8 @@ void writeGroup(FactBuffer& out, const ExportShape& shape, float scale, FileTota
         proxySource = static_cast<Shape*>(shape.mesh);
     else
         proxySource = temporary = new (ObjectPool<Shape>::allocate()) Shape(*shape.mesh);
-    TextureProxy* proxy = new (ObjectPool<TextureProxy>::allocate())
-        TextureProxy(proxySource, UVCreationMethod::KeepExisting, nullptr);
+    TextureProxy* proxy =
+        new (ObjectPool<TextureProxy>::allocate()) TextureProxy(proxySource, UVCreationMethod::KeepExisting, nullptr);
 
     const int32_t n = proxy->vertices.count;
     const bool smooth = proxySource->shadeMode() != 0;
@@ -471,8 +471,7 @@ private:
                 const float z = f32();
                 p = Point3D(finiteOrZero(x * scale), finiteOrZero(y * scale), finiteOrZero(-(z * scale)));
             }
-            current->vertices.append(new (ObjectPool<Vertex>::allocate())
-                                         Vertex(float(p.x), float(p.y), float(p.z)));
+            current->vertices.append(new (ObjectPool<Vertex>::allocate()) Vertex(float(p.x), float(p.y), float(p.z)));
         }
     }
 
@@ -593,8 +592,8 @@ private:
 
 } // namespace
 
-bool readFactBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                   SceneContents& contents, String& reason)
+bool readFactBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                   String& reason)
 {
     const float scale = scene.applicationManager->getFloatOption(kFactOptions, "Import Scale Factor");
     ProgressReport progress(String("Importing ") + path.fileName(), int64_t(size));
@@ -654,8 +653,8 @@ bool writeFact(std::FILE* file, const String& path, Scene& scene, bool selectedO
         out.patchF32(summaryAt + 12 + 4 * size_t(k), bounds[k]);
     out.close(outer);
 
-    const bool written = std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) == out.bytes.size()
-                         && std::fflush(file) == 0 && !std::ferror(file);
+    const bool written = std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) == out.bytes.size() &&
+                         std::fflush(file) == 0 && !std::ferror(file);
     if (!written)
         reason = "The file could not be written";
     return written;

@@ -19,8 +19,8 @@ struct SceneContents;
 // chunk. Elements whose lengths leave their "ELEM" chunk end that chunk;
 // faces naming a missing vertex, or one vertex twice, are left out.
 bool importFact(const String& path, Scene& scene, SceneContents& contents, String& reason);
-bool readFactBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                   SceneContents& contents, String& reason);
+bool readFactBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                   String& reason);
 
 // Writes the exported shapes (scene order; the selected ones with
 // selectedOnly) as FACT onto file; shapes without faces are left out. False

@@ -37,10 +37,23 @@ constexpr int32_t kFbxOptions = 100147;
 // Texture channels in the order they are tried; the last texture that
 // loads stays.
 const char* const kTextureChannels[] = {
-    "DiffuseColor",     "DiffuseFactor",      "EmissiveColor",   "EmissiveFactor",   "AmbientColor",
-    "AmbientFactor",    "SpecularColor",      "SpecularFactor",  "ShininessExponent", "NormalMap",
-    "Bump",             "TransparentColor",   "TransparencyFactor", "ReflectionColor", "ReflectionFactor",
-    "DisplacementColor", "VectorDisplacementColor",
+    "DiffuseColor",
+    "DiffuseFactor",
+    "EmissiveColor",
+    "EmissiveFactor",
+    "AmbientColor",
+    "AmbientFactor",
+    "SpecularColor",
+    "SpecularFactor",
+    "ShininessExponent",
+    "NormalMap",
+    "Bump",
+    "TransparentColor",
+    "TransparencyFactor",
+    "ReflectionColor",
+    "ReflectionFactor",
+    "DisplacementColor",
+    "VectorDisplacementColor",
 };
 
 // A double from the file as a float; NaN, the infinities and values beyond
@@ -50,10 +63,7 @@ float toFloat(double value)
     return std::isfinite(value) && std::fabs(value) <= double(FLT_MAX) ? float(value) : 0.0f;
 }
 
-float unitColour(double value)
-{
-    return !(value > 0.0) ? 0.0f : value >= 1.0 ? 1.0f : float(value);
-}
+float unitColour(double value) { return !(value > 0.0) ? 0.0f : value >= 1.0 ? 1.0f : float(value); }
 
 void setColour(float* rgba, const ExchangeVector3& rgb)
 {
@@ -245,7 +255,8 @@ private:
             int32_t materialIndex = -1;
             if (mesh.materials && size_t(p) < mesh.materials->index.size())
                 materialIndex = mesh.materials->index[size_t(p)];
-            if (materialIndex >= 0 && size_t(materialIndex) < node.materials.size() && node.materials[size_t(materialIndex)])
+            if (materialIndex >= 0 && size_t(materialIndex) < node.materials.size() &&
+                node.materials[size_t(materialIndex)])
                 if (Material* material = findMaterial(String(node.materials[size_t(materialIndex)]->name.c_str())))
                     face->material = material;
             shape->faces.append(face);
@@ -308,7 +319,7 @@ private:
             size_t entry = e;
             if (smoothing.reference == ExchangeReference::IndexToDirect)
                 entry = e < smoothing.index.size() && smoothing.index[e] >= 0 ? size_t(smoothing.index[e])
-                                                                               : smoothing.direct.size();
+                                                                              : smoothing.direct.size();
             else if (smoothing.reference == ExchangeReference::Index)
                 entry = 0;
             if (entry < smoothing.direct.size() && smoothing.direct[entry] == 0)
@@ -412,7 +423,8 @@ public:
             const Face* face = shape.faces[f];
             const int32_t mark = face->mark;
             const Face* proxyFace = mark >= 0 && size_t(mark) < proxyFaces.size() ? proxyFaces[size_t(mark)] : nullptr;
-            if (proxyFace && (proxyFace->corners.count < face->corners.count || proxyFace->holes.count != face->holes.count))
+            if (proxyFace &&
+                (proxyFace->corners.count < face->corners.count || proxyFace->holes.count != face->holes.count))
                 proxyFace = nullptr;
             // the formats have no holes: a face with holes goes out as pieces
             holeFreePieces(*face, pieces);
@@ -467,8 +479,8 @@ public:
         }
         // the sides between pieces of a face are smooth
         for (const std::array<int32_t, 2>& side : pieceSides) {
-            const uint64_t key = (uint64_t(uint32_t(std::min(side[0], side[1]))) << 32)
-                                 | uint32_t(std::max(side[0], side[1]));
+            const uint64_t key =
+                (uint64_t(uint32_t(std::min(side[0], side[1]))) << 32) | uint32_t(std::max(side[0], side[1]));
             if (side[0] == side[1] || !seen.insert(key).second)
                 continue;
             mesh.edges.push_back(side);
@@ -607,8 +619,8 @@ void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, 
     }
 }
 
-bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason)
+bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason)
 {
     ExchangeScene file;
     std::string why;
@@ -640,13 +652,9 @@ bool readExchangeSceneApart(const String& path, const String& programFolder, Exc
         return false;
     }
     switch (decodeExchangeAnswer(answer.data(), answer.size(), file, why)) {
-    case ExchangeAnswer::Scene:
-        return true;
-    case ExchangeAnswer::Refused:
-        reason = String(why.c_str());
-        return false;
-    case ExchangeAnswer::Damaged:
-        break;
+    case ExchangeAnswer::Scene: return true;
+    case ExchangeAnswer::Refused: reason = String(why.c_str()); return false;
+    case ExchangeAnswer::Damaged: break;
     }
     reason = String(("The file could not be read: its reader's answer is damaged (" + why + ")").c_str());
     return false;

@@ -24,8 +24,8 @@ struct SceneContents;
 // failed read on standard output).
 bool importFbx(const String& path, Scene& scene, SceneContents& contents, String& reason);
 // The same in this process, over the file's bytes.
-bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason);
+bool readFbxBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason);
 
 // Reads the file at path into file through the reader program in
 // programFolder, under the limits for its size (platform/ReaderProcess.h).
@@ -41,8 +41,8 @@ void importExchangeScene(ExchangeScene& file, const String& path, Scene& scene, 
 // One node, its materials and its mesh when it is a mesh node, then its
 // children depth first in order; upAxis and upAxisSign as ExchangeScene's
 // (-1: none declared).
-void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents,
-                   int32_t upAxis = -1, int32_t upAxisSign = 1);
+void importFbxNode(ExchangeNode& node, const String& path, Scene& scene, SceneContents& contents, int32_t upAxis = -1,
+                   int32_t upAxisSign = 1);
 
 // The exchange scene an export hands to the layer: one mesh node per shape
 // and instance (an instance as its master's mesh at world positions, under

@@ -37,33 +37,16 @@ bool writeZrbSceneFile(std::FILE* file, const String& path, Scene& scene, bool s
 // A format issue adds its row here, at the place of its extension in the
 // dispatch order: zra, zrb, obj, fbx, dae, dxf, 3ds, fac, fact, stl.
 const ImportFormat importFormats[] = {
-    {"zra", readZraScene},
-    {"zrb", readZrbScene},
-    {"obj", importObj},
-    {"fbx", importFbx},
-    {"dae", importFbx},
-    {"dxf", importDxf},
-    {"3ds", import3ds},
-    {"fac", importFact},
-    {"fact", importFact},
-    {"stl", importStl},
+    {"zra", readZraScene}, {"zrb", readZrbScene}, {"obj", importObj},  {"fbx", importFbx},   {"dae", importFbx},
+    {"dxf", importDxf},    {"3ds", import3ds},    {"fac", importFact}, {"fact", importFact}, {"stl", importStl},
 };
 const int importFormatCount = int(sizeof importFormats / sizeof importFormats[0]);
 
 // Export order: zra, zrb, obj, 3ds, fbx, dae, dxf, fac, fact, rib, stl, pov.
 const ExportFormat exportFormats[] = {
-    {"zra", writeZraSceneFile},
-    {"zrb", writeZrbSceneFile},
-    {"obj", writeObj},
-    {"3ds", write3ds},
-    {"fbx", writeFbx},
-    {"dae", writeFbx},
-    {"dxf", writeDxf},
-    {"fac", writeFact},
-    {"fact", writeFact},
-    {"rib", writeRib},
-    {"stl", writeStl},
-    {"pov", writePov},
+    {"zra", writeZraSceneFile}, {"zrb", writeZrbSceneFile}, {"obj", writeObj}, {"3ds", write3ds},
+    {"fbx", writeFbx},          {"dae", writeFbx},          {"dxf", writeDxf}, {"fac", writeFact},
+    {"fact", writeFact},        {"rib", writeRib},          {"stl", writeStl}, {"pov", writePov},
 };
 const int exportFormatCount = int(sizeof exportFormats / sizeof exportFormats[0]);
 

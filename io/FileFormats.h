@@ -15,8 +15,7 @@ struct SceneContents;
 // SceneReader); a writer writes onto the open temporary file that becomes
 // path when it returns true (see SceneWriter).
 using FormatReader = bool (*)(const String& path, Scene& scene, SceneContents& contents, String& reason);
-using FormatWriter = bool (*)(std::FILE* file, const String& path, Scene& scene, bool selectedOnly,
-                              String& reason);
+using FormatWriter = bool (*)(std::FILE* file, const String& path, Scene& scene, bool selectedOnly, String& reason);
 
 // The same reading over the bytes of a file held in memory; path names the
 // file (its folder is where texture paths are looked up).

@@ -98,8 +98,7 @@ Point3D exportPosition(const ExportShape& shape, const Point3D& point)
 
 Point3D exportDirection(const ExportShape& shape, const Point3D& direction)
 {
-    return shape.instance ? shape.instance->worldDirection(direction)
-                          : Point3D(direction.x, direction.y, direction.z);
+    return shape.instance ? shape.instance->worldDirection(direction) : Point3D(direction.x, direction.y, direction.z);
 }
 
 Array<Material*> exportMaterials(Scene& scene, bool selectedOnly)
@@ -168,8 +167,8 @@ void dissolveEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>&
 
 String tooManyCornersNotice(const String& path)
 {
-    return path.fileName() + ": a face of more than " + std::to_string(maxFaceCorners).c_str()
-           + " corners was left out.";
+    return path.fileName() + ": a face of more than " + std::to_string(maxFaceCorners).c_str() +
+           " corners was left out.";
 }
 
 float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
@@ -247,9 +246,9 @@ String SkippedRecords::message(const String& path) const
 {
     if (count == 0)
         return String();
-    const std::string text = std::string(path.fileName().text()) + ": " + std::to_string(count)
-                             + (count == 1 ? " record" : " records") + " skipped, the first at line "
-                             + std::to_string(firstLine) + ": " + firstReason.text() + ".";
+    const std::string text = std::string(path.fileName().text()) + ": " + std::to_string(count) +
+                             (count == 1 ? " record" : " records") + " skipped, the first at line " +
+                             std::to_string(firstLine) + ": " + firstReason.text() + ".";
     return String(text.c_str());
 }
 
@@ -345,8 +344,8 @@ void holeFreePieces(const Face& face, std::vector<int32_t>& pieces)
     for (size_t i = saved.size(); i-- > 0;)
         saved[i].first->mark = saved[i].second;
     for (int32_t t = 0; t + 2 < triangles.count; t += 3) {
-        if (triangles[t] < 0 || triangles[t] >= count || triangles[t + 1] < 0 || triangles[t + 1] >= count
-            || triangles[t + 2] < 0 || triangles[t + 2] >= count)
+        if (triangles[t] < 0 || triangles[t] >= count || triangles[t + 1] < 0 || triangles[t + 1] >= count ||
+            triangles[t + 2] < 0 || triangles[t + 2] >= count)
             continue;
         pieces.insert(pieces.end(), {3, triangles[t], triangles[t + 1], triangles[t + 2]});
     }

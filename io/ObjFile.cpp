@@ -552,8 +552,8 @@ struct ObjBuild {
             corners.shrink(firstCorner);
             return false;
         }
-        faces.push_back(ObjFace{int32_t(shapes.size()) - 1, material, int32_t(firstCorner),
-                                int32_t(corners.size() - firstCorner)});
+        faces.push_back(
+            ObjFace{int32_t(shapes.size()) - 1, material, int32_t(firstCorner), int32_t(corners.size() - firstCorner)});
         ++shapes.back().faces;
         return true;
     }
@@ -706,8 +706,7 @@ std::string libraryText(const Array<Material*>& materials, const String& folder)
         appendNumber(out, double(material->shininess));
         out += '\n';
         if (material->textureId != 0 && !material->texturePath.isEmpty())
-            out += std::string("map_Kd ") + nameForText(material->texturePath.relativeTo(folder.text())).text()
-                   + "\n";
+            out += std::string("map_Kd ") + nameForText(material->texturePath.relativeTo(folder.text())).text() + "\n";
     }
     return out;
 }
@@ -732,8 +731,7 @@ struct ObjOutput {
 
 } // namespace
 
-bool readMtlBytes(const unsigned char* data, size_t size, const String& path, Scene&, SceneContents& contents,
-                  String&)
+bool readMtlBytes(const unsigned char* data, size_t size, const String& path, Scene&, SceneContents& contents, String&)
 {
     MaterialBuild build;
     SkippedRecords skipped;
@@ -772,8 +770,8 @@ bool readObjText(TextCursor& words, int64_t size, const String& path, Scene& sce
             words.skipLine();
         } else if (word == "v") {
             double p[3];
-            const bool good = parseWord(words, p[0]) && parseWord(words, p[1]) && parseWord(words, p[2])
-                              && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            const bool good = parseWord(words, p[0]) && parseWord(words, p[1]) && parseWord(words, p[2]) &&
+                              std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
             build.readable.push_back(good ? 1 : 0);
             for (int k = 0; k < 3; ++k) {
                 build.positions.push_back(good ? float(p[k] * double(build.scale)) : 0.0f);
@@ -833,8 +831,8 @@ bool readObjText(TextCursor& words, int64_t size, const String& path, Scene& sce
 
 } // namespace
 
-bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason)
+bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason)
 {
     size_t start = 0;
     if (!textStart(data, size, start)) {

@@ -21,12 +21,12 @@ extern const char* const objNotTextMessage; // "not a text file"
 // contents.notice; a file with a UTF-16 byte-order mark or NUL bytes is
 // refused.
 bool importObj(const String& path, Scene& scene, SceneContents& contents, String& reason);
-bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason);
+bool readObjBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason);
 // One MTL library held in memory, its materials added to contents (its
 // "Default" entries to contents.defaultMaterialValues).
-bool readMtlBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason);
+bool readMtlBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason);
 
 // Writes the exported shapes as OBJ onto file and, when there are materials,
 // their library beside path (replaced whole or not at all); without a

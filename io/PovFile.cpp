@@ -28,7 +28,7 @@ constexpr int32_t kPovOptions = 100006;
 const char* imageKeyword(const String& path)
 {
     static const char* const table[][2] = {
-        {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"tga", "tga"}, {"iff", "iff"},  {"gif", "gif"},  {"ppm", "ppm"},
+        {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"tga", "tga"},  {"iff", "iff"},   {"gif", "gif"}, {"ppm", "ppm"},
         {"pgm", "pgm"},  {"png", "png"},   {"tif", "tiff"}, {"tiff", "tiff"}, {"bmp", "sys"},
     };
     std::string extension = path.extension().text();
@@ -149,8 +149,8 @@ void PovWriter::writeCamera()
     out << "\tright <-1.34197, 0.0, 0.0>\n";
     out << "\tangle ";
     out.real(2.0 * camera->fieldOfView) << "\n";
-    point("\tlook_at <", (eye.x + direction.x) * scale, (eye.y + direction.y) * scale,
-          (eye.z + direction.z) * scale, ",");
+    point("\tlook_at <", (eye.x + direction.x) * scale, (eye.y + direction.y) * scale, (eye.z + direction.z) * scale,
+          ",");
     out << "\n\t}\n\n";
 }
 

@@ -22,7 +22,8 @@
 #include "shapes/Shape.h"
 
 const char* const stlEndOfFileMessage = "encountered unexpected end-of-file during import from stl";
-const char* const stlManifoldMessage = "Every edge in your objects must have exactly two adjacent faces to export to stl";
+const char* const stlManifoldMessage =
+    "Every edge in your objects must have exactly two adjacent faces to export to stl";
 const char* const stlTriangulateMessage = "Error triangulating mesh for stl export - aborting";
 
 namespace {
@@ -277,8 +278,7 @@ uint32_t readUint32(const unsigned char* at)
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-bool readBinary(const unsigned char* data, size_t size, StlBuild& build, ProgressReport& progress,
-                String& reason)
+bool readBinary(const unsigned char* data, size_t size, StlBuild& build, ProgressReport& progress, String& reason)
 {
     if (size < kHeaderSize + 4) {
         reason = stlEndOfFileMessage;
@@ -329,19 +329,19 @@ bool readFacet(TextWords& words, StlBuild& build, const char*& reason, std::stri
         return false;
     };
     float n[3];
-    if (!keyword("normal", "missing normal keyword during import from stl") || !number(n[0]) || !number(n[1])
-        || !number(n[2]))
+    if (!keyword("normal", "missing normal keyword during import from stl") || !number(n[0]) || !number(n[1]) ||
+        !number(n[2]))
         return false;
-    if (!keyword("outer", "missing outer keyword during import from stl")
-        || !keyword("loop", "missing loop keyword during import from stl"))
+    if (!keyword("outer", "missing outer keyword during import from stl") ||
+        !keyword("loop", "missing loop keyword during import from stl"))
         return false;
     float points[3][3];
     for (auto& point : points)
-        if (!keyword("vertex", "missing vertex keyword during import from stl") || !number(point[0])
-            || !number(point[1]) || !number(point[2]))
+        if (!keyword("vertex", "missing vertex keyword during import from stl") || !number(point[0]) ||
+            !number(point[1]) || !number(point[2]))
             return false;
-    if (!keyword("endloop", "missing endloop keyword during import from stl")
-        || !keyword("endfacet", "missing endfacet keyword during import from stl"))
+    if (!keyword("endloop", "missing endloop keyword during import from stl") ||
+        !keyword("endfacet", "missing endfacet keyword during import from stl"))
         return false;
 
     const Point3D normal(finiteOrZero(n[0]), finiteOrZero(n[1]), finiteOrZero(n[2]));
@@ -417,8 +417,7 @@ struct StlOutput {
     {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        const unsigned char bytes[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                                        uint8_t(bits >> 24)};
+        const unsigned char bytes[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
         put(bytes, 4);
     }
 };
@@ -445,8 +444,8 @@ struct Triangle {
 
 } // namespace
 
-bool readStlBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason)
+bool readStlBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason)
 {
     SceneApplicationManager& options = *scene.applicationManager;
     float scale = options.getFloatOption(kStlOptions, "Import Scale Factor");
@@ -466,7 +465,8 @@ bool readStlBytes(const unsigned char* data, size_t size, const String& path, Sc
         TextWords ahead = words;
         const std::string_view second = ahead.next();
         const std::string_view third = ahead.next();
-        ascii = second == "facet" || second == "endsolid" || ((third == "facet" || third == "endsolid") && !second.empty());
+        ascii =
+            second == "facet" || second == "endsolid" || ((third == "facet" || third == "endsolid") && !second.empty());
     }
 
     if (ascii) {
@@ -550,8 +550,7 @@ bool writeStl(std::FILE* file, const String& path, Scene& scene, bool selectedOn
                 triangle.normal = Point3D(finiteOrZero(normal.x), finiteOrZero(normal.y), finiteOrZero(normal.z));
                 for (int c = 0; c < 3; ++c) {
                     const int32_t mark = marks[t + c];
-                    triangle.corners[c] =
-                        mark >= 0 && mark < mesh.vertices.count ? positions[size_t(mark)] : Point3D();
+                    triangle.corners[c] = mark >= 0 && mark < mesh.vertices.count ? positions[size_t(mark)] : Point3D();
                 }
                 triangles.push_back(triangle);
             }

@@ -24,8 +24,8 @@ extern const char* const stlTriangulateMessage; // "Error triangulating mesh for
 // which no facet could be read. An ASCII facet that cannot be read is
 // skipped up to its "endfacet" and told in contents.notice.
 bool importStl(const String& path, Scene& scene, SceneContents& contents, String& reason);
-bool readStlBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason);
+bool readStlBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason);
 
 // Writes the exported shapes (scene order; the selected ones with
 // selectedOnly) as STL onto file, binary or ASCII by "Export Binary".

@@ -204,7 +204,8 @@ private:
     }
 
     // A chunk of chunk's id around what visit writes for each child of chunk.
-    template <class Visit> bool rewrite(const Chunk& chunk, Visit visit)
+    template <class Visit>
+    bool rewrite(const Chunk& chunk, Visit visit)
     {
         const size_t at = begin(chunk.id);
         const bool ok = children(chunk, chunk.data, visit);
@@ -530,9 +531,8 @@ bool runsFrom(const Face& face, const Vertex* a, const Vertex* b)
 // so that the joined face is a simple polygon. Faces joined around a ring,
 // or touching themselves at a point, would make a shape no mesh can hold;
 // their edges stay, and kept counts the hidden edges left standing.
-std::vector<std::pair<Vertex*, Vertex*>> dissolvableEdges(Shape& shape,
-                                                          const std::vector<std::pair<Vertex*, Vertex*>>& hidden,
-                                                          int32_t& kept)
+std::vector<std::pair<Vertex*, Vertex*>>
+dissolvableEdges(Shape& shape, const std::vector<std::pair<Vertex*, Vertex*>>& hidden, int32_t& kept)
 {
     std::unordered_map<const Vertex*, std::vector<Edge*>> edgesAt;
     for (int32_t i = 0; i < shape.edges.count; ++i)
@@ -633,8 +633,8 @@ Shape* newShape(const Lib3dsMesh& mesh, const ImportOptions& options,
         const Lib3dsFace& triangle = mesh.faceL[f];
         const uint16_t* index = triangle.points;
         // a point beyond the list, or a point named twice, makes no face
-        if (index[0] >= pointCount || index[1] >= pointCount || index[2] >= pointCount || index[0] == index[1]
-            || index[1] == index[2] || index[2] == index[0]) {
+        if (index[0] >= pointCount || index[1] >= pointCount || index[2] >= pointCount || index[0] == index[1] ||
+            index[1] == index[2] || index[2] == index[0]) {
             ++repairs.trianglesLeftOut;
             continue;
         }
@@ -736,8 +736,8 @@ std::vector<MeshPart> splitIntoParts(const Shape& copy)
         for (int32_t c = 0; c < corners; ++c)
             if (partOf[size_t(face->corners[c].vertex->index)] != int32_t(parts.size()))
                 ++added;
-        if (part.last - part.first == kMax3dsMeshElements
-            || int32_t(part.points.size()) + added > kMax3dsMeshElements) {
+        if (part.last - part.first == kMax3dsMeshElements ||
+            int32_t(part.points.size()) + added > kMax3dsMeshElements) {
             parts.push_back(std::move(part));
             part = MeshPart();
             part.first = part.last = f;
@@ -847,17 +847,17 @@ String repairNotice(const String& path, const Repairs& repairs)
 {
     std::string parts;
     if (repairs.unusedPoints > 0)
-        parts += std::to_string(repairs.unusedPoints)
-                 + (repairs.unusedPoints == 1 ? " point that no face uses was" : " points that no face uses were")
-                 + " left out";
+        parts += std::to_string(repairs.unusedPoints) +
+                 (repairs.unusedPoints == 1 ? " point that no face uses was" : " points that no face uses were") +
+                 " left out";
     if (repairs.trianglesLeftOut > 0)
-        parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.trianglesLeftOut)
-                 + (repairs.trianglesLeftOut == 1 ? " triangle" : " triangles")
-                 + " left out, naming a point the mesh does not have or one point twice";
+        parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.trianglesLeftOut) +
+                 (repairs.trianglesLeftOut == 1 ? " triangle" : " triangles") +
+                 " left out, naming a point the mesh does not have or one point twice";
     if (repairs.hiddenEdgesKept > 0)
-        parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.hiddenEdgesKept)
-                 + (repairs.hiddenEdgesKept == 1 ? " hidden edge" : " hidden edges")
-                 + " kept, as the faces on them do not join into one sound face";
+        parts += std::string(parts.empty() ? "" : "; ") + std::to_string(repairs.hiddenEdgesKept) +
+                 (repairs.hiddenEdgesKept == 1 ? " hidden edge" : " hidden edges") +
+                 " kept, as the faces on them do not join into one sound face";
     if (parts.empty())
         return String();
     return path.fileName() + ": " + String(parts.c_str()) + ".";
@@ -875,8 +875,7 @@ std::string cut3dsName(const std::string& name, size_t limit)
     return name.substr(0, length);
 }
 
-bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, String& reason,
-                    int32_t* facesLeftOut)
+bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, String& reason, int32_t* facesLeftOut)
 {
     clean.clear();
     ChunkWalk walk(data, size, clean);
@@ -886,8 +885,8 @@ bool check3dsChunks(const unsigned char* data, size_t size, std::string& clean, 
     return ok;
 }
 
-bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason)
+bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason)
 {
     std::string clean;
     Repairs repairs;
@@ -938,8 +937,8 @@ bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Sc
 
     // each shape's UV proxy from the coordinates its corners hold
     for (int32_t i = 0; i < shapes.count; ++i) {
-        TextureProxy* proxy = new (ObjectPool<TextureProxy>::allocate())
-            TextureProxy(shapes[i], UVCreationMethod::KeepExisting, nullptr);
+        TextureProxy* proxy =
+            new (ObjectPool<TextureProxy>::allocate()) TextureProxy(shapes[i], UVCreationMethod::KeepExisting, nullptr);
         if (proxy->faces.count > 0)
             contents.shapes.append(proxy);
         else

@@ -43,8 +43,8 @@ std::string cut3dsName(const std::string& name, size_t limit = 63);
 // whose dissolving would fold a face onto itself (faces joined around a
 // ring, or an outline visiting a point twice) stay. The notice counts both.
 bool import3ds(const String& path, Scene& scene, SceneContents& contents, String& reason);
-bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                  SceneContents& contents, String& reason);
+bool read3dsBytes(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                  String& reason);
 
 // Writes the exported shapes (scene order; the selected ones with
 // selectedOnly) and their materials as 3DS onto file. A mesh of more than

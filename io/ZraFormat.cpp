@@ -14,7 +14,7 @@ struct ViewWord {
 };
 
 const ViewWord kViewWords[] = {
-    {"lef", ViewKind::Left}, {"rig", ViewKind::Right}, {"fro", ViewKind::Front}, {"bac", ViewKind::Back},
+    {"lef", ViewKind::Left}, {"rig", ViewKind::Right},  {"fro", ViewKind::Front},       {"bac", ViewKind::Back},
     {"top", ViewKind::Top},  {"bot", ViewKind::Bottom}, {"per", ViewKind::Perspective},
 };
 

@@ -31,8 +31,8 @@ namespace {
 
 constexpr int kShadeModes = 5;
 
-const char* const kTopLevelKeywords[] = {"-Version", "-camimg", "-Mat",  "-Shape", "-Texshape", "-Disp", "-Inst",
-                                         "-Light",   "-Vgrp",   "-Egrp", "-Fgrp",  "-Sgrp"};
+const char* const kTopLevelKeywords[] = {"-Version", "-camimg", "-Mat",  "-Shape", "-Texshape", "-Disp",
+                                         "-Inst",    "-Light",  "-Vgrp", "-Egrp",  "-Fgrp",     "-Sgrp"};
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -384,8 +384,8 @@ private:
             FaceCorner corner;
             if (!readInt(v) || !readInt(e) || !readReal(corner.u) || !readReal(corner.v))
                 return false;
-            if (tooMany || v < 0 || v >= shape->vertices.count || e < 0 || size_t(e) >= edges.size()
-                || !edges[size_t(e)])
+            if (tooMany || v < 0 || v >= shape->vertices.count || e < 0 || size_t(e) >= edges.size() ||
+                !edges[size_t(e)])
                 continue;
             corner.vertex = shape->vertices.data[v];
             const int32_t count = contour.corners.count;
@@ -508,7 +508,9 @@ private:
                 partialMarks = partialMarks || subdivided;
                 if (!readMarks(numbers))
                     return;
-                const uint16_t bit = seam ? ElementFlags::Seam : subdivided ? ElementFlags::Subdivided : ElementFlags::Crease;
+                const uint16_t bit = seam         ? ElementFlags::Seam
+                                     : subdivided ? ElementFlags::Subdivided
+                                                  : ElementFlags::Crease;
                 for (int32_t k = 0; k < numbers.count; ++k) {
                     const int32_t i = numbers.data[k];
                     if (i >= 0 && size_t(i) < edges.size() && edges[size_t(i)])
@@ -913,4 +915,3 @@ bool readZraScene(const String& path, Scene& scene, SceneContents& contents, Str
         return false;
     return readZraSceneBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, scene, contents, reason);
 }
-

@@ -20,4 +20,3 @@ bool readZraScene(const String& path, Scene& scene, SceneContents& contents, Str
 // texture paths are looked up against.
 bool readZraSceneBytes(const char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
                        String& reason);
-

@@ -508,4 +508,3 @@ bool writeZraScene(const String& path, Scene& scene, bool selectedOnly, String* 
     return writeFileAtomically(
         path, [&](std::FILE* file) { return writeZraSceneToFile(file, path, scene, selectedOnly); }, reason);
 }
-

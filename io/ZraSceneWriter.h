@@ -20,4 +20,3 @@ bool writeZraScene(const String& path, Scene& scene, bool selectedOnly, String* 
 
 // The body of writeZraScene onto an open file; false when a write failed.
 bool writeZraSceneToFile(std::FILE* file, const String& path, Scene& scene, bool selectedOnly);
-

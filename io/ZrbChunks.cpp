@@ -30,10 +30,7 @@ ZrbOutput::ZrbOutput(std::FILE* f) : file(f), buffer(new unsigned char[kBufferSi
     flushed = start > 0 ? start : 0;
 }
 
-ZrbOutput::~ZrbOutput()
-{
-    delete[] buffer;
-}
+ZrbOutput::~ZrbOutput() { delete[] buffer; }
 
 void ZrbOutput::flushBuffer()
 {
@@ -73,10 +70,7 @@ void ZrbOutput::writeUInt(uint32_t value)
     used += 4;
 }
 
-void ZrbOutput::writeInt(int32_t value)
-{
-    writeUInt(uint32_t(value));
-}
+void ZrbOutput::writeInt(int32_t value) { writeUInt(uint32_t(value)); }
 
 void ZrbOutput::writeFloat(float value)
 {
@@ -127,10 +121,7 @@ void ZrbOutput::patchLength(int64_t at)
         broken = true;
 }
 
-void patchZrbChunkLength(ZrbOutput& stream, int64_t lengthPosition)
-{
-    stream.patchLength(lengthPosition);
-}
+void patchZrbChunkLength(ZrbOutput& stream, int64_t lengthPosition) { stream.patchLength(lengthPosition); }
 
 void ZrbOutput::writeUnits(const String& text)
 {
@@ -181,10 +172,7 @@ uint32_t readZrbUInt(std::FILE* stream)
     return loadUInt(bytes);
 }
 
-int32_t readZrbInt(std::FILE* stream)
-{
-    return int32_t(readZrbUInt(stream));
-}
+int32_t readZrbInt(std::FILE* stream) { return int32_t(readZrbUInt(stream)); }
 
 float readZrbFloat(std::FILE* stream)
 {

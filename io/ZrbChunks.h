@@ -12,7 +12,8 @@
 // Buffered binary output onto an open file. Lengths that are still in the
 // buffer are patched there; older ones cost a flush and two seeks. Write
 // errors are remembered: failed() answers whether any byte was lost.
-class ZrbOutput {
+class ZrbOutput
+{
 public:
     // Test hook: while not negative, every output fails once this many bytes
     // have been written in total, as a full disk does.

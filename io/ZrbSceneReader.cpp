@@ -130,8 +130,8 @@ struct ReadState {
     SceneContents* contents = nullptr;
     String path;
     String folder;
-    Array<Material*> materials;   // by material number
-    Array<int32_t> shapeSlots;    // the slot of every "SHAP", by shape number
+    Array<Material*> materials; // by material number
+    Array<int32_t> shapeSlots;  // the slot of every "SHAP", by shape number
     std::vector<Slot> slots;
     bool warned = false;
 };
@@ -192,11 +192,11 @@ void readDisplayInfo(Input& in, size_t end, Shape* object)
         values[i] = in.readInt(end);
     const int32_t mode = values[0] >= 0 && values[0] < kShadeModes ? values[0] : 0;
     object->setShadeMode(mode);
-    object->display = uint16_t(values[1] ? object->display | DisplayFlags::Wireframe
-                                          : object->display & ~DisplayFlags::Wireframe);
+    object->display =
+        uint16_t(values[1] ? object->display | DisplayFlags::Wireframe : object->display & ~DisplayFlags::Wireframe);
     object->setTextureDisplay(values[2] != 0);
     object->display = uint16_t(values[3] ? object->display | DisplayFlags::FaceNormals
-                                          : object->display & ~DisplayFlags::FaceNormals);
+                                         : object->display & ~DisplayFlags::FaceNormals);
     object->flags = uint16_t(values[4] ? object->flags | ElementFlags::Hidden : object->flags & ~ElementFlags::Hidden);
     in.pos = end;
 }
@@ -592,8 +592,8 @@ void readMaterial(ReadState& s, size_t end)
 
 void readShape(ReadState& s, size_t end, bool proxy)
 {
-    Shape* shape = proxy ? new (ObjectPool<TextureProxy>::allocate()) TextureProxy()
-                         : new (ObjectPool<Shape>::allocate()) Shape();
+    Shape* shape =
+        proxy ? new (ObjectPool<TextureProxy>::allocate()) TextureProxy() : new (ObjectPool<Shape>::allocate()) Shape();
     s.contents->shapes.append(shape);
     Slot slot;
     slot.object = shape;
@@ -804,8 +804,8 @@ void readHead(ReadState& s, size_t end)
     if (version > uint32_t(kFormatVersion) && !s.warned) {
         s.warned = true;
         if (s.scene->window)
-            s.scene->window->messageBox(String("This file was created in a newer version of Zarn and may not load properly."),
-                                        true);
+            s.scene->window->messageBox(
+                String("This file was created in a newer version of Zarn and may not load properly."), true);
     }
 }
 

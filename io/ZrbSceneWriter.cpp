@@ -115,9 +115,7 @@ void writeGroup(ZrbOutput& out, const SelectionGroup* group, const Array<Shape*>
         case SelectionGroup::FaceGroup:
             named = member->kind() == GeometryKind::FaceKind && isWrittenFaceOf(owner, static_cast<Face*>(member));
             break;
-        default:
-            named = member == static_cast<Geometry*>(owner);
-            break;
+        default: named = member == static_cast<Geometry*>(owner); break;
         }
         if (!named)
             continue;
