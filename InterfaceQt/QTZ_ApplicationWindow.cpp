@@ -284,9 +284,9 @@ ZarnDialog* QTZ_ApplicationWindow::createPrefDialog(int comID, bool withFileButt
 
 int QTZ_ApplicationWindow::messageBox(const String& text, bool okOnly)
 {
-    const QStringList labels = okOnly ? QStringList{QStringLiteral("OK")}
-                                      : QStringList{QStringLiteral("Yes"), QStringLiteral("No"),
-                                                    QStringLiteral("Cancel")};
+    const QStringList labels = okOnly
+                                   ? QStringList{QStringLiteral("OK")}
+                                   : QStringList{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
     QTZ_MessageDialog dialog(this, QStringLiteral("Zarn"), QString::fromLatin1(text.text()), labels);
     dialog.adjustSize();
     return messageBoxAnswer(dialog.exec(), okOnly);

@@ -40,8 +40,8 @@ public:
     Scene* scene;
     QTZ_StatusPopup* statusPopup;
     QTZ_ZarnApplicationWindow* zarnWindow = nullptr; // owned; null on the bare window
-    QTZ_GLWidget* glView = nullptr; // the central widget; null on the bare window
-    EditorWindowSet* windows = nullptr; // owned with the adapters of its slots
+    QTZ_GLWidget* glView = nullptr;                  // the central widget; null on the bare window
+    EditorWindowSet* windows = nullptr;              // owned with the adapters of its slots
     QTZ_HelpWindow* contextHelpWindow = nullptr;
 
     // The floating buttons over the 3D view, page by page (owned).

@@ -56,10 +56,7 @@ QTZ_BrushWindow::QTZ_BrushWindow(QMainWindow* mainWindow, Scene* owner)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-QSize QTZ_BrushWindow::sizeHint() const
-{
-    return QSize(188, 360);
-}
+QSize QTZ_BrushWindow::sizeHint() const { return QSize(188, 360); }
 
 BrushTool* QTZ_BrushWindow::tool() const
 {
@@ -74,10 +71,7 @@ void QTZ_BrushWindow::onOpen()
     updateBrushButtons();
 }
 
-void QTZ_BrushWindow::onClose()
-{
-    QTZ_Window::onClose();
-}
+void QTZ_BrushWindow::onClose() { QTZ_Window::onClose(); }
 
 void QTZ_BrushWindow::refresh()
 {
@@ -117,9 +111,8 @@ void QTZ_BrushWindow::buildContents()
     focusField->hasMaximum = 1;
     focusField->maximum = 1.0;
     row(focusCheck, focusField, 4);
-    imageField = new QTZ_FileField(fieldsPanel, &imagePath,
-                                   QStringLiteral("Images (*.png *.jpg *jpeg *.bmp *.tga *.gif *.tif *tiff)"),
-                                   QString());
+    imageField = new QTZ_FileField(
+        fieldsPanel, &imagePath, QStringLiteral("Images (*.png *.jpg *jpeg *.bmp *.tga *.gif *.tif *tiff)"), QString());
     row(label("Image"), imageField, 5);
     operationBox = new QTZ_ComboBox(&operation);
     operationBox->setParent(fieldsPanel);

@@ -23,10 +23,7 @@
 
 namespace {
 
-String numbered(const char* word, int32_t n)
-{
-    return String(word) + " " + String(std::to_string(n).c_str());
-}
+String numbered(const char* word, int32_t n) { return String(word) + " " + String(std::to_string(n).c_str()); }
 
 // A stored page offset: truncated, held to the page's range; NaN is 0.
 int32_t pageOffset(float stored)
@@ -39,7 +36,7 @@ int32_t pageOffset(float stored)
 
 String QTZ_ApplicationWindow::buttonImageFolder()
 {
-    const String dataFolder = zarnWindow ? zarnWindow->userDataFolder()
+    const String dataFolder = zarnWindow               ? zarnWindow->userDataFolder()
                               : scene && scene->window ? scene->window->userDataFolder()
                                                        : String("");
     return dataFolder + "Preferences/" + "Presets/" + "Button Settings/";
@@ -129,8 +126,8 @@ void QTZ_ApplicationWindow::saveButtonPages(PrefGroup* group)
         const ButtonPage& page = *buttonPages[p];
         group->addItem(new PrefItem(page.name, numbered("ButtonPage", p), PrefType::Text));
         group->addItem(new PrefItem(page.persistent, numbered("Persistent", p)));
-        group->addItem(new PrefItem(Point3D(float(page.offsetX), float(page.offsetY), 0.0f),
-                                    numbered("PageOffset", p)));
+        group->addItem(
+            new PrefItem(Point3D(float(page.offsetX), float(page.offsetY), 0.0f), numbered("PageOffset", p)));
         for (int32_t i = 0; i < page.buttons.count; ++i, ++b) {
             const QTZ_FloatingButton& button = *page.buttons[i];
             group->addItem(new PrefItem(int32_t(button.comID), numbered("Button", b)));
@@ -138,10 +135,11 @@ void QTZ_ApplicationWindow::saveButtonPages(PrefGroup* group)
                 group->addItem(
                     new PrefItem(button.upFile.relativeTo(folder.text()), numbered("UpFile", b), PrefType::Text));
             if (!button.isTextButton && !button.downFile.isEmpty())
-                group->addItem(new PrefItem(button.downFile.relativeTo(folder.text()), numbered("DownFile", b),
-                                            PrefType::Text));
+                group->addItem(
+                    new PrefItem(button.downFile.relativeTo(folder.text()), numbered("DownFile", b), PrefType::Text));
             if (button.positionX != 0.0f || button.positionY != 0.0f)
-                group->addItem(new PrefItem(Point3D(button.positionX, button.positionY, 0.0f), numbered("Position", b)));
+                group->addItem(
+                    new PrefItem(Point3D(button.positionX, button.positionY, 0.0f), numbered("Position", b)));
             if (button.anchorType == 13)
                 group->addItem(
                     new PrefItem(Point3D(button.anchorPointX, button.anchorPointY, 0.0f), numbered("Anchor", b)));
@@ -184,7 +182,8 @@ void QTZ_ApplicationWindow::loadButtonPages(PrefGroup* group, const String& fold
                 button->comID = loadedButtonComID(item.intValue());
                 button->hide();
                 page->buttons.append(button);
-                connect(button, &QTZ_FloatingButton::buttonClicked, this, &QTZ_ApplicationWindow::floatingButtonClicked);
+                connect(button, &QTZ_FloatingButton::buttonClicked, this,
+                        &QTZ_ApplicationWindow::floatingButtonClicked);
                 connect(button, &QTZ_FloatingButton::buttonReleasedAfterDrag, this,
                         &QTZ_ApplicationWindow::floatingButtonReleasedAfterDrag);
             } else if (!button) {
@@ -253,15 +252,44 @@ void QTZ_ApplicationWindow::bindButtonStates()
     int32_t* axes = &scene->toolManager->transformSet->axisMode;
     int32_t* layout = &scene->displayManager->currentLayoutIndex;
     const IntState states[] = {
-        {32, mode, 0}, {33, mode, 1}, {34, mode, 2}, {246, mode, 3}, {35, mode, 4},
-        {186, style, 0}, {185, style, 1}, {42, style, 2},
-        {53, kind, 0}, {55, kind, 1}, {54, kind, 2}, {52, kind, 3}, {304, kind, 4}, {265, kind, 5},
-        {202, axes, 0}, {198, axes, 1}, {199, axes, 2}, {200, axes, 3}, {201, axes, 4},
-        {92, layout, 0}, {91, layout, 1}, {94, layout, 2}, {93, layout, 3}, {255, layout, 4}, {256, layout, 5},
-        {38, &snappingMode, 0}, {247, &snappingMode, 1}, {184, &snappingMode, 2}, {148, &snappingMode, 3},
-        {151, &currentButtonPageIndex, 0}, {152, &currentButtonPageIndex, 1}, {153, &currentButtonPageIndex, 2},
-        {154, &currentButtonPageIndex, 3}, {155, &currentButtonPageIndex, 4}, {156, &currentButtonPageIndex, 5},
-        {157, &currentButtonPageIndex, 6}, {158, &currentButtonPageIndex, 7}, {159, &currentButtonPageIndex, 8},
+        {32, mode, 0},
+        {33, mode, 1},
+        {34, mode, 2},
+        {246, mode, 3},
+        {35, mode, 4},
+        {186, style, 0},
+        {185, style, 1},
+        {42, style, 2},
+        {53, kind, 0},
+        {55, kind, 1},
+        {54, kind, 2},
+        {52, kind, 3},
+        {304, kind, 4},
+        {265, kind, 5},
+        {202, axes, 0},
+        {198, axes, 1},
+        {199, axes, 2},
+        {200, axes, 3},
+        {201, axes, 4},
+        {92, layout, 0},
+        {91, layout, 1},
+        {94, layout, 2},
+        {93, layout, 3},
+        {255, layout, 4},
+        {256, layout, 5},
+        {38, &snappingMode, 0},
+        {247, &snappingMode, 1},
+        {184, &snappingMode, 2},
+        {148, &snappingMode, 3},
+        {151, &currentButtonPageIndex, 0},
+        {152, &currentButtonPageIndex, 1},
+        {153, &currentButtonPageIndex, 2},
+        {154, &currentButtonPageIndex, 3},
+        {155, &currentButtonPageIndex, 4},
+        {156, &currentButtonPageIndex, 5},
+        {157, &currentButtonPageIndex, 6},
+        {158, &currentButtonPageIndex, 7},
+        {159, &currentButtonPageIndex, 8},
     };
     for (int32_t p = 0; p < buttonPages.count; ++p)
         for (int32_t b = 0; b < buttonPages[p]->buttons.count; ++b) {

@@ -29,9 +29,9 @@ namespace {
 constexpr int32_t lastListedComID = 309;
 constexpr int pointerRole = Qt::UserRole;
 
-const char* const anchorTexts[8] = {"Top Left Vertical", "Top Left Horizontal", "Top Right Vertical",
-                                    "Top Right Horizontal", "Left Vertical", "Right Vertical",
-                                    "Top Horizontal", "Bottom Horizontal"};
+const char* const anchorTexts[8] = {"Top Left Vertical",    "Top Left Horizontal", "Top Right Vertical",
+                                    "Top Right Horizontal", "Left Vertical",       "Right Vertical",
+                                    "Top Horizontal",       "Bottom Horizontal"};
 
 // A page item carries its page's address; a button item a guarded pointer
 // to its button, which reads null once the button is destroyed.
@@ -64,10 +64,7 @@ QIcon chevronIcon(bool up)
 
 constexpr int32_t QTZ_ButtonsWindow::anchorIds[8];
 
-int32_t QTZ_ButtonsWindow::anchorIdOfEntry(int entry)
-{
-    return entry >= 0 && entry < 8 ? anchorIds[entry] : 14;
-}
+int32_t QTZ_ButtonsWindow::anchorIdOfEntry(int entry) { return entry >= 0 && entry < 8 ? anchorIds[entry] : 14; }
 
 int QTZ_ButtonsWindow::anchorEntryOfId(int32_t id)
 {
@@ -82,10 +79,7 @@ QTZ_ButtonsWindow::QTZ_ButtonsWindow(QMainWindow* mainWindow, Scene* owner)
 {
 }
 
-QSize QTZ_ButtonsWindow::sizeHint() const
-{
-    return QSize(230, 360);
-}
+QSize QTZ_ButtonsWindow::sizeHint() const { return QSize(230, 360); }
 
 void QTZ_ButtonsWindow::onOpen()
 {
@@ -94,17 +88,11 @@ void QTZ_ButtonsWindow::onOpen()
     QTZ_Window::onOpen();
 }
 
-void QTZ_ButtonsWindow::onClose()
-{
-    QTZ_Window::onClose();
-}
+void QTZ_ButtonsWindow::onClose() { QTZ_Window::onClose(); }
 
 // ---- looking objects up among the live pages -------------------------------------
 
-QTZ_ApplicationWindow* QTZ_ButtonsWindow::shell() const
-{
-    return qobject_cast<QTZ_ApplicationWindow*>(mainWindow);
-}
+QTZ_ApplicationWindow* QTZ_ButtonsWindow::shell() const { return qobject_cast<QTZ_ApplicationWindow*>(mainWindow); }
 
 ButtonPage* QTZ_ButtonsWindow::livePage(const ButtonPage* page) const
 {
@@ -170,9 +158,7 @@ void QTZ_ButtonsWindow::buildContents()
         if (!name.isEmpty())
             names.append(name);
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.toUtf8() < b.toUtf8();
-    });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     commandBox->addItems(names);
 
     addButtonButton = new QTZ_ComIDButton(QStringLiteral("Add Button"), nullptr, -1);
@@ -401,8 +387,8 @@ void QTZ_ButtonsWindow::refresh()
     for (QWidget* w : std::initializer_list<QWidget*>{commandLabel, commandBox, upImageLabel, upImageField,
                                                       downImageLabel, downImageField})
         w->setVisible(button);
-    for (QWidget* w : std::initializer_list<QWidget*>{persistentLabel, persistentBox, offsetLabel, offsetXField,
-                                                      offsetYField})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{persistentLabel, persistentBox, offsetLabel, offsetXField, offsetYField})
         w->setVisible(page);
     anchorLabel->setVisible(button || page);
     anchorBox->setVisible(button || page);
@@ -545,15 +531,9 @@ void QTZ_ButtonsWindow::removeSelected()
         scene->applicationManager->redrawViews();
 }
 
-void QTZ_ButtonsWindow::moveUp()
-{
-    moveSelected(-1);
-}
+void QTZ_ButtonsWindow::moveUp() { moveSelected(-1); }
 
-void QTZ_ButtonsWindow::moveDown()
-{
-    moveSelected(1);
-}
+void QTZ_ButtonsWindow::moveDown() { moveSelected(1); }
 
 void QTZ_ButtonsWindow::moveSelected(int direction)
 {
@@ -608,7 +588,7 @@ void QTZ_ButtonsWindow::buttonListChanged(int)
         scene->applicationManager->redrawViews();
 }
 
-void QTZ_ButtonsWindow::anchorValueChanged() { }
+void QTZ_ButtonsWindow::anchorValueChanged() {}
 
 void QTZ_ButtonsWindow::anchorListChanged(int entry)
 {
@@ -650,15 +630,9 @@ void QTZ_ButtonsWindow::persistentCheckChanged()
         selectedPage->persistent = persistent;
 }
 
-void QTZ_ButtonsWindow::upFileChosen()
-{
-    imageChosen(true);
-}
+void QTZ_ButtonsWindow::upFileChosen() { imageChosen(true); }
 
-void QTZ_ButtonsWindow::downFileChosen()
-{
-    imageChosen(false);
-}
+void QTZ_ButtonsWindow::downFileChosen() { imageChosen(false); }
 
 void QTZ_ButtonsWindow::imageChosen(bool up)
 {

@@ -22,10 +22,7 @@ uint8_t lowByte(double value)
     return uint8_t(int64_t(value) & 0xff);
 }
 
-QColor qColour(const ByteColour& c)
-{
-    return QColor(c.r, c.g, c.b);
-}
+QColor qColour(const ByteColour& c) { return QColor(c.r, c.g, c.b); }
 
 } // namespace
 
@@ -58,10 +55,7 @@ ColourStyle colourStyle(const float colours[8][3])
     return s;
 }
 
-QString colourName(const ByteColour& colour)
-{
-    return qColour(colour).name(QColor::HexRgb).toLower();
-}
+QString colourName(const ByteColour& colour) { return qColour(colour).name(QColor::HexRgb).toLower(); }
 
 QPalette stylePalette(const QPalette& start, const ColourStyle& s)
 {
@@ -70,12 +64,23 @@ QPalette stylePalette(const QPalette& start, const ColourStyle& s)
         QPalette::ColorRole role;
         ByteColour colour;
     } roles[] = {
-        {QPalette::Window, s.window},         {QPalette::WindowText, s.text},  {QPalette::Base, s.base},
-        {QPalette::AlternateBase, s.alternate}, {QPalette::Text, s.text},      {QPalette::Link, s.text},
-        {QPalette::LinkVisited, s.text},      {QPalette::BrightText, s.text},  {QPalette::HighlightedText, s.text},
-        {QPalette::Highlight, s.highlight},   {QPalette::ButtonText, s.text},  {QPalette::Button, s.light},
-        {QPalette::Light, s.light},           {QPalette::Midlight, s.midlight}, {QPalette::Mid, s.window},
-        {QPalette::Dark, s.darkMix},          {QPalette::Shadow, s.dark},
+        {QPalette::Window, s.window},
+        {QPalette::WindowText, s.text},
+        {QPalette::Base, s.base},
+        {QPalette::AlternateBase, s.alternate},
+        {QPalette::Text, s.text},
+        {QPalette::Link, s.text},
+        {QPalette::LinkVisited, s.text},
+        {QPalette::BrightText, s.text},
+        {QPalette::HighlightedText, s.text},
+        {QPalette::Highlight, s.highlight},
+        {QPalette::ButtonText, s.text},
+        {QPalette::Button, s.light},
+        {QPalette::Light, s.light},
+        {QPalette::Midlight, s.midlight},
+        {QPalette::Mid, s.window},
+        {QPalette::Dark, s.darkMix},
+        {QPalette::Shadow, s.dark},
     };
     for (const auto& entry : roles)
         palette.setColor(entry.role, qColour(entry.colour));
@@ -126,12 +131,14 @@ QString styleSheetText(const ColourStyle& s, const QString& dropdownArrow, const
     else
         sheet += "QCheckBox::indicator:checked, QTZ_CustomMenu::indicator:checked {image: url(" + checkTick + ");}";
     sheet += "QAbstractScrollArea {border: none; border-radius:2px;}";
-    sheet += "QTreeWidget, QListWidget {border: none; border-radius:2px;padding:4 1 4 1;background-color:palette(base);}";
-    sheet += "QDockWidget {titlebar-close-icon: url(" + closeButton + "); titlebar-normal-icon: url(" + floatButton +
-             ");}";
+    sheet +=
+        "QTreeWidget, QListWidget {border: none; border-radius:2px;padding:4 1 4 1;background-color:palette(base);}";
+    sheet +=
+        "QDockWidget {titlebar-close-icon: url(" + closeButton + "); titlebar-normal-icon: url(" + floatButton + ");}";
     sheet += "QDockWidget {color: " + X + ";}";
     sheet += "QDockWidget::title {padding: 3px 0px 3px 30px; text-align:center; margin: 1px 2px 1px 2px; "
-             "background-color:" + B + "; border-radius: 2px;}";
+             "background-color:" +
+             B + "; border-radius: 2px;}";
     sheet += "QDockWidget::close-button, QDockWidget::float-button {border:none;padding:0px; icon-size:14px; width: "
              "14px; subcontrol-position: top right; position: absolute; }";
     sheet += "QDockWidget::close-button {right: 8px;}";
@@ -205,8 +212,8 @@ QString styleSheetPath(const QString& path)
     QString escaped;
     for (const QChar ch : path) {
         const ushort code = ch.unicode();
-        if (code < 128 && !ch.isLetterOrNumber() && ch != QLatin1Char('/') && ch != QLatin1Char('.')
-            && ch != QLatin1Char('_') && ch != QLatin1Char('-'))
+        if (code < 128 && !ch.isLetterOrNumber() && ch != QLatin1Char('/') && ch != QLatin1Char('.') &&
+            ch != QLatin1Char('_') && ch != QLatin1Char('-'))
             escaped += QLatin1Char('\\');
         escaped += ch;
     }
@@ -243,7 +250,7 @@ void applyColourStyle(QMainWindow* mainWindow, const String& userDataFolder, con
         tick = saveTempImage(checkTickImage(s.text), temp);
     }
 
-    mainWindow->setStyleSheet(styleSheetText(s, styleSheetPath(arrow), styleSheetPath(close),
-                                             styleSheetPath(floating), styleSheetPath(handle), styleSheetPath(tick)));
+    mainWindow->setStyleSheet(styleSheetText(s, styleSheetPath(arrow), styleSheetPath(close), styleSheetPath(floating),
+                                             styleSheetPath(handle), styleSheetPath(tick)));
     mainWindow->update();
 }

@@ -17,10 +17,7 @@ struct ByteColour {
     uint8_t b = 255;
 };
 
-inline bool operator==(const ByteColour& a, const ByteColour& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
+inline bool operator==(const ByteColour& a, const ByteColour& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // The interface colours that self-drawn parts read each time they draw:
 // the viewport frames (window), the help links and falloff curves (text),

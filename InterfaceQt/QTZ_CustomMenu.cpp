@@ -23,10 +23,7 @@ namespace {
 // edge, as the toolkit's own menu items keep.
 constexpr int32_t shortcutRightMargin = 14;
 
-QPoint rounded(const QPointF& point)
-{
-    return QPoint(qRound(point.x()), qRound(point.y()));
-}
+QPoint rounded(const QPointF& point) { return QPoint(qRound(point.x()), qRound(point.y())); }
 
 // The disabled look: the text brushes of every colour group in the
 // interface's light colour.
@@ -92,8 +89,8 @@ void QTZ_CustomMenu::removeCommand(int comID)
     Array<MenuEntry> kept;
     for (int32_t i = 0; i < entries.count; ++i) {
         const MenuEntry& entry = entries[i];
-        const bool runs = (entry.action && entry.action->comID == comID)
-                          || (entry.optionAction && entry.optionAction->comID == comID);
+        const bool runs = (entry.action && entry.action->comID == comID) ||
+                          (entry.optionAction && entry.optionAction->comID == comID);
         if (!runs)
             kept.append(entry);
     }
@@ -211,8 +208,8 @@ void QTZ_CustomMenu::hoverAt(QPoint point)
 
 void QTZ_CustomMenu::clickAt(QPoint point)
 {
-    if (highlighted >= 0 && highlighted < items.count && items[highlighted].rect.contains(point)
-        && items[highlighted].action) {
+    if (highlighted >= 0 && highlighted < items.count && items[highlighted].rect.contains(point) &&
+        items[highlighted].action) {
         QTZ_MenuAction* action = items[highlighted].action;
         closeChain(true);
         emit triggered(action);
@@ -305,8 +302,8 @@ void QTZ_CustomMenu::paintEvent(QPaintEvent*)
                 useDisabledColours(option.palette);
             if (item.kind == 0) {
                 option.menuHasCheckableItems = true;
-                option.text = item.action->text() + QLatin1Char('\t')
-                              + QString::fromLatin1(item.action->shortcutText.text());
+                option.text =
+                    item.action->text() + QLatin1Char('\t') + QString::fromLatin1(item.action->shortcutText.text());
                 item.action->updateChecked();
                 option.checked = item.action->isChecked();
             } else if (item.kind == 1) {
@@ -351,8 +348,7 @@ void QTZ_CustomFilesMenu::fill(QTZ_CustomMenu* target, QDir* listed, int depth)
         for (const QFileInfo& info : folders) {
             if (!info.isDir() || info.isHidden())
                 continue;
-            QTZ_CustomMenu* submenu =
-                new QTZ_CustomMenu(menuId, target, String(info.fileName().toUtf8().constData()));
+            QTZ_CustomMenu* submenu = new QTZ_CustomMenu(menuId, target, String(info.fileName().toUtf8().constData()));
             target->addMenu(submenu, nullptr);
             submenus.append(submenu);
             QDir inner(info.absoluteFilePath());

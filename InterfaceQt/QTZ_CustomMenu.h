@@ -15,8 +15,7 @@ class QTZ_CustomMenuBar;
 
 // One entry as added to a menu: kind 0 a command (with optionAction when it
 // has an option box), 2 a separator, 3 a submenu (optionAction its box).
-struct MenuEntry
-{
+struct MenuEntry {
     QTZ_MenuAction* action = nullptr;
     QTZ_MenuAction* optionAction = nullptr;
     QTZ_CustomMenu* submenu = nullptr;
@@ -26,8 +25,7 @@ struct MenuEntry
 // One laid-out area: 0 a command's main area, 3 a submenu's, 1 an option
 // box with an action, 4 an inert option box, 2 a separator. rect includes
 // its right and bottom edges.
-struct MenuItem
-{
+struct MenuItem {
     QTZ_MenuAction* action = nullptr;
     QRect rect;
     QTZ_CustomMenu* submenu = nullptr;
@@ -45,7 +43,7 @@ public:
     Array<MenuItem> items;
     int32_t highlighted = -1;
     int32_t shortcutColumnWidth = 0; // the widest shortcut text and its right margin; 0 without one
-    Array<QTZ_MenuAction*> actions; // every action and option action added
+    Array<QTZ_MenuAction*> actions;  // every action and option action added
     QTZ_CustomMenu* parentMenu = nullptr;
     QTZ_CustomMenuBar* menuBar = nullptr;
     String title;

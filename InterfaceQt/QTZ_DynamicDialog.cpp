@@ -17,26 +17,14 @@
 
 namespace {
 
-QString utf8(const String& text)
-{
-    return QString::fromUtf8(text.text());
-}
+QString utf8(const String& text) { return QString::fromUtf8(text.text()); }
 
 // The address of an item's value: the held one, or the live variable.
-int32_t* intOf(PrefItem* item)
-{
-    return item->isBound() ? item->value.intVariable : &item->value.i;
-}
+int32_t* intOf(PrefItem* item) { return item->isBound() ? item->value.intVariable : &item->value.i; }
 
-float* floatOf(PrefItem* item)
-{
-    return item->isBound() ? item->value.floatVariable : &item->value.f;
-}
+float* floatOf(PrefItem* item) { return item->isBound() ? item->value.floatVariable : &item->value.f; }
 
-bool* boolOf(PrefItem* item)
-{
-    return item->isBound() ? item->value.boolVariable : &item->value.b;
-}
+bool* boolOf(PrefItem* item) { return item->isBound() ? item->value.boolVariable : &item->value.b; }
 
 // The limits and stepping an item's flags give its number field (a
 // relative step wins over a step).
@@ -57,8 +45,7 @@ void applyLimits(QTZ_NumberField* field, const PrefItem* item)
     if (item->flags & PrefItem::HasRelativeStep) {
         field->step = 1.0 + double(item->relativeStep);
         field->logarithmic = 1;
-        field->minMagnitude =
-            (item->flags & PrefItem::HasMinimumMagnitude) ? double(item->minimumMagnitude) : 0.1;
+        field->minMagnitude = (item->flags & PrefItem::HasMinimumMagnitude) ? double(item->minimumMagnitude) : 0.1;
     }
     if (item->flags & PrefItem::IsLength)
         field->isLength = 1;
@@ -156,18 +143,10 @@ void QTZ_DynamicDialog::buildFromGroup(PrefGroup* shown, bool clearAndTitle)
         if (!(item->flags & PrefItem::Shown))
             continue;
         switch (item->heldType()) {
-        case PrefType::Int:
-            applyLimits(addIntField(intOf(item), item->name), item);
-            break;
-        case PrefType::Float:
-            applyLimits(addFloatField(floatOf(item), item->name), item);
-            break;
-        case PrefType::Bool:
-            addBoolField(boolOf(item), item->name);
-            break;
-        case PrefType::Choice:
-            addChoiceField(intOf(item), item->choices, item->name);
-            break;
+        case PrefType::Int: applyLimits(addIntField(intOf(item), item->name), item); break;
+        case PrefType::Float: applyLimits(addFloatField(floatOf(item), item->name), item); break;
+        case PrefType::Bool: addBoolField(boolOf(item), item->name); break;
+        case PrefType::Choice: addChoiceField(intOf(item), item->choices, item->name); break;
         case PrefType::Text: {
             QLabel* label = new QLabel(utf8(item->name), this);
             QTZ_StringField* field = new QTZ_StringField(item->text(), this);
@@ -209,9 +188,7 @@ void QTZ_DynamicDialog::buildFromGroup(PrefGroup* shown, bool clearAndTitle)
         case PrefType::Command:
             addCommandButton(item->intValue(), item->label, (item->flags & PrefItem::LabelIsImage) != 0);
             break;
-        case PrefType::SubPage:
-            addSubGroupChooser(item);
-            break;
+        case PrefType::SubPage: addSubGroupChooser(item); break;
         default: // points and unknown codes have no row
             break;
         }
@@ -374,10 +351,7 @@ void QTZ_DynamicDialog::onFocusLeftInput()
     onValueChanged();
 }
 
-void QTZ_DynamicDialog::onButtonClicked(int comID)
-{
-    runCommand(comID);
-}
+void QTZ_DynamicDialog::onButtonClicked(int comID) { runCommand(comID); }
 
 void QTZ_DynamicDialog::onSubComIDChange(int)
 {
@@ -446,7 +420,7 @@ void QTZ_DynamicDialog::onSaveButton()
 
 // ---- the adapter ----------------------------------------------------------------
 
-QTZ_DynamicDialogZarnDialog::QTZ_DynamicDialogZarnDialog(QTZ_DynamicDialog* wrapped) : dialog(wrapped) { }
+QTZ_DynamicDialogZarnDialog::QTZ_DynamicDialogZarnDialog(QTZ_DynamicDialog* wrapped) : dialog(wrapped) {}
 
 void QTZ_DynamicDialogZarnDialog::open()
 {
@@ -454,10 +428,7 @@ void QTZ_DynamicDialogZarnDialog::open()
         dialog->open();
 }
 
-void QTZ_DynamicDialogZarnDialog::close()
-{
-    closeZarnWindow(dialog);
-}
+void QTZ_DynamicDialogZarnDialog::close() { closeZarnWindow(dialog); }
 
 void QTZ_DynamicDialogZarnDialog::refresh()
 {
@@ -465,15 +436,9 @@ void QTZ_DynamicDialogZarnDialog::refresh()
         dialog->refresh();
 }
 
-bool QTZ_DynamicDialogZarnDialog::isOpen()
-{
-    return dialog && dialog->isOpenFlag;
-}
+bool QTZ_DynamicDialogZarnDialog::isOpen() { return dialog && dialog->isOpenFlag; }
 
-bool QTZ_DynamicDialogZarnDialog::isDocked()
-{
-    return dialog && dialog->dock && !dialog->dock->isFloating();
-}
+bool QTZ_DynamicDialogZarnDialog::isDocked() { return dialog && dialog->dock && !dialog->dock->isFloating(); }
 
 void QTZ_DynamicDialogZarnDialog::setDocked(bool docked)
 {
@@ -481,10 +446,7 @@ void QTZ_DynamicDialogZarnDialog::setDocked(bool docked)
         dialog->dock->setFloating(!docked);
 }
 
-String QTZ_DynamicDialogZarnDialog::title()
-{
-    return dialog ? dialog->windowTitleText : String("");
-}
+String QTZ_DynamicDialogZarnDialog::title() { return dialog ? dialog->windowTitleText : String(""); }
 
 void QTZ_DynamicDialogZarnDialog::addIntField(int* value, const String& label)
 {

@@ -26,9 +26,9 @@ class QTZ_DynamicDialog : public QTZ_Window
     Q_OBJECT
 public:
     Scene* scene;
-    PrefGroup* group = nullptr; // bound; not owned
+    PrefGroup* group = nullptr;     // bound; not owned
     int32_t notificationComID = -1; // run after an edit; -1 none
-    int32_t nextRow = 4; // the row the next field takes
+    int32_t nextRow = 4;            // the row the next field takes
     int32_t commandButtonCount = 0; // since the last clear
     bool scaffoldBuilt = false;
     bool withBar;
@@ -36,10 +36,10 @@ public:
     QTZ_ComIDButton* loadButton = nullptr;
     QTZ_ComIDButton* saveButton = nullptr;
     QTZ_ComboBox* presetsList = nullptr;
-    int32_t presetIndex = 0; // what the presets list writes; never read
-    Array<String> presetPaths; // the file of each listed preset
+    int32_t presetIndex = 0;                 // what the presets list writes; never read
+    Array<String> presetPaths;               // the file of each listed preset
     QTZ_ComboBox* subGroupChooser = nullptr; // owned; kept over clears
-    int32_t spareInt = 0; // the chooser's variable while it shows no item
+    int32_t spareInt = 0;                    // the chooser's variable while it shows no item
     Array<QTZ_NumberField*> numberFields;
     Array<QTZ_ColorButton*> colorButtons;
     Array<QWidget*> createdWidgets; // deleted at clear

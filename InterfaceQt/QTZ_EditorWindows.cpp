@@ -20,12 +20,6 @@ void QTZ_EditorWindow::setVisiblePortion(const Array<bool>& states)
         sectionHeader->setExpanded(states.count == 0 || states[0]);
 }
 
-QString QTZ_PresetWindow::presetFolder() const
-{
-    return presetFolderOf(scene, windowTitleText);
-}
+QString QTZ_PresetWindow::presetFolder() const { return presetFolderOf(scene, windowTitleText); }
 
-void QTZ_PresetWindow::fillPresets()
-{
-    presetPaths = fillPresetList(presetsBox, presetFolder());
-}
+void QTZ_PresetWindow::fillPresets() { presetPaths = fillPresetList(presetsBox, presetFolder()); }

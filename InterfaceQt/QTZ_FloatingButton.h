@@ -65,8 +65,7 @@ private:
 
 // A named page of floating buttons; a persistent page shows beside the
 // current one.
-struct ButtonPage
-{
+struct ButtonPage {
     // The page's offset lies within -maxOffset .. maxOffset pixels on each
     // axis, so that the layout's sums of pixels stay in an int; readers and
     // the editor hold it there.

@@ -106,20 +106,11 @@ QTZ_GLWidget::QTZ_GLWidget(QTZ_ApplicationWindow* window) : QOpenGLWidget(window
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QSize QTZ_GLWidget::sizeHint() const
-{
-    return QSize(600, 350);
-}
+QSize QTZ_GLWidget::sizeHint() const { return QSize(600, 350); }
 
-QSize QTZ_GLWidget::minimumSizeHint() const
-{
-    return QSize(50, 50);
-}
+QSize QTZ_GLWidget::minimumSizeHint() const { return QSize(50, 50); }
 
-Scene* QTZ_GLWidget::scene() const
-{
-    return mainWindow ? mainWindow->scene : nullptr;
-}
+Scene* QTZ_GLWidget::scene() const { return mainWindow ? mainWindow->scene : nullptr; }
 
 void QTZ_GLWidget::makeViewCurrent()
 {
@@ -133,10 +124,7 @@ void QTZ_GLWidget::refresh()
         s->applicationManager->refreshViews();
 }
 
-void QTZ_GLWidget::initializeGL()
-{
-    glReady = true;
-}
+void QTZ_GLWidget::initializeGL() { glReady = true; }
 
 void QTZ_GLWidget::resizeGL(int width, int height)
 {
@@ -356,8 +344,7 @@ void QTZ_GLWidget::keyPressEvent(QKeyEvent* e)
         s->toolManager->escapeKey();
         refresh();
         return;
-    case Qt::Key_Tab:
-        return;
+    case Qt::Key_Tab: return;
     default:
         if (isModifierKey(key))
             return;

@@ -22,7 +22,7 @@ public:
     bool repeatStarted = false; // the held key has had its one auto-repeat step
     int32_t pointerX = 0;       // last mouse or wheel position, device pixels from the bottom
     int32_t pointerY = 0;
-    bool tabHeld = false;       // every ModifierCode is 8 while set
+    bool tabHeld = false; // every ModifierCode is 8 while set
 
     // Mouse tracking on, strong focus.
     explicit QTZ_GLWidget(QTZ_ApplicationWindow* mainWindow);

@@ -152,8 +152,8 @@ TextureProxy* backdropSource(const SceneSelectionManager& selection)
 
 // The UV views' faces, the backdrop square with its texture, and for UV 2D
 // the switch of every shape to wireframe.
-void drawUVUnderlay(SceneDisplayManager& display, const SceneSelectionManager& selection,
-                    const Array<Shape*>& shapes, const ViewCamera* camera)
+void drawUVUnderlay(SceneDisplayManager& display, const SceneSelectionManager& selection, const Array<Shape*>& shapes,
+                    const ViewCamera* camera)
 {
     const bool flat = camera == display.uv2DCamera;
     if (flat) {

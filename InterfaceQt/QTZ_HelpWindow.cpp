@@ -369,11 +369,9 @@ const char* contextHelpParagraph(int comID)
     return kHelpParagraphs[comID];
 }
 
-QTZ_HelpWindow::QTZ_HelpWindow(
-    QMainWindow* mainWindow, const String& title, Scene* owner, bool tutorials, const String& page)
-    : QTZ_EditorWindow(mainWindow, title, owner),
-      startPage(page),
-      tutorialsMode(tutorials)
+QTZ_HelpWindow::QTZ_HelpWindow(QMainWindow* mainWindow, const String& title, Scene* owner, bool tutorials,
+                               const String& page)
+    : QTZ_EditorWindow(mainWindow, title, owner), startPage(page), tutorialsMode(tutorials)
 {
     setMinimumHeight(10);
 }
@@ -457,8 +455,8 @@ void QTZ_HelpWindow::showContextHelp(int comID)
 {
     if (!built || !isOpenFlag || comID < 0 || comID >= kHelpParagraphCount || comID == shownComID)
         return;
-    browser->setHtml(QStringLiteral("<b>") + QString::fromLatin1(commandName(comID)) + QStringLiteral("</b><br>")
-        + QString::fromLatin1(contextHelpParagraph(comID)));
+    browser->setHtml(QStringLiteral("<b>") + QString::fromLatin1(commandName(comID)) + QStringLiteral("</b><br>") +
+                     QString::fromLatin1(contextHelpParagraph(comID)));
     shownComID = comID;
 }
 
@@ -492,7 +490,7 @@ bool QTZ_HelpWindow::mayFollow(const QUrl& link) const
     return !root.isEmpty() && !path.isEmpty() && path.startsWith(root + QLatin1Char('/'));
 }
 
-void QTZ_HelpWindow::sourceChangedSlot(const QUrl&) { }
+void QTZ_HelpWindow::sourceChangedSlot(const QUrl&) {}
 
 void QTZ_HelpWindow::anchorClickedSlot(const QUrl& link)
 {

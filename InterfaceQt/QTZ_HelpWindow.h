@@ -21,17 +21,18 @@ const char* contextHelpParagraph(int comID);
 // last; tutorials show the pages under the user data folder's "Help/",
 // starting at the start page, with back, forward and home buttons. A link
 // is followed inside the window only when it stays within "Help/".
-class QTZ_HelpWindow : public QTZ_EditorWindow {
+class QTZ_HelpWindow : public QTZ_EditorWindow
+{
     Q_OBJECT
 public:
     QTextBrowser* browser = nullptr; // owned by its Qt parent once built
-    int shownComID = -1; // the command whose paragraph shows
-    String startPage; // loaded on every open; empty for context help
-    String currentPage; // the start page's file name once loaded
+    int shownComID = -1;             // the command whose paragraph shows
+    String startPage;                // loaded on every open; empty for context help
+    String currentPage;              // the start page's file name once loaded
     bool tutorialsMode;
 
-    QTZ_HelpWindow(
-        QMainWindow* mainWindow, const String& title, Scene* scene, bool tutorialsMode, const String& startPage);
+    QTZ_HelpWindow(QMainWindow* mainWindow, const String& title, Scene* scene, bool tutorialsMode,
+                   const String& startPage);
 
     QSize sizeHint() const override;
     // Builds the widgets on the first open, applies the link style and

@@ -22,10 +22,7 @@ namespace {
 // Largest picture either reader allocates (16384 x 16384 RGBA).
 constexpr int64_t maxImageBytes = int64_t(1) << 30;
 
-QString toQString(const String& path)
-{
-    return QFile::decodeName(QByteArray(path.text()));
-}
+QString toQString(const String& path) { return QFile::decodeName(QByteArray(path.text())); }
 
 // Text after the last ".", lower case; empty when there is none.
 QString lowerExtension(const QString& path)
@@ -155,8 +152,7 @@ bool decodeTgaPixels(FileReader& reader, int imageType, int depth, int64_t count
     return true;
 }
 
-bool readTga(const QString& path, unsigned char*& pixels, int& width, int& height, int& format,
-             int& byteSize)
+bool readTga(const QString& path, unsigned char*& pixels, int& width, int& height, int& format, int& byteSize)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -225,8 +221,7 @@ bool readTga(const QString& path, unsigned char*& pixels, int& width, int& heigh
     return true;
 }
 
-bool readWithToolkit(const QString& path, unsigned char*& pixels, int& width, int& height, int& format,
-                     int& byteSize)
+bool readWithToolkit(const QString& path, unsigned char*& pixels, int& width, int& height, int& format, int& byteSize)
 {
     // the size a file claims is checked before its picture is allocated
     QImageReader reader(path);
@@ -281,24 +276,13 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
     return toff_t(target);
 }
 
-int tiffClose(thandle_t)
-{
-    return 0;
-}
+int tiffClose(thandle_t) { return 0; }
 
-toff_t tiffSize(thandle_t handle)
-{
-    return toff_t(static_cast<QSaveFile*>(handle)->size());
-}
+toff_t tiffSize(thandle_t handle) { return toff_t(static_cast<QSaveFile*>(handle)->size()); }
 
-int tiffMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
 
-void tiffUnmap(thandle_t, void*, toff_t)
-{
-}
+void tiffUnmap(thandle_t, void*, toff_t) {}
 
 bool writeTiff(const QString& path, const unsigned char* pixels, int width, int height, int format)
 {
@@ -309,8 +293,8 @@ bool writeTiff(const QString& path, const unsigned char* pixels, int width, int 
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray name = QFile::encodeName(path);
-    TIFF* tif = TIFFClientOpen(name.constData(), "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                               tiffSize, tiffMap, tiffUnmap);
+    TIFF* tif = TIFFClientOpen(name.constData(), "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                               tiffMap, tiffUnmap);
     if (!tif)
         return false;
 
@@ -329,14 +313,14 @@ bool writeTiff(const QString& path, const unsigned char* pixels, int width, int 
     }
 
     const tmsize_t bytes = tmsize_t(width) * height * samples;
-    const bool written = TIFFWriteEncodedStrip(tif, 0, const_cast<unsigned char*>(pixels), bytes) == bytes &&
-                         TIFFFlush(tif) == 1;
+    const bool written =
+        TIFFWriteEncodedStrip(tif, 0, const_cast<unsigned char*>(pixels), bytes) == bytes && TIFFFlush(tif) == 1;
     TIFFClose(tif);
     return written && file.commit();
 }
 
-bool writeWithToolkit(const QString& path, const QString& extension, const unsigned char* pixels, int width,
-                      int height, int format)
+bool writeWithToolkit(const QString& path, const QString& extension, const unsigned char* pixels, int width, int height,
+                      int format)
 {
     if (format != Bitmap::RGB && format != Bitmap::RGBA)
         return false;
@@ -359,10 +343,10 @@ bool writeWithToolkit(const QString& path, const QString& extension, const unsig
     return file.commit();
 }
 
-}  // namespace
+} // namespace
 
-bool QTZ_ImageLoaderSaver::loadImage(const String& path, unsigned char*& pixels, int& width, int& height,
-                                     int& format, int& byteSize)
+bool QTZ_ImageLoaderSaver::loadImage(const String& path, unsigned char*& pixels, int& width, int& height, int& format,
+                                     int& byteSize)
 {
     // devices and pipes could block or never end; the program's own
     // pictures (":/...") are built in
@@ -374,8 +358,8 @@ bool QTZ_ImageLoaderSaver::loadImage(const String& path, unsigned char*& pixels,
     return readWithToolkit(file, pixels, width, height, format, byteSize);
 }
 
-bool QTZ_ImageLoaderSaver::saveImage(const String& path, const unsigned char* pixels, int width, int height,
-                                     int format, int byteSize)
+bool QTZ_ImageLoaderSaver::saveImage(const String& path, const unsigned char* pixels, int width, int height, int format,
+                                     int byteSize)
 {
     if (!pixels || width <= 0 || height <= 0)
         return false;

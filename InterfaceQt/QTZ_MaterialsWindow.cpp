@@ -60,10 +60,7 @@ QTZ_MaterialsWindow::QTZ_MaterialsWindow(QMainWindow* mainWindow, Scene* owner)
 {
 }
 
-QSize QTZ_MaterialsWindow::sizeHint() const
-{
-    return QSize(188, 360);
-}
+QSize QTZ_MaterialsWindow::sizeHint() const { return QSize(188, 360); }
 
 void QTZ_MaterialsWindow::onOpen()
 {
@@ -73,9 +70,7 @@ void QTZ_MaterialsWindow::onOpen()
     updateMaterialButtons();
 }
 
-void QTZ_MaterialsWindow::onClose()
-{
-}
+void QTZ_MaterialsWindow::onClose() {}
 
 void QTZ_MaterialsWindow::refresh()
 {
@@ -120,9 +115,8 @@ void QTZ_MaterialsWindow::buildContents()
     shininessField = new QTZ_NumberField(fields);
     shininessField->initIntUpTo(&shininess, 127.0);
     row(7, "Shininess", shininessField);
-    textureField = new QTZ_FileField(fields, &texturePath,
-                                     QStringLiteral("Images (*.png *.jpg *jpeg *.bmp *.tga *.gif *.tif *tiff)"),
-                                     QString());
+    textureField = new QTZ_FileField(
+        fields, &texturePath, QStringLiteral("Images (*.png *.jpg *jpeg *.bmp *.tga *.gif *.tif *tiff)"), QString());
     row(8, "Texture", textureField);
 
     // the material grid
@@ -288,23 +282,12 @@ void QTZ_MaterialsWindow::onMaterialMenuAction(QAction* action)
     if (!entry)
         return;
     switch (entry->comID) {
-    case NewEntry:
-        newMaterialButtonPressed();
-        break;
-    case RemoveEntry:
-        removeMaterial();
-        break;
-    case DuplicateEntry:
-        duplicateMaterial();
-        break;
-    case SetDefaultEntry:
-        setDefaultMaterial();
-        break;
-    case ApplyEntry:
-        applyMaterialButtonPressed();
-        break;
-    default:
-        break;
+    case NewEntry: newMaterialButtonPressed(); break;
+    case RemoveEntry: removeMaterial(); break;
+    case DuplicateEntry: duplicateMaterial(); break;
+    case SetDefaultEntry: setDefaultMaterial(); break;
+    case ApplyEntry: applyMaterialButtonPressed(); break;
+    default: break;
     }
 }
 

@@ -40,15 +40,9 @@ QTZ_MessageDialog::QTZ_MessageDialog(QWidget* parent, const QString& title, cons
     setModal(true);
 }
 
-void QTZ_MessageDialog::buttonClicked(int which)
-{
-    done(which);
-}
+void QTZ_MessageDialog::buttonClicked(int which) { done(which); }
 
-void QTZ_MessageDialog::reject()
-{
-    done(-1);
-}
+void QTZ_MessageDialog::reject() { done(-1); }
 
 void QTZ_MessageDialog::closeEvent(QCloseEvent* event)
 {

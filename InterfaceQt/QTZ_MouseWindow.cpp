@@ -35,8 +35,8 @@ const int32_t QTZ_MouseWindow::cellEntry[QTZ_MouseWindow::cellCount] = {
     0,  1,  3,  2,  6,  4,  5,  7,  // Left
     8,  9,  11, 10, 14, 12, 13, 15, // Middle
     16, 17, 19, 18, 22, 20, 21, 23, // Right
-    28, 29, 31, 30, 34, 32, 33, // wheel up
-    35, 36, 38, 37, 41, 39, 40, // wheel down
+    28, 29, 31, 30, 34, 32, 33,     // wheel up
+    35, 36, 38, 37, 41, 39, 40,     // wheel down
 };
 
 QTZ_MouseWindow::QTZ_MouseWindow(QMainWindow* mainWindow, Scene* owner)
@@ -44,10 +44,7 @@ QTZ_MouseWindow::QTZ_MouseWindow(QMainWindow* mainWindow, Scene* owner)
 {
 }
 
-QSize QTZ_MouseWindow::sizeHint() const
-{
-    return QSize(270, 240);
-}
+QSize QTZ_MouseWindow::sizeHint() const { return QSize(270, 240); }
 
 void QTZ_MouseWindow::onOpen()
 {
@@ -57,10 +54,7 @@ void QTZ_MouseWindow::onOpen()
     QTZ_Window::onOpen();
 }
 
-void QTZ_MouseWindow::onClose()
-{
-    QTZ_Window::onClose();
-}
+void QTZ_MouseWindow::onClose() { QTZ_Window::onClose(); }
 
 void QTZ_MouseWindow::fillCommandList()
 {
@@ -167,7 +161,7 @@ void QTZ_MouseWindow::updateFromGroup()
 
 // ---- slots ------------------------------------------------------------------------
 
-void QTZ_MouseWindow::onAction(QAction*) { }
+void QTZ_MouseWindow::onAction(QAction*) {}
 
 void QTZ_MouseWindow::onValueChanged()
 {
@@ -182,7 +176,7 @@ void QTZ_MouseWindow::onLoadButton()
 {
     SceneApplicationManager* application = scene->applicationManager;
     loadPreferenceFile(application, askPreferenceFile(application, "Load Mouse Settings", false),
-        &SceneApplicationManager::loadMouseSettings);
+                       &SceneApplicationManager::loadMouseSettings);
     updateFromGroup();
 }
 
@@ -203,7 +197,7 @@ void QTZ_MouseWindow::onPresetChoice(int choice)
     if (choice <= 0)
         return;
     loadPreferenceFile(scene->applicationManager, confirmedPreset(scene, presetsBox, presetPaths, choice),
-        &SceneApplicationManager::loadMouseSettings);
+                       &SceneApplicationManager::loadMouseSettings);
     updateFromGroup();
     fillPresets();
 }

@@ -28,8 +28,8 @@ public:
     static const int32_t cellEntry[cellCount];
 
     QTabWidget* tabs = nullptr;
-    QStringList commandNames; // what every cell offers
-    Array<QComboBox*> combos; // Left, Middle, Right rows 1-8, wheel up 1-7, wheel down 1-7
+    QStringList commandNames;  // what every cell offers
+    Array<QComboBox*> combos;  // Left, Middle, Right rows 1-8, wheel up 1-7, wheel down 1-7
     Array<QGridLayout*> grids; // by tab
     InputBindings* bindings = nullptr;
 

@@ -40,10 +40,7 @@ QTZ_NumericalWindow::QTZ_NumericalWindow(QMainWindow* mainWindow, Scene* owner)
 {
 }
 
-QSize QTZ_NumericalWindow::sizeHint() const
-{
-    return QSize(188, 360);
-}
+QSize QTZ_NumericalWindow::sizeHint() const { return QSize(188, 360); }
 
 void QTZ_NumericalWindow::onOpen()
 {
@@ -53,10 +50,7 @@ void QTZ_NumericalWindow::onOpen()
     refresh();
 }
 
-void QTZ_NumericalWindow::onClose()
-{
-    QTZ_Window::onClose();
-}
+void QTZ_NumericalWindow::onClose() { QTZ_Window::onClose(); }
 
 void QTZ_NumericalWindow::buildContents()
 {

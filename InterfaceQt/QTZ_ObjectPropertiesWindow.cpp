@@ -26,10 +26,7 @@ void setDisplayBit(Shape* shape, uint16_t bit, bool on)
     shape->display = uint16_t(on ? shape->display | bit : shape->display & ~bit);
 }
 
-void showNumber(QTZ_TextField* field, int32_t n)
-{
-    field->setText(QString::asprintf("%i", n));
-}
+void showNumber(QTZ_TextField* field, int32_t n) { field->setText(QString::asprintf("%i", n)); }
 
 // The one light of the selected-shapes list, else null.
 Light* selectedLight(Scene* scene)
@@ -47,10 +44,7 @@ QTZ_ObjectPropertiesWindow::QTZ_ObjectPropertiesWindow(QMainWindow* mainWindow, 
 {
 }
 
-QSize QTZ_ObjectPropertiesWindow::sizeHint() const
-{
-    return QSize(188, 240);
-}
+QSize QTZ_ObjectPropertiesWindow::sizeHint() const { return QSize(188, 240); }
 
 void QTZ_ObjectPropertiesWindow::onOpen()
 {
@@ -60,9 +54,7 @@ void QTZ_ObjectPropertiesWindow::onOpen()
     refresh();
 }
 
-void QTZ_ObjectPropertiesWindow::onClose()
-{
-}
+void QTZ_ObjectPropertiesWindow::onClose() {}
 
 void QTZ_ObjectPropertiesWindow::buildContents()
 {
@@ -396,7 +388,8 @@ void QTZ_ObjectPropertiesWindow::shapeInput()
         if (differs(DisplayFlags::Seams, showTextureSeams))
             setDisplayBit(target, DisplayFlags::Seams, showTextureSeams);
         if (bool(target->flags & ElementFlags::Hidden) != hidden)
-            target->flags = uint16_t(hidden ? target->flags | ElementFlags::Hidden : target->flags & ~ElementFlags::Hidden);
+            target->flags =
+                uint16_t(hidden ? target->flags | ElementFlags::Hidden : target->flags & ~ElementFlags::Hidden);
         if (differs(DisplayFlags::Locked, locked))
             setDisplayBit(target, DisplayFlags::Locked, locked);
     }

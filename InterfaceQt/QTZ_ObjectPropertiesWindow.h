@@ -28,8 +28,15 @@ class QTZ_ObjectPropertiesWindow : public QTZ_Window
     Q_OBJECT
 public:
     // The rows now in the layout.
-    enum LayoutKind : int32_t { NoRows = 0, ShapeRows = 1, InstanceRows = 2, LightRows = 3,
-                                VertexRows = 4, EdgeRows = 5, FaceRows = 6 };
+    enum LayoutKind : int32_t {
+        NoRows = 0,
+        ShapeRows = 1,
+        InstanceRows = 2,
+        LightRows = 3,
+        VertexRows = 4,
+        EdgeRows = 5,
+        FaceRows = 6
+    };
 
     Scene* scene;
     bool built = false;

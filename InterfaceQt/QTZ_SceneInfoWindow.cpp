@@ -11,10 +11,7 @@
 
 namespace {
 
-void showCount(QTZ_TextField* field, int64_t count)
-{
-    field->setText(QString::number(count));
-}
+void showCount(QTZ_TextField* field, int64_t count) { field->setText(QString::number(count)); }
 
 // Faces by their sides and their triangles.
 struct FaceCounts {
@@ -45,10 +42,7 @@ QTZ_SceneInfoWindow::QTZ_SceneInfoWindow(QMainWindow* mainWindow, Scene* owner)
 {
 }
 
-QSize QTZ_SceneInfoWindow::sizeHint() const
-{
-    return QSize(188, 240);
-}
+QSize QTZ_SceneInfoWindow::sizeHint() const { return QSize(188, 240); }
 
 void QTZ_SceneInfoWindow::onOpen()
 {

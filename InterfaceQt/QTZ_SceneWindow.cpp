@@ -69,10 +69,7 @@ QHash<QString, QIcon>& iconSet()
     return icons;
 }
 
-const QIcon& rowIcon(const char* name)
-{
-    return iconSet()[QString::fromLatin1(name)];
-}
+const QIcon& rowIcon(const char* name) { return iconSet()[QString::fromLatin1(name)]; }
 
 void makeIcons(const QWidget* row, std::initializer_list<const char*> names)
 {
@@ -109,15 +106,9 @@ int32_t valueOf(QAction* action)
     return entry ? entry->comID : -1;
 }
 
-QString textOf(const String& text)
-{
-    return QString::fromUtf8(text.text());
-}
+QString textOf(const String& text) { return QString::fromUtf8(text.text()); }
 
-bool has(const Geometry* g, uint16_t flag)
-{
-    return (g->flags & flag) != 0;
-}
+bool has(const Geometry* g, uint16_t flag) { return (g->flags & flag) != 0; }
 
 void setFlag(Geometry* g, uint16_t flag, bool on)
 {
@@ -127,10 +118,7 @@ void setFlag(Geometry* g, uint16_t flag, bool on)
         g->flags = uint16_t(g->flags & ~flag);
 }
 
-bool isLocked(const Shape* shape)
-{
-    return (shape->display & DisplayFlags::Locked) != 0;
-}
+bool isLocked(const Shape* shape) { return (shape->display & DisplayFlags::Locked) != 0; }
 
 void setLocked(Shape* shape, bool locked)
 {
@@ -202,11 +190,11 @@ void tintIcon(QImage& image, QColor colour)
 
 // ---- QTZ_SceneWindowTree --------------------------------------------------------------
 
-QTZ_SceneWindowTree::QTZ_SceneWindowTree(QWidget* parent) : QTreeWidget(parent) { }
+QTZ_SceneWindowTree::QTZ_SceneWindowTree(QWidget* parent) : QTreeWidget(parent) {}
 
-void QTZ_SceneWindowTree::onItemCollapsed(QTreeWidgetItem*) { }
+void QTZ_SceneWindowTree::onItemCollapsed(QTreeWidgetItem*) {}
 
-void QTZ_SceneWindowTree::onItemExpanded(QTreeWidgetItem*) { }
+void QTZ_SceneWindowTree::onItemExpanded(QTreeWidgetItem*) {}
 
 void QTZ_SceneWindowTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
@@ -214,10 +202,7 @@ void QTZ_SceneWindowTree::selectionChanged(const QItemSelection& selected, const
     emit signalSelectionChanged(selected, deselected);
 }
 
-void QTZ_SceneWindowTree::contextMenuEvent(QContextMenuEvent* e)
-{
-    emit signalContextMenu(e);
-}
+void QTZ_SceneWindowTree::contextMenuEvent(QContextMenuEvent* e) { emit signalContextMenu(e); }
 
 // ---- QTZ_SceneWindowTreeItem ----------------------------------------------------------
 
@@ -237,7 +222,7 @@ QString QTZ_SceneWindowTreeItem::itemText() const
 
 // ---- QTZ_SceneWindow ------------------------------------------------------------------
 
-QTZ_SceneWindow::QTZ_SceneWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Scene Editor"), s) { }
+QTZ_SceneWindow::QTZ_SceneWindow(QMainWindow* m, Scene* s) : QTZ_EditorWindow(m, String("Scene Editor"), s) {}
 
 QTZ_SceneWindow::~QTZ_SceneWindow()
 {
@@ -250,15 +235,9 @@ QTZ_SceneWindow::~QTZ_SceneWindow()
         delete removedGroups[i];
 }
 
-QSize QTZ_SceneWindow::sizeHint() const
-{
-    return QSize(188, 240);
-}
+QSize QTZ_SceneWindow::sizeHint() const { return QSize(188, 240); }
 
-QSize QTZ_SceneWindow::minimumSizeHint() const
-{
-    return QSize(130, 50);
-}
+QSize QTZ_SceneWindow::minimumSizeHint() const { return QSize(130, 50); }
 
 void QTZ_SceneWindow::onOpen()
 {
@@ -271,7 +250,7 @@ void QTZ_SceneWindow::onOpen()
     createVisibleRowWidgets();
 }
 
-void QTZ_SceneWindow::onClose() { }
+void QTZ_SceneWindow::onClose() {}
 
 void QTZ_SceneWindow::refresh()
 {
@@ -313,10 +292,10 @@ void QTZ_SceneWindow::build()
     tree->header()->resizeSection(1, kRowWidth);
     tree->header()->hide();
 
-    sceneBranch = new QTZ_SceneWindowTreeItem(QTZ_SceneWindowTreeItem::BranchRow, nullptr, nullptr,
-                                              QStringLiteral("Scene"));
-    groupsBranch = new QTZ_SceneWindowTreeItem(QTZ_SceneWindowTreeItem::BranchRow, nullptr, nullptr,
-                                               QStringLiteral("Groups"));
+    sceneBranch =
+        new QTZ_SceneWindowTreeItem(QTZ_SceneWindowTreeItem::BranchRow, nullptr, nullptr, QStringLiteral("Scene"));
+    groupsBranch =
+        new QTZ_SceneWindowTreeItem(QTZ_SceneWindowTreeItem::BranchRow, nullptr, nullptr, QStringLiteral("Groups"));
     for (QTZ_SceneWindowTreeItem* branch : {sceneBranch, groupsBranch}) {
         branch->setText(0, branch->name);
         branch->setFlags(Qt::ItemIsEnabled);
@@ -453,8 +432,8 @@ void QTZ_SceneWindow::releaseRemovedGroup(SelectionGroup* group)
 
 bool QTZ_SceneWindow::sameShapes(const Array<Shape*>& shapes) const
 {
-    return shapes.count == rowShapes.count && shapes.count == sceneBranch->childCount()
-        && std::equal(shapes.data, shapes.data + shapes.count, rowShapes.data);
+    return shapes.count == rowShapes.count && shapes.count == sceneBranch->childCount() &&
+           std::equal(shapes.data, shapes.data + shapes.count, rowShapes.data);
 }
 
 void QTZ_SceneWindow::updateFromScene()
@@ -651,7 +630,7 @@ void QTZ_SceneWindow::updateScene()
     scene->applicationManager->redrawViews();
 }
 
-void QTZ_SceneWindow::onItemActivated(QTreeWidgetItem*, int) { }
+void QTZ_SceneWindow::onItemActivated(QTreeWidgetItem*, int) {}
 
 void QTZ_SceneWindow::onItemChanged(QTreeWidgetItem* item, int column)
 {
@@ -718,8 +697,7 @@ void QTZ_SceneWindow::onContextMenuAction(QAction* action)
             for (int32_t i = 0; i < selection.shapeList.count; ++i)
                 members.append(selection.shapeList[i]);
             break;
-        default:
-            break;
+        default: break;
         }
         if (members.count == 0)
             return;
@@ -735,8 +713,7 @@ void QTZ_SceneWindow::onContextMenuAction(QAction* action)
         group->kind = kind;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -867,10 +844,7 @@ void QTZ_SceneWindowWidget::unbind()
     object = nullptr;
 }
 
-QSize QTZ_SceneWindowWidget::sizeHint() const
-{
-    return layout() ? layout()->sizeHint() : QWidget::sizeHint();
-}
+QSize QTZ_SceneWindowWidget::sizeHint() const { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
 
 void QTZ_SceneWindowWidget::redrawAndFlag()
 {
@@ -915,20 +889,11 @@ void QTZ_SceneWindowWidget::popUpMenu(QMenu* const& menu)
     menu->popup(QCursor::pos());
 }
 
-void QTZ_SceneWindowWidget::shadingButtonRightClicked()
-{
-    popUpMenu(shadingMenu);
-}
+void QTZ_SceneWindowWidget::shadingButtonRightClicked() { popUpMenu(shadingMenu); }
 
-void QTZ_SceneWindowWidget::hidingButtonRightClicked()
-{
-    popUpMenu(hidingMenu);
-}
+void QTZ_SceneWindowWidget::hidingButtonRightClicked() { popUpMenu(hidingMenu); }
 
-void QTZ_SceneWindowWidget::lockingButtonRightClicked()
-{
-    popUpMenu(lockingMenu);
-}
+void QTZ_SceneWindowWidget::lockingButtonRightClicked() { popUpMenu(lockingMenu); }
 
 // ---- QTZ_SceneWindowWidgetShape -------------------------------------------------------
 
@@ -1051,8 +1016,14 @@ void QTZ_SceneWindowWidgetShape::applyToOthers(int action)
     switch (action) {
     case kHideOthers: needsHidden = true; break;
     case kLockOthers: needsLocked = true; break;
-    case kWireframeAndLock: needsLocked = true; othersMode = ShadeMode::Wireframe; break;
-    case kGhostShadeAndLock: needsLocked = true; othersMode = ShadeMode::Ghosted; break;
+    case kWireframeAndLock:
+        needsLocked = true;
+        othersMode = ShadeMode::Wireframe;
+        break;
+    case kGhostShadeAndLock:
+        needsLocked = true;
+        othersMode = ShadeMode::Ghosted;
+        break;
     case kOthersGhosted: othersMode = ShadeMode::Ghosted; break;
     case kOthersWireframe: othersMode = ShadeMode::Wireframe; break;
     default: return;
@@ -1128,10 +1099,7 @@ void QTZ_SceneWindowWidgetShape::lockingButtonClicked()
     scene->applicationManager->redrawViews();
 }
 
-void QTZ_SceneWindowWidgetShape::layerButtonClicked()
-{
-    applyToOthers(defaultLayerAction);
-}
+void QTZ_SceneWindowWidgetShape::layerButtonClicked() { applyToOthers(defaultLayerAction); }
 
 void QTZ_SceneWindowWidgetShape::shadingButtonMiddleClicked()
 {
@@ -1185,11 +1153,7 @@ void QTZ_SceneWindowWidgetShape::layerButtonMiddleClicked()
     redrawAndFlag();
 }
 
-void QTZ_SceneWindowWidgetShape::layerButtonRightClicked()
-{
-    popUpMenu(layerMenu);
-}
-
+void QTZ_SceneWindowWidgetShape::layerButtonRightClicked() { popUpMenu(layerMenu); }
 
 void QTZ_SceneWindowWidgetShape::shadingMenuTriggered(QAction* mAct)
 {
@@ -1447,8 +1411,7 @@ void QTZ_SceneWindowWidgetGroup::setMembersHidden(bool hidden)
                 setCornersFlag(static_cast<Face*>(members[i]), ElementFlags::Hidden, false);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     propagateHidden();
     redrawAndFlag();
@@ -1467,31 +1430,15 @@ void QTZ_SceneWindowWidgetGroup::setOthersLocked(bool locked)
     redrawAndFlag();
 }
 
-void QTZ_SceneWindowWidgetGroup::shadingButtonClicked()
-{
-    shadingButtonRightClicked();
-}
+void QTZ_SceneWindowWidgetGroup::shadingButtonClicked() { shadingButtonRightClicked(); }
 
-void QTZ_SceneWindowWidgetGroup::hidingButtonClicked()
-{
-    hidingButtonRightClicked();
-}
+void QTZ_SceneWindowWidgetGroup::hidingButtonClicked() { hidingButtonRightClicked(); }
 
-void QTZ_SceneWindowWidgetGroup::lockingButtonClicked()
-{
-    lockingButtonRightClicked();
-}
+void QTZ_SceneWindowWidgetGroup::lockingButtonClicked() { lockingButtonRightClicked(); }
 
-void QTZ_SceneWindowWidgetGroup::layerButtonRightClicked()
-{
-    popUpMenu(lockingMenu);
-}
+void QTZ_SceneWindowWidgetGroup::layerButtonRightClicked() { popUpMenu(lockingMenu); }
 
-
-void QTZ_SceneWindowWidgetGroup::layerButtonClicked()
-{
-    hidingButtonMiddleClicked();
-}
+void QTZ_SceneWindowWidgetGroup::layerButtonClicked() { hidingButtonMiddleClicked(); }
 
 void QTZ_SceneWindowWidgetGroup::hidingButtonMiddleClicked()
 {

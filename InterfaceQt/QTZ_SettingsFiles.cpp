@@ -23,8 +23,8 @@ String askPreferenceFile(SceneApplicationManager* application, const char* title
     return application->askOpenFileName(String(title), types, String(""));
 }
 
-void loadPreferenceFile(
-    SceneApplicationManager* application, const String& path, bool (SceneApplicationManager::*load)(const String&))
+void loadPreferenceFile(SceneApplicationManager* application, const String& path,
+                        bool (SceneApplicationManager::*load)(const String&))
 {
     if (!path.isEmpty() && !(application->*load)(path))
         application->reportUnreadablePreferenceFile(path);

@@ -20,8 +20,8 @@ String askPreferenceFile(SceneApplicationManager* application, const char* title
 
 // Reads path with load; a file it cannot read is reported by name. An empty
 // path reads nothing.
-void loadPreferenceFile(
-    SceneApplicationManager* application, const String& path, bool (SceneApplicationManager::*load)(const String&));
+void loadPreferenceFile(SceneApplicationManager* application, const String& path,
+                        bool (SceneApplicationManager::*load)(const String&));
 
 // After entry choice of a presets list: the list shows "Presets" again, the
 // views are marked for a redraw and the user is asked whether to overwrite

@@ -47,15 +47,9 @@ bool refusedKey(int key)
 
 // ---- the list and its items -------------------------------------------------------
 
-void QTZ_ShortcutList::keyPressEvent(QKeyEvent* event)
-{
-    emit keyPressed(event);
-}
+void QTZ_ShortcutList::keyPressEvent(QKeyEvent* event) { emit keyPressed(event); }
 
-bool QTZ_ShortcutList::focusNextPrevChild(bool)
-{
-    return false;
-}
+bool QTZ_ShortcutList::focusNextPrevChild(bool) { return false; }
 
 QTZ_ShortcutItem::QTZ_ShortcutItem(const QString& commandName, int id, QListWidget* list)
     : QListWidgetItem(commandName, list), comID(id), name(commandName), label(commandName)
@@ -87,10 +81,7 @@ QTZ_ShortcutWindow::QTZ_ShortcutWindow(QMainWindow* mainWindow, Scene* owner)
 {
 }
 
-QSize QTZ_ShortcutWindow::sizeHint() const
-{
-    return QSize(230, 360);
-}
+QSize QTZ_ShortcutWindow::sizeHint() const { return QSize(230, 360); }
 
 void QTZ_ShortcutWindow::onOpen()
 {
@@ -101,15 +92,9 @@ void QTZ_ShortcutWindow::onOpen()
     QTZ_Window::onOpen();
 }
 
-void QTZ_ShortcutWindow::onClose()
-{
-    QTZ_Window::onClose();
-}
+void QTZ_ShortcutWindow::onClose() { QTZ_Window::onClose(); }
 
-void QTZ_ShortcutWindow::refresh()
-{
-    QTZ_Window::refresh();
-}
+void QTZ_ShortcutWindow::refresh() { QTZ_Window::refresh(); }
 
 void QTZ_ShortcutWindow::build()
 {
@@ -191,7 +176,7 @@ void QTZ_ShortcutWindow::updateAllTexts()
 
 // ---- slots ------------------------------------------------------------------------
 
-void QTZ_ShortcutWindow::onAction(QAction*) { }
+void QTZ_ShortcutWindow::onAction(QAction*) {}
 
 void QTZ_ShortcutWindow::onValueChanged()
 {
@@ -218,7 +203,7 @@ void QTZ_ShortcutWindow::onLoadButton()
 {
     SceneApplicationManager* application = scene->applicationManager;
     loadPreferenceFile(application, askPreferenceFile(application, "Load Keyboard Settings", false),
-        &SceneApplicationManager::loadKeyboardSettings);
+                       &SceneApplicationManager::loadKeyboardSettings);
     fillList();
     updateAllTexts();
     fillPresets();
@@ -240,7 +225,7 @@ void QTZ_ShortcutWindow::onPresetChoice(int choice)
     if (choice <= 0)
         return;
     loadPreferenceFile(scene->applicationManager, confirmedPreset(scene, presetsBox, presetPaths, choice),
-        &SceneApplicationManager::loadKeyboardSettings);
+                       &SceneApplicationManager::loadKeyboardSettings);
     fillList();
     updateAllTexts();
     fillPresets();

@@ -35,10 +35,10 @@ class QTZ_ShortcutItem : public QListWidgetItem
 {
 public:
     int32_t comID;
-    QString name; // the sort key
+    QString name;          // the sort key
     int32_t modifiers = 0; // ModifierCode
-    int32_t key = -1; // -1: no shortcut
-    QString label; // shown when there is no shortcut
+    int32_t key = -1;      // -1: no shortcut
+    QString label;         // shown when there is no shortcut
 
     QTZ_ShortcutItem(const QString& name, int comID, QListWidget* list);
     ~QTZ_ShortcutItem() override;

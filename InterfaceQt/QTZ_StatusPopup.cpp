@@ -11,8 +11,7 @@ QTZ_StatusPopup::QTZ_StatusPopup(QWidget* mainWindow) : QWidget(mainWindow)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
-    setStyleSheet(QStringLiteral(
-        "QLabel {color:#ffffff; background-color: #577997; padding:20px;border-radius:2px;}"));
+    setStyleSheet(QStringLiteral("QLabel {color:#ffffff; background-color: #577997; padding:20px;border-radius:2px;}"));
 
     timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -39,12 +38,6 @@ void QTZ_StatusPopup::place()
         move(left, window->height() - label->height() - bottomMargin);
 }
 
-void QTZ_StatusPopup::resizeEvent(QResizeEvent*)
-{
-    place();
-}
+void QTZ_StatusPopup::resizeEvent(QResizeEvent*) { place(); }
 
-void QTZ_StatusPopup::timeUp()
-{
-    hide();
-}
+void QTZ_StatusPopup::timeUp() { hide(); }

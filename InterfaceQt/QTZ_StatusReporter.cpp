@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <QString>
 
-QTZ_StatusReporter::QTZ_StatusReporter(QMainWindow* mainWindow) : window(mainWindow) { }
+QTZ_StatusReporter::QTZ_StatusReporter(QMainWindow* mainWindow) : window(mainWindow) {}
 
 void QTZ_StatusReporter::report(const String& text, int percent)
 {

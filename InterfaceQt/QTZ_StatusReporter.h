@@ -25,7 +25,8 @@ struct ProgressEntry {
 // An operation ends at 100 or more and takes the operations reported after
 // it along; the first one stays listed while later ones run. Texts are
 // compared exactly, case included.
-class QTZ_StatusReporter : public StatusReporter {
+class QTZ_StatusReporter : public StatusReporter
+{
 public:
     Array<ProgressEntry> entries;
 

@@ -137,10 +137,7 @@ void QTZ_RowsLayout::recalculate()
     preferredWidth += gap;
 }
 
-void QTZ_RowsLayout::addItem(QLayoutItem* item)
-{
-    itemList.append(item);
-}
+void QTZ_RowsLayout::addItem(QLayoutItem* item) { itemList.append(item); }
 
 QSize QTZ_RowsLayout::minimumSize() const
 {
@@ -246,15 +243,9 @@ QLayoutItem* QTZ_RowsLayout::takeAt(int index)
     return item;
 }
 
-int QTZ_RowsLayout::count() const
-{
-    return itemList.count;
-}
+int QTZ_RowsLayout::count() const { return itemList.count; }
 
-QSize QTZ_RowsLayout::sizeHint() const
-{
-    return QSize(preferredWidth, preferredHeight);
-}
+QSize QTZ_RowsLayout::sizeHint() const { return QSize(preferredWidth, preferredHeight); }
 
 // ---- flow layout ----------------------------------------------------------------
 
@@ -270,15 +261,9 @@ QTZ_FlexLayout::~QTZ_FlexLayout()
         delete item;
 }
 
-void QTZ_FlexLayout::addItem(QLayoutItem* item)
-{
-    itemList.append(item);
-}
+void QTZ_FlexLayout::addItem(QLayoutItem* item) { itemList.append(item); }
 
-Qt::Orientations QTZ_FlexLayout::expandingDirections() const
-{
-    return Qt::Horizontal | Qt::Vertical;
-}
+Qt::Orientations QTZ_FlexLayout::expandingDirections() const { return Qt::Horizontal | Qt::Vertical; }
 
 void QTZ_FlexLayout::setGeometry(const QRect& rect)
 {
@@ -286,10 +271,7 @@ void QTZ_FlexLayout::setGeometry(const QRect& rect)
     doLayout(rect);
 }
 
-QLayoutItem* QTZ_FlexLayout::itemAt(int index) const
-{
-    return itemList.value(index);
-}
+QLayoutItem* QTZ_FlexLayout::itemAt(int index) const { return itemList.value(index); }
 
 QLayoutItem* QTZ_FlexLayout::takeAt(int index)
 {
@@ -298,25 +280,13 @@ QLayoutItem* QTZ_FlexLayout::takeAt(int index)
     return itemList.takeAt(index);
 }
 
-int QTZ_FlexLayout::count() const
-{
-    return itemList.size();
-}
+int QTZ_FlexLayout::count() const { return itemList.size(); }
 
-bool QTZ_FlexLayout::hasHeightForWidth() const
-{
-    return false;
-}
+bool QTZ_FlexLayout::hasHeightForWidth() const { return false; }
 
-int QTZ_FlexLayout::heightForWidth(int) const
-{
-    return 10000;
-}
+int QTZ_FlexLayout::heightForWidth(int) const { return 10000; }
 
-QSize QTZ_FlexLayout::sizeHint() const
-{
-    return QSize(10000, 10000);
-}
+QSize QTZ_FlexLayout::sizeHint() const { return QSize(10000, 10000); }
 
 void QTZ_FlexLayout::doLayout(const QRect& rect)
 {
@@ -399,10 +369,7 @@ bool readPart(const std::string& part, double& v)
     return end == part.c_str() + part.size() && std::isfinite(v);
 }
 
-double unitScale()
-{
-    return interfaceLengthUnit->scale;
-}
+double unitScale() { return interfaceLengthUnit->scale; }
 
 } // namespace
 
@@ -556,8 +523,7 @@ bool QTZ_NumberField::readLength(const QByteArray& text, double& v)
         }
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -582,10 +548,7 @@ void QTZ_NumberField::onTextEdited(const QString& text)
     setValue(v);
 }
 
-void QTZ_NumberField::onEditingFinished()
-{
-    emit focusLeft();
-}
+void QTZ_NumberField::onEditingFinished() { emit focusLeft(); }
 
 double QTZ_NumberField::steppedValue(double s) const
 {
@@ -715,10 +678,7 @@ QTZ_ComboBox::QTZ_ComboBox(int32_t* bound) : QComboBox(nullptr), variable(bound)
     connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(valueChanged(int)));
 }
 
-QSize QTZ_ComboBox::sizeHint() const
-{
-    return QSize(qMax(QComboBox::sizeHint().width(), 90), 21);
-}
+QSize QTZ_ComboBox::sizeHint() const { return QSize(qMax(QComboBox::sizeHint().width(), 90), 21); }
 
 void QTZ_ComboBox::valueChanged(int index)
 {
@@ -856,10 +816,7 @@ QTZ_ComIDButton::QTZ_ComIDButton(const QString& text, QWidget* parent, int32_t i
     }
 }
 
-void QTZ_ComIDButton::onClicked()
-{
-    emit clicked(comID);
-}
+void QTZ_ComIDButton::onClicked() { emit clicked(comID); }
 
 QStringList fillPresetList(QComboBox* list, const QString& folder)
 {
@@ -880,10 +837,7 @@ QStringList fillPresetList(QComboBox* list, const QString& folder)
 
 namespace {
 
-QColor qColour(const ByteColour& c)
-{
-    return QColor(c.r, c.g, c.b);
-}
+QColor qColour(const ByteColour& c) { return QColor(c.r, c.g, c.b); }
 
 // mouseClicked, then the signal of the button that made the last press.
 template <class Button>
@@ -944,10 +898,7 @@ QTZ_ToolButton::QTZ_ToolButton(QWidget* parent) : QToolButton(parent)
     connect(this, SIGNAL(clicked(bool)), this, SLOT(onClicked(bool)));
 }
 
-void QTZ_ToolButton::onClicked(bool checked)
-{
-    reportClick(this, checked);
-}
+void QTZ_ToolButton::onClicked(bool checked) { reportClick(this, checked); }
 
 void QTZ_ToolButton::mousePressEvent(QMouseEvent* event)
 {
@@ -967,10 +918,7 @@ QTZ_PushButton::QTZ_PushButton(QWidget* parent) : QPushButton(parent)
     connect(this, SIGNAL(clicked(bool)), this, SLOT(onClicked(bool)));
 }
 
-void QTZ_PushButton::onClicked(bool checked)
-{
-    reportClick(this, checked);
-}
+void QTZ_PushButton::onClicked(bool checked) { reportClick(this, checked); }
 
 void QTZ_PushButton::mousePressEvent(QMouseEvent* event)
 {
@@ -986,7 +934,7 @@ void QTZ_PushButton::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- image button ---------------------------------------------------------------
 
-QTZ_ImageToolButton::QTZ_ImageToolButton(QWidget* parent) : QWidget(parent) { }
+QTZ_ImageToolButton::QTZ_ImageToolButton(QWidget* parent) : QWidget(parent) {}
 
 void QTZ_ImageToolButton::buildContents()
 {
@@ -1062,9 +1010,8 @@ void QTZ_ImageToolButton::decorateIcon(QImage& picture)
     const int h = picture.height();
     QPainter painter(&picture);
     if (brush) {
-        const QString key = brush->shortcutKey == 0
-                                ? QString()
-                                : QKeySequence(brush->shortcutKey).toString(QKeySequence::PortableText);
+        const QString key =
+            brush->shortcutKey == 0 ? QString() : QKeySequence(brush->shortcutKey).toString(QKeySequence::PortableText);
         QFont font = painter.font();
         font.setPointSize(8);
         font.setStyleStrategy(QFont::NoAntialias);
@@ -1110,20 +1057,11 @@ void QTZ_HideButton::addWidget(QWidget* w)
     connect(w, &QObject::destroyed, this, [this, w]() { widgets.removeValue(w); });
 }
 
-QSize QTZ_HideButton::sizeHint() const
-{
-    return QSize(1000, 2 * arrowSize + 9);
-}
+QSize QTZ_HideButton::sizeHint() const { return QSize(1000, 2 * arrowSize + 9); }
 
-QSize QTZ_HideButton::minimumSizeHint() const
-{
-    return QSize(2 * arrowSize + 9, 2 * arrowSize + 9);
-}
+QSize QTZ_HideButton::minimumSizeHint() const { return QSize(2 * arrowSize + 9, 2 * arrowSize + 9); }
 
-bool QTZ_HideButton::sectionShown() const
-{
-    return widgets.count == 0 || widgets[0]->isVisible();
-}
+bool QTZ_HideButton::sectionShown() const { return widgets.count == 0 || widgets[0]->isVisible(); }
 
 void QTZ_HideButton::setExpanded(bool open)
 {
@@ -1154,17 +1092,11 @@ void QTZ_HideButton::paintEvent(QPaintEvent* event)
 
 namespace {
 
-QString menuLabel(int comID)
-{
-    return QString::fromLatin1(commandMenuLabel(comID));
-}
+QString menuLabel(int comID) { return QString::fromLatin1(commandMenuLabel(comID)); }
 
 } // namespace
 
-QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent) : QWidgetAction(parent), comID(id)
-{
-    setText(menuLabel(id));
-}
+QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent) : QWidgetAction(parent), comID(id) { setText(menuLabel(id)); }
 
 QTZ_MenuAction::QTZ_MenuAction(int id, QObject* parent, bool* variable)
     : QWidgetAction(parent), comID(id), boundVariable(variable), bindingKind(BoolBinding), radioValue(1)
@@ -1210,10 +1142,7 @@ QTZ_CurveEditor::QTZ_CurveEditor(const QString& text, QWidget* parent)
     setFixedSize(90, 90);
 }
 
-QTZ_CurveEditor::~QTZ_CurveEditor()
-{
-    delete image;
-}
+QTZ_CurveEditor::~QTZ_CurveEditor() { delete image; }
 
 void QTZ_CurveEditor::drawCurve()
 {
@@ -1306,10 +1235,7 @@ void QTZ_CurveEditor::onCurveEdit(int x, int y, bool firstClick)
     emit dragged(x - 5, y - 5);
 }
 
-void QTZ_CurveEditor::onCurveEdit(int x, int y)
-{
-    onCurveEdit(x, y, false);
-}
+void QTZ_CurveEditor::onCurveEdit(int x, int y) { onCurveEdit(x, y, false); }
 
 void QTZ_CurveEditor::mousePressEvent(QMouseEvent* event)
 {

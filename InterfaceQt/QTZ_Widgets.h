@@ -37,7 +37,7 @@ public:
     // heights.
     struct Row {
         Array<QLayoutItem*> items; // not owned
-        Array<int32_t> heights; // preferred, index by index with items
+        Array<int32_t> heights;    // preferred, index by index with items
         Array<int32_t> widths;
         int32_t minimumWidth = 0;
         int32_t preferredWidth = 0;

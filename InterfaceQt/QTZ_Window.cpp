@@ -18,24 +18,16 @@ enum Placement { DockLeft, DockRight, FloatLeft, FloatRight, FloatCentre };
 Placement placementFor(int mode, bool fits)
 {
     switch (mode) {
-    case 0:
-        return fits ? DockLeft : FloatLeft;
-    case 1:
-        return fits ? DockRight : FloatRight;
-    case 2:
-        return FloatLeft;
-    case 3:
-        return FloatRight;
-    default:
-        return FloatCentre;
+    case 0: return fits ? DockLeft : FloatLeft;
+    case 1: return fits ? DockRight : FloatRight;
+    case 2: return FloatLeft;
+    case 3: return FloatRight;
+    default: return FloatCentre;
     }
 }
 
 // The widgets it arranged stay children of the widget.
-void deleteLayoutOf(QWidget* widget)
-{
-    delete widget->layout();
-}
+void deleteLayoutOf(QWidget* widget) { delete widget->layout(); }
 
 } // namespace
 
@@ -45,10 +37,7 @@ QTZ_Window::QTZ_Window(QMainWindow* main, const String& title)
     hide();
 }
 
-void QTZ_Window::setZarnWindow(ZarnWindow* adapter)
-{
-    zarnWindow = adapter;
-}
+void QTZ_Window::setZarnWindow(ZarnWindow* adapter) { zarnWindow = adapter; }
 
 void QTZ_Window::onOpen()
 {
@@ -56,10 +45,7 @@ void QTZ_Window::onOpen()
     isOpenFlag = true;
 }
 
-void QTZ_Window::onClose()
-{
-    isOpenFlag = false;
-}
+void QTZ_Window::onClose() { isOpenFlag = false; }
 
 void QTZ_Window::refresh()
 {
@@ -67,9 +53,9 @@ void QTZ_Window::refresh()
         dock->setWindowTitle(QString::fromLatin1(windowTitleText.text()));
 }
 
-void QTZ_Window::getVisiblePortion(Array<bool>&) { }
+void QTZ_Window::getVisiblePortion(Array<bool>&) {}
 
-void QTZ_Window::setVisiblePortion(const Array<bool>&) { }
+void QTZ_Window::setVisiblePortion(const Array<bool>&) {}
 
 void QTZ_Window::open()
 {
@@ -190,7 +176,7 @@ void closeZarnWindow(QTZ_Window* window)
     window->hide();
 }
 
-QTZ_Window::QTZ_ZarnWindow::QTZ_ZarnWindow(QTZ_Window* shown) : window(shown) { }
+QTZ_Window::QTZ_ZarnWindow::QTZ_ZarnWindow(QTZ_Window* shown) : window(shown) {}
 
 void QTZ_Window::QTZ_ZarnWindow::open()
 {
@@ -198,10 +184,7 @@ void QTZ_Window::QTZ_ZarnWindow::open()
         window->open();
 }
 
-void QTZ_Window::QTZ_ZarnWindow::close()
-{
-    closeZarnWindow(window);
-}
+void QTZ_Window::QTZ_ZarnWindow::close() { closeZarnWindow(window); }
 
 void QTZ_Window::QTZ_ZarnWindow::refresh()
 {
@@ -209,15 +192,9 @@ void QTZ_Window::QTZ_ZarnWindow::refresh()
         window->refresh();
 }
 
-bool QTZ_Window::QTZ_ZarnWindow::isOpen()
-{
-    return window && window->isOpenFlag;
-}
+bool QTZ_Window::QTZ_ZarnWindow::isOpen() { return window && window->isOpenFlag; }
 
-bool QTZ_Window::QTZ_ZarnWindow::isDocked()
-{
-    return window && window->dock && !window->dock->isFloating();
-}
+bool QTZ_Window::QTZ_ZarnWindow::isDocked() { return window && window->dock && !window->dock->isFloating(); }
 
 void QTZ_Window::QTZ_ZarnWindow::setDocked(bool docked)
 {
@@ -225,10 +202,7 @@ void QTZ_Window::QTZ_ZarnWindow::setDocked(bool docked)
         window->dock->setFloating(!docked);
 }
 
-String QTZ_Window::QTZ_ZarnWindow::title()
-{
-    return window ? window->windowTitleText : String("");
-}
+String QTZ_Window::QTZ_ZarnWindow::title() { return window ? window->windowTitleText : String(""); }
 
 void QTZ_Window::QTZ_ZarnWindow::getVisiblePortion(Array<bool>& states)
 {

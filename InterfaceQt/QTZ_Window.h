@@ -26,9 +26,9 @@ public:
     class QTZ_DockWidget;
     class QTZ_ZarnWindow;
 
-    QMainWindow* mainWindow; // the parent; never null
+    QMainWindow* mainWindow;          // the parent; never null
     ZarnWindow* zarnWindow = nullptr; // the adapter; may be null
-    QTZ_DockWidget* dock = nullptr; // while open
+    QTZ_DockWidget* dock = nullptr;   // while open
     String windowTitleText;
     bool isOpenFlag = false;
 

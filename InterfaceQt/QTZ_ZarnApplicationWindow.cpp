@@ -37,15 +37,9 @@
 
 namespace {
 
-QString latin1(const String& text)
-{
-    return QString::fromLatin1(text.text());
-}
+QString latin1(const String& text) { return QString::fromLatin1(text.text()); }
 
-String utf8(const QString& text)
-{
-    return String(text.toUtf8().constData());
-}
+String utf8(const QString& text) { return String(text.toUtf8().constData()); }
 
 QCursor* makeCursor(const char* resource)
 {
@@ -148,10 +142,7 @@ void QTZ_ZarnApplicationWindow::makeCursors()
 
 void QTZ_ZarnApplicationWindow::open() {}
 
-void QTZ_ZarnApplicationWindow::close()
-{
-    window->close();
-}
+void QTZ_ZarnApplicationWindow::close() { window->close(); }
 
 bool QTZ_ZarnApplicationWindow::executeCommand(int comID, const char* text, int phase, int x, int y)
 {
@@ -161,11 +152,9 @@ bool QTZ_ZarnApplicationWindow::executeCommand(int comID, const char* text, int 
     return scene->commandManager->runCommand(comID, text ? text : "", phase, x, y);
 }
 
-String QTZ_ZarnApplicationWindow::getOpenFileName(const String& title, const String& folder,
-                                                  const Array<String>& types)
+String QTZ_ZarnApplicationWindow::getOpenFileName(const String& title, const String& folder, const Array<String>& types)
 {
-    const QString chosen =
-        QFileDialog::getOpenFileName(window, latin1(title), latin1(folder), openFileFilter(types));
+    const QString chosen = QFileDialog::getOpenFileName(window, latin1(title), latin1(folder), openFileFilter(types));
     return chosen.isEmpty() ? String() : utf8(chosen);
 }
 
@@ -208,10 +197,7 @@ void QTZ_ZarnApplicationWindow::makeViewCurrent()
         window->glView->makeViewCurrent();
 }
 
-int QTZ_ZarnApplicationWindow::messageBox(const String& text, bool okOnly)
-{
-    return window->messageBox(text, okOnly);
-}
+int QTZ_ZarnApplicationWindow::messageBox(const String& text, bool okOnly) { return window->messageBox(text, okOnly); }
 
 void QTZ_ZarnApplicationWindow::getWindowSize(int& width, int& height)
 {
@@ -242,15 +228,9 @@ void QTZ_ZarnApplicationWindow::setWindowGeometry(int x, int y, int width, int h
         window->showMaximized();
 }
 
-void QTZ_ZarnApplicationWindow::beginWaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+void QTZ_ZarnApplicationWindow::beginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-void QTZ_ZarnApplicationWindow::endWaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
+void QTZ_ZarnApplicationWindow::endWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 void QTZ_ZarnApplicationWindow::swapBuffers()
 {
@@ -271,9 +251,7 @@ void QTZ_ZarnApplicationWindow::setViewCursor(int kind)
     QCursor* cursor = nullptr;
     switch (kind) {
     case 0:
-    case 5:
-        view->setCursor(Qt::ArrowCursor);
-        return;
+    case 5: view->setCursor(Qt::ArrowCursor); return;
     case 1: cursor = addLineCursor; break;
     case 2: cursor = addPolygonCursor; break;
     case 3: cursor = cutCursor; break;
@@ -283,35 +261,20 @@ void QTZ_ZarnApplicationWindow::setViewCursor(int kind)
     view->setCursor(cursor ? *cursor : QCursor(Qt::ArrowCursor));
 }
 
-void QTZ_ZarnApplicationWindow::showContextMenu()
-{
-    window->showContextMenu();
-}
+void QTZ_ZarnApplicationWindow::showContextMenu() { window->showContextMenu(); }
 
-bool QTZ_ZarnApplicationWindow::isMaximized()
-{
-    return window->isMaximized();
-}
+bool QTZ_ZarnApplicationWindow::isMaximized() { return window->isMaximized(); }
 
-bool QTZ_ZarnApplicationWindow::isMinimized()
-{
-    return window->isMinimized();
-}
+bool QTZ_ZarnApplicationWindow::isMinimized() { return window->isMinimized(); }
 
 void QTZ_ZarnApplicationWindow::showStatusMessage(const String& text)
 {
     window->statusBar()->showMessage(latin1(text));
 }
 
-void QTZ_ZarnApplicationWindow::showStatusPopup(const String& text)
-{
-    window->showStatusPopup(text);
-}
+void QTZ_ZarnApplicationWindow::showStatusPopup(const String& text) { window->showStatusPopup(text); }
 
-void QTZ_ZarnApplicationWindow::setTitle(const String& fileText)
-{
-    window->setWindowTitle(mainWindowTitle(fileText));
-}
+void QTZ_ZarnApplicationWindow::setTitle(const String& fileText) { window->setWindowTitle(mainWindowTitle(fileText)); }
 
 void QTZ_ZarnApplicationWindow::showContextHelp(int comID)
 {
@@ -339,10 +302,7 @@ void QTZ_ZarnApplicationWindow::loadButtonPages(PrefGroup* group, const String& 
     window->loadButtonPages(group, folder);
 }
 
-void QTZ_ZarnApplicationWindow::saveButtonPages(PrefGroup* group)
-{
-    window->saveButtonPages(group);
-}
+void QTZ_ZarnApplicationWindow::saveButtonPages(PrefGroup* group) { window->saveButtonPages(group); }
 
 void QTZ_ZarnApplicationWindow::applyDisplaySettings(PrefGroup* group)
 {
@@ -357,10 +317,7 @@ void QTZ_ZarnApplicationWindow::applyDisplaySettings(PrefGroup* group)
     window->update();
 }
 
-void QTZ_ZarnApplicationWindow::applyColorSettings(const float colours[8][3])
-{
-    window->applyColorSettings(colours);
-}
+void QTZ_ZarnApplicationWindow::applyColorSettings(const float colours[8][3]) { window->applyColorSettings(colours); }
 
 void QTZ_ZarnApplicationWindow::openURL(const String& address)
 {
@@ -404,12 +361,13 @@ void QTZ_ZarnApplicationWindow::startRenderer(const String& program, const Strin
     arguments += QProcess::splitCommand(QString::fromUtf8(options.text()));
     QProcess* process = new QProcess(window);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, &QProcess::errorOccurred, window, [this, process, programText](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        showStatusMessage(utf8(QStringLiteral("Render command failed to start: ") + programText));
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, window,
+                     [this, process, programText](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         showStatusMessage(utf8(QStringLiteral("Render command failed to start: ") + programText));
+                         process->deleteLater();
+                     });
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), window,
                      [this, process](int code, QProcess::ExitStatus status) {
                          if (status == QProcess::CrashExit)
@@ -433,10 +391,7 @@ String QTZ_ZarnApplicationWindow::filesMenuEntryName(int comID)
     return utf8(menu->filePaths[entry]);
 }
 
-String QTZ_ZarnApplicationWindow::userDataFolder()
-{
-    return userDataFolderPath();
-}
+String QTZ_ZarnApplicationWindow::userDataFolder() { return userDataFolderPath(); }
 
 String QTZ_ZarnApplicationWindow::resourcesFolder()
 {
@@ -445,12 +400,6 @@ String QTZ_ZarnApplicationWindow::resourcesFolder()
     return folder + "Resources";
 }
 
-void QTZ_ZarnApplicationWindow::stepButtonPage(int direction)
-{
-    window->stepButtonPage(direction);
-}
+void QTZ_ZarnApplicationWindow::stepButtonPage(int direction) { window->stepButtonPage(direction); }
 
-void QTZ_ZarnApplicationWindow::setButtonPage(int index)
-{
-    window->setButtonPage(index);
-}
+void QTZ_ZarnApplicationWindow::setButtonPage(int index) { window->setButtonPage(index); }
