@@ -29,4 +29,4 @@ bool resolveBookmark(const Array<unsigned char>& bytes, String& path, bool& stal
 
 bool beginBookmarkAccess(const String&) { return true; }
 
-void endBookmarkAccess(const String&) { }
+void endBookmarkAccess(const String&) {}

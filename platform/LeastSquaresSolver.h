@@ -8,7 +8,8 @@
 // variables, the locked ones held at their set values (moved to the
 // right-hand side). Rows are added one at a time; the system is then solved
 // once, directly or iteratively.
-class LeastSquaresSolver {
+class LeastSquaresSolver
+{
 public:
     // How solve works on the normal equations AᵀA x = Aᵀb.
     enum class Method {

@@ -126,8 +126,7 @@ bool runReaderProcess(const std::vector<std::string>& arguments, const ReaderLim
                 break;
             }
         }
-        const int64_t wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        const int64_t wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
         if (open) {
             pollfd heard{pipeEnds[0], POLLIN, 0};
             const int ready = poll(&heard, 1, int(wait < kWatchMilliseconds ? wait : kWatchMilliseconds));

@@ -57,7 +57,8 @@ std::vector<std::vector<EdgeSide>> edgeSides(const ExchangeMesh& mesh)
 // Smoothing by edge, the edges built first when there are none: an edge is
 // hard (0) where hardBetween holds for the first polygon side on it and
 // another, else 1.
-template <class HardBetween> ExchangeElement<int32_t> edgeSmoothing(ExchangeMesh& mesh, HardBetween hardBetween)
+template <class HardBetween>
+ExchangeElement<int32_t> edgeSmoothing(ExchangeMesh& mesh, HardBetween hardBetween)
 {
     if (mesh.edges.empty())
         mesh.buildEdgeArray();
@@ -87,7 +88,7 @@ int32_t ExchangeMesh::polygonSize(int32_t polygon) const
     if (polygon < 0 || polygon >= polygonCount())
         return 0;
     const size_t end = size_t(polygon) + 1 < polygonStarts.size() ? size_t(polygonStarts[size_t(polygon) + 1])
-                                                                   : polygonVertices.size();
+                                                                  : polygonVertices.size();
     return int32_t(end - size_t(polygonStarts[size_t(polygon)]));
 }
 
@@ -127,8 +128,8 @@ bool ExchangeMesh::computeEdgeSmoothingFromNormals()
     if (!normals || normals->mapping != ExchangeMapping::ByCorner)
         return false;
     smoothing = edgeSmoothing(*this, [&](const EdgeSide& first, const EdgeSide& other) {
-        return !sameNormal(normals->value(first.cornerAtFirst), normals->value(other.cornerAtFirst))
-            || !sameNormal(normals->value(first.cornerAtSecond), normals->value(other.cornerAtSecond));
+        return !sameNormal(normals->value(first.cornerAtFirst), normals->value(other.cornerAtFirst)) ||
+               !sameNormal(normals->value(first.cornerAtSecond), normals->value(other.cornerAtSecond));
     });
     return true;
 }

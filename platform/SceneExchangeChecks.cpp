@@ -24,8 +24,8 @@ constexpr uint64_t kMaxExpandedNodes = uint64_t(1) << 20;
 
 std::string deeperThan(const char* what)
 {
-    return std::string("The file nests its ") + what + " more than " + std::to_string(kMaxExchangeNodeDepth)
-           + " levels deep";
+    return std::string("The file nests its ") + what + " more than " + std::to_string(kMaxExchangeNodeDepth) +
+           " levels deep";
 }
 
 // Every number after prefix (COLLADA's count="N", ASCII FBX's *N) is at
@@ -140,8 +140,8 @@ public:
     bool fit(std::string& reason) const
     {
         if (timed) {
-            reason = "The FBX file cannot be read here: model " + std::to_string(*timed)
-                     + " holds a time value (KTime) among its properties, which the FBX library stops on";
+            reason = "The FBX file cannot be read here: model " + std::to_string(*timed) +
+                     " holds a time value (KTime) among its properties, which the FBX library stops on";
             return false;
         }
         std::vector<std::vector<size_t>> below(ids.size());
@@ -156,14 +156,11 @@ public:
         }
         size_t at = 0;
         switch (graphFault(below, at)) {
-        case GraphFault::None:
-            return true;
+        case GraphFault::None: return true;
         case GraphFault::Loop:
             reason = "The FBX file is damaged: model " + std::to_string(idOf[at]) + " is its own ancestor";
             return false;
-        case GraphFault::TooDeep:
-            reason = deeperThan("models");
-            return false;
+        case GraphFault::TooDeep: reason = deeperThan("models"); return false;
         case GraphFault::TooMany:
             reason = "The FBX file is damaged: its models expand to more than a million nodes";
             return false;
@@ -180,7 +177,8 @@ private:
 
 // --- Binary FBX -----------------------------------------------------------------
 
-template <typename T> T readLittle(const unsigned char* at)
+template <typename T>
+T readLittle(const unsigned char* at)
 {
     T value = 0;
     for (size_t k = sizeof(T); k-- > 0;)
@@ -236,8 +234,8 @@ public:
             const std::string_view name = nameAt(pos);
             if (levels.size() == 1)
                 collect(levels.back().name, name, pos);
-            else if (levels.size() == 3 && levels[0].name == "Objects" && levels[1].name == "Model"
-                     && levels[2].name == "Properties70" && name == "P")
+            else if (levels.size() == 3 && levels[0].name == "Objects" && levels[1].name == "Model" &&
+                     levels[2].name == "Properties70" && name == "P")
                 collectProperty(name, pos);
             if (childrenEnd > next)
                 levels.push_back({childrenEnd, name});
@@ -292,8 +290,8 @@ private:
         std::string_view text;
         if (parent == "Objects" && name == "Model" && property(p, listEnd, 'L', id, text))
             models.addModel(id);
-        else if (parent == "Connections" && name == "C" && property(p, listEnd, 'S', id, text) && text == "OO"
-                 && property(p, listEnd, 'L', id, text) && property(p, listEnd, 'L', to, text))
+        else if (parent == "Connections" && name == "C" && property(p, listEnd, 'S', id, text) && text == "OO" &&
+                 property(p, listEnd, 'L', id, text) && property(p, listEnd, 'L', to, text))
             models.addLink(id, to);
     }
 
@@ -318,8 +316,7 @@ private:
     // The record at pos ending at end inside limit: its name and properties.
     // next is where its nested records begin (or the record after it), and
     // childrenEnd where they end, before the zero record (0 for none).
-    bool record(uint64_t pos, uint64_t limit, uint64_t end, uint64_t& childrenEnd, uint64_t& next,
-                std::string& reason)
+    bool record(uint64_t pos, uint64_t limit, uint64_t end, uint64_t& childrenEnd, uint64_t& next, std::string& reason)
     {
         if (end <= pos || end > limit)
             return fail(pos, "ends outside its parent", reason);
@@ -344,18 +341,23 @@ private:
             switch (type) {
             case 'C': fixed = 1; break;
             case 'Y': fixed = 2; break;
-            case 'I': case 'F': fixed = 4; break;
-            case 'D': case 'L': fixed = 8; break;
-            case 'S': case 'R':
+            case 'I':
+            case 'F': fixed = 4; break;
+            case 'D':
+            case 'L': fixed = 8; break;
+            case 'S':
+            case 'R':
                 if (listEnd - p < 4)
                     return fail(pos, "has a text property cut short", reason);
                 fixed = 4 + uint64_t(readLittle<uint32_t>(data + p));
                 break;
-            case 'b': case 'c': element = 1; break;
-            case 'i': case 'f': element = 4; break;
-            case 'l': case 'd': element = 8; break;
-            default:
-                return fail(pos, "has a property of an unknown type", reason);
+            case 'b':
+            case 'c': element = 1; break;
+            case 'i':
+            case 'f': element = 4; break;
+            case 'l':
+            case 'd': element = 8; break;
+            default: return fail(pos, "has a property of an unknown type", reason);
             }
             if (element == 0) {
                 if (listEnd - p < fixed)
@@ -372,7 +374,8 @@ private:
             if (listEnd - p < packed)
                 return fail(pos, "has an array property running past its list", reason);
             // zlib unpacks at most about 1032 bytes from one
-            if ((encoding == 0 && count * element != packed) || (encoding == 1 && count * element > packed * 1032 + 1024)) {
+            if ((encoding == 0 && count * element != packed) ||
+                (encoding == 1 && count * element > packed * 1032 + 1024)) {
                 reason = kDamagedCounts;
                 return false;
             }
@@ -482,8 +485,8 @@ void collectAsciiFbxModels(const unsigned char* data, size_t size, FbxModels& mo
             modelDepth = depth;
         } else if ((at = line, word("C:")) && word("\"OO\"") && word(",") && number(id) && word(",") && number(to)) {
             models.addLink(id, to);
-        } else if (modelDepth >= 0 && depth == modelDepth + 2 && (at = line, word("P:")) && quoted(name) && word(",")
-                   && quoted(type)) {
+        } else if (modelDepth >= 0 && depth == modelDepth + 2 && (at = line, word("P:")) && quoted(name) && word(",") &&
+                   quoted(type)) {
             models.addProperty(type);
         }
         for (size_t k = line; k < end; ++k) {
@@ -527,7 +530,8 @@ struct Tag {
             while (at < attributes.size() && isBlank(static_cast<unsigned char>(attributes[at])))
                 ++at;
             const size_t nameStart = at;
-            while (at < attributes.size() && attributes[at] != '=' && !isBlank(static_cast<unsigned char>(attributes[at])))
+            while (at < attributes.size() && attributes[at] != '=' &&
+                   !isBlank(static_cast<unsigned char>(attributes[at])))
                 ++at;
             const std::string_view name = attributes.substr(nameStart, at - nameStart);
             while (at < attributes.size() && attributes[at] != '=' && attributes[at] != '"' && attributes[at] != '\'')
@@ -629,7 +633,8 @@ private:
 };
 
 // The blank-separated words of text.
-template <class Visit> void forEachWord(std::string_view text, Visit visit)
+template <class Visit>
+void forEachWord(std::string_view text, Visit visit)
 {
     size_t at = 0;
     while (at < text.size()) {
@@ -668,14 +673,14 @@ std::string_view withoutHash(std::string_view reference)
 
 bool isValueArray(std::string_view name)
 {
-    return name == "float_array" || name == "int_array" || name == "Name_array" || name == "IDREF_array"
-           || name == "bool_array" || name == "SIDREF_array" || name == "token_array";
+    return name == "float_array" || name == "int_array" || name == "Name_array" || name == "IDREF_array" ||
+           name == "bool_array" || name == "SIDREF_array" || name == "token_array";
 }
 
 bool isPrimitive(std::string_view name)
 {
-    return name == "triangles" || name == "polylist" || name == "polygons" || name == "lines"
-           || name == "linestrips" || name == "tristrips" || name == "trifans" || name == "vertex_weights";
+    return name == "triangles" || name == "polylist" || name == "polygons" || name == "lines" || name == "linestrips" ||
+           name == "tristrips" || name == "trifans" || name == "vertex_weights";
 }
 
 class ColladaCheck
@@ -685,8 +690,8 @@ public:
 
     bool run(std::string& reason)
     {
-        return collect(reason) && inputsFit(reason) && accessorsFit(reason) && nodesFit(reason)
-               && primitivesFit(reason);
+        return collect(reason) && inputsFit(reason) && accessorsFit(reason) && nodesFit(reason) &&
+               primitivesFit(reason);
     }
 
 private:
@@ -702,7 +707,7 @@ private:
     };
     std::unordered_map<std::string_view, int64_t> arrays; // values by array id
     std::vector<Accessor> accessors;
-    std::unordered_map<std::string_view, int64_t> sources; // entries by source id
+    std::unordered_map<std::string_view, int64_t> sources;                        // entries by source id
     std::unordered_map<std::string_view, std::vector<std::string_view>> vertices; // sources by vertices id
     std::unordered_set<std::string_view> sourceIds;
     std::vector<std::pair<std::string_view, std::string_view>> inputs; // enclosing element, "#id" named
@@ -788,9 +793,8 @@ private:
                 if (!tag.empty)
                     forEachWord(tags.textFrom(tag.contentStart), [&](std::string_view) { ++words; });
                 if (words != count)
-                    return damaged(std::string(tag.name) + " " + std::string(tag.attribute("id")) + " holds "
-                                       + std::to_string(words) + " values where its count says "
-                                       + std::to_string(count),
+                    return damaged(std::string(tag.name) + " " + std::string(tag.attribute("id")) + " holds " +
+                                       std::to_string(words) + " values where its count says " + std::to_string(count),
                                    reason);
                 arrays[tag.attribute("id")] = count;
                 if (!source.empty() && !sources.count(source))
@@ -805,8 +809,7 @@ private:
                 accessor.stride = stride.empty() ? 1 : wholeNumber(stride);
                 accessor.offset = offset.empty() ? 0 : wholeNumber(offset);
                 if (accessor.count < 0 || accessor.stride < 1 || accessor.offset < 0)
-                    return damaged("the accessor of source " + std::string(source) + " has no count or stride",
-                                   reason);
+                    return damaged("the accessor of source " + std::string(source) + " has no count or stride", reason);
                 accessors.push_back(accessor);
                 sources[source] = accessor.count;
             } else if (tag.name == "vertices") {
@@ -842,12 +845,12 @@ private:
     bool weightsFit(const Weights& weights, std::string& reason) const
     {
         if (weights.entries != weights.count)
-            return damaged("vertex_weights counts " + std::to_string(weights.count) + " vertices but lists "
-                               + std::to_string(weights.entries) + " in vcount",
+            return damaged("vertex_weights counts " + std::to_string(weights.count) + " vertices but lists " +
+                               std::to_string(weights.entries) + " in vcount",
                            reason);
         if (weights.values != weights.influences * weights.inputs)
-            return damaged("vertex_weights lists " + std::to_string(weights.values) + " indices where its counts say "
-                               + std::to_string(weights.influences * weights.inputs),
+            return damaged("vertex_weights lists " + std::to_string(weights.values) + " indices where its counts say " +
+                               std::to_string(weights.influences * weights.inputs),
                            reason);
         return true;
     }
@@ -859,8 +862,8 @@ private:
         for (const auto& [parent, reference] : inputs) {
             const std::string_view id = withoutHash(reference);
             if (!sourceIds.count(id) && !vertices.count(id))
-                return damaged("an input of " + std::string(parent) + " names " + std::string(reference)
-                                   + ", which the file does not hold",
+                return damaged("an input of " + std::string(parent) + " names " + std::string(reference) +
+                                   ", which the file does not hold",
                                reason);
         }
         return true;
@@ -873,8 +876,7 @@ private:
             if (array == arrays.end())
                 continue; // assimp refuses a source without its array
             if (accessor.count > 0 && accessor.offset + accessor.count * accessor.stride > array->second)
-                return damaged("the accessor of source " + std::string(accessor.id) + " reads past its array",
-                               reason);
+                return damaged("the accessor of source " + std::string(accessor.id) + " reads past its array", reason);
         }
         return true;
     }
@@ -898,15 +900,10 @@ private:
         }
         size_t at = 0;
         switch (graphFault(below, at)) {
-        case GraphFault::None:
-            return true;
-        case GraphFault::Loop:
-            return damaged("node " + std::string(nodes[at].id) + " instances itself", reason);
-        case GraphFault::TooDeep:
-            reason = deeperThan("nodes");
-            return false;
-        case GraphFault::TooMany:
-            return damaged("its nodes instance more than a million nodes", reason);
+        case GraphFault::None: return true;
+        case GraphFault::Loop: return damaged("node " + std::string(nodes[at].id) + " instances itself", reason);
+        case GraphFault::TooDeep: reason = deeperThan("nodes"); return false;
+        case GraphFault::TooMany: return damaged("its nodes instance more than a million nodes", reason);
         }
         return true;
     }
@@ -975,13 +972,13 @@ private:
                 const std::string_view offset = tag.attribute("offset");
                 const int64_t at = offset.empty() ? 0 : wholeNumber(offset);
                 if (at < 0 || at > 64)
-                    return damaged("an input of " + std::string(primitive.kind) + " has an offset of "
-                                       + std::string(offset),
+                    return damaged("an input of " + std::string(primitive.kind) + " has an offset of " +
+                                       std::string(offset),
                                    reason);
                 const int64_t entries = entriesOf(tag.attribute("semantic"), withoutHash(tag.attribute("source")));
                 if (entries < 0)
-                    return damaged("an input of " + std::string(primitive.kind) + " names "
-                                       + std::string(tag.attribute("source")) + ", which the file does not hold",
+                    return damaged("an input of " + std::string(primitive.kind) + " names " +
+                                       std::string(tag.attribute("source")) + ", which the file does not hold",
                                    reason);
                 if (primitive.limits.size() <= size_t(at))
                     primitive.limits.resize(size_t(at) + 1, -1);
@@ -1028,9 +1025,8 @@ private:
             ++position;
         });
         primitive.indices += position;
-        return fits
-               || damaged("an index of " + std::string(primitive.kind) + " lies outside the source of its input",
-                          reason);
+        return fits ||
+               damaged("an index of " + std::string(primitive.kind) + " lies outside the source of its input", reason);
     }
 
     bool primitiveFits(const Primitive& p, std::string& reason)
@@ -1042,12 +1038,12 @@ private:
             for (const int64_t n : p.vcount)
                 corners = std::min(corners + n, int64_t(1) << 40);
             if (p.count >= 0 && p.count != int64_t(p.vcount.size()))
-                return damaged(kind + " counts " + std::to_string(p.count) + " entries but lists "
-                                   + std::to_string(p.vcount.size()) + " in vcount",
+                return damaged(kind + " counts " + std::to_string(p.count) + " entries but lists " +
+                                   std::to_string(p.vcount.size()) + " in vcount",
                                reason);
             if (corners * stride != p.indices)
-                return damaged(kind + " has " + std::to_string(p.indices) + " indices for "
-                                   + std::to_string(corners) + " corners",
+                return damaged(kind + " has " + std::to_string(p.indices) + " indices for " + std::to_string(corners) +
+                                   " corners",
                                reason);
             return true;
         }
@@ -1057,10 +1053,9 @@ private:
         else if (p.kind == "lines")
             per = 2;
         if (per > 0) {
-            if (p.indices % (per * stride) != 0
-                || (p.count >= 0 && p.count != p.indices / (per * stride)))
-                return damaged(kind + " has " + std::to_string(p.indices) + " indices for a count of "
-                                   + std::to_string(p.count),
+            if (p.indices % (per * stride) != 0 || (p.count >= 0 && p.count != p.indices / (per * stride)))
+                return damaged(kind + " has " + std::to_string(p.indices) + " indices for a count of " +
+                                   std::to_string(p.count),
                                reason);
             return true;
         }

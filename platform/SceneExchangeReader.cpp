@@ -48,13 +48,10 @@ ExchangeMaterialKind kindOf(const aiMaterial& material)
         return ExchangeMaterialKind::Phong;
     switch (mode) {
     case aiShadingMode_Phong:
-    case aiShadingMode_Blinn:
-        return ExchangeMaterialKind::Phong;
+    case aiShadingMode_Blinn: return ExchangeMaterialKind::Phong;
     case aiShadingMode_Gouraud:
-    case aiShadingMode_Flat:
-        return ExchangeMaterialKind::Lambert;
-    default:
-        return ExchangeMaterialKind::Other;
+    case aiShadingMode_Flat: return ExchangeMaterialKind::Lambert;
+    default: return ExchangeMaterialKind::Other;
     }
 }
 
@@ -65,11 +62,16 @@ struct ChannelType {
 
 // The texture types assimp tells apart, by the channel they stand for.
 const ChannelType kChannels[] = {
-    {"DiffuseColor", aiTextureType_DIFFUSE},       {"EmissiveColor", aiTextureType_EMISSIVE},
-    {"AmbientColor", aiTextureType_AMBIENT},       {"SpecularColor", aiTextureType_SPECULAR},
-    {"ShininessExponent", aiTextureType_SHININESS}, {"NormalMap", aiTextureType_NORMALS},
-    {"Bump", aiTextureType_HEIGHT},                {"TransparentColor", aiTextureType_OPACITY},
-    {"ReflectionColor", aiTextureType_REFLECTION}, {"DisplacementColor", aiTextureType_DISPLACEMENT},
+    {"DiffuseColor", aiTextureType_DIFFUSE},
+    {"EmissiveColor", aiTextureType_EMISSIVE},
+    {"AmbientColor", aiTextureType_AMBIENT},
+    {"SpecularColor", aiTextureType_SPECULAR},
+    {"ShininessExponent", aiTextureType_SHININESS},
+    {"NormalMap", aiTextureType_NORMALS},
+    {"Bump", aiTextureType_HEIGHT},
+    {"TransparentColor", aiTextureType_OPACITY},
+    {"ReflectionColor", aiTextureType_REFLECTION},
+    {"DisplacementColor", aiTextureType_DISPLACEMENT},
 };
 
 class SceneBuilder
@@ -111,8 +113,7 @@ public:
             if (!visited.insert(at.node).second)
                 continue;
             if (at.depth > kMaxExchangeNodeDepth) {
-                reason = "The file nests its nodes more than " + std::to_string(kMaxExchangeNodeDepth)
-                         + " levels deep";
+                reason = "The file nests its nodes more than " + std::to_string(kMaxExchangeNodeDepth) + " levels deep";
                 return false;
             }
             const aiMatrix4x4 global = at.parent * at.node->mTransformation;
@@ -233,8 +234,8 @@ private:
             return false;
         for (unsigned c = 0; c < node.mNumChildren; ++c) {
             const aiNode* child = node.mChildren[c];
-            if (!child || child->mNumChildren > 0 || child->mNumMeshes == 0 || !child->mMeshes
-                || child->mName != node.mName || !child->mTransformation.IsIdentity())
+            if (!child || child->mNumChildren > 0 || child->mNumMeshes == 0 || !child->mMeshes ||
+                child->mName != node.mName || !child->mTransformation.IsIdentity())
                 return false;
         }
         return true;
@@ -269,7 +270,8 @@ private:
         struct KeyHash {
             size_t operator()(const Key& k) const
             {
-                return (size_t(k.bits[0]) * 73856093u) ^ (size_t(k.bits[1]) * 19349663u) ^ (size_t(k.bits[2]) * 83492791u);
+                return (size_t(k.bits[0]) * 73856093u) ^ (size_t(k.bits[1]) * 19349663u) ^
+                       (size_t(k.bits[2]) * 83492791u);
             }
         };
         std::unordered_map<Key, int32_t, KeyHash> pointOf;
@@ -337,8 +339,7 @@ private:
 // The up axis the file states (see ExchangeScene): COLLADA's <up_axis> in
 // the document's asset, FBX's global "UpAxis" and "UpAxisSign", which
 // assimp hands over as metadata (with its defaults when the file has none).
-void readUpAxis(const unsigned char* data, size_t size, const char* format, const aiScene& read,
-                ExchangeScene& scene)
+void readUpAxis(const unsigned char* data, size_t size, const char* format, const aiScene& read, ExchangeScene& scene)
 {
     scene.upAxis = -1;
     scene.upAxisSign = 1;
@@ -363,8 +364,8 @@ void readUpAxis(const unsigned char* data, size_t size, const char* format, cons
     }
     int32_t axis = -1;
     int32_t sign = 1;
-    if (!contains(data, size, "UpAxis") || !read.mMetaData || !read.mMetaData->Get("UpAxis", axis) || axis < 0
-        || axis > 2)
+    if (!contains(data, size, "UpAxis") || !read.mMetaData || !read.mMetaData->Get("UpAxis", axis) || axis < 0 ||
+        axis > 2)
         return;
     scene.upAxis = axis;
     if (read.mMetaData->Get("UpAxisSign", sign) && sign < 0)

@@ -22,13 +22,15 @@ enum : uint8_t { kSceneFollows = 1, kReasonFollows = 2 };
 template <class Record, class Type>
 using If = std::enable_if_t<std::is_same_v<std::remove_const_t<Record>, Type>>;
 
-template <class Walk, class R> If<R, ExchangeChannel> fields(Walk& walk, R& channel)
+template <class Walk, class R>
+If<R, ExchangeChannel> fields(Walk& walk, R& channel)
 {
     walk(channel.name);
     walk(channel.textures);
 }
 
-template <class Walk, class R> If<R, ExchangeMaterial> fields(Walk& walk, R& material)
+template <class Walk, class R>
+If<R, ExchangeMaterial> fields(Walk& walk, R& material)
 {
     walk(material.name);
     walk(material.kind);
@@ -41,8 +43,12 @@ template <class Walk, class R> If<R, ExchangeMaterial> fields(Walk& walk, R& mat
     walk(material.channels);
 }
 
-template <class T> struct IsElement : std::false_type {};
-template <class T> struct IsElement<ExchangeElement<T>> : std::true_type {};
+template <class T>
+struct IsElement : std::false_type {
+};
+template <class T>
+struct IsElement<ExchangeElement<T>> : std::true_type {
+};
 
 template <class Walk, class R>
 std::enable_if_t<IsElement<std::remove_const_t<R>>::value> fields(Walk& walk, R& element)
@@ -53,7 +59,8 @@ std::enable_if_t<IsElement<std::remove_const_t<R>>::value> fields(Walk& walk, R&
     walk(element.index);
 }
 
-template <class Walk, class R> If<R, ExchangeMesh> fields(Walk& walk, R& mesh)
+template <class Walk, class R>
+If<R, ExchangeMesh> fields(Walk& walk, R& mesh)
 {
     walk(mesh.controlPoints);
     walk(mesh.polygonStarts);
@@ -65,7 +72,8 @@ template <class Walk, class R> If<R, ExchangeMesh> fields(Walk& walk, R& mesh)
     walk(mesh.edges);
 }
 
-template <class Walk, class R> If<R, ExchangeNode> fields(Walk& walk, R& node)
+template <class Walk, class R>
+If<R, ExchangeNode> fields(Walk& walk, R& node)
 {
     walk(node.name);
     walk(node.kind);
@@ -76,7 +84,8 @@ template <class Walk, class R> If<R, ExchangeNode> fields(Walk& walk, R& node)
 }
 
 // the materials first: the nodes name them by position
-template <class Walk, class R> If<R, ExchangeScene> fields(Walk& walk, R& scene)
+template <class Walk, class R>
+If<R, ExchangeScene> fields(Walk& walk, R& scene)
 {
     walk(scene.materials);
     walk(scene.root);
@@ -85,15 +94,24 @@ template <class Walk, class R> If<R, ExchangeScene> fields(Walk& walk, R& scene)
 }
 
 // How many values each enumeration has.
-template <class E> constexpr int32_t kEnumValues = 0;
-template <> constexpr int32_t kEnumValues<ExchangeNodeKind> = int32_t(ExchangeNodeKind::Other) + 1;
-template <> constexpr int32_t kEnumValues<ExchangeMaterialKind> = int32_t(ExchangeMaterialKind::Other) + 1;
-template <> constexpr int32_t kEnumValues<ExchangeMapping> = int32_t(ExchangeMapping::AllSame) + 1;
-template <> constexpr int32_t kEnumValues<ExchangeReference> = int32_t(ExchangeReference::IndexToDirect) + 1;
+template <class E>
+constexpr int32_t kEnumValues = 0;
+template <>
+constexpr int32_t kEnumValues<ExchangeNodeKind> = int32_t(ExchangeNodeKind::Other) + 1;
+template <>
+constexpr int32_t kEnumValues<ExchangeMaterialKind> = int32_t(ExchangeMaterialKind::Other) + 1;
+template <>
+constexpr int32_t kEnumValues<ExchangeMapping> = int32_t(ExchangeMapping::AllSame) + 1;
+template <>
+constexpr int32_t kEnumValues<ExchangeReference> = int32_t(ExchangeReference::IndexToDirect) + 1;
 
 // Values copied as their bytes: numbers and fixed arrays of them.
-template <class T> struct IsPlain : std::is_arithmetic<T> {};
-template <class T, size_t N> struct IsPlain<std::array<T, N>> : std::is_arithmetic<T> {};
+template <class T>
+struct IsPlain : std::is_arithmetic<T> {
+};
+template <class T, size_t N>
+struct IsPlain<std::array<T, N>> : std::is_arithmetic<T> {
+};
 
 // --- Writing ----------------------------------------------------------------
 
@@ -112,15 +130,24 @@ public:
         out.insert(out.end(), from, from + size);
     }
 
-    template <class T> std::enable_if_t<IsPlain<T>::value> operator()(const T& value) { bytes(&value, sizeof value); }
+    template <class T>
+    std::enable_if_t<IsPlain<T>::value> operator()(const T& value)
+    {
+        bytes(&value, sizeof value);
+    }
     void operator()(bool value) { (*this)(uint8_t(value ? 1 : 0)); }
-    template <class E> std::enable_if_t<std::is_enum_v<E>> operator()(const E& value) { (*this)(int32_t(value)); }
+    template <class E>
+    std::enable_if_t<std::is_enum_v<E>> operator()(const E& value)
+    {
+        (*this)(int32_t(value));
+    }
     void operator()(const std::string& text)
     {
         (*this)(uint32_t(text.size()));
         bytes(text.data(), text.size());
     }
-    template <class T> void operator()(const std::vector<T>& list)
+    template <class T>
+    void operator()(const std::vector<T>& list)
     {
         (*this)(uint32_t(list.size()));
         if constexpr (IsPlain<T>::value) {
@@ -130,13 +157,15 @@ public:
                 (*this)(item);
         }
     }
-    template <class T> void operator()(const std::optional<T>& value)
+    template <class T>
+    void operator()(const std::optional<T>& value)
     {
         (*this)(bool(value));
         if (value)
             (*this)(*value);
     }
-    template <class T> void operator()(const std::unique_ptr<T>& value)
+    template <class T>
+    void operator()(const std::unique_ptr<T>& value)
     {
         (*this)(bool(value));
         if (value)
@@ -147,7 +176,8 @@ public:
         const auto found = positions.find(material);
         (*this)(found != positions.end() ? found->second : int32_t(-1));
     }
-    template <class R> std::enable_if_t<std::is_class_v<R> && !IsPlain<R>::value> operator()(const R& record)
+    template <class R>
+    std::enable_if_t<std::is_class_v<R> && !IsPlain<R>::value> operator()(const R& record)
     {
         fields(*this, record);
     }
@@ -200,7 +230,11 @@ public:
         return true;
     }
 
-    template <class T> std::enable_if_t<IsPlain<T>::value> operator()(T& value) { bytes(&value, sizeof value); }
+    template <class T>
+    std::enable_if_t<IsPlain<T>::value> operator()(T& value)
+    {
+        bytes(&value, sizeof value);
+    }
     void operator()(bool& value)
     {
         uint8_t byte = 0;
@@ -208,7 +242,8 @@ public:
             fail("the answer holds a flag of " + std::to_string(byte));
         value = byte == 1;
     }
-    template <class E> std::enable_if_t<std::is_enum_v<E>> operator()(E& value)
+    template <class E>
+    std::enable_if_t<std::is_enum_v<E>> operator()(E& value)
     {
         static_assert(kEnumValues<E> > 0, "every enumeration of the records has its number of values");
         int32_t number = 0;
@@ -230,7 +265,8 @@ public:
         text.assign(reinterpret_cast<const char*>(at), size);
         at += size;
     }
-    template <class T> void operator()(std::vector<T>& list)
+    template <class T>
+    void operator()(std::vector<T>& list)
     {
         uint32_t count = 0;
         if (!bytes(&count, sizeof count))
@@ -257,7 +293,8 @@ public:
             }
         }
     }
-    template <class T> void operator()(std::optional<T>& value)
+    template <class T>
+    void operator()(std::optional<T>& value)
     {
         bool present = false;
         (*this)(present);
@@ -267,7 +304,8 @@ public:
             (*this)(*value);
         }
     }
-    template <class T> void operator()(std::unique_ptr<T>& value)
+    template <class T>
+    void operator()(std::unique_ptr<T>& value)
     {
         bool present = false;
         (*this)(present);
@@ -285,8 +323,7 @@ public:
         if (position >= 0 && size_t(position) < scene.materials.size())
             material = scene.materials[size_t(position)].get();
         else if (position != -1)
-            fail("a node names material " + std::to_string(position) + " of "
-                 + std::to_string(scene.materials.size()));
+            fail("a node names material " + std::to_string(position) + " of " + std::to_string(scene.materials.size()));
     }
     void operator()(ExchangeMesh& mesh)
     {
@@ -311,7 +348,8 @@ public:
             fields(*this, node);
         --depth;
     }
-    template <class R> std::enable_if_t<std::is_class_v<R> && !IsPlain<R>::value> operator()(R& record)
+    template <class R>
+    std::enable_if_t<std::is_class_v<R> && !IsPlain<R>::value> operator()(R& record)
     {
         fields(*this, record);
     }
@@ -350,8 +388,7 @@ void encodeExchangeRefusal(const std::string& reason, std::vector<unsigned char>
     writer.bytes(kEnd, sizeof kEnd);
 }
 
-ExchangeAnswer decodeExchangeAnswer(const unsigned char* data, size_t size, ExchangeScene& scene,
-                                    std::string& reason)
+ExchangeAnswer decodeExchangeAnswer(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason)
 {
     scene = ExchangeScene();
     if (!data || size < sizeof kMagic + 1 || std::memcmp(data, kMagic, sizeof kMagic) != 0) {

@@ -36,5 +36,4 @@ enum class ExchangeAnswer { Scene, Refused, Damaged };
 // Reads an answer: Scene fills scene, Refused gives the reader's reason,
 // Damaged (the stream is cut short, too long or inconsistent) gives what is
 // wrong with it; scene is then left empty.
-ExchangeAnswer decodeExchangeAnswer(const unsigned char* data, size_t size, ExchangeScene& scene,
-                                    std::string& reason);
+ExchangeAnswer decodeExchangeAnswer(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason);

@@ -36,8 +36,8 @@ aiMaterial* makeMaterial(const ExchangeMaterial* from)
     made->AddProperty(&name, AI_MATKEY_NAME);
     int model = from->kind == ExchangeMaterialKind::Lambert ? aiShadingMode_Gouraud : aiShadingMode_Phong;
     made->AddProperty(&model, 1, AI_MATKEY_SHADING_MODEL);
-    const aiColor3D diffuse = colour(from->diffuse), ambient = colour(from->ambient),
-                    specular = colour(from->specular), emissive = colour(from->emissive);
+    const aiColor3D diffuse = colour(from->diffuse), ambient = colour(from->ambient), specular = colour(from->specular),
+                    emissive = colour(from->emissive);
     made->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
     made->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
     made->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
@@ -122,10 +122,10 @@ private:
     {
         auto* made = new aiNode(from.name);
         const std::array<double, 16>& g = from.globalMatrix;
-        made->mTransformation = aiMatrix4x4(float(g[0]), float(g[1]), float(g[2]), float(g[3]), float(g[4]),
-                                            float(g[5]), float(g[6]), float(g[7]), float(g[8]), float(g[9]),
-                                            float(g[10]), float(g[11]), float(g[12]), float(g[13]), float(g[14]),
-                                            float(g[15]));
+        made->mTransformation =
+            aiMatrix4x4(float(g[0]), float(g[1]), float(g[2]), float(g[3]), float(g[4]), float(g[5]), float(g[6]),
+                        float(g[7]), float(g[8]), float(g[9]), float(g[10]), float(g[11]), float(g[12]), float(g[13]),
+                        float(g[14]), float(g[15]));
         const ExchangeMesh& mesh = *from.mesh;
         const ExchangeElement<ExchangeVector2>* uvs = mesh.uvSets.empty() ? nullptr : &mesh.uvSets[0];
         const ExchangeElement<ExchangeVector3>* normals =
@@ -171,7 +171,7 @@ private:
         made->mMaterialIndex = slot;
         const size_t begin = size_t(mesh.polygonStarts[size_t(first)]);
         const size_t stop = size_t(end) < mesh.polygonStarts.size() ? size_t(mesh.polygonStarts[size_t(end)])
-                                                                   : mesh.polygonVertices.size();
+                                                                    : mesh.polygonVertices.size();
         const size_t corners = stop - begin;
         made->mNumVertices = unsigned(corners);
         made->mVertices = new aiVector3D[corners];
@@ -297,7 +297,8 @@ private:
     const aiScene& scene;
     std::string& text;
 
-    template <class Fn> static void forEachCorner(const aiMesh& mesh, Fn fn)
+    template <class Fn>
+    static void forEachCorner(const aiMesh& mesh, Fn fn)
     {
         for (unsigned f = 0; f < mesh.mNumFaces; ++f)
             for (unsigned c = 0; c < mesh.mFaces[f].mNumIndices; ++c)
@@ -317,8 +318,8 @@ private:
             return;
         const size_t begin = first + 3;
         size_t last = close;
-        while (last > begin && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n'
-                                || text[last - 1] == '\r'))
+        while (last > begin &&
+               (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n' || text[last - 1] == '\r'))
             --last;
         std::string written;
         std::string shortest;
@@ -335,7 +336,8 @@ private:
             shortest.append(buffer, r.ptr);
         }
         std::string found = text.substr(begin, last - begin);
-        found.erase(std::remove_if(found.begin(), found.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }),
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }),
                     found.end());
         if (found != written)
             return;
