@@ -10,15 +10,9 @@
 
 extern "C" {
 
-const char* __asan_default_options()
-{
-    return "detect_leaks=1:intercept_tls_get_addr=0";
-}
+const char* __asan_default_options() { return "detect_leaks=1:intercept_tls_get_addr=0"; }
 
-const char* __ubsan_default_options()
-{
-    return "print_stacktrace=1:halt_on_error=1";
-}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 const char* __lsan_default_suppressions()
 {
@@ -40,5 +34,4 @@ const char* __lsan_default_suppressions()
            // makes them give up
            "leak:libassimp\n";
 }
-
 }

@@ -15,17 +15,13 @@ Array<int> arrayOf(std::initializer_list<int> values)
     return a;
 }
 
-std::vector<int> contents(const Array<int>& a)
-{
-    return std::vector<int>(a.data, a.data + a.count);
-}
+std::vector<int> contents(const Array<int>& a) { return std::vector<int>(a.data, a.data + a.count); }
 
 } // namespace
 
 TEST(Array, GrowthDoublesFromTwo)
 {
-    struct Case
-    {
+    struct Case {
         int appends;
         int capacity;
     } cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 8}, {9, 16}};
@@ -110,8 +106,7 @@ TEST(Array, SelfAssignmentKeepsTheElements)
 
 TEST(Array, SearchAndRemove)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<int> input;
         void (*op)(Array<int>&);

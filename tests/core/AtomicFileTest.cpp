@@ -48,8 +48,7 @@ TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete)
 TEST(AtomicFile, ReportsTheSystemsReason)
 {
     ScratchFolder root;
-    struct Case
-    {
+    struct Case {
         const char* name;
         fs::path path;
     } cases[] = {

@@ -61,8 +61,7 @@ private:
 
 TEST(BitmapFileTest, LoadKeepsOnlyAConsistentSuccess)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool result;
         int width, height, format, byteSize;
@@ -70,10 +69,8 @@ TEST(BitmapFileTest, LoadKeepsOnlyAConsistentSuccess)
         int expectBpp;
     };
     const Case cases[] = {
-        {"rgba picture", true, 2, 1, 1, 8, true, 4},
-        {"rgb picture", true, 2, 2, 0, 12, true, 3},
-        {"failure", false, 2, 1, 1, 8, false, 4},
-        {"size disagrees with the buffer", true, 2, 2, 1, 8, false, 4},
+        {"rgba picture", true, 2, 1, 1, 8, true, 4}, {"rgb picture", true, 2, 2, 0, 12, true, 3},
+        {"failure", false, 2, 1, 1, 8, false, 4},    {"size disagrees with the buffer", true, 2, 2, 1, 8, false, 4},
         {"zero height", true, 2, 0, 1, 0, false, 4},
     };
     for (const Case& c : cases) {
@@ -134,4 +131,4 @@ TEST(BitmapFileTest, SaveHandsOverThePictureUnchanged)
     }
 }
 
-}  // namespace
+} // namespace

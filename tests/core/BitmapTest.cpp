@@ -50,8 +50,7 @@ const Rgba untouched{0, 0, 0, 0};
 
 TEST(BitmapTest, SizeConstructorAppliesSizeRulesAndZeroes)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int width, height, format;
         int expectWidth, expectHeight, expectBpp;
@@ -81,8 +80,7 @@ TEST(BitmapTest, SizeConstructorAppliesSizeRulesAndZeroes)
 
 TEST(BitmapTest, SizesBeyondThirtyTwoBitsAreRefused)
 {
-    struct Case
-    {
+    struct Case {
         int width, height, format;
     };
     const Case cases[] = {{65536, 65536, 1}, {50000, 50000, 2}, {2147483647, 2, 0}, {46341, 46341, 1}};
@@ -130,8 +128,7 @@ TEST(BitmapTest, CopiesAreDeepAndSelfAssignmentIsSafe)
 
 TEST(BitmapTest, ResizeTwoByOneToFourByOne)
 {
-    struct Case
-    {
+    struct Case {
         bool ignoreBlack;
         std::array<int, 4> expect;
     };
@@ -274,13 +271,12 @@ TEST(BitmapTest, FillTriangleInterpolatesCornerColours)
 {
     Bitmap b(16, 16, 1);
     b.fillTriangle(0, 0, 10, 0, 0, 10, 255, 0, 0, 0, 255, 0, 0, 0, 255);
-    struct Case
-    {
+    struct Case {
         int x, y;
         Rgba expect;
     };
     const Case cases[] = {
-        {0, 0, {255, 0, 0, 255}},  {10, 0, {0, 255, 0, 255}},   {0, 10, {0, 0, 255, 255}},
+        {0, 0, {255, 0, 0, 255}},   {10, 0, {0, 255, 0, 255}},   {0, 10, {0, 0, 255, 255}},
         {5, 0, {127, 127, 0, 255}}, {2, 4, {102, 51, 102, 255}}, {6, 4, {0, 153, 102, 255}},
         {7, 4, untouched},          {11, 0, untouched},          {0, 11, untouched},
     };
@@ -316,8 +312,7 @@ TEST(BitmapTest, FillTriangleAlongARow)
 
 TEST(BitmapTest, FillTriangleClipsToTheBitmap)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int x0, y0, x1, y1, x2, y2;
         // whether (x, y) of an 8 x 8 bitmap ends filled
@@ -336,8 +331,7 @@ TEST(BitmapTest, FillTriangleClipsToTheBitmap)
         b.fillTriangle(c.x0, c.y0, c.x1, c.y1, c.x2, c.y2, 10, 20, 30, 10, 20, 30, 10, 20, 30);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                EXPECT_EQ(at(b, x, y), c.filled(x, y) ? (Rgba{10, 20, 30, 255}) : untouched)
-                    << x << "," << y;
+                EXPECT_EQ(at(b, x, y), c.filled(x, y) ? (Rgba{10, 20, 30, 255}) : untouched) << x << "," << y;
     }
 
     // a corner far below the image: rows past the end are neither filled
@@ -348,4 +342,4 @@ TEST(BitmapTest, FillTriangleClipsToTheBitmap)
     EXPECT_EQ(at(far, 4, 1), untouched);
 }
 
-}  // namespace
+} // namespace

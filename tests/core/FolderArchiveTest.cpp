@@ -37,8 +37,7 @@ TEST(FolderArchive, UnpacksRecordsIntoTheTarget)
 {
     const std::string deep = "EMTY";
     const std::string icons = fileRecord("i.png", "P") + fileRecord("deep.qar", deep);
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string archive;
         std::vector<std::string> tree;
@@ -53,8 +52,10 @@ TEST(FolderArchive, UnpacksRecordsIntoTheTarget)
          {{"Icons/i.png", "P"}}},
         {"a junk tag is skipped", "JUNK" + fileRecord("x.txt", "1"), {"x.txt"}, {{"x.txt", "1"}}},
         {"length 0", fileRecord("e.txt", ""), {"e.txt"}, {{"e.txt", ""}}},
-        {"binary data and a name without a dot", fileRecord("README", std::string("a\0b\xff", 4)),
-         {"README"}, {{"README", std::string("a\0b\xff", 4)}}},
+        {"binary data and a name without a dot",
+         fileRecord("README", std::string("a\0b\xff", 4)),
+         {"README"},
+         {{"README", std::string("a\0b\xff", 4)}}},
         {"cut short inside the data: the bytes present, nested archives before still unpacked",
          fileRecord("n.qar", "EMTY") + "FILE" + le32(5) + "t.txt" + le32(10) + "abc",
          {"n/", "t.txt"},
@@ -62,7 +63,9 @@ TEST(FolderArchive, UnpacksRecordsIntoTheTarget)
         {"cut short inside a length", "FILE" + le32(5) + "t.txt" + std::string("\x01\x00", 2), {}, {}},
         {"a name length beyond the end ends the archive", "FILE" + le32(0xFFFFFFFFu) + "abc", {}, {}},
         {"a data length beyond the end ends the archive after the bytes present",
-         "FILE" + le32(1) + "d" + le32(0xFFFFFFFFu) + "12", {"d"}, {{"d", "12"}}},
+         "FILE" + le32(1) + "d" + le32(0xFFFFFFFFu) + "12",
+         {"d"},
+         {{"d", "12"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +98,8 @@ TEST(FolderArchive, RefusesNamesThatLeaveTheTarget)
     writeWholeFile(root / "in.qar", archive);
     unpack(root / "in.qar", root / "target");
 
-    EXPECT_EQ(listTree(root.path()), (std::vector<std::string>{"in.qar", "outside/", "target/", "target/link/",
-                                                               "target/ok.txt"}));
+    EXPECT_EQ(listTree(root.path()),
+              (std::vector<std::string>{"in.qar", "outside/", "target/", "target/link/", "target/ok.txt"}));
     EXPECT_TRUE(fs::is_empty(root / "outside"));
     EXPECT_FALSE(fs::exists("/abs"));
     EXPECT_EQ(readWholeFile(root / "target" / "ok.txt"), "good") << "the record after the refused ones is read";
@@ -175,8 +178,7 @@ namespace {
 
 // A program folder holding the resources (both archives) and the version
 // folders, under a parent whose name shells would expand.
-struct InstallSetup
-{
+struct InstallSetup {
     ScratchFolder root;
     fs::path program;
     fs::path resources;

@@ -5,8 +5,7 @@
 TEST(LengthUnit, Format)
 {
     constexpr double foot = 0.3048;
-    struct Case
-    {
+    struct Case {
         int kind;
         double scale;
         double value;

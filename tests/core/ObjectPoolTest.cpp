@@ -117,8 +117,7 @@ TEST(ObjectPool, ConstructionKeepsInUseAndRecycledBits)
 namespace {
 
 // Larger than any address space, so that no allocator can give storage.
-struct Unallocatable
-{
+struct Unallocatable {
     uint16_t flags;
     char payload[size_t(1) << 47];
 };

@@ -7,8 +7,7 @@
 // A pooled class shaped like a mesh element: a virtual table, the scratch
 // fields and a flag word of which construction keeps only the bits
 // ElementFlags::KeptByConstructor. Tag gives each test a pool of its own.
-struct PoolProbe
-{
+struct PoolProbe {
     int32_t key;
     int32_t index;
     uint16_t flags;
@@ -20,8 +19,7 @@ struct PoolProbe
 };
 
 template <int Tag>
-struct TaggedProbe : PoolProbe
-{
+struct TaggedProbe : PoolProbe {
     // User-provided, so that "new (p) TaggedProbe()" does not zero the
     // storage before the constructor runs.
     TaggedProbe() {}

@@ -26,8 +26,7 @@ TEST(PrefItem, ConstructorsStartFromTheEmptyState)
     float floatVariable = 0.0f;
     float rgb[3] = {0.1f, 0.2f, 0.3f};
     const Array<String> choices = names({"a", "b"});
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<PrefItem*()> make;
         uint8_t type;
@@ -159,8 +158,7 @@ TEST(PrefItem, ChoiceIndexIsCheckedOnUse)
     int32_t variable = 0;
     PrefItem bound(&variable, choices, "File Format");
     PrefItem held(int32_t(0), choices, "File Format");
-    struct Case
-    {
+    struct Case {
         int32_t index;
         int32_t expected;
         const char* text;
@@ -227,8 +225,7 @@ TEST(PrefItem, ClampKeepsValuesWithinTheItemsOwnLimits)
     page.pageComIDs.append(100147);
     page.pageComIDs.append(100000);
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         PrefItem* item;
         double in;

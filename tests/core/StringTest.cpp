@@ -25,10 +25,7 @@ String raw(const std::string& bytes)
     return s;
 }
 
-std::string bytesOf(const String& s)
-{
-    return s.count > 0 ? std::string(s.data, size_t(s.count)) : std::string();
-}
+std::string bytesOf(const String& s) { return s.count > 0 ? std::string(s.data, size_t(s.count)) : std::string(); }
 
 // Normalised: count >= 1, one NUL, at count - 1.
 void expectText(const String& s, const char* expected)
@@ -109,8 +106,7 @@ TEST(String, SelfAssignmentKeepsTheText)
 
 TEST(String, Terminate)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string bytes;
         std::string expected; // bytes after terminate, the NUL included
@@ -132,8 +128,7 @@ TEST(String, Terminate)
 TEST(String, Concatenation)
 {
     const String none(static_cast<const char*>(nullptr));
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<String()> make;
         const char* expected;
@@ -146,10 +141,35 @@ TEST(String, Concatenation)
         {"empty + char", [] { return String() + 'q'; }, "q"},
         {"null + char", [&] { return none + 'q'; }, "q"},
         {"abc + NUL", [] { return String("abc") + '\0'; }, "abc"},
-        {"+= char", [] { String s("ab"); s += 'c'; return s; }, "abc"},
-        {"null += char", [&] { String s(none); s += 'z'; return s; }, "z"},
-        {"+= NUL", [] { String s("ab"); s += '\0'; return s; }, "ab"},
-        {"+= C string", [] { String s("ab"); s += "cd"; s += String("ef"); return s; }, "abcdef"},
+        {"+= char",
+         [] {
+             String s("ab");
+             s += 'c';
+             return s;
+         },
+         "abc"},
+        {"null += char",
+         [&] {
+             String s(none);
+             s += 'z';
+             return s;
+         },
+         "z"},
+        {"+= NUL",
+         [] {
+             String s("ab");
+             s += '\0';
+             return s;
+         },
+         "ab"},
+        {"+= C string",
+         [] {
+             String s("ab");
+             s += "cd";
+             s += String("ef");
+             return s;
+         },
+         "abcdef"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,8 +180,7 @@ TEST(String, Concatenation)
 TEST(String, Parts)
 {
     const String none(static_cast<const char*>(nullptr));
-    struct Case
-    {
+    struct Case {
         const char* name;
         String result;
         const char* expected;
@@ -199,8 +218,7 @@ TEST(String, Parts)
 
 TEST(String, PathOperations)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<String(const String&)> op;
         const char* path;
@@ -245,8 +263,7 @@ TEST(String, PathOperations)
 
 TEST(String, TakeTokenSequences)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string input;
         std::vector<std::string> tokens; // in order; then no token is left
@@ -286,8 +303,7 @@ TEST(String, TakeTokenSequences)
 
 TEST(String, TakeTrailingNumber)
 {
-    struct Case
-    {
+    struct Case {
         const char* input;
         int value;
         const char* rest;
@@ -321,8 +337,7 @@ TEST(String, InsertAndRemove)
     s.insert(s.count + 1, 'x');
     expectText(s, "abcde");
 
-    struct Case
-    {
+    struct Case {
         int position;
         int n;
         const char* expected;
@@ -396,8 +411,7 @@ protected:
 TEST_F(LocateFileTest, FindsMovedFiles)
 {
     const String folder((root + "/new/scene/").c_str());
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string stored;
         std::string expected;

@@ -30,8 +30,7 @@ std::string leBytes(uint32_t v)
 
 TEST(Z85, KnownVectors)
 {
-    struct Case
-    {
+    struct Case {
         std::string data;
         const char* text;
     } cases[] = {
@@ -58,8 +57,7 @@ TEST(Z85, KnownVectors)
 
 TEST(Z85, ReplacedDigitsReadEitherWay)
 {
-    struct Case
-    {
+    struct Case {
         const char* written;
         const char* z85;
     } cases[] = {
@@ -159,8 +157,7 @@ TEST(Z85, BadLengthsAndSmallBuffers)
 TEST(Z85, HostilePrefixesAreNotTaken)
 {
     const std::string zero = group(std::string(4, '\0'));
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string text;
         uint32_t length;

@@ -72,8 +72,8 @@ std::string faceRecord(const std::vector<std::string>& indices)
 std::string pentagonPolyface(const std::vector<std::vector<std::string>>& faces)
 {
     std::string text = "0\nPOLYLINE\n8\nM\n66\n1\n70\n64\n";
-    text += vertexRecord("0", "0", "0") + vertexRecord("2", "0", "0") + vertexRecord("3", "1", "0")
-            + vertexRecord("1", "2", "0") + vertexRecord("-1", "1", "0");
+    text += vertexRecord("0", "0", "0") + vertexRecord("2", "0", "0") + vertexRecord("3", "1", "0") +
+            vertexRecord("1", "2", "0") + vertexRecord("-1", "1", "0");
     for (const auto& face : faces)
         text += faceRecord(face);
     return text + "0\nSEQEND\n";
@@ -275,8 +275,14 @@ protected:
     Shape* addHoledQuad(const char* name, float height)
     {
         return addShape(name,
-                        {{0, height, 0}, {4, height, 0}, {4, height, 4}, {0, height, 4},
-                         {1, height, 1}, {1, height, 3}, {3, height, 3}, {3, height, 1}},
+                        {{0, height, 0},
+                         {4, height, 0},
+                         {4, height, 4},
+                         {0, height, 4},
+                         {1, height, 1},
+                         {1, height, 3},
+                         {3, height, 3},
+                         {3, height, 1}},
                         {{{0, 3, 2, 1}, {4, 7, 6, 5}}});
     }
 };
@@ -291,7 +297,8 @@ TEST_F(Dxf, EntitiesTheReaderTakes)
     const std::string line = "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n1\n21\n2\n31\n3\n";
     const Row rows[] = {
         {"own header comment", "", 0, 0, 0, 0, 0},
-        {"triangle: fourth corner repeated", face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"1", "1", "0"}}), 1, 0, 0, 0, 3},
+        {"triangle: fourth corner repeated",
+         face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"1", "1", "0"}}), 1, 0, 0, 0, 3},
         {"quad", face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}), 0, 1, 0, 0, 4},
         {"three corner groups", face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}}), 1, 0, 0, 0, 3},
         {"LINE and 3DLINE", line + "0\n3DLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n", 0, 0, 0, 2, 4},
@@ -299,12 +306,12 @@ TEST_F(Dxf, EntitiesTheReaderTakes)
         {"visible cuts stay", pentagonPolyface({{"1", "2", "3"}, {"1", "3", "4"}, {"1", "4", "5"}}), 3, 0, 0, 0, 5},
         {"a LINE with one point", "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n", 0, 0, 0, 0, 0},
         {"a VERTEX without coordinates, a face record of two",
-         "0\nPOLYLINE\n8\nM\n0\nVERTEX\n8\nM\n70\n192\n" + vertexRecord("0", "0", "0") + vertexRecord("1", "0", "0")
-             + faceRecord({"1", "2"}) + "0\nSEQEND\n",
+         "0\nPOLYLINE\n8\nM\n0\nVERTEX\n8\nM\n70\n192\n" + vertexRecord("0", "0", "0") + vertexRecord("1", "0", "0") +
+             faceRecord({"1", "2"}) + "0\nSEQEND\n",
          0, 0, 0, 0, 2},
         {"a polyface triangle",
-         "0\nPOLYLINE\n8\nM\n" + vertexRecord("0", "0", "0") + vertexRecord("1", "0", "0")
-             + vertexRecord("1", "1", "0") + faceRecord({"1", "2", "3"}) + "0\nSEQEND\n",
+         "0\nPOLYLINE\n8\nM\n" + vertexRecord("0", "0", "0") + vertexRecord("1", "0", "0") +
+             vertexRecord("1", "1", "0") + faceRecord({"1", "2", "3"}) + "0\nSEQEND\n",
          1, 0, 0, 0, 3},
     };
     for (const Row& r : rows) {
@@ -332,8 +339,8 @@ TEST_F(Dxf, EntitiesTheReaderTakes)
 
 TEST_F(Dxf, TokensLayersAndScale)
 {
-    const std::string body = face3d({{"1", "2", "3"}, {"2", "2", "3"}, {"2", "3", "3"}, {"2", "3", "3"}}, "0")
-                             + "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n2\n31\n3\n";
+    const std::string body = face3d({{"1", "2", "3"}, {"2", "2", "3"}, {"2", "3", "3"}, {"2", "3", "3"}}, "0") +
+                             "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n2\n31\n3\n";
     std::string crlf, oneLine;
     for (char c : kHead + body + kTail) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -358,9 +365,9 @@ TEST_F(Dxf, TokensLayersAndScale)
     // (the groups after it stay in step);
     // every POLYLINE leaves an empty shape
     SceneContents contents;
-    ASSERT_TRUE(read("0\nSECTION\n2\nHEADER\n9\n$CLAYER\n8\nWalls\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
-                         + pentagonPolyface(kCutPentagon)
-                         + face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}}, "two words") + kTail,
+    ASSERT_TRUE(read("0\nSECTION\n2\nHEADER\n9\n$CLAYER\n8\nWalls\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+                         pentagonPolyface(kCutPentagon) +
+                         face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}}, "two words") + kTail,
                      contents));
     ASSERT_EQ(contents.shapes.count, 5);
     EXPECT_EQ(contents.shapes[1]->name, String("Walls"));
@@ -384,9 +391,10 @@ TEST_F(Dxf, HostileInput)
 {
     const std::string good = face3d({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}});
     const std::string badNumber = face3d({{"0", "0", "0"}, {"1", "x1", "0"}, {"1", "1", "0"}});
-    const std::string longToken = face3d({{"0", "0", "0"}, {"1", std::string(5000, '7').c_str(), "0"}, {"1", "1", "0"}});
-    const std::string table = "0\nPOLYLINE\n8\nM\n" + vertexRecord("0", "0", "0") + vertexRecord("1", "0", "0")
-                              + vertexRecord("1", "1", "0");
+    const std::string longToken =
+        face3d({{"0", "0", "0"}, {"1", std::string(5000, '7').c_str(), "0"}, {"1", "1", "0"}});
+    const std::string table =
+        "0\nPOLYLINE\n8\nM\n" + vertexRecord("0", "0", "0") + vertexRecord("1", "0", "0") + vertexRecord("1", "1", "0");
     std::string binary;
     for (int i = 0; i < 4096; ++i)
         binary += char((i * 7919 + 13) % 256);
@@ -404,23 +412,27 @@ TEST_F(Dxf, HostileInput)
         {"a 5000-character token", kHead + good + longToken + good + kTail, 2,
          "1 record skipped, the first at line 60: a token longer than 2047 characters."},
         {"face indices 0, -70000 and beyond the table",
-         kHead + table + faceRecord({"0", "1", "2", "3"}) + faceRecord({"-70000", "1", "2", "3"})
-             + faceRecord({"1", "2", "4"}) + "0\nSEQEND\n" + kTail,
+         kHead + table + faceRecord({"0", "1", "2", "3"}) + faceRecord({"-70000", "1", "2", "3"}) +
+             faceRecord({"1", "2", "4"}) + "0\nSEQEND\n" + kTail,
          2, ""},
-        {"an index that is not a number", kHead + table + faceRecord({"1", "2", "3x"}) + faceRecord({"1", "2", "3"}) + "0\nSEQEND\n" + kTail, 1,
+        {"an index that is not a number",
+         kHead + table + faceRecord({"1", "2", "3x"}) + faceRecord({"1", "2", "3"}) + "0\nSEQEND\n" + kTail, 1,
          "1 record skipped, the first at line 82: a number that could not be read."},
         {"a lost vertex named by a face",
-         kHead + table + vertexRecord("0", "nope", "1") + faceRecord({"1", "2", "4"}) + faceRecord({"1", "2", "3"})
-             + "0\nSEQEND\n" + kTail,
+         kHead + table + vertexRecord("0", "nope", "1") + faceRecord({"1", "2", "4"}) + faceRecord({"1", "2", "3"}) +
+             "0\nSEQEND\n" + kTail,
          1, "2 records skipped, the first at line 72: a number that could not be read."},
         {"a face that uses a vertex twice", kHead + table + faceRecord({"1", "2", "1", "3"}) + "0\nSEQEND\n" + kTail, 0,
          "1 record skipped, the first at line 66: a face uses a vertex twice."},
         {"70 flags other than 192 and 128",
-         kHead + "0\nPOLYLINE\n8\nM\n0\nVERTEX\n8\nM\n10\n0\n20\n0\n30\n0\n70\n32\n0\nVERTEX\n70\n129\n71\n1\n72\n1\n73\n1\n"
-             + good + kTail,
+         kHead +
+             "0\nPOLYLINE\n8\nM\n0\nVERTEX\n8\nM\n10\n0\n20\n0\n30\n0\n70\n32\n0\nVERTEX\n70\n129\n71\n1\n72\n1\n73\n1"
+             "\n" +
+             good + kTail,
          1, ""},
         {"a file cut inside an entity", kHead + good + good.substr(0, 40), 1, ""},
-        {"NaN coordinates read as 0", kHead + face3d({{"nan", "0", "0"}, {"1", "inf", "0"}, {"1", "1", "-nan"}}) + kTail, 1, ""},
+        {"NaN coordinates read as 0",
+         kHead + face3d({{"nan", "0", "0"}, {"1", "inf", "0"}, {"1", "1", "-nan"}}) + kTail, 1, ""},
         {"a binary file", binary, -1, nullptr},
     };
     for (const Row& r : rows) {
@@ -510,8 +522,8 @@ TEST_F(Dxf, FaceFormNumbersLayersAndLines)
     addShape("tri", {{0, 0, 0}, {1234567, 0, 0}, {0.00001f, 0.5f, 1}}, {{{0, 1, 2}, {}}});
     addHoledQuad("holed", 3.0f);
     addShape("wire\tname", {{0, 0, 0}, {1, 2, 3}}, {}, {{0, 1}});
-    Shape* pent = addShape("pent", {{0, 2, 0}, {2, 2, 0}, {3, 2, 1}, {1, 2, 2}, {-1, 2, 1}}, {{{0, 1, 2, 3, 4}, {}}},
-                           {{0, 2}});
+    Shape* pent =
+        addShape("pent", {{0, 2, 0}, {2, 2, 0}, {3, 2, 1}, {1, 2, 2}, {-1, 2, 1}}, {{{0, 1, 2, 3, 4}, {}}}, {{0, 2}});
     ShapeInstance* instance = new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(pent, false);
     instance->name = "copy";
     instance->setAxisFrame(Point3D(5, 0, 0), Point3D(0, 1, 0), Point3D(0, 0, 1));
@@ -521,8 +533,8 @@ TEST_F(Dxf, FaceFormNumbersLayersAndLines)
     EXPECT_EQ(text.find("POLYLINE"), std::string::npos);
     const auto faces = entityValues(text, "3DFACE", {8, 10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33});
     ASSERT_EQ(faces.size(), 1u + 8u + 3u + 3u);
-    EXPECT_EQ(faces[0], (std::vector<std::string>{"tri", "0", "-0", "0", "1.23457e+06", "-0", "0", "1e-05", "-1",
-                                                  "0.5", "1e-05", "-1", "0.5"}));
+    EXPECT_EQ(faces[0], (std::vector<std::string>{"tri", "0", "-0", "0", "1.23457e+06", "-0", "0", "1e-05", "-1", "0.5",
+                                                  "1e-05", "-1", "0.5"}));
     // the holed quad: triangles around its hole, through all 8 corners
     std::set<std::string> holedCorners;
     for (size_t f = 1; f < 9; ++f) {
@@ -547,8 +559,9 @@ TEST_F(Dxf, FaceFormNumbersLayersAndLines)
             bool onMaster = false;
             for (int32_t v = 0; v < pent->vertices.count; ++v) {
                 const Point3D expected = instance->worldPosition(*pent->vertices[v]);
-                onMaster = onMaster || (std::fabs(expected.x - world.x) < 1e-4f && std::fabs(expected.y - world.y) < 1e-4f
-                                        && std::fabs(expected.z - world.z) < 1e-4f);
+                onMaster =
+                    onMaster || (std::fabs(expected.x - world.x) < 1e-4f && std::fabs(expected.y - world.y) < 1e-4f &&
+                                 std::fabs(expected.z - world.z) < 1e-4f);
             }
             EXPECT_TRUE(onMaster);
         }
@@ -737,10 +750,10 @@ TEST_F(Dxf, FilesOfOtherPrograms)
             EXPECT_TRUE(checkTopology(*contents.shapes[s]));
         }
         // LINEs whose numbers do not read (decimal commas) are skipped and told
-        const int skipped = contents.notice.isEmpty()
-                                ? 0
-                                : std::stoi(std::string(contents.notice.text()).substr(
-                                      entry.path().filename().string().size() + 2));
+        const int skipped =
+            contents.notice.isEmpty()
+                ? 0
+                : std::stoi(std::string(contents.notice.text()).substr(entry.path().filename().string().size() + 2));
         EXPECT_EQ(wires + skipped, lines);
         EXPECT_EQ(faceCount(contents), 0);
     }

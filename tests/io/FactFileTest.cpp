@@ -64,8 +64,8 @@ Bytes file(const Bytes& inside) { return form("3DFL", header() + inside); }
 
 uint32_t readU32(const Bytes& b, size_t at)
 {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8
-           | uint32_t(uint8_t(b[at + 3]));
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
 }
 float readF32(const Bytes& b, size_t at)
 {
@@ -309,8 +309,7 @@ TEST_F(Fact, Elements)
         // triangles end with index 0
         const size_t width = (c.elementSize - 6) / 4;
         for (size_t e = 0; e < c.elements; ++e)
-            EXPECT_EQ(elem.substr(e * c.elementSize + c.elementSize - width, width) == Bytes(width, '\0'),
-                      c.triangles);
+            EXPECT_EQ(elem.substr(e * c.elementSize + c.elementSize - width, width) == Bytes(width, '\0'), c.triangles);
     }
 
     // an instance: world positions, every face as triangles
@@ -330,8 +329,8 @@ TEST_F(Fact, Elements)
     const Bytes master = withTag(chunks, "CORD")[0].data;
     const Bytes world = withTag(chunks, "CORD")[1].data;
     for (size_t v = 0; v < master.size(); v += 12) {
-        const Point3D expected = instance->worldPosition(Point3D(readF32(master, v), readF32(master, v + 4),
-                                                                 -readF32(master, v + 8)));
+        const Point3D expected =
+            instance->worldPosition(Point3D(readF32(master, v), readF32(master, v + 4), -readF32(master, v + 8)));
         EXPECT_NEAR(readF32(world, v), expected.x, 1e-5);
         EXPECT_NEAR(readF32(world, v + 4), expected.y, 1e-5);
         EXPECT_NEAR(readF32(world, v + 8), -expected.z, 1e-5);
@@ -347,8 +346,8 @@ TEST_F(Fact, ReadCases)
         // unknown chunks stepped over with their pad byte
         SceneContents contents;
         testing::internal::CaptureStdout();
-        read(file(chunk("NVRT", "abc") + Bytes(1, '\0') + chunk("CORD", triangle) + chunk("TVRT", points({{9, 9, 9}}))
-                  + chunk("XTRA", "hello") + Bytes(1, '\0') + chunk("ELEM", shortElement(3, 2, 1, 0))),
+        read(file(chunk("NVRT", "abc") + Bytes(1, '\0') + chunk("CORD", triangle) + chunk("TVRT", points({{9, 9, 9}})) +
+                  chunk("XTRA", "hello") + Bytes(1, '\0') + chunk("ELEM", shortElement(3, 2, 1, 0))),
              contents);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         ASSERT_EQ(contents.shapes.count, 1);
@@ -361,12 +360,14 @@ TEST_F(Fact, ReadCases)
     {
         // scale 2, doubles, a long element, a form-5 element
         item("Import Scale Factor")->setFloatValue(2);
-        const Bytes doubles = f64(1) + f64(2) + f64(3) + f64(0) + f64(0) + f64(0) + f64(1) + f64(0) + f64(0)
-                              + f64(0) + f64(1) + f64(0);
+        const Bytes doubles =
+            f64(1) + f64(2) + f64(3) + f64(0) + f64(0) + f64(0) + f64(1) + f64(0) + f64(0) + f64(0) + f64(1) + f64(0);
         const Bytes longElement = Bytes{7, 1} + u32(8 + 4) + u32(0) + u32(3) + Bytes{4, 3, 2, 0} + "xyz";
         const Bytes other = Bytes{0, 5} + u32(3) + "abc";
         SceneContents contents;
-        read(file(form("GRUP", chunk("DCOR", doubles) + chunk("ELEM", other + longElement)) + form("GRUP", chunk("CORD", points({{1, 2, 3}})))), contents);
+        read(file(form("GRUP", chunk("DCOR", doubles) + chunk("ELEM", other + longElement)) +
+                  form("GRUP", chunk("CORD", points({{1, 2, 3}})))),
+             contents);
         ASSERT_EQ(contents.shapes.count, 2);
         const Shape& shape = *contents.shapes[0];
         for (const Vertex* v : {shape.vertices[0], contents.shapes[1]->vertices[0]})
@@ -426,18 +427,26 @@ TEST_F(Fact, HostileFiles)
         {"a long element with L = 3",
          file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", Bytes{0, 1} + u32(3) + "abc"))), 1, 0},
         {"a long element with R past the chunk",
-         file(form("GRUP", chunk("CORD", triangle)
-                               + chunk("ELEM", Bytes{0, 1} + u32(11) + u32(0) + u32(99) + Bytes{3, 2, 1}))),
+         file(form("GRUP",
+                   chunk("CORD", triangle) + chunk("ELEM", Bytes{0, 1} + u32(11) + u32(0) + u32(99) + Bytes{3, 2, 1}))),
          1, 0},
-        {"an element passing the chunk", file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", Bytes{0, 0} + u32(0xFFFFFFFF) + Bytes{3, 2}))), 1, 0},
+        {"an element passing the chunk",
+         file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", Bytes{0, 0} + u32(0xFFFFFFFF) + Bytes{3, 2}))), 1,
+         0},
         {"ELEM first", file(chunk("ELEM", shortElement(3, 2, 1, 0)) + form("GRUP", chunk("CORD", triangle))), 1, 0},
-        {"indices past the vertices", file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", shortElement(3, 2, 9, 1)))), 1, 0},
-        {"one vertex twice", file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", shortElement(3, 2, 2, 1)))), 1, 0},
+        {"indices past the vertices",
+         file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", shortElement(3, 2, 9, 1)))), 1, 0},
+        {"one vertex twice", file(form("GRUP", chunk("CORD", triangle) + chunk("ELEM", shortElement(3, 2, 2, 1)))), 1,
+         0},
         {"a GINF of size 10",
-         file(form("GRUP", form("GHDR", chunk("GINF", Bytes(10, '\1'))) + chunk("CORD", triangle)
-                               + chunk("ELEM", shortElement(3, 2, 1, 0)))),
+         file(form("GRUP", form("GHDR", chunk("GINF", Bytes(10, '\1'))) + chunk("CORD", triangle) +
+                               chunk("ELEM", shortElement(3, 2, 1, 0)))),
          1, 1},
-        {"NaN floats", file(form("GRUP", chunk("CORD", points({{nan, 1, 1}, {1, 0, 0}, {0, 1, 0}})) + chunk("TVRT", points({{nan, nan, nan}, {0, 0, 0}, {0, 0, 0}})) + chunk("ELEM", shortElement(3, 2, 1, 0)))), 1, 1},
+        {"NaN floats",
+         file(form("GRUP", chunk("CORD", points({{nan, 1, 1}, {1, 0, 0}, {0, 1, 0}})) +
+                               chunk("TVRT", points({{nan, nan, nan}, {0, 0, 0}, {0, 0, 0}})) +
+                               chunk("ELEM", shortElement(3, 2, 1, 0)))),
+         1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,7 +465,8 @@ TEST_F(Fact, HostileFiles)
         std::vector<std::array<float, 3>> many(65536, {0, 0, 0});
         for (size_t i = 0; i < many.size(); ++i)
             many[i] = {float(i), float(i % 7), 0};
-        const Bytes element = Bytes{0, 0} + u32(0xFFFFFFFF) + Bytes{0, 0, 3, 0, 0, 2, char(0xff), char(0xff), char(0xff), 0, 0, 1};
+        const Bytes element =
+            Bytes{0, 0} + u32(0xFFFFFFFF) + Bytes{0, 0, 3, 0, 0, 2, char(0xff), char(0xff), char(0xff), 0, 0, 1};
         SceneContents contents;
         read(file(chunk("CORD", points(many)) + chunk("ELEM", element + element)), contents);
         ASSERT_EQ(contents.shapes.count, 1);

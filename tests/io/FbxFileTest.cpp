@@ -140,19 +140,21 @@ std::string colladaTriangle(const std::string& positions, const std::string& ind
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><unit name="meter" meter="1"/>)" + upAxis + R"(</asset>
+  <asset><unit name="meter" meter="1"/>)" +
+           upAxis + R"(</asset>
   <library_geometries>
     <geometry id="tri-mesh" name="tri">
       <mesh>
         <source id="tri-pos">
-          <float_array id="tri-pos-array" count="9">)" + positions + R"(</float_array>
+          <float_array id="tri-pos-array" count="9">)" +
+           positions + R"(</float_array>
           <technique_common><accessor source="#tri-pos-array" count="3" stride="3">
             <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
           </accessor></technique_common>
         </source>
         <vertices id="tri-vtx"><input semantic="POSITION" source="#tri-pos"/></vertices>
-        <polylist count="1"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><vcount>3</vcount><p>)"
-           + indices + R"(</p></polylist>
+        <polylist count="1"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><vcount>3</vcount><p>)" +
+           indices + R"(</p></polylist>
       </mesh>
     </geometry>
   </library_geometries>
@@ -280,8 +282,8 @@ TEST_F(Fbx, Materials)
     ExchangeMaterial* again = file.addMaterial("Existing", ExchangeMaterialKind::Phong);
 
     const std::vector<ExchangeVector3> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
-    ExchangeNode& first = addMeshNode(file.root, "first", points,
-                                      {{0, 1, 2}, {1, 3, 2}, {1, 4, 3}, {4, 5, 3}, {0, 4, 2}, {0, 3, 2}});
+    ExchangeNode& first =
+        addMeshNode(file.root, "first", points, {{0, 1, 2}, {1, 3, 2}, {1, 4, 3}, {4, 5, 3}, {0, 4, 2}, {0, 3, 2}});
     first.materials = {shiny, dull, toon, again};
     first.mesh->materials.emplace();
     first.mesh->materials->index = {0, 1, 2, 3, -1, 7};
@@ -329,9 +331,14 @@ TEST_F(Fbx, TextureCoordinates)
         std::vector<std::array<float, 2>> expected; // the eight corners of the two quads
     };
     const Row rows[] = {
-        {"direct", ExchangeReference::Direct, {{0, 0}, {0.5, 0}, {0.5, 1}, {0, 1}, {0.5, 0}, {1, 0}}, {},
+        {"direct",
+         ExchangeReference::Direct,
+         {{0, 0}, {0.5, 0}, {0.5, 1}, {0, 1}, {0.5, 0}, {1, 0}},
+         {},
          {{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}, {0.5f, 0}, {1, 0}, {0, 0}, {0, 0}}},
-        {"index to direct", ExchangeReference::IndexToDirect, {{0, 0}, {1, 0}, {1, 1}},
+        {"index to direct",
+         ExchangeReference::IndexToDirect,
+         {{0, 0}, {1, 0}, {1, 1}},
          {2, 1, 0, 0, 1, 1, 2, 9},
          {{1, 1}, {1, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 0}}},
     };
@@ -386,7 +393,8 @@ TEST_F(Fbx, HardEdgesBecomeCreases)
              mesh.smoothing->direct = {1, 2};
          },
          {"1-4"}},
-        {"polygons sharing a group", [](ExchangeMesh& mesh) {
+        {"polygons sharing a group",
+         [](ExchangeMesh& mesh) {
              mesh.smoothing.emplace();
              mesh.smoothing->mapping = ExchangeMapping::ByPolygon;
              mesh.smoothing->direct = {3, 2};
@@ -395,15 +403,18 @@ TEST_F(Fbx, HardEdgesBecomeCreases)
         {"corner normals that differ across the shared edge",
          [](ExchangeMesh& mesh) {
              mesh.normals.emplace();
-             mesh.normals->direct = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+             mesh.normals->direct = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1},
+                                     {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
          },
          {"1-4"}},
-        {"corner normals alike", [](ExchangeMesh& mesh) {
+        {"corner normals alike",
+         [](ExchangeMesh& mesh) {
              mesh.normals.emplace();
              mesh.normals->direct.assign(8, {0, 0, 1});
          },
          {}},
-        {"normals per polygon give nothing", [](ExchangeMesh& mesh) {
+        {"normals per polygon give nothing",
+         [](ExchangeMesh& mesh) {
              mesh.normals.emplace();
              mesh.normals->mapping = ExchangeMapping::ByPolygon;
              mesh.normals->direct = {{0, 0, 1}, {1, 0, 0}};
@@ -479,9 +490,10 @@ struct FbxRecord {
     uint32_t count = 0;
     std::vector<FbxRecord> children;
 
-    explicit FbxRecord(std::string n) : name(std::move(n)) { }
+    explicit FbxRecord(std::string n) : name(std::move(n)) {}
 
-    template <class T> static void put(std::string& out, T value)
+    template <class T>
+    static void put(std::string& out, T value)
     {
         for (size_t i = 0; i < sizeof(T); ++i)
             out += char((uint64_t(value) >> (8 * i)) & 0xff);
@@ -550,7 +562,8 @@ struct FbxRecord {
     }
 
 private:
-    template <class Write> FbxRecord& typed(char type, Write write)
+    template <class Write>
+    FbxRecord& typed(char type, Write write)
     {
         properties += type;
         write();
@@ -660,9 +673,12 @@ TEST_F(Fbx, TheDeclaredUpAxisDecides)
         std::array<float, 3> point; // where the file's (1, 2, 3) lands
     };
     const Row rows[] = {
-        {"<up_axis>Z_UP</up_axis>", false, {1, 3, -2}}, {"<up_axis>Z_UP</up_axis>", true, {1, 3, -2}},
-        {"<up_axis>Y_UP</up_axis>", true, {1, 2, 3}},   {"<up_axis> X_UP </up_axis>", false, {-2, 1, 3}},
-        {"", true, {1, 3, -2}},                         {"", false, {1, 2, 3}},
+        {"<up_axis>Z_UP</up_axis>", false, {1, 3, -2}},
+        {"<up_axis>Z_UP</up_axis>", true, {1, 3, -2}},
+        {"<up_axis>Y_UP</up_axis>", true, {1, 2, 3}},
+        {"<up_axis> X_UP </up_axis>", false, {-2, 1, 3}},
+        {"", true, {1, 3, -2}},
+        {"", false, {1, 2, 3}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.declared) + (r.option ? " with the option" : " without"));
@@ -694,8 +710,8 @@ TEST_F(Fbx, TheDeclaredUpAxisDecides)
         import(back, contents);
         ASSERT_EQ(contents.shapes.count, 1);
         const Vertex& v = *contents.shapes[0]->vertices[0];
-        EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), (sign > 0 ? std::array<float, 3>{1, 3, -2}
-                                                                      : std::array<float, 3>{1, -3, 2}));
+        EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}),
+                  (sign > 0 ? std::array<float, 3>{1, 3, -2} : std::array<float, 3>{1, -3, 2}));
     }
 }
 
@@ -703,8 +719,8 @@ TEST_F(Fbx, TheDeclaredUpAxisDecides)
 // that reads back as the same float, tiny and large values too.
 TEST(FbxLayer, AsciiNumbersReadBackAsTheSameFloats)
 {
-    const std::vector<ExchangeVector3> points = {{0.5, 0.0002, -1e-7}, {123456.7f, 0.00012345678f, 2.0 / 3.0},
-                                                 {-0.0, 1, 3.0e-4}};
+    const std::vector<ExchangeVector3> points = {
+        {0.5, 0.0002, -1e-7}, {123456.7f, 0.00012345678f, 2.0 / 3.0}, {-0.0, 1, 3.0e-4}};
     ExchangeScene file;
     ExchangeNode& node = addMeshNode(file.root, "tri", points, {{0, 1, 2}});
     ExchangeElement<ExchangeVector2> uvs;
@@ -907,8 +923,8 @@ std::set<std::string> creasedPositions(const Shape& shape)
         std::string a, b;
         for (const Vertex* v : {edge.start, edge.end}) {
             std::string& into = v == edge.start ? a : b;
-            into = std::to_string(std::lround(v->x * 1000)) + "," + std::to_string(std::lround(v->y * 1000)) + ","
-                   + std::to_string(std::lround(v->z * 1000));
+            into = std::to_string(std::lround(v->x * 1000)) + "," + std::to_string(std::lround(v->y * 1000)) + "," +
+                   std::to_string(std::lround(v->z * 1000));
         }
         out.insert(std::min(a, b) + " " + std::max(a, b));
     }
@@ -933,7 +949,9 @@ std::pair<int, int> colladaPolygonCounts(const std::string& file)
         if (!node || node->type != XML_ELEMENT_NODE)
             continue;
         const std::string name = reinterpret_cast<const char*>(node->name);
-        int* into = name == "polylist" || name == "polygons" ? &counts.first : name == "triangles" ? &counts.second : nullptr;
+        int* into = name == "polylist" || name == "polygons" ? &counts.first
+                    : name == "triangles"                    ? &counts.second
+                                                             : nullptr;
         if (!into)
             continue;
         xmlChar* count = xmlGetProp(node, reinterpret_cast<const xmlChar*>("count"));
@@ -1195,7 +1213,8 @@ TEST_F(FbxExport, RoundTripAndPeer)
             bool textured = false;
             for (const auto& material : layer.materials)
                 if (const ExchangeChannel* diffuse = material->channel("DiffuseColor"))
-                    textured = textured || (material->name == "red" && diffuse->textures == std::vector<std::string>{"red.png"});
+                    textured = textured ||
+                               (material->name == "red" && diffuse->textures == std::vector<std::string>{"red.png"});
             EXPECT_TRUE(textured);
 
             if (!yUp) {

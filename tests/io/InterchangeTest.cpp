@@ -87,9 +87,8 @@ TEST_F(Interchange, PathsReachTheFormatOfTheirLastExtension)
         const char* reaches; // "" for no format
     };
     const Row rows[] = {
-        {"model.STL", "stl"}, {"model.Stl", "stl"},  {"archive.tar.3ds", "3ds"},
-        {"my.folder/model", ""}, {"model", ""},      {"model.", ""},
-        {"model.stl.txt", ""},
+        {"model.STL", "stl"}, {"model.Stl", "stl"}, {"archive.tar.3ds", "3ds"}, {"my.folder/model", ""},
+        {"model", ""},        {"model.", ""},       {"model.stl.txt", ""},
     };
     std::filesystem::create_directories(path("my.folder"));
     for (const Row& r : rows) {
@@ -330,9 +329,9 @@ TEST_F(Interchange, AFailedWriteKeepsTheOldFile)
         EXPECT_FALSE(exportFile(String(target.c_str()), *scene, false, &reason));
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(fileText(target), old);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                                std::filesystem::directory_iterator()),
-                  1); // no temporary left behind
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            1); // no temporary left behind
     }
 }
 
@@ -349,9 +348,9 @@ TEST(InterchangeRules, NumbersIgnoreTheProcessLocale)
         double value;
         const char* text;
     };
-    const Row rows[] = {{0.5, "0.5"},       {-12.345678, "-12.3457"}, {1e-07, "1e-07"},
-                        {1.5e6, "1.5e+06"}, {100000, "100000"},      {-0.0, "-0"},
-                        {123456789, "1.23457e+08"}, {0.0001, "0.0001"}};
+    const Row rows[] = {
+        {0.5, "0.5"}, {-12.345678, "-12.3457"},   {1e-07, "1e-07"},  {1.5e6, "1.5e+06"}, {100000, "100000"},
+        {-0.0, "-0"}, {123456789, "1.23457e+08"}, {0.0001, "0.0001"}};
     for (const Row& r : rows) {
         EXPECT_EQ(formatNumber(r.value), r.text);
         EXPECT_EQ(formatNumber(r.value), [&] {
@@ -372,10 +371,9 @@ TEST(InterchangeRules, NumbersIgnoreTheProcessLocale)
         bool reads;
         double value;
     };
-    const Word words[] = {{"+2.5", true, 2.5},  {"-2.5e1", true, -25}, {".5", true, 0.5},
-                          {"5.", true, 5},      {"1e400", true, INFINITY}, {"1e-400", true, 0},
-                          {"0,5", false, 0},    {"", false, 0},         {"1.2.3", false, 0},
-                          {"+-1", false, 0},    {"abc", false, 0},      {"1e", false, 0}};
+    const Word words[] = {{"+2.5", true, 2.5},       {"-2.5e1", true, -25}, {".5", true, 0.5}, {"5.", true, 5},
+                          {"1e400", true, INFINITY}, {"1e-400", true, 0},   {"0,5", false, 0}, {"", false, 0},
+                          {"1.2.3", false, 0},       {"+-1", false, 0},     {"abc", false, 0}, {"1e", false, 0}};
     for (const Word& w : words) {
         double value = 0;
         EXPECT_EQ(parseNumber(w.text, value), w.reads) << w.text;
@@ -392,7 +390,9 @@ TEST(InterchangeRules, RepairsOfOutsideValues)
     EXPECT_EQ(finiteOrZero(-std::numeric_limits<float>::infinity()), 0.0f);
     EXPECT_EQ(finiteOrZero(-2.5f), -2.5f);
 
-    EXPECT_EQ(nameForText(String("a\nb\rc\td\x7f" "e f")), String("a_b_c_d_e f"));
+    EXPECT_EQ(nameForText(String("a\nb\rc\td\x7f"
+                                 "e f")),
+              String("a_b_c_d_e f"));
     EXPECT_EQ(nameForText(String("Material1")), String("Material1"));
 
     SkippedRecords none;

@@ -41,10 +41,7 @@ std::string readText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Corner vertex positions of a face, as "x,y,z" words.
 std::string cornersOf(const Face& face)
@@ -144,7 +141,11 @@ TEST_F(Obj, StatementsAndTheirForms)
     const Row rows[] = {
         {"plain", std::string(kSquares) + "f 1 2 3 4\n", {"0,0,0 1,0,0 1,1,0 0,1,0 "}},
         {"negative", std::string(kSquares) + "f -6 -5 -4\n", {"0,0,0 1,0,0 1,1,0 "}},
-        {"v/vt/vn", std::string(kSquares) + uvs + "vn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n", {"0,0,0 1,0,0 1,1,0 "}, 0.5f, 0.25f},
+        {"v/vt/vn",
+         std::string(kSquares) + uvs + "vn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n",
+         {"0,0,0 1,0,0 1,1,0 "},
+         0.5f,
+         0.25f},
         {"v//vn", std::string(kSquares) + "vn 0 0 1\nf 1//1 2//1 3//1\n", {"0,0,0 1,0,0 1,1,0 "}},
         {"v/vt", std::string(kSquares) + uvs + "f 1/1 2/2 3/3\n", {"0,0,0 1,0,0 1,1,0 "}, 0.5f, 0.25f},
         {"tabs only", std::string(kSquares) + "f\t1\t2\t3\n", {"0,0,0 1,0,0 1,1,0 "}},
@@ -152,7 +153,8 @@ TEST_F(Obj, StatementsAndTheirForms)
         {"no line feed at the end", std::string(kSquares) + "f 1 2 3", {"0,0,0 1,0,0 1,1,0 "}},
         {"f alone at a line end", std::string(kSquares) + "f\n1 2 3\n", {"0,0,0 1,0,0 1,1,0 "}},
         {"UTF-8 mark", "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", {"0,0,0 1,0,0 1,1,0 "}},
-        {"comments and unknown statements", std::string(kSquares) + "# f 1 2 3\ns 1\nl 1 2\nf 1 2 3\n",
+        {"comments and unknown statements",
+         std::string(kSquares) + "# f 1 2 3\ns 1\nl 1 2\nf 1 2 3\n",
          {"0,0,0 1,0,0 1,1,0 "}},
     };
     for (const Row& r : rows) {
@@ -178,8 +180,8 @@ TEST_F(Obj, StatementsAndTheirForms)
 
 TEST_F(Obj, ObjectsAndGroups)
 {
-    const std::string text = std::string(kSquares)
-                             + "o first\no renamed one\ng part a\nf 1 2 3 4\ng part b\nf 2 5 6 3\no\nf 1 3 4\n";
+    const std::string text =
+        std::string(kSquares) + "o first\no renamed one\ng part a\nf 1 2 3 4\ng part b\nf 2 5 6 3\no\nf 1 3 4\n";
     for (bool groups : {true, false}) {
         SCOPED_TRACE(groups);
         setBool("Import Groups As Objects", groups);
@@ -216,8 +218,8 @@ TEST_F(Obj, MaterialLibraries)
                              "newmtl dull two words\nNs -4\n"
                              "newmtl textured\nmap_Kd -s 1 1 1 -o 0 0 0 tex.tga\n");
     writeText(path("abs.mtl"), "newmtl other\n");
-    const std::string text = std::string(kSquares) + "usemtl shiny\nf 1 2 3\nmtllib m.mtl\nmtllib " + path("abs.mtl")
-                              + "\nusemtl nothing\nf 1 2 3\nusemtl shiny\nf 1 2 3\nusemtl dull two words\nf 1 2 3\n";
+    const std::string text = std::string(kSquares) + "usemtl shiny\nf 1 2 3\nmtllib m.mtl\nmtllib " + path("abs.mtl") +
+                             "\nusemtl nothing\nf 1 2 3\nusemtl shiny\nf 1 2 3\nusemtl dull two words\nf 1 2 3\n";
     SceneContents contents;
     String reason;
     ASSERT_TRUE(read(text, contents, reason));
@@ -330,13 +332,13 @@ TEST_F(Obj, AFileReadInBlocksReadsAsTheWholeText)
         }
     // vertex and texture coordinate numbers of grid point (i, j)
     const auto vertex = [&](int i, int j) {
-        return std::to_string(j * (side + 1) + i + 1 + (j > side / 2 || (j == side / 2 && i > 100))) + "/"
-               + std::to_string(j * (side + 1) + i + 1);
+        return std::to_string(j * (side + 1) + i + 1 + (j > side / 2 || (j == side / 2 && i > 100))) + "/" +
+               std::to_string(j * (side + 1) + i + 1);
     };
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i)
-            text += std::string(i % 3 ? "f\t" : "f\n") + vertex(i, j) + " " + vertex(i + 1, j) + " "
-                    + vertex(i + 1, j + 1) + " " + vertex(i, j + 1) + "\r\n";
+            text += std::string(i % 3 ? "f\t" : "f\n") + vertex(i, j) + " " + vertex(i + 1, j) + " " +
+                    vertex(i + 1, j + 1) + " " + vertex(i, j + 1) + "\r\n";
     ASSERT_GT(text.size(), 3u << 20);
     const std::string target = path("blocks.obj");
     writeText(target, text);
@@ -373,7 +375,9 @@ TEST_F(Obj, AFileReadInBlocksReadsAsTheWholeText)
         std::string text;
     } refused[] = {
         {"NUL far into the file", text.substr(0, 2u << 20) + std::string(1, '\0') + "\nv 0 0 0\n"},
-        {"UTF-16 mark", std::string("\xFE\xFF\0v\0 \0" "1", 7)},
+        {"UTF-16 mark", std::string("\xFE\xFF\0v\0 \0"
+                                    "1",
+                                    7)},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
@@ -581,8 +585,8 @@ TEST_F(Obj, ALargeImportReportsRisingProgress)
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
             const int a = j * (side + 1) + i + 1;
-            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + side + 2) + " "
-                    + std::to_string(a + side + 1) + "\n";
+            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + side + 2) + " " +
+                    std::to_string(a + side + 1) + "\n";
         }
     RecordingStatusReporter recorder;
     SceneContents contents;

@@ -122,8 +122,8 @@ TEST_F(Pov, HeaderCameraAndLights)
     setBool("Include Camera", true);
     placeCamera(Point3D(0, 0, 10), Point3D(0, 0, 0), 22.5);
     lines = linesOf(exported("scaled.pov"));
-    for (const char* line : {"\t<2, 4, 6>", "\tfade_distance 1000", "\tlocation <0,0,20>", "\tangle 45",
-                             "\t\t<1, 1, 1>"})
+    for (const char* line :
+         {"\t<2, 4, 6>", "\tfade_distance 1000", "\tlocation <0,0,20>", "\tangle 45", "\t\t<1, 1, 1>"})
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
 }
 
@@ -134,7 +134,7 @@ TEST_F(Pov, MaterialsAndTheirNames)
         const char* path;
         const char* keyword; // null: the plain pigment
     };
-    const Case cases[] = {{"a.tif", "tiff"}, {"a.bmp", "sys"},  {"a.JPG", "jpeg"}, {"b.jpeg", "jpeg"},
+    const Case cases[] = {{"a.tif", "tiff"}, {"a.bmp", "sys"},   {"a.JPG", "jpeg"},  {"b.jpeg", "jpeg"},
                           {"c.Png", "png"},  {"d.tiff", "tiff"}, {"e.xyz", nullptr}, {"noext", nullptr}};
     for (const Case& c : cases) {
         Material* material = addMaterial("3d look", 0.5f, 0.25f, 1.0f);

@@ -38,11 +38,27 @@ struct RibRequest {
 // number is not finite.
 bool parseRib(const std::string& text, std::vector<RibRequest>& requests, std::string& why)
 {
-    static const std::set<std::string> known = {
-        "version",    "Display",       "Format",        "Declare", "Imager",   "PixelSamples",
-        "Projection", "Orientation",   "Scale",         "Rotate",  "Translate", "WorldBegin",
-        "WorldEnd",   "LightSource",   "AttributeBegin", "AttributeEnd", "Color", "Surface",
-        "ShadingInterpolation", "PointsPolygons", "SubdivisionMesh"};
+    static const std::set<std::string> known = {"version",
+                                                "Display",
+                                                "Format",
+                                                "Declare",
+                                                "Imager",
+                                                "PixelSamples",
+                                                "Projection",
+                                                "Orientation",
+                                                "Scale",
+                                                "Rotate",
+                                                "Translate",
+                                                "WorldBegin",
+                                                "WorldEnd",
+                                                "LightSource",
+                                                "AttributeBegin",
+                                                "AttributeEnd",
+                                                "Color",
+                                                "Surface",
+                                                "ShadingInterpolation",
+                                                "PointsPolygons",
+                                                "SubdivisionMesh"};
     RibArgument* array = nullptr;
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];
@@ -284,8 +300,7 @@ TEST_F(Rib, Lights)
     EXPECT_EQ(countOf(lines, "LightSource \"spotlight\" 4 \"from\" [2 4 6] \"to\" [8 10 12] \"lightcolor\" "
                              "[1 0.5 0.25] \"intensity\" [5000] \"coneangle\" [0.785398] "),
               1);
-    EXPECT_EQ(countOf(lines, "LightSource \"distantlight\" 1 \"from\" [10 10 10] \"to\" [0 2 4] \"intensity\" [1]"),
-              0);
+    EXPECT_EQ(countOf(lines, "LightSource \"distantlight\" 1 \"from\" [10 10 10] \"to\" [0 2 4] \"intensity\" [1]"), 0);
 }
 
 TEST_F(Rib, MaterialGroups)
@@ -296,7 +311,8 @@ TEST_F(Rib, MaterialGroups)
     EXPECT_EQ(cube->faces[5]->material, defaultMaterial);
     EXPECT_EQ(countOf(lines, "Surface \"Default\""), 1);
     EXPECT_EQ(countOf(lines, "ShadingInterpolation \"constant\""), 1);
-    auto points = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("\"P\"", 0) == 0; });
+    auto points =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("\"P\"", 0) == 0; });
     ASSERT_NE(points, lines.end());
     EXPECT_EQ(std::count(points->begin(), points->end(), ' '), 1 + 24);
     EXPECT_EQ(countOf(lines, "PointsPolygons [3 3 3 3 3 3 3 3 3 3 3 3 ] [0 2 3 0 3 1 4 5 7 4 7 6 0 4 6 0 6 2 1 3 7 "
@@ -326,8 +342,8 @@ TEST_F(Rib, SubdivisionCageWithCreases)
     ASSERT_NE(mesh, lines.end());
     EXPECT_EQ(mesh->rfind("SubdivisionMesh \"catmull-clark\" [4 4 4 4 4 4 ] [0 2 3 1 ", 0), 0u) << *mesh;
     const auto end = [](const Edge* e) { return std::to_string(e->start->mark) + " " + std::to_string(e->end->mark); };
-    EXPECT_EQ(*(mesh + 1), "[\"interpolateboundary\" \"crease\" \"crease\" ] [0 0 2 1 2 1 ] [" +
-                               end(cube->edges[0]) + " " + end(cube->edges[3]) + " ] [10 10 ]");
+    EXPECT_EQ(*(mesh + 1), "[\"interpolateboundary\" \"crease\" \"crease\" ] [0 0 2 1 2 1 ] [" + end(cube->edges[0]) +
+                               " " + end(cube->edges[3]) + " ] [10 10 ]");
 
     setBool("Export Subdivision Mesh", true);
     lines = linesOf(checked("level.rib"));

@@ -75,12 +75,12 @@ struct Seen {
 
 struct Format {
     const char* extension;
-    int group;           // its option page
-    bool faceForm;       // DXF: 3DFACE entities
-    bool withMaterials;  // the format names materials
-    bool withUVs;        // and carries texture coordinates
-    bool shifted;        // STL: the model touches the origin
-    bool sixDigits;      // DXF: six significant digits by its definition
+    int group;          // its option page
+    bool faceForm;      // DXF: 3DFACE entities
+    bool withMaterials; // the format names materials
+    bool withUVs;       // and carries texture coordinates
+    bool shifted;       // STL: the model touches the origin
+    bool sixDigits;     // DXF: six significant digits by its definition
     std::function<Point(const Point&, const PeerModel&)> peerToScene;
 };
 
@@ -142,8 +142,8 @@ protected:
     // What the format writes of the scene.
     Seen expected(const Format& format)
     {
-        const bool subdivision = app->prefGroup(format.group)->findItem("Export Subdivision Mesh")
-                                 && app->prefGroup(format.group)->findItem("Export Subdivision Mesh")->boolValue();
+        const bool subdivision = app->prefGroup(format.group)->findItem("Export Subdivision Mesh") &&
+                                 app->prefGroup(format.group)->findItem("Export Subdivision Mesh")->boolValue();
         Seen seen;
         const Array<ExportShape> shapes = chooseExportShapes(*scene, false, subdivision);
         for (int32_t s = 0; s < shapes.count; ++s)
@@ -192,8 +192,8 @@ protected:
             for (size_t c = 0; c < corners.size() && c < uvs->second.size(); ++c) {
                 const std::array<double, 2> uv = planarUV(corners[c]);
                 ++seen.cornersWithUV;
-                seen.worstUV = std::max({seen.worstUV, std::fabs(uvs->second[c][0] - uv[0]),
-                                         std::fabs(uvs->second[c][1] - uv[1])});
+                seen.worstUV = std::max(
+                    {seen.worstUV, std::fabs(uvs->second[c][0] - uv[0]), std::fabs(uvs->second[c][1] - uv[1])});
             }
         }
         return seen;
@@ -208,8 +208,7 @@ protected:
             tolerance += 5e-6 * want.bounds.reach();
         for (size_t k = 0; k < 3; ++k) {
             if (format.shifted) {
-                EXPECT_NEAR(got.bounds.high[k] - got.bounds.low[k], want.bounds.high[k] - want.bounds.low[k],
-                            tolerance)
+                EXPECT_NEAR(got.bounds.high[k] - got.bounds.low[k], want.bounds.high[k] - want.bounds.low[k], tolerance)
                     << "axis " << k;
                 continue;
             }
@@ -240,9 +239,13 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormat)
         {"fbx", 100147, false, true, true, false, false, upright},
         {"dae", 100147, false, true, true, false, false, identity}, // the peer turns by <up_axis>
         {"dxf", 100002, false, false, false, false, true,
-         [](const Point& p, const PeerModel&) { return Point{p[0], p[2], -p[1]}; }},
+         [](const Point& p, const PeerModel&) {
+             return Point{p[0], p[2], -p[1]};
+         }},
         {"dxf", 100002, true, false, false, false, true,
-         [](const Point& p, const PeerModel&) { return Point{p[0], p[2], -p[1]}; }},
+         [](const Point& p, const PeerModel&) {
+             return Point{p[0], p[2], -p[1]};
+         }},
         {"fac", 100003, false, false, true, false, false, nullptr},
     };
     struct Case {

@@ -82,14 +82,14 @@ inline RenderedImage renderPov(const std::string& scenePath, const std::string& 
     std::string input = "+I" + scenePath;
     std::string output = "+O" + imagePath;
     std::string format = "+FP", width = "+W64", height = "+H48", display = "-D", pause = "-P";
-    char* argv[] = {program.data(), input.data(), output.data(), format.data(), width.data(),
-                    height.data(),  display.data(), pause.data(), nullptr};
+    char* argv[] = {program.data(), input.data(),   output.data(), format.data(), width.data(),
+                    height.data(),  display.data(), pause.data(),  nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    const bool finished = spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                          WEXITSTATUS(status) == 0;
+    const bool finished =
+        spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream log(logPath, std::ios::binary);
     image.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     image.ok = finished && readPpm(imagePath, image) && image.width == 64 && image.height == 48;

@@ -57,8 +57,8 @@ void putUint32(Bytes& out, uint32_t value)
 
 // A binary file: the header text padded to 80 bytes, the count, and one
 // record per triangle (normal 0 0 1) with the given attribute word.
-Bytes binaryStl(const std::vector<Triangle>& triangles, const std::string& header = "binary",
-                int64_t count = -1, uint16_t attribute = 0)
+Bytes binaryStl(const std::vector<Triangle>& triangles, const std::string& header = "binary", int64_t count = -1,
+                uint16_t attribute = 0)
 {
     Bytes out = header;
     out.resize(80, ' ');
@@ -215,9 +215,14 @@ TEST_F(Stl, CornersJoinWithinTheToleranceOfTheFileValues)
         int vertices;
     };
     const Row rows[] = {
-        {0.0001f, 1, 0.00005f, 4}, {0.0001f, 1, 0.0002f, 5}, {0.0001f, 10, 0.00005f, 4},
-        {0.0001f, 10, 0.0002f, 5}, {0, 1, 0, 4},             {0, 1, 0.001f, 5},
-        {0.0001f, 0, 0.00005f, 4}, {0.0001f, -2, 0.00005f, 4},
+        {0.0001f, 1, 0.00005f, 4},
+        {0.0001f, 1, 0.0002f, 5},
+        {0.0001f, 10, 0.00005f, 4},
+        {0.0001f, 10, 0.0002f, 5},
+        {0, 1, 0, 4},
+        {0, 1, 0.001f, 5},
+        {0.0001f, 0, 0.00005f, 4},
+        {0.0001f, -2, 0.00005f, 4},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.tolerance << " x" << r.scale << " +" << r.offset);
@@ -302,22 +307,29 @@ TEST_F(Stl, AsciiFacetsThatCannotBeRead)
     const Row rows[] = {
         {"endfacet at the end", "solid\n" + good.substr(0, good.size() - 1), true, 1, ""},
         {"endfacet and a line feed at the end", "solid\n" + good, true, 1, ""},
-        {"CRLF", "solid x\r\n" + std::string("facet normal 0 0 1\r\nouter loop\r\nvertex 0 0 0\r\nvertex 1 0 0\r\n"
-                                           "vertex 0 1 0\r\nendloop\r\nendfacet\r\nendsolid x\r\n"),
+        {"CRLF",
+         "solid x\r\n" + std::string("facet normal 0 0 1\r\nouter loop\r\nvertex 0 0 0\r\nvertex 1 0 0\r\n"
+                                     "vertex 0 1 0\r\nendloop\r\nendfacet\r\nendsolid x\r\n"),
          true, 1, ""},
         {"a bad number among good facets", "solid s\n" + good + bad + good + "endsolid\n", true, 2,
          "m.stl: 1 record skipped, the first at line 9: unreadable number during import from stl."},
-        {"four vertices", "solid s\n" + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
-                          "vertex 1 1 0\nvertex 0 1 0\nendloop\nendfacet\n" + facet(kB) + "endsolid s\n",
+        {"four vertices",
+         "solid s\n" + good +
+             "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+             "vertex 1 1 0\nvertex 0 1 0\nendloop\nendfacet\n" +
+             facet(kB) + "endsolid s\n",
          true, 2, "m.stl: 1 record skipped, the first at line 9: missing endloop keyword during import from stl."},
         {"a stray word", "solid s\n" + good + "junk\n" + facet(kB) + "endsolid\n", true, 2,
          "m.stl: 1 record skipped, the first at line 9: missing facet keyword during import from stl."},
         {"nothing readable", "solid s\nfacet normal 0 0 x\nendfacet\nendsolid\n", false, 0, ""},
-        {"NaN and infinities read as 0", "solid s\nfacet normal nan 0 1\nouter loop\nvertex nan 0 0\n"
-                                         "vertex 1 inf 0\nvertex 0 1 -inf\nendloop\nendfacet\nendsolid\n",
+        {"NaN and infinities read as 0",
+         "solid s\nfacet normal nan 0 1\nouter loop\nvertex nan 0 0\n"
+         "vertex 1 inf 0\nvertex 0 1 -inf\nendloop\nendfacet\nendsolid\n",
          true, 1, ""},
-        {"a 3000-character word", "solid s\n" + good + "facet normal " + std::string(3000, '7') + "x 0 1\n"
-                                  "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
+        {"a 3000-character word",
+         "solid s\n" + good + "facet normal " + std::string(3000, '7') +
+             "x 0 1\n"
+             "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
          true, 1, "m.stl: 1 record skipped, the first at line 9: unreadable number during import from stl."},
     };
     for (const Row& r : rows) {
@@ -363,7 +375,8 @@ TEST_F(Stl, RefusalsThroughLoadIntoScene)
         const char* popup;
     };
     const Row rows[] = {
-        {"short.stl", Bytes(40, 'x'), "short.stl could not be loaded: encountered unexpected end-of-file during import from stl."},
+        {"short.stl", Bytes(40, 'x'),
+         "short.stl could not be loaded: encountered unexpected end-of-file during import from stl."},
         {"nothing.stl", "solid s\nfacet junk\nendsolid\n",
          "nothing.stl could not be loaded: missing normal keyword during import from stl (line 2)."},
     };
@@ -379,7 +392,8 @@ TEST_F(Stl, RefusalsThroughLoadIntoScene)
     writeWholeFile(path("partly.stl"), "solid s\n" + facet(kA) + "facet normal x\nendfacet\n" + facet(kB));
     EXPECT_TRUE(app->loadIntoScene(String(path("partly.stl").c_str())));
     EXPECT_EQ(scene->objectManager->modelShapes.count, 2) << "UV proxies aside";
-    EXPECT_EQ(lastPopup(), "partly.stl: 1 record skipped, the first at line 9: unreadable number during import from stl.");
+    EXPECT_EQ(lastPopup(),
+              "partly.stl: 1 record skipped, the first at line 9: unreadable number during import from stl.");
 }
 
 TEST_F(Stl, ExportChecksShiftAndForms)
@@ -427,7 +441,8 @@ TEST_F(Stl, ExportChecksShiftAndForms)
     first->flags |= ElementFlags::Selected;
     scene->selectionManager->shapeList.append(first);
     const std::string ascii = exported("first.stl", true);
-    const std::string start = "solid zarnshape\n\tfacet normal 0 0 -1\n\t\touter loop\n\t\t\tvertex 0 0 0\n\t\t\tvertex ";
+    const std::string start =
+        "solid zarnshape\n\tfacet normal 0 0 -1\n\t\touter loop\n\t\t\tvertex 0 0 0\n\t\t\tvertex ";
     EXPECT_EQ(ascii.substr(0, start.size()), start);
     EXPECT_NE(ascii.find("\t\t\tvertex 4 4 4\n"), std::string::npos);
     const std::string end = "\n\t\tendloop\n\tendfacet\nendsolid";
@@ -510,7 +525,7 @@ TEST_F(Stl, SampleFilesOfAnotherModeler)
     struct Row {
         const char* file;
         bool reads;
-        int triangles; // -1: all facets but one
+        int triangles;      // -1: all facets but one
         const char* notice; // its text after "<file name>: "
     };
     const Row rows[] = {
@@ -522,8 +537,10 @@ TEST_F(Stl, SampleFilesOfAnotherModeler)
         {"stl/empty2.stl", true, 0, ""},
         {"stl/empty.stl", false, 0, ""},
         {"stl/unparseable.stl", false, 0, ""},
-        {"stl/invalidvertex.stl", true, -1, "1 record skipped, the first at line 86: unreadable number during import from stl."},
-        {"stl/toomanyvertices.stl", true, -1, "1 record skipped, the first at line 86: missing endloop keyword during import from stl."},
+        {"stl/invalidvertex.stl", true, -1,
+         "1 record skipped, the first at line 86: unreadable number during import from stl."},
+        {"stl/toomanyvertices.stl", true, -1,
+         "1 record skipped, the first at line 86: missing endloop keyword during import from stl."},
     };
     setOption("Import Vertex Merge Tolerance", 0.0001f);
     for (const Row& r : rows) {
@@ -549,7 +566,8 @@ TEST_F(Stl, SampleFilesOfAnotherModeler)
         }
         EXPECT_EQ(contents.shapes[0]->faces.count, expected);
         if (*r.notice)
-            EXPECT_EQ(std::string(contents.notice.text()), std::filesystem::path(file).filename().string() + ": " + r.notice);
+            EXPECT_EQ(std::string(contents.notice.text()),
+                      std::filesystem::path(file).filename().string() + ": " + r.notice);
         else
             EXPECT_TRUE(contents.notice.isEmpty()) << contents.notice.text();
         EXPECT_TRUE(checkTopology(*contents.shapes[0]));

@@ -326,8 +326,8 @@ TEST_F(ThreeDs, RoundTripThroughZarnAndThePeer)
         for (size_t c = 0; c < corners.size(); ++c) {
             auto round = [](float v) { return std::round(v * 1e4f) / 1e4f + 0.0f; };
             const auto& p = peer.faces[f][c];
-            EXPECT_TRUE(texelled.count({round(p[0]), round(p[1]), round(p[2]), round(corners[c][0]),
-                                        round(corners[c][1])}))
+            EXPECT_TRUE(
+                texelled.count({round(p[0]), round(p[1]), round(p[2]), round(corners[c][0]), round(corners[c][1])}))
                 << p[0] << " " << p[1] << " " << p[2] << ": " << corners[c][0] << " " << corners[c][1];
         }
     }
@@ -578,7 +578,8 @@ TEST_F(ThreeDs, HostileFilesAreRefused)
     };
     const Case cases[] = {
         {"not a 3DS file", "invalid 3ds file\r\n", "Not a 3DS file"},
-        {"a chunk longer than its parent", longChild, "The 3DS chunk 0x3D3D at offset 6 runs past the end of its parent"},
+        {"a chunk longer than its parent", longChild,
+         "The 3DS chunk 0x3D3D at offset 6 runs past the end of its parent"},
         {"65,535 points in a short chunk", triangleFile(pointList(65535, 3), faceList({{0, 1, 2}})),
          "The 3DS chunk 0x4110 at offset 28 counts 65535 entries that do not fit in it"},
         {"an unterminated name", chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, "tri"))),
@@ -630,8 +631,8 @@ TEST_F(ThreeDs, HostileFilesAreRefused)
     // a face naming point 60,000 of 3 is left out; the rest is read
     SceneContents contents;
     String reason;
-    ASSERT_TRUE(readBytes(triangleFile(pointList(3, 3), faceList({{0, 1, 2}, {0, 60000, 2}, {1, 1, 2}})), contents,
-                          reason))
+    ASSERT_TRUE(
+        readBytes(triangleFile(pointList(3, 3), faceList({{0, 1, 2}, {0, 60000, 2}, {1, 1, 2}})), contents, reason))
         << reason.text();
     const Array<Shape*> model = modelOf(contents);
     ASSERT_EQ(model.count, 1);
@@ -830,7 +831,7 @@ TEST_F(ThreeDs, WhatCannotBeMadeSoundIsKeptOrLeftOutAndReported)
     struct Case {
         const char* name;
         Bytes bytes;
-        int faces; // model faces, -1 for any
+        int faces;          // model faces, -1 for any
         const char* notice; // what the notice holds ("" for no notice)
     };
     const Case cases[] = {
@@ -839,8 +840,8 @@ TEST_F(ThreeDs, WhatCannotBeMadeSoundIsKeptOrLeftOutAndReported)
          triangleFile(points(4), triangles({{0, 1, 2, 0x2}, {0, 2, 3, 0x2}, {0, 3, 1, 0x2}})), 3,
          "m.3ds: 3 hidden edges kept, as the faces on them do not join into one sound face."},
         {"a strip coming back to its first point keeps its hidden edges",
-         triangleFile(points(6), triangles({{0, 1, 2, 0x5}, {1, 3, 2, 0x4}, {2, 3, 4, 0x1}, {3, 5, 4, 0x4},
-                                            {4, 5, 0, 0x3}})),
+         triangleFile(points(6),
+                      triangles({{0, 1, 2, 0x5}, {1, 3, 2, 0x4}, {2, 3, 4, 0x1}, {3, 5, 4, 0x4}, {4, 5, 0, 0x3}})),
          5, "4 hidden edges kept"},
         {"a triangle naming a missing point is left out",
          triangleFile(points(3), triangles({{0, 1, 2, 0x7}, {0, 1, 9, 0x7}})), 1,
@@ -857,8 +858,8 @@ TEST_F(ThreeDs, WhatCannotBeMadeSoundIsKeptOrLeftOutAndReported)
         for (int32_t s = 0; s < contents.shapes.count; ++s) {
             const Shape& shape = *contents.shapes[s];
             const bool proxy = shape.shapeKind() == ShapeKind::TextureProxy;
-            EXPECT_TRUE(checkTopology(shape, proxy ? TopologyCheck::All & ~TopologyCheck::BorderFlags
-                                                   : TopologyCheck::All))
+            EXPECT_TRUE(
+                checkTopology(shape, proxy ? TopologyCheck::All & ~TopologyCheck::BorderFlags : TopologyCheck::All))
                 << (proxy ? "proxy " : "shape ") << s;
         }
         const Array<Shape*> model = modelOf(contents);

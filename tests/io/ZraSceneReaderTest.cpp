@@ -98,7 +98,8 @@ void expectSameContents(const SceneContents& a, const SceneContents& b)
         const Shape* sb = listB[i];
         ASSERT_EQ(sa->shapeKind(), sb->shapeKind());
         EXPECT_STREQ(sa->name.text(), sb->name.text());
-        for (const auto& axes : {std::make_pair(&sa->axisOrigin, &sb->axisOrigin), std::make_pair(&sa->axisY, &sb->axisY)})
+        for (const auto& axes :
+             {std::make_pair(&sa->axisOrigin, &sb->axisOrigin), std::make_pair(&sa->axisY, &sb->axisY)})
             EXPECT_TRUE(near6(axes.first->x, axes.second->x) && near6(axes.first->y, axes.second->y) &&
                         near6(axes.first->z, axes.second->z));
         const int kind = sa->shapeKind();
@@ -309,7 +310,7 @@ TEST_F(ZraReader, CornersThatNameNothingAreLeftOut)
     EXPECT_EQ(s->faces[0]->corners.count, 3);
     EXPECT_TRUE(s->faces[1]->flags & ElementFlags::Hidden);
     EXPECT_EQ(s->faces[0]->mirror, s->faces[1]); // the numbers after the dropped face
-    EXPECT_EQ(s->edges.count, 5);     // "-edge 9 0" and "-edge 2 2" are dropped
+    EXPECT_EQ(s->edges.count, 5);                // "-edge 9 0" and "-edge 2 2" are dropped
     EXPECT_TRUE(s->edges[4]->flags & ElementFlags::Crease);
 }
 
@@ -462,8 +463,7 @@ TEST_F(ZraReader, DamagedFilesAreRefused)
         {"empty", "", "Not a Zarn file"},
         {"no version", "-Shape\n-endShape\n", "Not a Zarn file"},
         {"binary", std::string(binary.begin(), binary.end()), "Not a Zarn file"},
-        {"bad number", "-Version 1.0\n-Shape\n-vert 0 x 0\n-endShape\n",
-         "The file is damaged at line 3, in \"-vert\""},
+        {"bad number", "-Version 1.0\n-Shape\n-vert 0 x 0\n-endShape\n", "The file is damaged at line 3, in \"-vert\""},
         {"count past the words", "-Version 1.0\n" + triangle("-creas 5 0 1\n"),
          "The file is damaged at line 10, in \"-creas\""},
         {"ends in a block", "-Version 1.0\n-Light\n-snam \"L\"\n", "The file is damaged at line 2, in \"-Light\""},

@@ -53,10 +53,7 @@ class ZraWriter : public ZraSceneTest
 {
 };
 
-TEST_F(ZraWriter, AnEmptySceneIsTheVersionLineAlone)
-{
-    EXPECT_EQ(saveText(), "-Version 1.0\n");
-}
+TEST_F(ZraWriter, AnEmptySceneIsTheVersionLineAlone) { EXPECT_EQ(saveText(), "-Version 1.0\n"); }
 
 TEST_F(ZraWriter, GoldenTextOfASmallScene)
 {
@@ -141,7 +138,8 @@ TEST_F(ZraWriter, FaceAndMaterialRecords)
     const std::string text = saveText();
 
     // the default material is named -1, also when no "-Mat" block holds it
-    EXPECT_EQ(records(text, "-setmat"), (std::vector<std::string>{"-setmat 0", "-setmat -1", "-setmat 0", "-setmat -1"}));
+    EXPECT_EQ(records(text, "-setmat"),
+              (std::vector<std::string>{"-setmat 0", "-setmat -1", "-setmat 0", "-setmat -1"}));
     const std::vector<std::string> lines = linesOf(text);
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i] == "-setmat -1") {

@@ -76,8 +76,8 @@ protected:
         light->name = "Lamp";
         scene->objectManager->addShape(light);
         auto group = [&](int32_t kind, std::initializer_list<Geometry*> members, Shape* owner) {
-            scene->objectManager->addSelectionGroup(
-                new SelectionGroup(kind, listOf<Geometry*>(members), owner ? listOf<Shape*>({owner}) : Array<Shape*>()));
+            scene->objectManager->addSelectionGroup(new SelectionGroup(
+                kind, listOf<Geometry*>(members), owner ? listOf<Shape*>({owner}) : Array<Shape*>()));
         };
         group(SelectionGroup::VertexGroup, {cube->vertices[6], holed->vertices[1]}, cube);
         group(SelectionGroup::EdgeGroup, {cube->edges[1]}, cube);

@@ -106,8 +106,8 @@ protected:
         proxy->addFaceLink(proxy->faces[0], cube->faces[2]);
         proxy->writeTexCoords(); // as the reader leaves the source faces
         scene->objectManager->addShape(proxy);
-        scene->objectManager->addSelectionGroup(new SelectionGroup(
-            SelectionGroup::EdgeGroup, listOf<Geometry*>({cube->edges[1]}), listOf<Shape*>({cube})));
+        scene->objectManager->addSelectionGroup(
+            new SelectionGroup(SelectionGroup::EdgeGroup, listOf<Geometry*>({cube->edges[1]}), listOf<Shape*>({cube})));
         scene->objectManager->addSelectionGroup(new SelectionGroup(
             SelectionGroup::FaceGroup, listOf<Geometry*>({holed->faces[0]}), listOf<Shape*>({holed})));
         scene->objectManager->addSelectionGroup(

@@ -215,7 +215,8 @@ TEST_F(ZrbReader, ForeignAndDamagedFilesAreRefused)
         std::vector<unsigned char> bytes;
         const char* reason;
     };
-    const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                            0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     Bytes flipped = head();
     flipped.chunk("MATR", Bytes().i32(1));
     flipped.b[flipped.b.size() - 5] = 0xFF; // length high byte
@@ -224,8 +225,25 @@ TEST_F(ZrbReader, ForeignAndDamagedFilesAreRefused)
     longSub.b[12 + 8 + 4] = 200; // VRTS length past its SHAP
     Bytes longString = head();
     longString.chunk("LGHT", Bytes().chunk("SNAM", Bytes()));
-    longString.chunk("MATR", Bytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0)
-                                 .i32(0).i32(0).i32(0).i32(0).i32(1).i32(1000));
+    longString.chunk("MATR", Bytes()
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(1)
+                                 .i32(1000));
     const std::vector<Case> cases = {
         {"png", png, "Not a Zarn file"},
         {"empty", {}, "Not a Zarn file"},
@@ -276,13 +294,31 @@ TEST_F(ZrbReader, HostileNumbersNeverLandOutsideTheLists)
     payload.chunk("VRTS", verts)
         .chunk("VMIR", Bytes().i32(0).i32(1).i32(2).i32(-7))
         .chunk("EDGS", Bytes().i32(0).i32(0).i32(0).i32(1).i32(9).i32(1))
-        .chunk("FACS", Bytes().i32(3).i32(0).i32(1).i32(4).i32(4).i32(0).i32(1).i32(1).i32(2).i32(-3).i32(3).i32(1)
-                           .i32(3).i32(2).i32(3).i32(5).i32(0).i32(1))
+        .chunk("FACS", Bytes()
+                           .i32(3)
+                           .i32(0)
+                           .i32(1)
+                           .i32(4)
+                           .i32(4)
+                           .i32(0)
+                           .i32(1)
+                           .i32(1)
+                           .i32(2)
+                           .i32(-3)
+                           .i32(3)
+                           .i32(1)
+                           .i32(3)
+                           .i32(2)
+                           .i32(3)
+                           .i32(5)
+                           .i32(0)
+                           .i32(1))
         .chunk("FMIR", Bytes().i32(0).i32(1).i32(-1).i32(0))
         .chunk("ECRS", Bytes().i32(1).i32(99).i32(-1))
         .chunk("FAMA", Bytes().i32(0).i32(9).i32(7).i32(0))
         .chunk("FTVS", Bytes().i32(55).i32(1).f32(0.5f).f32(0.5f))
-        .chunk("DISP", Bytes().chunk("DISL", Bytes().i32(7)).chunk("DISL", Bytes().i32(1).i32(100000).f32(1).f32(1).f32(1)))
+        .chunk("DISP",
+               Bytes().chunk("DISL", Bytes().i32(7)).chunk("DISL", Bytes().i32(1).i32(100000).f32(1).f32(1).f32(1)))
         .chunk("DINF", Bytes().i32(99).i32(0));
     Bytes file = head();
     file.chunk("SHAP", payload);
@@ -317,8 +353,10 @@ TEST_F(ZrbReader, EmptySlotsKeepLaterNumbersAndShortChunksTakeDefaults)
     file.b.insert(file.b.end(), shape.b.begin(), shape.b.end());
     file.chunk("TEXP", Bytes().chunk("VRTS", Bytes()));
     file.chunk("GRPS", Bytes()
-                           .chunk("SGRP", Bytes().i32(0)).counted("empty")
-                           .chunk("SGRP", Bytes().i32(1).i32(2)).counted("shape")
+                           .chunk("SGRP", Bytes().i32(0))
+                           .counted("empty")
+                           .chunk("SGRP", Bytes().i32(1).i32(2))
+                           .counted("shape")
                            .chunk("ZZZZ", Bytes().i32(1)));
     SceneContents c;
     String reason;
@@ -368,7 +406,7 @@ TEST_F(ZrbReader, MaterialRunsGiveEveryFaceItsMaterial)
     struct Case {
         const char* what;
         int32_t faces;
-        std::vector<int32_t> pairs; // face, material
+        std::vector<int32_t> pairs;    // face, material
         std::vector<int32_t> expected; // material per face, -1 the default
     };
     const std::vector<Case> cases = {
@@ -412,7 +450,9 @@ TEST_F(ZrbReader, HandBuiltObjectsAndRecords)
         if (i == 1)
             disp.chunk("DISP", Bytes().chunk("DISL", Bytes().i32(1))); // length 4: nothing
         if (i == 2)
-            disp.chunk("DISP", Bytes().chunk("DISL", Bytes().i32(1)).chunk("DISL", Bytes().i32(2).i32(0).f32(0).f32(0.5f).f32(0)));
+            disp.chunk(
+                "DISP",
+                Bytes().chunk("DISL", Bytes().i32(1)).chunk("DISL", Bytes().i32(2).i32(0).f32(0).f32(0.5f).f32(0)));
         const Bytes shape = triangleShape(disp);
         file.b.insert(file.b.end(), shape.b.begin(), shape.b.end());
     }

@@ -106,8 +106,7 @@ TEST_F(ZrbWriter, GoldenSizes)
     grid->name = "abc";
     Light* light = addLight("Sun");
     (void)light;
-    SelectionGroup* group =
-        new SelectionGroup(SelectionGroup::VertexGroup, Array<Geometry*>(), Array<Shape*>());
+    SelectionGroup* group = new SelectionGroup(SelectionGroup::VertexGroup, Array<Geometry*>(), Array<Shape*>());
     group->name = "grp";
     group->addMember(grid->vertices[0]);
     group->addMember(grid->vertices[5]);
@@ -130,8 +129,9 @@ TEST_F(ZrbWriter, GoldenSizes)
     EXPECT_EQ(i32At(b, vgrp.payload + 12), 5);
 
     const auto shape = subChunks(b, list[2]);
-    EXPECT_EQ(tagsOf(shape), (std::vector<std::string>{"DINF", "PINF", "AXIS", "SNAM", "MIRP", "IMRP", "VRTS", "VMIR",
-                                                       "EDGS", "ECRS", "TXSM", "FACS", "FAHS", "FTVS", "FMIR", "FAMA"}));
+    EXPECT_EQ(tagsOf(shape),
+              (std::vector<std::string>{"DINF", "PINF", "AXIS", "SNAM", "MIRP", "IMRP", "VRTS", "VMIR", "EDGS", "ECRS",
+                                        "TXSM", "FACS", "FAHS", "FTVS", "FMIR", "FAMA"}));
     const std::vector<uint32_t> sizes = {20, 32, 48, 6, 28, 8, 96, 0, 96, 0, 0, 6 * 20, 0, 6 * 40, 0, 8};
     for (size_t i = 0; i < sizes.size(); ++i)
         EXPECT_EQ(shape[i].length, sizes[i]) << shape[i].tag;
@@ -167,8 +167,8 @@ TEST_F(ZrbWriter, MaterialRunsHolesAndDegenerateFaces)
     const Chunk* fama = findChunk(first, "FAMA");
     ASSERT_NE(fama, nullptr);
     ASSERT_EQ(fama->length, 16u);
-    EXPECT_EQ((std::vector<int32_t>{i32At(b, fama->payload), i32At(b, fama->payload + 4),
-                                    i32At(b, fama->payload + 8), i32At(b, fama->payload + 12)}),
+    EXPECT_EQ((std::vector<int32_t>{i32At(b, fama->payload), i32At(b, fama->payload + 4), i32At(b, fama->payload + 8),
+                                    i32At(b, fama->payload + 12)}),
               (std::vector<int32_t>{0, 0, 3, -1}));
 
     const auto second = subChunks(b, list[3]);
@@ -209,10 +209,10 @@ TEST_F(ZrbWriter, WholeSceneChunkOrderAndNothingChanged)
     addInstance(cube);
     addLight("L");
     addProxy(cube);
-    scene->objectManager->addSelectionGroup(new SelectionGroup(
-        SelectionGroup::EdgeGroup, listOf<Geometry*>({cube->edges[1]}), listOf<Shape*>({cube})));
-    scene->objectManager->addSelectionGroup(new SelectionGroup(
-        SelectionGroup::FaceGroup, listOf<Geometry*>({holed->faces[0]}), listOf<Shape*>({holed})));
+    scene->objectManager->addSelectionGroup(
+        new SelectionGroup(SelectionGroup::EdgeGroup, listOf<Geometry*>({cube->edges[1]}), listOf<Shape*>({cube})));
+    scene->objectManager->addSelectionGroup(
+        new SelectionGroup(SelectionGroup::FaceGroup, listOf<Geometry*>({holed->faces[0]}), listOf<Shape*>({holed})));
     scene->objectManager->addSelectionGroup(
         new SelectionGroup(SelectionGroup::ObjectGroup, listOf<Geometry*>({holed}), Array<Shape*>()));
     ViewCamera* front = scene->displayManager->frontCamera;
@@ -225,12 +225,12 @@ TEST_F(ZrbWriter, WholeSceneChunkOrderAndNothingChanged)
     const float before = moved->y;
     const auto b = save();
     const auto list = top(b);
-    EXPECT_EQ(tagsOf(list), (std::vector<std::string>{"HEAD", "MATR", "MATR", "SHAP", "SHAP", "INST", "LGHT",
-                                                      "TEXP", "GRPS", "CIMG"}));
+    EXPECT_EQ(tagsOf(list), (std::vector<std::string>{"HEAD", "MATR", "MATR", "SHAP", "SHAP", "INST", "LGHT", "TEXP",
+                                                      "GRPS", "CIMG"}));
     const auto proxy = subChunks(b, list[7]);
-    EXPECT_EQ(tagsOf(proxy), (std::vector<std::string>{"DINF", "PINF", "AXIS", "SNAM", "MIRP", "IMRP", "VRTS", "VMIR",
-                                                       "EDGS", "ECRS", "TXSM", "FACS", "FAHS", "FMIR", "FAMA", "TEXF",
-                                                       "PINV"}));
+    EXPECT_EQ(tagsOf(proxy),
+              (std::vector<std::string>{"DINF", "PINF", "AXIS", "SNAM", "MIRP", "IMRP", "VRTS", "VMIR", "EDGS", "ECRS",
+                                        "TXSM", "FACS", "FAHS", "FMIR", "FAMA", "TEXF", "PINV"}));
     const Chunk* vrts = findChunk(proxy, "VRTS"); // (u, v, w) mapped into model space
     EXPECT_EQ((std::vector<float>{f32At(b, vrts->payload), f32At(b, vrts->payload + 4), f32At(b, vrts->payload + 8)}),
               (std::vector<float>{5.0f, 2.0f, 5.0f}));

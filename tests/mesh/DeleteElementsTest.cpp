@@ -14,17 +14,14 @@
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::arrayOf;
+using zarn::test::checkTopology;
 using zarn::test::edgeJoining;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
-using zarn::test::checkTopology;
 
 namespace {
 
-bool near(float a, float b)
-{
-    return std::fabs(a - b) < 1e-5f;
-}
+bool near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
 
 Vertex* vertexAt(ShapeCore& m, float x, float y, float z = 0.0f)
 {
@@ -63,10 +60,7 @@ bool sameCycle(const Face& f, const std::vector<Vertex*>& cycle)
     return false;
 }
 
-int facesOfEdgeCount(const Edge* e)
-{
-    return e->faces.count;
-}
+int facesOfEdgeCount(const Edge* e) { return e->faces.count; }
 
 // The square [0, 4]^2 whose outline runs from its corner (0, 0) to c (2, 0),
 // around a triangle pocket c a b with a (1, 1) and b (3, 1), back to c and on;
@@ -175,9 +169,11 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              addFaceByIndices(s, {1, 4, 3, 2});
              s.rebuildTopology(false);
              Vertex* centre = s.vertices[2];
-             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, s.vertices[1], centre), edgeJoining(s, centre, s.vertices[3])}));
+             s.deleteEdges(
+                 arrayOf<Edge*>({edgeJoining(s, s.vertices[1], centre), edgeJoining(s, centre, s.vertices[3])}));
              EXPECT_EQ(s.vertices.indexOf(centre), -1);
-             EXPECT_TRUE(sameCycle(*s.faces[0], {vertexAt(s, 0, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 2), vertexAt(s, 0, 2)}))
+             EXPECT_TRUE(
+                 sameCycle(*s.faces[0], {vertexAt(s, 0, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 2), vertexAt(s, 0, 2)}))
                  << contour(*s.faces[0]);
          },
          4, 4, 1},

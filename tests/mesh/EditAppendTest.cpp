@@ -157,7 +157,10 @@ TEST(EditAppend, EdgeChains)
     };
     const Case cases[] = {
         {"along existing edges nothing is added", false,
-         [](InnerShape& m) { return verticesAt(m, {0, 1, 2, 5}); }, 0, 0},
+         [](InnerShape& m) {
+             return verticesAt(m, {0, 1, 2, 5});
+         },
+         0, 0},
         {"through new points they are adopted", false,
          [](InnerShape& m) {
              return arrayOf<Vertex*>({m.vertices[2], new (ObjectPool<Vertex>::allocate()) Vertex(3, 0, 0),

@@ -319,7 +319,8 @@ TEST(EditBevel, VertexBevel)
     };
     const Unchanged cases[] = {
         {"corner of a lone quad", [](InnerShape& m) { buildGrid(m, 1, 1); }, 0},
-        {"vertex dividing a side", [](InnerShape& m) {
+        {"vertex dividing a side",
+         [](InnerShape& m) {
              m.addVertex(0, 0, 0);
              m.addVertex(1, 0, 0);
              m.addVertex(2, 0, 0);
@@ -333,7 +334,8 @@ TEST(EditBevel, VertexBevel)
          1},
         {"fans meeting at one vertex", buildBowtie, 0},
         {"vertex a face runs through twice", [](InnerShape& m) { buildKeyholeFace(m); }, 4},
-        {"vertex with a wire edge beside its fan", [](InnerShape& m) {
+        {"vertex with a wire edge beside its fan",
+         [](InnerShape& m) {
              buildGrid(m, 2, 2);
              Vertex* tip = m.addVertex(1, 1, 1);
              m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.vertices[4], tip));

@@ -92,8 +92,8 @@ void buildSphere(InnerShape& mesh, float radius, const Point3D& c, int segments,
 {
     const double pi = 3.14159265358979323846;
     auto add = [&](double x, double y, double z) {
-        mesh.vertices.append(new (ObjectPool<Vertex>::allocate()) Vertex(
-            c.x + float(radius * x), c.y + float(radius * y), c.z + float(radius * z)));
+        mesh.vertices.append(new (ObjectPool<Vertex>::allocate())
+                                 Vertex(c.x + float(radius * x), c.y + float(radius * y), c.z + float(radius * z)));
     };
     add(0, 0, 1);
     for (int r = 1; r < rings; ++r)
@@ -131,8 +131,8 @@ TEST(EditBoolean, OverlappingCubes)
         int op;
         double volume;
     };
-    const Case cases[] = {{BooleanOperation::Combine, 1.79}, {BooleanOperation::Intersect, 0.21},
-                          {BooleanOperation::Subtract, 0.79}};
+    const Case cases[] = {
+        {BooleanOperation::Combine, 1.79}, {BooleanOperation::Intersect, 0.21}, {BooleanOperation::Subtract, 0.79}};
     for (const Case& c : cases) {
         SCOPED_TRACE(operationName(c.op));
         InnerShape a;
@@ -322,8 +322,8 @@ TEST(EditBoolean, CubesWithCoplanarFaces)
         int op;
         double volume;
     };
-    const Case cases[] = {{BooleanOperation::Combine, 1.5}, {BooleanOperation::Intersect, 0.5},
-                          {BooleanOperation::Subtract, 0.5}};
+    const Case cases[] = {
+        {BooleanOperation::Combine, 1.5}, {BooleanOperation::Intersect, 0.5}, {BooleanOperation::Subtract, 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(operationName(c.op));
         InnerShape a;
@@ -343,13 +343,13 @@ namespace {
 void buildIcosahedron(InnerShape& mesh, const Point3D& c)
 {
     const float g = 1.6180340f;
-    const float p[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
+    const float p[12][3] = {{-1, g, 0},  {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
                             {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
     for (const auto& q : p)
         mesh.addVertex(q[0] + c.x, q[1] + c.y, q[2] + c.z);
-    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    const int f[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                          {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (const auto& t : f)
         mesh.addFace(arrayOf<int>({t[0], t[1], t[2]}));
     mesh.rebuildTopology(false);
@@ -368,18 +368,14 @@ struct SolidShape {
 void buildSolid(InnerShape& mesh, const SolidShape& s)
 {
     switch (s.kind) {
-    case Solid::Box:
-        buildBox(mesh, s.lo, s.hi);
-        break;
+    case Solid::Box: buildBox(mesh, s.lo, s.hi); break;
     case Solid::Sphere:
         // segments a multiple of 4 and an even ring count: the coordinate
         // planes through the centre are planes of symmetry of the mesh, and
         // hold whole meridians and the equator
         buildSphere(mesh, 1.0f, s.lo, 32, 16);
         break;
-    case Solid::Icosahedron:
-        buildIcosahedron(mesh, s.lo);
-        break;
+    case Solid::Icosahedron: buildIcosahedron(mesh, s.lo); break;
     }
 }
 
@@ -450,8 +446,8 @@ double distanceToSurface(const Point3D& p, const InnerShape& mesh)
     for (int i = 0; i < mesh.faces.count; ++i) {
         const Face* f = mesh.faces[i];
         for (int k = 1; k + 1 < f->corners.count; ++k)
-            best = std::min(best, distanceToTriangle(p, *f->corners[0].vertex, *f->corners[k].vertex,
-                                                     *f->corners[k + 1].vertex));
+            best = std::min(
+                best, distanceToTriangle(p, *f->corners[0].vertex, *f->corners[k].vertex, *f->corners[k + 1].vertex));
     }
     return best;
 }
@@ -502,12 +498,12 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
     const Case cases[] = {
         {"faces partly overlapping in two shared planes", unit, box(0.5f, 0.5f, 0, 1.5f, 1.5f, 1), 0.75, 1.75, 0.25},
         {"a face partly touching a face", unit, box(1, 0.5f, 0.5f, 2, 1.5f, 1.5f), 1.0, 2.0, 0.0},
-        {"piercing one face inside its edges", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.5f, 0.5f, 2.5f, 1.5f, 1.5f), 0.5,
-         8.5, 0.5},
+        {"piercing one face inside its edges", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.5f, 0.5f, 2.5f, 1.5f, 1.5f), 0.5, 8.5,
+         0.5},
         // inside one triangle of A's face: B minus A is capped by the disc
         // cut out of that face
-        {"piercing one triangle of a face", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.2f, 0.7f, 2.5f, 0.6f, 1.1f), 0.08,
-         8.08, 0.08},
+        {"piercing one triangle of a face", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.2f, 0.7f, 2.5f, 0.6f, 1.1f), 0.08, 8.08,
+         0.08},
         {"crossing in general position", unit, box(0.5f, 0.4f, 0.3f, 1.5f, 1.4f, 1.3f), 0.79, 1.79, 0.21},
         {"sharing one full face", unit, box(1, 0, 0, 2, 1, 1), 1.0, 2.0, 0.0},
         {"sitting on a larger box", box(0, 0, 0, 2, 2, 1), box(0.5f, 0.5f, 1, 1.5f, 1.5f, 2), 1.0, 5.0, 0.0},
@@ -518,8 +514,12 @@ TEST(EditBoolean, SolidsForEveryConfiguration)
         {"nested, around", box(0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f), unit, 0.875, 1.0, 0.125},
         {"disjoint", unit, box(3, 0, 0, 4, 1, 1), 1.0, 2.0, 0.0},
         {"identical boxes", unit, unit, 0.0, 1.0, 1.0},
-        {"identical icosahedra", {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
-         {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()}, 0.0, V, V},
+        {"identical icosahedra",
+         {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
+         {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
+         0.0,
+         V,
+         V},
         {"sphere against a cube", {Solid::Sphere, Point3D(), Point3D()}, box(0, 0, 0, 2, 2, 2), 8.0, 8.0, 0.0},
     };
     for (const Case& c : cases) {
@@ -580,8 +580,10 @@ TEST(EditBoolean, CrossingPointsLieOnBothSurfaces)
         {"piercing one face", box(0, 0, 0, 2, 2, 2), box(1.5f, 0.5f, 0.5f, 2.5f, 1.5f, 1.5f), 2.5},
         {"box half sunk into a larger box", box(0, 0, 0, 2, 2, 1), box(0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 1.5f), 2.0},
         {"sphere against a cube", {Solid::Sphere, Point3D(0.3f, 0.2f, 0.1f), Point3D()}, box(0, 0, 0, 2, 2, 2), 2.5},
-        {"icosahedron against a box", {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
-         box(0.4f, 0.3f, 0.2f, 2.5f, 2.5f, 2.5f), 4.0},
+        {"icosahedron against a box",
+         {Solid::Icosahedron, Point3D(0.1f, 0.2f, 0.3f), Point3D()},
+         box(0.4f, 0.3f, 0.2f, 2.5f, 2.5f, 2.5f),
+         4.0},
     };
     for (const Case& c : cases) {
         forEachOperation(c.name, c.a, c.b, [&](int op, InnerShape& a, InnerShape& b) {

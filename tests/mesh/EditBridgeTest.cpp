@@ -158,7 +158,9 @@ TEST(EditBridge, FailureLeavesTheMeshUnchanged)
     auto cube = [](InnerShape& m) { buildCube(m); };
     const Case cases[] = {
         {"one chain only", chains,
-         [](InnerShape& m) { return m.bridgeEdges(arrayOf<Edge*>({m.edges[0], m.edges[1]})); }},
+         [](InnerShape& m) {
+             return m.bridgeEdges(arrayOf<Edge*>({m.edges[0], m.edges[1]}));
+         }},
         {"an empty list", chains, [](InnerShape& m) { return m.bridgeEdges(Array<Edge*>()); }},
         {"two faces sharing an edge", grid, [](InnerShape& m) { return m.bridgeFaces(m.faces[0], m.faces[1]); }},
         {"the same face twice", grid, [](InnerShape& m) { return m.bridgeFaces(m.faces[0], m.faces[0]); }},

@@ -70,9 +70,9 @@ TEST(EditContract, VerticesOfFacesAndEdges)
         EXPECT_EQ(out[i], expectFaces[i]) << i;
 
     out.clear();
-    verticesOfEdges(arrayOf<Edge*>({edgeJoining(mesh, v[1], v[4]), edgeJoining(mesh, v[4], v[5]),
-                                    edgeJoining(mesh, v[1], v[2])}),
-                    out);
+    verticesOfEdges(
+        arrayOf<Edge*>({edgeJoining(mesh, v[1], v[4]), edgeJoining(mesh, v[4], v[5]), edgeJoining(mesh, v[1], v[2])}),
+        out);
     ASSERT_EQ(out.count, 4);
     EXPECT_TRUE(out[0] == v[1] || out[0] == v[4]);
     EXPECT_EQ(out.indexOf(v[5]) >= 0 && out.indexOf(v[2]) >= 0, true);

@@ -39,17 +39,14 @@ TEST(EditCutEdges, CutsOneQuad)
     // the unit square (0,0) (1,0) (1,1) (0,1)
     struct Case {
         const char* name;
-        int second;   // the other cut edge: 2 opposite the bottom edge, 1 next to it
+        int second; // the other cut edge: 2 opposite the bottom edge, 1 next to it
         int sections;
         std::vector<int> corners; // sorted corner counts of the faces afterwards
     };
     const Case cases[] = {
-        {"opposite edges, one section", 2, 1, {4, 4}},
-        {"opposite edges, two sections", 2, 2, {4, 4, 4}},
-        {"opposite edges, no sections", 2, 0, {4, 4}},
-        {"opposite edges, negative sections", 2, -3, {4, 4}},
-        {"adjacent edges, one section", 1, 1, {3, 5}},
-        {"adjacent edges, two sections", 1, 2, {3, 4, 5}},
+        {"opposite edges, one section", 2, 1, {4, 4}}, {"opposite edges, two sections", 2, 2, {4, 4, 4}},
+        {"opposite edges, no sections", 2, 0, {4, 4}}, {"opposite edges, negative sections", 2, -3, {4, 4}},
+        {"adjacent edges, one section", 1, 1, {3, 5}}, {"adjacent edges, two sections", 1, 2, {3, 4, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,7 +92,7 @@ TEST(EditEdgesFromFaces, LinksFaceLoops)
              EXPECT_EQ(e->faces.count, 2);
              EXPECT_EQ(e->flags & ElementFlags::Border, 0);
          }},
-        {"a pair used by three faces", 
+        {"a pair used by three faces",
          [](LoopMesh& m) {
              m.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}});
              m.loop({0, 1, 2});

@@ -46,9 +46,15 @@ TEST(EditExtrude, ElementDeltas)
         {"lone quad as a region", [](InnerShape& m) { buildGrid(m, 1, 1); },
          [](InnerShape& m) { m.extrudeFacesTogether(facesAt(m, {0}), nullptr); }, 4, 8, 4},
         {"two faces sharing an edge", [](InnerShape& m) { buildGrid(m, 2, 1); },
-         [](InnerShape& m) { m.extrudeFacesTogether(facesAt(m, {0, 1}), nullptr); }, 6, 12, 6},
+         [](InnerShape& m) {
+             m.extrudeFacesTogether(facesAt(m, {0, 1}), nullptr);
+         },
+         6, 12, 6},
         {"faces touching at a vertex", [](InnerShape& m) { buildGrid(m, 2, 2); },
-         [](InnerShape& m) { m.extrudeFacesTogether(facesAt(m, {0, 3}), nullptr); }, 5, 9, 4},
+         [](InnerShape& m) {
+             m.extrudeFacesTogether(facesAt(m, {0, 3}), nullptr);
+         },
+         5, 9, 4},
         {"region at the open boundary", [](InnerShape& m) { buildGrid(m, 3, 1); },
          [](InnerShape& m) { m.extrudeFacesTogether(facesAt(m, {0}), nullptr); }, 2, 3, 1},
         {"cube face as a region", [](InnerShape& m) { buildCube(m); },
@@ -58,7 +64,10 @@ TEST(EditExtrude, ElementDeltas)
         {"triangle separately", [](InnerShape& m) { buildFan(m, 3); },
          [](InnerShape& m) { m.extrudeFacesSeparately(facesAt(m, {0}), nullptr); }, 3, 6, 3},
         {"two faces separately", [](InnerShape& m) { buildGrid(m, 2, 1); },
-         [](InnerShape& m) { m.extrudeFacesSeparately(facesAt(m, {0, 1}), nullptr); }, 8, 16, 8},
+         [](InnerShape& m) {
+             m.extrudeFacesSeparately(facesAt(m, {0, 1}), nullptr);
+         },
+         8, 16, 8},
         {"chain of three edges", [](InnerShape& m) { buildGrid(m, 3, 1); },
          [](InnerShape& m) {
              Array<Edge*> chain = arrayOf<Edge*>({edgeJoining(m, 0, 1), edgeJoining(m, 1, 2), edgeJoining(m, 2, 3)});
@@ -334,13 +343,17 @@ TEST(EditExtrude, SymmetricEdits)
          }},
         {"extrude a region", [](InnerShape& m, TransformSet* set) { m.extrudeFacesTogether(facesAt(m, {0}), set); }},
         {"extrude separately",
-         [](InnerShape& m, TransformSet* set) { m.extrudeFacesSeparately(facesAt(m, {0, 1}), set); }},
+         [](InnerShape& m, TransformSet* set) {
+             m.extrudeFacesSeparately(facesAt(m, {0, 1}), set);
+         }},
         {"bevel an edge",
          [](InnerShape& m, TransformSet* set) {
              EXPECT_TRUE(m.bevelEdges(arrayOf<Edge*>({edgeJoining(m, m.vertices[0], m.vertices[1])}), set));
          }},
         {"bevel a vertex",
-         [](InnerShape& m, TransformSet* set) { EXPECT_TRUE(m.bevelVertices(arrayOf<Vertex*>({m.vertices[0]}), set)); }},
+         [](InnerShape& m, TransformSet* set) {
+             EXPECT_TRUE(m.bevelVertices(arrayOf<Vertex*>({m.vertices[0]}), set));
+         }},
         {"shell", [](InnerShape& m, TransformSet* set) { EXPECT_TRUE(m.shell(set)); }},
     };
     for (const Case& c : cases) {

@@ -85,7 +85,8 @@ TEST(EditFillHole, NothingToFill)
              m.appendEdges(arrayOf<Vertex*>({a, b, c}));
              return edgeJoining(m, a, b);
          }},
-        {"no edge", [](InnerShape& m) -> Edge* {
+        {"no edge",
+         [](InnerShape& m) -> Edge* {
              buildGrid(m, 1, 1);
              return nullptr;
          }},

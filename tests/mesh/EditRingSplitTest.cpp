@@ -82,10 +82,10 @@ TEST(EditSplitEdgeRing, SingleFacesAreCutBetweenTheirOwnEdges)
             corners.append(i);
         Face* face = mesh.addFace(corners);
         mesh.rebuildTopology(false);
-        const Point3D m1 = (*face->corners[c.firstEdge].vertex +
-                            *face->corners[(c.firstEdge + 1) % c.corners].vertex) * 0.5f;
-        const Point3D m2 = (*face->corners[c.secondEdge].vertex +
-                            *face->corners[(c.secondEdge + 1) % c.corners].vertex) * 0.5f;
+        const Point3D m1 =
+            (*face->corners[c.firstEdge].vertex + *face->corners[(c.firstEdge + 1) % c.corners].vertex) * 0.5f;
+        const Point3D m2 =
+            (*face->corners[c.secondEdge].vertex + *face->corners[(c.secondEdge + 1) % c.corners].vertex) * 0.5f;
 
         mesh.splitEdgeRing(mesh.faces, nullptr, nullptr);
         EXPECT_EQ(mesh.faces.count, 2);

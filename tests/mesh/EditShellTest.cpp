@@ -78,13 +78,15 @@ TEST(EditShell, Refusals)
         std::function<void(InnerShape&)> build;
     };
     const Case cases[] = {
-        {"wire edge", [](InnerShape& m) {
+        {"wire edge",
+         [](InnerShape& m) {
              buildGrid(m, 1, 1);
              m.addVertex(5, 5, 5);
              m.addEdge(m.vertices[0], m.vertices[4]);
              m.rebuildTopology(false);
          }},
-        {"edge with three faces", [](InnerShape& m) {
+        {"edge with three faces",
+         [](InnerShape& m) {
              buildGrid(m, 2, 1);
              m.addVertex(1, 0, 1);
              m.addVertex(1, 1, 1);

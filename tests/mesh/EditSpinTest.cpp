@@ -51,7 +51,7 @@ TEST(EditSpinEdge, TurnsTheEdgeOneCornerAlongItsFaces)
         const char* name;
         std::vector<int> first, second;             // the faces sharing a b
         std::vector<int> expectFirst, expectSecond; // afterwards
-        int joinsA, joinsB;                          // ends of the turned edge
+        int joinsA, joinsB;                         // ends of the turned edge
     };
     const Case cases[] = {
         {"two triangles", {0, 1, 2}, {1, 0, 3}, {2, 0, 3}, {3, 1, 2}, 2, 3},
@@ -158,8 +158,8 @@ TEST(EditSpinEdge, RefusedEdgesChangeNothing)
 TEST(EditSpinEdge, RefusedWhereTheContourWouldMeetAHoleOfItsFace)
 {
     InnerShape mesh;
-    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(4, 0, 0), Point3D(4, 4, 0), Point3D(0, 4, 0),
-                             Point3D(3, 1, 1), Point3D(3, 3, 1), Point3D(1, 2, 0)})
+    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(4, 0, 0), Point3D(4, 4, 0), Point3D(0, 4, 0), Point3D(3, 1, 1),
+                             Point3D(3, 3, 1), Point3D(1, 2, 0)})
         mesh.addVertex(p.x, p.y, p.z);
     Face* f = mesh.addFace(arrayOf<int>({0, 1, 2, 3}));
     f->holes.append(Face(arrayOf<Vertex*>({mesh.vertices[1], mesh.vertices[4], mesh.vertices[5], mesh.vertices[6]})));

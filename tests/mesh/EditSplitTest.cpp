@@ -229,8 +229,8 @@ TEST(EditSplitFace, HoleBridgeOpensTheHoleIntoTheContour)
 {
     struct Case {
         const char* name;
-        bool fromHole;  // the path starts on the hole
-        bool interior;  // with a new vertex between the ends
+        bool fromHole; // the path starts on the hole
+        bool interior; // with a new vertex between the ends
     };
     const Case cases[] = {{"outer to hole", false, false},
                           {"hole to outer", true, false},
@@ -495,8 +495,8 @@ TEST(EditSplitFaceByLoop, LoopBecomesAHoleAndAFaceAgreeingWithIt)
         InnerShape mesh;
         buildGrid(mesh, 1, 1);
         Face* face = mesh.faces[0];
-        Array<Vertex*> loop = arrayOf<Vertex*>({newVertex(0.2f, 0.2f, 0), newVertex(0.8f, 0.2f, 0),
-                                                 newVertex(0.5f, 0.8f, 0)});
+        Array<Vertex*> loop =
+            arrayOf<Vertex*>({newVertex(0.2f, 0.2f, 0), newVertex(0.8f, 0.2f, 0), newVertex(0.5f, 0.8f, 0)});
         if (reversed)
             std::swap(loop[0], loop[2]);
         mesh.splitFaceByLoop(loop, face);
@@ -519,8 +519,8 @@ TEST(EditSplitFaceByLoop, TooShortOrForeignChangesNothing)
     buildGrid(mesh, 1, 1);
     InnerShape other;
     buildGrid(other, 1, 1);
-    const Array<Vertex*> three = arrayOf<Vertex*>({newVertex(0.2f, 0.2f, 0), newVertex(0.8f, 0.2f, 0),
-                                                    newVertex(0.5f, 0.8f, 0)});
+    const Array<Vertex*> three =
+        arrayOf<Vertex*>({newVertex(0.2f, 0.2f, 0), newVertex(0.8f, 0.2f, 0), newVertex(0.5f, 0.8f, 0)});
     const Array<Vertex*> two = arrayOf<Vertex*>({three[0], three[1]});
     const MeshSnapshot before(mesh);
     const int revision = mesh.revision;
@@ -534,9 +534,9 @@ TEST(EditSliceByQuad, Slices)
 {
     struct Case {
         const char* name;
-        float x0, x1;   // the slicing plane runs from (x0, y) to (x1, y + 1) in xy
-        float ymin;     // the quad spans y from ymin to ymin + 3, z from -1 to 1
-        int faces;      // faces of the unit square afterwards
+        float x0, x1; // the slicing plane runs from (x0, y) to (x1, y + 1) in xy
+        float ymin;   // the quad spans y from ymin to ymin + 3, z from -1 to 1
+        int faces;    // faces of the unit square afterwards
         int vertices;
     };
     const Case cases[] = {
@@ -551,9 +551,7 @@ TEST(EditSliceByQuad, Slices)
         buildGrid(mesh, 1, 1);
         paintTexCoords(mesh.faces[0]);
         const Point3D along(c.x1 - c.x0, 1, 0);
-        auto at = [&](float s, float z) {
-            return newVertex(c.x0 + along.x * (c.ymin + s), c.ymin + s, z);
-        };
+        auto at = [&](float s, float z) { return newVertex(c.x0 + along.x * (c.ymin + s), c.ymin + s, z); };
         Vertex* q[4] = {at(-1, -1), at(4, -1), at(4, 1), at(-1, 1)};
         mesh.sliceByQuad(q[0], q[1], q[2], q[3]);
         EXPECT_EQ(mesh.faces.count, c.faces);
@@ -586,8 +584,7 @@ TEST(EditSliceByQuad, ConcaveFaceCrossedFourTimesIsNotSplit)
         mesh.addVertex(p[0], p[1], 0);
     mesh.addFace(arrayOf<int>({0, 1, 2, 3, 4, 5, 6, 7}));
     mesh.rebuildTopology(false);
-    Vertex* q[4] = {newVertex(-1, 1.5f, -1), newVertex(4, 1.5f, -1), newVertex(4, 1.5f, 1),
-                    newVertex(-1, 1.5f, 1)};
+    Vertex* q[4] = {newVertex(-1, 1.5f, -1), newVertex(4, 1.5f, -1), newVertex(4, 1.5f, 1), newVertex(-1, 1.5f, 1)};
     mesh.sliceByQuad(q[0], q[1], q[2], q[3]);
     EXPECT_EQ(mesh.faces.count, 1);
     EXPECT_EQ(mesh.faces[0]->corners.count, 12);

@@ -69,8 +69,8 @@ TEST(EditTexCoords, NewFacesContinueAnAffineMap)
         {"three shared corners carry the fourth through their frame",
          [](InnerShape& m) {
              Vertex* n1 = m.addVertex(2.2f, 3.1f, 0.0f);
-             return arrayOf<Face*>({addNewFace(m, {vertexAt(m, 1, 2, 0), vertexAt(m, 2, 2, 0), n1,
-                                                   vertexAt(m, 1, 3, 0)})});
+             return arrayOf<Face*>(
+                 {addNewFace(m, {vertexAt(m, 1, 2, 0), vertexAt(m, 2, 2, 0), n1, vertexAt(m, 1, 3, 0)})});
          },
          flat},
         {"a face listed first waits for the pass that maps its neighbour",
@@ -147,8 +147,7 @@ TEST(EditTexCoords, SpecialFrames)
         buildGrid(mesh, 2, 1);
         applyAffineMap(mesh);
         Vertex* far = mesh.addVertex(1.0f, -1.0f, 0.0f);
-        Face* fan = addNewFace(mesh, {vertexAt(mesh, 0, 0, 0), far, vertexAt(mesh, 2, 0, 0),
-                                      vertexAt(mesh, 1, 0, 0)});
+        Face* fan = addNewFace(mesh, {vertexAt(mesh, 0, 0, 0), far, vertexAt(mesh, 2, 0, 0), vertexAt(mesh, 1, 0, 0)});
         mesh.mapTexCoordsOfNewFaces(arrayOf<Face*>({fan}));
         const FaceCorner& c = fan->corners[1];
         // assigned corners in order: (0,0), (2,0), (1,0); the origin is (2,0)

@@ -31,10 +31,7 @@ void expectAt(const Vertex* v, float x, float y, float z)
     EXPECT_NEAR(v->z, z, 1e-6f);
 }
 
-bool inMesh(const InnerShape& mesh, const Vertex* v)
-{
-    return mesh.vertices.indexOf(const_cast<Vertex*>(v)) >= 0;
-}
+bool inMesh(const InnerShape& mesh, const Vertex* v) { return mesh.vertices.indexOf(const_cast<Vertex*>(v)) >= 0; }
 
 void selectAll(InnerShape& mesh)
 {
@@ -62,7 +59,8 @@ TEST(EditWeld, WeldTable)
              m.addFace(arrayOf<int>({0, 1, 2}));
              m.rebuildTopology(false);
          },
-         {0, 1, 2}, 0.0f,
+         {0, 1, 2},
+         0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              ASSERT_EQ(m.vertices.count, 1);
              EXPECT_EQ(m.vertices[0], l[2]);
@@ -73,7 +71,8 @@ TEST(EditWeld, WeldTable)
          }},
         {"two vertices with a tolerance: the first onto the second, whatever the distance",
          [](InnerShape& m) { buildGrid(m, 10, 1); },
-         {0, 10}, 0.5f,
+         {0, 10},
+         0.5f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              EXPECT_FALSE(inMesh(m, l[0]));
              ASSERT_TRUE(inMesh(m, l[1]));
@@ -88,7 +87,8 @@ TEST(EditWeld, WeldTable)
              m.addVertex(0.008f, 0, 0);
              m.addVertex(0.016f, 0, 0);
          },
-         {0, 1, 2}, 0.01f,
+         {0, 1, 2},
+         0.01f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              ASSERT_EQ(m.vertices.count, 2);
              EXPECT_EQ(m.vertices[0], l[0]);
@@ -100,7 +100,8 @@ TEST(EditWeld, WeldTable)
          }},
         {"the two ends of a quad edge: both quads become triangles",
          [](InnerShape& m) { buildGrid(m, 2, 1); },
-         {1, 4}, 0.0f,
+         {1, 4},
+         0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              expectAt(l[1], 1, 0.5f, 0);
              ASSERT_EQ(m.faces.count, 2);
@@ -112,7 +113,8 @@ TEST(EditWeld, WeldTable)
          }},
         {"opposite corners of a quad: the contour through one vertex twice splits and both parts go",
          [](InnerShape& m) { buildGrid(m, 1, 1); },
-         {3, 0}, 0.0f,
+         {3, 0},
+         0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              expectAt(l[1], 0.5f, 0.5f, 0);
              EXPECT_EQ(m.faces.count, 0);
@@ -122,7 +124,8 @@ TEST(EditWeld, WeldTable)
          [](InnerShape& m) {
              buildFlatFace(m, {{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{{2, 2}, {2, 4}, {4, 4}, {4, 2}, {3, 1}}});
          },
-         {4, 6}, 0.0f,
+         {4, 6},
+         0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              expectAt(l[1], 3, 3, 0);
              ASSERT_EQ(m.faces.count, 1);
@@ -137,7 +140,8 @@ TEST(EditWeld, WeldTable)
              m.weldVertices(arrayOf<Vertex*>({m.vertices[0], m.vertices[5]}), 0.0f);
              ASSERT_EQ(m.faces.count, 1);
          },
-         {0, 5}, 0.0f,
+         {0, 5},
+         0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              // (6, 0) onto (4, 4): the outline and the hole both run from
              // (1, 2) to (5, 2)
@@ -148,7 +152,8 @@ TEST(EditWeld, WeldTable)
          }},
         {"a listed vertex from another mesh is ignored",
          [](InnerShape& m) { buildGrid(m, 1, 1); },
-         {0, -1}, 0.0f,
+         {0, -1},
+         0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
              EXPECT_EQ(m.vertices.count, 4);
              EXPECT_EQ(m.faces.count, 1);

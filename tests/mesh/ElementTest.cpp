@@ -67,7 +67,7 @@ TEST(Element, KindOfEachClass)
         const Geometry* object;
         int kind;
     } rows[] = {
-        { "point", &p, 1 }, { "vertex", &v, 0 }, { "proxy", &proxy, 0 }, { "edge", &e, 2 }, { "face", &f, 3 },
+        {"point", &p, 1}, {"vertex", &v, 0}, {"proxy", &proxy, 0}, {"edge", &e, 2}, {"face", &f, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,7 +104,7 @@ TEST(Element, ProxyVertexCopiesItsModelAndKeepsItThroughRelease)
     EXPECT_EQ(proxy->normal.y, 1.0f);
     EXPECT_EQ(proxy->weight, 1.0f);
     EXPECT_TRUE(proxy->flags & ElementFlags::InUse);
-    proxy->stencil.append({ &model, 1.0f, 0 });
+    proxy->stencil.append({&model, 1.0f, 0});
     proxy->release();
     EXPECT_EQ(proxy->source, &model);
     EXPECT_EQ(proxy->stencil.count, 0);
@@ -135,7 +135,7 @@ TEST(Element, SortFacesByKeyMatchesSortedKeys)
 {
     std::srand(7);
     const std::vector<std::vector<int>> cases = {
-        {}, { 3 }, { 5, 1, 5, 3 }, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 9, 8, 7, 6, 5, 4, 3, 2, 1 }, { 2, 2, 2, 2, 2 },
+        {}, {3}, {5, 1, 5, 3}, {1, 2, 3, 4, 5, 6, 7, 8}, {9, 8, 7, 6, 5, 4, 3, 2, 1}, {2, 2, 2, 2, 2},
     };
     std::vector<std::vector<int>> all = cases;
     std::vector<int> random;
@@ -173,7 +173,7 @@ TEST(Element, SortFacesByKeyMatchesSortedKeys)
 TEST(Element, SortFacesByKeyLeavesOutsideTheRangeAlone)
 {
     std::vector<Face> storage(5);
-    const int keys[] = { 9, 4, 3, 2, 0 };
+    const int keys[] = {9, 4, 3, 2, 0};
     Array<Face*> faces;
     for (int i = 0; i < 5; ++i) {
         storage[i].key = keys[i];
@@ -196,14 +196,14 @@ TEST(Element, SolveLinear3x3)
         float r[3], a[3], b[3], c[3];
         Point3D expected;
     } rows[] = {
-        { "unit basis", { 2, 3, 4 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, Point3D(2, 3, 4) },
-        { "singular", { 2, 3, 4 }, { 1, 0, 0 }, { 2, 0, 0 }, { 0, 0, 1 }, Point3D(0, 0, 0) },
-        { "skewed", { 3, 5, 2 }, { 1, 1, 0 }, { 0, 2, 0 }, { 1, 0, 1 }, Point3D(1, 2, 2) },
+        {"unit basis", {2, 3, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, Point3D(2, 3, 4)},
+        {"singular", {2, 3, 4}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, Point3D(0, 0, 0)},
+        {"skewed", {3, 5, 2}, {1, 1, 0}, {0, 2, 0}, {1, 0, 1}, Point3D(1, 2, 2)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Point3D p = solveLinear3x3(row.r[0], row.r[1], row.r[2], row.a[0], row.a[1], row.a[2], row.b[0],
-                                         row.b[1], row.b[2], row.c[0], row.c[1], row.c[2]);
+        const Point3D p = solveLinear3x3(row.r[0], row.r[1], row.r[2], row.a[0], row.a[1], row.a[2], row.b[0], row.b[1],
+                                         row.b[2], row.c[0], row.c[1], row.c[2]);
         EXPECT_NEAR(p.x, row.expected.x, 1e-5);
         EXPECT_NEAR(p.y, row.expected.y, 1e-5);
         EXPECT_NEAR(p.z, row.expected.z, 1e-5);
@@ -249,7 +249,7 @@ TEST(Element, SetDisplacement)
     Vertex b(2, 0, 0);
     Vertex c(0, 0, 4);
     Vertex expanded(100, 100, 100); // its own position is never read
-    expanded.stencil.append({ &c, 1.0f, 0 });
+    expanded.stencil.append({&c, 1.0f, 0});
 
     {
         SCOPED_TRACE("ordinary vertex: the argument is a position");
@@ -262,8 +262,8 @@ TEST(Element, SetDisplacement)
     {
         SCOPED_TRACE("level vertex: stencil sum plus displacement");
         Vertex v;
-        v.stencil.append({ &a, 0.5f, 0 });
-        v.stencil.append({ &b, 0.5f, 0 });
+        v.stencil.append({&a, 0.5f, 0});
+        v.stencil.append({&b, 0.5f, 0});
         v.setDisplacement(Point3D(0, 1, 0));
         EXPECT_FLOAT_EQ(v.x, 1.0f);
         EXPECT_FLOAT_EQ(v.y, 1.0f);
@@ -273,8 +273,8 @@ TEST(Element, SetDisplacement)
     {
         SCOPED_TRACE("expanded entry: the source's stencil times the weight");
         Vertex v;
-        v.stencil.append({ &expanded, 0.25f, StencilKind::FacePoint });
-        v.stencil.append({ &b, 0.5f, 0 });
+        v.stencil.append({&expanded, 0.25f, StencilKind::FacePoint});
+        v.stencil.append({&b, 0.5f, 0});
         v.setDisplacement(Point3D(0, 0, 0));
         EXPECT_FLOAT_EQ(v.x, 1.0f);
         EXPECT_FLOAT_EQ(v.z, 1.0f);
@@ -325,10 +325,10 @@ TEST(Element, AverageEdgeNormal)
         std::vector<Edge*> edges;
         Point3D expected;
     } rows[] = {
-        { "two faces", { &shared }, Point3D(0, 0.70710677f, 0.70710677f) },
-        { "two border edges", { &alongX, &alongY }, Point3D(0, 0, -1) },
-        { "single border edge", { &alongX }, Point3D(0, 0, 0) },
-        { "empty", {}, Point3D(0, 0, 0) },
+        {"two faces", {&shared}, Point3D(0, 0.70710677f, 0.70710677f)},
+        {"two border edges", {&alongX, &alongY}, Point3D(0, 0, -1)},
+        {"single border edge", {&alongX}, Point3D(0, 0, 0)},
+        {"empty", {}, Point3D(0, 0, 0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

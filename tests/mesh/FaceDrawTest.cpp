@@ -21,7 +21,8 @@ constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // A 64 x 64 target showing [0, 4]^2, 16 pixels per unit.
-class FaceDraw : public ::testing::Test {
+class FaceDraw : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -49,7 +50,7 @@ protected:
     // Pixel at the model point (x, y).
     uint32_t at(float x, float y) const { return gl.pixel(int(x * 16), int(y * 16)); }
 
-    GLContext gl{ 64, 64 };
+    GLContext gl{64, 64};
 };
 
 struct Shape {
@@ -63,13 +64,22 @@ struct Shape {
 std::vector<Shape> shapes()
 {
     return {
-        { "quad", { { 0, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 } }, {}, { { 0.2f, 0.2f }, { 3.8f, 3.8f }, { 2, 2 } }, {} },
-        { "concave hexagon", { { 0, 0 }, { 4, 0 }, { 4, 2 }, { 2, 2 }, { 2, 4 }, { 0, 4 } }, {},
-          { { 0.5f, 3.5f }, { 3.5f, 0.5f }, { 1, 1 } }, { { 3, 3 }, { 2.5f, 2.5f } } },
-        { "quad with a hole", { { 0, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 } }, { { 1, 1 }, { 1, 3 }, { 3, 3 }, { 3, 1 } },
-          { { 0.5f, 0.5f }, { 3.5f, 2 } }, { { 2, 2 }, { 1.5f, 2.5f } } },
-        { "triangle with a hole is drawn whole", { { 0, 0 }, { 4, 0 }, { 0, 4 } }, { { 0.5f, 0.5f }, { 0.5f, 1.5f }, { 1.5f, 0.5f } },
-          { { 0.8f, 0.8f }, { 2, 1 } }, { { 3, 3 } } },
+        {"quad", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {}, {{0.2f, 0.2f}, {3.8f, 3.8f}, {2, 2}}, {}},
+        {"concave hexagon",
+         {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}},
+         {},
+         {{0.5f, 3.5f}, {3.5f, 0.5f}, {1, 1}},
+         {{3, 3}, {2.5f, 2.5f}}},
+        {"quad with a hole",
+         {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+         {{1, 1}, {1, 3}, {3, 3}, {3, 1}},
+         {{0.5f, 0.5f}, {3.5f, 2}},
+         {{2, 2}, {1.5f, 2.5f}}},
+        {"triangle with a hole is drawn whole",
+         {{0, 0}, {4, 0}, {0, 4}},
+         {{0.5f, 0.5f}, {0.5f, 1.5f}, {1.5f, 0.5f}},
+         {{0.8f, 0.8f}, {2, 1}},
+         {{3, 3}}},
     };
 }
 
@@ -86,22 +96,20 @@ Face* buildShape(ShapeCore& mesh, const Shape& shape)
 TEST_F(FaceDraw, FillsTheFaceAndLeavesHolesAndNotchesEmpty)
 {
     enum Mode { Draw, DrawTriangulatedQuads, Smooth, SmoothWithCornerNormals, InColor };
-    for (Mode mode : { Draw, DrawTriangulatedQuads, Smooth, SmoothWithCornerNormals, InColor }) {
+    for (Mode mode : {Draw, DrawTriangulatedQuads, Smooth, SmoothWithCornerNormals, InColor}) {
         for (const Shape& shape : shapes()) {
             SCOPED_TRACE(::testing::Message() << shape.name << ", mode " << int(mode));
             ShapeCore mesh;
             Face* face = buildShape(mesh, shape);
             clear();
             triangulateQuads = mode == DrawTriangulatedQuads;
-            const uint8_t white[3] = { 255, 255, 255 };
+            const uint8_t white[3] = {255, 255, 255};
             Array<Point3D> normals;
             for (int32_t i = 0; i < face->corners.count; ++i)
                 normals.append(Point3D(0, 0, 1));
             switch (mode) {
             case Draw:
-            case DrawTriangulatedQuads:
-                face->draw();
-                break;
+            case DrawTriangulatedQuads: face->draw(); break;
             case Smooth:
                 installCallbacks(reinterpret_cast<_GLUfuncptr>(&tessVertexSmooth));
                 face->drawSmooth(nullptr);
@@ -110,9 +118,7 @@ TEST_F(FaceDraw, FillsTheFaceAndLeavesHolesAndNotchesEmpty)
                 installCallbacks(reinterpret_cast<_GLUfuncptr>(&tessVertexWithNormal));
                 face->drawSmooth(&normals);
                 break;
-            case InColor:
-                face->drawInColor(white);
-                break;
+            case InColor: face->drawInColor(white); break;
             }
             installCallbacks(reinterpret_cast<_GLUfuncptr>(&tessVertex));
             for (const auto& p : shape.filled)
@@ -135,7 +141,7 @@ TEST_F(FaceDraw, HiddenFaceDrawsNothing)
         Face* face = buildShape(mesh, shape);
         face->flags |= ElementFlags::Hidden;
         clear();
-        const uint8_t red[3] = { 255, 0, 0 };
+        const uint8_t red[3] = {255, 0, 0};
         Array<Point3D> normals;
         face->draw();
         face->drawSmooth(nullptr);
@@ -153,7 +159,7 @@ TEST_F(FaceDraw, DrawInColorUsesTheGivenColour)
         ShapeCore mesh;
         Face* face = buildShape(mesh, shape);
         clear();
-        const uint8_t rgb[3] = { 10, 200, 30 };
+        const uint8_t rgb[3] = {10, 200, 30};
         face->drawInColor(rgb);
         EXPECT_EQ(at(shape.filled[0].first, shape.filled[0].second), 0xFF1EC80Au);
     }
@@ -178,11 +184,11 @@ TEST_F(FaceDraw, OnlyPolygonsQuadsWithHolesAndOptionalQuadsGoThroughTheTessellat
         bool triangulate;
         bool tessellated;
     } rows[] = {
-        { "quad", 0, false, false },
-        { "quad with triangulateQuads", 0, true, true },
-        { "concave hexagon", 1, false, true },
-        { "quad with a hole", 2, false, true },
-        { "triangle with a hole", 3, false, false },
+        {"quad", 0, false, false},
+        {"quad with triangulateQuads", 0, true, true},
+        {"concave hexagon", 1, false, true},
+        {"quad with a hole", 2, false, true},
+        {"triangle with a hole", 3, false, false},
     };
     const std::vector<Shape> all = shapes();
     for (const Row& row : rows) {
@@ -204,17 +210,17 @@ TEST_F(FaceDraw, SmoothDrawingSendsCornerNormals)
     // a light along +z: a corner normal towards it is lit, away from it dark
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    const GLfloat direction[4] = { 0, 0, 1, 0 };
-    const GLfloat white[4] = { 1, 1, 1, 1 };
-    const GLfloat none[4] = { 0, 0, 0, 1 };
+    const GLfloat direction[4] = {0, 0, 1, 0};
+    const GLfloat white[4] = {1, 1, 1, 1};
+    const GLfloat none[4] = {0, 0, 0, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, direction);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
     installCallbacks(reinterpret_cast<_GLUfuncptr>(&tessVertexWithNormal));
-    for (int shapeIndex : { 0, 1 }) {
-        for (float z : { 1.0f, -1.0f }) {
+    for (int shapeIndex : {0, 1}) {
+        for (float z : {1.0f, -1.0f}) {
             SCOPED_TRACE(::testing::Message() << shapes()[size_t(shapeIndex)].name << ", normal z " << z);
             ShapeCore mesh;
             Face* face = buildShape(mesh, shapes()[size_t(shapeIndex)]);
@@ -241,7 +247,7 @@ TEST_F(FaceDraw, SmoothDrawingSendsCornerNormals)
     }
     // without corner normals the vertex normals count
     installCallbacks(reinterpret_cast<_GLUfuncptr>(&tessVertexSmooth));
-    for (int shapeIndex : { 0, 1 }) {
+    for (int shapeIndex : {0, 1}) {
         ShapeCore mesh;
         Face* face = buildShape(mesh, shapes()[size_t(shapeIndex)]);
         for (int32_t i = 0; i < mesh.vertices.count; ++i)
@@ -277,7 +283,7 @@ TEST_F(FaceDraw, RecordingCallbacksDrawAndRecordLikeTheRecordOnlyOnes)
         Array<FaceCorner>& corners = h < 0 ? face->corners : face->holes[h].corners;
         gluTessBeginContour(tess);
         for (int32_t i = 0; i < corners.count; ++i) {
-            GLdouble location[3] = { corners[i].vertex->x, corners[i].vertex->y, corners[i].vertex->z };
+            GLdouble location[3] = {corners[i].vertex->x, corners[i].vertex->y, corners[i].vertex->z};
             gluTessVertex(tess, location, &corners[i]);
         }
         gluTessEndContour(tess);

@@ -16,10 +16,7 @@ using zarn::test::arrayOf;
 
 namespace {
 
-std::vector<int> toVector(const Array<int32_t>& a)
-{
-    return std::vector<int>(a.data, a.data + a.count);
-}
+std::vector<int> toVector(const Array<int32_t>& a) { return std::vector<int>(a.data, a.data + a.count); }
 
 TEST(FaceTessellation, RecordDecoding)
 {
@@ -28,15 +25,15 @@ TEST(FaceTessellation, RecordDecoding)
         std::vector<int> record;
         std::vector<int> triangles;
     } rows[] = {
-        { "strip keeps its orientation", { -2, 5, 7, 9, 0 }, { 5, 7, 9, 9, 7, 0 } },
-        { "long strip", { -2, 0, 1, 2, 3, 4 }, { 0, 1, 2, 2, 1, 3, 2, 3, 4 } },
-        { "fan", { -1, 4, 0, 1, 2 }, { 4, 0, 1, 4, 1, 2 } },
-        { "triangles then a short strip", { -3, 1, 2, 3, -2, 4, 5 }, { 1, 2, 3 } },
-        { "triangles with a leftover", { -3, 1, 2, 3, 4, 5, 6, 7, -1, 0, 1, 2 }, { 1, 2, 3, 4, 5, 6, 0, 1, 2 } },
-        { "line loop makes nothing", { -4, 1, 2, 3, 4 }, {} },
-        { "unknown code and bare values", { -7, 1, 2, 3, 8, 9 }, {} },
-        { "short fan", { -1, 1, 2 }, {} },
-        { "empty", {}, {} },
+        {"strip keeps its orientation", {-2, 5, 7, 9, 0}, {5, 7, 9, 9, 7, 0}},
+        {"long strip", {-2, 0, 1, 2, 3, 4}, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+        {"fan", {-1, 4, 0, 1, 2}, {4, 0, 1, 4, 1, 2}},
+        {"triangles then a short strip", {-3, 1, 2, 3, -2, 4, 5}, {1, 2, 3}},
+        {"triangles with a leftover", {-3, 1, 2, 3, 4, 5, 6, 7, -1, 0, 1, 2}, {1, 2, 3, 4, 5, 6, 0, 1, 2}},
+        {"line loop makes nothing", {-4, 1, 2, 3, 4}, {}},
+        {"unknown code and bare values", {-7, 1, 2, 3, 8, 9}, {}},
+        {"short fan", {-1, 1, 2}, {}},
+        {"empty", {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -46,7 +43,7 @@ TEST(FaceTessellation, RecordDecoding)
         Array<int32_t> out;
         out.append(99); // appended to, never cleared
         appendTrianglesFromRecord(record, out);
-        std::vector<int> expected = { 99 };
+        std::vector<int> expected = {99};
         expected.insert(expected.end(), row.triangles.begin(), row.triangles.end());
         EXPECT_EQ(toVector(out), expected);
     }
@@ -89,14 +86,16 @@ std::vector<std::pair<float, float>> reversed(std::vector<std::pair<float, float
 std::vector<Polygon> polygons()
 {
     return {
-        { "square", { { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } }, {} },
-        { "L shape", { { 0, 0 }, { 3, 0 }, { 3, 1 }, { 1, 1 }, { 1, 3 }, { 0, 3 } }, {} },
-        { "comb", { { 0, 0 }, { 5, 0 }, { 5, 3 }, { 4, 3 }, { 4, 1 }, { 3, 1 }, { 3, 3 }, { 2, 3 }, { 2, 1 }, { 1, 1 }, { 1, 3 }, { 0, 3 } }, {} },
-        { "star", star(7, 0.4f, 2.0f, 0, 0), {} },
-        { "clockwise star", reversed(star(5, 1.0f, 3.0f, 1, 1)), {} },
-        { "square with a hole", { { 0, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 } }, { { { 1, 1 }, { 1, 3 }, { 3, 3 }, { 3, 1 } } } },
-        { "hole wound like the outline", { { 0, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 } }, { { { 1, 1 }, { 3, 1 }, { 3, 3 }, { 1, 3 } } } },
-        { "concave outline with two holes", star(6, 3.0f, 5.0f, 0, 0), { star(3, 0.3f, 0.8f, -1.5f, 0), reversed(star(4, 0.2f, 0.6f, 1.5f, 0.2f)) } },
+        {"square", {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {}},
+        {"L shape", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}, {}},
+        {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, {}},
+        {"star", star(7, 0.4f, 2.0f, 0, 0), {}},
+        {"clockwise star", reversed(star(5, 1.0f, 3.0f, 1, 1)), {}},
+        {"square with a hole", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{{1, 1}, {1, 3}, {3, 3}, {3, 1}}}},
+        {"hole wound like the outline", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{{1, 1}, {3, 1}, {3, 3}, {1, 3}}}},
+        {"concave outline with two holes",
+         star(6, 3.0f, 5.0f, 0, 0),
+         {star(3, 0.3f, 0.8f, -1.5f, 0), reversed(star(4, 0.2f, 0.6f, 1.5f, 0.2f))}},
     };
 }
 
@@ -153,8 +152,8 @@ TEST(FaceTessellation, AreaCountsEveryCornerOfFacesWithHoles)
         Face* (*build)(ShapeCore&);
         float expected;
     } rows[] = {
-        { "face with a hole", &zarn::test::buildFaceWithHole, 12.0f },
-        { "keyhole face", &zarn::test::buildKeyholeFace, 12.0f },
+        {"face with a hole", &zarn::test::buildFaceWithHole, 12.0f},
+        {"keyhole face", &zarn::test::buildKeyholeFace, 12.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -171,7 +170,7 @@ TEST(FaceTessellation, AreaCountsEveryCornerOfFacesWithHoles)
 
 TEST(FaceTessellation, QuadGivesTwoTrianglesOfItsCorners)
 {
-    Vertex v[4] = { Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(1, 1, 0), Vertex(0, 1, 0) };
+    Vertex v[4] = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(1, 1, 0), Vertex(0, 1, 0)};
     for (int i = 0; i < 4; ++i)
         v[i].mark = 10 + i;
     Face quad(&v[0], &v[1], &v[2], &v[3]);
@@ -179,7 +178,7 @@ TEST(FaceTessellation, QuadGivesTwoTrianglesOfItsCorners)
     quad.triangulate(triangles);
     ASSERT_EQ(triangles.count, 6);
     std::set<int> used(triangles.data, triangles.data + triangles.count);
-    EXPECT_EQ(used, (std::set<int>{ 10, 11, 12, 13 }));
+    EXPECT_EQ(used, (std::set<int>{10, 11, 12, 13}));
 
     Array<int32_t> record;
     quad.tessellate(record);
@@ -207,10 +206,10 @@ TEST(FaceTessellation, FanWhenTheTessellatorGivesNothing)
     EXPECT_EQ(record.count, 0);
     Array<int32_t> triangles;
     pentagram.triangulate(triangles);
-    EXPECT_EQ(toVector(triangles), (std::vector<int>{ 20, 21, 22, 20, 22, 23, 20, 23, 24 }));
+    EXPECT_EQ(toVector(triangles), (std::vector<int>{20, 21, 22, 20, 22, 23, 20, 23, 24}));
 
     Vertex a(0, 0, 0), b(1, 0, 0);
-    Face line(arrayOf<Vertex*>({ &a, &b }));
+    Face line(arrayOf<Vertex*>({&a, &b}));
     Array<int32_t> none;
     line.triangulate(none);
     EXPECT_EQ(none.count, 0);

@@ -42,10 +42,14 @@ TEST(Face, Constructors)
         std::vector<std::pair<float, float>> uvs;
         int32_t capacity;
     } rows[] = {
-        { "default", Face(), {}, {}, 4 },
-        { "triangle", Face(&a, &b, &c), { &a, &b, &c }, { { 0, 0 }, { 0, 1 }, { 1, 1 } }, 3 },
-        { "quad", Face(&a, &b, &c, &d), { &a, &b, &c, &d }, { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } }, 4 },
-        { "list", Face(arrayOf<Vertex*>({ &d, &c, &b, &a, &c })), { &d, &c, &b, &a, &c }, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } }, 5 },
+        {"default", Face(), {}, {}, 4},
+        {"triangle", Face(&a, &b, &c), {&a, &b, &c}, {{0, 0}, {0, 1}, {1, 1}}, 3},
+        {"quad", Face(&a, &b, &c, &d), {&a, &b, &c, &d}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 4},
+        {"list",
+         Face(arrayOf<Vertex*>({&d, &c, &b, &a, &c})),
+         {&d, &c, &b, &a, &c},
+         {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         5},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -70,9 +74,9 @@ TEST(Face, CopyAssignAndCopyFrom)
 {
     Vertex a(0, 0, 0), b(4, 0, 0), c(4, 4, 0), d(0, 4, 0), e(2, 6, 0);
     Vertex h1(1, 1, 0), h2(1, 2, 0), h3(2, 1, 0);
-    Face source(arrayOf<Vertex*>({ &a, &b, &c, &e, &d }));
-    addHole(source, { &h1, &h2, &h3 });
-    addHole(source.holes[0], { &h3, &h2, &h1 }); // a hole inside the hole
+    Face source(arrayOf<Vertex*>({&a, &b, &c, &e, &d}));
+    addHole(source, {&h1, &h2, &h3});
+    addHole(source.holes[0], {&h3, &h2, &h1}); // a hole inside the hole
     source.corners[2].u = 0.5f;
     source.flags |= ElementFlags::Selected | ElementFlags::Subdivided;
     Face partner;
@@ -137,8 +141,8 @@ TEST(Face, ComputeNormal)
     std::vector<Vertex> pentagon;
     for (int k = 0; k < 5; ++k)
         pentagon.emplace_back(float(std::cos(2 * M_PI * k / 5)), float(std::sin(2 * M_PI * k / 5)), 0.0f);
-    std::vector<Vertex> lShape = { Vertex(0, 0, 0), Vertex(2, 0, 0), Vertex(2, 1, 0), Vertex(1, 1, 0),
-                                   Vertex(1, 2, 0), Vertex(0, 2, 0) };
+    std::vector<Vertex> lShape = {Vertex(0, 0, 0), Vertex(2, 0, 0), Vertex(2, 1, 0),
+                                  Vertex(1, 1, 0), Vertex(1, 2, 0), Vertex(0, 2, 0)};
     auto list = [](std::vector<Vertex>& vs, bool reversed) {
         Array<Vertex*> a;
         for (size_t i = 0; i < vs.size(); ++i)
@@ -150,14 +154,14 @@ TEST(Face, ComputeNormal)
         Face face;
         Point3D expected;
     } rows[] = {
-        { "quad", Face(&p0, &p1, &p2, &p3), Point3D(0, 0, 1) },
-        { "reversed quad", Face(&p3, &p2, &p1, &p0), Point3D(0, 0, -1) },
-        { "fourth corner ignored", Face(&p0, &p1, &p2, &lifted), Point3D(0, 0, 1) },
-        { "pentagon", Face(list(pentagon, false)), Point3D(0, 0, 1) },
-        { "concave hexagon", Face(list(lShape, false)), Point3D(0, 0, 1) },
-        { "concave hexagon reversed", Face(list(lShape, true)), Point3D(0, 0, -1) },
-        { "coincident corners", Face(&p0, &p0, &p2), Point3D(0, 0, 0) },
-        { "two corners", Face(arrayOf<Vertex*>({ &p0, &p1 })), Point3D(0, 0, 0) },
+        {"quad", Face(&p0, &p1, &p2, &p3), Point3D(0, 0, 1)},
+        {"reversed quad", Face(&p3, &p2, &p1, &p0), Point3D(0, 0, -1)},
+        {"fourth corner ignored", Face(&p0, &p1, &p2, &lifted), Point3D(0, 0, 1)},
+        {"pentagon", Face(list(pentagon, false)), Point3D(0, 0, 1)},
+        {"concave hexagon", Face(list(lShape, false)), Point3D(0, 0, 1)},
+        {"concave hexagon reversed", Face(list(lShape, true)), Point3D(0, 0, -1)},
+        {"coincident corners", Face(&p0, &p0, &p2), Point3D(0, 0, 0)},
+        {"two corners", Face(arrayOf<Vertex*>({&p0, &p1})), Point3D(0, 0, 0)},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,9 +178,9 @@ TEST(Face, ContainsPointOutsideHolesOnly)
         Point3D p;
         bool inside;
     } rows[] = {
-        { Point3D(0.5f, 0.5f, 0), true }, { Point3D(2, 2, 0), false },      { Point3D(3.5f, 2, 0), true },
-        { Point3D(5, 2, 0), false },       { Point3D(2, -1, 0), false },    { Point3D(0.5f, 3.9f, 7), true },
-        { Point3D(2, 0.5f, 0), true },     { Point3D(2.9f, 2.9f, 0), false },
+        {Point3D(0.5f, 0.5f, 0), true}, {Point3D(2, 2, 0), false},       {Point3D(3.5f, 2, 0), true},
+        {Point3D(5, 2, 0), false},      {Point3D(2, -1, 0), false},      {Point3D(0.5f, 3.9f, 7), true},
+        {Point3D(2, 0.5f, 0), true},    {Point3D(2.9f, 2.9f, 0), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.p.x << ", " << row.p.y << ", " << row.p.z);
@@ -228,7 +232,7 @@ TEST(Face, ReverseKeepsTextureCoordinatesWithTheirVertices)
     Vertex* a = tri.addVertex(0, 0, 0);
     Vertex* b = tri.addVertex(1, 0, 0);
     Vertex* c = tri.addVertex(0, 1, 0);
-    Face* t = tri.addFace(arrayOf<Vertex*>({ a, b, c }));
+    Face* t = tri.addFace(arrayOf<Vertex*>({a, b, c}));
     Edge* ab = t->corners[0].edge;
     Edge* bc = t->corners[1].edge;
     Edge* ca = t->corners[2].edge;
@@ -244,9 +248,9 @@ TEST(Face, ReverseKeepsTextureCoordinatesWithTheirVertices)
 
 TEST(Face, ReversingEveryFaceOfAClosedMeshKeepsItValid)
 {
-    for (auto build : { +[](ShapeCore& m) { zarn::test::buildCube(m); },
-                        +[](ShapeCore& m) { zarn::test::buildTube(m, 5, 2); },
-                        +[](ShapeCore& m) { zarn::test::buildKeyholeFace(m); } }) {
+    for (auto build :
+         {+[](ShapeCore& m) { zarn::test::buildCube(m); }, +[](ShapeCore& m) { zarn::test::buildTube(m, 5, 2); },
+          +[](ShapeCore& m) { zarn::test::buildKeyholeFace(m); }}) {
         ShapeCore mesh;
         build(mesh);
         std::vector<Point3D> normals;
@@ -264,8 +268,8 @@ TEST(Face, ReversingEveryFaceOfAClosedMeshKeepsItValid)
 TEST(Face, ReplaceVertexTouchesOnlyTheFirstCornerOfEachContour)
 {
     Vertex a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), n(5, 5, 5);
-    Face f(arrayOf<Vertex*>({ &a, &b, &a, &c }));
-    addHole(f, { &c, &a, &b, &a });
+    Face f(arrayOf<Vertex*>({&a, &b, &a, &c}));
+    addHole(f, {&c, &a, &b, &a});
     f.replaceVertex(&a, &n);
     EXPECT_EQ(f.corners[0].vertex, &n);
     EXPECT_EQ(f.corners[2].vertex, &a);
@@ -303,8 +307,8 @@ TEST(Face, ReplaceVertexInFanFollowsTheConnectedFanOnly)
         Vertex* b = mesh.addVertex(1, 1, 0);
         Vertex* c = mesh.addVertex(-1, 0, 0);
         Vertex* d = mesh.addVertex(-1, -1, 0);
-        Face* right = mesh.addFace(arrayOf<Vertex*>({ centre, a, b }));
-        Face* left = mesh.addFace(arrayOf<Vertex*>({ centre, c, d }));
+        Face* right = mesh.addFace(arrayOf<Vertex*>({centre, a, b}));
+        Face* left = mesh.addFace(arrayOf<Vertex*>({centre, c, d}));
         Vertex* fresh = mesh.addVertex(0, 0, 1);
         right->replaceVertexInFan(centre, fresh);
         EXPECT_EQ(right->corners[0].vertex, fresh);
@@ -320,10 +324,10 @@ TEST(Face, AverageFaceNormal)
         std::vector<Point3D> normals;
         Point3D expected;
     } rows[] = {
-        { "agreeing", { Point3D(0, 0, 1), Point3D(0, 1, 0) }, Point3D(0, 0.70710677f, 0.70710677f) },
-        { "opposite: the last one once more", { Point3D(0, 0, 1), Point3D(0, 0, -1) }, Point3D(0, 0, -1) },
-        { "all zero", { Point3D(), Point3D() }, Point3D(0, 1, 0) },
-        { "none", {}, Point3D(0, 0, 0) },
+        {"agreeing", {Point3D(0, 0, 1), Point3D(0, 1, 0)}, Point3D(0, 0.70710677f, 0.70710677f)},
+        {"opposite: the last one once more", {Point3D(0, 0, 1), Point3D(0, 0, -1)}, Point3D(0, 0, -1)},
+        {"all zero", {Point3D(), Point3D()}, Point3D(0, 1, 0)},
+        {"none", {}, Point3D(0, 0, 0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -20,9 +20,9 @@
 #include "tests/support/gl/GLContext.h"
 
 using zarn::test::arrayOf;
+using zarn::test::GLContext;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
-using zarn::test::GLContext;
 
 namespace {
 
@@ -32,10 +32,7 @@ uint32_t rgba(const uint8_t rgb[3])
 }
 
 // Pixel under a point of the [0, 2]^2 view drawn into a 64 x 64 target.
-uint32_t pixelAt(const GLContext& gl, const Point3D& p)
-{
-    return gl.pixel(int(p.x * 32.0f), int(p.y * 32.0f));
-}
+uint32_t pixelAt(const GLContext& gl, const Point3D& p) { return gl.pixel(int(p.x * 32.0f), int(p.y * 32.0f)); }
 
 // The triangles that reach the rasteriser, as window-space corner triples.
 struct SentTriangle {
@@ -171,10 +168,26 @@ TEST_F(DrawTest, HiddenFacesLeaveTheBackground)
     };
     const Pass passes[] = {
         {"object colour", [&] { s->drawInColor(white); }},
-        {"face colours", [&] { for (int i = 0; i < s->faces.count; ++i) s->drawFaceInColor(i, white); }},
-        {"flat", [&] { glColor3ubv(white); s->drawFlat(); }},
-        {"smooth", [&] { glColor3ubv(white); s->drawSmooth(); }},
-        {"immediate", [&] { glColor3ubv(white); s->drawImmediate(); }},
+        {"face colours",
+         [&] {
+             for (int i = 0; i < s->faces.count; ++i)
+                 s->drawFaceInColor(i, white);
+         }},
+        {"flat",
+         [&] {
+             glColor3ubv(white);
+             s->drawFlat();
+         }},
+        {"smooth",
+         [&] {
+             glColor3ubv(white);
+             s->drawSmooth();
+         }},
+        {"immediate",
+         [&] {
+             glColor3ubv(white);
+             s->drawImmediate();
+         }},
     };
     for (const Pass& pass : passes) {
         SCOPED_TRACE(pass.name);

@@ -93,7 +93,8 @@ TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
              }
              return sign(v) * d;
          }},
-        {"all", {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}},
+        {"all",
+         {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}},
          true,
          [](const Face& f, const Vertex&) { return f.normal; }},
     };

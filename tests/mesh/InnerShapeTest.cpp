@@ -19,10 +19,7 @@ using zarn::test::newMesh;
 
 namespace {
 
-InnerShape* newShape()
-{
-    return new (ObjectPool<InnerShape>::allocate()) InnerShape();
-}
+InnerShape* newShape() { return new (ObjectPool<InnerShape>::allocate()) InnerShape(); }
 
 } // namespace
 
@@ -56,11 +53,7 @@ TEST(InnerShape, ShadeModePacking)
         int current;
     };
     const Step steps[] = {
-        {1, 0x8a, 1},
-        {4, 0xa0a, 4},
-        {2, 0x210a, 2},
-        {15, 0x178a, -1},
-        {0, 0x780a, 0},
+        {1, 0x8a, 1}, {4, 0xa0a, 4}, {2, 0x210a, 2}, {15, 0x178a, -1}, {0, 0x780a, 0},
     };
     MeshPtr s = newMesh();
     for (const Step& step : steps) {
@@ -188,18 +181,18 @@ TEST(InnerShape, CopyHasTheTopologyARebuildGives)
         void (*spoil)(InnerShape& mesh);
     };
     const Row rows[] = {
-        { "a closed box", [](InnerShape&) {} },
-        { "an open box", nullptr },
-        { "a second edge between two corners, last",
-          [](InnerShape& m) {
-              m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.edges[4]->end, m.edges[4]->start));
-          } },
-        { "a second edge between two corners, first",
-          [](InnerShape& m) {
-              m.edges.insertAt(0, new (ObjectPool<Edge>::allocate()) Edge(m.edges[4]->start, m.edges[4]->end));
-          } },
-        { "a corner on another pair's edge", [](InnerShape& m) { m.faces[2]->corners[1].edge = m.edges[0]; } },
-        { "a corner without an edge", [](InnerShape& m) { m.faces[3]->corners[0].edge = nullptr; } },
+        {"a closed box", [](InnerShape&) {}},
+        {"an open box", nullptr},
+        {"a second edge between two corners, last",
+         [](InnerShape& m) {
+             m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.edges[4]->end, m.edges[4]->start));
+         }},
+        {"a second edge between two corners, first",
+         [](InnerShape& m) {
+             m.edges.insertAt(0, new (ObjectPool<Edge>::allocate()) Edge(m.edges[4]->start, m.edges[4]->end));
+         }},
+        {"a corner on another pair's edge", [](InnerShape& m) { m.faces[2]->corners[1].edge = m.edges[0]; }},
+        {"a corner without an edge", [](InnerShape& m) { m.faces[3]->corners[0].edge = nullptr; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -65,9 +65,9 @@ TEST(Intersection, DistanceToPointMatchesSampling)
         float distance;
         Point3D closest;
     } rows[] = {
-        { "beside the middle", Point3D(1, 1, 0), 1.0f, Point3D(1, 0, 0) },
-        { "beyond the end", Point3D(3, 1, 0), 1.4142135f, Point3D(2, 0, 0) },
-        { "before the start", Point3D(-1, 0, 0), 1.0f, Point3D(0, 0, 0) },
+        {"beside the middle", Point3D(1, 1, 0), 1.0f, Point3D(1, 0, 0)},
+        {"beyond the end", Point3D(3, 1, 0), 1.4142135f, Point3D(2, 0, 0)},
+        {"before the start", Point3D(-1, 0, 0), 1.0f, Point3D(0, 0, 0)},
     };
     Vertex a(0, 0, 0), b(2, 0, 0);
     Edge e(&a, &b);
@@ -142,7 +142,7 @@ TEST(Intersection, LineMeetsPlaneOnBothLineAndPlane)
     for (int i = 0; i < 200; ++i) {
         const Point3D A = randomPoint(random), B = randomPoint(random);
         const Point3D t0 = randomPoint(random), t1 = randomPoint(random), t2 = randomPoint(random);
-        float out[3] = { 0, 0, 0 };
+        float out[3] = {0, 0, 0};
         const bool hit = intersectLineWithTriangle(out, A.x, A.y, A.z, B.x, B.y, B.z, t0.x, t0.y, t0.z, t1.x, t1.y,
                                                    t1.z, t2.x, t2.y, t2.z);
         ASSERT_TRUE(hit);
@@ -158,7 +158,7 @@ TEST(Intersection, LineMeetsPlaneOnBothLineAndPlane)
         ASSERT_TRUE(e.intersectPlane(&result, n.x * 3, n.y * 3, n.z * 3, t0.x, t0.y, t0.z));
         expectPoint(result, x, 1e-3 * scale);
     }
-    float out[3] = { 0, 0, 0 };
+    float out[3] = {0, 0, 0};
     EXPECT_TRUE(intersectLineWithTriangle(out, 0, 0, -1, 0, 0, 1, -1, -1, 0, 1, -1, 0, 0, 1, 0));
     expectPoint(Point3D(out[0], out[1], out[2]), Point3D(0, 0, 0), 1e-7);
     out[0] = 4;
@@ -195,7 +195,7 @@ TEST(Intersection, FacePlanes)
         SCOPED_TRACE("parallel planes");
         ShapeCore mesh;
         zarn::test::buildCube(mesh);
-        float out[3] = { 5, 5, 5 };
+        float out[3] = {5, 5, 5};
         intersectFacePlanes(out, mesh.faces[0], mesh.faces[5], mesh.faces[1]);
         expectPoint(Point3D(out[0], out[1], out[2]), Point3D(0, 0, 0), 0);
     }
@@ -214,14 +214,11 @@ TEST(Intersection, EdgeThroughFaceReportsSideAndInside)
         bool inside;
         int mark;
     } rows[] = {
-        { "inside", Point3D(1, 1, 0), true, -1 },
-        { "on side 0", Point3D(2, 0, 0), false, 0 },
-        { "on side 1", Point3D(2, 2, 0), false, 1 },
-        { "on side 2", Point3D(0, 2, 0), false, 2 },
-        { "outside", Point3D(5, 5, 0), false, -1 },
-        { "beyond side 0's line", Point3D(6, 0, 0), false, -1 },
+        {"inside", Point3D(1, 1, 0), true, -1},    {"on side 0", Point3D(2, 0, 0), false, 0},
+        {"on side 1", Point3D(2, 2, 0), false, 1}, {"on side 2", Point3D(0, 2, 0), false, 2},
+        {"outside", Point3D(5, 5, 0), false, -1},  {"beyond side 0's line", Point3D(6, 0, 0), false, -1},
     };
-    for (Face* face : { &triangle, &quad }) {
+    for (Face* face : {&triangle, &quad}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
             Vertex top(row.at.x, row.at.y, 3), bottom(row.at.x, row.at.y, -1);
@@ -239,7 +236,7 @@ TEST(Intersection, EdgeThroughFaceReportsSideAndInside)
     Edge e(&top, &bottom);
     EXPECT_TRUE(reversed.intersectEdge(&e, &out));
 
-    Face line(arrayOf<Vertex*>({ &p0, &p1 }));
+    Face line(arrayOf<Vertex*>({&p0, &p1}));
     Vertex untouched(7, 7, 7);
     EXPECT_FALSE(line.intersectEdge(&e, &untouched));
     expectPoint(untouched, Point3D(7, 7, 7), 0);

@@ -44,8 +44,7 @@ TEST(MaterialTest, EveryConstructionTakesTheNextNumber)
 
 TEST(MaterialTest, ConstructorsSetColoursAndDefaults)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool coloured;
         float r, g, b;
@@ -71,8 +70,7 @@ TEST(MaterialTest, ConstructorsSetColoursAndDefaults)
 
 TEST(MaterialTest, ThumbnailShowsTheDiffuseColour)
 {
-    struct Case
-    {
+    struct Case {
         float r, g, b;
         int expect[3];
     };
@@ -141,7 +139,7 @@ TEST(MaterialTest, TextureChangesWithoutAPictureNeedNoContext)
     imageLoaderSaver = old;
 }
 
-}  // namespace
+} // namespace
 
 // The drawing cache of the last applied material never outlives it.
 TEST(MaterialTest, DestroyingTheCurrentMaterialLeavesAValidOne)

@@ -185,4 +185,4 @@ TEST_F(MaterialTextureTest, DestroyingAMaterialFreesItsTexture)
     EXPECT_EQ(glIsTexture(id), GL_FALSE);
 }
 
-}  // namespace
+} // namespace

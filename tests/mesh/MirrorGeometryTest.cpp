@@ -17,10 +17,7 @@ using namespace zarn::test;
 
 namespace {
 
-float coordinate(const Point3D& p, int axis)
-{
-    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
-}
+float coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
 
 Face* faceWithCentroidOnAxis(const Array<Face*>& faces, int axis, float value)
 {
@@ -172,22 +169,47 @@ TEST(MirrorGeometry, ContourCases)
     };
     const Case cases[] = {
         // kept, kept, plane, beyond, beyond: kept, kept, plane, image, image
-        {"pentagon crossing the plane", {{1, 0, 0}, {1, 1, 0}, {0, 1.5f, 0}, {-1, 1, 0}, {-1, 0, 0}},
-         {{0, 1, 2, 3, 4}}, 0.0f, 5, 5, {5}},
+        {"pentagon crossing the plane",
+         {{1, 0, 0}, {1, 1, 0}, {0, 1.5f, 0}, {-1, 1, 0}, {-1, 0, 0}},
+         {{0, 1, 2, 3, 4}},
+         0.0f,
+         5,
+         5,
+         {5}},
         // two runs of kept corners separated by beyond corners
-        {"two runs", {{1, 0, 0}, {2, 0, 0}, {-1, 1, 0}, {2, 2, 0}, {1, 2, 0}, {-1, 3, 0}},
-         {{0, 1, 2, 3, 4, 5}}, 0.0f, 8, 8, {4, 4}},
+        {"two runs",
+         {{1, 0, 0}, {2, 0, 0}, {-1, 1, 0}, {2, 2, 0}, {1, 2, 0}, {-1, 3, 0}},
+         {{0, 1, 2, 3, 4, 5}},
+         0.0f,
+         8,
+         8,
+         {4, 4}},
         {"an isolated kept corner yields no face", {{1, 0, 0}, {-1, 1, 0}, {-1, -1, 0}}, {{0, 1, 2}}, 0.0f, 2, 0, {}},
         // kept, beyond, plane, plane, beyond: the run of two plane corners
         // would make a two-corner face; their edge stays as a wire
-        {"a run of plane corners alone makes no face", {{1, 0, 0}, {-1, 0.5f, 0}, {0, 1, 0}, {0, 2, 0}, {-1, 2.5f, 0}},
-         {{0, 1, 2, 3, 4}}, 0.0f, 4, 1, {}},
+        {"a run of plane corners alone makes no face",
+         {{1, 0, 0}, {-1, 0.5f, 0}, {0, 1, 0}, {0, 2, 0}, {-1, 2.5f, 0}},
+         {{0, 1, 2, 3, 4}},
+         0.0f,
+         4,
+         1,
+         {}},
         {"face in the plane stays once", {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}}, {{0, 1, 2, 3}}, 0.0f, 4, 4, {4}},
         {"face beyond the plane goes", {{-1, 0, 0}, {-2, 0, 0}, {-2, 1, 0}}, {{0, 1, 2}}, 0.0f, 0, 0, {}},
-        {"tolerance 0 counts 5e-7 as on the plane", {{5e-7f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5e-7f, 1, 0}},
-         {{0, 1, 2, 3}}, 0.0f, 6, 7, {4, 4}},
-        {"tolerance decides what is on the plane", {{0.05f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.05f, 1, 0}},
-         {{0, 1, 2, 3}}, 0.1f, 6, 7, {4, 4}},
+        {"tolerance 0 counts 5e-7 as on the plane",
+         {{5e-7f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5e-7f, 1, 0}},
+         {{0, 1, 2, 3}},
+         0.0f,
+         6,
+         7,
+         {4, 4}},
+        {"tolerance decides what is on the plane",
+         {{0.05f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.05f, 1, 0}},
+         {{0, 1, 2, 3}},
+         0.1f,
+         6,
+         7,
+         {4, 4}},
         {"far from the plane: doubled apart", {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}}, {{0, 1, 2}}, 0.0f, 6, 6, {3, 3}},
     };
     for (const Case& c : cases) {
@@ -218,8 +240,8 @@ TEST(MirrorGeometry, ContourCases)
 TEST(MirrorGeometry, CrossingFaceGetsZeroTextureCoordinates)
 {
     InnerShape mesh;
-    for (const Point3D& p : {Point3D(1, 0, 0), Point3D(1, 1, 0), Point3D(0, 1.5f, 0), Point3D(-1, 1, 0),
-                             Point3D(-1, 0, 0)})
+    for (const Point3D& p :
+         {Point3D(1, 0, 0), Point3D(1, 1, 0), Point3D(0, 1.5f, 0), Point3D(-1, 1, 0), Point3D(-1, 0, 0)})
         mesh.addVertex(p.x, p.y, p.z);
     Face* f = mesh.addFace(arrayOf<int>({0, 1, 2, 3, 4}));
     mesh.rebuildTopology(false);

@@ -12,7 +12,7 @@ namespace {
 TEST(MirrorPlane, DefaultIsThePlaneXEqualsZero)
 {
     MirrorPlane plane;
-    const double expected[16] = { -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    const double expected[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(plane.matrix[i], expected[i]);
     expectPoint(plane.reflectPoint(2, 3, 4), Point3D(-2, 3, 4), 0);
@@ -54,11 +54,11 @@ TEST(MirrorPlane, PlanesAndTheirMatrices)
         const char* name;
         Point3D point, normal, input, reflected, projected;
     } rows[] = {
-        { "y = 1", Point3D(0, 1, 0), Point3D(0, 1, 0), Point3D(5, 3, 7), Point3D(5, -1, 7), Point3D(5, 1, 7) },
-        { "normal of length 2 scales by 4 about the point", Point3D(0, 0, 0), Point3D(2, 0, 0), Point3D(1, 1, 1),
-          Point3D(-4, 4, 4), Point3D(-1.5f, 2.5f, 2.5f) },
-        { "zero normal maps everything to the point", Point3D(1, 2, 3), Point3D(0, 0, 0), Point3D(5, 5, 5),
-          Point3D(1, 2, 3), Point3D(3, 3.5f, 4) },
+        {"y = 1", Point3D(0, 1, 0), Point3D(0, 1, 0), Point3D(5, 3, 7), Point3D(5, -1, 7), Point3D(5, 1, 7)},
+        {"normal of length 2 scales by 4 about the point", Point3D(0, 0, 0), Point3D(2, 0, 0), Point3D(1, 1, 1),
+         Point3D(-4, 4, 4), Point3D(-1.5f, 2.5f, 2.5f)},
+        {"zero normal maps everything to the point", Point3D(1, 2, 3), Point3D(0, 0, 0), Point3D(5, 5, 5),
+         Point3D(1, 2, 3), Point3D(3, 3.5f, 4)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -27,13 +27,13 @@ struct Fixture {
 const std::vector<Fixture>& fixtures()
 {
     static const std::vector<Fixture> all = {
-        { "cube", [](ShapeCore& m) { zarn::test::buildCube(m); }, 8, 12, 6, 0 },
-        { "grid 2x3", [](ShapeCore& m) { zarn::test::buildGrid(m, 2, 3); }, 12, 17, 6, 10 },
-        { "open box", [](ShapeCore& m) { zarn::test::buildOpenBox(m); }, 8, 12, 5, 4 },
-        { "tube 6x2", [](ShapeCore& m) { zarn::test::buildTube(m, 6, 2); }, 18, 30, 12, 12 },
-        { "face with hole", [](ShapeCore& m) { zarn::test::buildFaceWithHole(m); }, 8, 8, 1, 8 },
-        { "keyhole face", [](ShapeCore& m) { zarn::test::buildKeyholeFace(m); }, 8, 9, 1, 8 },
-        { "fan of 5", [](ShapeCore& m) { zarn::test::buildFan(m, 5); }, 6, 10, 5, 5 },
+        {"cube", [](ShapeCore& m) { zarn::test::buildCube(m); }, 8, 12, 6, 0},
+        {"grid 2x3", [](ShapeCore& m) { zarn::test::buildGrid(m, 2, 3); }, 12, 17, 6, 10},
+        {"open box", [](ShapeCore& m) { zarn::test::buildOpenBox(m); }, 8, 12, 5, 4},
+        {"tube 6x2", [](ShapeCore& m) { zarn::test::buildTube(m, 6, 2); }, 18, 30, 12, 12},
+        {"face with hole", [](ShapeCore& m) { zarn::test::buildFaceWithHole(m); }, 8, 8, 1, 8},
+        {"keyhole face", [](ShapeCore& m) { zarn::test::buildKeyholeFace(m); }, 8, 9, 1, 8},
+        {"fan of 5", [](ShapeCore& m) { zarn::test::buildFan(m, 5); }, 6, 10, 5, 5},
     };
     return all;
 }
@@ -70,8 +70,7 @@ struct Snapshot {
     }
     bool operator==(const Snapshot& o) const
     {
-        return edges == o.edges && cornerEdges == o.cornerEdges && faceLists == o.faceLists &&
-               edgeFlags == o.edgeFlags;
+        return edges == o.edges && cornerEdges == o.cornerEdges && faceLists == o.faceLists && edgeFlags == o.edgeFlags;
     }
 };
 
@@ -99,11 +98,8 @@ void scrambleCornerEdges(ShapeCore& mesh, std::mt19937& random)
             Array<FaceCorner>& corners = h < 0 ? face->corners : face->holes[h].corners;
             for (int32_t i = 0; i < corners.count; ++i) {
                 switch (random() % 3) {
-                case 0:
-                    break;
-                case 1:
-                    corners[i].edge = nullptr;
-                    break;
+                case 0: break;
+                case 1: corners[i].edge = nullptr; break;
                 default: {
                     Vertex* a = corners[i].vertex;
                     Vertex* b = corners[(i + 1) % corners.count].vertex;
@@ -176,7 +172,7 @@ TEST(RebuildTopology, BuildsEdgesForBareVertexCycles)
     Vertex* b = mesh.addVertex(1, 0, 0);
     Vertex* c = mesh.addVertex(1, 1, 0);
     Vertex* d = mesh.addVertex(0, 1, 0);
-    for (const std::vector<Vertex*>& cycle : { std::vector<Vertex*>{ a, b, c }, std::vector<Vertex*>{ a, c, d } }) {
+    for (const std::vector<Vertex*>& cycle : {std::vector<Vertex*>{a, b, c}, std::vector<Vertex*>{a, c, d}}) {
         Face* f = new (ObjectPool<Face>::allocate()) Face();
         for (Vertex* v : cycle) {
             FaceCorner corner;
@@ -189,7 +185,7 @@ TEST(RebuildTopology, BuildsEdgesForBareVertexCycles)
     EXPECT_TRUE(checkTopology(mesh));
     ASSERT_EQ(mesh.edges.count, 5);
     // in face and corner order, each running like the first corner that needed it
-    const Vertex* expected[5][2] = { { a, b }, { b, c }, { c, a }, { c, d }, { d, a } };
+    const Vertex* expected[5][2] = {{a, b}, {b, c}, {c, a}, {c, d}, {d, a}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(mesh.edges[i]->start, expected[i][0]);
         EXPECT_EQ(mesh.edges[i]->end, expected[i][1]);
@@ -203,7 +199,7 @@ TEST(RebuildTopology, BuildsEdgesForBareVertexCycles)
 
 TEST(RebuildTopology, OppositeDuplicateIsDiscardedAndReleasedOnlyWhenAsked)
 {
-    for (bool releaseUnused : { false, true }) {
+    for (bool releaseUnused : {false, true}) {
         SCOPED_TRACE(releaseUnused);
         ShapeCore mesh;
         zarn::test::buildGrid(mesh, 2, 1);

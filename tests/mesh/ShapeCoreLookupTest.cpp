@@ -126,8 +126,8 @@ void compareSequence(Base& mesh, ScanMesh<Base>& twin, unsigned seed, int steps,
             what = "add edge";
             const std::vector<int> pair = nearbyList(2);
             if (below(2) == 0) {
-                same = sameResult(mesh.edges, mesh.addEdge(pair[0], pair[1]), twin.edges,
-                                  twin.addEdge(pair[0], pair[1]));
+                same =
+                    sameResult(mesh.edges, mesh.addEdge(pair[0], pair[1]), twin.edges, twin.addEdge(pair[0], pair[1]));
             } else {
                 Vertex* a1 = below(30) == 0 ? &stranger : mesh.vertices[pair[0]];
                 Vertex* b1 = a1 == &stranger ? &stranger : twin.vertices[pair[0]];
@@ -153,7 +153,7 @@ void compareSequence(Base& mesh, ScanMesh<Base>& twin, unsigned seed, int steps,
             continue;
         } else if (roll < 84 && mesh.faces.count > 0) {
             what = "delete faces";
-            std::vector<int> listed = { below(mesh.faces.count) };
+            std::vector<int> listed = {below(mesh.faces.count)};
             const int other = below(mesh.faces.count);
             if (other != listed[0])
                 listed.push_back(other);
@@ -161,12 +161,12 @@ void compareSequence(Base& mesh, ScanMesh<Base>& twin, unsigned seed, int steps,
             twin.deleteFaces(elementsAt(twin.faces, listed));
         } else if (roll < 90 && mesh.edges.count > 0) {
             what = "delete an edge";
-            const std::vector<int> listed = { below(mesh.edges.count) };
+            const std::vector<int> listed = {below(mesh.edges.count)};
             mesh.deleteEdges(elementsAt(mesh.edges, listed));
             twin.deleteEdges(elementsAt(twin.edges, listed));
         } else if (roll < 96 && mesh.vertices.count > 12) {
             what = "delete a vertex";
-            const std::vector<int> listed = { below(mesh.vertices.count) };
+            const std::vector<int> listed = {below(mesh.vertices.count)};
             mesh.deleteVertices(elementsAt(mesh.vertices, listed));
             twin.deleteVertices(elementsAt(twin.vertices, listed));
         } else if (roll >= 96) {
@@ -190,9 +190,9 @@ TEST(ShapeCoreLookup, AddsAndDeletesGiveWhatTheWalkGives)
         Mix mix;
     };
     const Row rows[] = {
-        { "adds only, repeated vertices", 11, 1500, AddsOnly },
-        { "adds and deletes", 12, 2000, AddsAndDeletes },
-        { "adds and deletes, other seed", 13, 2000, AddsAndDeletes },
+        {"adds only, repeated vertices", 11, 1500, AddsOnly},
+        {"adds and deletes", 12, 2000, AddsAndDeletes},
+        {"adds and deletes, other seed", 13, 2000, AddsAndDeletes},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -212,12 +212,12 @@ TEST(ShapeCoreLookup, EditInPlaceIsSeenByTheNextAdd)
 {
     InnerShape shape;
     ScanMesh<InnerShape> twin;
-    for (ShapeCore* mesh : { static_cast<ShapeCore*>(&shape), static_cast<ShapeCore*>(&twin) })
+    for (ShapeCore* mesh : {static_cast<ShapeCore*>(&shape), static_cast<ShapeCore*>(&twin)})
         zarn::test::buildGrid(*mesh, 12, 12);
     // enough adds that the lookup tables are in use
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i + 14 < shape.vertices.count; ++i) {
-            const Array<int> quad = zarn::test::arrayOf<int>({ i, i + 1, i + 14, i + 13 });
+            const Array<int> quad = zarn::test::arrayOf<int>({i, i + 1, i + 14, i + 13});
             ASSERT_EQ(positionIn(shape.faces, shape.addFace(quad)), positionIn(twin.faces, twin.addFace(quad)));
         }
     }
@@ -228,13 +228,13 @@ TEST(ShapeCoreLookup, EditInPlaceIsSeenByTheNextAdd)
         int newEnd;
     };
     const Row rows[] = {
-        { "spun to a diagonal", 5, 0, 14 },
-        { "turned round", 9, -1, -1 },
-        { "moved to the far corner", 20, 168, 150 },
+        {"spun to a diagonal", 5, 0, 14},
+        {"turned round", 9, -1, -1},
+        {"moved to the far corner", 20, 168, 150},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ShapeCore* meshes[] = { &shape, &twin };
+        ShapeCore* meshes[] = {&shape, &twin};
         for (ShapeCore* mesh : meshes) {
             Edge* e = mesh->edges[row.edge];
             Vertex* start = row.newStart < 0 ? e->end : mesh->vertices[row.newStart];
@@ -263,15 +263,15 @@ TEST(ShapeCoreLookup, FacesAwayFromTheirFirstEdgesAreFound)
         bool faceTwice; // a copy of a face appended, on its edges' lists
     };
     const Row rows[] = {
-        { "an edge ahead of a face's own", true, false },
-        { "a face listed twice", false, true },
-        { "both", true, true },
+        {"an edge ahead of a face's own", true, false},
+        {"a face listed twice", false, true},
+        {"both", true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         InnerShape shape;
         ScanMesh<InnerShape> twin;
-        ShapeCore* meshes[] = { &shape, &twin };
+        ShapeCore* meshes[] = {&shape, &twin};
         for (ShapeCore* mesh : meshes)
             zarn::test::buildGrid(*mesh, 12, 12);
         // enough adds that the lookup tables are in use
@@ -285,15 +285,14 @@ TEST(ShapeCoreLookup, FacesAwayFromTheirFirstEdgesAreFound)
             return a;
         };
         for (int i = 0; i + 14 < shape.vertices.count; i += 3)
-            addBoth({ i, i + 14, i + 13 });
+            addBoth({i, i + 14, i + 13});
         const Face* target = shape.faces[5];
         const std::vector<int> cycle = cycleOf(shape, target, 1, true);
         for (ShapeCore* mesh : meshes) {
             Face* face = mesh->faces[5];
             if (row.edgeAhead) {
                 // between the re-added cycle's first two vertices
-                Edge* ahead = new (ObjectPool<Edge>::allocate())
-                    Edge(face->corners[0].vertex, face->corners[1].vertex);
+                Edge* ahead = new (ObjectPool<Edge>::allocate()) Edge(face->corners[0].vertex, face->corners[1].vertex);
                 mesh->edges.insertAt(0, ahead);
             }
             if (row.faceTwice) {
@@ -308,7 +307,7 @@ TEST(ShapeCoreLookup, FacesAwayFromTheirFirstEdgesAreFound)
         // new faces and the face once more
         EXPECT_EQ(addBoth(cycle), 5);
         for (int i = 1; i + 14 < shape.vertices.count; i += 4)
-            addBoth({ i, i + 1, i + 14 });
+            addBoth({i, i + 1, i + 14});
         EXPECT_EQ(addBoth(cycle), 5);
         EXPECT_EQ(addBoth(cycleOf(shape, shape.faces[shape.faces.count - 1], 2, false)), shape.faces.count - 1);
         ASSERT_TRUE(sameArrays(shape, twin));

@@ -25,7 +25,7 @@ TEST(ShapeCore, CubeFromIndexListsSharesEveryEdge)
     for (int i = 0; i < 8; ++i)
         mesh.addVertex(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
     const std::vector<std::vector<int>> quads = {
-        { 0, 2, 3, 1 }, { 4, 5, 7, 6 }, { 0, 1, 5, 4 }, { 2, 6, 7, 3 }, { 0, 4, 6, 2 }, { 1, 3, 7, 5 },
+        {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5},
     };
     for (const std::vector<int>& q : quads) {
         Array<int> indices;
@@ -58,10 +58,10 @@ TEST(ShapeCore, SameCycleInAnyRotationOrDirectionIsTheSameFace)
     ShapeCore mesh;
     for (int i = 0; i < 4; ++i)
         mesh.addVertex(float(i), float(i * i), 0);
-    Face* first = mesh.addFace(verticesAt(mesh, { 0, 1, 2, 3 }));
+    Face* first = mesh.addFace(verticesAt(mesh, {0, 1, 2, 3}));
     ASSERT_NE(first, nullptr);
     const std::vector<std::vector<int>> again = {
-        { 0, 1, 2, 3 }, { 2, 3, 0, 1 }, { 0, 3, 2, 1 }, { 1, 0, 3, 2 }, { 3, 0, 1, 2 },
+        {0, 1, 2, 3}, {2, 3, 0, 1}, {0, 3, 2, 1}, {1, 0, 3, 2}, {3, 0, 1, 2},
     };
     for (const std::vector<int>& order : again) {
         SCOPED_TRACE(::testing::PrintToString(order));
@@ -75,7 +75,7 @@ TEST(ShapeCore, SameCycleInAnyRotationOrDirectionIsTheSameFace)
             EXPECT_EQ(mesh.edges[e]->faces.count, 1);
     }
     // a different cycle through the same vertices is a different face
-    Array<int> crossed = arrayOf<int>({ 0, 2, 1, 3 });
+    Array<int> crossed = arrayOf<int>({0, 2, 1, 3});
     Face* other = mesh.addFace(crossed);
     EXPECT_NE(other, first);
     EXPECT_EQ(mesh.faces.count, 2);
@@ -92,11 +92,11 @@ TEST(ShapeCore, BadInputCreatesNothing)
         Face* result;
     };
     const Row rows[] = {
-        { "index equal to the count", mesh.addFace(arrayOf<int>({ 0, 1, 4 })) },
-        { "negative index", mesh.addFace(arrayOf<int>({ 0, 1, 2, -1 })) },
-        { "two vertices", mesh.addFace(arrayOf<int>({ 0, 1 })) },
-        { "empty list", mesh.addFace(Array<Vertex*>()) },
-        { "vertex of no mesh", mesh.addFace(arrayOf<Vertex*>({ mesh.vertices[0], mesh.vertices[1], &stranger })) },
+        {"index equal to the count", mesh.addFace(arrayOf<int>({0, 1, 4}))},
+        {"negative index", mesh.addFace(arrayOf<int>({0, 1, 2, -1}))},
+        {"two vertices", mesh.addFace(arrayOf<int>({0, 1}))},
+        {"empty list", mesh.addFace(Array<Vertex*>())},
+        {"vertex of no mesh", mesh.addFace(arrayOf<Vertex*>({mesh.vertices[0], mesh.vertices[1], &stranger}))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -110,7 +110,7 @@ TEST(ShapeCore, BadInputCreatesNothing)
 
     ShapeCore empty;
     Vertex a, b, c;
-    EXPECT_EQ(empty.addFace(arrayOf<Vertex*>({ &a, &b, &c })), nullptr);
+    EXPECT_EQ(empty.addFace(arrayOf<Vertex*>({&a, &b, &c})), nullptr);
 }
 
 TEST(ShapeCore, FacesShareEdgesWhateverTheirDirection)
@@ -120,12 +120,12 @@ TEST(ShapeCore, FacesShareEdgesWhateverTheirDirection)
     Vertex* b = mesh.addVertex(1, 0, 0);
     Vertex* c = mesh.addVertex(1, 1, 0);
     Vertex* d = mesh.addVertex(0, 1, 0);
-    Face* triangle = mesh.addFace(arrayOf<Vertex*>({ a, b, c }));
+    Face* triangle = mesh.addFace(arrayOf<Vertex*>({a, b, c}));
     Edge* bc = mesh.addEdge(b, c);
     Edge* ca = mesh.addEdge(c, a);
     EXPECT_EQ(mesh.edges.count, 3);
     // a quad through the same vertices plus d reuses c-a and b-c
-    Face* quad = mesh.addFace(arrayOf<Vertex*>({ a, c, b, d }));
+    Face* quad = mesh.addFace(arrayOf<Vertex*>({a, c, b, d}));
     ASSERT_NE(quad, nullptr);
     EXPECT_NE(quad, triangle);
     EXPECT_EQ(mesh.edges.count, 5);
@@ -153,7 +153,7 @@ TEST(ShapeCore, AddVertexCopyTakesPositionAndNormalOnly)
     source->normal = Point3D(0, 1, 0);
     source->mirror = partner;
     source->weight = 0.5f;
-    source->stencil.append({ partner, 1.0f, 0 });
+    source->stencil.append({partner, 1.0f, 0});
     source->setDisplacement(Point3D(0, 0, 1));
     Vertex* copy = mesh.addVertexCopy(source);
     EXPECT_EQ(mesh.vertices.count, 3);

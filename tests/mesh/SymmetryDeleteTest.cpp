@@ -28,10 +28,7 @@ void buildBar(InnerShape& mesh, bool symmetryOn)
         mesh.display |= DisplayFlags::Symmetry;
 }
 
-Vertex* barVertex(InnerShape& mesh, int xi, int yi, int zi)
-{
-    return mesh.vertices[4 * xi + 2 * yi + zi];
-}
+Vertex* barVertex(InnerShape& mesh, int xi, int yi, int zi) { return mesh.vertices[4 * xi + 2 * yi + zi]; }
 
 Face* faceWithCentroid(InnerShape& mesh, const Point3D& c)
 {
@@ -43,10 +40,7 @@ Face* faceWithCentroid(InnerShape& mesh, const Point3D& c)
     return nullptr;
 }
 
-bool contains(const Array<Face*>& faces, const Face* f)
-{
-    return faces.indexOf(const_cast<Face*>(f)) >= 0;
-}
+bool contains(const Array<Face*>& faces, const Face* f) { return faces.indexOf(const_cast<Face*>(f)) >= 0; }
 
 } // namespace
 

@@ -25,36 +25,35 @@ TEST(TopologyCheck, CatchesEachKindOfDamage)
         unsigned checks;
     };
     const Row rows[] = {
-        { "corner edge joins other vertices",
-          [](ShapeCore& m) { m.faces[0]->corners[0].edge = m.faces[0]->corners[1].edge; }, TopologyCheck::Links },
-        { "corner without edge", [](ShapeCore& m) { m.faces[2]->corners[3].edge = nullptr; }, TopologyCheck::Links },
-        { "face missing from an edge's list", [](ShapeCore& m) { m.edges[4]->faces.count = 1; },
-          TopologyCheck::Links },
-        { "face listed once too often", [](ShapeCore& m) { m.edges[4]->addFace(m.edges[4]->faces[0]); },
-          TopologyCheck::Links },
-        { "two edges for one pair",
-          [](ShapeCore& m) {
-              m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.edges[0]->end, m.edges[0]->start));
-          },
-          TopologyCheck::Links },
-        { "edge end outside the mesh",
-          [](ShapeCore& m) {
-              static Vertex stranger;
-              m.edges[3]->end = &stranger;
-          },
-          TopologyCheck::Links },
-        { "element twice in its array", [](ShapeCore& m) { m.faces.append(m.faces[1]); }, TopologyCheck::Links },
-        { "stale index", [](ShapeCore& m) { m.vertices[5]->index = 2; }, TopologyCheck::Indices },
-        { "border edge without Border",
-          [](ShapeCore& m) {
-              m.edges[7]->faces.count = 1;
-              m.edges[7]->flags &= uint16_t(~ElementFlags::Border);
-          },
-          TopologyCheck::BorderFlags },
-        { "element not from its pool", [](ShapeCore& m) { m.edges[2]->flags &= uint16_t(~ElementFlags::InUse); },
-          TopologyCheck::PoolFlags },
-        { "one-sided mirror partner", [](ShapeCore& m) { m.vertices[0]->mirror = m.vertices[1]; },
-          TopologyCheck::Mirrors },
+        {"corner edge joins other vertices",
+         [](ShapeCore& m) { m.faces[0]->corners[0].edge = m.faces[0]->corners[1].edge; }, TopologyCheck::Links},
+        {"corner without edge", [](ShapeCore& m) { m.faces[2]->corners[3].edge = nullptr; }, TopologyCheck::Links},
+        {"face missing from an edge's list", [](ShapeCore& m) { m.edges[4]->faces.count = 1; }, TopologyCheck::Links},
+        {"face listed once too often", [](ShapeCore& m) { m.edges[4]->addFace(m.edges[4]->faces[0]); },
+         TopologyCheck::Links},
+        {"two edges for one pair",
+         [](ShapeCore& m) {
+             m.edges.append(new (ObjectPool<Edge>::allocate()) Edge(m.edges[0]->end, m.edges[0]->start));
+         },
+         TopologyCheck::Links},
+        {"edge end outside the mesh",
+         [](ShapeCore& m) {
+             static Vertex stranger;
+             m.edges[3]->end = &stranger;
+         },
+         TopologyCheck::Links},
+        {"element twice in its array", [](ShapeCore& m) { m.faces.append(m.faces[1]); }, TopologyCheck::Links},
+        {"stale index", [](ShapeCore& m) { m.vertices[5]->index = 2; }, TopologyCheck::Indices},
+        {"border edge without Border",
+         [](ShapeCore& m) {
+             m.edges[7]->faces.count = 1;
+             m.edges[7]->flags &= uint16_t(~ElementFlags::Border);
+         },
+         TopologyCheck::BorderFlags},
+        {"element not from its pool", [](ShapeCore& m) { m.edges[2]->flags &= uint16_t(~ElementFlags::InUse); },
+         TopologyCheck::PoolFlags},
+        {"one-sided mirror partner", [](ShapeCore& m) { m.vertices[0]->mirror = m.vertices[1]; },
+         TopologyCheck::Mirrors},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

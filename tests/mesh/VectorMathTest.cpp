@@ -37,11 +37,11 @@ TEST(VectorMath, RotationMatrixTurnsClockwiseSeenFromTheAxisTip)
         float angle;
         Point3D from, to;
     } rows[] = {
-        { "z 90: x", Point3D(0, 0, 1), 90, Point3D(1, 0, 0), Point3D(0, -1, 0) },
-        { "z 90: y", Point3D(0, 0, 1), 90, Point3D(0, 1, 0), Point3D(1, 0, 0) },
-        { "y 90", Point3D(0, 1, 0), 90, Point3D(1, 0, 0), Point3D(0, 0, 1) },
-        { "unnormalised axis", Point3D(0, 0, 5), -90, Point3D(1, 0, 0), Point3D(0, 1, 0) },
-        { "zero axis scales by the cosine", Point3D(0, 0, 0), 60, Point3D(2, 4, 6), Point3D(1, 2, 3) },
+        {"z 90: x", Point3D(0, 0, 1), 90, Point3D(1, 0, 0), Point3D(0, -1, 0)},
+        {"z 90: y", Point3D(0, 0, 1), 90, Point3D(0, 1, 0), Point3D(1, 0, 0)},
+        {"y 90", Point3D(0, 1, 0), 90, Point3D(1, 0, 0), Point3D(0, 0, 1)},
+        {"unnormalised axis", Point3D(0, 0, 5), -90, Point3D(1, 0, 0), Point3D(0, 1, 0)},
+        {"zero axis scales by the cosine", Point3D(0, 0, 0), 60, Point3D(2, 4, 6), Point3D(1, 2, 3)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,12 +103,20 @@ TEST(VectorMath, RotateVerticesToDirectionSpecialCases)
         Point3D from, to;
         std::vector<std::pair<Point3D, Point3D>> moves;
     } rows[] = {
-        { "opposite along x", Point3D(1, 0, 0), Point3D(-1, 0, 0),
-          { { Point3D(1, 0, 0), Point3D(-1, 0, 0) }, { Point3D(0, 1, 0), Point3D(0, -1, 0) }, { Point3D(0, 0, 1), Point3D(0, 0, 1) } } },
-        { "opposite along y", Point3D(0, 1, 0), Point3D(0, -1, 0),
-          { { Point3D(0, 1, 0), Point3D(0, -1, 0) }, { Point3D(3, 0, 0), Point3D(-3, 0, 0) }, { Point3D(0, 0, 2), Point3D(0, 0, 2) } } },
-        { "same direction", Point3D(0, 0, 2), Point3D(0, 0, 1), { { Point3D(1, 2, 3), Point3D(1, 2, 3) } } },
-        { "zero target", Point3D(1, 0, 0), Point3D(0, 0, 0), { { Point3D(1, 2, 3), Point3D(1, 2, 3) } } },
+        {"opposite along x",
+         Point3D(1, 0, 0),
+         Point3D(-1, 0, 0),
+         {{Point3D(1, 0, 0), Point3D(-1, 0, 0)},
+          {Point3D(0, 1, 0), Point3D(0, -1, 0)},
+          {Point3D(0, 0, 1), Point3D(0, 0, 1)}}},
+        {"opposite along y",
+         Point3D(0, 1, 0),
+         Point3D(0, -1, 0),
+         {{Point3D(0, 1, 0), Point3D(0, -1, 0)},
+          {Point3D(3, 0, 0), Point3D(-3, 0, 0)},
+          {Point3D(0, 0, 2), Point3D(0, 0, 2)}}},
+        {"same direction", Point3D(0, 0, 2), Point3D(0, 0, 1), {{Point3D(1, 2, 3), Point3D(1, 2, 3)}}},
+        {"zero target", Point3D(1, 0, 0), Point3D(0, 0, 0), {{Point3D(1, 2, 3), Point3D(1, 2, 3)}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,8 +170,12 @@ TEST(VectorMath, InverseTimesMatrixIsIdentity)
         double m[16];
         double expected[16];
     } rows[] = {
-        { "diagonal", { 2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 1 }, { 0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1 } },
-        { "translation", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1 }, { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1 } },
+        {"diagonal",
+         {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 1},
+         {0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}},
+        {"translation",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -185,7 +197,7 @@ TEST(VectorMath, AxisScaleMatrices)
         double across[16];
         scaleAlongAxisMatrix(along, axis.x, axis.y, axis.z, k);
         scaleAcrossAxisMatrix(across, axis.x, axis.y, axis.z, k);
-        const float nv[3] = { n.x, n.y, n.z };
+        const float nv[3] = {n.x, n.y, n.z};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 const double identity = r == c ? 1.0 : 0.0;
@@ -211,7 +223,7 @@ TEST(VectorMath, AxisScaleMatrices)
 TEST(VectorMath, SortVerticesByPosition)
 {
     std::srand(1);
-    std::vector<Vertex> vs = { Vertex(1, 0, 2), Vertex(0, 5, 5), Vertex(1, 0, 1), Vertex(1, -1, 9) };
+    std::vector<Vertex> vs = {Vertex(1, 0, 2), Vertex(0, 5, 5), Vertex(1, 0, 1), Vertex(1, -1, 9)};
     std::mt19937 random(2);
     std::uniform_int_distribution<int> d(0, 3);
     for (int i = 0; i < 300; ++i)
@@ -250,13 +262,13 @@ TEST(VectorMath, VertexListHelpers)
         std::vector<Vertex*> list;
         Point3D expected;
     } rows[] = {
-        { "one vertex: its normal", { &a }, Point3D(0, 0, 1) },
-        { "two along x, flipped up", { &a, &b }, Point3D(0, 1, 0) },
-        { "two diagonal, flipped up", { &a, &d }, Point3D(-0.70710677f, 0.70710677f, 0) },
-        { "two along z", { &a, &e }, Point3D(0, 1, 0) },
-        { "collinear", { &a, &b, &c }, Point3D(0, 1, 0) },
-        { "triangle", { &a, &b, &d }, Point3D(0, 0, -1) },
-        { "triangle, flipped up", { &e, &b, &a }, Point3D(0, 1, 0) },
+        {"one vertex: its normal", {&a}, Point3D(0, 0, 1)},
+        {"two along x, flipped up", {&a, &b}, Point3D(0, 1, 0)},
+        {"two diagonal, flipped up", {&a, &d}, Point3D(-0.70710677f, 0.70710677f, 0)},
+        {"two along z", {&a, &e}, Point3D(0, 1, 0)},
+        {"collinear", {&a, &b, &c}, Point3D(0, 1, 0)},
+        {"triangle", {&a, &b, &d}, Point3D(0, 0, -1)},
+        {"triangle, flipped up", {&e, &b, &a}, Point3D(0, 1, 0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -266,7 +278,7 @@ TEST(VectorMath, VertexListHelpers)
         expectPoint(averageVertexNormal(list), row.expected, 1e-6);
     }
 
-    Vertex* all[4] = { &a, &b, &c, &d };
+    Vertex* all[4] = {&a, &b, &c, &d};
     expectPoint(centroidOfVertices(all, 4), Point3D(1, 0.25f, 0), 1e-7);
 
     Array<Vertex*> list;

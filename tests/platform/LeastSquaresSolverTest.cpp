@@ -67,7 +67,8 @@ TEST(LeastSquaresSolver, RandomSystemsWithLockedVariablesMatchADenseSolve)
         for (int trial = 0; trial < 8; ++trial) {
             const int n = 6 + trial;
             const int rows = 2 * n;
-            std::vector<std::vector<double>> a(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(n), 0.0));
+            std::vector<std::vector<double>> a(static_cast<size_t>(rows),
+                                               std::vector<double>(static_cast<size_t>(n), 0.0));
             std::vector<double> b(static_cast<size_t>(rows));
             std::vector<double> start(static_cast<size_t>(n));
             std::vector<bool> locked(static_cast<size_t>(n), false);

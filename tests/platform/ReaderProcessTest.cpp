@@ -28,7 +28,7 @@ TEST(ReaderProcess, EveryWayAReaderFailsIsAReason)
         const char* mode;
         int64_t milliseconds;
         uint64_t memoryBytes;
-        bool runs;         // runReaderProcess succeeds
+        bool runs;             // runReaderProcess succeeds
         ExchangeAnswer answer; // then the answer decodes as
         const char* reasonHas; // or, after a "|", another text
     };
@@ -69,8 +69,8 @@ TEST(ReaderProcess, EveryWayAReaderFailsIsAReason)
         }
         const std::string has = c.reasonHas;
         const size_t bar = has.find('|');
-        EXPECT_TRUE(reason.find(has.substr(0, bar)) != std::string::npos
-                    || (bar != std::string::npos && reason.find(has.substr(bar + 1)) != std::string::npos))
+        EXPECT_TRUE(reason.find(has.substr(0, bar)) != std::string::npos ||
+                    (bar != std::string::npos && reason.find(has.substr(bar + 1)) != std::string::npos))
             << reason;
     }
 }
@@ -92,8 +92,7 @@ TEST(ReaderProcess, ArgumentsReachTheProgramAsGivenAndAMissingProgramIsAReason)
     EXPECT_EQ(reason, expected);
     EXPECT_FALSE(std::filesystem::exists("/tmp/zarn-no-shell"));
 
-    EXPECT_FALSE(runReaderProcess({"/nonexistent/zarn_exchange_reader", "1", "x.fbx"}, ReaderLimits(), answer,
-                                  reason));
+    EXPECT_FALSE(runReaderProcess({"/nonexistent/zarn_exchange_reader", "1", "x.fbx"}, ReaderLimits(), answer, reason));
     EXPECT_NE(reason.find("could not be started"), std::string::npos) << reason;
 }
 
@@ -102,8 +101,11 @@ TEST(ReaderProcess, TheExchangeReaderAnswersWhatTheLayerReadsHere)
     const std::string data = ZARN_IO_TEST_DATA;
     const std::string corpus = ZARN_FUZZ_CORPUS;
     const std::string files[] = {
-        data + "/collada/textured-blender-default-cube.dae", data + "/collada/parent-child-child-letter-f.dae",
-        data + "/exchange/Solids.fbx", data + "/exchange/cube-binary.fbx", data + "/exchange/Solids.obj",
+        data + "/collada/textured-blender-default-cube.dae",
+        data + "/collada/parent-child-child-letter-f.dae",
+        data + "/exchange/Solids.fbx",
+        data + "/exchange/cube-binary.fbx",
+        data + "/exchange/Solids.obj",
         data + "/collada",
     };
     for (const std::string& path : files) {
@@ -111,8 +113,8 @@ TEST(ReaderProcess, TheExchangeReaderAnswersWhatTheLayerReadsHere)
         const ReaderLimits limits = readerLimitsFor(1000);
         std::vector<unsigned char> answer;
         std::string reason;
-        ASSERT_TRUE(runReaderProcess({ZARN_EXCHANGE_READER, std::to_string(limits.memoryBytes), path}, limits,
-                                     answer, reason))
+        ASSERT_TRUE(
+            runReaderProcess({ZARN_EXCHANGE_READER, std::to_string(limits.memoryBytes), path}, limits, answer, reason))
             << reason;
         ExchangeScene apart;
         const ExchangeAnswer kind = decodeExchangeAnswer(answer.data(), answer.size(), apart, reason);

@@ -73,7 +73,8 @@ ExchangeScene fullScene()
     return scene;
 }
 
-template <typename T> void expectSameElement(const ExchangeElement<T>& a, const ExchangeElement<T>& b)
+template <typename T>
+void expectSameElement(const ExchangeElement<T>& a, const ExchangeElement<T>& b)
 {
     EXPECT_EQ(a.mapping, b.mapping);
     EXPECT_EQ(a.reference, b.reference);
@@ -235,15 +236,14 @@ TEST(SceneExchangeStream, InconsistentAnswersAreRefused)
         void (*spoil)(ExchangeScene&);
     };
     const Case cases[] = {
-        {"polygon starts that go back", [](ExchangeScene& s) {
+        {"polygon starts that go back",
+         [](ExchangeScene& s) {
              s.root.children[0]->children[0]->mesh->polygonStarts = {3, 1};
          }},
-        {"a polygon start past the corners", [](ExchangeScene& s) {
-             s.root.children[0]->children[0]->mesh->polygonStarts.push_back(100);
-         }},
-        {"a negative polygon start", [](ExchangeScene& s) {
-             s.root.children[0]->children[0]->mesh->polygonStarts[0] = -1;
-         }},
+        {"a polygon start past the corners",
+         [](ExchangeScene& s) { s.root.children[0]->children[0]->mesh->polygonStarts.push_back(100); }},
+        {"a negative polygon start",
+         [](ExchangeScene& s) { s.root.children[0]->children[0]->mesh->polygonStarts[0] = -1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

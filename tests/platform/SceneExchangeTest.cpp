@@ -76,8 +76,8 @@ TEST(SceneExchange, RefusesWhatItCannotRead)
     binaryHead += std::string("\x4c\x1d\0\0", 4); // version 7500
     // a record "V" with one float array of 2^30 entries packed into 4 bytes
     std::string record;
-    record += std::string("\0\0\0\0\0\0\0\0", 8); // end offset, set below
-    record += std::string("\1\0\0\0\0\0\0\0", 8); // one property
+    record += std::string("\0\0\0\0\0\0\0\0", 8);   // end offset, set below
+    record += std::string("\1\0\0\0\0\0\0\0", 8);   // one property
     record += std::string("\x11\0\0\0\0\0\0\0", 8); // property bytes
     record += std::string("\1V", 2);
     record += std::string("f\0\0\0\x40\0\0\0\0\4\0\0\0\0\0\0\0", 17);
@@ -139,8 +139,8 @@ std::string colladaNodes(int depth, const std::vector<std::string>& instances = 
         text += "</node>";
     for (const std::string& pair : instances) {
         const size_t bar = pair.find('>');
-        text += "<node id=\"" + pair.substr(0, bar) + "\"><instance_node url=\"#" + pair.substr(bar + 1)
-                + "\"/><instance_node url=\"#" + pair.substr(bar + 1) + "\"/></node>";
+        text += "<node id=\"" + pair.substr(0, bar) + "\"><instance_node url=\"#" + pair.substr(bar + 1) +
+                "\"/><instance_node url=\"#" + pair.substr(bar + 1) + "\"/></node>";
     }
     return text + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#S\"/></scene>"
                   "</COLLADA>";
@@ -170,8 +170,7 @@ std::string binaryRecord(uint64_t at, const std::string& name, uint64_t count, c
 {
     const std::string tail = nested.empty() ? std::string() : nested + (zeroRecord ? std::string(25, '\0') : "");
     const uint64_t end = at + 25 + name.size() + properties.size() + tail.size();
-    return little64(end) + little64(count) + little64(properties.size()) + char(name.size()) + name + properties
-           + tail;
+    return little64(end) + little64(count) + little64(properties.size()) + char(name.size()) + name + properties + tail;
 }
 
 // An ASCII FBX file of models with the given ids and object links
@@ -201,17 +200,19 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
     const std::string binaryLoop =
         binaryFbx(binaryRecord(27, "Objects", 0, "", model) + binaryRecord(123, "Connections", 0, "", link));
     // Objects { Model 5 { Properties70 { P "Start" KTime } } }
-    const auto text = [](const std::string& t) { return "S" + std::string(1, char(t.size())) + std::string(3, '\0') + t; };
+    const auto text = [](const std::string& t) {
+        return "S" + std::string(1, char(t.size())) + std::string(3, '\0') + t;
+    };
     const std::string timeProperty =
         binaryRecord(135, "P", 5, text("Start") + text("KTime") + text("Time") + text("") + "L" + little64(0));
     const std::string timedObjects = binaryRecord(
         27, "Objects", 0, "",
         binaryRecord(59, "Model", 1, "L" + little64(5), binaryRecord(98, "Properties70", 0, "", timeProperty)));
     const uint64_t connections = 27 + timedObjects.size();
-    const std::string binaryTimed = binaryFbx(
-        timedObjects
-        + binaryRecord(connections, "Connections", 0, "",
-                       binaryRecord(connections + 36, "C", 3, text("OO") + "L" + little64(5) + "L" + little64(0))));
+    const std::string binaryTimed =
+        binaryFbx(timedObjects + binaryRecord(connections, "Connections", 0, "",
+                                              binaryRecord(connections + 36, "C", 3,
+                                                           text("OO") + "L" + little64(5) + "L" + little64(0))));
     // the model hangs from the root, so assimp converts it
     const std::string asciiTimed = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n"
                                    "Objects:  {\n\tModel: 7, \"Model::m\", \"Null\" {\n\t\tProperties70:  {\n"
@@ -234,8 +235,7 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
         const char* reason; // how the reason begins
     };
     const Row rows[] = {
-        {"an array holding more values than its count",
-         twoMaterialsWith("count=\"18\">0 0 0", "count=\"17\">0 0 0"),
+        {"an array holding more values than its count", twoMaterialsWith("count=\"18\">0 0 0", "count=\"17\">0 0 0"),
          "The COLLADA file is damaged: float_array strip-pos-array holds 18 values where its count says 17"},
         {"an array count that is no number", twoMaterialsWith("count=\"18\"", "count=\"d8\""),
          "The COLLADA file is damaged: float_array has no count"},
@@ -260,7 +260,8 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
          "<library_controllers><controller id=\"skin\"><skin source=\"#mesh\"><vertex_weights count=\"2\">"
          "<vcount>1 2</vcount><v>0 0</v></vertex_weights></skin></controller></library_controllers></COLLADA>",
          "The COLLADA file is damaged: vertex_weights lists 2 indices where its counts say 0"},
-        {"a vertex count past the index list", twoMaterialsWith("<vcount>4</vcount><p>0", "<vcount>4000000000</vcount><p>0"),
+        {"a vertex count past the index list",
+         twoMaterialsWith("<vcount>4</vcount><p>0", "<vcount>4000000000</vcount><p>0"),
          "The COLLADA file is damaged: polylist has 4 indices for 4000000000 corners"},
         {"a polylist without vertex counts", twoMaterialsWith("<vcount>4</vcount><p>0", "<p>0"),
          "The COLLADA file is damaged: polylist counts 1 entries but lists 0 in vcount"},
@@ -269,9 +270,9 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
         {"nodes nested 1001 deep", colladaNodes(1001), "The file nests its nodes more than 1000 levels deep"},
         {"a node instancing itself through another", colladaNodes(1, {"a>b", "b>a"}),
          "The COLLADA file is damaged: node a instances itself"},
-        {"nodes instancing a million", colladaNodes(1, {"a>b", "b>c", "c>d", "d>e", "e>f", "f>g", "g>h", "h>i", "i>j",
-                                                         "j>k", "k>l", "l>m", "m>n", "n>o", "o>p", "p>q", "q>r",
-                                                         "r>s", "s>t", "t>u", "u>n0"}),
+        {"nodes instancing a million",
+         colladaNodes(1, {"a>b", "b>c", "c>d", "d>e", "e>f", "f>g", "g>h", "h>i", "i>j", "j>k", "k>l",
+                          "l>m", "m>n", "n>o", "o>p", "p>q", "q>r", "r>s", "s>t", "t>u", "u>n0"}),
          "The COLLADA file is damaged: its nodes instance more than a million nodes"},
         {"a binary record ending inside its header", binaryFbx(little64(30) + std::string(17, '\0')),
          "The binary FBX file is damaged: the record at byte 27 ends inside its own header"},
@@ -284,7 +285,8 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
          "The binary FBX file is damaged: the record at byte 27 is cut short"},
         {"binary records nested 1001 deep", binaryFbx(deepRecords), "The file nests its records more than 1000"},
         {"ASCII braces nested 1001 deep", deepBraces, "The file nests its braces more than 1000"},
-        {"an ASCII model its own parent", asciiModels({7}, {"7>7"}), "The FBX file is damaged: model 7 is its own ancestor"},
+        {"an ASCII model its own parent", asciiModels({7}, {"7>7"}),
+         "The FBX file is damaged: model 7 is its own ancestor"},
         {"ASCII models in a loop", asciiModels({7, 8}, {"7>8", "8>7"}),
          "The FBX file is damaged: model 7 is its own ancestor"},
         {"a binary model its own parent", binaryLoop, "The FBX file is damaged: model 5 is its own ancestor"},
@@ -409,9 +411,9 @@ TEST(SceneExchange, NormalsSplitAtHardEdges)
     ASSERT_TRUE(mesh.generateNormals());
     ASSERT_EQ(mesh.normals->direct.size(), 11u);
     const std::vector<ExchangeVector3>& n = mesh.normals->direct;
-    EXPECT_EQ(n[1], (ExchangeVector3{0, 0, 1}));      // first square at 1
-    EXPECT_NE(n[4], n[1]);                          // second square at 1, across the hard edge
-    EXPECT_EQ(n[8], n[5]);                          // the triangle and the second square, at 2 (smooth)
+    EXPECT_EQ(n[1], (ExchangeVector3{0, 0, 1})); // first square at 1
+    EXPECT_NE(n[4], n[1]);                       // second square at 1, across the hard edge
+    EXPECT_EQ(n[8], n[5]);                       // the triangle and the second square, at 2 (smooth)
     mesh.normals.reset();
     mesh.smoothing.reset();
     EXPECT_TRUE(mesh.computeEdgeSmoothingFromNormals() == false);
@@ -488,7 +490,7 @@ TEST(SceneExchange, WrittenFilesReadBack)
         for (size_t e = 0; e < mesh.edges.size(); ++e)
             if (mesh.smoothing->direct[e] == 0) {
                 std::array<ExchangeVector3, 2> ends{mesh.controlPoints[size_t(mesh.edges[e][0])],
-                                                   mesh.controlPoints[size_t(mesh.edges[e][1])]};
+                                                    mesh.controlPoints[size_t(mesh.edges[e][1])]};
                 if (ends[1] < ends[0])
                     std::swap(ends[0], ends[1]);
                 hard.push_back(ends);

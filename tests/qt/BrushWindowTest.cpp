@@ -53,10 +53,7 @@ QTZ_ComIDButton* pushButton(QWidget* window, const char* text)
     return nullptr;
 }
 
-QImage iconOf(QTZ_ImageToolButton* button)
-{
-    return button->button->icon().pixmap(44, 44).toImage();
-}
+QImage iconOf(QTZ_ImageToolButton* button) { return button->button->icon().pixmap(44, 44).toImage(); }
 
 // Presses at from, moves to to with the button held, releases there.
 void dragOver(QWidget* widget, QPoint from, QPoint to)
@@ -85,9 +82,9 @@ std::string twoBrushFile(bool active)
                        "\t<item type=\"string\" name=\"Brush 0\" val=\"Soft\"></item>\n"
                        "\t<item type=\"float\" name=\"Strength 0\" val=\"0.250000\"></item>\n"
                        "\t<item type=\"string\" name=\"Brush 1\" val=\"Hard\"></item>\n"
-                       "\t<item type=\"int\" name=\"Operation 1\" val=\"4\"></item>\n")
-           + (active ? "\t<item type=\"bool\" name=\"ActiveBrush\" val=\"1\"></item>\n" : "")
-           + "</prefgrp>\n</preffile>\n";
+                       "\t<item type=\"int\" name=\"Operation 1\" val=\"4\"></item>\n") +
+           (active ? "\t<item type=\"bool\" name=\"ActiveBrush\" val=\"1\"></item>\n" : "") +
+           "</prefgrp>\n</preffile>\n";
 }
 
 struct BrushEditor : zarn::test::MainWindowFixture {
@@ -155,10 +152,7 @@ struct BrushEditor : zarn::test::MainWindowFixture {
     }
 };
 
-bool noDisplay()
-{
-    return !zarn::test::haveWidgetApplication();
-}
+bool noDisplay() { return !zarn::test::haveWidgetApplication(); }
 
 TEST(BrushWindow, NewClickAndHotKeys)
 {
@@ -255,7 +249,8 @@ TEST(BrushWindow, FieldsAndCurveEditTheCurrentBrush)
     f.editor->operationBox->setFocus();
     QTest::keyClick(f.editor->operationBox, Qt::Key_Down);
     EXPECT_EQ(brush->operation, BrushOperation::SmoothNoise);
-    QTest::mouseClick(f.editor->radiusCheck, Qt::LeftButton, Qt::NoModifier, QPoint(6, f.editor->radiusCheck->height() / 2));
+    QTest::mouseClick(f.editor->radiusCheck, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, f.editor->radiusCheck->height() / 2));
     EXPECT_TRUE(brush->radiusFlag);
     EXPECT_FALSE(brush->strengthFlag);
     typeInto(f.editor->nameField, "Clay");

@@ -135,8 +135,7 @@ struct Editor {
     void open()
     {
         program.scene()->window->executeCommand(ComID::ButtonSettings, "", 0, 0, 0);
-        auto* adapter =
-            dynamic_cast<QTZ_Window::QTZ_ZarnWindow*>(program.application()->editorWindows->buttonSettings);
+        auto* adapter = dynamic_cast<QTZ_Window::QTZ_ZarnWindow*>(program.application()->editorWindows->buttonSettings);
         editor = adapter ? qobject_cast<QTZ_ButtonsWindow*>(adapter->window.data()) : nullptr;
         QCoreApplication::processEvents();
     }
@@ -188,14 +187,14 @@ struct Editor {
         std::string text;
         for (int32_t p = 0; p < pages().count; ++p) {
             const ButtonPage& page = *pages()[p];
-            text += std::string("[") + page.name.text() + (page.persistent ? " persistent" : "") + " "
-                    + std::to_string(page.offsetX) + "," + std::to_string(page.offsetY) + "]";
+            text += std::string("[") + page.name.text() + (page.persistent ? " persistent" : "") + " " +
+                    std::to_string(page.offsetX) + "," + std::to_string(page.offsetY) + "]";
             for (int32_t b = 0; b < page.buttons.count; ++b) {
                 const QTZ_FloatingButton& button = *page.buttons[b];
                 text += " " + std::to_string(button.comID) + "@" + std::to_string(button.anchorType);
                 if (!button.isTextButton)
-                    text += std::string(" ") + button.upFile.fileName().text() + "/"
-                            + button.downFile.fileName().text();
+                    text +=
+                        std::string(" ") + button.upFile.fileName().text() + "/" + button.downFile.fileName().text();
             }
         }
         return text;
@@ -346,9 +345,8 @@ TEST(ButtonsWindow, AnchorsOffsetAndPersistence)
     ButtonPage* page = e.pages()[0];
     QTZ_FloatingButton* button = page->buttons[1];
     QTZ_ComboBox* anchors = e.editor->anchorBox;
-    const QStringList texts = {"Top Left Vertical", "Top Left Horizontal", "Top Right Vertical",
-                               "Top Right Horizontal", "Left Vertical", "Right Vertical",
-                               "Top Horizontal", "Bottom Horizontal"};
+    const QStringList texts = {"Top Left Vertical", "Top Left Horizontal", "Top Right Vertical", "Top Right Horizontal",
+                               "Left Vertical",     "Right Vertical",      "Top Horizontal",     "Bottom Horizontal"};
     const int ids[] = {14, 16, 15, 17, 0, 1, 2, 3};
     ASSERT_EQ(anchors->count(), 8);
 
@@ -447,8 +445,8 @@ TEST(ButtonsWindow, Images)
     EXPECT_EQ(e.editor->upImageField->pathEdit->text(), QString::fromStdString(up));
 
     // a bare name is found in the presets' "Button Settings/"
-    const std::string down = writeImage(
-        e.sandbox.file("Preferences/Presets/Button Settings/pressed.png").toStdString(), 50, 20, Qt::blue);
+    const std::string down =
+        writeImage(e.sandbox.file("Preferences/Presets/Button Settings/pressed.png").toStdString(), 50, 20, Qt::blue);
     e.type(e.editor->downImageField->pathEdit, "pressed.png");
     EXPECT_EQ(std::filesystem::path(button->downFile.text()), std::filesystem::path(down));
     ASSERT_TRUE(button->downImage);
@@ -743,8 +741,7 @@ TEST(ButtonsWindow, PagesSurviveARestart)
         PrefGroup none(String("Button Settings"), 115);
         program.window->loadButtonPages(&none, String(""));
         program.scene()->window->executeCommand(ComID::ButtonSettings, "", 0, 0, 0);
-        auto* adapter =
-            dynamic_cast<QTZ_Window::QTZ_ZarnWindow*>(program.application()->editorWindows->buttonSettings);
+        auto* adapter = dynamic_cast<QTZ_Window::QTZ_ZarnWindow*>(program.application()->editorWindows->buttonSettings);
         QTZ_ButtonsWindow* editor = qobject_cast<QTZ_ButtonsWindow*>(adapter->window.data());
         ASSERT_TRUE(editor);
         QTest::mouseClick(editor->addButtonButton, Qt::LeftButton);
@@ -790,9 +787,9 @@ TEST(ButtonsWindow, DockedLook)
     EXPECT_LT(share, 0.9);
     // the tree's text where its first item stands
     const double ratio = image.devicePixelRatio();
-    const QRect row(e.tree()->viewport()->mapTo(e.editor, e.tree()->visualItemRect(e.tree()->topLevelItem(0)).topLeft())
-                        * ratio,
-                    e.tree()->visualItemRect(e.tree()->topLevelItem(0)).size() * ratio);
+    const QRect row(
+        e.tree()->viewport()->mapTo(e.editor, e.tree()->visualItemRect(e.tree()->topLevelItem(0)).topLeft()) * ratio,
+        e.tree()->visualItemRect(e.tree()->topLevelItem(0)).size() * ratio);
     const QColor rowBackground = image.pixelColor(row.right() - 2, row.center().y());
     EXPECT_GT(row.width() * row.height() - zarn::test::countPixelsNear(image, row, rowBackground, 30), 20);
 }

@@ -29,18 +29,15 @@ using zarn::test::MainWindowFixture;
 void initialColours(float colours[8][3])
 {
     const ColorSettings initial;
-    const float* from[8] = {initial.window,    initial.windowLight,     initial.windowDark,
-                            initial.windowText, initial.windowHighlight, initial.windowTitleBar,
+    const float* from[8] = {initial.window,          initial.windowLight,     initial.windowDark,
+                            initial.windowText,      initial.windowHighlight, initial.windowTitleBar,
                             initial.windowTitleText, initial.viewportSelected};
     for (int i = 0; i < 8; ++i)
         for (int c = 0; c < 3; ++c)
             colours[i][c] = from[i][c];
 }
 
-ByteColour grey(int v)
-{
-    return ByteColour{uint8_t(v), uint8_t(v), uint8_t(v)};
-}
+ByteColour grey(int v) { return ByteColour{uint8_t(v), uint8_t(v), uint8_t(v)}; }
 
 // The rules in order, one per line here, joined with nothing between.
 const char* const goldenRules[] = {
@@ -81,8 +78,7 @@ const char* const goldenRules[] = {
     R"(QScrollBar:horizontal {background-color: transparent;margin: 4px;})"
     R"(QScrollBar::handle {border:3px transparent; border-image: url(HANDLE) 6 6 6 6;background-color: transparent;margin: 0px;})"
     R"(QScrollBar::add-line {border: none;background: none;})"
-    R"(QScrollBar::sub-line {border: none;background: none;})"
-};
+    R"(QScrollBar::sub-line {border: none;background: none;})"};
 
 TEST(ColourStyle, InitialColoursAndTheirMixes)
 {
@@ -95,8 +91,8 @@ TEST(ColourStyle, InitialColoursAndTheirMixes)
         int expected;
     };
     const Row rows[] = {
-        {"window", s.window, 127},  {"light", s.light, 153},       {"dark", s.dark, 102},
-        {"text", s.text, 0},        {"highlight", s.highlight, 178}, {"base", s.base, 140},
+        {"window", s.window, 127},     {"light", s.light, 153},         {"dark", s.dark, 102},
+        {"text", s.text, 0},           {"highlight", s.highlight, 178}, {"base", s.base, 140},
         {"midlight", s.midlight, 143}, {"alternate", s.alternate, 132}, {"dark mix", s.darkMix, 110},
     };
     for (const Row& row : rows) {
@@ -144,7 +140,7 @@ TEST(ColourStyle, AppliedToTheMainWindow)
     float colours[8][3];
     initialColours(colours);
     colours[5][0] = colours[5][1] = colours[5][2] = 0.2f; // title bar
-    colours[7][0] = 1.0f; // viewport selected
+    colours[7][0] = 1.0f;                                 // viewport selected
     main.window->applyColorSettings(colours);
 
     // the shared colours
@@ -225,8 +221,8 @@ int pixelsNear(const QImage& image, const QRect& rect, const QColor& colour)
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            count += std::abs(pixel.red() - colour.red()) <= 40 && std::abs(pixel.green() - colour.green()) <= 40
-                     && std::abs(pixel.blue() - colour.blue()) <= 40;
+            count += std::abs(pixel.red() - colour.red()) <= 40 && std::abs(pixel.green() - colour.green()) <= 40 &&
+                     std::abs(pixel.blue() - colour.blue()) <= 40;
         }
     return count;
 }

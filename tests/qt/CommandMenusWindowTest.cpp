@@ -34,11 +34,11 @@
 
 namespace {
 
+using zarn::test::chooseMenuRow;
 using zarn::test::DataFolderSandbox;
+using zarn::test::hoverMenuRow;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-using zarn::test::chooseMenuRow;
-using zarn::test::hoverMenuRow;
 
 // The share of pixels whose colour differs by more than tolerance in some
 // channel.

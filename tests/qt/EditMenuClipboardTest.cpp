@@ -23,10 +23,10 @@
 
 namespace {
 
+using zarn::test::chooseFromMenuBar;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-using zarn::test::chooseFromMenuBar;
 
 TEST(EditMenu, CopyPasteUndoRedoAndRepeatWithTheMouse)
 {
@@ -124,7 +124,7 @@ TEST(EditMenu, NewSceneKeepsTheClipboard)
             ASSERT_EQ(objects.modelShapes.count, 2);
             EXPECT_EQ(objects.lights.count, 1);
             Shape* pasted = objects.modelShapes[0]->shapeKind() == ShapeKind::Shape ? objects.modelShapes[0]
-                                                                                  : objects.modelShapes[1];
+                                                                                    : objects.modelShapes[1];
             EXPECT_EQ(pasted->faces.count, 6);
             EXPECT_EQ(pasted->subdivision.currentLevel, 2);
         }

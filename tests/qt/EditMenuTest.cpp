@@ -16,11 +16,11 @@
 
 namespace {
 
+using zarn::test::chooseFromMenuBar;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
 using zarn::test::SceneSnapshot;
-using zarn::test::chooseFromMenuBar;
 
 // The share of pixels whose colour differs by more than tolerance in some
 // channel.

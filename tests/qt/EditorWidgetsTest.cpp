@@ -86,8 +86,8 @@ struct StyleApplied {
     explicit StyleApplied(QTZ_ApplicationWindow* window)
     {
         const ColorSettings initial;
-        const float* from[8] = {initial.window,     initial.windowLight,     initial.windowDark,
-                                initial.windowText, initial.windowHighlight, initial.windowTitleBar,
+        const float* from[8] = {initial.window,          initial.windowLight,     initial.windowDark,
+                                initial.windowText,      initial.windowHighlight, initial.windowTitleBar,
                                 initial.windowTitleText, initial.viewportSelected};
         float colours[8][3];
         for (int i = 0; i < 8; ++i)
@@ -102,15 +102,12 @@ struct StyleApplied {
     }
 };
 
-QColor colourOf(const ByteColour& c)
-{
-    return QColor(c.r, c.g, c.b);
-}
+QColor colourOf(const ByteColour& c) { return QColor(c.r, c.g, c.b); }
 
 bool near(QRgb pixel, const QColor& colour, int tolerance = 8)
 {
-    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
-           && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
 // A mouse move with buttons held, as a drag sends it.
@@ -143,7 +140,8 @@ const QPoint outside(-30, -30);
 std::vector<ClickCase> clickCases()
 {
     return {
-        {"left click", [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, inside); },
+        {"left click",
+         [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, inside); },
          {"mouse 1", "left"}},
         {"right press, moved off, right release",
          [](QWidget* b) {
@@ -164,7 +162,8 @@ std::vector<ClickCase> clickCases()
              QTest::mouseRelease(b, Qt::RightButton, Qt::NoModifier, inside);
          },
          {"mouse 1", "left"}},
-        {"middle click", [](QWidget* b) { QTest::mouseClick(b, Qt::MiddleButton, Qt::NoModifier, inside); },
+        {"middle click",
+         [](QWidget* b) { QTest::mouseClick(b, Qt::MiddleButton, Qt::NoModifier, inside); },
          {"mouse 4", "middle"}},
         {"Space before any press",
          [](QWidget* b) {
@@ -301,18 +300,14 @@ TEST(ImageToolButton, BrushCurveKeyBitmapSelectionAndClicks)
 
     // clicks: the button's own signal, then buttonWasPressed, each with the button
     std::vector<std::string> sent;
-    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonLeftClicked, [&](QTZ_ImageToolButton* b) {
-        sent.push_back(b == materialButton ? "left" : "other");
-    });
-    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonRightClicked, [&](QTZ_ImageToolButton* b) {
-        sent.push_back(b == materialButton ? "right" : "other");
-    });
-    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonMiddleClicked, [&](QTZ_ImageToolButton* b) {
-        sent.push_back(b == materialButton ? "middle" : "other");
-    });
-    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonWasPressed, [&](QTZ_ImageToolButton* b) {
-        sent.push_back(b == materialButton ? "pressed" : "other");
-    });
+    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonLeftClicked,
+                     [&](QTZ_ImageToolButton* b) { sent.push_back(b == materialButton ? "left" : "other"); });
+    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonRightClicked,
+                     [&](QTZ_ImageToolButton* b) { sent.push_back(b == materialButton ? "right" : "other"); });
+    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonMiddleClicked,
+                     [&](QTZ_ImageToolButton* b) { sent.push_back(b == materialButton ? "middle" : "other"); });
+    QObject::connect(materialButton, &QTZ_ImageToolButton::buttonWasPressed,
+                     [&](QTZ_ImageToolButton* b) { sent.push_back(b == materialButton ? "pressed" : "other"); });
     QCoreApplication::processEvents();
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
         QTest::mouseClick(materialButton->button, b, Qt::NoModifier, QPoint(20, 20));
@@ -481,7 +476,8 @@ TEST(CurveEditor, PicksAndDragsTheInnerPoints)
         QPoint at;
         int picked;
         float x, y;
-    } picks[] = {{{5, 85}, 1, 0.0f, 0.0f}, {{85, 5}, 2, 1.0f, 1.0f}, {{45, 45}, 1, 40.0f / 80.0f, 1.0f - 40.0f / 80.0f}};
+    } picks[] = {
+        {{5, 85}, 1, 0.0f, 0.0f}, {{85, 5}, 2, 1.0f, 1.0f}, {{45, 45}, 1, 40.0f / 80.0f, 1.0f - 40.0f / 80.0f}};
     for (const Pick& row : picks) {
         SCOPED_TRACE(row.picked);
         FalloffCurve curve;
@@ -534,8 +530,8 @@ TEST(CurveEditor, PicksAndDragsTheInnerPoints)
                   {QRect(0, 45, 45, 45), Qt::blue},
                   {QRect(45, 45, 45, 45), Qt::white}};
     for (const Block& block : blocks)
-        EXPECT_EQ(countPixelsNear(shown, block.rect, block.colour, 0), 45 * 45) << block.rect.x() << ","
-                                                                                << block.rect.y();
+        EXPECT_EQ(countPixelsNear(shown, block.rect, block.colour, 0), 45 * 45)
+            << block.rect.x() << "," << block.rect.y();
 
     // while the bitmap shows, the mouse edits nothing
     const int shownDrags = window.drags;

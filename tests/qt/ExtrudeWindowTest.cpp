@@ -29,10 +29,10 @@
 
 namespace {
 
+using zarn::test::chooseMenuRow;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-using zarn::test::chooseMenuRow;
 
 // The program with a level-2 cube whose top face is selected.
 struct CubeInWindow {

@@ -116,7 +116,7 @@ TEST(FileImportWindow, AReadThatFailsHalfWayThroughOpenAndLoad)
         EXPECT_EQ(scene.commandManager->modelUndoStack.changeCount, changes);
         EXPECT_EQ(program.application()->currentPath, String("kept.zrb"));
         EXPECT_EQ(window->statusPopup->label->text(), QStringLiteral("half.fac could not be loaded: "
-                                                             "a chunk runs past its parent at byte 42."));
+                                                                     "a chunk runs past its parent at byte 42."));
 
         // the progress showed while the read ran, and its entry is gone
         ASSERT_EQ(shown.size(), 2u);
@@ -391,8 +391,8 @@ TEST(FileImportWindow, ObjExportAndImport)
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
             const int a = j * (side + 1) + i + 1;
-            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + side + 2)
-                    + " " + std::to_string(a + side + 1) + "\n";
+            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + side + 2) + " " +
+                    std::to_string(a + side + 1) + "\n";
         }
     const std::string grid = (folder / "grid.obj").string();
     writeWholeFile(grid, text);
@@ -545,7 +545,7 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
     FileDialogAnswer answer;
     for (const auto& file : files) {
         for (const auto& command : {std::make_pair(ComID::OpenScene, "Open Scene..."),
-                                                         std::make_pair(ComID::LoadIntoScene, "Load Into Scene...")}) {
+                                    std::make_pair(ComID::LoadIntoScene, "Load Into Scene...")}) {
             SCOPED_TRACE(file.first + " " + command.second);
             answer.path = QString::fromStdString(file.first);
             scene.commandManager->runCommand(command.first, command.second, 1, 0, 0);
@@ -554,8 +554,8 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
             EXPECT_EQ(scene.objectManager->allShapes[0], live);
             EXPECT_EQ(program.application()->currentPath, String("kept.zrb"));
             const QString shown = window->statusPopup->label->text();
-            EXPECT_TRUE(shown.startsWith(QFileInfo(QString::fromStdString(file.first)).fileName()
-                                         + QStringLiteral(" could not be loaded: The ")))
+            EXPECT_TRUE(shown.startsWith(QFileInfo(QString::fromStdString(file.first)).fileName() +
+                                         QStringLiteral(" could not be loaded: The ")))
                 << shown.toStdString();
         }
     }

@@ -127,9 +127,9 @@ TEST(FloatingButtons, CaptionsAndLoadedComIDs)
     EXPECT_EQ(floatingButtonCaption(22), QStringLiteral("Manip Edit"));
     EXPECT_EQ(floatingButtonCaption(9005), QStringLiteral("Sel Thru Add"));
     EXPECT_EQ(floatingButtonCaption(47), QStringLiteral("Subdivide")); // its command name
-    const int rows[][2] = {{0, 0},     {309, 309},       {310, 150},       {311, 311},       {312, 312},
-                           {313, 150}, {400, 150},       {-1, 150},        {9000, 150},      {9001, 9001},
-                           {9014, 9014}, {9015, 150},    {100116, 100116}, {100119, 100119}, {100117, 150}};
+    const int rows[][2] = {{0, 0},       {309, 309},  {310, 150},       {311, 311},       {312, 312},
+                           {313, 150},   {400, 150},  {-1, 150},        {9000, 150},      {9001, 9001},
+                           {9014, 9014}, {9015, 150}, {100116, 100116}, {100119, 100119}, {100117, 150}};
     for (const auto& row : rows)
         EXPECT_EQ(loadedButtonComID(row[0]), row[1]) << row[0];
 }
@@ -338,13 +338,12 @@ TEST(ButtonPageStorage, SaveThenLoadReproducesThePages)
     for (int32_t i = 0; i < saved.items.count; ++i)
         names.push_back(saved.items[i]->name.text());
     const std::vector<std::string> expected = {
-        "ButtonPage 0", "Persistent 0", "PageOffset 0", "Button 0", "Position 0", "RetinaImages 0", "AnchorType 0",
-        "ButtonPage 1", "Persistent 1", "PageOffset 1", "Button 1", "UpFile 1", "Anchor 1", "AnchorType 1",
-        "Button 2", "UpFile 2", "RetinaImages 2", "AnchorType 2"};
+        "ButtonPage 0", "Persistent 0", "PageOffset 0", "Button 0",     "Position 0",     "RetinaImages 0",
+        "AnchorType 0", "ButtonPage 1", "Persistent 1", "PageOffset 1", "Button 1",       "UpFile 1",
+        "Anchor 1",     "AnchorType 1", "Button 2",     "UpFile 2",     "RetinaImages 2", "AnchorType 2"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(*saved.findItem("UpFile 1")->text(), String("Mine/up.png"));
-    EXPECT_EQ(*saved.findItem("UpFile 2")->text(),
-              String((preset.path() + "/beside.png").toUtf8().constData()));
+    EXPECT_EQ(*saved.findItem("UpFile 2")->text(), String((preset.path() + "/beside.png").toUtf8().constData()));
 
     window->loadButtonPages(&saved, String(""));
     check("saved and loaded again");

@@ -51,12 +51,12 @@ TEST(GLViewInput, PointerPositions)
         int X, Y;
     };
     const Row rows[] = {
-        {10.0, 0.0, 300, 2.0f, false, 20, 600},   // top row: the full height, not one less
-        {10.0, 299.0, 300, 2.0f, false, 20, 2},   // bottom row
-        {10.5, 0.4, 300, 1.0f, false, 11, 300},   // rounding half up
-        {10.7, 0.6, 300, 1.0f, true, 10, 300},    // the wheel truncates
-        {-0.5, 10.0, 100, 1.0f, false, 0, 90},    // negative: the toolkit's rounding
-        {-1.6, 10.0, 100, 1.5f, false, -3, 135},  // scaled and truncated toward zero
+        {10.0, 0.0, 300, 2.0f, false, 20, 600},  // top row: the full height, not one less
+        {10.0, 299.0, 300, 2.0f, false, 20, 2},  // bottom row
+        {10.5, 0.4, 300, 1.0f, false, 11, 300},  // rounding half up
+        {10.7, 0.6, 300, 1.0f, true, 10, 300},   // the wheel truncates
+        {-0.5, 10.0, 100, 1.0f, false, 0, 90},   // negative: the toolkit's rounding
+        {-1.6, 10.0, 100, 1.5f, false, -3, 135}, // scaled and truncated toward zero
     };
     for (const Row& r : rows) {
         const QPoint p = viewPointer(r.x, r.y, r.height, r.ratio, r.truncate);
@@ -101,14 +101,11 @@ TEST(GLViewInput, WheelSteps)
         int step;
     };
     const Row rows[] = {
-        {QPoint(0, 0), QPoint(0, 120), 15},   // one notch: 120 eighths of a degree
-        {QPoint(0, 0), QPoint(0, -120), -15},
-        {QPoint(0, 0), QPoint(40, 0), 5},     // x when y has nothing
-        {QPoint(0, 0), QPoint(0, 3), 0},      // rounds to nothing: not a step
-        {QPoint(0, 0), QPoint(0, 4), 1},
-        {QPoint(0, 7), QPoint(0, 120), 7},    // pixels before angles
-        {QPoint(3, 0), QPoint(0, 120), 3},
-        {QPoint(3, -2), QPoint(0, 0), -2},
+        {QPoint(0, 0), QPoint(0, 120), 15},                                      // one notch: 120 eighths of a degree
+        {QPoint(0, 0), QPoint(0, -120), -15}, {QPoint(0, 0), QPoint(40, 0), 5},  // x when y has nothing
+        {QPoint(0, 0), QPoint(0, 3), 0},                                         // rounds to nothing: not a step
+        {QPoint(0, 0), QPoint(0, 4), 1},      {QPoint(0, 7), QPoint(0, 120), 7}, // pixels before angles
+        {QPoint(3, 0), QPoint(0, 120), 3},    {QPoint(3, -2), QPoint(0, 0), -2},
     };
     for (const Row& r : rows)
         EXPECT_EQ(wheelStep(r.pixel, r.angle), r.step) << r.pixel.x() << "," << r.pixel.y();
@@ -219,8 +216,8 @@ TEST(GLViewScaled, PointerAtRatioTwo)
 int changedPixels(const QImage& before, const QImage& after, const Viewport& v, int margin = 0)
 {
     const int top = after.height() - (v.y + v.height);
-    const QRect rect = QRect(v.x + margin, top + margin, v.width - 2 * margin, v.height - 2 * margin)
-                           .intersected(after.rect());
+    const QRect rect =
+        QRect(v.x + margin, top + margin, v.width - 2 * margin, v.height - 2 * margin).intersected(after.rect());
     int count = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -275,7 +272,8 @@ TEST(GLViewProgram, ViewportsNavigationAndBorders)
     const QImage withCube = program.viewImage();
     ASSERT_EQ(withCube.height(), display.viewHeight);
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_GT(changedPixels(empty, withCube, *layout.viewports[i], 4), 100) << layout.viewports[i]->camera->name.text();
+        EXPECT_GT(changedPixels(empty, withCube, *layout.viewports[i], 4), 100)
+            << layout.viewports[i]->camera->name.text();
     EXPECT_EQ(glErrorAfterFrame(program), GL_NO_ERROR);
 
     // the active viewport's frame in "Viewport Selected", every name written
@@ -353,7 +351,7 @@ TEST(GLViewProgram, ViewportsNavigationAndBorders)
 
     // a drag on the vertical border between two viewports moves it
     const float border = layout.viewports[0]->rightPercent < 100.0f ? layout.viewports[0]->rightPercent
-                                                                     : layout.viewports[0]->leftPercent;
+                                                                    : layout.viewports[0]->leftPercent;
     const int bx = int(border * float(display.viewWidth) / 100.0f);
     const int by = withCube.height() / 4;
     program.drag(bx, by, bx + 60, by, {Qt::LeftButton});
@@ -420,7 +418,8 @@ TEST(GLViewProgram, FileOpenRequestOpensTheScene)
     Scene& scene = *program.scene();
     program.window->zarnWindow->executeCommand(comIDFromName("Cube"), "", CommandPhase::Menu, 0, 0);
     const QString path = sandbox.root.path() + QStringLiteral("/asked for.zrb");
-    ASSERT_TRUE(scene.applicationManager->saveScene(String(path.toUtf8().constData()), false, false, false, false, String()));
+    ASSERT_TRUE(
+        scene.applicationManager->saveScene(String(path.toUtf8().constData()), false, false, false, false, String()));
     program.window->zarnWindow->executeCommand(comIDFromName("New Scene"), "", CommandPhase::Menu, 0, 0);
     script.answers = {QStringLiteral("No")};
 

@@ -60,8 +60,8 @@ QString shownText(QTZ_HelpWindow* help)
 
 QString expectedText(int comID)
 {
-    return QString::fromLatin1(commandName(comID)) + QLatin1Char('\n')
-        + QString::fromLatin1(contextHelpParagraph(comID));
+    return QString::fromLatin1(commandName(comID)) + QLatin1Char('\n') +
+           QString::fromLatin1(contextHelpParagraph(comID));
 }
 
 QTZ_ComIDButton* button(QTZ_HelpWindow* help, const char* text)
@@ -126,8 +126,8 @@ TEST(HelpWindow, ContextHelpShowsTheCommandRunOrHovered)
     EXPECT_EQ(help->shownComID, 0);
     EXPECT_EQ(shownText(help), expectedText(0));
     EXPECT_TRUE(help->browser->toHtml().contains(QStringLiteral("font-weight:600;\">Copy</span><br />")));
-    EXPECT_TRUE(
-        QTextCursor(help->browser->document()).block().begin().fragment().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_TRUE(QTextCursor(help->browser->document()).block().begin().fragment().charFormat().fontWeight() >
+                QFont::Normal);
 
     // again: the browser is left alone (a mark added to its text stays)
     QTextCursor mark(help->browser->document());
@@ -232,8 +232,9 @@ TEST(HelpWindow, TutorialsBrowseTheHelpPagesAndNothingElse)
     }
     help->browser->setSource(QUrl::fromLocalFile(QStringLiteral("links.html")));
     const QString before = help->browser->toPlainText();
-    for (const QString& href : {QStringLiteral("https://example.com/"), QStringLiteral("www.example.com"),
-             QStringLiteral("../../outside.html"), outsideUrl, QStringLiteral("mailto:a@example.com")}) {
+    for (const QString& href :
+         {QStringLiteral("https://example.com/"), QStringLiteral("www.example.com"),
+          QStringLiteral("../../outside.html"), outsideUrl, QStringLiteral("mailto:a@example.com")}) {
         clickLink(help->browser, href);
         EXPECT_EQ(shownPage(help), "links.html") << href.toStdString();
         EXPECT_EQ(help->browser->toPlainText(), before) << href.toStdString();
@@ -276,7 +277,7 @@ TEST(HelpWindow, LinksTakeTheWindowTextColour)
     QTZ_HelpWindow* help = tutorials(program);
     ASSERT_TRUE(help && help->built);
     EXPECT_EQ(help->browser->document()->defaultStyleSheet(),
-        QStringLiteral("a { text-decoration: underline; color: #e61428 }"));
+              QStringLiteral("a { text-decoration: underline; color: #e61428 }"));
     const QTextBlock first = help->browser->document()->findBlock(
         help->browser->toPlainText().indexOf(QStringLiteral("Moving around the view")));
     bool underlined = false;
@@ -300,18 +301,18 @@ TEST(HelpWindow, TableOfParagraphs)
         {ComID::Copy, "Copy whatever objects, faces, edges, or vertices you have currently selected to the clipboard."},
         {ComID::Exit, "Exit Zarn. You will be prompted to save any unsaved changes."},
         {ComID::ManipulatorEditModeToggle,
-            "Switch the manipulator betweeen affecting the selection regularly (regular mode) and allowing you to "
-            "move only the selection axis (axis edit mode)"},
+         "Switch the manipulator betweeen affecting the selection regularly (regular mode) and allowing you to "
+         "move only the selection axis (axis edit mode)"},
         {ComID::CutOptions, "Cut Options"},
         {ComID::OpenScene, "Open a Zarn scene file (.zrb or .zra), or import one of several other 3D file formats."},
         {ComID::ContextHelp,
-            "This context-sensitive help window will provide information on tools and commands as you mouse over "
-            "them in the interface."},
+         "This context-sensitive help window will provide information on tools and commands as you mouse over "
+         "them in the interface."},
         {ComID::Tutorials, "Help Window"},
         {ComID::NoFunction, "No Function"},
         {ComID::SaveAllSettings,
-            "Save your Zarn settings (keyboard shortcuts, mouse commands, colors, etc) in a single file that can "
-            "later be loaded or shared."},
+         "Save your Zarn settings (keyboard shortcuts, mouse commands, colors, etc) in a single file that can "
+         "later be loaded or shared."},
     };
     for (const auto& row : quoted)
         EXPECT_STREQ(contextHelpParagraph(row.comID), row.paragraph) << row.comID;

@@ -114,7 +114,7 @@ TEST(HostileFileWindow, SpecialFilesInPlaceOfAScene)
         {f.pipe("pipe.obj"), "pipe.obj could not be loaded: The file is a device or a pipe, not a regular file."},
         {f.pipe("pipe.zrb"), "pipe.zrb could not be loaded: The file is a device or a pipe, not a regular file."},
         {f.link("zero.stl", "/dev/zero"),
-            "zero.stl could not be loaded: The file is a device or a pipe, not a regular file."},
+         "zero.stl could not be loaded: The file is a device or a pipe, not a regular file."},
         {f.path("folder.zrb"), "folder.zrb could not be loaded: The file is a folder."},
         {f.path("loop.fac"), "loop.fac could not be loaded: The file could not be opened."},
     };
@@ -167,8 +167,8 @@ TEST(HostileFileWindow, SpecialFilesNamedByAnObj)
         const std::string file = f.write("scene.obj", "mtllib " + row.library + "\nusemtl skin\n" + triangle);
         const int32_t before = f.objects.modelShapes.count;
         ASSERT_TRUE(f.load(file));
-        EXPECT_EQ(f.popup(),
-            "scene.obj: 1 record skipped, the first at line " + std::to_string(row.line) + ": " + row.notice + ".");
+        EXPECT_EQ(f.popup(), "scene.obj: 1 record skipped, the first at line " + std::to_string(row.line) + ": " +
+                                 row.notice + ".");
         ASSERT_EQ(f.objects.modelShapes.count, before + 1);
         EXPECT_EQ(f.objects.modelShapes[before]->faces.count, 1);
     }
@@ -192,11 +192,11 @@ TEST(HostileFileWindow, SpecialFilesNamedByAScene)
         const char* notice;
     } rows[] = {
         {f.write("textured.zra", "-Version 1.0\n-Mat\n-name \"m\"\n-tex \"pipe.png\"\n-endMat\n"),
-            "textured.zra: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
+         "textured.zra: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
         {f.write("referenced.zra", "-Version 1.0\n" + reference + "\n"),
-            "referenced.zra: the reference image \"folder.png\" is a folder."},
+         "referenced.zra: the reference image \"folder.png\" is a folder."},
         {f.write("textured.zrb", texturedScene("pipe.png")),
-            "textured.zrb: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
+         "textured.zrb: the texture \"pipe.png\" is a device or a pipe, not a regular file."},
     };
     Array<Material*>& materials = f.objects.materials;
     const int32_t before = materials.count;
@@ -255,17 +255,17 @@ TEST(HostileFileWindow, AFaceOfTooManyCorners)
 
     // big-endian chunks and forms; the long face is an element of form 1
     const auto u32 = [](uint32_t v) {
-        return std::string {char(v >> 24), char(v >> 16 & 0xff), char(v >> 8 & 0xff), char(v & 0xff)};
+        return std::string{char(v >> 24), char(v >> 16 & 0xff), char(v >> 8 & 0xff), char(v & 0xff)};
     };
     const auto chunk = [&](const char* tag, const std::string& data) {
         return std::string(tag, 4) + u32(uint32_t(data.size())) + data;
     };
     const std::string corners =
         u32(0) + u32(0) + u32(0) + u32(0x3f800000) + u32(0) + u32(0) + u32(0) + u32(0x3f800000) + u32(0);
-    std::string elements = std::string {0, 1} + u32(8 + many) + u32(0) + u32(0);
+    std::string elements = std::string{0, 1} + u32(8 + many) + u32(0) + u32(0);
     for (uint32_t i = 0; i < many; ++i)
         elements += char(1 + i % 2);
-    elements += std::string {0, 0} + u32(0xFFFFFFFF) + std::string {1, 2, 3, 0};
+    elements += std::string{0, 0} + u32(0xFFFFFFFF) + std::string{1, 2, 3, 0};
     const std::string fact =
         chunk("FORM", "3DFL" + chunk("FORM", "GRUP" + chunk("CORD", corners) + chunk("ELEM", elements)));
 

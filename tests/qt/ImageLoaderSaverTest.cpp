@@ -22,8 +22,8 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // An 18-byte TGA header followed by the given body.
-Bytes tga(int imageType, int depth, int width, int height, int descriptor, const Bytes& body,
-          int colourMapType = 0, int idLength = 0, int colourMapLength = 0, int colourMapBits = 0)
+Bytes tga(int imageType, int depth, int width, int height, int descriptor, const Bytes& body, int colourMapType = 0,
+          int idLength = 0, int colourMapLength = 0, int colourMapBits = 0)
 {
     Bytes file = {static_cast<unsigned char>(idLength),
                   static_cast<unsigned char>(colourMapType),
@@ -100,8 +100,7 @@ protected:
     }
 
     // Loads a file; the out values keep their sentinels unless it succeeds.
-    struct Loaded
-    {
+    struct Loaded {
         bool ok = false;
         unsigned char* pixels = nullptr;
         int width = -7, height = -7, format = -7, byteSize = -7;
@@ -128,30 +127,50 @@ protected:
 
 TEST_F(ImageLoaderSaverTest, TgaPicturesLoadUpright)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         Bytes file;
         int width, height;
-        Bytes expect;  // RGBA, top row first
+        Bytes expect; // RGBA, top row first
     };
     const Case cases[] = {
-        {"24-bit raw, bottom-left origin", tga(2, 24, 2, 2, 0, {10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9}), 2, 2,
+        {"24-bit raw, bottom-left origin",
+         tga(2, 24, 2, 2, 0, {10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         2,
+         2,
          {6, 5, 4, 255, 9, 8, 7, 255, 30, 20, 10, 255, 3, 2, 1, 255}},
-        {"32-bit raw, top-left origin", tga(2, 32, 2, 1, 0x28, {1, 2, 3, 4, 5, 6, 7, 8}), 2, 1,
+        {"32-bit raw, top-left origin",
+         tga(2, 32, 2, 1, 0x28, {1, 2, 3, 4, 5, 6, 7, 8}),
+         2,
+         1,
          {3, 2, 1, 4, 7, 6, 5, 8}},
-        {"16-bit raw", tga(2, 16, 3, 1, 0x20, {0xFF, 0xFF, 0x00, 0x7C, 0x1F, 0x00}), 3, 1,
+        {"16-bit raw",
+         tga(2, 16, 3, 1, 0x20, {0xFF, 0xFF, 0x00, 0x7C, 0x1F, 0x00}),
+         3,
+         1,
          {248, 248, 248, 255, 248, 0, 0, 0, 0, 0, 248, 0}},
-        {"24-bit run and raw packets", tga(10, 24, 4, 1, 0x20, {0x81, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}), 4, 1,
+        {"24-bit run and raw packets",
+         tga(10, 24, 4, 1, 0x20, {0x81, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}),
+         4,
+         1,
          {3, 2, 1, 255, 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255}},
         {"32-bit run cut at the picture's end", tga(10, 32, 2, 2, 0x20, {0x85, 1, 2, 3, 4, 0xFF, 9, 9, 9, 9}), 2, 2,
          repeat({3, 2, 1, 4}, 4)},
-        {"raw packet cut at the picture's end", tga(10, 24, 2, 1, 0x20, {0x05, 1, 2, 3, 4, 5, 6}), 2, 1,
+        {"raw packet cut at the picture's end",
+         tga(10, 24, 2, 1, 0x20, {0x05, 1, 2, 3, 4, 5, 6}),
+         2,
+         1,
          {3, 2, 1, 255, 6, 5, 4, 255}},
-        {"16-bit runs, bottom-left origin", tga(10, 16, 2, 2, 0, {0x81, 0x00, 0x80, 0x81, 0x1F, 0x00}), 2, 2,
+        {"16-bit runs, bottom-left origin",
+         tga(10, 16, 2, 2, 0, {0x81, 0x00, 0x80, 0x81, 0x1F, 0x00}),
+         2,
+         2,
          {0, 0, 248, 0, 0, 0, 248, 0, 0, 0, 0, 255, 0, 0, 0, 255}},
-        {"ID field and colour map skipped", tga(2, 24, 1, 1, 0, Bytes{'i', 'd'} + Bytes(6, 0xEE) + Bytes{1, 2, 3}, 1, 2, 2, 24), 1,
-         1, {3, 2, 1, 255}},
+        {"ID field and colour map skipped",
+         tga(2, 24, 1, 1, 0, Bytes{'i', 'd'} + Bytes(6, 0xEE) + Bytes{1, 2, 3}, 1, 2, 2, 24),
+         1,
+         1,
+         {3, 2, 1, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +186,7 @@ TEST_F(ImageLoaderSaverTest, TgaPicturesLoadUpright)
 
 TEST_F(ImageLoaderSaverTest, BadTgaFilesFailAndStoreNothing)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         Bytes file;
         const char* message;
@@ -183,7 +201,8 @@ TEST_F(ImageLoaderSaverTest, BadTgaFilesFailAndStoreNothing)
         {"short header", Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0}, ""},
         {"raw data one byte short", tga(2, 24, 2, 1, 0, {1, 2, 3, 4, 5}), ""},
         {"run-length data ends inside a raw packet", tga(10, 24, 3, 1, 0, {0x02, 1, 2, 3, 4, 5, 6}), ""},
-        {"run-length data ends before the last packet", tga(10, 32, 300, 1, 0, {0xFF, 1, 2, 3, 4, 0xFF, 1, 2, 3, 4}), ""},
+        {"run-length data ends before the last packet", tga(10, 32, 300, 1, 0, {0xFF, 1, 2, 3, 4, 0xFF, 1, 2, 3, 4}),
+         ""},
         {"colour map longer than the file", tga(2, 24, 1, 1, 0, pixel24, 1, 0, 1000, 24), ""},
         {"huge picture in a tiny file", tga(2, 32, 65535, 65535, 0, {1, 2, 3, 4}), ""},
         {"run-length picture too large", tga(10, 32, 65535, 65535, 0, repeat({0xFF, 1, 2, 3, 4}, 64)), ""},
@@ -212,8 +231,7 @@ TEST_F(ImageLoaderSaverTest, ReaderIsChosenByTheLastExtension)
     ASSERT_TRUE(png.save(dir_.filePath("picture.tga.png")));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.tga"));
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         String path;
         bool ok;
@@ -241,8 +259,8 @@ TEST_F(ImageLoaderSaverTest, ReaderIsChosenByTheLastExtension)
 Bitmap sample()
 {
     Bitmap b(3, 2, 1);
-    const unsigned char bytes[24] = {255, 0,   0,  255, 0,  255, 0,  128, 0,  0,  255, 0,
-                                     10,  20,  30, 40,  50, 60,  70, 80,  90, 100, 110, 255};
+    const unsigned char bytes[24] = {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0,
+                                     10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255};
     std::memcpy(b.pixels, bytes, sizeof bytes);
     return b;
 }
@@ -283,8 +301,7 @@ TEST_F(ImageLoaderSaverTest, TgaSavedAsPngStaysUpright)
 
 TEST_F(ImageLoaderSaverTest, TiffIsOneDeflateStripReadableByLibtiff)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         const char* file;
         int format;
@@ -356,8 +373,7 @@ TEST_F(ImageLoaderSaverTest, TiffLoadsUprightWhenTheToolkitReadsIt)
 TEST_F(ImageLoaderSaverTest, RefusedSavesLeaveExistingFilesAlone)
 {
     const Bitmap picture = sample();
-    struct Case
-    {
+    struct Case {
         const char* name;
         const char* file;
         const unsigned char* pixels;
@@ -383,4 +399,4 @@ TEST_F(ImageLoaderSaverTest, RefusedSavesLeaveExistingFilesAlone)
     EXPECT_FALSE(loader_.saveImage(pathOf("no/such/folder/x.tif"), picture.pixels, 3, 2, 1, 24));
 }
 
-}  // namespace
+} // namespace

@@ -362,8 +362,10 @@ TEST(ManipulatorWindow, PickSquareFollowsTheSensitivityAndEditModeMovesThePivot)
     struct Row {
         int sensitivity, off, handle;
     };
-    const Row rows[] = {{7, 3, ManipulatorHandle::X}, {7, 6, ManipulatorHandle::None}, {12, 6, ManipulatorHandle::X},
-        {12, 9, ManipulatorHandle::None}};
+    const Row rows[] = {{7, 3, ManipulatorHandle::X},
+                        {7, 6, ManipulatorHandle::None},
+                        {12, 6, ManipulatorHandle::X},
+                        {12, 9, ManipulatorHandle::None}};
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.sensitivity << " " << r.off);
         sensitivity->setIntValue(r.sensitivity);
@@ -385,8 +387,8 @@ TEST(ManipulatorWindow, PickSquareFollowsTheSensitivityAndEditModeMovesThePivot)
     };
     auto white = [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
     auto coloured = [](const QColor& c) {
-        return std::max(c.red(), c.green()) > 60 && std::max(c.red(), c.green()) > 2 * c.blue()
-            && std::abs(c.red() - c.green()) > 60;
+        return std::max(c.red(), c.green()) > 60 && std::max(c.red(), c.green()) > 2 * c.blue() &&
+               std::abs(c.red() - c.green()) > 60;
     };
     f.hover(f.pivotX() - 200, f.pivotY() + 200);
     const QImage plain = f.program.viewImage();

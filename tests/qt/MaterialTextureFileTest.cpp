@@ -76,4 +76,4 @@ TEST(MaterialTextureFileTest, TexturesFromFilesAreUpright)
     imageLoaderSaver = old;
 }
 
-}  // namespace
+} // namespace

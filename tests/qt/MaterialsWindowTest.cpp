@@ -109,10 +109,7 @@ void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-std::vector<float> rgb(const float* c)
-{
-    return {c[0], c[1], c[2]};
-}
+std::vector<float> rgb(const float* c) { return {c[0], c[1], c[2]}; }
 
 QColor centreOf(const QIcon& icon)
 {
@@ -132,10 +129,7 @@ int reddish(const QImage& image)
     return count;
 }
 
-int undoSteps(ProgramWindow& program)
-{
-    return program.scene()->commandManager->modelUndoStack.undoList.count;
-}
+int undoSteps(ProgramWindow& program) { return program.scene()->commandManager->modelUndoStack.undoList.count; }
 
 void selectOnly(ProgramWindow& program, std::vector<Geometry*> elements)
 {

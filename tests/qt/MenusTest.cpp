@@ -23,9 +23,9 @@
 namespace {
 
 using zarn::test::DataFolderSandbox;
+using zarn::test::menuBarItem;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-using zarn::test::menuBarItem;
 
 // Every command notification, in order.
 class NotifySpy : public SceneManager
@@ -79,10 +79,7 @@ void moveOver(QWidget* receiver, QPoint global)
     QApplication::sendEvent(receiver, &move);
 }
 
-QPoint centreOf(const QTZ_CustomMenu* menu, int index)
-{
-    return menu->mapToGlobal(menu->items[index].rect.center());
-}
+QPoint centreOf(const QTZ_CustomMenu* menu, int index) { return menu->mapToGlobal(menu->items[index].rect.center()); }
 
 // Hovers and clicks the item, as the user chooses it.
 void choose(QTZ_CustomMenu* menu, int index)
@@ -140,7 +137,8 @@ TEST(CustomMenu, RelayoutSizes)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     menu.move(screen.right() - 10, screen.bottom() - 10);
     menu.show();
-    EXPECT_EQ(menu.pos(), QPoint(screen.x() + screen.width() - menu.width(), screen.y() + screen.height() - menu.height()));
+    EXPECT_EQ(menu.pos(),
+              QPoint(screen.x() + screen.width() - menu.width(), screen.y() + screen.height() - menu.height()));
     menu.hide();
 }
 
@@ -183,8 +181,9 @@ TEST(CustomMenu, KeysOverAnEntry)
     menu.addAction(new QTZ_MenuAction(68, &menu), new QTZ_MenuAction(273, &menu));
     menu.addMenu(&submenu);
     std::vector<std::vector<int>> assigned;
-    QObject::connect(&menu, &QTZ_CustomMenu::assignShortcut,
-                     [&](QTZ_CustomMenu*, int comID, int key, int mod) { assigned.push_back({comID, key, mod}); });
+    QObject::connect(&menu, &QTZ_CustomMenu::assignShortcut, [&](QTZ_CustomMenu*, int comID, int key, int mod) {
+        assigned.push_back({comID, key, mod});
+    });
     struct Row {
         int item;
         Qt::Key key;
@@ -199,7 +198,7 @@ TEST(CustomMenu, KeysOverAnEntry)
         {0, Qt::Key_Tab, Qt::NoModifier, {}},
         {0, Qt::Key_Shift, Qt::ShiftModifier, {}},
         {1, Qt::Key_K, Qt::NoModifier, {273, Qt::Key_K, 0}}, // the option box's command
-        {2, Qt::Key_K, Qt::NoModifier, {}},                   // a submenu row has no action
+        {2, Qt::Key_K, Qt::NoModifier, {}},                  // a submenu row has no action
     };
     for (const Row& row : rows) {
         assigned.clear();
@@ -273,10 +272,10 @@ TEST(MenuTree, MenusAndSharedActions)
     ProgramWindow program;
     QTZ_ApplicationWindow* window = program.window.get();
     ASSERT_EQ(window->allMenus.count, 41);
-    const int order[] = {100124, 100125, 100126, 100127, 100128, 100129, 100130, 100131, 100132, 100133,
-                         100029, 100026, 100028, 100019, 100018, 100145, 100029, 100026, 100028, 100019, 100018,
-                         100030, 100020, 100021, 100022, 100023, 100024, 100123, 100027, 100017, 100121, 100146,
-                         100135, 100136, 100137, 100138, 100139, 100140, 100141, 100142, 100143};
+    const int order[] = {100124, 100125, 100126, 100127, 100128, 100129, 100130, 100131, 100132, 100133, 100029,
+                         100026, 100028, 100019, 100018, 100145, 100029, 100026, 100028, 100019, 100018, 100030,
+                         100020, 100021, 100022, 100023, 100024, 100123, 100027, 100017, 100121, 100146, 100135,
+                         100136, 100137, 100138, 100139, 100140, 100141, 100142, 100143};
     for (int i = 0; i < 41; ++i)
         EXPECT_EQ(window->allMenus[i]->menuId, order[i]) << i;
     EXPECT_EQ(window->fileMenu, window->allMenus[0]);
@@ -294,7 +293,8 @@ TEST(MenuTree, MenusAndSharedActions)
     EXPECT_GE(itemIndex(modify, 140, 1), 0); // the bar's entry keeps its option box (Bevel Options)
     EXPECT_LT(itemIndex(faces, 140, 1), 0);  // the context menu's does not
     QTZ_CustomMenu* barBoolean = modify->items[itemIndex(modify, 100019, 3)].submenu;
-    QTZ_CustomMenu* contextBoolean = window->contextMenus[0]->items[itemIndex(window->contextMenus[0], 100019, 3)].submenu;
+    QTZ_CustomMenu* contextBoolean =
+        window->contextMenus[0]->items[itemIndex(window->contextMenus[0], 100019, 3)].submenu;
     EXPECT_NE(barBoolean, contextBoolean);
     EXPECT_EQ(barBoolean->entries.count, contextBoolean->entries.count);
     // Selection Mode is one object for the bar and the context menus
@@ -421,8 +421,9 @@ std::pair<int, int> inkColumns(const QImage& image, int left, int right, int top
     for (int x = left; x <= right; ++x)
         for (int y = top; y <= bottom; ++y) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
-                    + std::abs(pixel.blue() - background.blue()) > 60) {
+            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                    std::abs(pixel.blue() - background.blue()) >
+                60) {
                 if (ink.first < 0)
                     ink.first = x;
                 ink.second = x;

@@ -144,7 +144,7 @@ TEST(MergeToolWindow, WeldsOntoTheTargetAndEndsAsReturn)
         int kind;
     };
     const Over overs[] = {{SelectionMode::Edge, Point3D(0.0f, 0.0f, h), GeometryKind::EdgeKind},
-        {SelectionMode::Face, Point3D(0.0f, 0.5f, h), GeometryKind::FaceKind}};
+                          {SelectionMode::Face, Point3D(0.0f, 0.5f, h), GeometryKind::FaceKind}};
     for (const Over& over : overs) {
         SCOPED_TRACE(over.mode);
         w.program.view()->makeCurrent();
@@ -534,7 +534,7 @@ TEST(MergeSplitToolsWindow, SeededRunLosesNoPooledVertex)
                 if (std::fabs(x) == 0.5f || y != 0.5f || std::fabs(z) == 0.5f)
                     spots.push_back(Point3D(x, y, z));
     for (Point3D p : {Point3D(-0.25f, 0.3f, 0.5f), Point3D(0.2f, 0.7f, 0.5f), Point3D(0.5f, 0.3f, 0.2f),
-             Point3D(0.1f, 1.0f, -0.2f), Point3D(-3.0f, 0.5f, 0.0f), Point3D(3.0f, 2.0f, 0.0f)})
+                      Point3D(0.1f, 1.0f, -0.2f), Point3D(-3.0f, 0.5f, 0.0f), Point3D(3.0f, 2.0f, 0.0f)})
         spots.push_back(p);
     std::mt19937 random(54);
     auto anySpot = [&]() { return w.at(spots[random() % spots.size()]); };
@@ -546,20 +546,11 @@ TEST(MergeSplitToolsWindow, SeededRunLosesNoPooledVertex)
             w.moveHeld(anySpot());
         w.release(anySpot());
         switch (random() % 6) {
-        case 0:
-            w.key(Qt::Key_Delete);
-            break;
-        case 1:
-            w.key(Qt::Key_Return);
-            break;
-        case 2:
-            w.run("Undo");
-            break;
-        case 3:
-            w.run("Redo");
-            break;
-        default:
-            break;
+        case 0: w.key(Qt::Key_Delete); break;
+        case 1: w.key(Qt::Key_Return); break;
+        case 2: w.run("Undo"); break;
+        case 3: w.run("Redo"); break;
+        default: break;
         }
         ASSERT_TRUE(checkTopology(w.cube, zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::PoolFlags))
             << "step " << step;

@@ -106,10 +106,7 @@ TEST(MessageBox, DialogResultIsTheButtonIndex)
 }
 
 // The popup's bottom edge in the main window.
-int popupBottom(const QTZ_StatusPopup* popup)
-{
-    return popup->y() + popup->height();
-}
+int popupBottom(const QTZ_StatusPopup* popup) { return popup->y() + popup->height(); }
 
 TEST(StatusPopup, PlacedAboveTheBottomWhateverTheLength)
 {
@@ -133,9 +130,9 @@ TEST(StatusPopup, PlacedAboveTheBottomWhateverTheLength)
     EXPECT_GE(oneLine, popup->label->fontMetrics().height() + 40);
     EXPECT_LT(oneLine, 2 * popup->label->fontMetrics().height() + 40);
 
-    main.window->showStatusPopup(String(
-        "You cannot perform that operation in UV space. Switch back to the model space first, then try the "
-        "same command again on the selected shapes."));
+    main.window->showStatusPopup(
+        String("You cannot perform that operation in UV space. Switch back to the model space first, then try the "
+               "same command again on the selected shapes."));
     EXPECT_EQ(popup->width(), 300);
     EXPECT_GT(popup->height(), oneLine);
     EXPECT_EQ(popup->x(), 14);
@@ -170,17 +167,17 @@ TEST(StatusPopup, OnePlaceForEveryMessageInTheProgram)
         const char* starts;
     } messages[] = {
         {"read with a notice",
-            [&] {
-                script.files.push_back(QString::fromStdString((folder / "skips.obj").string()));
-                program.fromMenu(ComID::OpenScene);
-            },
-            "skips.obj: 1 record skipped"},
+         [&] {
+             script.files.push_back(QString::fromStdString((folder / "skips.obj").string()));
+             program.fromMenu(ComID::OpenScene);
+         },
+         "skips.obj: 1 record skipped"},
         {"read refused",
-            [&] {
-                script.files.push_back(QString::fromStdString((folder / "empty.obj").string()));
-                program.fromMenu(ComID::OpenScene);
-            },
-            "empty.obj could not be loaded"},
+         [&] {
+             script.files.push_back(QString::fromStdString((folder / "empty.obj").string()));
+             program.fromMenu(ComID::OpenScene);
+         },
+         "empty.obj could not be loaded"},
         {"command refused", [&] { program.fromMenu("Flatten"); }, "You must select"},
     };
     for (const auto& message : messages) {

@@ -17,13 +17,13 @@
 
 namespace {
 
-using zarn::test::DataFolderSandbox;
-using zarn::test::ModalScript;
-using zarn::test::ProgramWindow;
-using zarn::test::SceneSnapshot;
 using zarn::test::chooseFromMenuBar;
 using zarn::test::chooseFromSubmenu;
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
 using zarn::test::openBarMenu;
+using zarn::test::ProgramWindow;
+using zarn::test::SceneSnapshot;
 
 // Modify ▸ Mirroring ▸ comID.
 void chooseFromMirroring(QTZ_CustomMenuBar* bar, int comID)

@@ -36,8 +36,8 @@
 
 namespace {
 
-using zarn::test::MainWindowFixture;
 using zarn::test::chooseByMouse;
+using zarn::test::MainWindowFixture;
 
 QTZ_MouseWindow* mouseWindowOf(SceneApplicationManager* application)
 {
@@ -165,16 +165,18 @@ TEST(MouseWindow, CellsAgainstTheEntries)
         box->setCurrentIndex(17 + int(c));
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down);
-        EXPECT_EQ(f.bindings->mouseCommand[entry], comIDFromName(f.editor->commandNames[18 + int(c)].toUtf8().constData()));
+        EXPECT_EQ(f.bindings->mouseCommand[entry],
+                  comIDFromName(f.editor->commandNames[18 + int(c)].toUtf8().constData()));
         QTest::keyClick(box, Qt::Key_Up);
         QTest::keyClick(box, Qt::Key_Up);
         EXPECT_EQ(box->currentIndex(), 16 + int(c));
-        EXPECT_EQ(f.bindings->mouseCommand[entry], comIDFromName(f.editor->commandNames[16 + int(c)].toUtf8().constData()));
+        EXPECT_EQ(f.bindings->mouseCommand[entry],
+                  comIDFromName(f.editor->commandNames[16 + int(c)].toUtf8().constData()));
     }
     // by the entries: each box shows the name of its command
     for (size_t c = 0; c < cells.size(); ++c)
-        f.bindings->mouseCommand[entryOf(f.application, cells[c].item)] = comIDFromName(
-            f.editor->commandNames[100 + int(c)].toUtf8().constData());
+        f.bindings->mouseCommand[entryOf(f.application, cells[c].item)] =
+            comIDFromName(f.editor->commandNames[100 + int(c)].toUtf8().constData());
     f.reopen();
     for (size_t c = 0; c < cells.size(); ++c)
         EXPECT_EQ(f.editor->combos[int(c)]->currentIndex(), 100 + int(c)) << cells[c].item;

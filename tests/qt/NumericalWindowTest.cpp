@@ -36,9 +36,9 @@ namespace {
 
 using zarn::test::arrayOf;
 using zarn::test::DataFolderSandbox;
+using zarn::test::expectPoint;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-using zarn::test::expectPoint;
 
 // field indices in the window's list
 enum { PosX = 0, PosY = 1, RotX = 3, ScaleX = 6, ScaleAll = 9, SizeX = 10, Dist = 13, Angle = 14 };
@@ -123,7 +123,7 @@ float extentAlongX(const Shape* shape)
 struct OwnShapes {
     Scene* scene;
     std::vector<std::unique_ptr<Shape>> shapes;
-    explicit OwnShapes(Scene* s) : scene(s) { }
+    explicit OwnShapes(Scene* s) : scene(s) {}
     Shape* add(const std::vector<Point3D>& corners, const std::vector<std::vector<int>>& faces)
     {
         shapes.emplace_back(new Shape());
@@ -425,8 +425,8 @@ TEST(NumericalWindow, TwoFacesMoveAlongTheNormalAndTurnAboutTheirHinge)
     }
 
     // two faces sharing an edge: the second turns about it to 90 degrees
-    Shape* hinged = own.add({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
-                            {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    Shape* hinged =
+        own.add({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}}, {{0, 1, 2, 3}, {1, 4, 5, 2}});
     selectFaces(hinged);
     EXPECT_NEAR(editor->angle, 180.0f, 1e-3f);
     typeInto(editor->fields[Angle], "90");

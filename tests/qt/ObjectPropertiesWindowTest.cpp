@@ -53,10 +53,7 @@ Window* openProperties(ProgramWindow& program)
     return program.window->findChild<Window*>();
 }
 
-int undoSteps(ProgramWindow& program)
-{
-    return program.scene()->commandManager->modelUndoStack.undoList.count;
-}
+int undoSteps(ProgramWindow& program) { return program.scene()->commandManager->modelUndoStack.undoList.count; }
 
 // The widgets now placed in the rows, in layout order.
 std::vector<QWidget*> placed(Window* w)
@@ -95,8 +92,8 @@ void dragBy(QWidget* widget, int dx)
 void wheel(QWidget* widget, int notches)
 {
     const QPoint at = widget->rect().center();
-    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -321,13 +318,11 @@ TEST(ObjectPropertiesWindow, ShapeEditsApplyOnlyTheirOwnValue)
         uint16_t displayBit;
         uint16_t elementBit;
     };
-    const Switch switches[] = {{w->symmetryField, DisplayFlags::Symmetry, 0},
-                               {w->wireField, DisplayFlags::Wireframe, 0},
-                               {w->normalsField, DisplayFlags::FaceNormals, 0},
-                               {w->texturesField, DisplayFlags::Textured, 0},
-                               {w->seamsField, DisplayFlags::Seams, 0},
-                               {w->hiddenField, 0, ElementFlags::Hidden},
-                               {w->lockedField, DisplayFlags::Locked, 0}};
+    const Switch switches[] = {
+        {w->symmetryField, DisplayFlags::Symmetry, 0},   {w->wireField, DisplayFlags::Wireframe, 0},
+        {w->normalsField, DisplayFlags::FaceNormals, 0}, {w->texturesField, DisplayFlags::Textured, 0},
+        {w->seamsField, DisplayFlags::Seams, 0},         {w->hiddenField, 0, ElementFlags::Hidden},
+        {w->lockedField, DisplayFlags::Locked, 0}};
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.field == w->hiddenField ? "Hidden" : "display bit");
         const uint16_t display = cube->display;

@@ -191,8 +191,7 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
     group->addItem((new PrefItem(&liveInt, String("IB")))->withStep(3.0f)->withRelativeStep(0.5f));
     group->addItem(new PrefItem(false, String("B")));
     group->addItem(new PrefItem(&liveBool, String("BB")));
-    group->addItem(
-        (new PrefItem(1.0f, String("F")))->withRelativeStep(0.1f)->withMinimumMagnitude(0.5f)->asLength());
+    group->addItem((new PrefItem(1.0f, String("F")))->withRelativeStep(0.1f)->withMinimumMagnitude(0.5f)->asLength());
     group->addItem((new PrefItem(&liveFloat, String("FB")))->withStep(0.25f));
     group->addItem(new PrefItem(int32_t(0), choices, String("C")));
     group->addItem(new PrefItem(&liveChoice, choices, String("CB")));
@@ -215,11 +214,10 @@ TEST(OptionDialog, RowsByKindLimitsAndPositions)
         const char* widgetClass; // null: no row
     };
     const Row rows[] = {
-        {"I", "QTZ_NumberField"},       {"IB", "QTZ_NumberField"},   {"B", "QTZ_CheckField"},
-        {"BB", "QTZ_CheckField"},       {"F", "QTZ_NumberField"},    {"FB", "QTZ_NumberField"},
-        {"C", "QTZ_ComboBox"},          {"CB", "QTZ_ComboBox"},      {"T", "QTZ_StringField"},
-        {"K", "QTZ_ColorButton"},       {"KB", "QTZ_ColorButton"},   {"P", "QTZ_FileField"},
-        {"Go", "QTZ_ComIDButton"},      {"Pt", nullptr},             {"Hidden", nullptr},
+        {"I", "QTZ_NumberField"},  {"IB", "QTZ_NumberField"}, {"B", "QTZ_CheckField"},   {"BB", "QTZ_CheckField"},
+        {"F", "QTZ_NumberField"},  {"FB", "QTZ_NumberField"}, {"C", "QTZ_ComboBox"},     {"CB", "QTZ_ComboBox"},
+        {"T", "QTZ_StringField"},  {"K", "QTZ_ColorButton"},  {"KB", "QTZ_ColorButton"}, {"P", "QTZ_FileField"},
+        {"Go", "QTZ_ComIDButton"}, {"Pt", nullptr},           {"Hidden", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -389,7 +387,8 @@ TEST(BoundFields, WriteTheirVariableAndSignal)
     EXPECT_EQ(text, String("abc"));
     line->setText(QString::fromUtf8("d\u00e9f"));
     QTest::keyClick(line, Qt::Key_Return);
-    EXPECT_EQ(text, String("d\xc3\xa9" "f"));
+    EXPECT_EQ(text, String("d\xc3\xa9"
+                           "f"));
 
     // file field: a chosen file is stored; a cancelled dialog still sends
     // with the path unchanged and the next one opens in the file's folder
@@ -675,11 +674,11 @@ TEST(OptionDialog, LoadAndSave)
     EXPECT_FLOAT_EQ(colorSettings.grid[0], f.guard.colours.grid[0]);
     EXPECT_EQ(f.runs(100070), before + 1);
     EXPECT_EQ(f.field<QWidget>("Grid")->styleSheet(),
-              QString("background-color:#%1;").arg(QColor(int(colorSettings.grid[0] * 255.0f),
-                                                          int(colorSettings.grid[1] * 255.0f),
-                                                          int(colorSettings.grid[2] * 255.0f))
-                                                       .name()
-                                                       .mid(1)));
+              QString("background-color:#%1;")
+                  .arg(QColor(int(colorSettings.grid[0] * 255.0f), int(colorSettings.grid[1] * 255.0f),
+                              int(colorSettings.grid[2] * 255.0f))
+                           .name()
+                           .mid(1)));
 
     // not a preference file, or one that cannot be written: one message each
     const std::string garbage = (folder / "garbage.zrp").string();
@@ -832,8 +831,8 @@ TEST(OptionDialog, FiveDialogsDockedLook)
         ZarnWindow* adapter;
     };
     const Row rows[] = {
-        {"Light Options", windows->toolProperties}, {"Cube", windows->createProperties},
-        {"Color Settings", windows->colorSettings}, {"Display Settings", windows->displaySettings},
+        {"Light Options", windows->toolProperties},     {"Cube", windows->createProperties},
+        {"Color Settings", windows->colorSettings},     {"Display Settings", windows->displaySettings},
         {"General Settings", windows->generalSettings},
     };
     const ByteColour text = interfaceColours.text;

@@ -78,7 +78,8 @@ TEST(ProgramStart, FirstStartInstallsAndTheNextStartKeepsWhatCloseWrote)
         // the view clears to the background
         const QImage picture = program.viewImage();
         ASSERT_FALSE(picture.isNull());
-        EXPECT_GT(countPixelsNear(picture, picture.rect(), QColor(26, 26, 26)), picture.width() * picture.height() * 9 / 10);
+        EXPECT_GT(countPixelsNear(picture, picture.rect(), QColor(26, 26, 26)),
+                  picture.width() * picture.height() * 9 / 10);
 
         // a changed option and a new placement
         float* background =
@@ -164,8 +165,8 @@ TEST(ProgramStart, InstallBranches)
         EXPECT_TRUE(sandbox.exists("Autosaves"));
         // without the shipped file nothing is bound, and the new interface
         // is offered (closed: asked again next time)
-        EXPECT_EQ(
-            program.application()->mouseBindingCommand(0, altModifier), row.expectShipped ? ComID::RotateView : -1);
+        EXPECT_EQ(program.application()->mouseBindingCommand(0, altModifier),
+                  row.expectShipped ? ComID::RotateView : -1);
         EXPECT_EQ(script.asked.size(), row.expectShipped ? 0u : 1u);
         program.destroy();
     }

@@ -66,8 +66,7 @@ TEST(ApplicationWindowAdapter, FileDialogFilters)
     };
     for (const Row& row : rows) {
         const QString filter = row.filter >= 0 ? filters[row.filter] : QStringLiteral("Other (*)");
-        EXPECT_STREQ(withFilterExtension(String(row.chosen), filter, filters, types).text(), row.result)
-            << row.chosen;
+        EXPECT_STREQ(withFilterExtension(String(row.chosen), filter, filters, types).text(), row.result) << row.chosen;
     }
 }
 
@@ -76,9 +75,9 @@ TEST(ApplicationWindowAdapter, ContextMenusSamplesAndTitle)
     struct Menu {
         int space, mode, comID;
     };
-    const Menu menus[] = {{0, 0, 100139}, {0, 1, 100138}, {0, 2, 100137}, {0, 3, 100136}, {0, 4, 100135},
-                          {1, 0, 100143}, {1, 1, 100142}, {1, 2, 100141}, {1, 3, 100136}, {1, 4, 100140},
-                          {0, 9, 100136}, {1, -1, 100136}};
+    const Menu menus[] = {{0, 0, 100139}, {0, 1, 100138}, {0, 2, 100137}, {0, 3, 100136},
+                          {0, 4, 100135}, {1, 0, 100143}, {1, 1, 100142}, {1, 2, 100141},
+                          {1, 3, 100136}, {1, 4, 100140}, {0, 9, 100136}, {1, -1, 100136}};
     for (const Menu& m : menus)
         EXPECT_EQ(contextMenuComID(m.space, m.mode), m.comID) << m.space << " " << m.mode;
 
@@ -161,7 +160,7 @@ TEST(MainWindowSlots, RecentFileLabels)
     };
     const Row rows[] = {
         {"/Users/me/Documents/Projects/Models/cube.zrb", "/.../Projects/Models/cube.zrb"},
-        {"/a/abcdefghijklmnopqrstuvwxyz", "/a/abcdefghijklmnopqrstuvwxyz"}, // 29: whole
+        {"/a/abcdefghijklmnopqrstuvwxyz", "/a/abcdefghijklmnopqrstuvwxyz"},       // 29: whole
         {"/a/abcdefghijklmnopqrstuvwxyzz", "/.../a/abcdefghijklmnopqrstuvwxyzz"}, // 30: longer than before
         {"C:\\Users\\me\\Documents\\Projects\\cube.zrb", "C:\\...\\Documents\\Projects\\cube.zrb"},
         {"a-very-long-file-name-without-any-folder.zrb", "a-very-long-file-name-without-any-folder.zrb"},
@@ -303,7 +302,8 @@ TEST(MainWindowClose, RefusedCommandsLeaveNothingToSave)
         SCOPED_TRACE(command);
         program.fromMenu(command);
         program.scene()->toolManager->endTools();
-        EXPECT_FALSE(program.window->windowTitle().contains(QLatin1Char('*'))) << program.window->windowTitle().toStdString();
+        EXPECT_FALSE(program.window->windowTitle().contains(QLatin1Char('*')))
+            << program.window->windowTitle().toStdString();
     }
     EXPECT_TRUE(program.close());
     EXPECT_TRUE(script.asked.empty());

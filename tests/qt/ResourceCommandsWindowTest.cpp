@@ -296,11 +296,19 @@ TEST(ResourceCommandsWindow, RenderExternalRunsTheProgramWithoutAShellOrAWait)
     ASSERT_TRUE(pipe.made);
     const std::string script = dir + "/render.sh";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"" + dir + "/args.part\"\n"
-                             "cp \"$1\" \"" + dir + "/scene.copy\"\n"
-                             "mv \"" + dir + "/args.part\" \"" + dir + "/args.txt\"\n"
-                             "read line < \"" + pipe.path + "\"\n"
-                             "exit 3\n";
+                             "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"" +
+                                 dir +
+                                 "/args.part\"\n"
+                                 "cp \"$1\" \"" +
+                                 dir +
+                                 "/scene.copy\"\n"
+                                 "mv \"" +
+                                 dir + "/args.part\" \"" + dir +
+                                 "/args.txt\"\n"
+                                 "read line < \"" +
+                                 pipe.path +
+                                 "\"\n"
+                                 "exit 3\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     PrefGroup* group = program.application()->prefGroup(ComID::RenderExternalOptions);
     *group->findItem("Render Command")->text() = String(script.c_str());

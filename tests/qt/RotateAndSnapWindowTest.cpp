@@ -277,11 +277,11 @@ TEST(SnappingWindow, GridComponentAndSurfaceSnapping)
         f.program.view()->doneCurrent();
         f.program.mouseEvent(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
         f.program.mouseEvent(QEvent::MouseMove, f.screenX(*target) + 2, f.screenY(*target) - 1, Qt::NoButton,
-            Qt::LeftButton);
+                             Qt::LeftButton);
         EXPECT_EQ(f.tools.snapTargetElement, target) << "drawn highlighted";
         f.program.viewImage();
         f.program.mouseEvent(QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton,
-            Qt::NoButton);
+                             Qt::NoButton);
         EXPECT_NEAR(length(*v - *target), 0.0, 1e-5);
         f.expectUndoRedo(before, "component");
     }
@@ -319,7 +319,7 @@ TEST(SnappingWindow, SnapsOntoTheShownLevelOfASubdividedShape)
     f.other->recompute(true, true, -1);
     InnerShape* level = f.other->currentLevelMesh();
     ASSERT_NE(level, f.other);
-    f.frameAll(); // a level face some 25 pixels wide
+    f.frameAll();   // a level face some 25 pixels wide
     f.selectCube(); // the other cube unselected, so in the surface picture
     Vertex* v = TwoCubes::corner(f.cube, 1.0f, 1.0f);
     f.selectVertex(v);
@@ -342,18 +342,27 @@ TEST(SnappingWindow, SnapsOntoTheShownLevelOfASubdividedShape)
         }
         return at;
     };
-    const Point3D levelVertex = nearest(level->vertices, [&](Vertex* w, Point3D& p) {
-        p = *w;
-        return facing(w->normal) && w->z > front.z - 0.2f;
-    }, front + Point3D(0.22f, 0.2f, 0.0f));
-    const Point3D edgeMiddle = nearest(level->edges, [&](Edge* e, Point3D& p) {
-        p = (static_cast<const Point3D&>(*e->start) + *e->end) * 0.5f;
-        return facing(e->start->normal) && facing(e->end->normal) && p.z > front.z - 0.2f;
-    }, front + Point3D(-0.2f, 0.15f, 0.0f));
-    const Point3D faceCentre = nearest(level->faces, [&](Face* face, Point3D& p) {
-        p = face->centroid();
-        return facing(face->normal) && p.z > front.z - 0.2f;
-    }, front + Point3D(-0.18f, -0.22f, 0.0f));
+    const Point3D levelVertex = nearest(
+        level->vertices,
+        [&](Vertex* w, Point3D& p) {
+            p = *w;
+            return facing(w->normal) && w->z > front.z - 0.2f;
+        },
+        front + Point3D(0.22f, 0.2f, 0.0f));
+    const Point3D edgeMiddle = nearest(
+        level->edges,
+        [&](Edge* e, Point3D& p) {
+            p = (static_cast<const Point3D&>(*e->start) + *e->end) * 0.5f;
+            return facing(e->start->normal) && facing(e->end->normal) && p.z > front.z - 0.2f;
+        },
+        front + Point3D(-0.2f, 0.15f, 0.0f));
+    const Point3D faceCentre = nearest(
+        level->faces,
+        [&](Face* face, Point3D& p) {
+            p = face->centroid();
+            return facing(face->normal) && p.z > front.z - 0.2f;
+        },
+        front + Point3D(-0.18f, -0.22f, 0.0f));
 
     const struct {
         const char* name;
@@ -376,10 +385,13 @@ TEST(SnappingWindow, SnapsOntoTheShownLevelOfASubdividedShape)
         f.drag(x, y, f.screenX(row.target), f.screenY(row.target));
         if (row.mode == SnappingMode::Surface) {
             // the level's front lies well inside the base face's plane
-            const Point3D centre = nearest(level->vertices, [&](Vertex* w, Point3D& p) {
-                p = *w;
-                return w->z > front.z - 0.5f;
-            }, front);
+            const Point3D centre = nearest(
+                level->vertices,
+                [&](Vertex* w, Point3D& p) {
+                    p = *w;
+                    return w->z > front.z - 0.5f;
+                },
+                front);
             EXPECT_LT(centre.z, front.z - 0.05f);
             EXPECT_NEAR(v->z, centre.z, 0.01f);
         } else {
@@ -408,9 +420,10 @@ TEST(SnappingWindow, ModesFromTheMenuAxisComponentSnapAndObjectsThatStayOff)
             const char* command;
             int32_t mode;
         };
-        const Step steps[] = {{"Grid Snapping", SnappingMode::Grid}, {"Grid Snapping", SnappingMode::None},
-            {"Grid Snapping", SnappingMode::Grid}, {"Component Snapping", SnappingMode::Component},
-            {"Surface Snapping", SnappingMode::Surface}, {"Surface Snapping", SnappingMode::None},
+        const Step steps[] = {
+            {"Grid Snapping", SnappingMode::Grid},          {"Grid Snapping", SnappingMode::None},
+            {"Grid Snapping", SnappingMode::Grid},          {"Component Snapping", SnappingMode::Component},
+            {"Surface Snapping", SnappingMode::Surface},    {"Surface Snapping", SnappingMode::None},
             {"Component Snapping", SnappingMode::Component}};
         for (const Step& step : steps) {
             chooseMenuRow(bar, comIDFromName(step.command));
@@ -453,11 +466,11 @@ TEST(SnappingWindow, ModesFromTheMenuAxisComponentSnapAndObjectsThatStayOff)
         EXPECT_EQ(f.tools.snapTargetElement, nullptr) << "no target on the moving cube";
         const Point3D ownCorner = *own;
         EXPECT_GT(length(f.pivot() - start), 0.1f) << "it follows the pointer";
-        f.program.mouseEvent(
-            QEvent::MouseMove, f.screenX(*target) + 1, f.screenY(*target) - 1, Qt::NoButton, Qt::LeftButton);
+        f.program.mouseEvent(QEvent::MouseMove, f.screenX(*target) + 1, f.screenY(*target) - 1, Qt::NoButton,
+                             Qt::LeftButton);
         EXPECT_EQ(f.tools.snapTargetElement, target);
-        f.program.mouseEvent(
-            QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton, Qt::NoButton);
+        f.program.mouseEvent(QEvent::MouseButtonRelease, f.screenX(*target), f.screenY(*target), Qt::LeftButton,
+                             Qt::NoButton);
         EXPECT_NEAR(length(f.pivot() - *target), 0.0, 1e-5);
         EXPECT_GT(length(*own - ownCorner), 1.0f) << "the cube moved with its pivot";
         f.expectUndoRedo(before, "object onto a component");

@@ -69,8 +69,8 @@ void chooseFromFileMenu(QTZ_ApplicationWindow* window, int comID)
             row = i;
     ASSERT_GE(row, 0);
     const QPoint centre = menu->items[row].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
 }

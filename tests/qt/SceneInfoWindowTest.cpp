@@ -43,13 +43,18 @@ QTZ_SceneInfoWindow* infoWindow(ProgramWindow& program)
 // label text (blanks kept) -> the field's number, per section in order.
 std::map<std::string, int> counts(QTZ_SceneInfoWindow* w)
 {
-    const std::pair<const char*, QTZ_TextField*> fields[] = {
-        {"Objects", w->sceneObjectsField},       {"Faces", w->sceneFacesField},
-        {"Iso Faces", w->sceneIsoFacesField},    {"Tris", w->sceneTrisField},
-        {"Sel Objects", w->selectionObjectsField}, {"Sel Faces", w->selectionFacesField},
-        {"Sel Edges", w->selectionEdgesField},   {"Sel Vertices", w->selectionVerticesField},
-        {"Sel Tris", w->selectionTrisField},     {"3 Sided", w->threeSidedField},
-        {"4 Sided", w->fourSidedField},          {">4 Sided", w->moreSidedField}};
+    const std::pair<const char*, QTZ_TextField*> fields[] = {{"Objects", w->sceneObjectsField},
+                                                             {"Faces", w->sceneFacesField},
+                                                             {"Iso Faces", w->sceneIsoFacesField},
+                                                             {"Tris", w->sceneTrisField},
+                                                             {"Sel Objects", w->selectionObjectsField},
+                                                             {"Sel Faces", w->selectionFacesField},
+                                                             {"Sel Edges", w->selectionEdgesField},
+                                                             {"Sel Vertices", w->selectionVerticesField},
+                                                             {"Sel Tris", w->selectionTrisField},
+                                                             {"3 Sided", w->threeSidedField},
+                                                             {"4 Sided", w->fourSidedField},
+                                                             {">4 Sided", w->moreSidedField}};
     std::map<std::string, int> values;
     for (const auto& field : fields) {
         bool ok = false;
@@ -61,13 +66,13 @@ std::map<std::string, int> counts(QTZ_SceneInfoWindow* w)
 
 using Counts = std::map<std::string, int>;
 
-Counts expected(int objects, int faces, int iso, int tris, int selObjects, int selFaces, int selEdges,
-                int selVertices, int selTris, int three, int four, int more)
+Counts expected(int objects, int faces, int iso, int tris, int selObjects, int selFaces, int selEdges, int selVertices,
+                int selTris, int three, int four, int more)
 {
-    return {{"Objects", objects},     {"Faces", faces},         {"Iso Faces", iso},
-            {"Tris", tris},           {"Sel Objects", selObjects}, {"Sel Faces", selFaces},
-            {"Sel Edges", selEdges},  {"Sel Vertices", selVertices}, {"Sel Tris", selTris},
-            {"3 Sided", three},       {"4 Sided", four},        {">4 Sided", more}};
+    return {
+        {"Objects", objects},        {"Faces", faces},        {"Iso Faces", iso},      {"Tris", tris},
+        {"Sel Objects", selObjects}, {"Sel Faces", selFaces}, {"Sel Edges", selEdges}, {"Sel Vertices", selVertices},
+        {"Sel Tris", selTris},       {"3 Sided", three},      {"4 Sided", four},       {">4 Sided", more}};
 }
 
 TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
@@ -109,7 +114,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     struct Polygons {
         Scene* scene;
         Shape shape;
-        explicit Polygons(Scene* s) : scene(s) { }
+        explicit Polygons(Scene* s) : scene(s) {}
         ~Polygons() { scene->objectManager->removeShapes(arrayOf<Shape*>({&shape}), false); }
     } owned(scene);
     Shape* polygons = &owned.shape;
@@ -159,8 +164,7 @@ TEST(SceneInfoWindow, CountsFollowTheSceneTheSelectionAndTheLevel)
     // each header hides its label and field rows and shows them again
     const QList<QTZ_HideButton*> headers = info->findChildren<QTZ_HideButton*>();
     ASSERT_EQ(headers.size(), 3);
-    const QTZ_TextField* firstField[3] = {info->sceneObjectsField, info->selectionObjectsField,
-                                          info->threeSidedField};
+    const QTZ_TextField* firstField[3] = {info->sceneObjectsField, info->selectionObjectsField, info->threeSidedField};
     for (int h = 0; h < 3; ++h) {
         SCOPED_TRACE(h);
         EXPECT_TRUE(headers[h]->expanded);

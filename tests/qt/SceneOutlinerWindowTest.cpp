@@ -43,12 +43,12 @@
 
 namespace {
 
-using zarn::test::DataFolderSandbox;
-using zarn::test::ModalScript;
-using zarn::test::ProgramWindow;
 using zarn::test::clickMenuRow;
+using zarn::test::DataFolderSandbox;
 using zarn::test::hoverMenuRow;
 using zarn::test::menuRowIndex;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
 
 constexpr uint16_t kSelected = ElementFlags::Selected;
 constexpr uint16_t kHidden = ElementFlags::Hidden;
@@ -109,7 +109,7 @@ struct Outliner {
     ProgramWindow& program;
     QTZ_SceneWindow* window;
 
-    explicit Outliner(ProgramWindow& p) : program(p), window(p.window->findChild<QTZ_SceneWindow*>()) { }
+    explicit Outliner(ProgramWindow& p) : program(p), window(p.window->findChild<QTZ_SceneWindow*>()) {}
 
     QTreeWidget* tree() const { return window->tree; }
     QTZ_SceneWindowTreeItem* row(QTZ_SceneWindowTreeItem* branch, int i) const
@@ -156,8 +156,8 @@ struct Outliner {
 void hoverIn(QMenu* menu, QAction* action)
 {
     const QPoint centre = menu->actionGeometry(action).center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
     menu->setActiveAction(action);
 }
@@ -252,10 +252,7 @@ protected:
     }
 };
 
-void openOutliner(ProgramWindow& program)
-{
-    choose(program, "Scene Editor");
-}
+void openOutliner(ProgramWindow& program) { choose(program, "Scene Editor"); }
 
 void makeCubes(ProgramWindow& program, int n)
 {
@@ -575,8 +572,8 @@ TEST_F(SceneOutliner, GroupRowsSelectAndActOnTheirMembers)
 
     // "Set Members" in face mode with faces selected makes a face group;
     // "Remove Group" takes the row away at the next refresh
-    scene->objectManager->addSelectionGroup(new SelectionGroup(
-        SelectionGroup::VertexGroup, arrayOfGeometry({third->vertices[0]}), arrayOfShapes({third})));
+    scene->objectManager->addSelectionGroup(
+        new SelectionGroup(SelectionGroup::VertexGroup, arrayOfGeometry({third->vertices[0]}), arrayOfShapes({third})));
     scene->applicationManager->shapeWindowsDirty = true;
     settle(program);
     QTZ_SceneWindowTreeItem* vertexRow = outliner.groupRow(2);
@@ -689,8 +686,8 @@ TEST_F(SceneOutliner, Look)
     Outliner outliner(program);
     makeCubes(program, 3);
     const Array<Shape*>& shapes = scene->objectManager->modelShapes;
-    scene->objectManager->addSelectionGroup(new SelectionGroup(
-        SelectionGroup::ObjectGroup, arrayOfGeometry({shapes[0]}), arrayOfShapes({shapes[0]})));
+    scene->objectManager->addSelectionGroup(
+        new SelectionGroup(SelectionGroup::ObjectGroup, arrayOfGeometry({shapes[0]}), arrayOfShapes({shapes[0]})));
     scene->selectionManager->clearSelection();
     scene->applicationManager->shapeWindowsDirty = true;
     settle(program);
@@ -869,7 +866,7 @@ TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
     // the program with the outliner open over two cubes
     struct TwoCubeRows {
         ProgramWindow program;
-        Outliner outliner {program};
+        Outliner outliner{program};
         const Array<Shape*>& shapes = program.scene()->objectManager->modelShapes;
         TwoCubeRows()
         {
@@ -916,7 +913,7 @@ TEST_F(SceneOutliner, LayerDefaultIsWireframeAndLockAgainAfterARestart)
     again.setProcessChannelMode(QProcess::MergedChannels);
     const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
     again.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
     ASSERT_TRUE(again.waitForStarted());
     ASSERT_TRUE(again.waitForFinished(300000));
     const QString output = QString::fromLocal8Bit(again.readAll());

@@ -128,10 +128,7 @@ struct SculptedCube : ProgramInView {
     BrushSettings& brush() { return *tool->currentBrush(); }
 };
 
-bool skipWithoutWindow()
-{
-    return !zarn::test::haveWidgetApplication();
-}
+bool skipWithoutWindow() { return !zarn::test::haveWidgetApplication(); }
 
 TEST(SculptWindow, EveryOperationSculptsTheLevelAndUndoesAsOneStep)
 {

@@ -26,13 +26,13 @@
 
 namespace {
 
-using zarn::test::DataFolderSandbox;
-using zarn::test::ModalScript;
-using zarn::test::ProgramWindow;
 using zarn::test::arrayOf;
 using zarn::test::buildGrid;
 using zarn::test::chooseFromMenuBar;
 using zarn::test::chooseFromSubmenu;
+using zarn::test::DataFolderSandbox;
+using zarn::test::ModalScript;
+using zarn::test::ProgramWindow;
 
 // The comIDs of the submenu whose entries show a check mark.
 std::vector<int> checked(QTZ_ApplicationWindow* window, int submenuId)

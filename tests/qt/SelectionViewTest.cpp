@@ -129,15 +129,15 @@ struct SelectionWindow {
     {
         hover(path.front());
         program.viewImage();
-        program.mouseEvent(
-            QEvent::MouseButtonPress, path[0].x(), path[0].y(), Qt::LeftButton, Qt::LeftButton, modifiers);
+        program.mouseEvent(QEvent::MouseButtonPress, path[0].x(), path[0].y(), Qt::LeftButton, Qt::LeftButton,
+                           modifiers);
         for (size_t k = 1; k < path.size(); ++k)
             for (int i = 1; i <= steps; ++i) {
                 const QPoint p = path[k - 1] + (path[k] - path[k - 1]) * i / steps;
                 program.mouseEvent(QEvent::MouseMove, p.x(), p.y(), Qt::NoButton, Qt::LeftButton, modifiers);
             }
-        program.mouseEvent(
-            QEvent::MouseButtonRelease, path.back().x(), path.back().y(), Qt::LeftButton, Qt::NoButton, modifiers);
+        program.mouseEvent(QEvent::MouseButtonRelease, path.back().x(), path.back().y(), Qt::LeftButton, Qt::NoButton,
+                           modifiers);
         QCoreApplication::processEvents();
         program.viewImage();
     }
@@ -187,9 +187,9 @@ std::vector<Face*> rowOf(Shape* grid, Face* f)
     return row;
 }
 
-#define NEEDS_WINDOW()                                \
-    if (!zarn::test::haveWidgetApplication()) {       \
-        GTEST_SKIP() << "no widget application";      \
+#define NEEDS_WINDOW()                                                                                                 \
+    if (!zarn::test::haveWidgetApplication()) {                                                                        \
+        GTEST_SKIP() << "no widget application";                                                                       \
     }
 
 TEST(SelectionView, ModeChangeShowsInTheView)
@@ -411,8 +411,8 @@ TEST(SelectionView, AreaAndLassoDrags)
     for (int32_t i = 0; i < grid->vertices.count; ++i) {
         Vertex* v = grid->vertices[i];
         const QPoint p = w.at(*v);
-        const double d = std::min({side(p0, p1, p) * orientation, side(p1, p2, p) * orientation,
-                                   side(p2, p0, p) * orientation});
+        const double d =
+            std::min({side(p0, p1, p) * orientation, side(p1, p2, p) * orientation, side(p2, p0, p) * orientation});
         const bool selected = sel.vertexList.indexOf(v) >= 0;
         if (d > 3.0) {
             ++inside;
@@ -465,7 +465,8 @@ TEST(SelectionView, SoftWeightsAndALoopThroughTheHoveredEdge)
     };
     const float* nearColour = colorSettings.softSelectionNear;
     const float* farColour = colorSettings.softSelectionFar;
-    const bool nearIsBrighter = nearColour[0] + nearColour[1] + nearColour[2] > farColour[0] + farColour[1] + farColour[2];
+    const bool nearIsBrighter =
+        nearColour[0] + nearColour[1] + nearColour[2] > farColour[0] + farColour[1] + farColour[2];
     if (nearIsBrighter)
         EXPECT_GT(brightness(near), brightness(far));
     else
@@ -478,8 +479,8 @@ TEST(SelectionView, SoftWeightsAndALoopThroughTheHoveredEdge)
     Edge* picked = nullptr;
     for (int32_t i = 0; i < grid->edges.count && !picked; ++i) {
         Edge* e = grid->edges[i];
-        if (std::fabs(e->start->z - 0.25f) < 1e-4f && std::fabs(e->end->z - 0.25f) < 1e-4f
-            && std::fabs(e->start->x + e->end->x) < 0.3f)
+        if (std::fabs(e->start->z - 0.25f) < 1e-4f && std::fabs(e->end->z - 0.25f) < 1e-4f &&
+            std::fabs(e->start->x + e->end->x) < 0.3f)
             picked = e;
     }
     ASSERT_NE(picked, nullptr);
@@ -537,18 +538,18 @@ TEST(SelectionView, ComplementStrokesUndoSelectionAndTweak)
     w.click(w.at(row[0]));
     for (int i = 1; i < 4; ++i)
         w.click(w.at(row[i]), Qt::ShiftModifier);
-    ASSERT_EQ(w.faces(), (Faces {row[0], row[1], row[2], row[3]}));
+    ASSERT_EQ(w.faces(), (Faces{row[0], row[1], row[2], row[3]}));
     const int records = w.undoCount();
     w.drag({w.at(row[0]), w.at(row[2])}, 30, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.faces(), Faces {row[3]}) << "started on a selected face: removed along the path";
+    EXPECT_EQ(w.faces(), Faces{row[3]}) << "started on a selected face: removed along the path";
     w.drag({w.at(row[4]), w.at(row[5])}, 30, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.faces(), (Faces {row[3], row[4], row[5]})) << "started on an unselected face: added";
+    EXPECT_EQ(w.faces(), (Faces{row[3], row[4], row[5]})) << "started on an unselected face: added";
     EXPECT_EQ(w.undoCount(), records + 2);
     QTZ_CustomMenuBar* bar = w.program.window->menuBar;
     chooseMenuRow(bar, comIDFromName("Undo Selection"));
-    EXPECT_EQ(w.faces(), Faces {row[3]});
+    EXPECT_EQ(w.faces(), Faces{row[3]});
     chooseMenuRow(bar, comIDFromName("Undo Selection"));
-    EXPECT_EQ(w.faces(), (Faces {row[0], row[1], row[2], row[3]}));
+    EXPECT_EQ(w.faces(), (Faces{row[0], row[1], row[2], row[3]}));
 
     // Tweak: nothing selected, the face under the pointer moves with it
     UndoStack& model = w.scene().commandManager->modelUndoStack;
@@ -571,11 +572,11 @@ TEST(SelectionView, ComplementStrokesUndoSelectionAndTweak)
 
     // with a face selected, Tweak over another drags the selected one
     w.click(w.at(row[4]));
-    ASSERT_EQ(w.faces(), Faces {row[4]});
+    ASSERT_EQ(w.faces(), Faces{row[4]});
     const Point3D other = *row[1]->corners[0].vertex;
     const Point3D selected = *row[4]->corners[0].vertex;
     w.drag({w.at(row[1]), w.at(row[1]) + QPoint(0, 40)}, 10, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(w.faces(), Faces {row[4]}) << "the selection stays";
+    EXPECT_EQ(w.faces(), Faces{row[4]}) << "the selection stays";
     EXPECT_GT(row[4]->corners[0].vertex->z - selected.z, 0.1f);
     EXPECT_TRUE(zarn::test::pointNear(*row[1]->corners[0].vertex, other, 0.0f));
     viewToggles.showManipulators = shown;
@@ -598,7 +599,7 @@ TEST(SelectionView, LoopAndRingStretchesAndFaceStripsFromTheMenu)
     // along z from line j to j + 1 at column i
     auto alongX = [&](int i, int j) {
         return zarn::test::edgeJoining(*grid, gridPoint(grid, -1.0f + cell * float(i), -1.0f + cell * float(j)),
-            gridPoint(grid, -1.0f + cell * float(i + 1), -1.0f + cell * float(j)));
+                                       gridPoint(grid, -1.0f + cell * float(i + 1), -1.0f + cell * float(j)));
     };
     auto face = [&](int i, int j) {
         Face* found = nullptr;
@@ -629,14 +630,26 @@ TEST(SelectionView, LoopAndRingStretchesAndFaceStripsFromTheMenu)
     for (Geometry* g : ring)
         ASSERT_NE(g, nullptr);
     const Row rows[] = {
-        {"loop stretch", SelectionMode::Edge, {stretch.front(), stretch.back()}, "Select Loop",
-            std::set<Geometry*>(stretch.begin(), stretch.end())},
-        {"ring stretch", SelectionMode::Edge, {ring.front(), ring.back()}, "Select Ring",
-            std::set<Geometry*>(ring.begin(), ring.end())},
-        {"face strip", SelectionMode::Face, {strip.front(), strip.back()}, "Select Loop",
-            std::set<Geometry*>(strip.begin(), strip.end())},
-        {"face loop", SelectionMode::Face, {loop[2], loop[3]}, "Select Loop",
-            std::set<Geometry*>(loop.begin(), loop.end())},
+        {"loop stretch",
+         SelectionMode::Edge,
+         {stretch.front(), stretch.back()},
+         "Select Loop",
+         std::set<Geometry*>(stretch.begin(), stretch.end())},
+        {"ring stretch",
+         SelectionMode::Edge,
+         {ring.front(), ring.back()},
+         "Select Ring",
+         std::set<Geometry*>(ring.begin(), ring.end())},
+        {"face strip",
+         SelectionMode::Face,
+         {strip.front(), strip.back()},
+         "Select Loop",
+         std::set<Geometry*>(strip.begin(), strip.end())},
+        {"face loop",
+         SelectionMode::Face,
+         {loop[2], loop[3]},
+         "Select Loop",
+         std::set<Geometry*>(loop.begin(), loop.end())},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

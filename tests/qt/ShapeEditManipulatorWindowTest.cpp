@@ -101,7 +101,8 @@ float narrowestSide(const Face& face)
 {
     float side = 1e9f;
     for (int32_t c = 0; c < face.corners.count; ++c)
-        side = std::min(side, float(length(*face.corners[c].vertex - *face.corners[(c + 1) % face.corners.count].vertex)));
+        side =
+            std::min(side, float(length(*face.corners[c].vertex - *face.corners[(c + 1) % face.corners.count].vertex)));
     return side;
 }
 
@@ -203,8 +204,8 @@ struct Column {
                     v[level][i][k] = shape.addVertex(float(i), float(level), float(k));
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 2; ++k) {
-                cap.append(shape.addFace(arrayOf<Vertex*>({v[2][i][k], v[2][i][k + 1], v[2][i + 1][k + 1],
-                                                           v[2][i + 1][k]})));
+                cap.append(
+                    shape.addFace(arrayOf<Vertex*>({v[2][i][k], v[2][i][k + 1], v[2][i + 1][k + 1], v[2][i + 1][k]})));
                 shape.addFace(arrayOf<Vertex*>({v[0][i][k], v[0][i + 1][k], v[0][i + 1][k + 1], v[0][i][k + 1]}));
             }
         // the walls round the border, outward
@@ -213,8 +214,8 @@ struct Column {
             for (int s = 0; s < 8; ++s) {
                 const int* a = ring[s];
                 const int* b = ring[(s + 1) % 8];
-                shape.addFace(arrayOf<Vertex*>({v[level][a[0]][a[1]], v[level][b[0]][b[1]], v[level + 1][b[0]][b[1]],
-                                                v[level + 1][a[0]][a[1]]}));
+                shape.addFace(arrayOf<Vertex*>(
+                    {v[level][a[0]][a[1]], v[level][b[0]][b[1]], v[level + 1][b[0]][b[1]], v[level + 1][a[0]][a[1]]}));
             }
         for (int32_t i = 0; i < shape.faces.count; ++i)
             shape.faces[i]->computeNormal();
@@ -329,7 +330,7 @@ TEST(MultiManipulatorWindow, BallsUpAndRightEachDrivingItsOwnPart)
         EXPECT_LT(d.y(), 0) << "up on screen";
         EXPECT_NEAR(std::hypot(d.x(), d.y()), (0.3 + 0.17 * double(k)) * toolOptions.manipulatorSize, 2.0);
         EXPECT_LE(std::abs(d.x() * (balls[5] - pivot).y() - d.y() * (balls[5] - pivot).x()),
-            2.0 * std::hypot((balls[5] - pivot).x(), (balls[5] - pivot).y()))
+                  2.0 * std::hypot((balls[5] - pivot).x(), (balls[5] - pivot).y()))
             << "on the line to the last ball";
         f.hover(balls[k].x(), balls[k].y());
         EXPECT_EQ(multi.highlightedHandle, int32_t(k));
@@ -341,7 +342,7 @@ TEST(MultiManipulatorWindow, BallsUpAndRightEachDrivingItsOwnPart)
         int32_t ball;
         bool alongNormal;
     };
-    for (const Part part : {Part {0, true}, Part {3, false}}) {
+    for (const Part part : {Part{0, true}, Part{3, false}}) {
         SCOPED_TRACE(part.ball);
         const std::vector<Point3D> before = positions(cube);
         std::vector<Point3D> corners;

@@ -79,10 +79,7 @@ std::string shortcutOf(const InputBindings* bindings, int comID)
     return found;
 }
 
-std::string keys(int key, int modifiers)
-{
-    return std::to_string(key) + " " + std::to_string(modifiers);
-}
+std::string keys(int key, int modifiers) { return std::to_string(key) + " " + std::to_string(modifiers); }
 
 struct EditorFixture : MainWindowFixture {
     SceneApplicationManager* application = scene->applicationManager;
@@ -127,10 +124,14 @@ TEST(ShortcutWindow, KeysPressedOnTheSelectedCommand)
         int modifiers;
     };
     const Bound bound[] = {
-        {Qt::Key_Up, Qt::NoModifier, 0},        {Qt::Key_Down, Qt::NoModifier, 0},
-        {Qt::Key_Left, Qt::NoModifier, 0},      {Qt::Key_Right, Qt::NoModifier, 0},
-        {Qt::Key_Return, Qt::NoModifier, 0},    {Qt::Key_Backspace, Qt::NoModifier, 0},
-        {Qt::Key_F5, Qt::NoModifier, 0},        {Qt::Key_Backtab, Qt::ShiftModifier, 4},
+        {Qt::Key_Up, Qt::NoModifier, 0},
+        {Qt::Key_Down, Qt::NoModifier, 0},
+        {Qt::Key_Left, Qt::NoModifier, 0},
+        {Qt::Key_Right, Qt::NoModifier, 0},
+        {Qt::Key_Return, Qt::NoModifier, 0},
+        {Qt::Key_Backspace, Qt::NoModifier, 0},
+        {Qt::Key_F5, Qt::NoModifier, 0},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 4},
         {Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, 0},
         {Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier, 0},
         {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, 7},
@@ -404,8 +405,7 @@ TEST(ShortcutWindow, BindingDrivesTheViewAndSurvivesARestart)
     }
     zarn::test::ProgramWindow program;
     ASSERT_TRUE(program.exposed);
-    EXPECT_EQ(shortcutOf(program.application()->inputBindings, frameID),
-              keys(Qt::Key_K, 5));
+    EXPECT_EQ(shortcutOf(program.application()->inputBindings, frameID), keys(Qt::Key_K, 5));
     EXPECT_GT(framed(program), 10.0);
 }
 

@@ -275,9 +275,9 @@ TEST(SurfaceToolWindow, PolygonsCloseOnTheFirstPointReturnOrTheRightButton)
         ASSERT_EQ(w.tool.points.count, 1);
         Vertex* first = w.tool.points[0];
         const Point3D q = w.window(far);
-        const Point3D step = (w.viewport()->unprojectAtPointDepth(*first, int(q.x) + 100, int(q.y))
-                              - w.viewport()->unprojectAtPointDepth(*first, int(q.x), int(q.y)))
-                             * 0.01f;
+        const Point3D step = (w.viewport()->unprojectAtPointDepth(*first, int(q.x) + 100, int(q.y)) -
+                              w.viewport()->unprojectAtPointDepth(*first, int(q.x), int(q.y))) *
+                             0.01f;
         const Point3D base = w.viewport()->unprojectAtPointDepth(*first, int(q.x), int(q.y));
         static_cast<Point3D&>(*first) = base + step * float(gap);
         auto distance = [&]() {
@@ -410,8 +410,8 @@ TEST(SurfaceToolWindow, EdgeStripsFollowThePointerTurnCornersAndBridgeGaps)
     // near an end the new edge swings about the far end
     const Point3D nearEnd(0.1f, 0.0f, -1.3f);
     w.hover(w.at(nearEnd));
-    const Point3D far = length(nearEnd - *start->start) > length(nearEnd - *start->end) ? Point3D(*start->start)
-                                                                                         : Point3D(*start->end);
+    const Point3D far =
+        length(nearEnd - *start->start) > length(nearEnd - *start->end) ? Point3D(*start->start) : Point3D(*start->end);
     EXPECT_NEAR(dot(b - a, nearEnd - far), 0.0, 0.02);
     EXPECT_NEAR(length((a + b) * 0.5f - nearEnd), 0.0, 0.03);
 
@@ -611,9 +611,9 @@ TEST(SurfaceToolStrips, TheReferenceSwingsAboutTheFarEndInsideFourFifths)
         Point3D reference;
     };
     const Case cases[] = {
-        {Point3D(0.0f, 0.0f, 2.0f), Point3D()},       // far from both ends
-        {Point3D(-5.0f, 0.0f, 0.0f), Point3D()},      // exactly 0.8: the midpoint stays
-        {Point3D(-4.9f, 0.0f, 0.0f), v1},             // inside: about the far end
+        {Point3D(0.0f, 0.0f, 2.0f), Point3D()},  // far from both ends
+        {Point3D(-5.0f, 0.0f, 0.0f), Point3D()}, // exactly 0.8: the midpoint stays
+        {Point3D(-4.9f, 0.0f, 0.0f), v1},        // inside: about the far end
         {Point3D(1.2f, 0.0f, 0.3f), v0},
     };
     for (const Case& c : cases) {

@@ -37,10 +37,10 @@
 #include "tests/support/qt/ProgramWindow.h"
 
 using zarn::test::arrayOf;
+using zarn::test::chooseMenuRow;
 using zarn::test::DataFolderSandbox;
 using zarn::test::ModalScript;
 using zarn::test::ProgramWindow;
-using zarn::test::chooseMenuRow;
 
 namespace {
 
@@ -413,9 +413,8 @@ TEST(UVCommandsWindow, MoveAndSewJoinsOrClearsSeamsOrLeavesTheLayout)
         // where the two sides coincide either may be picked: both show the edge
         Face* other = modelEdge->faces[0] == side ? modelEdge->faces[1] : modelEdge->faces[0];
         Edge* picked = w.selection.edgeList[0];
-        ASSERT_TRUE(picked == pe
-            || (picked == shown(other, modelEdge)
-                && length(*picked->start - *pe->end) + length(*picked->end - *pe->start) < 1e-6f))
+        ASSERT_TRUE(picked == pe || (picked == shown(other, modelEdge) &&
+                                     length(*picked->start - *pe->end) + length(*picked->end - *pe->start) < 1e-6f))
             << "the edge under the pointer";
         chooseMenuRow(bar, comIDFromName("Move and Sew"));
     };

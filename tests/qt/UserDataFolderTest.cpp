@@ -8,8 +8,7 @@
 TEST(UserDataFolder, UnderTheGenericDataLocation)
 {
     QStandardPaths::setTestModeEnabled(true);
-    const std::string base =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    const std::string base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
     EXPECT_EQ(std::string(userDataFolderPath().text()), base + "/org.zarn/2.5/");
     QStandardPaths::setTestModeEnabled(false);
 }

@@ -115,8 +115,9 @@ TEST(ValueManipulatorWindow, InsetScaleFollowsThePointerAndUndoesExactly)
             face = f.shape->faces[i];
     ASSERT_EQ(face->corners.count, 4);
     const Point3D n = face->normal;
-    f.run(std::fabs(n.y) > 0.9f ? "Top Orthographic View" : std::fabs(n.z) > 0.9f ? "Front Orthographic View"
-                                                                                   : "Right Orthographic View");
+    f.run(std::fabs(n.y) > 0.9f   ? "Top Orthographic View"
+          : std::fabs(n.z) > 0.9f ? "Front Orthographic View"
+                                  : "Right Orthographic View");
     f.scene.selectionManager->setSelectionMode(SelectionMode::Face);
     f.scene.selectionManager->setSelection(zarn::test::arrayOf<Geometry*>({face}));
 
@@ -175,8 +176,8 @@ TEST(ValueManipulatorWindow, SlideOnACylinderLoopFollowsThePointerAndUndoesExact
     Array<Geometry*> loop;
     for (int32_t i = 0; i < shape.edges.count; ++i) {
         Edge* e = shape.edges[i];
-        if (std::lround(along(*e->start) * 1000.0f) == level && std::lround(along(*e->end) * 1000.0f) == level
-            && e->faces.count > 0 && radial(*e->start) > 0.1 && radial(*e->end) > 0.1)
+        if (std::lround(along(*e->start) * 1000.0f) == level && std::lround(along(*e->end) * 1000.0f) == level &&
+            e->faces.count > 0 && radial(*e->start) > 0.1 && radial(*e->end) > 0.1)
             loop.append(e);
     }
     ASSERT_GE(loop.count, 3);

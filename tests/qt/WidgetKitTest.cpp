@@ -47,15 +47,12 @@ class Box : public QWidget
 {
 public:
     QSize preferred;
-    Box(QWidget* parent, int w, int h) : QWidget(parent), preferred(w, h) { }
+    Box(QWidget* parent, int w, int h) : QWidget(parent), preferred(w, h) {}
     QSize sizeHint() const override { return preferred; }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 };
 
-QWidget* box(QWidget* parent, int w, int h)
-{
-    return new Box(parent, w, h);
-}
+QWidget* box(QWidget* parent, int w, int h) { return new Box(parent, w, h); }
 
 // A window docked in the main window, opened.
 struct KitWindow {
@@ -377,8 +374,8 @@ TEST(NumberField, TypedTextPerUnit)
 void mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -597,8 +594,8 @@ TEST(RowsLayout, LabelsEndInOneColumnWithTheColourStyle)
     zarn::test::ProgramWindow program;
     ASSERT_TRUE(program.exposed);
     const ColorSettings initial;
-    const float* from[8] = {initial.window,    initial.windowLight,     initial.windowDark,
-                            initial.windowText, initial.windowHighlight, initial.windowTitleBar,
+    const float* from[8] = {initial.window,          initial.windowLight,     initial.windowDark,
+                            initial.windowText,      initial.windowHighlight, initial.windowTitleBar,
                             initial.windowTitleText, initial.viewportSelected};
     float colours[8][3];
     for (int i = 0; i < 8; ++i)

@@ -33,7 +33,7 @@ using zarn::test::MainWindowFixture;
 class SizedWindow : public QTZ_Window
 {
 public:
-    explicit SizedWindow(QMainWindow* main) : QTZ_Window(main, String("Sized")) { }
+    explicit SizedWindow(QMainWindow* main) : QTZ_Window(main, String("Sized")) {}
     QSize sizeHint() const override { return QSize(300, 400); }
 };
 
@@ -56,14 +56,10 @@ TEST(WindowDocking, PlacementByModeAndFit)
         Where where;
     };
     const Row rows[] = {
-        {"docked left when it fits", 0, 700, Left},
-        {"left floats when too tall", 0, 300, FloatLeft},
-        {"docked right when it fits", 1, 700, Right},
-        {"right floats when too tall", 1, 300, FloatRight},
-        {"floating left", 2, 700, FloatLeft},
-        {"floating right", 3, 700, FloatRight},
-        {"floating centre", 4, 700, FloatCentre},
-        {"unknown mode centres", 9, 700, FloatCentre},
+        {"docked left when it fits", 0, 700, Left},   {"left floats when too tall", 0, 300, FloatLeft},
+        {"docked right when it fits", 1, 700, Right}, {"right floats when too tall", 1, 300, FloatRight},
+        {"floating left", 2, 700, FloatLeft},         {"floating right", 3, 700, FloatRight},
+        {"floating centre", 4, 700, FloatCentre},     {"unknown mode centres", 9, 700, FloatCentre},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,15 +170,15 @@ TEST(WindowDocking, AdapterWithoutWindowAndTitles)
     QMainWindow* m = main.window.get();
     Scene* s = main.scene.get();
     QTZ_Window* windows[] = {
-        new QTZ_BrushWindow(m, s),       new QTZ_MaterialsWindow(m, s),
-        new QTZ_SceneWindow(m, s),       new QTZ_NumericalWindow(m, s),
-        new QTZ_SceneInfoWindow(m, s),   new QTZ_ObjectPropertiesWindow(m, s),
-        new QTZ_ShortcutWindow(m, s),    new QTZ_ButtonsWindow(m, s),
-        new QTZ_MouseWindow(m, s),       new QTZ_HelpWindow(m, String("Context Help"), s, false, String("")),
+        new QTZ_BrushWindow(m, s),     new QTZ_MaterialsWindow(m, s),
+        new QTZ_SceneWindow(m, s),     new QTZ_NumericalWindow(m, s),
+        new QTZ_SceneInfoWindow(m, s), new QTZ_ObjectPropertiesWindow(m, s),
+        new QTZ_ShortcutWindow(m, s),  new QTZ_ButtonsWindow(m, s),
+        new QTZ_MouseWindow(m, s),     new QTZ_HelpWindow(m, String("Context Help"), s, false, String("")),
     };
-    const char* titles[] = {"Brush Editor",      "Material Editor", "Scene Editor",    "Numerical Editor",
-                            "Scene Info",        "Object Properties", "Keyboard Settings", "Button Settings",
-                            "Mouse Settings",    "Context Help"};
+    const char* titles[] = {"Brush Editor",   "Material Editor",   "Scene Editor",      "Numerical Editor",
+                            "Scene Info",     "Object Properties", "Keyboard Settings", "Button Settings",
+                            "Mouse Settings", "Context Help"};
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(titles[i]);
         QTZ_Window::QTZ_ZarnWindow adapter(windows[i]);

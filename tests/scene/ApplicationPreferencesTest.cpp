@@ -90,15 +90,12 @@ TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
     write("noise.zrp", "<prefgrp id=\"116\"><item type=\"string\" name=\"KeyCommand 7\" val=\"66 0\">");
     write("other.zrp", "<preffile>\n<prefgrp name=\"\" id=\"164\">\n</prefgrp>\n</preffile>\n");
     write("keys.zrp", keyboardFile("\t<item type=\"string\" name=\"KeyCommand 9\" val=\"67 4\"></item>\n"));
-    struct Case
-    {
+    struct Case {
         const char* file;
         std::vector<int32_t> comIDs;
     } cases[] = {
-        {"", {5}},
-        {"missing.zrp", {5}},
-        {"noise.zrp", {5}},
-        {"other.zrp", {}}, // a preference file without the group: no shortcuts, as loaded
+        {"", {5}},          {"missing.zrp", {5}},
+        {"noise.zrp", {5}}, {"other.zrp", {}}, // a preference file without the group: no shortcuts, as loaded
         {"keys.zrp", {9}},
     };
     for (const Case& c : cases) {
@@ -117,7 +114,7 @@ TEST_F(ApplicationPreferencesTest, KeyboardFilesThatCannotBeReadChangeNothing)
 TEST_F(ApplicationPreferencesTest, MouseSettingsFile)
 {
     app->inputBindings->mouseCommand[28] = ComID::RotateView; // SU
-    app->inputBindings->mouseCommand[16] = ComID::ZoomView; // RMB
+    app->inputBindings->mouseCommand[16] = ComID::ZoomView;   // RMB
     write("mouse.zrp", "<preffile>\n<prefgrp name=\"Mouse Settings\" id=\"217\">\n"
                        "\t<item type=\"int\" name=\"LMB\" val=\"9011\"></item>\n"
                        "\t<item type=\"int\" name=\"RMB\" val=\"5000\"></item>\n"
@@ -141,9 +138,8 @@ TEST_F(ApplicationPreferencesTest, AssigningAsksThroughTheWindow)
     app->needsRedrawFlag = false;
     app->assignShortcut(ComID::Exit, 65, 1);
     ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0],
-        std::string("That shortcut is already assigned to ") + app->prefGroup(ComID::MoveSelectionUp)->name.text()
-            + ".  Overwrite?");
+    EXPECT_EQ(window.messages[0], std::string("That shortcut is already assigned to ") +
+                                      app->prefGroup(ComID::MoveSelectionUp)->name.text() + ".  Overwrite?");
     EXPECT_TRUE(app->needsRedrawFlag);
     EXPECT_EQ(app->inputBindings->shortcuts[0].comID, ComID::MoveSelectionUp);
 }
@@ -156,8 +152,7 @@ TEST_F(ApplicationPreferencesTest, GroupFilesThroughTheDialogs)
     window.saveFileAnswer = (root / "none" / "cube.zrp").string();
     EXPECT_FALSE(app->savePrefGroupFile(ComID::CubeOptions));
     ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].rfind("Could not write " + window.saveFileAnswer + ": ", 0), 0u)
-        << window.messages[0];
+    EXPECT_EQ(window.messages[0].rfind("Could not write " + window.saveFileAnswer + ": ", 0), 0u) << window.messages[0];
     window.saveFileAnswer = (root / "cube.zrp").string();
     EXPECT_TRUE(app->savePrefGroupFile(ComID::CubeOptions));
     EXPECT_EQ(window.fileDialogTitles.back(), "Save Cube Options");
@@ -206,14 +201,12 @@ TEST_F(ApplicationPreferencesTest, ButtonSettingsFromAMissingFileChangeNothing)
 
 TEST_F(ApplicationPreferencesTest, NewInterfaceQuestion)
 {
-    const std::string question =
-        "Zarn has a new default interface. Would you like to update to this new interface?\n";
+    const std::string question = "Zarn has a new default interface. Would you like to update to this new interface?\n";
     std::filesystem::create_directories(root / "Preferences/Presets/Button Settings");
     write("Preferences/Presets/Button Settings/Default.zrp",
           "<preffile><prefgrp name=\"\" id=\"115\"><item type=\"int\" name=\"Page\" val=\"2\">");
     window.userData = root.path().string() + "/";
-    struct Case
-    {
+    struct Case {
         const char* name;
         int answer;
         bool marked;

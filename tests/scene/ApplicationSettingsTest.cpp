@@ -83,20 +83,21 @@ Array<unsigned char> arrayOf(const std::vector<unsigned char>& v)
     return a;
 }
 
-class ApplicationSettings : public ::testing::Test {
+class ApplicationSettings : public ::testing::Test
+{
 protected:
     SettingsGlobalsGuard globals;
     FakeApplicationWindow window;
-    std::unique_ptr<Scene> scene {new Scene(&window)};
+    std::unique_ptr<Scene> scene{new Scene(&window)};
     SceneApplicationManager& app = *scene->applicationManager;
     std::filesystem::path folder;
 
     void SetUp() override
     {
         app.buildOptionTable();
-        folder = std::filesystem::temp_directory_path()
-            / ("zarn-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = std::filesystem::temp_directory_path() /
+                 ("zarn-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "Preferences");
         window.userData = folder.string() + "/";
@@ -210,11 +211,11 @@ TEST_F(ApplicationSettings, StartUpRestoresTheDockLayoutOnlyFromBytes)
     const std::string path = (folder / "Preferences" / "windowdata.dat").string();
     window.windowState = {9};
     app.startUp();
-    EXPECT_EQ(window.windowState, std::vector<unsigned char> {9}) << "no file";
+    EXPECT_EQ(window.windowState, std::vector<unsigned char>{9}) << "no file";
 
     std::ofstream(path, std::ios::binary).close();
     app.startUp();
-    EXPECT_EQ(window.windowState, std::vector<unsigned char> {9}) << "empty file";
+    EXPECT_EQ(window.windowState, std::vector<unsigned char>{9}) << "empty file";
 
     const std::vector<unsigned char> saved = {1, 0, 255, 7, 0};
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(saved.data()), 5);
@@ -237,8 +238,8 @@ TEST_F(ApplicationSettings, OpenWindowsAreWrittenInOrderWithOneCounter)
     app.writeSettings();
     const PrefGroup& group = *app.prefGroup(ComID::WindowStates);
     EXPECT_EQ(itemNames(group),
-        (std::vector<std::string> {"WindowIsOpen 0", "WindowDocked 1", "VisiblePortion 2", "VisiblePortion 3",
-            "VisiblePortion 4", "WindowIsOpen 5", "WindowDocked 6", "VisiblePortion 7"}));
+              (std::vector<std::string>{"WindowIsOpen 0", "WindowDocked 1", "VisiblePortion 2", "VisiblePortion 3",
+                                        "VisiblePortion 4", "WindowIsOpen 5", "WindowDocked 6", "VisiblePortion 7"}));
     ASSERT_EQ(group.items.count, 8);
     EXPECT_STREQ(group.items[0]->text()->text(), "Material Editor");
     EXPECT_TRUE(group.items[1]->boolValue());
@@ -274,8 +275,8 @@ TEST_F(ApplicationSettings, OpenWindowsAreReadByTitle)
 
     app.readSettings();
     EXPECT_TRUE(sceneEditor.shown);
-    EXPECT_EQ(sceneEditor.dockedGiven, std::vector<bool> {true});
-    EXPECT_EQ(sceneEditor.sectionsGiven, (std::vector<std::vector<bool>> {{false, true}}))
+    EXPECT_EQ(sceneEditor.dockedGiven, std::vector<bool>{true});
+    EXPECT_EQ(sceneEditor.sectionsGiven, (std::vector<std::vector<bool>>{{false, true}}))
         << "the unknown title's states reach no window";
     EXPECT_TRUE(material.shown);
     EXPECT_TRUE(material.sectionsGiven.empty());
@@ -288,7 +289,7 @@ TEST_F(ApplicationSettings, OpenWindowsAreReadByTitle)
     material.shown = false;
     app.readSettings();
     EXPECT_TRUE(material.shown);
-    EXPECT_EQ(material.sectionsGiven, (std::vector<std::vector<bool>> {{true, true}}));
+    EXPECT_EQ(material.sectionsGiven, (std::vector<std::vector<bool>>{{true, true}}));
 }
 
 TEST_F(ApplicationSettings, RecentFilesKeepFivePairsAndReadTheSameTwice)
@@ -299,9 +300,9 @@ TEST_F(ApplicationSettings, RecentFilesKeepFivePairsAndReadTheSameTwice)
     }
     app.writeSettings();
     EXPECT_EQ(itemNames(*app.prefGroup(ComID::FirstRecentFile)),
-        (std::vector<std::string> {"RecentFile 0", "RecentBookmark 0", "RecentFile 1", "RecentBookmark 1",
-            "RecentFile 2", "RecentBookmark 2", "RecentFile 3", "RecentBookmark 3", "RecentFile 4",
-            "RecentBookmark 4"}));
+              (std::vector<std::string>{"RecentFile 0", "RecentBookmark 0", "RecentFile 1", "RecentBookmark 1",
+                                        "RecentFile 2", "RecentBookmark 2", "RecentFile 3", "RecentBookmark 3",
+                                        "RecentFile 4", "RecentBookmark 4"}));
     EXPECT_STREQ(app.prefGroup(ComID::FirstRecentFile)->items[1]->text()->text(), "00000");
 
     for (int run = 0; run < 2; ++run) {
@@ -312,7 +313,7 @@ TEST_F(ApplicationSettings, RecentFilesKeepFivePairsAndReadTheSameTwice)
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(std::string(app.recentFiles[i].text()), "/scenes/file" + std::to_string(i) + ".zrb");
             EXPECT_EQ(bytesOf(app.recentBookmarks[i]),
-                std::vector<unsigned char>(size_t(i), static_cast<unsigned char>('a' + i)));
+                      std::vector<unsigned char>(size_t(i), static_cast<unsigned char>('a' + i)));
         }
     }
 }
@@ -325,7 +326,7 @@ TEST_F(ApplicationSettings, RecentFilePairsAreTakenByPositionAndName)
     addText(ComID::FirstRecentFile, "RecentBookmark 1", "00000");
     addText(ComID::FirstRecentFile, "RecentFile 2", "/b.zrb");
     addText(ComID::FirstRecentFile, "RecentBookmark 2", "HelloWorld"); // no valid prefix: plain Z85
-    addText(ComID::FirstRecentFile, "RecentFile 3", "/dangling.zrb"); // no bookmark after it
+    addText(ComID::FirstRecentFile, "RecentFile 3", "/dangling.zrb");  // no bookmark after it
     app.recentFiles.append(String("/stale.zrb"));
     app.recentBookmarks.append(Array<unsigned char>());
 
@@ -335,17 +336,17 @@ TEST_F(ApplicationSettings, RecentFilePairsAreTakenByPositionAndName)
     EXPECT_STREQ(app.recentFiles[0].text(), "/a.zrb");
     EXPECT_EQ(app.recentBookmarks[0].count, 0);
     EXPECT_STREQ(app.recentFiles[1].text(), "/b.zrb");
-    EXPECT_EQ(
-        bytesOf(app.recentBookmarks[1]), (std::vector<unsigned char> {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B}));
+    EXPECT_EQ(bytesOf(app.recentBookmarks[1]),
+              (std::vector<unsigned char>{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B}));
 }
 
 TEST(BookmarkText, RoundTripsAndKeepsTheElementDelimitersOut)
 {
     // data bytes whose base-85 digits are 73 74 73 74 0: "<><>0" in plain Z85
     const uint64_t value = (((73ull * 85 + 74) * 85 + 73) * 85 + 74) * 85;
-    const std::vector<unsigned char> delimiters = {static_cast<unsigned char>(value >> 24),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value)};
+    const std::vector<unsigned char> delimiters = {
+        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
     struct Row {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -393,7 +394,7 @@ TEST_F(ApplicationSettings, DialogFoldersPairTitlesWithTheFolderAfterThem)
 
     app.writeSettings();
     EXPECT_EQ(itemNames(*app.prefGroup(ComID::DirectoryFolders)),
-        (std::vector<std::string> {"DirectoryTitle 0", "DirectoryFile 0", "DirectoryTitle 1", "DirectoryFile 1"}));
+              (std::vector<std::string>{"DirectoryTitle 0", "DirectoryFile 0", "DirectoryTitle 1", "DirectoryFile 1"}));
     app.readSettings();
     ASSERT_EQ(app.directoryMemory.count, 2);
     EXPECT_STREQ(app.directoryMemory[0].folder.text(), "/scenes");
@@ -463,8 +464,8 @@ TEST_F(ApplicationSettings, UnitsAreWrittenToGeneralSettings)
 
 TEST_F(ApplicationSettings, DefaultMaterialRoundTripsThroughColorSettings)
 {
-    float* colours[4] = {
-        defaultMaterial->diffuse, defaultMaterial->ambient, defaultMaterial->specular, defaultMaterial->emission};
+    float* colours[4] = {defaultMaterial->diffuse, defaultMaterial->ambient, defaultMaterial->specular,
+                         defaultMaterial->emission};
     for (int c = 0; c < 4; ++c)
         for (int k = 0; k < 4; ++k)
             colours[c][k] = 0.1f * float(c + 1) + 0.01f * float(k);

@@ -22,7 +22,8 @@ bool flagged(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 
 
 // An 8 x 8 grid of unit quads in z = 0 centred on the origin, seen by the
 // known camera in a 1024 x 512 view; the selection buffer is rendered.
-class AreaSelection : public ::testing::Test {
+class AreaSelection : public ::testing::Test
+{
 protected:
     GLContext gl{1024, 512};
     SceneFixture f;

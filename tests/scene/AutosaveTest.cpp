@@ -55,11 +55,8 @@ TEST_F(Autosave, WaitsForMoreThanTheInterval)
         bool saves;
     };
     const Row rows[] = {
-        {"exactly 15 minutes", 15, 900, false},
-        {"one second more", 15, 901, true},
-        {"switched off", 0, 100000, false},
-        {"clock set back", 15, -5000, false},
-        {"negative minutes", -5, 0, true},
+        {"exactly 15 minutes", 15, 900, false}, {"one second more", 15, 901, true}, {"switched off", 0, 100000, false},
+        {"clock set back", 15, -5000, false},   {"negative minutes", -5, 0, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -51,11 +51,13 @@ TEST(BrushStorage, ItemsAreNumberedFromOneCounter)
     PrefGroup group(String("Brush Editor"), ComID::BrushEditor);
     writeBrushGroup(tool, group);
 
-    const std::vector<std::string> expected = {"Brush 0", "Operation 0", "ScreenRadius 0", "WorldRadius 0",
-        "RadiusType 0", "Strength 0", "Focus 0", "StrengthFlag 0", "RadiusFlag 0", "FocusFlag 0", "ShortcutKey 0",
-        "CurvePoint 1", "CurvePoint 2", "CurvePoint 3", "CurvePoint 4", "ActiveBrush", "ImageFile 5", "Brush 5",
-        "Operation 5", "ScreenRadius 5", "WorldRadius 5", "RadiusType 5", "Strength 5", "Focus 5", "StrengthFlag 5",
-        "RadiusFlag 5", "FocusFlag 5", "ShortcutKey 5", "CurvePoint 6", "CurvePoint 7", "CurvePoint 8", "CurvePoint 9"};
+    const std::vector<std::string> expected = {
+        "Brush 0",        "Operation 0",    "ScreenRadius 0", "WorldRadius 0", "RadiusType 0",  "Strength 0",
+        "Focus 0",        "StrengthFlag 0", "RadiusFlag 0",   "FocusFlag 0",   "ShortcutKey 0", "CurvePoint 1",
+        "CurvePoint 2",   "CurvePoint 3",   "CurvePoint 4",   "ActiveBrush",   "ImageFile 5",   "Brush 5",
+        "Operation 5",    "ScreenRadius 5", "WorldRadius 5",  "RadiusType 5",  "Strength 5",    "Focus 5",
+        "StrengthFlag 5", "RadiusFlag 5",   "FocusFlag 5",    "ShortcutKey 5", "CurvePoint 6",  "CurvePoint 7",
+        "CurvePoint 8",   "CurvePoint 9"};
     EXPECT_EQ(namesOf(group), expected);
     EXPECT_STREQ(group.findItem("ImageFile 5")->text()->text(), "");
     EXPECT_STREQ(group.findItem("Brush 5")->text()->text(), "Pinch");
@@ -143,7 +145,7 @@ TEST(BrushStorage, ReaderGoesByKeyWordAndSkipsWhatNoBrushCanTake)
     group.addItem(new PrefItem(int32_t(-1), String("Operation 9")));
     group.addItem(new PrefItem(30.0f, String("ScreenRadius 1")));
     group.addItem(new PrefItem(int32_t(2), String("RadiusType 1"))); // no such type
-    group.addItem(new PrefItem(int32_t(7), String("operation 2"))); // key words are case-sensitive
+    group.addItem(new PrefItem(int32_t(7), String("operation 2")));  // key words are case-sensitive
     group.addItem(new PrefItem(0.2f, String("Strength")));
     group.addItem(new PrefItem(int32_t(1), String("Strength 3"))); // not a float
     group.addItem(new PrefItem(String("x"), String("CurvePoint 5"), int32_t(PrefType::Text)));

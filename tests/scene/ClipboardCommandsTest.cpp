@@ -249,12 +249,11 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     EXPECT_TRUE(checkTopology(*edges)); // numbered as every mesh is
     EXPECT_EQ(edges->faces.count, 0);
     EXPECT_EQ(edges->edges.count, 2);
-    EXPECT_EQ(edges->vertices.count, cube->edges[0]->start == cube->edges[1]->start ||
-                                              cube->edges[0]->end == cube->edges[1]->start ||
-                                              cube->edges[0]->start == cube->edges[1]->end ||
-                                              cube->edges[0]->end == cube->edges[1]->end
-                                          ? 3
-                                          : 4);
+    EXPECT_EQ(edges->vertices.count,
+              cube->edges[0]->start == cube->edges[1]->start || cube->edges[0]->end == cube->edges[1]->start ||
+                      cube->edges[0]->start == cube->edges[1]->end || cube->edges[0]->end == cube->edges[1]->end
+                  ? 3
+                  : 4);
 
     f.selectComponents(cube, SelectionMode::Vertex, {cube->vertices[0], cube->vertices[5]});
     f.run(ComID::Copy);
@@ -263,8 +262,8 @@ TEST(ClipboardCommands, PasteEdgesAndVertices)
     EXPECT_TRUE(checkTopology(*points));
     EXPECT_EQ(points->vertices.count, 2);
     EXPECT_EQ(points->edges.count + points->faces.count, 0);
-    EXPECT_TRUE(pointNear(*points->vertices[1], cube->vertices[5]->x, cube->vertices[5]->y, cube->vertices[5]->z,
-                          0.0f));
+    EXPECT_TRUE(
+        pointNear(*points->vertices[1], cube->vertices[5]->x, cube->vertices[5]->y, cube->vertices[5]->z, 0.0f));
 }
 
 TEST(ClipboardCommands, PasteShapesCopiesEachKind)

@@ -70,7 +70,8 @@ Log notifyAll(const std::string& run)
     return out;
 }
 
-class Dispatcher : public ::testing::Test, public DispatchFixture {
+class Dispatcher : public ::testing::Test, public DispatchFixture
+{
 protected:
     LoggingTool a{"a"};
     LoggingTool p{"p", true};
@@ -80,7 +81,8 @@ protected:
 
 // A scene whose notification list is six logging managers; the refresh
 // cycle runs on them.
-class AfterContract : public Dispatcher {
+class AfterContract : public Dispatcher
+{
 protected:
     GlReadyScope ready;
     LoggingManager loggers[6];
@@ -113,24 +115,39 @@ TEST_F(Dispatcher, HoldAndReleaseTables)
     };
     const Row rows[] = {
         {"Cube held opens Cube Options", ComID::Cube, 2, {"window 164/0", "case 164/0", "a release -1,-1"}, "a p"},
-        {"Sphere held opens Sphere Options", ComID::Sphere, 2, {"window 166/0", "case 166/0", "a release -1,-1"},
-            "a p"},
+        {"Sphere held opens Sphere Options",
+         ComID::Sphere,
+         2,
+         {"window 166/0", "case 166/0", "a release -1,-1"},
+         "a p"},
         {"any other held key does nothing", ComID::Subdivide, 2, {}, "a p"},
         {"Subdivide's hold release takes the step back", ComID::Subdivide, 3, {"case 50/3"}, "a p"},
         {"Unsubdivide's hold release subdivides", ComID::Unsubdivide, 3, {"case 47/3"}, "a p"},
         {"Toggle Current Subdivision toggles back", ComID::ToggleCurrentSubdivision, 3, {"case 100/3"}, "a p"},
-        {"Single View Layout runs again in phase 0", ComID::SingleViewLayout, 3,
-            {"window 92/0", "case 92/0", "a release -1,-1"}, "a p"},
-        {"Show Buttons Toggle runs again in phase 0", ComID::ShowButtonsToggle, 3,
-            {"window 132/0", "case 132/0", "a release -1,-1"}, "a p"},
-        {"Show Viewport Images Toggle runs again", ComID::ShowViewportImagesToggle, 3,
-            {"window 149/0", "case 149/0", "a release -1,-1"}, "a p"},
+        {"Single View Layout runs again in phase 0",
+         ComID::SingleViewLayout,
+         3,
+         {"window 92/0", "case 92/0", "a release -1,-1"},
+         "a p"},
+        {"Show Buttons Toggle runs again in phase 0",
+         ComID::ShowButtonsToggle,
+         3,
+         {"window 132/0", "case 132/0", "a release -1,-1"},
+         "a p"},
+        {"Show Viewport Images Toggle runs again",
+         ComID::ShowViewportImagesToggle,
+         3,
+         {"window 149/0", "case 149/0", "a release -1,-1"},
+         "a p"},
         {"a constraint releases at the pointer", ComID::ConstrainToXAxis, 3, {"a release 5,7"}, "a p"},
         {"Constrain To Screen releases too", ComID::ConstrainToScreen, 3, {"a release 5,7"}, "a p"},
         {"Extrude's hold release ends the tools", ComID::Extrude, 3, {"a deactivate"}, "p"},
         {"Polygon Tool builds, then ends the tools", ComID::PolygonTool, 3, {"a return", "a deactivate"}, "p"},
-        {"Move's hold release brings the default tool back", ComID::MoveManipulatorTool, 3,
-            {"a deactivate", "p deactivate"}, "default"},
+        {"Move's hold release brings the default tool back",
+         ComID::MoveManipulatorTool,
+         3,
+         {"a deactivate", "p deactivate"},
+         "default"},
         {"any other hold release does nothing", ComID::ManipulatorEditModeToggle, 3, {}, "a p"},
         {"Extrude's key release goes to the tools", ComID::Extrude, 4, {"a key released", "p key released"}, "a p"},
         {"Split Loop's key release ends the tools", ComID::SplitLoop, 4, {"a deactivate"}, "p"},
@@ -189,8 +206,15 @@ TEST_F(Dispatcher, StatusTextLastCommandRefusalsAndInterception)
         Log log;
     };
     std::vector<Row> rows = {
-        {"Toggle Current Subdivision runs in UV space", 100, 0, true, false, "Toggle Current Subdivision", 100,
-         false, {"case 100/0"}},
+        {"Toggle Current Subdivision runs in UV space",
+         100,
+         0,
+         true,
+         false,
+         "Toggle Current Subdivision",
+         100,
+         false,
+         {"case 100/0"}},
         {"Bridge is refused in UV space", 231, 0, true, false, "Bridge", 231, true, {}},
         {"Divide is refused without a status text", 100117, 0, true, false, nullptr, 7, true, {}},
         {"Undo", 68, 0, false, false, nullptr, 7, false, {"case 68/0"}},
@@ -259,8 +283,8 @@ TEST_F(AfterContract, EveryPathNotifiesEachManagerOnceInOrderAndRefreshesOnce)
 TEST_F(AfterContract, AnInnerCommandIsNotifiedOnItsOwnAndBecomesLastComID)
 {
     commands.cases.install(ComID::ExpandSelection, [](SceneCommandManager& c, const CommandCall&) {
-        c.sceneRecord->applicationManager->appWindow->executeCommand(
-            ComID::WalkthroughModeToggle, "", CommandPhase::Menu, 0, 0);
+        c.sceneRecord->applicationManager->appWindow->executeCommand(ComID::WalkthroughModeToggle, "",
+                                                                     CommandPhase::Menu, 0, 0);
     });
     commands.runCommand(ComID::ExpandSelection, "", CommandPhase::Menu, 0, 0);
 
@@ -390,8 +414,8 @@ TEST(GroupedEdit, UndoAndRedoAreOfferedToTheActiveToolsFirst)
     f.commands.runCommand(ComID::Undo, "", CommandPhase::Menu, 0, 0);
     f.commands.runCommand(ComID::UndoSelection, "", CommandPhase::Menu, 0, 0);
     f.commands.runCommand(ComID::RedoSelection, "", CommandPhase::Menu, 0, 0);
-    EXPECT_EQ(eventLog(), (Log{"first undo", "record undo", "first release -1,-1", "record undo",
-                               "first release -1,-1", "record redo", "first release -1,-1"}));
+    EXPECT_EQ(eventLog(), (Log{"first undo", "record undo", "first release -1,-1", "record undo", "first release -1,-1",
+                               "record redo", "first release -1,-1"}));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
     EXPECT_EQ(f.commands.selectionUndoStack.undoList.count, 1);
 }

@@ -60,7 +60,10 @@ struct CreateFixture {
     ~CreateFixture() { eventLog().clear(); }
 
     void run(int comID) { window.executeCommand(comID, "", CommandPhase::Menu, 0, 0); }
-    void setFloat(int group, const char* name, float value) { app.prefGroup(group)->findItem(name)->setFloatValue(value); }
+    void setFloat(int group, const char* name, float value)
+    {
+        app.prefGroup(group)->findItem(name)->setFloatValue(value);
+    }
     void setInt(int group, const char* name, int value) { app.prefGroup(group)->findItem(name)->setIntValue(value); }
     void setBool(int group, const char* name, bool value) { app.prefGroup(group)->findItem(name)->setBoolValue(value); }
     std::string lastPopup() const { return window.popups.empty() ? "" : window.popups.back(); }
@@ -115,14 +118,9 @@ TEST(CreateCommands, EveryPrimitiveAddsOneSelectedShape)
         const char* name;
         int vertices;
     } cases[] = {
-        {ComID::Circle, "Line Segment", 5},
-        {ComID::Cone, nullptr, 0},
-        {ComID::Torus, "Torus", 100},
-        {ComID::Sphere, "Sphere", 62},
-        {ComID::Arc, "Line Segment", 21},
-        {ComID::Grid, nullptr, 0},
-        {ComID::Cube, "Cube", 8},
-        {ComID::Cylinder, nullptr, 0},
+        {ComID::Circle, "Line Segment", 5}, {ComID::Cone, nullptr, 0},        {ComID::Torus, "Torus", 100},
+        {ComID::Sphere, "Sphere", 62},      {ComID::Arc, "Line Segment", 21}, {ComID::Grid, nullptr, 0},
+        {ComID::Cube, "Cube", 8},           {ComID::Cylinder, nullptr, 0},
     };
     CreateFixture f;
     for (const auto& c : cases) {

@@ -67,7 +67,7 @@ std::string shading(const Shape& shape)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FramingTest, FrameFitsTheSelectionSphereInEveryViewOfTheSpace)
 {
@@ -140,8 +140,7 @@ TEST(ShadingCycleTest, SequencesBothWaysAndMixedModes)
     };
     const Case cases[] = {
         {+1,
-         {"flat+wire", "smooth", "smooth+wire", "fast", "fast+wire", "ghosted", "ghosted+wire", "wireframe",
-          "flat"}},
+         {"flat+wire", "smooth", "smooth+wire", "fast", "fast+wire", "ghosted", "ghosted+wire", "wireframe", "flat"}},
         {-1,
          {"wireframe+wire", "ghosted+wire", "ghosted", "fast+wire", "fast", "smooth+wire", "smooth", "flat+wire",
           "flat"}},

@@ -38,7 +38,7 @@ double angleBetween(const Point3D& a, const Point3D& b)
     return std::acos(double(dot(a, b)) / (length(a) * length(b))) * 180.0 / M_PI;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(NavigationTest, BorderPressesGrabTheEdgesOnTheBorder)
 {
@@ -49,7 +49,7 @@ TEST_F(NavigationTest, BorderPressesGrabTheEdgesOnTheBorder)
     };
     // four views: perspective top left, Left bottom left, Top bottom right, Right top right
     const Case cases[] = {
-        {402, 200, 5, 0, true}, // lower right viewport, 2 px right of the 50 % border
+        {402, 200, 5, 0, true},   // lower right viewport, 2 px right of the 50 % border
         {400, 300, 20, 20, true}, // inside all four, on both borders
         {5, 300, 0, 0, false},    // within the view's outer margin
         {200, 450, 0, 0, false},  // inside the active viewport, far from borders
@@ -101,10 +101,10 @@ TEST_F(NavigationTest, ZoomSteps)
     struct Case {
         const char* what;
         bool ortho;
-        int dx, dy;       // a zoom drag from (300, 300)
-        float command;    // or zoom(command) when the drag is empty
+        int dx, dy;    // a zoom drag from (300, 300)
+        float command; // or zoom(command) when the drag is empty
         bool walkthrough;
-        float expected;   // perspective: eye z (from 10); ortho: half height (from 20)
+        float expected; // perspective: eye z (from 10); ortho: half height (from 20)
     };
     const Case cases[] = {
         {"drag right dollies in 0.7", false, 10, 0, 0, false, 9.3f},
@@ -289,9 +289,9 @@ TEST_F(NavigationTest, FitClipPlanesTakesTheBoundsTheGridAndTheManipulatorOfEach
     };
     const float root3 = std::sqrt(3.0f);
     const Case cases[] = {
-        {0, 2.0f * root3 * 19.0f},                          // eye (9, 9, 9) to the far corner
+        {0, 2.0f * root3 * 19.0f},                            // eye (9, 9, 9) to the far corner
         {1, 2.0f * std::sqrt(2.0f * 10.5f * 10.5f + 900.0f)}, // UV 2D eye moved to z = 20
-        {2, 2.0f * root3 * 12.0f},                          // UV 3D eye (2, -2, 2)
+        {2, 2.0f * root3 * 12.0f},                            // UV 3D eye (2, -2, 2)
     };
     for (const Case& c : cases) {
         const ViewCamera* camera = viewport(c.viewport)->camera;

@@ -27,7 +27,7 @@ protected:
     DisplayOptions savedDisplay_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProjectionTest, FaceDrawLimitCountsVisibleFacesAtTheirDisplayedLevel)
 {

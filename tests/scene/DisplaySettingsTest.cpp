@@ -28,8 +28,7 @@ class DisplaySettingsTest : public ::testing::Test
 {
 protected:
     DisplaySettingsTest()
-        : path_("/tmp/zarn-display-settings-" + std::to_string(getpid()) + ".zrp"), written_(&window_),
-          read_(&window_)
+        : path_("/tmp/zarn-display-settings-" + std::to_string(getpid()) + ".zrp"), written_(&window_), read_(&window_)
     {
     }
     ~DisplaySettingsTest() override { std::remove(path_.c_str()); }
@@ -71,11 +70,10 @@ protected:
     Scene read_;
 };
 
-struct ExpectedItem
-{
+struct ExpectedItem {
     const char* name;
-    const char* text;   // a Text item's value, or null
-    float value;        // a Float item's value, or a Bool item's (1)
+    const char* text; // a Text item's value, or null
+    float value;      // a Float item's value, or a Bool item's (1)
 };
 
 void expectItems(const PrefGroup* group, const std::vector<ExpectedItem>& expected)
@@ -99,7 +97,7 @@ void expectItems(const PrefGroup* group, const std::vector<ExpectedItem>& expect
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DisplaySettingsTest, TheBuiltInStateWritesLayoutsAndNoLights)
 {
@@ -185,8 +183,7 @@ TEST_F(DisplaySettingsTest, ExtraNamesLandOnTheFirstViewportAndSidesAreIgnored)
 
 TEST_F(DisplaySettingsTest, StoredLightsReplaceTheDefaultLight)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string items;
         int32_t lights;
@@ -207,8 +204,7 @@ TEST_F(DisplaySettingsTest, StoredLightsReplaceTheDefaultLight)
          1, LightType::Spot, true},
         {"a type from no light kind", "\t<item type=\"int\" name=\"NewLight 0\" val=\"7\"></item>\n", 1,
          LightType::Directional, true},
-        {"nothing but values", "\t<item type=\"float\" name=\"Linear 0\" val=\"9.000000\"></item>\n", 0, 0,
-         true},
+        {"nothing but values", "\t<item type=\"float\" name=\"Linear 0\" val=\"9.000000\"></item>\n", 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

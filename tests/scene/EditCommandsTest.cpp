@@ -68,48 +68,70 @@ TEST(EditCommands, EachCommandIsOneUndoStepThatRestoresMeshLevelsAndDisplacement
         Kinds step;
     };
     const Row rows[] = {
-        {"triangulate faces", ComID::Triangulate, false,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[2]});
-            },
-            {"group", "geometry"}},
-        {"triangulate objects", ComID::Triangulate, false, [](CommandScene& f) { f.select({&f.a}); },
-            {"group", "geometry"}},
+        {"triangulate faces",
+         ComID::Triangulate,
+         false,
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[2]});
+         },
+         {"group", "geometry"}},
+        {"triangulate objects",
+         ComID::Triangulate,
+         false,
+         [](CommandScene& f) { f.select({&f.a}); },
+         {"group", "geometry"}},
         {"refine", ComID::RefineControlMesh, false, [](CommandScene& f) { f.select({&f.a}); }, {"group", "geometry"}},
-        {"spin edge", ComID::SpinEdge, false, [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.edges[0]}); },
-            {"group", "geometry"}},
-        {"smooth vertices", ComID::Smooth, false,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
-            },
-            {"points"}},
+        {"spin edge",
+         ComID::SpinEdge,
+         false,
+         [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.edges[0]}); },
+         {"group", "geometry"}},
+        {"smooth vertices",
+         ComID::Smooth,
+         false,
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
+         },
+         {"points"}},
         {"smooth object", ComID::Smooth, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
-        {"fill hole", ComID::FillHole, true,
-            [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }, {"group", "geometry"}},
-        {"flatten faces", ComID::Flatten, false,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
-            },
-            {"points"}},
+        {"fill hole",
+         ComID::FillHole,
+         true,
+         [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); },
+         {"group", "geometry"}},
+        {"flatten faces",
+         ComID::Flatten,
+         false,
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
+         },
+         {"points"}},
         {"flatten object", ComID::Flatten, false, [](CommandScene& f) { f.select({&f.a}); }, {"points"}},
-        {"unify faces", ComID::UnifyNormals, false,
-            [](CommandScene& f) {
-                Array<Face*> one;
-                one.append(f.a.faces[3]);
-                f.a.reverseFaces(one);
-                f.selectIn(SelectionMode::Face, {f.a.faces[3]});
-            },
-            {"group", "normals"}},
-        {"unify object", ComID::UnifyNormals, false,
-            [](CommandScene& f) {
-                Array<Face*> one;
-                one.append(f.a.faces[3]);
-                f.a.reverseFaces(one);
-                f.select({&f.a});
-            },
-            {"group", "normals"}},
-        {"reverse faces", ComID::ReverseNormals, false,
-            [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[4]}); }, {"group", "normals"}},
+        {"unify faces",
+         ComID::UnifyNormals,
+         false,
+         [](CommandScene& f) {
+             Array<Face*> one;
+             one.append(f.a.faces[3]);
+             f.a.reverseFaces(one);
+             f.selectIn(SelectionMode::Face, {f.a.faces[3]});
+         },
+         {"group", "normals"}},
+        {"unify object",
+         ComID::UnifyNormals,
+         false,
+         [](CommandScene& f) {
+             Array<Face*> one;
+             one.append(f.a.faces[3]);
+             f.a.reverseFaces(one);
+             f.select({&f.a});
+         },
+         {"group", "normals"}},
+        {"reverse faces",
+         ComID::ReverseNormals,
+         false,
+         [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[4]}); },
+         {"group", "normals"}},
         {"reverse object", ComID::ReverseNormals, false, [](CommandScene& f) { f.select({&f.a}); }, {"normals"}},
     };
     for (const Row& row : rows) {
@@ -153,10 +175,10 @@ TEST(EditCommands, RefusalsShowTheirTextAndChangeNothing)
         {ComID::SpinEdge, nothing, "You must select at least one edge to perform a spin edge command", 0},
         // two edges of one quad
         {ComID::SpinEdge,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[0]->corners[1].edge});
-            },
-            "Cannot Spin Edge because more than one edge per face is selected.", 0},
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[0]->corners[1].edge});
+         },
+         "Cannot Spin Edge because more than one edge per face is selected.", 0},
         {ComID::Smooth, nothing, "You must select shapes, faces, edges, or vertices to use the smooth command", 0},
         {ComID::FillHole, nothing, "You must select at least one edge to use the fill hole command", 0},
         {ComID::Flatten, nothing, "You must select vertices, edges, faces, or objects to use flatten", 1},
@@ -219,19 +241,19 @@ TEST(EditCommands, DirectEditsLeaveTheLevelsAsAFreshBuild)
     };
     const Row rows[] = {
         {"fill hole", ComID::FillHole, true,
-            [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }},
+         [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {borderEdge(f.a)}); }},
         {"unify faces", ComID::UnifyNormals, false,
-            [](CommandScene& f) {
-                Array<Face*> flipped;
-                flipped.append(f.a.faces[2]);
-                flipped.append(f.a.faces[3]);
-                f.a.InnerShape::reverseFaces(flipped);
-                f.selectIn(SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
-            }},
+         [](CommandScene& f) {
+             Array<Face*> flipped;
+             flipped.append(f.a.faces[2]);
+             flipped.append(f.a.faces[3]);
+             f.a.InnerShape::reverseFaces(flipped);
+             f.selectIn(SelectionMode::Face, {f.a.faces[2], f.a.faces[3]});
+         }},
         {"smooth", ComID::Smooth, false,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]});
-            }},
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[6]});
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -266,27 +288,26 @@ TEST(EditCommands, FlattenProjectsOntoThePlaneAcrossTheChosenAxis)
     };
     const Row rows[] = {
         {"world Y", ComID::GroupSelection,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1]});
-            },
-            Point3D(0, 1, 0)},
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Face, {f.a.faces[0], f.a.faces[1]});
+         },
+         Point3D(0, 1, 0)},
         {"local X", ComID::Copy, [](CommandScene& f) { f.select({&f.a}); }, Point3D(0.6f, 0.8f, 0)},
         {"normal of faces", ComID::MoveSelectionDown,
-            [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0]}); }, Point3D()},
+         [](CommandScene& f) { f.selectIn(SelectionMode::Face, {f.a.faces[0]}); }, Point3D()},
         {"normal of one edge", ComID::MoveSelectionDown,
-            [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
+         [](CommandScene& f) { f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge}); }, Point3D()},
         {"normal of vertices", ComID::MoveSelectionDown,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Vertex,
-                    {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
-                        f.a.faces[0]->corners[2].vertex});
-            },
-            Point3D()},
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[1].vertex,
+                                                f.a.faces[0]->corners[2].vertex});
+         },
+         Point3D()},
         {"fallback with two edges", ComID::MoveSelectionDown,
-            [](CommandScene& f) {
-                f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
-            },
-            Point3D(0, 1, 0)},
+         [](CommandScene& f) {
+             f.selectIn(SelectionMode::Edge, {f.a.faces[0]->corners[0].edge, f.a.faces[1]->corners[2].edge});
+         },
+         Point3D(0, 1, 0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

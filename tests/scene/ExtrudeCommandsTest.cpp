@@ -393,36 +393,36 @@ TEST(ExtrudeCommands, EachEditUndoesToTheSculptedShapeAndRedoesExactly)
     const auto edgeOfFace = [](MeshScene& f, int corner) { return f.a.faces[0]->corners[corner].edge; };
     const Row rows[] = {
         {"extrude faces", ComID::Extrude,
-            [](MeshScene& f) {
-                f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])});
-            }},
+         [](MeshScene& f) {
+             f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])});
+         }},
         {"extrude edges", ComID::Extrude,
-            [&](MeshScene& f) {
-                f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)});
-            }},
+         [&](MeshScene& f) {
+             f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)});
+         }},
         {"split loop", ComID::SplitLoop, [&](MeshScene& f) { f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0)}); }},
         {"cut vertices", ComID::Cut,
-            [](MeshScene& f) {
-                f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[2].vertex});
-            }},
+         [](MeshScene& f) {
+             f.selectIn(SelectionMode::Vertex, {f.a.faces[0]->corners[0].vertex, f.a.faces[0]->corners[2].vertex});
+         }},
         {"cut edges", ComID::Cut,
-            [&](MeshScene& f) {
-                f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)});
-            }},
+         [&](MeshScene& f) {
+             f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 2)});
+         }},
         {"cut hovered edge", ComID::Cut,
-            [&](MeshScene& f) {
-                f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
-                f.scene->selectionManager->hoverEdge = edgeOfFace(f, 1);
-                f.scene->selectionManager->hoverShape = &f.a;
-            }},
+         [&](MeshScene& f) {
+             f.scene->selectionManager->setSelectionMode(SelectionMode::Edge);
+             f.scene->selectionManager->hoverEdge = edgeOfFace(f, 1);
+             f.scene->selectionManager->hoverShape = &f.a;
+         }},
         {"cut faces", ComID::Cut,
-            [](MeshScene& f) {
-                f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])});
-            }},
+         [](MeshScene& f) {
+             f.selectIn(SelectionMode::Face, {f.a.faces[0], neighbour(f.a.faces[0])});
+         }},
         {"bevel", ComID::Bevel,
-            [&](MeshScene& f) {
-                f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 1)});
-            }},
+         [&](MeshScene& f) {
+             f.selectIn(SelectionMode::Edge, {edgeOfFace(f, 0), edgeOfFace(f, 1)});
+         }},
         {"shell", ComID::Shell, [](MeshScene& f) { f.select({&f.a}); }},
     };
     for (const Row& row : rows) {

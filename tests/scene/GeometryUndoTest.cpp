@@ -22,10 +22,10 @@
 #include "tests/support/TopologyCheck.h"
 
 using namespace shapetest;
-using zarn::test::positionsOf;
 using zarn::test::checkLevels;
 using zarn::test::checkTopology;
 using zarn::test::MeshSnapshot;
+using zarn::test::positionsOf;
 
 namespace {
 
@@ -98,9 +98,9 @@ const EditCase editCases[] = {
     {"mark a seam", [](Shape& s) { s.edges[1]->flags |= ElementFlags::Seam; }, false},
     {"mark a triangulation edge", [](Shape& s) { s.edges[2]->flags |= ElementFlags::TriangulationEdge; }, false},
     // what a symmetry recalculation or a level classification gives a vertex
-    {"flag a vertex on the mirror plane", [](Shape& s) { s.vertices[3]->flags |= ElementFlags::OnMirrorPlane; },
-     false},
-    {"move a vertex", [](Shape& s) {
+    {"flag a vertex on the mirror plane", [](Shape& s) { s.vertices[3]->flags |= ElementFlags::OnMirrorPlane; }, false},
+    {"move a vertex",
+     [](Shape& s) {
          s.vertices[4]->x += 0.25f;
          s.recompute(true, true, -1);
      },
@@ -331,8 +331,7 @@ const ReachCase reachCases[] = {
 
 // The displacement of the levels after each undo and redo of an edit:
 // twice undone and redone, the shown level set before each step.
-std::vector<std::vector<float>> undoRedoDisplacements(const ReachCase& c, bool withReach, int undoShown,
-                                                      int redoShown)
+std::vector<std::vector<float>> undoRedoDisplacements(const ReachCase& c, bool withReach, int undoShown, int redoShown)
 {
     std::vector<std::vector<float>> out;
     ShapePtr shape = sculptedCubeSphere();

@@ -43,16 +43,14 @@ TEST(InputBindings, MouseLookupByButtonAndModifiers)
     // entry e holds command 5 * e (all between 0 and 285)
     for (int e = 0; e < InputBindings::mouseEntryCount; ++e)
         b.mouseCommand[e] = 5 * e;
-    struct Case
-    {
+    struct Case {
         int button;
         int modifiers;
         int entry;
     } cases[] = {
-        {0, 0, 0},  {0, 1, 3},  {0, 2, 1},  {0, 3, 5},  {0, 4, 2},  {0, 5, 6},  {0, 6, 4},
-        {0, 7, 0},  {0, 8, 0},  {0, 99, 0}, {0, -1, 0}, {1, 0, 8},  {2, 4, 18}, {3, 0, 42},
-        {4, 1, 53}, {5, 5, 34}, {6, 2, 36}, {7, 3, 7},  {8, 0, 15}, {9, 7, 23}, {10, 8, 49},
-        {11, 0, 57},
+        {0, 0, 0},  {0, 1, 3},  {0, 2, 1},  {0, 3, 5},  {0, 4, 2},   {0, 5, 6},   {0, 6, 4},  {0, 7, 0},
+        {0, 8, 0},  {0, 99, 0}, {0, -1, 0}, {1, 0, 8},  {2, 4, 18},  {3, 0, 42},  {4, 1, 53}, {5, 5, 34},
+        {6, 2, 36}, {7, 3, 7},  {8, 0, 15}, {9, 7, 23}, {10, 8, 49}, {11, 0, 57},
     };
     for (const Case& c : cases)
         EXPECT_EQ(b.mouseBindingCommand(c.button, c.modifiers), 5 * c.entry) << c.button << " " << c.modifiers;
@@ -78,8 +76,7 @@ TEST(InputBindings, OnlyBindableCommandsCount)
 TEST(InputBindings, AssignmentScript)
 {
     using List = std::vector<std::vector<int32_t>>;
-    struct Step
-    {
+    struct Step {
         const char* name;
         int32_t comID, key, modifiers;
         int answer;           // given to a question: Yes 1, No 0, Cancel 2
@@ -87,18 +84,48 @@ TEST(InputBindings, AssignmentScript)
         List after;
     } steps[] = {
         {"a new key replaces the command's old one, unasked", 10, 65, 1, 0, nullptr, {{65, 1, 10}, {67, 0, 30}}},
-        {"a key another command holds: No", 20, 65, 1, 0, "That shortcut is already assigned to Cmd10.  Overwrite?",
+        {"a key another command holds: No",
+         20,
+         65,
+         1,
+         0,
+         "That shortcut is already assigned to Cmd10.  Overwrite?",
          {{65, 1, 10}, {67, 0, 30}}},
-        {"a key another command holds: Cancel", 20, 65, 1, 2, "That shortcut is already assigned to Cmd10.  Overwrite?",
+        {"a key another command holds: Cancel",
+         20,
+         65,
+         1,
+         2,
+         "That shortcut is already assigned to Cmd10.  Overwrite?",
          {{65, 1, 10}, {67, 0, 30}}},
-        {"a key another command holds: Yes", 20, 65, 1, 1, "That shortcut is already assigned to Cmd10.  Overwrite?",
+        {"a key another command holds: Yes",
+         20,
+         65,
+         1,
+         1,
+         "That shortcut is already assigned to Cmd10.  Overwrite?",
          {{65, 1, 20}, {67, 0, 30}}},
-        {"the command's own key again: No", 20, 65, 1, 0, "Remove keyboard shortcut assigned to Cmd20?",
+        {"the command's own key again: No",
+         20,
+         65,
+         1,
+         0,
+         "Remove keyboard shortcut assigned to Cmd20?",
          {{65, 1, 20}, {67, 0, 30}}},
-        {"the command's own key again: Yes", 20, 65, 1, 1, "Remove keyboard shortcut assigned to Cmd20?",
+        {"the command's own key again: Yes",
+         20,
+         65,
+         1,
+         1,
+         "Remove keyboard shortcut assigned to Cmd20?",
          {{67, 0, 30}}},
-        {"Delete for a command without a shortcut asks all the same", 40, -1, 0, 1,
-         "Remove keyboard shortcut assigned to Cmd40?", {{67, 0, 30}}},
+        {"Delete for a command without a shortcut asks all the same",
+         40,
+         -1,
+         0,
+         1,
+         "Remove keyboard shortcut assigned to Cmd40?",
+         {{67, 0, 30}}},
         {"Delete: No", 30, -1, 0, 0, "Remove keyboard shortcut assigned to Cmd30?", {{67, 0, 30}}},
         {"Delete: Yes", 30, -1, 4, 1, "Remove keyboard shortcut assigned to Cmd30?", {}},
         {"a key held by no command is taken unasked", 50, 70, 0, 0, nullptr, {{70, 0, 50}}},
@@ -135,14 +162,14 @@ TEST(InputBindings, ReadingKeepsTheFirstOfDuplicatesAndSkipsBadItems)
         group.addItem(new PrefItem(String(value), String(name), int32_t(kind)));
     };
     text("KeyCommand 5", "65 1");
-    text("KeyCommand 9", "65 1");   // same key: dropped
-    text("KeyCommand 5", "66 0");   // same command: dropped
-    text("KeyCommand 7", "67 8");   // modifiers outside 0-7: skipped
-    text("KeyCommand 8", "68 -1");  // likewise
+    text("KeyCommand 9", "65 1");  // same key: dropped
+    text("KeyCommand 5", "66 0");  // same command: dropped
+    text("KeyCommand 7", "67 8");  // modifiers outside 0-7: skipped
+    text("KeyCommand 8", "68 -1"); // likewise
     text("KeyCommand 6", "69 2", PrefType::FilePath);
     text("Other 3", "70 0");
-    text("KeyCommand 11", "71");    // missing modifiers read 0
-    text("KeyCommand x", "bad 4");  // numbers that do not read give 0
+    text("KeyCommand 11", "71");   // missing modifiers read 0
+    text("KeyCommand x", "bad 4"); // numbers that do not read give 0
     group.addItem(new PrefItem(int32_t(72), String("KeyCommand 12")));
 
     InputBindings b;

@@ -56,7 +56,7 @@ struct OptionGuard {
 // the face's centre from 10 units in front, so the pivot shows at the
 // middle of the 800 x 600 view.
 struct ManipulatorScene : SelectionScene {
-    GLContext gl {kWidth, kHeight};
+    GLContext gl{kWidth, kHeight};
     OptionGuard options;
     SceneToolManager& tools = *scene->toolManager;
     Viewport* viewport = nullptr;
@@ -218,11 +218,8 @@ TEST(MoveManipulator, DistanceStepSnapsToTheNearestMultipleWithinFivePixels)
         float raw;
         float expected; // < 0: the raw distance stays
     } cases[] = {
-        {10.0f, 0.53f, 0.5f},
-        {10.0f, 0.72f, -1.0f},
-        {10.0f, 0.04f, 0.0f},
-        {10.0f, 1.46f, 1.5f},
-        {90.0f, 1.3f, 1.5f}, // 5 px exceed the step: nearest, not 2.5
+        {10.0f, 0.53f, 0.5f}, {10.0f, 0.72f, -1.0f}, {10.0f, 0.04f, 0.0f},
+        {10.0f, 1.46f, 1.5f}, {90.0f, 1.3f, 1.5f}, // 5 px exceed the step: nearest, not 2.5
         {90.0f, 0.9f, 1.0f},
     };
     for (const auto& c : cases) {
@@ -335,8 +332,8 @@ TEST(ManipulatorPicking, PickSquareSensitivityOrderAndPlanarHandles)
     // scale: the end cube at the offset, the axis line between is not pickable
     toolOptions.showPlanarHandles = true;
     f.draw(f.scale);
-    EXPECT_EQ(
-        f.scale.pickHandle(px + int(toolOptions.manipulatorHandleOffset * unit), py, f.viewport), ManipulatorHandle::X);
+    EXPECT_EQ(f.scale.pickHandle(px + int(toolOptions.manipulatorHandleOffset * unit), py, f.viewport),
+              ManipulatorHandle::X);
     EXPECT_EQ(f.scale.pickHandle(px + int(0.3f * unit), py, f.viewport), ManipulatorHandle::None);
     // nothing to move: nothing to pick
     static_cast<TranslateManipulator&>(f.move).hidden = true;

@@ -133,11 +133,11 @@ TEST(MapCommands, RefusalsWriteNothing)
         const char* noUVs;
     } cases[] = {
         {ComID::GenerateNormalMap, "At least one object must be selected to generate a normal map",
-            "None of the selected shapes have UV mapping to generate the normal map.  First use Create UV Proxy from "
-            "the Materials menu."},
+         "None of the selected shapes have UV mapping to generate the normal map.  First use Create UV Proxy from "
+         "the Materials menu."},
         {ComID::GenerateDisplacementMap, "At least one object must be selected to generate a displacement map",
-            "None of the selected shapes have UV mapping to generate the displacement map.  First use Create UV Proxy "
-            "from the Materials menu."},
+         "None of the selected shapes have UV mapping to generate the displacement map.  First use Create UV Proxy "
+         "from the Materials menu."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.comID);

@@ -196,7 +196,8 @@ TEST(MergeCommands, CombineUndoesTheFlagsItsLevelsGaveTheElements)
     const struct {
         const char* name;
         bool sculpted; // the chain lies in the cube b beside a sculpted a
-    } rows[] = {{"a chain alone beside a shape at a level", false}, {"a chain in a cube beside a sculpted shape", true}};
+    } rows[] = {{"a chain alone beside a shape at a level", false},
+                {"a chain in a cube beside a sculpted shape", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         MergeScene f;
@@ -413,8 +414,8 @@ TEST(MergeCommands, BooleanOfAMeshWithAThreeFaceEdgeLeavesTheSceneAndOneEmptySte
 {
     MergeScene f;
     // three quads round the edge from (0,0,0) to (0,0,1)
-    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(0, 0, 1), Point3D(1, 0, 0), Point3D(1, 0, 1),
-                             Point3D(0, 1, 0), Point3D(0, 1, 1), Point3D(-1, -1, 0), Point3D(-1, -1, 1)})
+    for (const Point3D& p : {Point3D(0, 0, 0), Point3D(0, 0, 1), Point3D(1, 0, 0), Point3D(1, 0, 1), Point3D(0, 1, 0),
+                             Point3D(0, 1, 1), Point3D(-1, -1, 0), Point3D(-1, -1, 1)})
         f.m.addVertex(p.x, p.y, p.z);
     f.m.addFace(arrayOf<int>({0, 2, 3, 1}));
     f.m.addFace(arrayOf<int>({0, 1, 5, 4}));
@@ -425,7 +426,8 @@ TEST(MergeCommands, BooleanOfAMeshWithAThreeFaceEdgeLeavesTheSceneAndOneEmptySte
     const SceneSnapshot before(*f.scene, kIgnored);
 
     f.run(ComID::BooleanSubtract);
-    EXPECT_EQ(f.lastPopup(), "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)");
+    EXPECT_EQ(f.lastPopup(),
+              "Could not perform the boolean operation (mesh has edges with more than 2 adjacent faces)");
     EXPECT_TRUE(before.matches(*f.scene));
     ASSERT_EQ(f.steps(), 1);
     auto* group = dynamic_cast<URcombinedCommands*>(f.undo.undoList[0]);
@@ -589,46 +591,46 @@ TEST(MergeCommands, RefusalsAndRepeat)
     };
     const std::vector<Row> rows = {
         {"combine one shape", ComID::CombineObjects, [](MergeScene& f) { f.selectShapes({&f.a}); },
-            "You must select faces, edges, or multiple shapes or vertices to merge", false},
+         "You must select faces, edges, or multiple shapes or vertices to merge", false},
         {"merge in UV space", ComID::Merge,
-            [](MergeScene& f) {
-                f.objects.setSpace(1);
-                f.selection.setSelectionMode(SelectionMode::Vertex);
-            },
-            "You must select at least two UV vertices to merge UV coordinates.", false},
+         [](MergeScene& f) {
+             f.objects.setSpace(1);
+             f.selection.setSelectionMode(SelectionMode::Vertex);
+         },
+         "You must select at least two UV vertices to merge UV coordinates.", false},
         {"break nothing", ComID::Break, [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Vertex, {}); },
-            "You must select vertices, edges, faces, or objects to use the break command", false},
+         "You must select vertices, edges, faces, or objects to use the break command", false},
         {"boolean of three", ComID::BooleanSubtract,
-            [](MergeScene& f) {
-                f.selectShapes({&f.a, &f.b, &f.c});
-            },
-            "You must select exactly two shapes in order to perform a boolean operation", false},
+         [](MergeScene& f) {
+             f.selectShapes({&f.a, &f.b, &f.c});
+         },
+         "You must select exactly two shapes in order to perform a boolean operation", false},
         {"intersect of one", ComID::BooleanIntersect, [](MergeScene& f) { f.selectShapes({&f.a}); },
-            "You must select exactly two shapes in order to perform a boolean operation", false},
+         "You must select exactly two shapes in order to perform a boolean operation", false},
         {"bridge one edge", ComID::Bridge,
-            [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
-            "You must select two or more edges to bridge edges", false},
+         [](MergeScene& f) { f.selectIn({&f.a}, SelectionMode::Edge, {f.a.edges[0]}); },
+         "You must select two or more edges to bridge edges", false},
         {"bridge three faces", ComID::Bridge,
-            [](MergeScene& f) {
-                f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
-            },
-            "You must select exactly two faces to bridge faces", false},
+         [](MergeScene& f) {
+             f.selectIn({&f.a}, SelectionMode::Face, {f.a.faces[0], f.a.faces[1], f.a.faces[2]});
+         },
+         "You must select exactly two faces to bridge faces", false},
         {"bridge no object", ComID::Bridge, [](MergeScene& f) { f.selectShapes({}); },
-            "You must select multiple edges, faces, or objects to use the bridge command", false},
+         "You must select multiple edges, faces, or objects to use the bridge command", false},
         {"bridge in vertex mode", ComID::Bridge,
-            [](MergeScene& f) {
-                f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
-            },
-            "You must select multiple edges, faces, or objects to use the bridge command", false},
+         [](MergeScene& f) {
+             f.selectIn({&f.a}, SelectionMode::Vertex, {f.a.vertices[0], f.a.vertices[1]});
+         },
+         "You must select multiple edges, faces, or objects to use the bridge command", false},
         {"bridge one object", ComID::Bridge, [](MergeScene& f) { f.selectShapes({&f.a}); },
-            "You must select two or more objects to bridge shapes", true},
+         "You must select two or more objects to bridge shapes", true},
         {"bridge one shape with faces", ComID::Bridge,
-            [](MergeScene& f) {
-                f.m.addVertex(0, 0, 0);
-                f.addM();
-                f.selectShapes({&f.a, &f.m});
-            },
-            "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
+         [](MergeScene& f) {
+             f.m.addVertex(0, 0, 0);
+             f.addM();
+             f.selectShapes({&f.a, &f.m});
+         },
+         "Shapes must contain faces to bridge in Shape mode. Try changing selection modes.", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -751,9 +753,7 @@ TEST(MergeCommands, InUVSpaceMergeAndBreakSurviveAProxyRebuild)
             f.selectIn({proxy}, SelectionMode::Vertex,
                        {proxy->faces[0]->corners[0].vertex, proxy->faces[0]->corners[1].vertex});
             break;
-        case BreakFace:
-            f.selectIn({proxy}, SelectionMode::Face, {proxy->faces[0]});
-            break;
+        case BreakFace: f.selectIn({proxy}, SelectionMode::Face, {proxy->faces[0]}); break;
         case BreakVertex:
             for (int32_t i = 0; i < proxy->vertices.count; ++i) {
                 int32_t faces = 0;

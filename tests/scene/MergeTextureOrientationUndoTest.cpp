@@ -70,8 +70,8 @@ std::vector<std::vector<float>> positionsUnderFaces(Shape& shape)
             return ::testing::AssertionFailure() << "face " << f << ": " << a[f].size() / 3 << " level vertices";
         for (size_t k = 0; k < a[f].size(); ++k)
             if (std::fabs(a[f][k] - b[f][k]) > 1e-5f)
-                return ::testing::AssertionFailure() << "face " << f << ", value " << k << ": " << a[f][k] << ", expected "
-                                                     << b[f][k];
+                return ::testing::AssertionFailure()
+                       << "face " << f << ", value " << k << ": " << a[f][k] << ", expected " << b[f][k];
     }
     return ::testing::AssertionSuccess();
 }

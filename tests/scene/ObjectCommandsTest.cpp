@@ -39,8 +39,8 @@ Point3D at(const Vertex& v) { return Point3D(v.x, v.y, v.z); }
 {
     if (std::fabs(got.x - want.x) + std::fabs(got.y - want.y) + std::fabs(got.z - want.z) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") instead of ("
-                                         << want.x << ", " << want.y << ", " << want.z << ")";
+    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") instead of (" << want.x
+                                         << ", " << want.y << ", " << want.z << ")";
 }
 
 std::vector<ShapeInstance*> instancesIn(const Scene& scene)
@@ -88,7 +88,8 @@ std::vector<Point3D> positionsOf(const Shape& shape)
         return ::testing::AssertionFailure() << "vertex count";
     for (size_t i = 0; i < positions.size(); ++i)
         if (!near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f))
-            return ::testing::AssertionFailure() << "vertex " << i << ": " << near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f).message();
+            return ::testing::AssertionFailure()
+                   << "vertex " << i << ": " << near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f).message();
     return ::testing::AssertionSuccess();
 }
 
@@ -315,22 +316,22 @@ TEST(ObjectCommands, RefusalsShowTheirTextAndPushTheStepTheCommandPushesAnyway)
     const auto nothing = [](ObjectScene&) {};
     const Row rows[] = {
         {ComID::Array,
-            [](ObjectScene& f) {
-                f.select({&f.a, &f.b, &f.c});
-            },
-            "You must select exactly two objects to create an array", 1},
+         [](ObjectScene& f) {
+             f.select({&f.a, &f.b, &f.c});
+         },
+         "You must select exactly two objects to create an array", 1},
         {ComID::Array, [](ObjectScene& f) { f.select({&f.a}); },
-            "You must select exactly two objects to create an array", 1},
+         "You must select exactly two objects to create an array", 1},
         {ComID::Instance, nothing, "You must select at least one object in object selection mode to create an instance",
-            0},
+         0},
         {ComID::Instance,
-            [](ObjectScene& f) {
-                f.select({&f.a});
-                f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
-            },
-            "You must select at least one object in object selection mode to create an instance", 0},
+         [](ObjectScene& f) {
+             f.select({&f.a});
+             f.scene->selectionManager->setSelectionMode(SelectionMode::Face);
+         },
+         "You must select at least one object in object selection mode to create an instance", 0},
         {ComID::DeInstantiateInstance, [](ObjectScene& f) { f.select({&f.a}); },
-            "You must select at least one instance object to de-instantiate", 1},
+         "You must select at least one instance object to de-instantiate", 1},
         {ComID::SetObjectAxis, nothing, "You must select at least one shape to set axis", 0},
         {ComID::RecenterObjectAxis, nothing, "You must select at least one shape to reset axis", 0},
     };

@@ -282,8 +282,8 @@ TEST(ObjectManager, GroupsGoWithTheScene)
     SceneFixture f;
     CountedShape shape;
     f.scene->objectManager->addShapes(arrayOf<Shape*>({&shape}));
-    f.scene->objectManager->addSelectionGroup(new SelectionGroup(
-        SelectionGroup::ObjectGroup, arrayOf<Geometry*>({&shape}), arrayOf<Shape*>({&shape})));
+    f.scene->objectManager->addSelectionGroup(
+        new SelectionGroup(SelectionGroup::ObjectGroup, arrayOf<Geometry*>({&shape}), arrayOf<Shape*>({&shape})));
     f.scene->objectManager->addSelectionGroup(new SelectionGroup);
     f.scene->objectManager->removeShapes(arrayOf<Shape*>({&shape}), false);
 }

@@ -49,10 +49,10 @@ struct OptionScene : CommandScene {
     {
         windows.toolProperties = static_cast<ZarnDialog*>(&toolDialog);
         windows.createProperties = static_cast<ZarnDialog*>(&createDialog);
-        ZarnWindow** slots[] = {&windows.brushEditor,     &windows.materialEditor,   &windows.sceneEditor,
-                                &windows.numericalEditor, &windows.sceneInfo,        &windows.keyboardSettings,
-                                &windows.buttonSettings,  &windows.mouseSettings,    &windows.colorSettings,
-                                &windows.displaySettings, &windows.generalSettings,  &windows.objectProperties};
+        ZarnWindow** slots[] = {&windows.brushEditor,     &windows.materialEditor,  &windows.sceneEditor,
+                                &windows.numericalEditor, &windows.sceneInfo,       &windows.keyboardSettings,
+                                &windows.buttonSettings,  &windows.mouseSettings,   &windows.colorSettings,
+                                &windows.displaySettings, &windows.generalSettings, &windows.objectProperties};
         for (int i = 0; i < 12; ++i)
             *slots[i] = &editors[i];
         scene->applicationManager->registerWindows(&windows);
@@ -65,7 +65,7 @@ struct OptionScene : CommandScene {
 TEST(OptionCommands, EachDialogShowsTheLastGroupAndOpensOnlyWhenClosed)
 {
     OptionScene f;
-    f.run(ComID::CubeOptions); // Cube Options
+    f.run(ComID::CubeOptions);  // Cube Options
     f.run(ComID::BevelOptions); // Bevel Options
     EXPECT_TRUE(f.createDialog.isOpen());
     EXPECT_TRUE(f.toolDialog.isOpen());

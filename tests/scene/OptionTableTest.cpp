@@ -125,8 +125,7 @@ protected:
 
 TEST_F(OptionTableTest, SixtyOneGroupsInOrder)
 {
-    struct Row
-    {
+    struct Row {
         int32_t comID;
         const char* title;
         int32_t notification;
@@ -218,8 +217,7 @@ TEST_F(OptionTableTest, SpotValues)
     constexpr uint8_t min = PrefItem::HasMinimum, max = PrefItem::HasMaximum, step = PrefItem::HasStep,
                       rel = PrefItem::HasRelativeStep, mag = PrefItem::HasMinimumMagnitude, len = PrefItem::IsLength,
                       shown = PrefItem::Shown;
-    struct Row
-    {
+    struct Row {
         int32_t comID;
         const char* name;
         uint8_t type;
@@ -233,7 +231,7 @@ TEST_F(OptionTableTest, SpotValues)
         {ComID::SoftSelectionOptions, "Radius", PrefType::Float, 2, shown | min | rel | len, 0, 0, 0},
         {ComID::SoftSelectionOptions, "Radius From Sel", PrefType::Command, 274, shown, 0, 0, 0},
         {ComID::BevelOptions, "Default Amount", PrefType::FloatRef, 0.1f, shown | min | step | rel | mag | len, 0, 0,
-            0.01f},
+         0.01f},
         {ComID::SlideOptions, "Default Amount", PrefType::FloatRef, 0.2f, shown | min | max | step | len, -1, 1, 0.01f},
         {ComID::ExtrudeOptions, "Keep Faces Together", PrefType::BoolRef, 1, shown, 0, 0, 0},
         {ComID::LocalMoveOptions, "Default Amount", PrefType::FloatRef, 0.1f, shown | rel | mag | len, 0, 0, 0},
@@ -259,7 +257,7 @@ TEST_F(OptionTableTest, SpotValues)
         {ComID::ColorSettings, "Default Shininess", PrefType::Float, 1, 0, 0, 0, 0},
         {ComID::DisplaySettings, "Camera Field Of View", PrefType::FloatRef, 20, shown | min | max | step, 1, 89, 0.5f},
         {ComID::DisplaySettings, "Near Clipping Plane Ratio", PrefType::FloatRef, 0.001f,
-            shown | min | max | step | mag, 0.000001f, 0.5f, 0.0005f},
+         shown | min | max | step | mag, 0.000001f, 0.5f, 0.0005f},
         {ComID::DisplaySettings, "Work Grid Width", PrefType::FloatRef, 10, shown | min | len, 0.001f, 0, 0},
         {ComID::DisplaySettings, "UV Grid Width", PrefType::FloatRef, 1, shown | min, 1, 0, 0},
         {ComID::DisplaySettings, "Work Grid Heavy Step", PrefType::IntRef, 5, shown | min | step, 1, 0, 1},
@@ -272,14 +270,14 @@ TEST_F(OptionTableTest, SpotValues)
         {ComID::CutOptions, "Cut Sections", PrefType::Int, 0, shown | min, 1, 0, 0},
         {ComID::NormalMapOptions, "Raycast Samples", PrefType::IntRef, 1000000, shown | min | step, 1, 0, 1000},
         {ComID::StlOptions, "Import Vertex Merge Tolerance", PrefType::Float, 0.0001f, shown | min | step, 0, 0,
-            0.0001f},
+         0.0001f},
         {ComID::RibOptions, "Render Width", PrefType::Int, 800, shown | min | step, 0, 0, 10},
         {ComID::FileFormatSettings, "File Format", PrefType::SubPage, 0, shown, 0, 0, 0},
         {ComID::RenderExternalOptions, "Render Command", PrefType::FilePath, 0, shown, 0, 0, 0},
         {ComID::RenderExternalOptions, "Command Line Options", PrefType::Text, 0, shown, 0, 0, 0},
         {ComID::SelectionStyle, "Selection Style", PrefType::IntRef, 1, shown, 0, 0, 0},
         {ComID::RecreateUVsOptions, "Layout Spacing", PrefType::FloatRef, 0.01f, shown | min | max | step, 0, 1,
-            0.005f},
+         0.005f},
         {ComID::NudgeUVsOptions, "Nudge Rotation Degrees", PrefType::FloatRef, 45, shown | step, 0, 0, 1},
     };
     for (const Row& r : rows) {
@@ -289,14 +287,9 @@ TEST_F(OptionTableTest, SpotValues)
         EXPECT_EQ(it->type, r.type);
         EXPECT_EQ(it->flags, r.flags);
         switch (it->heldType()) {
-        case PrefType::Float:
-            EXPECT_FLOAT_EQ(it->floatValue(), float(r.value));
-            break;
-        case PrefType::Bool:
-            EXPECT_EQ(it->boolValue(), r.value != 0);
-            break;
-        default:
-            EXPECT_EQ(it->intValue(), int32_t(r.value));
+        case PrefType::Float: EXPECT_FLOAT_EQ(it->floatValue(), float(r.value)); break;
+        case PrefType::Bool: EXPECT_EQ(it->boolValue(), r.value != 0); break;
+        default: EXPECT_EQ(it->intValue(), int32_t(r.value));
         }
         EXPECT_FLOAT_EQ(it->minimum, r.minimum);
         EXPECT_FLOAT_EQ(it->maximum, r.maximum);
@@ -354,8 +347,7 @@ TEST_F(OptionTableTest, LookupRules)
     instanceMirrorAxis = 2;
     selectionOptions.selectSpecialCount = 4;
     item(191, "Render Command")->text()->operator=("/usr/bin/render");
-    struct Row
-    {
+    struct Row {
         const char* rule;
         Lookup lookup;
         int32_t comID;
@@ -387,21 +379,11 @@ TEST_F(OptionTableTest, LookupRules)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.rule);
         switch (r.lookup) {
-        case FloatLookup:
-            EXPECT_FLOAT_EQ(app->getFloatOption(r.comID, r.name), float(r.number));
-            break;
-        case IntLookup:
-            EXPECT_EQ(app->getIntOption(r.comID, r.name), int32_t(r.number));
-            break;
-        case BoolLookup:
-            EXPECT_EQ(app->getBoolOption(r.comID, r.name), r.number != 0);
-            break;
-        case StringLookup:
-            EXPECT_STREQ(app->getStringOption(r.comID, r.name).text(), r.text);
-            break;
-        case ChoiceLookup:
-            EXPECT_STREQ(app->getChoiceText(r.comID, r.name).text(), r.text);
-            break;
+        case FloatLookup: EXPECT_FLOAT_EQ(app->getFloatOption(r.comID, r.name), float(r.number)); break;
+        case IntLookup: EXPECT_EQ(app->getIntOption(r.comID, r.name), int32_t(r.number)); break;
+        case BoolLookup: EXPECT_EQ(app->getBoolOption(r.comID, r.name), r.number != 0); break;
+        case StringLookup: EXPECT_STREQ(app->getStringOption(r.comID, r.name).text(), r.text); break;
+        case ChoiceLookup: EXPECT_STREQ(app->getChoiceText(r.comID, r.name).text(), r.text); break;
         }
     }
     EXPECT_EQ(app->prefGroups.count, tableSize) << "a known group is never made again";
@@ -474,8 +456,7 @@ TEST(OptionLookup, SoftSelectionAccessorsNeverMakeTheGroup)
 // Bound items read their variable and write into it, with no copy between.
 TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
 {
-    struct Row
-    {
+    struct Row {
         int32_t comID;
         const char* name;
         int32_t* i;
@@ -493,9 +474,9 @@ TEST_F(OptionTableTest, BoundItemsFollowTheirVariables)
         {ComID::SubdivisionSettings, "Max Subdivision Level", &maxSubdivisionLevel, nullptr, nullptr},
         {ComID::SubdivisionSettings, "Propagate Displacement to Base", nullptr, nullptr, &propagateDisplacementToBase},
         {ComID::SubdivisionSettings, "Propagate Displacement to Lower Subdivisions", nullptr, nullptr,
-            &propagateDisplacementToLower},
+         &propagateDisplacementToLower},
         {ComID::SubdivisionSettings, "Smooth Shade At SubD Level (0 to disable)", &smoothShadeAtSubdivisionLevel,
-            nullptr, nullptr},
+         nullptr, nullptr},
         {ComID::WindowOptions, "Window X", &app->windowX, nullptr, nullptr},
         {ComID::WindowOptions, "Window Height", &app->windowHeight, nullptr, nullptr},
         {ComID::WindowOptions, "Window Maximized", nullptr, nullptr, &app->windowMaximized},
@@ -599,14 +580,13 @@ TEST(FileTypes, ExportListAndDescriptions)
     exportFileTypes(list);
     ASSERT_EQ(list.count, 23) << "appends to what is there";
     EXPECT_STREQ(list[0].text(), "keep");
-    const char* expected[] = {"zrb", "Zarn File", "zra", "Zarn Ascii File", "obj", "Obj File",   "fbx",
-                              "Fbx File", "dae", "Collada File", "dxf", "Dxf File",  "3ds", "3ds File",
-                              "fac",  "Fact File", "rib", "Rib File", "stl", "Stl File", "pov", "Pov File"};
+    const char* expected[] = {"zrb", "Zarn File",    "zra", "Zarn Ascii File", "obj", "Obj File", "fbx", "Fbx File",
+                              "dae", "Collada File", "dxf", "Dxf File",        "3ds", "3ds File", "fac", "Fact File",
+                              "rib", "Rib File",     "stl", "Stl File",        "pov", "Pov File"};
     for (int32_t i = 0; i < 22; ++i)
         EXPECT_STREQ(list[i + 1].text(), expected[i]) << i;
 
-    struct Case
-    {
+    struct Case {
         const char* extension;
         const char* description;
     } cases[] = {{"zra", "Zarn Ascii File"}, {"dae", "Collada File"}, {"ZRB", "Not Found"},

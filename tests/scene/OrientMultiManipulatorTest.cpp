@@ -31,7 +31,7 @@ constexpr int kHeight = 600;
 
 // One mesh built by the test, seen by the known camera from (0, 0, 10).
 struct ToolScene : SceneFixture {
-    GLContext gl {kWidth, kHeight};
+    GLContext gl{kWidth, kHeight};
     CountedShape mesh;
     SceneToolManager& tools = *scene->toolManager;
     TransformSet& set = *scene->toolManager->transformSet;
@@ -197,8 +197,8 @@ TEST(MultiManipulator, BallsOnALineAndAPressDrivesThePickedPart)
     auto& multi = *static_cast<MultiManipulator*>(f.tools.multiManipulator);
     ASSERT_EQ(multi.subManipulators.count, 6);
     EXPECT_EQ(multi.subManipulators[3], f.tools.insetManipulator);
-    Face* centre = faceThrough(f.mesh, {f.mesh.vertices[5], f.mesh.vertices[6], f.mesh.vertices[10],
-                                        f.mesh.vertices[9]});
+    Face* centre =
+        faceThrough(f.mesh, {f.mesh.vertices[5], f.mesh.vertices[6], f.mesh.vertices[10], f.mesh.vertices[9]});
     f.selectFaces({centre});
     ASSERT_GT(f.set.vertices.count, 0);
     f.tools.activeTools.clear();

@@ -17,9 +17,9 @@
 #include "tests/support/scene/SceneDoubles.h"
 
 using namespace shapetest;
-using zarn::test::positionsOf;
 using zarn::test::arrayOf;
 using zarn::test::CountedShape;
+using zarn::test::positionsOf;
 
 namespace {
 

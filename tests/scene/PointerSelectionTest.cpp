@@ -22,7 +22,8 @@ namespace {
 // Face mode on both cubes of the selection scene; the buffer holds the six
 // faces of cubeA as 10 x 10 blocks in a row from the window origin, and
 // nothing else.
-class PointerSelection : public ::testing::Test {
+class PointerSelection : public ::testing::Test
+{
 protected:
     SelectionScene s;
     SelectionBuffer* buffer;
@@ -91,16 +92,11 @@ TEST_F(PointerSelection, ClickTypesByWhetherTheElementWasSelected)
     };
     // face 1 is selected throughout; face 0 is clicked
     const Case cases[] = {
-        {1, false, SelectionStyle::Paint, {0}, 2},
-        {1, true, SelectionStyle::Paint, {0}, 2},
-        {2, false, SelectionStyle::Paint, {0, 1}, 2},
-        {2, true, SelectionStyle::Paint, {0, 1}, 2},
-        {3, false, SelectionStyle::Paint, {1}, 3},
-        {3, true, SelectionStyle::Paint, {1}, 3},
-        {4, false, SelectionStyle::Paint, {0, 1}, 2},
-        {4, true, SelectionStyle::Paint, {1}, 3},
-        {4, false, SelectionStyle::Area, {0, 1}, 4},
-        {4, true, SelectionStyle::Area, {1}, 4},
+        {1, false, SelectionStyle::Paint, {0}, 2},    {1, true, SelectionStyle::Paint, {0}, 2},
+        {2, false, SelectionStyle::Paint, {0, 1}, 2}, {2, true, SelectionStyle::Paint, {0, 1}, 2},
+        {3, false, SelectionStyle::Paint, {1}, 3},    {3, true, SelectionStyle::Paint, {1}, 3},
+        {4, false, SelectionStyle::Paint, {0, 1}, 2}, {4, true, SelectionStyle::Paint, {1}, 3},
+        {4, false, SelectionStyle::Area, {0, 1}, 4},  {4, true, SelectionStyle::Area, {1}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << (c.wasSelected ? " on selected" : " on unselected")

@@ -120,8 +120,7 @@ TEST(PreferenceFile, RoundTripOfEveryKind)
 
 TEST(PreferenceFile, ReaderQuirks)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string file;
         std::function<void(PrefTable&)> check;
@@ -168,8 +167,7 @@ TEST(PreferenceFile, ReaderQuirks)
              EXPECT_FLOAT_EQ(g->items[1]->colour()[1], 0.25f);
              EXPECT_FLOAT_EQ(g->items[1]->colour()[2], 0.0f);
          }},
-        {"a table group makes no items",
-         "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"New\" val=\"1\">",
+        {"a table group makes no items", "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"New\" val=\"1\">",
          [](PrefTable& t) { EXPECT_EQ(itemNamed(t.find(164), "New"), nullptr); }},
         {"a file cut inside an element keeps what came before",
          "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"Int\" val=\"8\"></item>"
@@ -236,8 +234,7 @@ TEST(PreferenceFile, HostileInput)
         c = char(random());
     const std::string huge(2 << 20, 'x');
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string file;
         std::function<void(PrefTable&)> check;
@@ -296,8 +293,7 @@ TEST(PreferenceFile, HostileInput)
              EXPECT_EQ(itemNamed(t.find(164), "Int")->intValue(), 8);
          }},
         {"a 50 MB element without an end",
-         "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"Int\" val=\"8\"><item " +
-             std::string(50 << 20, 'y'),
+         "<prefgrp name=\"\" id=\"164\"><item type=\"int\" name=\"Int\" val=\"8\"><item " + std::string(50 << 20, 'y'),
          [](PrefTable& t) { EXPECT_EQ(itemNamed(t.find(164), "Int")->intValue(), 8); }},
         {"binary noise", noise, [](PrefTable&) {}},
     };
@@ -311,8 +307,9 @@ TEST(PreferenceFile, HostileInput)
         readText(table, root, c.file);
         c.check(table);
         // the table group keeps its items and their kinds
-        const uint8_t kinds[] = {PrefType::Int, PrefType::Bool, PrefType::Float, PrefType::Choice, PrefType::Text,
-                                 PrefType::FilePath, PrefType::Colour, PrefType::Point, PrefType::Command};
+        const uint8_t kinds[] = {PrefType::Int,    PrefType::Bool,  PrefType::Float,
+                                 PrefType::Choice, PrefType::Text,  PrefType::FilePath,
+                                 PrefType::Colour, PrefType::Point, PrefType::Command};
         ASSERT_EQ(table.find(164)->items.count, 11);
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(table.find(164)->items[i]->type, kinds[i]);

@@ -18,15 +18,21 @@
 namespace {
 
 // A manager that counts its update passes.
-template <class Base> class Counting : public Base {
+template <class Base>
+class Counting : public Base
+{
 public:
     int updates = 0;
 
-    template <class... Args> explicit Counting(Args&&... args) : Base(std::forward<Args>(args)...) { }
+    template <class... Args>
+    explicit Counting(Args&&... args) : Base(std::forward<Args>(args)...)
+    {
+    }
     void update() override { ++updates; }
 };
 
-class PickBufferTool : public Tool {
+class PickBufferTool : public Tool
+{
 public:
     bool ownsViewPickBuffer() override { return true; }
 };
@@ -39,13 +45,14 @@ struct GlReadyGuard {
 // The scene's list holds counting managers in the places of the display,
 // command, object, selection and tool managers, and the real application
 // manager last; the scene gets its own list back at the end.
-class RefreshCycle : public ::testing::Test {
+class RefreshCycle : public ::testing::Test
+{
 protected:
     GlReadyGuard ready;
     FakeApplicationWindow window;
-    std::unique_ptr<Scene> scene {new Scene(&window)};
+    std::unique_ptr<Scene> scene{new Scene(&window)};
     SceneApplicationManager& app = *scene->applicationManager;
-    Counting<SceneDisplayManager> display {scene.get()};
+    Counting<SceneDisplayManager> display{scene.get()};
     Counting<SceneManager> others[4];
     Array<SceneManager*> savedManagers;
     SceneDisplayManager* savedDisplay = nullptr;
@@ -78,8 +85,8 @@ TEST_F(RefreshCycle, ProtocolTable)
     struct Row {
         const char* name;
         bool ready;
-        int updateAt; // manager asking for an update pass; -1 none
-        int redrawAt; // manager asking for a redraw; -1 none
+        int updateAt;  // manager asking for an update pass; -1 none
+        int redrawAt;  // manager asking for a redraw; -1 none
         bool pickTool; // an active tool fills the pick buffer
         int repaints;
         bool updated; // the five counting managers ran update (display aside)

@@ -99,7 +99,7 @@ std::vector<std::string> rowsOf(const Bitmap& image, const unsigned char line[3]
 }
 
 const float background[3] = {0.5f, 0.25f, 1.0f}; // bytes 127, 63, 255
-const float lineColour[3] = {0.75f, 0.0f, 0.5f};  // bytes 191, 0, 127
+const float lineColour[3] = {0.75f, 0.0f, 0.5f}; // bytes 191, 0, 127
 const unsigned char lineBytes[3] = {191, 0, 127};
 
 TEST(UvImage, DrawsTheContourOfAQuadPixelForPixel)
@@ -110,14 +110,7 @@ TEST(UvImage, DrawsTheContourOfAQuadPixelForPixel)
     Bitmap image(8, 8, Bitmap::RGBA);
     drawUvLayout(image, uv.faces, background, lineColour);
     const std::vector<std::string> expected = {
-        "........",
-        ".####...",
-        ".#..#...",
-        ".#..#...",
-        ".#...#..",
-        ".#...#..",
-        ".#...#..",
-        ".######.",
+        "........", ".####...", ".#..#...", ".#..#...", ".#...#..", ".#...#..", ".#...#..", ".######.",
     };
     EXPECT_EQ(rowsOf(image, lineBytes), expected);
     // exact bytes: channel x 255 truncated, alpha 255 everywhere
@@ -180,10 +173,7 @@ protected:
         scene->selectionManager->selectionChanged(true);
         return cube;
     }
-    void setActiveCamera(ViewCamera* camera)
-    {
-        scene->displayManager->currentLayout->activeViewport->camera = camera;
-    }
+    void setActiveCamera(ViewCamera* camera) { scene->displayManager->currentLayout->activeViewport->camera = camera; }
     // A fake program that need not run: the fake window only records it.
     std::string executable(const std::string& name)
     {

@@ -46,7 +46,7 @@ struct OptionGuard {
 // Cube A's top face (y = 1) selected in face mode, seen from a little above
 // its front; cube B stands at x = 3.
 struct TopFace : SelectionScene {
-    GLContext gl {kWidth, kHeight};
+    GLContext gl{kWidth, kHeight};
     OptionGuard options;
     SceneToolManager& tools = *scene->toolManager;
     Viewport* viewport = nullptr;
@@ -303,8 +303,8 @@ TEST(UniversalManipulator, HandleCodesReachTheirSubManipulators)
         int code;
         Manipulator* sub;
         int handle;
-    } table[] = {{0, &u.move, 0}, {2, &u.move, 2}, {3, &u.move, 3}, {4, &u.rotate, 0}, {6, &u.rotate, 2},
-        {7, &u.scale, 0}, {9, &u.scale, 2}, {10, &u.scale, 3}, {11, &u.rotate, 7}, {12, nullptr, -1}};
+    } table[] = {{0, &u.move, 0},  {2, &u.move, 2},  {3, &u.move, 3},   {4, &u.rotate, 0},  {6, &u.rotate, 2},
+                 {7, &u.scale, 0}, {9, &u.scale, 2}, {10, &u.scale, 3}, {11, &u.rotate, 7}, {12, nullptr, -1}};
     for (const auto& row : table) {
         int32_t handle = 99;
         EXPECT_EQ(u.target(row.code, handle), row.sub) << row.code;
@@ -535,7 +535,9 @@ TEST(SnappingManipulator, AngleStepsAndTheirReadout)
     const Point3D startX = f.axis(0);
     for (int dy = 0; dy <= 60; dy += 6) {
         s.mouseDrag(px + 80, py + dy, f.viewport);
-        const double angle = std::acos(std::max(-1.0, std::min(1.0, double(dot(normalized(startX), normalized(f.axis(0))))))) * 57.29577951308232;
+        const double angle =
+            std::acos(std::max(-1.0, std::min(1.0, double(dot(normalized(startX), normalized(f.axis(0))))))) *
+            57.29577951308232;
         const double rest = std::fmod(angle + 1e-3, 15.0);
         EXPECT_TRUE(rest < 0.01 || rest > 5.0 - 1e-3) << angle;
         EXPECT_NEAR(std::atof(s.readout().c_str() + 7), angle, 1e-3);
@@ -597,8 +599,10 @@ TEST(CompoundManipulators, EscapeMidDragRestoresTheMeshAndLeavesNoStep)
     const struct {
         int32_t kind;
         int32_t code;
-    } rows[] = {{ManipulatorKind::Universal, 4}, {ManipulatorKind::Universal, 7}, {ManipulatorKind::Snap, 0},
-        {ManipulatorKind::Snap, 6}};
+    } rows[] = {{ManipulatorKind::Universal, 4},
+                {ManipulatorKind::Universal, 7},
+                {ManipulatorKind::Snap, 0},
+                {ManipulatorKind::Snap, 6}};
     for (const auto& row : rows) {
         TopFace f;
         NEEDS_GL(f);

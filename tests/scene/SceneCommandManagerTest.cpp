@@ -69,7 +69,8 @@ int selectedCount(const Array<T*>& list)
     return n;
 }
 
-class ProxySync : public ::testing::Test {
+class ProxySync : public ::testing::Test
+{
 protected:
     std::unique_ptr<CountedShape> box = namedShape("box");
     DispatchFixture f;
@@ -142,8 +143,8 @@ TEST_F(ProxySync, DropsDuplicateAndOrphanProxiesAndKeepsHiddenOnes)
     box->flags |= ElementFlags::Selected;
     // a rebuild from the faceless box would empty it
     addQuad(*first);
-    objects.addShapes(listOf({box.get(), cone.get(), first.get(), second.get(), orphan.get(), sourceless.get(),
-                              hidden.get()}));
+    objects.addShapes(
+        listOf({box.get(), cone.get(), first.get(), second.get(), orphan.get(), sourceless.get(), hidden.get()}));
     box->stampRevision();
     cone->stampRevision();
 
@@ -241,7 +242,8 @@ namespace {
 
 // The pivot of the tool manager's TransformSet at (1, 2, 3), and the
 // "Rotate Camera Around" option, restored at the end.
-class Navigation : public ::testing::Test, public DispatchFixture {
+class Navigation : public ::testing::Test, public DispatchFixture
+{
 protected:
     int32_t savedAround = displayOptions.rotateCameraAround;
     SceneDisplayManager& display = *scene->displayManager;

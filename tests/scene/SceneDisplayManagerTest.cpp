@@ -52,12 +52,11 @@ void expectPoint(const Point3D& p, float x, float y, float z)
     EXPECT_FLOAT_EQ(p.z, z);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DisplayManagerTest, CameraTable)
 {
-    struct Row
-    {
+    struct Row {
         ViewCamera* SceneDisplayManager::*field;
         const char* name;
         int32_t viewKind;
@@ -120,13 +119,11 @@ TEST_F(DisplayManagerTest, CameraTable)
 
 TEST_F(DisplayManagerTest, LayoutTable)
 {
-    struct ViewportRow
-    {
+    struct ViewportRow {
         const char* camera;
         float left, right, bottom, top;
     };
-    struct Row
-    {
+    struct Row {
         ViewportLayout* SceneDisplayManager::*field;
         int32_t count;
         ViewportRow viewports[4];
@@ -135,7 +132,10 @@ TEST_F(DisplayManagerTest, LayoutTable)
         {&SceneDisplayManager::singleViewLayout, 1, {{"Perspective", 0, 100, 0, 100}}},
         {&SceneDisplayManager::fourViewLayout,
          4,
-         {{"Perspective", 0, 50, 50, 100}, {"Left", 0, 50, 0, 50}, {"Top", 50, 100, 0, 50}, {"Right", 50, 100, 50, 100}}},
+         {{"Perspective", 0, 50, 50, 100},
+          {"Left", 0, 50, 0, 50},
+          {"Top", 50, 100, 0, 50},
+          {"Right", 50, 100, 50, 100}}},
         {&SceneDisplayManager::verticalSplitLayout, 2, {{"Perspective", 0, 50, 0, 100}, {"UV 2D", 50, 100, 0, 100}}},
         {&SceneDisplayManager::horizontalSplitLayout, 2, {{"Perspective", 0, 100, 0, 50}, {"Top", 0, 100, 50, 100}}},
         {&SceneDisplayManager::threeViewRightLayout,

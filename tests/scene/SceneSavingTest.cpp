@@ -57,8 +57,8 @@ TEST_F(SceneSaving, SaveAndExportTable)
         const std::string target = path(std::string(r.name).substr(0, 6) + ".zrb");
         window.saveFileAnswer = target;
 
-        ASSERT_TRUE(app->saveScene(String(""), r.addToRecent, r.makeCurrent, r.selectedOnly, r.asExport,
-                                   String("Scene")));
+        ASSERT_TRUE(
+            app->saveScene(String(""), r.addToRecent, r.makeCurrent, r.selectedOnly, r.asExport, String("Scene")));
         EXPECT_EQ(readWholeFile(target), "ZARNTEST 1\n");
         EXPECT_EQ(formats.selectedOnlySeen, r.selectedOnly);
         EXPECT_EQ(window.fileDialogTitles, Strings{r.dialog});
@@ -241,8 +241,7 @@ TEST_F(SceneSaving, SaveDialogStartTexts)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         window.saveFileAnswer = r.answer;
-        const String chosen =
-            app->askSaveFileName(String(r.title), types, String(r.startPath), String(r.defaultName));
+        const String chosen = app->askSaveFileName(String(r.title), types, String(r.startPath), String(r.defaultName));
         EXPECT_STREQ(chosen.text(), r.answer);
         EXPECT_EQ(window.saveStarts.back(), r.expectedStart);
     }

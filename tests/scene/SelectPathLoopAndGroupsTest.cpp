@@ -33,7 +33,11 @@ namespace {
 
 bool flagged(const Geometry* g) { return (g->flags & ElementFlags::Selected) != 0; }
 
-template <class T> std::set<T*> asSet(const Array<T*>& list) { return std::set<T*>(list.data, list.data + list.count); }
+template <class T>
+std::set<T*> asSet(const Array<T*>& list)
+{
+    return std::set<T*>(list.data, list.data + list.count);
+}
 
 // The command scene with a w x d grid g after the three cubes.
 struct PathScene : CommandScene {
@@ -94,7 +98,8 @@ TEST(SelectPathCommand, FacePathsOnAGrid)
     SceneSelectionManager& s = f.selection();
     f.pick({&f.g}, SelectionMode::Face, {f.cell(0, 2), f.cell(4, 2)});
     f.run(ComID::SelectPath);
-    EXPECT_EQ(asSet(s.faceList), (std::set<Face*>{f.cell(0, 2), f.cell(1, 2), f.cell(2, 2), f.cell(3, 2), f.cell(4, 2)}));
+    EXPECT_EQ(asSet(s.faceList),
+              (std::set<Face*>{f.cell(0, 2), f.cell(1, 2), f.cell(2, 2), f.cell(3, 2), f.cell(4, 2)}));
     ASSERT_GT(s.faceList.count, 0);
     EXPECT_EQ(s.faceList[s.faceList.count - 1], f.cell(4, 2)) << "B stays the newest";
 
@@ -205,12 +210,12 @@ TEST(SelectPathCommand, RefusalsAndGuard)
         if (row.mode == SelectionMode::Object) {
             f.pick({&f.g}, SelectionMode::Object, {});
         } else {
-            Geometry* own = row.mode == SelectionMode::Face ? static_cast<Geometry*>(f.cell(0, 0))
-                : row.mode == SelectionMode::Edge           ? static_cast<Geometry*>(f.row(0, 0))
-                                                            : static_cast<Geometry*>(f.point(0, 0));
-            Geometry* other = row.mode == SelectionMode::Face ? static_cast<Geometry*>(f.a.faces[0])
-                : row.mode == SelectionMode::Edge             ? static_cast<Geometry*>(f.a.edges[0])
-                                                              : static_cast<Geometry*>(f.a.vertices[0]);
+            Geometry* own = row.mode == SelectionMode::Face   ? static_cast<Geometry*>(f.cell(0, 0))
+                            : row.mode == SelectionMode::Edge ? static_cast<Geometry*>(f.row(0, 0))
+                                                              : static_cast<Geometry*>(f.point(0, 0));
+            Geometry* other = row.mode == SelectionMode::Face   ? static_cast<Geometry*>(f.a.faces[0])
+                              : row.mode == SelectionMode::Edge ? static_cast<Geometry*>(f.a.edges[0])
+                                                                : static_cast<Geometry*>(f.a.vertices[0]);
             if (row.twoShapes)
                 f.pick({&f.g, &f.a}, row.mode, {own, other});
             else
@@ -271,7 +276,7 @@ TEST(SelectByCommands, LoopRingSpecialMaterialCreasesAndSeams)
     before = f.records();
     f.run(ComID::SelectSpecialGeometry);
     EXPECT_EQ(s.mode, SelectionMode::Face);
-    EXPECT_EQ(asSet(s.faceList), std::set<Face*> {mixed->faces[8]});
+    EXPECT_EQ(asSet(s.faceList), std::set<Face*>{mixed->faces[8]});
     EXPECT_EQ(f.records(), before);
     f.pick({}, SelectionMode::Object, {});
     f.scene->objectManager->removeShapes(arrayOf<Shape*>({mixed.get()}), false);
@@ -322,7 +327,7 @@ TEST(SoftSelectionCommands, ToggleStepsAndRadiusFromSelection)
     falloff->setFloatValue(0.5f);
     radius->setFloatValue(1.0f);
     for (int comID : {ComID::SoftSelectionFalloffUp, ComID::SoftSelectionFalloffDown, ComID::SoftSelectionRadiusUp,
-             ComID::SoftSelectionRadiusDown}) {
+                      ComID::SoftSelectionRadiusDown}) {
         s.needsRedrawFlag = false;
         f.run(comID);
         EXPECT_FALSE(s.needsRedrawFlag) << comID;

@@ -25,12 +25,13 @@ using namespace zarn::test;
 
 namespace {
 
-class SelectionBufferRender : public DisplayFixture {
+class SelectionBufferRender : public DisplayFixture
+{
 protected:
     Box* box = nullptr;
-    Point3D eye {5.0f, 4.0f, 6.0f};
+    Point3D eye{5.0f, 4.0f, 6.0f};
     Point3D middle;
-    Point3D low {1e9f, 1e9f, 1e9f};
+    Point3D low{1e9f, 1e9f, 1e9f};
 
     void SetUp() override
     {
@@ -178,7 +179,7 @@ TEST_F(SelectionBufferRender, AThruClickSelectsTheFrontAndBackFacesAndAVisibleCl
 
     selection.clickSelect(x, y, 1, true);
     std::set<Face*> thru(selection.faceList.data, selection.faceList.data + selection.faceList.count);
-    EXPECT_EQ(thru, (std::set<Face*> {front, back}));
+    EXPECT_EQ(thru, (std::set<Face*>{front, back}));
     EXPECT_TRUE(selection.selectThru);
 
     selection.clickSelect(x, y, 1, false);

@@ -19,7 +19,8 @@ namespace {
 
 // A buffer mapped 1:1 onto a 1024 x 512 viewport at the window origin, all
 // black, with the ranges given.
-class HandFilledBuffer : public ::testing::Test {
+class HandFilledBuffer : public ::testing::Test
+{
 protected:
     SelectionBuffer buffer;
     CountedShape cube, empty, grid;
@@ -123,13 +124,8 @@ TEST_F(HandFilledBuffer, DecodesTheBandsOfAMultiRenderAndTheShapesOfAnObjectRend
 {
     multiRenderOfTheCube();
     const std::pair<uint32_t, Geometry*> cases[] = {
-        {1, cube.vertices[0]},
-        {8, cube.vertices[7]},
-        {9, cube.faces[0]},
-        {14, cube.faces[5]},
-        {15, cube.edges[0]},
-        {26, cube.edges[11]},
-        {27, nullptr},
+        {1, cube.vertices[0]}, {8, cube.vertices[7]}, {9, cube.faces[0]}, {14, cube.faces[5]},
+        {15, cube.edges[0]},   {26, cube.edges[11]},  {27, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -155,8 +151,8 @@ TEST_F(HandFilledBuffer, TheSpiralRunsCounterClockwiseFromThePixelItself)
     ranges({{nullptr, 1}, {&cube, 9}});
     buffer.drawnCode = 0;
     // the first pixels of the spiral around (100, 100), in order
-    const int order[][2] = {
-        {0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {2, 0}};
+    const int order[][2] = {{0, 0},   {1, 0},  {1, 1},  {0, 1},  {-1, 1}, {-1, 0},
+                            {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {2, 0}};
     const int n = int(sizeof(order) / sizeof(order[0]));
     for (int i = 0; i + 1 < n; ++i) {
         SCOPED_TRACE(i);

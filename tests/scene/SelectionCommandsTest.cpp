@@ -185,8 +185,8 @@ TEST(SelectionCommands, SelectAllExpandAndGhost)
         MeshBuilder b(*two);
         for (int i = 0; i < 8; ++i)
             b.vertex(i & 1 ? 5.0f : 3.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
-        for (const std::vector<int>& face : {std::vector<int>{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5},
-                                              {0, 1, 5, 4}, {2, 6, 7, 3}}) {
+        for (const std::vector<int>& face :
+             {std::vector<int>{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}}) {
             std::vector<int> shifted;
             for (int v : face)
                 shifted.push_back(v + 8);
@@ -376,8 +376,9 @@ TEST(SelectionLoops, EdgeLoopsAndStretches)
         f.selection().setSelectionMode(SelectionMode::Edge);
         f.selection().selectLoop();
         f.selection().selectRing();
-        EXPECT_EQ(f.popups(), std::vector<std::string>({"You must select at least one edge or two faces to select a loop",
-                                                         "You must select at least one edge or two faces to select a ring"}));
+        EXPECT_EQ(f.popups(),
+                  std::vector<std::string>({"You must select at least one edge or two faces to select a loop",
+                                            "You must select at least one edge or two faces to select a ring"}));
     }
 }
 
@@ -444,10 +445,10 @@ TEST(SelectSpecial, CriteriaOnAMixedMesh)
     // 10 faces (8 of four sides), 26 vertices (6 of three edges, 2 of four),
     // 31 edges (11 of two faces, 1 of three)
     const Case cases[] = {
-        {0, 4, SelectionMode::Face, 8},    {1, 4, SelectionMode::Face, 2},    {2, 4, SelectionMode::Face, 1},
-        {3, 4, SelectionMode::Face, 1},    {4, 3, SelectionMode::Vertex, 6},  {5, 3, SelectionMode::Vertex, 20},
-        {6, 3, SelectionMode::Vertex, 18}, {7, 3, SelectionMode::Vertex, 2},  {8, 2, SelectionMode::Edge, 11},
-        {9, 2, SelectionMode::Edge, 20},   {10, 2, SelectionMode::Edge, 19},  {11, 2, SelectionMode::Edge, 1},
+        {0, 4, SelectionMode::Face, 8},    {1, 4, SelectionMode::Face, 2},   {2, 4, SelectionMode::Face, 1},
+        {3, 4, SelectionMode::Face, 1},    {4, 3, SelectionMode::Vertex, 6}, {5, 3, SelectionMode::Vertex, 20},
+        {6, 3, SelectionMode::Vertex, 18}, {7, 3, SelectionMode::Vertex, 2}, {8, 2, SelectionMode::Edge, 11},
+        {9, 2, SelectionMode::Edge, 20},   {10, 2, SelectionMode::Edge, 19}, {11, 2, SelectionMode::Edge, 1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.type);

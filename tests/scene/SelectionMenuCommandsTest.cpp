@@ -374,7 +374,8 @@ TEST(SelectionMenuCommands, ConvertAndExpandRecordOnce)
         int count;
     };
     const Row rows[] = {{ComID::ConvertToEdges, SelectionMode::Edge, 4},
-        {ComID::ConvertToVertices, SelectionMode::Vertex, 4}, {ComID::ExpandSelection, SelectionMode::Face, 25}};
+                        {ComID::ConvertToVertices, SelectionMode::Vertex, 4},
+                        {ComID::ExpandSelection, SelectionMode::Face, 25}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.comID);
         GridScene f;

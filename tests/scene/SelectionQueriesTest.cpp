@@ -77,8 +77,8 @@ TEST(SelectionQueries, HoverFallbackByMode)
     const HoverCase cases[] = {
         {"face mode, nothing selected, over a face", SelectionMode::Face, false, F, W::Hover, W::Empty, W::Empty,
          W::Derived, W::HoverShape},
-        {"face mode, faces selected, over another face", SelectionMode::Face, true, F, W::Listed, W::Empty,
-         W::Empty, W::Listed, W::Holding},
+        {"face mode, faces selected, over another face", SelectionMode::Face, true, F, W::Listed, W::Empty, W::Empty,
+         W::Listed, W::Holding},
         {"edge mode, over an edge", SelectionMode::Edge, false, E, W::Empty, W::Hover, W::Empty, W::Derived,
          W::HoverShape},
         {"multi mode, over a vertex", SelectionMode::Multi, false, V, W::Empty, W::Empty, W::Hover, W::Hover,
@@ -89,8 +89,8 @@ TEST(SelectionQueries, HoverFallbackByMode)
          W::Holding},
         {"vertex mode, over a face", SelectionMode::Vertex, false, F, W::Empty, W::Empty, W::Listed, W::Listed,
          W::Holding},
-        {"object mode, cubeA selected, over a face", SelectionMode::Object, false, F, W::Empty, W::Empty,
-         W::Empty, W::Listed, W::Holding},
+        {"object mode, cubeA selected, over a face", SelectionMode::Object, false, F, W::Empty, W::Empty, W::Empty,
+         W::Listed, W::Holding},
     };
     for (const HoverCase& c : cases) {
         SelectionScene f;
@@ -107,7 +107,7 @@ TEST(SelectionQueries, HoverFallbackByMode)
         Face* face = f.cubeA.faces[3];
         Edge* edge = f.cubeA.edges[5];
         Vertex* vertex = f.cubeA.vertices[6];
-        Geometry* hovered = c.hoverKind == V ? static_cast<Geometry*>(vertex)
+        Geometry* hovered = c.hoverKind == V   ? static_cast<Geometry*>(vertex)
                             : c.hoverKind == E ? static_cast<Geometry*>(edge)
                                                : static_cast<Geometry*>(face);
         s.hoverShape = &f.cubeA;
@@ -138,8 +138,7 @@ TEST(SelectionQueries, HoverFallbackByMode)
         const std::string name = c.name;
         expectSame(s.selectedFaces(), want(c.faces, face, s.faceList, Array<Face*>()), name + ", faces");
         expectSame(s.selectedEdges(), want(c.edges, edge, s.edgeList, Array<Edge*>()), name + ", edges");
-        expectSame(s.selectedVertices(false), want(c.verticesOnly, vertex, s.vertexList, derived),
-                   name + ", vertices");
+        expectSame(s.selectedVertices(false), want(c.verticesOnly, vertex, s.vertexList, derived), name + ", vertices");
         expectSame(s.selectedVertices(true), want(c.verticesDerived, vertex, s.vertexList, derived),
                    name + ", derived vertices");
         Array<Shape*> shapes;

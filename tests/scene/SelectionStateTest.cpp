@@ -75,8 +75,7 @@ struct CountingTool : Tool {
                 selectedFaces.insert(shape->faces[i]);
         }
     }
-    auto same = [&](const char* name, auto& list, const std::set<Geometry*>& expected)
-        -> ::testing::AssertionResult {
+    auto same = [&](const char* name, auto& list, const std::set<Geometry*>& expected) -> ::testing::AssertionResult {
         std::set<Geometry*> listed;
         for (int32_t i = 0; i < list.count; ++i) {
             Geometry* g = list[i];
@@ -86,13 +85,12 @@ struct CountingTool : Tool {
                 return ::testing::AssertionFailure() << name << " lists an element not in use in its shape";
         }
         if (listed != expected)
-            return ::testing::AssertionFailure() << name << " holds " << listed.size() << ", expected "
-                                                 << expected.size();
+            return ::testing::AssertionFailure()
+                   << name << " holds " << listed.size() << ", expected " << expected.size();
         return ::testing::AssertionSuccess();
     };
     switch (selection.mode) {
-    case SelectionMode::Vertex:
-        return same("vertexList", selection.vertexList, selectedVertices);
+    case SelectionMode::Vertex: return same("vertexList", selection.vertexList, selectedVertices);
     case SelectionMode::Edge:
         for (Geometry* g : selectedEdges) {
             derived.insert(static_cast<Edge*>(g)->start);
@@ -110,8 +108,7 @@ struct CountingTool : Tool {
         if (auto r = same("faceList", selection.faceList, selectedFaces); !r)
             return r;
         return same("vertexList", selection.vertexList, derived);
-    default:
-        return same("vertexList", selection.vertexList, derived);
+    default: return same("vertexList", selection.vertexList, derived);
     }
 }
 
@@ -426,7 +423,8 @@ TEST(SelectionGuard, RefusedOperationsChangeNothing)
     };
     const Operation operations[] = {
         {"clearSelection", [](SelectionScene& f) { f.selection().clearSelection(); }},
-        {"setSelection", [](SelectionScene& f) { f.selection().setSelection(arrayOf<Geometry*>({f.cubeA.vertices[7]})); }},
+        {"setSelection",
+         [](SelectionScene& f) { f.selection().setSelection(arrayOf<Geometry*>({f.cubeA.vertices[7]})); }},
         {"toggleSelection",
          [](SelectionScene& f) { f.selection().toggleSelection(arrayOf<Geometry*>({f.cubeA.vertices[0]})); }},
         {"selectionChanged", [](SelectionScene& f) { f.selection().selectionChanged(true); }},
@@ -491,8 +489,8 @@ TEST(SelectionChanged, TransformSetFollowsTheMode)
             levelVertices += levels[l]->vertices.count;
         EXPECT_EQ(set.displacedVertices.count, displaced ? levelVertices : 0);
         EXPECT_EQ(set.directionVertices.count, 3 + levels.count);
-        EXPECT_EQ(set.directionVertices.indexOf(&shape->mirrorPlane.normal),
-                  set.directionVertices.count - levels.count) << "the shape's own normal once, with the base";
+        EXPECT_EQ(set.directionVertices.indexOf(&shape->mirrorPlane.normal), set.directionVertices.count - levels.count)
+            << "the shape's own normal once, with the base";
         EXPECT_EQ(set.auxiliaryVertices.count, 2 * levels.count);
         EXPECT_EQ(set.vertices.count, shape->vertices.count + 2 * levels.count);
         f.scene->objectManager->removeShapes(arrayOf<Shape*>({shape.get()}), false);
@@ -526,9 +524,12 @@ TEST(SelectionStyle, StyleCommandTable)
         int32_t style, previous, command, expectStyle, expectPrevious;
     };
     const Case cases[] = {
-        {SelectionStyle::Area, SelectionStyle::Paint, SelectionStyle::Lasso, SelectionStyle::Lasso, SelectionStyle::Area},
-        {SelectionStyle::Lasso, SelectionStyle::Area, SelectionStyle::Lasso, SelectionStyle::Area, SelectionStyle::Lasso},
-        {SelectionStyle::Lasso, SelectionStyle::Lasso, SelectionStyle::Lasso, SelectionStyle::Area, SelectionStyle::Lasso},
+        {SelectionStyle::Area, SelectionStyle::Paint, SelectionStyle::Lasso, SelectionStyle::Lasso,
+         SelectionStyle::Area},
+        {SelectionStyle::Lasso, SelectionStyle::Area, SelectionStyle::Lasso, SelectionStyle::Area,
+         SelectionStyle::Lasso},
+        {SelectionStyle::Lasso, SelectionStyle::Lasso, SelectionStyle::Lasso, SelectionStyle::Area,
+         SelectionStyle::Lasso},
         {SelectionStyle::Area, SelectionStyle::Area, SelectionStyle::Area, SelectionStyle::Paint, SelectionStyle::Area},
     };
     SceneFixture f;

@@ -42,10 +42,7 @@ struct FiveShapes : SceneFixture {
         shapes[3].display |= DisplayFlags::Locked;
     }
     // The stack goes first: its records may still hold shapes.
-    ~FiveShapes()
-    {
-        scene->commandManager->modelUndoStack.clear();
-    }
+    ~FiveShapes() { scene->commandManager->modelUndoStack.clear(); }
     SceneObjectManager& objects() { return *scene->objectManager; }
     UndoStack& stack() { return scene->commandManager->modelUndoStack; }
 };

@@ -24,7 +24,7 @@ namespace {
 // Two cubes (cubeA around the origin, cubeB around (3, 0, 0)) seen by the
 // known camera; the default amounts are 0.
 struct EditScene : SelectionScene {
-    GLContext gl {800, 600};
+    GLContext gl{800, 600};
     ToolDefaults defaults = toolDefaults;
     SceneToolManager& tools = *scene->toolManager;
     TransformSet& set = *scene->toolManager->transformSet;

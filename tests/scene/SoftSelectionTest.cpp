@@ -373,7 +373,9 @@ TEST(SoftSelection, WeightsDrawnAsPoints)
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     f.selection().draw3D();
-    auto red = [&gl](float x, float y) { return int(gl.pixel(int((x + 1.0f) * 20.0f), int((y + 1.0f) * 20.0f)) & 0xff); };
+    auto red = [&gl](float x, float y) {
+        return int(gl.pixel(int((x + 1.0f) * 20.0f), int((y + 1.0f) * 20.0f)) & 0xff);
+    };
     EXPECT_NEAR(red(2, 2), 255 * kNear, 3);
     EXPECT_NEAR(red(3, 2), 255 * (0.5f * kNear + 0.2f * (1.0f - 0.5f * kNear)), 4) << "1 of 2 away";
     EXPECT_GT(red(3, 3), red(4, 2)) << "1.41 away is brighter than 2";

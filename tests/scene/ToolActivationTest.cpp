@@ -59,8 +59,8 @@ TEST(ToolActivation, ConstructionStartsWithMoveAsTheOnlyTool)
     EXPECT_EQ(f.tools.activeTools[0], f.tools.moveManipulator);
     EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
     EXPECT_EQ(f.tools.manipulatorKind, ManipulatorKind::Move);
-    const Tool* order[] = {f.tools.moveManipulator, f.tools.noneManipulator, f.tools.scaleManipulator,
-        f.tools.rotateManipulator, f.tools.snapManipulator, f.tools.universalManipulator};
+    const Tool* order[] = {f.tools.moveManipulator,   f.tools.noneManipulator, f.tools.scaleManipulator,
+                           f.tools.rotateManipulator, f.tools.snapManipulator, f.tools.universalManipulator};
     ASSERT_EQ(f.tools.standardManipulators.count, 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(f.tools.standardManipulators[i], order[i]);
@@ -76,13 +76,13 @@ TEST(ToolActivation, ConstructionStartsWithMoveAsTheOnlyTool)
 TEST(ToolActivation, ManipulatorKindReplacesTheLoneToolOrTheStandardOnes)
 {
     ToolScene f;
-    RecordingTool scale {f.log, "scale", true}, valueTool {f.log, "value"}, other {f.log, "other"};
+    RecordingTool scale{f.log, "scale", true}, valueTool{f.log, "value"}, other{f.log, "other"};
     StandIn standIn(f.tools, f.tools.scaleManipulator, &scale);
 
     // from the lone Move manipulator: deactivated, no selection notice
     f.tools.needsRedrawFlag = false;
     f.tools.setManipulatorKind(ManipulatorKind::Scale);
-    EXPECT_EQ(f.log, std::vector<std::string> {});
+    EXPECT_EQ(f.log, std::vector<std::string>{});
     ASSERT_EQ(f.tools.activeTools.count, 1);
     EXPECT_EQ(f.tools.activeTools[0], &scale);
     EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
@@ -92,7 +92,7 @@ TEST(ToolActivation, ManipulatorKindReplacesTheLoneToolOrTheStandardOnes)
     // from a lone value manipulator: deactivated, the selection notified
     f.use({&valueTool});
     f.tools.setManipulatorKind(ManipulatorKind::Scale);
-    EXPECT_EQ(f.log, (std::vector<std::string> {"value deactivate", "scale selection"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"value deactivate", "scale selection"}));
     EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator) << "no persistent tool to remember";
 
     // from several: only standard manipulators leave, undeactivated; the
@@ -100,7 +100,7 @@ TEST(ToolActivation, ManipulatorKindReplacesTheLoneToolOrTheStandardOnes)
     f.log.clear();
     f.use({f.tools.rotateManipulator, &other, f.tools.moveManipulator, &valueTool});
     f.tools.setManipulatorKind(ManipulatorKind::Scale);
-    EXPECT_EQ(f.log, (std::vector<std::string> {"other selection", "value selection", "scale selection"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"other selection", "value selection", "scale selection"}));
     ASSERT_EQ(f.tools.activeTools.count, 3);
     EXPECT_EQ(f.tools.activeTools[0], &other);
     EXPECT_EQ(f.tools.activeTools[1], &valueTool);
@@ -116,7 +116,7 @@ TEST(ToolActivation, ManipulatorKindReplacesTheLoneToolOrTheStandardOnes)
 TEST(ToolActivation, KindIsThatOfTheFirstManipulatorInPriorityOrder)
 {
     ToolScene f;
-    RecordingTool other {f.log, "other"};
+    RecordingTool other{f.log, "other"};
     SceneToolManager& t = f.tools;
     struct Case {
         std::vector<Tool*> active;
@@ -143,7 +143,7 @@ TEST(ToolActivation, KindIsThatOfTheFirstManipulatorInPriorityOrder)
 TEST(ToolActivation, SingleToolsStartAloneAndEndToTheDefault)
 {
     ToolScene f;
-    RecordingTool bevel {f.log, "bevel"}, other {f.log, "other"};
+    RecordingTool bevel{f.log, "bevel"}, other{f.log, "other"};
     StandIn standIn(f.tools, f.tools.bevelManipulator, &bevel);
 
     // a refused start keeps the tools and still asks for a redraw
@@ -151,7 +151,7 @@ TEST(ToolActivation, SingleToolsStartAloneAndEndToTheDefault)
     f.use({&other, f.tools.rotateManipulator});
     f.tools.needsRedrawFlag = false;
     f.tools.startBevel();
-    EXPECT_EQ(f.log, (std::vector<std::string> {"bevel activate"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"bevel activate"}));
     EXPECT_EQ(f.tools.activeTools.count, 2);
     EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
     EXPECT_TRUE(f.tools.needsRedrawFlag);
@@ -159,7 +159,7 @@ TEST(ToolActivation, SingleToolsStartAloneAndEndToTheDefault)
     bevel.starts = true;
     f.log.clear();
     f.tools.startBevel();
-    EXPECT_EQ(f.log, (std::vector<std::string> {"bevel activate", "other deactivate"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"bevel activate", "other deactivate"}));
     ASSERT_EQ(f.tools.activeTools.count, 1);
     EXPECT_EQ(f.tools.activeTools[0], &bevel);
     EXPECT_EQ(f.tools.defaultTool, f.tools.rotateManipulator);

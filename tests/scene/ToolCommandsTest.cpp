@@ -160,10 +160,10 @@ TEST(ToolCommands, OrientationCommandsAndAutoOrientPressedTwice)
         int first;
         int second;
     } rows[] = {{ComID::AutoOrientManipToWorld, AxisMode::World, AxisMode::Normal},
-        {ComID::AutoOrientManipToNormal, AxisMode::Normal, AxisMode::World},
-        {ComID::AutoOrientManipToObject, AxisMode::Object, AxisMode::Object},
-        {ComID::AutoOrientManipOff, AxisMode::Off, AxisMode::Off},
-        {ComID::AutoOrientManipStandard, AxisMode::Standard, AxisMode::Standard}};
+                {ComID::AutoOrientManipToNormal, AxisMode::Normal, AxisMode::World},
+                {ComID::AutoOrientManipToObject, AxisMode::Object, AxisMode::Object},
+                {ComID::AutoOrientManipOff, AxisMode::Off, AxisMode::Off},
+                {ComID::AutoOrientManipStandard, AxisMode::Standard, AxisMode::Standard}};
     for (const auto& row : rows) {
         set.axisMode = AxisMode::Standard;
         f.run(row.comID);

@@ -27,14 +27,15 @@ using namespace zarn::test;
 namespace {
 
 // A tool that defines only what every tool must.
-class BareTool : public Tool {
+class BareTool : public Tool
+{
 public:
     bool mousePress(int, int, int, int, int, Viewport*) override { return false; }
     bool mouseDrag(int, int, Viewport*) override { return false; }
     bool mouseRelease(int, int, Viewport*) override { return false; }
-    void draw3D() override { }
+    void draw3D() override {}
     bool activate() override { return true; }
-    void deactivate() override { }
+    void deactivate() override {}
 };
 
 struct ToolScene : SelectionScene {
@@ -95,7 +96,7 @@ TEST(ToolInterface, OptionalOperationsDefaultToATamedTool)
 TEST(ToolInterface, AnswersCombineFirstWinsAnyAndAll)
 {
     ToolScene f;
-    RecordingTool a {f.log, "A"}, b {f.log, "B"};
+    RecordingTool a{f.log, "A"}, b{f.log, "B"};
     f.use({&a, &b});
 
     // first wins: a drag, hover or release that A takes never reaches B
@@ -103,11 +104,11 @@ TEST(ToolInterface, AnswersCombineFirstWinsAnyAndAll)
     EXPECT_TRUE(f.tools.mouseDrag(1, 2));
     EXPECT_TRUE(f.tools.mouseHover(3, 4));
     EXPECT_TRUE(f.tools.mouseRelease(5, 6));
-    EXPECT_EQ(f.log, (std::vector<std::string> {"A drag 1,2", "A hover 3,4", "A release 5,6"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"A drag 1,2", "A hover 3,4", "A release 5,6"}));
     a.handles = false;
     f.log.clear();
     EXPECT_FALSE(f.tools.mouseHover(3, 4));
-    EXPECT_EQ(f.log, (std::vector<std::string> {"A hover 3,4", "B hover 3,4"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"A hover 3,4", "B hover 3,4"}));
 
     // any: one tool's flag is the manager's, and stays until cleared
     f.tools.clearRedraw();
@@ -132,15 +133,15 @@ TEST(ToolInterface, AnswersCombineFirstWinsAnyAndAll)
     f.log.clear();
     f.tools.drawOverlay();
     f.tools.commandExecuted(ComID::MoveSelectionLeft, CommandPhase::Press);
-    EXPECT_EQ(f.log, (std::vector<std::string> {"A overlay", "B overlay", "A command 7/1", "B command 7/1"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"A overlay", "B overlay", "A command 7/1", "B command 7/1"}));
 }
 
 TEST(ToolInterface, ReturnWalkGoesOnOverTheListItShortened)
 {
     ToolScene f;
-    BareTool ender, later; // default Return: ends the tools
-    RecordingTool keeper {f.log, "P", true}; // persistent, takes Return
-    RecordingTool stays {f.log, "Q", true};
+    BareTool ender, later;                  // default Return: ends the tools
+    RecordingTool keeper{f.log, "P", true}; // persistent, takes Return
+    RecordingTool stays{f.log, "Q", true};
     struct PersistentBare : BareTool {
         bool isPersistent() override { return true; }
     } persistentEnder;
@@ -148,7 +149,7 @@ TEST(ToolInterface, ReturnWalkGoesOnOverTheListItShortened)
     f.use({&persistentEnder, &ender, &later, &keeper, &stays});
     EXPECT_TRUE(f.tools.returnKey());
     // the end of the tools tells the persistent ones of the rebuilt set
-    EXPECT_EQ(f.log, (std::vector<std::string> {"P selection", "Q selection", "P return"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"P selection", "Q selection", "P return"}));
     ASSERT_EQ(f.tools.activeTools.count, 3);
     EXPECT_EQ(f.tools.activeTools[0], &persistentEnder);
     EXPECT_EQ(f.tools.activeTools[1], &keeper);
@@ -166,20 +167,35 @@ TEST(ToolManager, PressChainByBindingAndModifier)
         int commandRun; // bound command run in Press at the point, -1 none
     };
     const Case cases[] = {
-        {"a handled press gets one drag at the press point", MouseButtonCode::Left, ModifierCode::None, true,
-            {"A press 30,40", "A drag 30,40"}, true, -1},
-        {"an unhandled press runs its command in Press", MouseButtonCode::Left, ModifierCode::None, false,
-            {"A press 30,40"}, false, 9010},
+        {"a handled press gets one drag at the press point",
+         MouseButtonCode::Left,
+         ModifierCode::None,
+         true,
+         {"A press 30,40", "A drag 30,40"},
+         true,
+         -1},
+        {"an unhandled press runs its command in Press",
+         MouseButtonCode::Left,
+         ModifierCode::None,
+         false,
+         {"A press 30,40"},
+         false,
+         9010},
         {"Tab held keeps the press from the tools", MouseButtonCode::Left, ModifierCode::TabHeld, true, {}, false, -1},
-        {"a view-navigation press is handled before the tools", MouseButtonCode::Middle, ModifierCode::None, true, {},
-            true, 9011},
+        {"a view-navigation press is handled before the tools",
+         MouseButtonCode::Middle,
+         ModifierCode::None,
+         true,
+         {},
+         true,
+         9011},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ToolScene f;
         useKnownCamera(*f.scene->displayManager, 200, 100);
         useSelectionMouseBindings(*f.scene->applicationManager->inputBindings);
-        RecordingTool tool {f.log, "A"};
+        RecordingTool tool{f.log, "A"};
         tool.handles = c.toolHandles;
         f.use({&tool});
         f.window.commands.clear();
@@ -202,11 +218,11 @@ TEST(ToolManager, PressChainByBindingAndModifier)
 TEST(ToolManager, MenuCommandReleasesADragFirst)
 {
     ToolScene f;
-    RecordingTool tool {f.log, "A"};
+    RecordingTool tool{f.log, "A"};
     f.use({&tool});
     f.tools.commandExecuted(ComID::SelectAll, CommandPhase::Menu);
     f.tools.commandExecuted(ComID::SelectAll, CommandPhase::Press);
-    EXPECT_EQ(f.log, (std::vector<std::string> {"A release -1,-1", "A command 14/0", "A command 14/1"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"A release -1,-1", "A command 14/0", "A command 14/1"}));
 }
 
 TEST(ToolManager, EditModeClickOnAHoveredFaceMovesOnlyThePivot)
@@ -219,7 +235,7 @@ TEST(ToolManager, EditModeClickOnAHoveredFaceMovesOnlyThePivot)
     TransformSet& set = f.transformSet();
     const Array<Vertex*> before = set.vertices;
     const Point3D start(f.cubeA.vertices[0]->x, f.cubeA.vertices[0]->y, f.cubeA.vertices[0]->z);
-    RecordingTool tool {f.log, "A", true};
+    RecordingTool tool{f.log, "A", true};
     f.use({&tool});
 
     Face* face = f.cubeA.faces[0];
@@ -251,18 +267,18 @@ TEST(ToolManager, EditModeClickOnAHoveredFaceMovesOnlyThePivot)
 TEST(ToolManager, EscapeEndsAllButPersistentTools)
 {
     ToolScene f;
-    RecordingTool single {f.log, "S"}, manipulator {f.log, "M", true};
+    RecordingTool single{f.log, "S"}, manipulator{f.log, "M", true};
     f.use({&manipulator});
     f.tools.clearRedraw();
     f.tools.clearUpdate();
     EXPECT_FALSE(f.tools.escapeKey());
-    EXPECT_EQ(f.log, (std::vector<std::string> {"M selection"})) << "the set is rebuilt, the tool stays";
+    EXPECT_EQ(f.log, (std::vector<std::string>{"M selection"})) << "the set is rebuilt, the tool stays";
     EXPECT_TRUE(f.tools.needsRedrawFlag && f.tools.needsUpdateFlag);
     f.log.clear();
 
     f.use({&single});
     EXPECT_FALSE(f.tools.escapeKey());
-    EXPECT_EQ(f.log, (std::vector<std::string> {"S deactivate"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"S deactivate"}));
     ASSERT_EQ(f.tools.activeTools.count, 1);
     EXPECT_EQ(f.tools.activeTools[0], f.tools.defaultTool);
     EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
@@ -279,12 +295,12 @@ TEST(ToolManager, DrawPassesSplitPersistentTools)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.show) + std::to_string(c.hide));
         ToolScene f;
-        RecordingTool single {f.log, "S"}, manipulator {f.log, "P", true};
+        RecordingTool single{f.log, "S"}, manipulator{f.log, "P", true};
         f.use({&manipulator, &single});
         viewToggles.showManipulators = c.show;
         f.tools.hideManipulators = c.hide;
         f.tools.draw3D();
-        EXPECT_EQ(f.log, (std::vector<std::string> {"S draw"}));
+        EXPECT_EQ(f.log, (std::vector<std::string>{"S draw"}));
         f.log.clear();
         f.tools.drawLate();
         EXPECT_EQ(f.log, c.late);
@@ -294,7 +310,8 @@ TEST(ToolManager, DrawPassesSplitPersistentTools)
 
 namespace {
 
-class HighlightedShape : public CountedShape {
+class HighlightedShape : public CountedShape
+{
 public:
     std::vector<std::pair<Geometry*, int>> highlighted;
     bool drawHighlight(Geometry* element, int index) override

@@ -33,8 +33,7 @@ Array<Vertex*> stroke(std::vector<P> corners, int steps)
             const P a = corners[k == 0 ? 0 : k - 1];
             const P b = corners[k];
             const float t = float(i) / float(steps);
-            out.append(new (ObjectPool<Vertex>::allocate())
-                           Vertex(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0.0f));
+            out.append(new (ObjectPool<Vertex>::allocate()) Vertex(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0.0f));
         }
     }
     return out;
@@ -134,9 +133,9 @@ TEST(TopologyBuild, NearlyClosedStrokeGetsItsClosingEdge)
         float gap;
         int edges;
     };
-    for (const Case c : {Case {2.0f * t, 8}, Case {5.0f * t, 7}}) {
-        Build b({stroke({{1, 0.5f}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {1, 0.5f - c.gap}}, 8),
-                 line({-2, 0}, {2, 0}), line({0, -2}, {0, 2})},
+    for (const Case c : {Case{2.0f * t, 8}, Case{5.0f * t, 7}}) {
+        Build b({stroke({{1, 0.5f}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {1, 0.5f - c.gap}}, 8), line({-2, 0}, {2, 0}),
+                 line({0, -2}, {0, 2})},
                 3, t);
         b.run();
         EXPECT_EQ(b.shape->vertices.count, 5) << c.gap;

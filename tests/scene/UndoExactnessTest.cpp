@@ -180,10 +180,10 @@ std::string dragValue(UndoScene& f, Random& random)
 struct StepKind {
     const char* name;
     int weight;
-    std::vector<int> comIDs;   // run in order through the dispatcher
-    bool picks = false;        // a recorded click instead
-    bool valueTool = false;    // may leave a value manipulator to drag
-    bool grows = false;        // adds geometry or shapes
+    std::vector<int> comIDs; // run in order through the dispatcher
+    bool picks = false;      // a recorded click instead
+    bool valueTool = false;  // may leave a value manipulator to drag
+    bool grows = false;      // adds geometry or shapes
 };
 
 // The recording selection commands, then the recorded edits. Left out: the
@@ -337,12 +337,12 @@ std::vector<float> levelValues(Shape& shape)
         const std::vector<float> rebuilt = levelValues(*copy);
         copy->release();
         if (now.size() != rebuilt.size())
-            return ::testing::AssertionFailure() << "model shape " << i << ": level size " << now.size()
-                                                 << ", rebuilt " << rebuilt.size();
+            return ::testing::AssertionFailure()
+                   << "model shape " << i << ": level size " << now.size() << ", rebuilt " << rebuilt.size();
         for (size_t k = 0; k < now.size(); ++k)
             if (std::abs(now[k] - rebuilt[k]) > 1e-4f * (1.0f + std::abs(rebuilt[k])))
-                return ::testing::AssertionFailure() << "model shape " << i << ": level value " << k << " is "
-                                                     << now[k] << ", rebuilt " << rebuilt[k];
+                return ::testing::AssertionFailure() << "model shape " << i << ": level value " << k << " is " << now[k]
+                                                     << ", rebuilt " << rebuilt[k];
     }
     return ::testing::AssertionSuccess();
 }
@@ -437,7 +437,7 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
     };
 
     for (int k = 0; k < planned; ++k) {
-        const StepKind& kind = k == 0 ? named("Select All")
+        const StepKind& kind = k == 0             ? named("Select All")
                                : k == planned - 2 ? named("Object Selection Mode")
                                : k == planned - 1 ? named("Select All")
                                                   : drawStep(f, random);
@@ -559,15 +559,9 @@ TEST(UndoExactnessSoak, LongRunsOfTheAskedSeeds)
         EXPECT_TRUE(undoRoundTrip(unsigned(seed), longRun)) << "seed " << seed;
 }
 
-TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly)
-{
-    expectRoundTrip(GetParam());
-}
+TEST_P(UndoExactness, RandomCommandMixUndoesAllAndRedoesAllExactly) { expectRoundTrip(GetParam()); }
 
-TEST_P(UndoExactnessLong, RandomCommandMixUndoesAllAndRedoesAllExactly)
-{
-    expectRoundTrip(GetParam());
-}
+TEST_P(UndoExactnessLong, RandomCommandMixUndoesAllAndRedoesAllExactly) { expectRoundTrip(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Runs, UndoExactness, ::testing::ValuesIn(kRuns), runName);
 INSTANTIATE_TEST_SUITE_P(Runs, UndoExactnessLong, ::testing::ValuesIn(kLongRuns), runName);

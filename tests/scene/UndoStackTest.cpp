@@ -138,7 +138,7 @@ struct ScriptCase {
     const char* script;
     const char* undoList;
     const char* redoList;
-    int changeCount; // -99: any value but 0
+    int changeCount;       // -99: any value but 0
     const char* destroyed; // ids destroyed so far, in ascending order
 };
 
@@ -147,8 +147,7 @@ TEST(UndoStack, ScriptedCases)
     const ScriptCase cases[] = {
         {"empty undo and redo change nothing", "u r", "", "", 0, ""},
         {"push after undo discards the redo list", "p1 p2 u p3", "1 3", "", 2, "2"},
-        {"eleventh push drops the oldest", "p1 p2 p3 p4 p5 p6 p7 p8 p9 p10 p11", "2 3 4 5 6 7 8 9 10 11", "", 11,
-         "1"},
+        {"eleventh push drops the oldest", "p1 p2 p3 p4 p5 p6 p7 p8 p9 p10 p11", "2 3 4 5 6 7 8 9 10 11", "", 11, "1"},
         {"lowered limit drops one record per append", "p1 p2 p3 p4 p5 l2 p6", "2 3 4 5 6", "", 6, "1"},
         {"redo appends under the lowered limit", "p1 p2 p3 u l1 r", "2 3", "", 3, "1"},
         {"limit below 1 counts as 1", "l0 p1 p2", "2", "", 2, "1"},
@@ -267,7 +266,7 @@ std::string describe(const std::vector<Step>& list)
 }
 
 struct Model {
-    explicit Model(World& w) : world(w) { }
+    explicit Model(World& w) : world(w) {}
 
     World& world;
     std::vector<Step> undo, redo;

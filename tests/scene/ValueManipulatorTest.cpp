@@ -40,7 +40,7 @@ constexpr int kHeight = 600;
 // One mesh built by the test in the scene, seen by the known camera from
 // (0, 0, 10); the default amounts are 0 unless a test sets them.
 struct ValueScene : SceneFixture {
-    GLContext gl {kWidth, kHeight};
+    GLContext gl{kWidth, kHeight};
     ToolDefaults defaults = toolDefaults;
     CountedShape mesh;
     SceneToolManager& tools = *scene->toolManager;
@@ -96,8 +96,8 @@ struct ValueScene : SceneFixture {
     bool samePositions(const std::vector<Point3D>& before)
     {
         for (int32_t i = 0; i < mesh.vertices.count; ++i)
-            if (mesh.vertices[i]->x != before[size_t(i)].x || mesh.vertices[i]->y != before[size_t(i)].y
-                || mesh.vertices[i]->z != before[size_t(i)].z)
+            if (mesh.vertices[i]->x != before[size_t(i)].x || mesh.vertices[i]->y != before[size_t(i)].y ||
+                mesh.vertices[i]->z != before[size_t(i)].z)
                 return false;
         return true;
     }
@@ -428,8 +428,8 @@ TEST(Inset, StraightCornerMovesOutAndASpikeStaysFinite)
         f.run(ComID::InsetScale);
         f.set.moveAlongDirections(0.1f);
         // (1, 0) is the straight corner
-        const Point3D expected[] = {{-0.1f, -0.1f, 0.0f}, {1.0f, -0.1f, 0.0f}, {2.1f, -0.1f, 0.0f},
-                                    {2.1f, 1.1f, 0.0f}, {-0.1f, 1.1f, 0.0f}};
+        const Point3D expected[] = {
+            {-0.1f, -0.1f, 0.0f}, {1.0f, -0.1f, 0.0f}, {2.1f, -0.1f, 0.0f}, {2.1f, 1.1f, 0.0f}, {-0.1f, 1.1f, 0.0f}};
         for (int i = 0; i < 5; ++i)
             expectPoint(*f.v(i), expected[i], 1e-5);
     }

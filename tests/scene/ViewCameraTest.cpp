@@ -15,8 +15,8 @@
 #include "tests/support/EditChecks.h"
 #include "tests/support/gl/GLContext.h"
 
-using zarn::test::GLContext;
 using zarn::test::expectPoint;
+using zarn::test::GLContext;
 
 namespace {
 
@@ -24,8 +24,7 @@ const Point3D X(1.0f, 0.0f, 0.0f);
 const Point3D Y(0.0f, 1.0f, 0.0f);
 const Point3D Z(0.0f, 0.0f, 1.0f);
 
-struct CameraSetup
-{
+struct CameraSetup {
     std::unique_ptr<ConstructionPlane> plane;
     std::unique_ptr<ViewCamera> camera;
 };
@@ -36,8 +35,8 @@ CameraSetup makeCamera(const Point3D& eye, const Point3D& up, int projection, bo
     CameraSetup s;
     s.plane = std::make_unique<ConstructionPlane>(X, Z, false);
     s.camera = std::make_unique<ViewCamera>(Vertex(eye.x, eye.y, eye.z), Vertex(target.x, target.y, target.z),
-                                            Vertex(up.x, up.y, up.z), projection, axisView, 20.0, 20.0,
-                                            s.plane.get(), String("Cam"), ViewKind::FreeOrtho);
+                                            Vertex(up.x, up.y, up.z), projection, axisView, 20.0, 20.0, s.plane.get(),
+                                            String("Cam"), ViewKind::FreeOrtho);
     return s;
 }
 
@@ -49,7 +48,7 @@ Array<Point3D> unitCubeCorners()
     return points;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ConstructionPlaneTest, AxisColoursFollowTheAxes)
 {
@@ -111,8 +110,8 @@ TEST(ViewCameraTest, OrbitKeepsTheDistanceAndTurnsClockwiseAboutTheAxis)
 
 TEST(ViewCameraTest, AxisViewSnapsItsUpAndReleasesTheHeldRollAtOnce)
 {
-    CameraSetup front = makeCamera(Point3D(0, 0, 200), Point3D(0.03f, 0.999f, 0.03f), ProjectionKind::Orthographic,
-                                   true);
+    CameraSetup front =
+        makeCamera(Point3D(0, 0, 200), Point3D(0.03f, 0.999f, 0.03f), ProjectionKind::Orthographic, true);
     ViewCamera& camera = *front.camera;
     const Vertex centre(0, 0, 0);
     const Vertex unused(0, 1, 0);
@@ -146,8 +145,7 @@ TEST(ViewCameraTest, PerspectiveFrustumAndItsFieldOfViewLimit)
     if (!context.isValid())
         GTEST_SKIP() << "no OpenGL context";
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         double fieldOfView;
         double halfHeight; // at the near plane
@@ -225,7 +223,7 @@ protected:
     ImageLoaderSaver* oldLoader_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ReferenceImageTest, AWideImageGivesAQuadTwentyByTenFacingTheCamera)
 {

@@ -59,11 +59,16 @@ TEST(ViewCommands, CameraChangesCarryTheSpaceOnlyWhenItDiffers)
     const struct {
         int comID;
         const char* name;
-    } cameras[] = {{ComID::LeftOrthographicView, "Left"}, {ComID::RightOrthographicView, "Right"},
-        {ComID::FrontOrthographicView, "Front"}, {ComID::BackOrthographicView, "Back"},
-        {ComID::TopOrthographicView, "Top"}, {ComID::BottomOrthographicView, "Bottom"},
-        {ComID::FreePerspectiveView, "Perspective"}, {ComID::FreeOrthographicView, "Free Ortho"},
-        {ComID::UV3DView, "UV 3D"}, {ComID::UV2DView, "UV 2D"}};
+    } cameras[] = {{ComID::LeftOrthographicView, "Left"},
+                   {ComID::RightOrthographicView, "Right"},
+                   {ComID::FrontOrthographicView, "Front"},
+                   {ComID::BackOrthographicView, "Back"},
+                   {ComID::TopOrthographicView, "Top"},
+                   {ComID::BottomOrthographicView, "Bottom"},
+                   {ComID::FreePerspectiveView, "Perspective"},
+                   {ComID::FreeOrthographicView, "Free Ortho"},
+                   {ComID::UV3DView, "UV 3D"},
+                   {ComID::UV2DView, "UV 2D"}};
     for (const auto& row : cameras) {
         f.run(row.comID);
         EXPECT_EQ(activeCamera(display), display.cameraNamed(row.name)) << row.comID;
@@ -77,8 +82,11 @@ TEST(ViewCommands, SingleViewTwiceReturnsAndAHeldKeyShowsItOnlyWhileHeld)
     const struct {
         int comID;
         int index;
-    } layouts[] = {{ComID::FourViewLayout, 1}, {ComID::VerticalSplitLayout, 2}, {ComID::HorizontalSplitLayout, 3},
-        {ComID::ThreeViewLayoutRight, 4}, {ComID::ThreeViewLayoutLeft, 5}};
+    } layouts[] = {{ComID::FourViewLayout, 1},
+                   {ComID::VerticalSplitLayout, 2},
+                   {ComID::HorizontalSplitLayout, 3},
+                   {ComID::ThreeViewLayoutRight, 4},
+                   {ComID::ThreeViewLayoutLeft, 5}};
     for (const auto& row : layouts) {
         f.run(row.comID);
         EXPECT_EQ(display.currentLayoutIndex, row.index) << row.comID;
@@ -130,9 +138,11 @@ TEST(ViewCommands, ShadeModesGoToTheSelectionElseToEveryVisibleUnlockedShape)
     const struct {
         int comID;
         int mode;
-    } modes[] = {{ComID::WireframeMode, ShadeMode::Wireframe}, {ComID::FlatShadeMode, ShadeMode::Flat},
-        {ComID::FastShadeMode, ShadeMode::Fast}, {ComID::GhostedShadeMode, ShadeMode::Ghosted},
-        {ComID::SmoothShadeMode, ShadeMode::Smooth}};
+    } modes[] = {{ComID::WireframeMode, ShadeMode::Wireframe},
+                 {ComID::FlatShadeMode, ShadeMode::Flat},
+                 {ComID::FastShadeMode, ShadeMode::Fast},
+                 {ComID::GhostedShadeMode, ShadeMode::Ghosted},
+                 {ComID::SmoothShadeMode, ShadeMode::Smooth}};
     for (const auto& row : modes) {
         f.run(row.comID);
         EXPECT_EQ(f.b.shadeMode(), row.mode) << row.comID;
@@ -245,10 +255,12 @@ TEST(ViewCommands, TogglesFlipTheirOptionAndButtonPagesGoToTheWindow)
         int comID;
         bool* flag;
     } toggles[] = {{ComID::LockSceneLightingToCamera, &lightOptions.lockLightsToCamera},
-        {ComID::UseSceneLightsToggle, &lightOptions.useCustomLights},
-        {ComID::ShowLightsToggle, &lightOptions.showLights}, {ComID::ShowWorkGridsToggle, &viewToggles.showGrids},
-        {ComID::ShowViewportImagesToggle, &viewToggles.showViewportImages},
-        {ComID::ShowButtonsToggle, &viewToggles.showButtons}, {ComID::WalkthroughModeToggle, &walkthroughMode}};
+                   {ComID::UseSceneLightsToggle, &lightOptions.useCustomLights},
+                   {ComID::ShowLightsToggle, &lightOptions.showLights},
+                   {ComID::ShowWorkGridsToggle, &viewToggles.showGrids},
+                   {ComID::ShowViewportImagesToggle, &viewToggles.showViewportImages},
+                   {ComID::ShowButtonsToggle, &viewToggles.showButtons},
+                   {ComID::WalkthroughModeToggle, &walkthroughMode}};
     for (const auto& row : toggles) {
         const bool before = *row.flag;
         f.run(row.comID);

@@ -21,12 +21,11 @@ const Point3D Z(0.0f, 0.0f, 1.0f);
 
 ViewCamera namedCamera(const char* name, ConstructionPlane* plane)
 {
-    return ViewCamera(Vertex(0, 200, 0), Vertex(0, 0, 0), Vertex(0, 0, -1), ProjectionKind::Orthographic, true,
-                      20.0, 20.0, plane, String(name), ViewKind::Top);
+    return ViewCamera(Vertex(0, 200, 0), Vertex(0, 0, 0), Vertex(0, 0, -1), ProjectionKind::Orthographic, true, 20.0,
+                      20.0, plane, String(name), ViewKind::Top);
 }
 
-struct Line
-{
+struct Line {
     Point3D from;
     Point3D to;
     const float* rgb;
@@ -57,16 +56,15 @@ private:
 
 bool near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
 
-}  // namespace
+} // namespace
 
 TEST(ViewportTest, LayoutTruncatesClampsAndPlacesTheLabel)
 {
     ConstructionPlane plane(X, Z, false);
-    ViewCamera top(Vertex(0, 200, 0), Vertex(0, 0, 0), Vertex(0, 0, -1), ProjectionKind::Orthographic, true, 20.0,
-                   20.0, &plane, String("Top"), ViewKind::Top);
+    ViewCamera top(Vertex(0, 200, 0), Vertex(0, 0, 0), Vertex(0, 0, -1), ProjectionKind::Orthographic, true, 20.0, 20.0,
+                   &plane, String("Top"), ViewKind::Top);
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         float left, right, bottom, top;
         int viewWidth, viewHeight;
@@ -124,8 +122,7 @@ TEST(ViewportGridTest, WorkGridLinesWidthsAndColours)
     ViewCamera camera = namedCamera("Top", &plane);
     Viewport viewport(0, 100, 0, 100, &camera);
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         float spacing;
         int perSide; // N: lines on each side of an axis

@@ -20,7 +20,8 @@
 
 namespace {
 
-class Footprint : public zarn::test::DisplayFixture {
+class Footprint : public zarn::test::DisplayFixture
+{
 protected:
     Grid* grid = nullptr;
     InnerShape* mesh = nullptr;

@@ -26,7 +26,8 @@ constexpr float kTop = 0.99998f; // the default curve at the centre
 
 // Reads image files through the toolkit as the program does (RGBA, top row
 // first); a path ending in ".scripted" hands out the scripted picture.
-class TestImageLoader : public ImageLoaderSaver {
+class TestImageLoader : public ImageLoaderSaver
+{
 public:
     int width = 0, height = 0, format = 1, byteSize = 0;
     std::function<unsigned char(int x, int y)> grey; // the scripted pixels
@@ -59,7 +60,8 @@ public:
     bool saveImage(const String&, const unsigned char*, int, int, int, int) override { return false; }
 };
 
-class BrushImage : public ::testing::Test {
+class BrushImage : public ::testing::Test
+{
 protected:
     TestImageLoader loader;
     ImageLoaderSaver* saved = imageLoaderSaver;
@@ -147,8 +149,8 @@ TEST_F(BrushImage, ImageSpansTheInnerTwoThirdsImageUpAlongY)
     EXPECT_EQ(brush.imageCentre.y, 25.0f);
     const struct {
         float x, y, expected;
-    } rows[] = {{0.0f, 0.5f, 0.5f}, {-1.9f, 0.9f, 0.5f}, {1.9f, 0.1f, 0.5f}, {0.0f, -0.5f, 0.0f},
-        {1.0f, -0.9f, 0.0f}, {2.5f, 0.5f, 0.0f}, {-2.5f, 0.5f, 0.0f}, {0.0f, 1.5f, 0.0f}};
+    } rows[] = {{0.0f, 0.5f, 0.5f},  {-1.9f, 0.9f, 0.5f}, {1.9f, 0.1f, 0.5f},  {0.0f, -0.5f, 0.0f},
+                {1.0f, -0.9f, 0.0f}, {2.5f, 0.5f, 0.0f},  {-2.5f, 0.5f, 0.0f}, {0.0f, 1.5f, 0.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.x << ", " << row.y);
         // z and d play no part with an image
@@ -179,12 +181,12 @@ TEST_F(BrushImage, LoadingTakesOnlyAWholeImage)
         {"grey image", [this] { return scripted(3, 3, 2, [](int, int) { return 204; }); }, true, 0.5f * 0.8f},
         {"RGB image", [this] { return scripted(2, 2, 0, [](int, int) { return 102; }); }, true, 0.5f * 0.4f},
         {"bytes disagree with the size",
-            [this] {
-                String p = scripted(2, 2, 1, [](int, int) { return 255; });
-                loader.byteSize = 12;
-                return p;
-            },
-            false, 0.5f * kTop},
+         [this] {
+             String p = scripted(2, 2, 1, [](int, int) { return 255; });
+             loader.byteSize = 12;
+             return p;
+         },
+         false, 0.5f * kTop},
         {"zero height", [this] { return scripted(4, 0, 1, [](int, int) { return 255; }); }, false, 0.5f * kTop},
     };
     for (const Row& row : rows) {
@@ -240,7 +242,9 @@ TEST_F(BrushImage, ThumbnailShowsTheCurveOrTheImage)
 
 namespace {
 
-class BrushPixelRadius : public zarn::test::DisplayFixture { };
+class BrushPixelRadius : public zarn::test::DisplayFixture
+{
+};
 
 } // namespace
 

@@ -32,7 +32,8 @@ struct Unwrapped {
     TextureProxy* proxy = nullptr;
     int32_t revision = 0;
 
-    template <class Build> explicit Unwrapped(Build build)
+    template <class Build>
+    explicit Unwrapped(Build build)
     {
         installConformalUnwrap();
         build(*source);
@@ -120,8 +121,8 @@ TEST(ConformalCreation, CubeCutAroundOneFaceGivesTwoPiecesApart)
     cut.expectFittedAndFinite();
     const std::vector<Box2> pieces = cut.pieces();
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_TRUE(pieces[0].x1 <= pieces[1].x0 || pieces[1].x1 <= pieces[0].x0 || pieces[0].y1 <= pieces[1].y0
-        || pieces[1].y1 <= pieces[0].y0);
+    EXPECT_TRUE(pieces[0].x1 <= pieces[1].x0 || pieces[1].x1 <= pieces[0].x0 || pieces[0].y1 <= pieces[1].y0 ||
+                pieces[1].y1 <= pieces[0].y0);
     int32_t seams = 0;
     for (int32_t i = 0; i < cut.source->edges.count; ++i)
         seams += (cut.source->edges[i]->flags & ElementFlags::Seam) != 0;

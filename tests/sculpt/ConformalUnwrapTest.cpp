@@ -133,8 +133,8 @@ std::vector<double> angleErrors(const Chart& chart)
             const Vertex* a = face->corners[(c + n - 1) % n].vertex;
             const Vertex* b = face->corners[c].vertex;
             const Vertex* d = face->corners[(c + 1) % n].vertex;
-            errors.push_back(std::fabs(angleAt(uvPoint(a), uvPoint(b), uvPoint(d))
-                                       - angleAt(modelPoint(a), modelPoint(b), modelPoint(d))));
+            errors.push_back(std::fabs(angleAt(uvPoint(a), uvPoint(b), uvPoint(d)) -
+                                       angleAt(modelPoint(a), modelPoint(b), modelPoint(d))));
         }
     }
     return errors;
@@ -158,14 +158,14 @@ double polygonArea(const std::vector<P3>& points)
 // laid in a tilted plane.
 Chart* makeFlatPatch()
 {
-    const std::vector<std::pair<double, double>> plane = {{0, 0},   {1.2, 0},   {2.5, 0.1}, {0, 1},  {1.1, 0.9},
+    const std::vector<std::pair<double, double>> plane = {{0, 0},   {1.2, 0},   {2.5, 0.1}, {0, 1},    {1.1, 0.9},
                                                           {2.4, 1}, {3.2, 0.6}, {0.5, 2.2}, {1.8, 2.4}};
     std::vector<P3> positions;
     std::vector<UV> uvs;
     for (const auto& st : plane) {
         // orthonormal in-plane axes (0.6, 0, 0.8) and (0.64, 0.6, -0.48)
-        positions.push_back({1 + 0.6 * st.first + 0.64 * st.second, -2 + 0.6 * st.second,
-                             0.5 + 0.8 * st.first - 0.48 * st.second});
+        positions.push_back(
+            {1 + 0.6 * st.first + 0.64 * st.second, -2 + 0.6 * st.second, 0.5 + 0.8 * st.first - 0.48 * st.second});
         uvs.push_back({float(0.3 * st.first + 0.1 * st.second), float(0.5 * st.second)});
     }
     return new Chart(positions, {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 6, 5}, {3, 4, 5, 8, 7}}, uvs);
@@ -342,7 +342,11 @@ TEST(ConformalUnwrap, DegenerateChartsStayFinite)
         int unlinkedFrom;
     };
     const std::vector<Case> cases = {
-        {"zero-area faces", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {{0, 1, 2}, {0, 3, 4}}, spread, -1},
+        {"zero-area faces",
+         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}},
+         {{0, 1, 2}, {0, 3, 4}},
+         spread,
+         -1},
         {"one triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, spread, -1},
         {"one quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}, spread, -1},
         {"two pieces", twoPieces, {{0, 1, 2}, {3, 4, 5, 6}}, spread, -1},

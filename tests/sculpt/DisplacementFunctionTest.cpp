@@ -79,8 +79,8 @@ TEST(DisplacementFunction, AnswersOfEachOperation)
         const DisplacementFunction* f;
         float strength;
         bool gathers, offSurface;
-    } rows[] = {{&push, 0.0025f, true, false}, {&smooth, 0.4f, true, false}, {&pinch, 0.01f, true, false},
-        {&smudge, 0.5f, true, false}, {&flatten, 0.05f, true, false}, {&move, 1.0f, false, true}};
+    } rows[] = {{&push, 0.0025f, true, false}, {&smooth, 0.4f, true, false},   {&pinch, 0.01f, true, false},
+                {&smudge, 0.5f, true, false},  {&flatten, 0.05f, true, false}, {&move, 1.0f, false, true}};
     for (const Row& r : rows) {
         EXPECT_EQ(r.f->defaultStrength(), r.strength);
         EXPECT_EQ(r.f->gathersEachStep(), r.gathers);
@@ -98,129 +98,129 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
     };
     const Row rows[] = {
         {"push moves 0.00125 along the normal per step, inverted inward",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                DisplacementPush push;
-                const Step step = everyVertex(&s, centreWeight(push));
-                run(push, &s, s.faces[0], step, Point3D(), Point3D(), false);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_NEAR(s.vertices[i]->y - start[size_t(i)].y, 0.00125f, 1e-6f);
-                run(push, &s, s.faces[0], step, Point3D(), Point3D(), true);
-                run(push, &s, s.faces[0], step, Point3D(), Point3D(), true);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_NEAR(s.vertices[i]->y - start[size_t(i)].y, -0.00125f, 1e-6f);
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             DisplacementPush push;
+             const Step step = everyVertex(&s, centreWeight(push));
+             run(push, &s, s.faces[0], step, Point3D(), Point3D(), false);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_NEAR(s.vertices[i]->y - start[size_t(i)].y, 0.00125f, 1e-6f);
+             run(push, &s, s.faces[0], step, Point3D(), Point3D(), true);
+             run(push, &s, s.faces[0], step, Point3D(), Point3D(), true);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_NEAR(s.vertices[i]->y - start[size_t(i)].y, -0.00125f, 1e-6f);
+         }},
         {"smooth keeps a flat grid's inner vertices",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                DisplacementSmooth smooth;
-                s.buildVertexFaceLists();
-                Step inner; // the border would move inward
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    if (s.vertices[i]->faces.count == 4) {
-                        inner.vertices.append(s.vertices[i]);
-                        inner.weights.append(1.0f);
-                    }
-                ASSERT_EQ(inner.vertices.count, 9);
-                run(smooth, &s, s.faces[0], inner, Point3D(), Point3D(), false);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_LT(distance(*s.vertices[i], start[size_t(i)]), 1e-6f);
-                s.freeVertexFaceLists();
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             DisplacementSmooth smooth;
+             s.buildVertexFaceLists();
+             Step inner; // the border would move inward
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 if (s.vertices[i]->faces.count == 4) {
+                     inner.vertices.append(s.vertices[i]);
+                     inner.weights.append(1.0f);
+                 }
+             ASSERT_EQ(inner.vertices.count, 9);
+             run(smooth, &s, s.faces[0], inner, Point3D(), Point3D(), false);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_LT(distance(*s.vertices[i], start[size_t(i)]), 1e-6f);
+             s.freeVertexFaceLists();
+         }},
         {"noise stays within a tenth of the first face's distance per axis",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                DisplacementSmooth smooth;
-                s.buildVertexFaceLists();
-                std::vector<float> reach;
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    reach.push_back(0.1f * distance(s.vertices[i]->faces[0]->centroid(), start[size_t(i)]));
-                std::srand(7);
-                run(smooth, &s, s.faces[0], everyVertex(&s, 1.0f), Point3D(), Point3D(), true);
-                bool moved = false;
-                for (int32_t i = 0; i < s.vertices.count; ++i) {
-                    const Point3D d = *s.vertices[i] - start[size_t(i)];
-                    for (float c : {d.x, d.y, d.z})
-                        EXPECT_LE(std::fabs(c), reach[size_t(i)] + 1e-6f) << "vertex " << i;
-                    moved = moved || d.y != 0.0f;
-                }
-                EXPECT_TRUE(moved);
-                s.freeVertexFaceLists();
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             DisplacementSmooth smooth;
+             s.buildVertexFaceLists();
+             std::vector<float> reach;
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 reach.push_back(0.1f * distance(s.vertices[i]->faces[0]->centroid(), start[size_t(i)]));
+             std::srand(7);
+             run(smooth, &s, s.faces[0], everyVertex(&s, 1.0f), Point3D(), Point3D(), true);
+             bool moved = false;
+             for (int32_t i = 0; i < s.vertices.count; ++i) {
+                 const Point3D d = *s.vertices[i] - start[size_t(i)];
+                 for (float c : {d.x, d.y, d.z})
+                     EXPECT_LE(std::fabs(c), reach[size_t(i)] + 1e-6f) << "vertex " << i;
+                 moved = moved || d.y != 0.0f;
+             }
+             EXPECT_TRUE(moved);
+             s.freeVertexFaceLists();
+         }},
         {"pinch pulls toward the point and never past it; inflate pushes away",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                DisplacementPinch pinch;
-                const Point3D c(0.2f, 0.5f, -0.1f);
-                run(pinch, &s, s.faces[0], everyVertex(&s, 0.3f), c, Point3D(), false);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_NEAR(distance(*s.vertices[i], c), 0.7f * distance(start[size_t(i)], c), 1e-5f);
-                run(pinch, &s, s.faces[0], everyVertex(&s, 5.0f), c, Point3D(), false); // capped at 1
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_LT(distance(*s.vertices[i], c), 1e-5f);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    s.vertices[i]->setDisplacement(start[size_t(i)]);
-                run(pinch, &s, s.faces[0], everyVertex(&s, 0.3f), c, Point3D(), true);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_NEAR(distance(*s.vertices[i], c), 1.3f * distance(start[size_t(i)], c), 1e-5f);
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             DisplacementPinch pinch;
+             const Point3D c(0.2f, 0.5f, -0.1f);
+             run(pinch, &s, s.faces[0], everyVertex(&s, 0.3f), c, Point3D(), false);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_NEAR(distance(*s.vertices[i], c), 0.7f * distance(start[size_t(i)], c), 1e-5f);
+             run(pinch, &s, s.faces[0], everyVertex(&s, 5.0f), c, Point3D(), false); // capped at 1
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_LT(distance(*s.vertices[i], c), 1e-5f);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 s.vertices[i]->setDisplacement(start[size_t(i)]);
+             run(pinch, &s, s.faces[0], everyVertex(&s, 0.3f), c, Point3D(), true);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_NEAR(distance(*s.vertices[i], c), 1.3f * distance(start[size_t(i)], c), 1e-5f);
+         }},
         {"smudge follows the delta, weights uncapped",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                DisplacementSmudge smudge;
-                run(smudge, &s, s.faces[0], everyVertex(&s, 2.0f), Point3D(), Point3D(0.1f, 0.0f, 0.05f), false);
-                for (int32_t i = 0; i < s.vertices.count; ++i) {
-                    const Point3D d = *s.vertices[i] - start[size_t(i)];
-                    EXPECT_NEAR(d.x, 0.2f, 1e-6f);
-                    EXPECT_NEAR(d.z, 0.1f, 1e-6f);
-                }
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             DisplacementSmudge smudge;
+             run(smudge, &s, s.faces[0], everyVertex(&s, 2.0f), Point3D(), Point3D(0.1f, 0.0f, 0.05f), false);
+             for (int32_t i = 0; i < s.vertices.count; ++i) {
+                 const Point3D d = *s.vertices[i] - start[size_t(i)];
+                 EXPECT_NEAR(d.x, 0.2f, 1e-6f);
+                 EXPECT_NEAR(d.z, 0.1f, 1e-6f);
+             }
+         }},
         {"flatten, inverted, keeps the first face's plane",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                // a ridge: the vertices with x > 0 raised, so faces there tilt
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    if (start[size_t(i)].x > 0.0f)
-                        s.vertices[i]->y = start[size_t(i)].x;
-                for (int32_t i = 0; i < s.faces.count; ++i)
-                    s.faces[i]->computeNormal();
-                Face* flat = nullptr;
-                Face* tilted = nullptr;
-                for (int32_t i = 0; i < s.faces.count; ++i) {
-                    const Point3D c = s.faces[i]->centroid();
-                    if (c.x < -0.5f && !flat)
-                        flat = s.faces[i];
-                    if (c.x > 0.5f && !tilted)
-                        tilted = s.faces[i];
-                }
-                ASSERT_TRUE(flat && tilted);
-                DisplacementFlatten flatten;
-                flatten.beginStroke();
-                const Step step = everyVertex(&s, 0.5f);
-                for (Face* f : {flat, tilted, tilted, tilted})
-                    run(flatten, &s, f, step, Point3D(), Point3D(), true);
-                EXPECT_EQ(flatten.referenceFace, flat);
-                for (int32_t i = 0; i < s.vertices.count; ++i)
-                    EXPECT_NEAR(s.vertices[i]->y, std::max(0.0f, start[size_t(i)].x) / 16.0f, 1e-5f);
-                // not inverted the plane follows the face of the step before
-                flatten.beginStroke();
-                run(flatten, &s, flat, step, Point3D(), Point3D(), false);
-                run(flatten, &s, tilted, step, Point3D(), Point3D(), false);
-                EXPECT_EQ(flatten.referenceFace, tilted);
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             // a ridge: the vertices with x > 0 raised, so faces there tilt
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 if (start[size_t(i)].x > 0.0f)
+                     s.vertices[i]->y = start[size_t(i)].x;
+             for (int32_t i = 0; i < s.faces.count; ++i)
+                 s.faces[i]->computeNormal();
+             Face* flat = nullptr;
+             Face* tilted = nullptr;
+             for (int32_t i = 0; i < s.faces.count; ++i) {
+                 const Point3D c = s.faces[i]->centroid();
+                 if (c.x < -0.5f && !flat)
+                     flat = s.faces[i];
+                 if (c.x > 0.5f && !tilted)
+                     tilted = s.faces[i];
+             }
+             ASSERT_TRUE(flat && tilted);
+             DisplacementFlatten flatten;
+             flatten.beginStroke();
+             const Step step = everyVertex(&s, 0.5f);
+             for (Face* f : {flat, tilted, tilted, tilted})
+                 run(flatten, &s, f, step, Point3D(), Point3D(), true);
+             EXPECT_EQ(flatten.referenceFace, flat);
+             for (int32_t i = 0; i < s.vertices.count; ++i)
+                 EXPECT_NEAR(s.vertices[i]->y, std::max(0.0f, start[size_t(i)].x) / 16.0f, 1e-5f);
+             // not inverted the plane follows the face of the step before
+             flatten.beginStroke();
+             run(flatten, &s, flat, step, Point3D(), Point3D(), false);
+             run(flatten, &s, tilted, step, Point3D(), Point3D(), false);
+             EXPECT_EQ(flatten.referenceFace, tilted);
+         }},
         {"move follows the pointer and dragging back restores every start value",
-            [](Shape& s, const std::vector<Point3D>& start) {
-                DisplacementMove move;
-                move.beginStroke();
-                Step step = everyVertex(&s, 0.5f);
-                step.weights[0] = 3.0f; // capped at 1
-                const Point3D grab(0.1f, 0.0f, 0.2f);
-                run(move, &s, s.faces[0], step, grab, Point3D(), false);
-                run(move, &s, nullptr, step, grab + Point3D(0.4f, 0.2f, 0.0f), Point3D(), false);
-                EXPECT_NEAR(s.vertices[0]->x - start[0].x, 0.4f, 1e-6f);
-                EXPECT_NEAR(s.vertices[1]->x - start[1].x, 0.2f, 1e-6f);
-                EXPECT_NEAR(s.vertices[1]->y - start[1].y, 0.1f, 1e-6f);
-                run(move, &s, nullptr, step, grab, Point3D(), false);
-                for (int32_t i = 0; i < s.vertices.count; ++i) {
-                    EXPECT_EQ(s.vertices[i]->x, start[size_t(i)].x);
-                    EXPECT_EQ(s.vertices[i]->y, start[size_t(i)].y);
-                    EXPECT_EQ(s.vertices[i]->z, start[size_t(i)].z);
-                }
-            }},
+         [](Shape& s, const std::vector<Point3D>& start) {
+             DisplacementMove move;
+             move.beginStroke();
+             Step step = everyVertex(&s, 0.5f);
+             step.weights[0] = 3.0f; // capped at 1
+             const Point3D grab(0.1f, 0.0f, 0.2f);
+             run(move, &s, s.faces[0], step, grab, Point3D(), false);
+             run(move, &s, nullptr, step, grab + Point3D(0.4f, 0.2f, 0.0f), Point3D(), false);
+             EXPECT_NEAR(s.vertices[0]->x - start[0].x, 0.4f, 1e-6f);
+             EXPECT_NEAR(s.vertices[1]->x - start[1].x, 0.2f, 1e-6f);
+             EXPECT_NEAR(s.vertices[1]->y - start[1].y, 0.1f, 1e-6f);
+             run(move, &s, nullptr, step, grab, Point3D(), false);
+             for (int32_t i = 0; i < s.vertices.count; ++i) {
+                 EXPECT_EQ(s.vertices[i]->x, start[size_t(i)].x);
+                 EXPECT_EQ(s.vertices[i]->y, start[size_t(i)].y);
+                 EXPECT_EQ(s.vertices[i]->z, start[size_t(i)].z);
+             }
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -236,8 +236,10 @@ TEST(DisplacementFunction, InvertedMoveRunsAlongTheNormal)
     const struct {
         Point3D offset;
         float expected;
-    } rows[] = {{{0.3f, 0.1f, 0.0f}, 0.3162278f}, {{-0.3f, 0.1f, 0.0f}, -0.3162278f},
-        {{0.1f, 0.3f, 0.0f}, -0.3162278f}, {{0.1f, -0.3f, 0.0f}, 0.3162278f}};
+    } rows[] = {{{0.3f, 0.1f, 0.0f}, 0.3162278f},
+                {{-0.3f, 0.1f, 0.0f}, -0.3162278f},
+                {{0.1f, 0.3f, 0.0f}, -0.3162278f},
+                {{0.1f, -0.3f, 0.0f}, 0.3162278f}};
     for (const auto& row : rows) {
         ShapePtr grid = makeGrid(2, 2.0f);
         const float y0 = grid->vertices[0]->y;
@@ -266,7 +268,7 @@ TEST(DisplacementFunction, SymmetryMirrorsEveryOperation)
     const Row rows[] = {
         {"push", [] { return new DisplacementPush(); }, Point3D(), Point3D(), Point3D()},
         {"pinch", [] { return new DisplacementPinch(); }, Point3D(0.0f, 0.3f, 0.2f), Point3D(0.0f, 0.3f, 0.2f),
-            Point3D()},
+         Point3D()},
         {"smudge", [] { return new DisplacementSmudge(); }, Point3D(), Point3D(), Point3D(0.2f, 0.1f, -0.1f)},
         {"flatten", [] { return new DisplacementFlatten(); }, Point3D(), Point3D(), Point3D()},
         {"move", [] { return new DisplacementMove(); }, Point3D(), Point3D(0.3f, 0.1f, 0.1f), Point3D()},

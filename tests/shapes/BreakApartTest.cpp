@@ -395,11 +395,30 @@ TEST(BreakEdges, CutsAlongTheListedEdges)
         // grid 2 x 2: vertex (i, j) at index 3 j + i; 4 is the centre
         {"interior edge of a closed cube", [] { return makeCube(); }, {{0, 2}}, 8, 13, 1, {}, true},
         {"edge from the centre to a border", [] { return bordered(makeGrid(2, 2)); }, {{4, 1}}, 10, 13, 1, {1}, false},
-        {"edge across a strip, border to border", [] { return bordered(makeGrid(2, 1)); }, {{1, 4}}, 8, 8, 2, {1, 4}, false},
-        {"loop around the centre face of a 3 x 3 grid", [] { return bordered(makeGrid(3, 3)); },
-         {{5, 6}, {6, 10}, {10, 9}, {9, 5}}, 20, 28, 2, {5, 6, 9, 10}, false},
-        {"two edges through the centre of a 2 x 2 grid", [] { return bordered(makeGrid(2, 2)); }, {{1, 4}, {4, 7}}, 12, 14, 2,
-         {1, 4, 7}, false},
+        {"edge across a strip, border to border",
+         [] { return bordered(makeGrid(2, 1)); },
+         {{1, 4}},
+         8,
+         8,
+         2,
+         {1, 4},
+         false},
+        {"loop around the centre face of a 3 x 3 grid",
+         [] { return bordered(makeGrid(3, 3)); },
+         {{5, 6}, {6, 10}, {10, 9}, {9, 5}},
+         20,
+         28,
+         2,
+         {5, 6, 9, 10},
+         false},
+        {"two edges through the centre of a 2 x 2 grid",
+         [] { return bordered(makeGrid(2, 2)); },
+         {{1, 4}, {4, 7}},
+         12,
+         14,
+         2,
+         {1, 4, 7},
+         false},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,7 +479,8 @@ TEST(BreakEdges, CutsAlongTheListedEdges)
             }
         }
         EXPECT_EQ(twins, 2);
-        EXPECT_TRUE(checkTopology(*shape, TopologyCheck::Indices | TopologyCheck::BorderFlags | TopologyCheck::PoolFlags));
+        EXPECT_TRUE(
+            checkTopology(*shape, TopologyCheck::Indices | TopologyCheck::BorderFlags | TopologyCheck::PoolFlags));
     }
 }
 
@@ -531,8 +551,8 @@ TEST(BreakEdges, SymmetryCutsTheMirrorEdgeToo)
     shape->mirrorPlane.updateMatrix();
     shape->display |= DisplayFlags::Symmetry;
     shape->calculateSymmetry(nullptr, nullptr, nullptr, 2e-4f);
-    Edge* left = edgeJoining(*shape, 3, 4);   // (0, 1) - (1, 1)
-    Edge* right = edgeJoining(*shape, 4, 5);  // its mirror
+    Edge* left = edgeJoining(*shape, 3, 4);  // (0, 1) - (1, 1)
+    Edge* right = edgeJoining(*shape, 4, 5); // its mirror
     Array<Edge*> list;
     list.append(left);
     shape->breakEdges(list);

@@ -22,8 +22,8 @@ namespace {
 
 // The builders here leave Border flags to the topology rebuild, which
 // combining does not run; the links and numbering are what it must keep.
-constexpr unsigned kKept = zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices |
-                           zarn::test::TopologyCheck::PoolFlags;
+constexpr unsigned kKept =
+    zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices | zarn::test::TopologyCheck::PoolFlags;
 
 struct ReleaseInstance {
     void operator()(ShapeInstance* s) const { s->release(); }

@@ -88,12 +88,9 @@ TEST(DisplacementMap, GreyFollowsTheSignedDistance)
         float distance;
         int expected; // every texel
     } cases[] = {
-        {"on the surface", 0.0f, 1.0f, 128},
-        {"a quarter out", 0.25f, 1.0f, 191},
-        {"a quarter in", -0.25f, 1.0f, 64},
-        {"beyond half out", 0.75f, 1.0f, 255},
-        {"beyond half in", -0.75f, 1.0f, 1},
-        {"a quarter of a longer reach", 0.5f, 2.0f, 191},
+        {"on the surface", 0.0f, 1.0f, 128}, {"a quarter out", 0.25f, 1.0f, 191},
+        {"a quarter in", -0.25f, 1.0f, 64},  {"beyond half out", 0.75f, 1.0f, 255},
+        {"beyond half in", -0.75f, 1.0f, 1}, {"a quarter of a longer reach", 0.5f, 2.0f, 191},
         {"no reach", 0.0f, 0.0f, 0},
     };
     for (const auto& c : cases) {
@@ -223,8 +220,10 @@ TEST(DisplacementMapCommand, SelectionMessages)
     ShapePtr shape = makeQuads({unitAt(0.0f)});
     Array<Shape*> selected;
     selected.append(shape.get());
-    EXPECT_FALSE(checkDisplacementMapSelection(selected, [](const Shape*) { return false; }, message));
+    EXPECT_FALSE(checkDisplacementMapSelection(
+        selected, [](const Shape*) { return false; }, message));
     EXPECT_STREQ(message.text(), "None of the selected shapes have UV mapping to generate the displacement map.  "
                                  "First use Create UV Proxy from the Materials menu.");
-    EXPECT_TRUE(checkDisplacementMapSelection(selected, [](const Shape*) { return true; }, message));
+    EXPECT_TRUE(checkDisplacementMapSelection(
+        selected, [](const Shape*) { return true; }, message));
 }

@@ -75,7 +75,9 @@ TEST(FalloffCurve, ControlPointLists)
         {"none", {}, standard.table[0], standard.table[kLast]},
         {"one point", {Point3D(0.5f, 0.25f, 0)}, 0.25f, 0.25f},
         {"two points", {Point3D(0, 0, 0), Point3D(1, 1, 0)}, NAN, 0.0f},
-        {"all at one x", {Point3D(0.5f, 0, 0), Point3D(0.5f, 1, 0), Point3D(0.5f, 0, 0), Point3D(0.5f, 1, 0)}, NAN,
+        {"all at one x",
+         {Point3D(0.5f, 0, 0), Point3D(0.5f, 1, 0), Point3D(0.5f, 0, 0), Point3D(0.5f, 1, 0)},
+         NAN,
          NAN},
     };
     for (const Case& row : cases) {

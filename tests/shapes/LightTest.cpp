@@ -16,7 +16,6 @@
 
 using zarn::test::pointNear;
 
-
 namespace {
 
 std::vector<float> four(const float* v) { return {v[0], v[1], v[2], v[3]}; }
@@ -426,7 +425,8 @@ TEST(Light, ConeSizesFollowRadiusHeightAndCutoff)
     ASSERT_TRUE(gl.isValid());
     gl.setOrtho(-12, 12, -12, 12);
 
-    const std::vector<Point3D> unit = feedbackVertices(gl, [] { Light::drawConeGlyph(6.0f, 2.0f); }, 12.0f);
+    const std::vector<Point3D> unit = feedbackVertices(
+        gl, [] { Light::drawConeGlyph(6.0f, 2.0f); }, 12.0f);
     ASSERT_FALSE(unit.empty());
     float widest = 0, lowest = 100, highest = -100;
     for (const Point3D& p : unit) {
@@ -455,7 +455,8 @@ TEST(Light, ConeSizesFollowRadiusHeightAndCutoff)
         light.target.y = 0.0f;
         light.target.z = -10.0f;
         light.spotCutoff = c.cutoff;
-        const std::vector<Point3D> points = feedbackVertices(gl, [&] { light.drawGlyph(); }, 12.0f);
+        const std::vector<Point3D> points = feedbackVertices(
+            gl, [&] { light.drawGlyph(); }, 12.0f);
         float reach = 0.0f;
         float wide = 0.0f;
         for (const Point3D& p : points) {

@@ -87,8 +87,8 @@ TEST(MirroredInstance, ReflectionAndPlanePerMirrorType)
         expectPoint(shape->instancePlane.point, shape->axisOrigin, 1e-5);
         EXPECT_EQ(shape->mirroredInstance->mirrors(), c.axis >= 0);
         const Point3D p = *shape->vertices.data[5];
-        expectPoint(shape->mirroredInstance->worldPosition(p),
-                   c.axis < 0 ? p : reflect(p, shape->axisOrigin, normal), 1e-5);
+        expectPoint(shape->mirroredInstance->worldPosition(p), c.axis < 0 ? p : reflect(p, shape->axisOrigin, normal),
+                    1e-5);
     }
 }
 

@@ -166,10 +166,9 @@ ReferenceLevel refine(const ReferenceLevel& level)
         if (level.corner[v] || sharpNeighbours.size() > 2 || neighbours.size() < 2) {
             next.points.push_back(here);
         } else if (sharpNeighbours.size() == 2) {
-            next.points.push_back(plus(scaled(here, 0.75),
-                                       scaled(plus(level.points[size_t(sharpNeighbours[0])],
-                                                   level.points[size_t(sharpNeighbours[1])]),
-                                              0.125)));
+            next.points.push_back(plus(scaled(here, 0.75), scaled(plus(level.points[size_t(sharpNeighbours[0])],
+                                                                       level.points[size_t(sharpNeighbours[1])]),
+                                                                  0.125)));
         } else {
             const double n = double(neighbours.size());
             EXPECT_EQ(facesAround[v].size(), neighbours.size()) << "a smooth vertex off a closed fan";
@@ -187,8 +186,8 @@ ReferenceLevel refine(const ReferenceLevel& level)
         const size_t n = face.size();
         for (size_t c = 0; c < n; ++c) {
             const int v = face[(c + 1) % n];
-            next.faces.push_back({f, edgePoint.at(keyOf(face[c], v)), vertexPoint + v,
-                                  edgePoint.at(keyOf(v, face[(c + 2) % n]))});
+            next.faces.push_back(
+                {f, edgePoint.at(keyOf(face[c], v)), vertexPoint + v, edgePoint.at(keyOf(v, face[(c + 2) % n]))});
         }
     }
     for (const auto& [key, use] : edgeUses(next.faces))
@@ -209,8 +208,8 @@ ReferenceLevel refine(const ReferenceLevel& level)
 ::testing::AssertionResult samePoints(const InnerShape& mesh, std::vector<Point3D> expected, float tolerance)
 {
     if (size_t(mesh.vertices.count) != expected.size())
-        return ::testing::AssertionFailure() << mesh.vertices.count << " level vertices, " << expected.size()
-                                             << " reference points";
+        return ::testing::AssertionFailure()
+               << mesh.vertices.count << " level vertices, " << expected.size() << " reference points";
     auto byX = [](const Point3D& a, const Point3D& b) { return a.x < b.x; };
     std::sort(expected.begin(), expected.end(), byX);
     std::vector<char> used(expected.size(), 0);
@@ -287,8 +286,8 @@ TEST(NonManifoldRules, PartialRebuildMatchesTheWholeRebuild)
     for (const IndexedMesh& mesh : nonManifoldShapes())
         for (Edit edit : {Delete, Reverse})
             for (size_t f = 0; f < mesh.faces.size(); ++f) {
-                SCOPED_TRACE(testing::Message() << mesh.name << (edit == Delete ? ": delete face " : ": reverse face ")
-                                                << f);
+                SCOPED_TRACE(testing::Message()
+                             << mesh.name << (edit == Delete ? ": delete face " : ": reverse face ") << f);
                 auto edited = [&mesh, edit, f](bool partial) {
                     PartialSwitch use(partial);
                     ShapePtr shape = buildShape(mesh);

@@ -21,8 +21,8 @@ namespace {
 
 struct Quad {
     float x0, y0, x1, y1, z;
-    bool facingDown;     // -z instead of +z
-    float u[4], v[4];    // texture coordinates of corners (x0,y0), (x1,y0), (x1,y1), (x0,y1)
+    bool facingDown;  // -z instead of +z
+    float u[4], v[4]; // texture coordinates of corners (x0,y0), (x1,y0), (x1,y1), (x0,y1)
 };
 
 // Axis-aligned quads in planes z = const, each with its own four vertices
@@ -100,7 +100,8 @@ Bitmap raycast(Shape& source, Shape& target, bool tangentSpace, int size = 32)
     return image;
 }
 
-class RecordingReporter : public StatusReporter {
+class RecordingReporter : public StatusReporter
+{
 public:
     std::vector<std::string> texts;
     std::vector<int> percents;
@@ -111,7 +112,8 @@ public:
     }
 };
 
-class RecordingSaver : public ImageLoaderSaver {
+class RecordingSaver : public ImageLoaderSaver
+{
 public:
     bool result = true;
     std::string path;
@@ -166,7 +168,7 @@ TEST(NormalMap, WorldSpaceEncodesTheHitNormal)
 // whichever face cast its rays first.
 TEST(NormalMap, TheFirstHitStays)
 {
-    const Quad low = kUnitUp;                                     // hits a +z face
+    const Quad low = kUnitUp;                                            // hits a +z face
     const Quad high = {0, 0, 1, 1, 5, true, {0, 1, 1, 0}, {0, 0, 1, 1}}; // hits a -z face
     struct OrderCase {
         const char* name;
@@ -315,10 +317,12 @@ TEST(NormalMapCommand, SelectionMessages)
     ShapePtr shape = makeQuads({kUnitUp});
     Array<Shape*> selected;
     selected.append(shape.get());
-    EXPECT_FALSE(checkNormalMapSelection(selected, [](const Shape*) { return false; }, message));
+    EXPECT_FALSE(checkNormalMapSelection(
+        selected, [](const Shape*) { return false; }, message));
     EXPECT_STREQ(message.text(), "None of the selected shapes have UV mapping to generate the normal map.  "
                                  "First use Create UV Proxy from the Materials menu.");
-    EXPECT_TRUE(checkNormalMapSelection(selected, [](const Shape*) { return true; }, message));
+    EXPECT_TRUE(checkNormalMapSelection(
+        selected, [](const Shape*) { return true; }, message));
 }
 
 TEST(NormalMapCommand, SavesTheMapAndReportsAFailedSave)

@@ -114,7 +114,8 @@ void expectSamePicture(const LevelPicture& partial, const LevelPicture& full)
         for (size_t i = 0; i < full.positions[L].size() && wrong < 1; ++i) {
             const Point3D& a = partial.positions[L][i];
             const Point3D& b = full.positions[L][i];
-            const bool samePlace = std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
+            const bool samePlace =
+                std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
             const std::vector<Term>& s = partial.stencils[L][i];
             const std::vector<Term>& t = full.stencils[L][i];
             bool sameStencil = s.size() == t.size();
@@ -124,8 +125,8 @@ void expectSamePicture(const LevelPicture& partial, const LevelPicture& full)
             if (!samePlace || !sameStencil) {
                 ++wrong;
                 ADD_FAILURE() << "vertex " << i << ": partial (" << a.x << ", " << a.y << ", " << a.z << ") "
-                              << s.size() << " terms, full (" << b.x << ", " << b.y << ", " << b.z << ") "
-                              << t.size() << " terms";
+                              << s.size() << " terms, full (" << b.x << ", " << b.y << ", " << b.z << ") " << t.size()
+                              << " terms";
             }
         }
     }
@@ -142,8 +143,7 @@ ShapePtr makeBase(Base base)
         buildCubeSphere(*s, 3, 0.6f);
         return s;
     }
-    case Base::OpenGrid:
-        return makeGrid(4, 3);
+    case Base::OpenGrid: return makeGrid(4, 3);
     case Base::OpenBox: {
         ShapePtr s = newShape();
         buildCubeSphere(*s, 2, 0.3f);
@@ -228,40 +228,40 @@ TEST(PartialRebuild, RandomEditsMatchTheFullRebuild)
     const int rounds = roundsText ? std::max(1, atoi(roundsText)) : 1;
     unsigned seed = 1;
     for (int round = 0; round < rounds; ++round)
-    for (Base base : bases)
-        for (int level = 1; level <= 3; ++level)
-            for (bool creases : {false, true})
-                for (Edit edit : edits) {
-                    ++seed;
-                    SCOPED_TRACE(testing::Message() << "base " << int(base) << ", level " << level
-                                                    << (creases ? ", creased" : "") << ", " << editName(edit)
-                                                    << ", seed " << seed);
-                    std::mt19937 rng(seed);
-                    if (getenv("ZARN_ORACLE_SEED") && unsigned(atoi(getenv("ZARN_ORACLE_SEED"))) != seed)
-                        continue;
-                    ShapePtr s = makeBase(base);
-                    if (creases)
-                        for (int i = 0; i < s->edges.count; ++i)
-                            if (rng() % 4 == 0)
-                                s->edges.data[i]->flags |= ElementFlags::Crease;
-                    s->setSubdivisionLevel(level);
-                    runEdit(*s, edit, rng);
-                    const Edit second = edits[rng() % 5];
-                    SCOPED_TRACE(editName(second));
-                    runEdit(*s, second, rng);
-                    const testing::AssertionResult partialLevels = checkLevels(*s);
-                    const LevelPicture partial = picture(*s);
-                    s->subdivision.rebuildFull();
-                    // an edit may leave a degenerate base (an edge from a vertex to
-                    // itself) that no level build can give stencils summing to 1
-                    if (checkLevels(*s)) {
-                        EXPECT_TRUE(partialLevels);
+        for (Base base : bases)
+            for (int level = 1; level <= 3; ++level)
+                for (bool creases : {false, true})
+                    for (Edit edit : edits) {
+                        ++seed;
+                        SCOPED_TRACE(testing::Message()
+                                     << "base " << int(base) << ", level " << level << (creases ? ", creased" : "")
+                                     << ", " << editName(edit) << ", seed " << seed);
+                        std::mt19937 rng(seed);
+                        if (getenv("ZARN_ORACLE_SEED") && unsigned(atoi(getenv("ZARN_ORACLE_SEED"))) != seed)
+                            continue;
+                        ShapePtr s = makeBase(base);
+                        if (creases)
+                            for (int i = 0; i < s->edges.count; ++i)
+                                if (rng() % 4 == 0)
+                                    s->edges.data[i]->flags |= ElementFlags::Crease;
+                        s->setSubdivisionLevel(level);
+                        runEdit(*s, edit, rng);
+                        const Edit second = edits[rng() % 5];
+                        SCOPED_TRACE(editName(second));
+                        runEdit(*s, second, rng);
+                        const testing::AssertionResult partialLevels = checkLevels(*s);
+                        const LevelPicture partial = picture(*s);
+                        s->subdivision.rebuildFull();
+                        // an edit may leave a degenerate base (an edge from a vertex to
+                        // itself) that no level build can give stencils summing to 1
+                        if (checkLevels(*s)) {
+                            EXPECT_TRUE(partialLevels);
+                        }
+                        const LevelPicture full = picture(*s);
+                        expectSamePicture(partial, full);
+                        if (HasFailure())
+                            return;
                     }
-                    const LevelPicture full = picture(*s);
-                    expectSamePicture(partial, full);
-                    if (HasFailure())
-                        return;
-                }
 }
 
 namespace {
@@ -367,9 +367,9 @@ TEST(PartialRebuild, EditsLeaveTheLevelsPlacedAndShadedAsAWholeRecompute)
                     if (!same) {
                         ++wrong;
                         ADD_FAILURE() << "level vertex " << i << " at (" << p.x << ", " << p.y << ", " << p.z
-                                      << ") normal (" << n.x << ", " << n.y << ", " << n.z << "), whole ("
-                                      << q.x << ", " << q.y << ", " << q.z << ") normal (" << m.x << ", " << m.y
-                                      << ", " << m.z << ")";
+                                      << ") normal (" << n.x << ", " << n.y << ", " << n.z << "), whole (" << q.x
+                                      << ", " << q.y << ", " << q.z << ") normal (" << m.x << ", " << m.y << ", " << m.z
+                                      << ")";
                     }
                 }
             }
@@ -540,7 +540,8 @@ TEST(PartialRebuild, EditsWithoutChangesAndFacelessEdges)
     InnerShape* rebuilt = s->subdivision.levelMesh(2);
     for (int i = 0; i < rebuilt->vertices.count; ++i) {
         const Vertex* v = rebuilt->vertices.data[i];
-        found = found || (v->displacement && v->displacement->y == 0.25f && v->x == moved.x && v->y == moved.y && v->z == moved.z);
+        found = found || (v->displacement && v->displacement->y == 0.25f && v->x == moved.x && v->y == moved.y &&
+                          v->z == moved.z);
     }
     EXPECT_TRUE(found);
 }
@@ -561,7 +562,7 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
                 for (int i = 0; i <= 3; ++i)
                     b.vertex(float(i), 0.0f, float(j));
             const std::vector<std::pair<float, float>> spans =
-                holes == 1 ? std::vector<std::pair<float, float>>{{1.3f, 1.7f}}
+                holes == 1  ? std::vector<std::pair<float, float>>{{1.3f, 1.7f}}
                 : offCentre ? std::vector<std::pair<float, float>>{{1.4f, 1.55f}, {1.1f, 1.25f}}
                             : std::vector<std::pair<float, float>>{{1.15f, 1.45f}, {1.55f, 1.85f}};
             const std::pair<float, float> across = offCentre ? std::make_pair(1.1f, 1.35f) : std::make_pair(1.3f, 1.7f);

@@ -89,10 +89,7 @@ ShapePtr makeQuadAndTriangle()
     return shape;
 }
 
-uint32_t code(int channel, int i)
-{
-    return uint32_t(i + 1) << (8 * channel) | 0xFF000000u;
-}
+uint32_t code(int channel, int i) { return uint32_t(i + 1) << (8 * channel) | 0xFF000000u; }
 
 struct ShapeDraw : ::testing::Test {
     GLContext gl{96, 96};
@@ -219,12 +216,18 @@ TEST_F(ShapeDraw, HiddenElementsDrawNothing)
 
         s->flags |= ElementFlags::Hidden;
         const std::function<void()> draws[] = {
-            [&] { s->drawFaceInColor(0, white); },  [&] { s->drawEdgeInColor(0, white); },
-            [&] { s->drawVertexInColor(0, white); }, [&] { s->drawObjectInColor(white); },
-            [&] { s->drawEdgesInColor(white); },     [&] { s->drawWire(); },
-            [&] { s->drawVertexMode(); },            [&] { s->drawEdgeMode(); },
-            [&] { s->drawFaceMode(); },              [&] { s->drawObjectMode(); },
-            [&] { s->drawMultiMode(); },             [&] { s->drawFaceCentresMode(); },
+            [&] { s->drawFaceInColor(0, white); },
+            [&] { s->drawEdgeInColor(0, white); },
+            [&] { s->drawVertexInColor(0, white); },
+            [&] { s->drawObjectInColor(white); },
+            [&] { s->drawEdgesInColor(white); },
+            [&] { s->drawWire(); },
+            [&] { s->drawVertexMode(); },
+            [&] { s->drawEdgeMode(); },
+            [&] { s->drawFaceMode(); },
+            [&] { s->drawObjectMode(); },
+            [&] { s->drawMultiMode(); },
+            [&] { s->drawFaceCentresMode(); },
         };
         for (size_t k = 0; k < std::size(draws); ++k)
             EXPECT_EQ(sentBy(draws[k]).tokens, 0) << "draw " << k;
@@ -255,12 +258,13 @@ TEST_F(ShapeDraw, ModeDrawsLeaveTheListedGLState)
             s->setShadeMode(shade);
             for (int variant = 0; variant < 8; ++variant) {
                 s->flags = uint16_t((s->flags & ~ElementFlags::Selected) | (variant & 1 ? ElementFlags::Selected : 0));
-                s->display = uint16_t((s->display & ~DisplayFlags::Wireframe) | (variant & 2 ? DisplayFlags::Wireframe : 0));
+                s->display =
+                    uint16_t((s->display & ~DisplayFlags::Wireframe) | (variant & 2 ? DisplayFlags::Wireframe : 0));
                 shapeDrawOptions.showSubdivisionCages = variant & 4;
                 shapeDrawOptions.showSelectionSubdivisionCages = !(variant & 4);
                 for (size_t d = 0; d < std::size(draws); ++d) {
-                    SCOPED_TRACE(::testing::Message() << "level " << level << " shade " << shade << " variant "
-                                                      << variant << " draw " << d);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "level " << level << " shade " << shade << " variant " << variant << " draw " << d);
                     // the draws switch stipple on only for their own ghosted fills
                     glEnable(GL_BLEND);
                     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -298,9 +302,9 @@ TEST_F(ShapeDraw, SelectedFacesLightUpTheirChildren)
         int quads; // the triangle itself at level 0
     };
     const Case cases[] = {
-        {"quad at level 2", 0, false, 2, 16},  {"triangle at level 2", 1, false, 2, 12},
-        {"quad at level 1", 0, false, 1, 4},   {"hidden quad at level 2", 0, true, 2, 0},
-        {"quad at level 0", 0, false, 0, 1},   {"triangle at level 0", 1, false, 0, 1},
+        {"quad at level 2", 0, false, 2, 16}, {"triangle at level 2", 1, false, 2, 12},
+        {"quad at level 1", 0, false, 1, 4},  {"hidden quad at level 2", 0, true, 2, 0},
+        {"quad at level 0", 0, false, 0, 1},  {"triangle at level 0", 1, false, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

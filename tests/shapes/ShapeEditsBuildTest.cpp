@@ -29,10 +29,7 @@ Face* faceAtX(Shape& shape, float x)
 }
 
 // The level mesh positions of two shapes agree.
-void expectSameLevel(Shape& a, Shape& b)
-{
-    EXPECT_TRUE(zarn::test::sameLevelSurface(a, b, 1e-5f));
-}
+void expectSameLevel(Shape& a, Shape& b) { EXPECT_TRUE(zarn::test::sameLevelSurface(a, b, 1e-5f)); }
 
 } // namespace
 

@@ -156,9 +156,9 @@ TEST(ShapeEditsExtrude, ComputeOffsetDirections)
         std::function<ShapePtr()> build;
         std::initializer_list<int> faces;
         std::initializer_list<int> vertices;
-        int probe;         // vertex whose direction is checked
-        Point3D expected;  // its direction
-        int directions;    // how many vertices get one
+        int probe;        // vertex whose direction is checked
+        Point3D expected; // its direction
+        int directions;   // how many vertices get one
     };
     const float r2 = 1.0f; // bisector of two unit axes over cos 45: (1, 1) exactly
     const Case cases[] = {
@@ -182,7 +182,11 @@ TEST(ShapeEditsExtrude, ComputeOffsetDirections)
              b.finish();
              return s;
          },
-         {0, 1}, {}, 2, Point3D(0, 0, 1), 6},
+         {0, 1},
+         {},
+         2,
+         Point3D(0, 0, 1),
+         6},
         {"three nearly dependent normals fall back to two",
          [] {
              // three upright triangles around (0, 0, 5), 60 degrees apart: horizontal normals
@@ -199,7 +203,11 @@ TEST(ShapeEditsExtrude, ComputeOffsetDirections)
              b.finish();
              return s;
          },
-         {0, 1, 2}, {}, 0, Point3D(0, 0, 0), 5},
+         {0, 1, 2},
+         {},
+         0,
+         Point3D(0, 0, 0),
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,10 +56,10 @@ struct EditCase {
     const char* name;
     std::function<ShapePtr()> build;
     std::function<void(Shape&, TransformSet*)> edit;
-    int faces;          // faces of the base afterwards
+    int faces; // faces of the base afterwards
     bool registersShape;
-    bool oriented;      // the result passes the orientation check
-    bool plainFaces;    // no face with a hole: the level checker applies
+    bool oriented;   // the result passes the orientation check
+    bool plainFaces; // no face with a hole: the level checker applies
 };
 
 const EditCase kEdits[] = {
@@ -102,8 +102,7 @@ const EditCase kEdits[] = {
      2, false, true, true},
     {"slice by a quad", [] { return makeCube(); },
      [](Shape& s, TransformSet*) {
-         s.sliceByQuad(newVertex(0.3f, -2, -2), newVertex(0.3f, 2, -2), newVertex(0.3f, 2, 2),
-                       newVertex(0.3f, -2, 2));
+         s.sliceByQuad(newVertex(0.3f, -2, -2), newVertex(0.3f, 2, -2), newVertex(0.3f, 2, 2), newVertex(0.3f, -2, 2));
      },
      10, false, true, true},
     {"add points on an edge", [] { return makeCube(); },

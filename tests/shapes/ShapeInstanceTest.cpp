@@ -204,11 +204,21 @@ TEST(ShapeInstance, ScaleAxisSemantics)
         {"once along X", false, {{false, X, 2}}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {"X again replaces", false, {{false, X, 2}, {false, X, 3}}, {3, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {"then Y adds", false, {{false, X, 2}, {false, X, 3}, {false, Y, 2}}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1}},
-        {"back to X starts anew", false, {{false, X, 2}, {false, Y, 2}, {false, X, 3}}, {6, 0, 0}, {0, 2, 0}, {0, 0, 1}},
+        {"back to X starts anew",
+         false,
+         {{false, X, 2}, {false, Y, 2}, {false, X, 3}},
+         {6, 0, 0},
+         {0, 2, 0},
+         {0, 0, 1}},
         {"zero axis is even", false, {{false, zero, 2}}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
         {"world Z on a turned frame", true, {{false, Z, 2}}, {0, 0, -2}, {0, 1, 0}, {1, 0, 0}},
         {"mirror along X", false, {{true, X, 0}}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {"a scale after a mirror keeps it", false, {{true, Y, 0}, {false, X, 2}, {false, X, 3}}, {3, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+        {"a scale after a mirror keeps it",
+         false,
+         {{true, Y, 0}, {false, X, 2}, {false, X, 3}},
+         {3, 0, 0},
+         {0, -1, 0},
+         {0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +251,8 @@ TEST(ShapeInstance, InstanceOfAnInstance)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(second->scaleStart[i], first->scaleMatrix[i]);
     for (int i = 0; i < master->vertices.count; ++i)
-        expectPoint(second->worldPosition(*master->vertices.data[i]), first->worldPosition(*master->vertices.data[i]), 1e-4f);
+        expectPoint(second->worldPosition(*master->vertices.data[i]), first->worldPosition(*master->vertices.data[i]),
+                    1e-4f);
 
     InstancePtr plain = newInstance(master.get());
     InstancePtr ofPlain = newInstance(plain.get());

@@ -287,8 +287,7 @@ TEST(Shape, EditsRefreshTheLevels)
                  cycle.append(s.vertices.data[i]);
              s.appendPolygon(cycle);
          }},
-        {"bridge two faces",
-         [](Shape& s) { s.bridgeFaces(s.faces.data[0], s.faces.data[1]); }},
+        {"bridge two faces", [](Shape& s) { s.bridgeFaces(s.faces.data[0], s.faces.data[1]); }},
         {"triangulate", [](Shape& s) { s.triangulate(); }},
     };
     for (const Case& c : cases) {
@@ -317,8 +316,8 @@ TEST(Shape, PropagateHiddenFlags)
     const uint16_t H = ElementFlags::Hidden;
     ShapePtr grid = makeGrid(3, 3); // vertex (i, j) = 4 j + i
     grid->setSubdivisionLevel(2);
-    grid->vertices.data[5]->flags |= H;   // (1, 1): hides the four faces around it
-    grid->faces.data[8]->flags |= H;      // stays hidden although none of its corners is
+    grid->vertices.data[5]->flags |= H; // (1, 1): hides the four faces around it
+    grid->faces.data[8]->flags |= H;    // stays hidden although none of its corners is
     grid->propagateHiddenFlags();
 
     int hiddenFaces = 0;
@@ -458,7 +457,8 @@ TEST(Shape, PropagateTexCoordsAroundHoles)
         for (int i = 0; i < mesh->faces.count; ++i)
             for (int c = 0; c < 4; ++c) {
                 const FaceCorner& k = mesh->faces.data[i]->corners.data[c];
-                const bool inHole = std::fabs(std::fabs(k.u) - 2.0f) < 0.5f - 1e-5f && std::fabs(k.v - 1.0f) < 0.5f - 1e-5f;
+                const bool inHole =
+                    std::fabs(std::fabs(k.u) - 2.0f) < 0.5f - 1e-5f && std::fabs(k.v - 1.0f) < 0.5f - 1e-5f;
                 ASSERT_TRUE(std::fabs(k.u) <= 3.0f && k.v >= 0.0f && k.v <= 2.0f && !inHole)
                     << "level " << L << " face " << i << " corner " << c << " at (" << k.u << ", " << k.v << ")";
             }
@@ -494,7 +494,8 @@ TEST(Shape, SymmetryReachesTheLevelsOfFacesWithHoles)
             ASSERT_NE(base->mirror, nullptr) << "base vertex " << i;
             const Vertex* partner = row->subdivision.levelVertex(base, L)->mirror;
             if (partner) {
-                EXPECT_EQ(partner, row->subdivision.levelVertex(base->mirror, L)) << "level " << L << " base vertex " << i;
+                EXPECT_EQ(partner, row->subdivision.levelVertex(base->mirror, L))
+                    << "level " << L << " base vertex " << i;
             }
         }
 }

@@ -260,8 +260,7 @@ TEST(SubdivisionLevels, ChildOrder)
             const FaceCorner* fc = face->corners.data;
             EXPECT_EQ(child->corners.data[0].vertex, facePoint);
             EXPECT_EQ(child->corners.data[1].vertex, edgePoint(*shape, fc[k].edge));
-            EXPECT_EQ(child->corners.data[2].vertex,
-                      shape->subdivision.levelVertex(fc[(k + 1) % n].vertex, 1));
+            EXPECT_EQ(child->corners.data[2].vertex, shape->subdivision.levelVertex(fc[(k + 1) % n].vertex, 1));
             EXPECT_EQ(child->corners.data[3].vertex, edgePoint(*shape, fc[(k + 1) % n].edge));
             for (int q = 0; q < 4; ++q)
                 EXPECT_EQ(level2->faces.data[4 * k + q]->corners.data[0].vertex, level2->vertices.data[k]);

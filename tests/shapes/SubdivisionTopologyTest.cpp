@@ -93,9 +93,9 @@ std::vector<Point3D> borderVertices(const InnerShape& mesh)
         return a.z < b.z - q;
     };
     std::sort(out.begin(), out.end(), less);
-    out.erase(std::unique(out.begin(), out.end(), [&less](const Point3D& a, const Point3D& b) {
-                  return !less(a, b) && !less(b, a);
-              }), out.end());
+    out.erase(std::unique(out.begin(), out.end(),
+                          [&less](const Point3D& a, const Point3D& b) { return !less(a, b) && !less(b, a); }),
+              out.end());
     return out;
 }
 
@@ -125,8 +125,8 @@ ShapePtr makeSquare(float lift, bool backToo)
             const Vertex* v = mesh->vertices.data[i];
             for (int k = 0; k < v->stencil.count; ++k)
                 if (v->stencil.data[k].weight < 0.0f || v->stencil.data[k].weight > 1.0f)
-                    return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " weight "
-                                                         << v->stencil.data[k].weight;
+                    return ::testing::AssertionFailure()
+                           << "level " << L << ": vertex " << i << " weight " << v->stencil.data[k].weight;
         }
     }
     return ::testing::AssertionSuccess();
@@ -165,9 +165,8 @@ ShapePtr makeSquareRing(bool asOneFace)
 
 // The square [0, 4]^2 (z = 0), its border through the sixteen lattice points,
 // with the square holes [x, x + 1] x [1.5, 2.5] for each x given, each hole
-// from its lower left corner, running against the outer contour. The second face, with mirrored, mirrors the first across
-// x = 0: its contours run the other way from other start corners, and its
-// holes come in the other order.
+// from its lower left corner, running against the outer contour. The second face, with mirrored, mirrors the first
+// across x = 0: its contours run the other way from other start corners, and its holes come in the other order.
 ShapePtr makeSquaresWithHoles(const std::vector<float>& holeX, bool mirrored)
 {
     ShapePtr shape = newShape();
@@ -276,7 +275,8 @@ void expectSoundFacesWithHoles(Shape& shape)
                 const std::vector<Point3D> hole = contourOnLevel(shape, face.holes.data[h], L);
                 expected -= std::fabs(signedArea(hole));
                 for (int i = 0; i < mesh.vertices.count; ++i)
-                    EXPECT_FALSE(strictlyInside(hole, *mesh.vertices.data[i], 1e-5f)) << "vertex " << i << ", hole " << h;
+                    EXPECT_FALSE(strictlyInside(hole, *mesh.vertices.data[i], 1e-5f))
+                        << "vertex " << i << ", hole " << h;
             }
             const FaceMapEntry& entry = shape.subdivision.levels.data[L]->faceMap.data[f];
             const int run = entry.cornerCount << (2 * (L - 1));
@@ -356,8 +356,8 @@ TEST(SubdivisionTopology, EveryFaceWithHolesKeepsItsChildrenTogether)
     // two holes, and a neighbour without holes sharing the outer edge (4, 5)
     ShapePtr shape = newShape();
     MeshBuilder b(*shape);
-    const float p[][2] = {{0, 0}, {5, 0}, {5, 2}, {0, 2}, {1, 0.5f}, {2, 0.5f}, {2, 1.5f}, {1, 1.5f},
-                          {3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}, {5, 4}, {0, 4}};
+    const float p[][2] = {{0, 0},    {5, 0},    {5, 2},    {0, 2},    {1, 0.5f}, {2, 0.5f}, {2, 1.5f},
+                          {1, 1.5f}, {3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}, {5, 4},    {0, 4}};
     for (const auto& q : p)
         b.vertex(q[0], q[1], 0.0f);
     b.face({0, 1, 2, 3}, {{4, 7, 6, 5}, {8, 11, 10, 9}});
@@ -402,9 +402,11 @@ TEST(SubdivisionTopology, HolesAnywhereInTheFaceGiveNoFoldedChild)
         {"one hole, its corner 0 far from the outer corner 0", lattice, {squareHole(2.6f, 2.6f, 3.5f, 3.5f, 2)}},
         {"one hole near a corner", lattice, {squareHole(0.25f, 0.3f, 0.9f, 0.95f, 3)}},
         {"one hole off centre, the outer contour from another corner", turned, {squareHole(0.4f, 2.2f, 1.6f, 3.6f, 1)}},
-        {"two holes across the diagonal, listed against it", lattice,
+        {"two holes across the diagonal, listed against it",
+         lattice,
          {squareHole(2.5f, 2.6f, 3.5f, 3.6f, 2), squareHole(0.5f, 0.4f, 1.4f, 1.2f, 1)}},
-        {"three holes in a column, out of order", lattice,
+        {"three holes in a column, out of order",
+         lattice,
          {squareHole(3.0f, 1.6f, 3.6f, 2.4f, 3), squareHole(3.0f, 2.9f, 3.6f, 3.6f, 1),
           squareHole(3.0f, 0.4f, 3.6f, 1.1f, 0)}},
         {"a long thin face around a long thin hole", longThin, {squareHole(0.5f, 0.4f, 11.5f, 0.8f, 2)}},
@@ -452,7 +454,7 @@ TEST(SubdivisionTopology, AHoleClearOfTheRefinedBorderGivesNoFoldedChild)
                 if (!clear)
                     continue;
                 SCOPED_TRACE(testing::Message()
-                    << "hole [" << x - h << ", " << x + 1.5f * h << "] x [" << y - h << ", " << y + h << "]");
+                             << "hole [" << x - h << ", " << x + 1.5f * h << "] x [" << y - h << ", " << y + h << "]");
                 ShapePtr shape = makeFace(square, {hole});
                 shape->setSubdivisionLevel(3);
                 ++sound;
@@ -479,7 +481,8 @@ TEST(SubdivisionTopology, AFaceWithTwoHolesKeepsItsDivisionWhenItsVerticesMove)
             for (int h = 0; h < face.holes.count; ++h) {
                 const std::vector<Point3D> hole = contourOnLevel(*shape, face.holes.data[h], L);
                 for (int i = 0; i < mesh.vertices.count; ++i)
-                    EXPECT_FALSE(strictlyInside(hole, *mesh.vertices.data[i], 1e-5f)) << "vertex " << i << ", hole " << h;
+                    EXPECT_FALSE(strictlyInside(hole, *mesh.vertices.data[i], 1e-5f))
+                        << "vertex " << i << ", hole " << h;
             }
             for (int i = 0; i < mesh.faces.count; ++i) {
                 std::vector<Point3D> quad;
@@ -674,10 +677,10 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
         b.vertex(0, 0, 0);
         for (int j = 0; j < 6; ++j) {
             const float a = 1.0471976f * j;
-            b.vertex(2 * std::cos(a), 2 * std::sin(a), 0);                  // 1 + 4j: spoke end
+            b.vertex(2 * std::cos(a), 2 * std::sin(a), 0);                     // 1 + 4j: spoke end
             b.vertex(2 * std::cos(a + 0.5236f), 2 * std::sin(a + 0.5236f), 0); // 2 + 4j: between spokes
-            b.vertex(std::cos(a), std::sin(a), 1);                          // 3 + 4j: above
-            b.vertex(std::cos(a), std::sin(a), -1);                         // 4 + 4j: below
+            b.vertex(std::cos(a), std::sin(a), 1);                             // 3 + 4j: above
+            b.vertex(std::cos(a), std::sin(a), -1);                            // 4 + 4j: below
         }
         for (int j = 0; j < 6; ++j) {
             const int spoke = 1 + 4 * j;
@@ -693,7 +696,8 @@ TEST(SubdivisionTopology, NonManifoldPlacesFollowTheSharpRules)
     const Case cases[] = {
         {"three quads on one edge: midpoint edge point", threeQuads, 0, 1, Point3D(0.5f, 0, 0)},
         {"three quads on one edge: its ends stay", threeQuads, 0, -1, Point3D(0, 0, 0)},
-        {"cube with a fin: the fin edge point is the midpoint", [] { return makeCubeWithFin(); }, 6, 7, Point3D(0, 1, 1)},
+        {"cube with a fin: the fin edge point is the midpoint", [] { return makeCubeWithFin(); }, 6, 7,
+         Point3D(0, 1, 1)},
         {"cube with a fin: the fin's ends stay", [] { return makeCubeWithFin(); }, 7, -1, Point3D(1, 1, 1)},
         {"two fans meeting: the vertex stays", twoTetrahedra, 0, -1, Point3D(0, 0, 0)},
         {"back to back: smooth edge point over both faces", backToBack, 0, 1, Point3D(0.5f, 0.25f, 0)},

@@ -44,8 +44,14 @@ struct Source {
 // coincide (a collapsed side).
 void buildSquareAndCollapsedSide(ShapeCore& m)
 {
-    for (const auto& p : {std::make_pair(0.0f, 0.0f), {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}, {3.0f, 0.0f},
-             {3.0f, 0.0f}, {5.0f, 0.0f}, {3.0f, 1.0f}})
+    for (const auto& p : {std::make_pair(0.0f, 0.0f),
+                          {1.0f, 0.0f},
+                          {1.0f, 1.0f},
+                          {0.0f, 1.0f},
+                          {3.0f, 0.0f},
+                          {3.0f, 0.0f},
+                          {5.0f, 0.0f},
+                          {3.0f, 1.0f}})
         m.addVertex(p.first, p.second, 0.0f);
     m.addFace(arrayOf<int>({0, 1, 2, 3}));
     m.addFace(arrayOf<int>({4, 5, 6, 7}));
@@ -177,8 +183,8 @@ double distance(float ax, float ay, float bx, float by) { return std::hypot(doub
 
 double distance(const Vertex* a, const Vertex* b)
 {
-    return std::sqrt(double(a->x - b->x) * (a->x - b->x) + double(a->y - b->y) * (a->y - b->y)
-        + double(a->z - b->z) * (a->z - b->z));
+    return std::sqrt(double(a->x - b->x) * (a->x - b->x) + double(a->y - b->y) * (a->y - b->y) +
+                     double(a->z - b->z) * (a->z - b->z));
 }
 
 struct ToleranceGuard {
@@ -251,7 +257,7 @@ TEST(TextureProxyCreate, PlanarRegionsGrowByTheAngleToTheSeed)
     const Row rows[] = {
         {"cube", 5.0f, 6, -1},
         {"cube", 100.0f, 2, 4}, // the first face with its four neighbours, and the opposite one
-        {"grid", 5.0f, 1, 10}, // the open border only
+        {"grid", 5.0f, 1, 10},  // the open border only
         {"cylinder", 5.0f, 10, -1},
         {"holed", 5.0f, 1, -1},
     };
@@ -347,9 +353,9 @@ TEST(TextureProxyCreate, ListedFacesAloneGetNewCoordinates)
         const std::vector<float> after = texCoords(*grid);
         const size_t listedValues = 2 * 4 * 3; // the first two quads, (u, v, w) per corner
         EXPECT_NE(std::vector<float>(after.begin(), after.begin() + listedValues),
-            std::vector<float>(before.begin(), before.begin() + listedValues));
+                  std::vector<float>(before.begin(), before.begin() + listedValues));
         EXPECT_EQ(std::vector<float>(after.begin() + listedValues, after.end()),
-            std::vector<float>(before.begin() + listedValues, before.end()));
+                  std::vector<float>(before.begin() + listedValues, before.end()));
         EXPECT_EQ(texCoords(*other), otherBefore);
     }
 }

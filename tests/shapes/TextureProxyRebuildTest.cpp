@@ -78,7 +78,9 @@ int32_t pieces(const TextureProxy& proxy)
     std::vector<int32_t> parent(size_t(proxy.vertices.count));
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = int32_t(i);
-    std::function<int32_t(int32_t)> root = [&](int32_t i) { return parent[size_t(i)] == i ? i : root(parent[size_t(i)]); };
+    std::function<int32_t(int32_t)> root = [&](int32_t i) {
+        return parent[size_t(i)] == i ? i : root(parent[size_t(i)]);
+    };
     for (int32_t i = 0; i < proxy.edges.count; ++i)
         parent[size_t(root(proxy.edges[i]->start->index))] = root(proxy.edges[i]->end->index);
     int32_t n = 0;
@@ -413,8 +415,8 @@ struct FollowingProxy {
             proxy->rebuildFromSource(nullptr, true, false);
         }
         if (proxy->faceLinks.count != proxy->faces.count)
-            return ::testing::AssertionFailure() << proxy->faceLinks.count << " links for " << proxy->faces.count
-                                                 << " proxy faces";
+            return ::testing::AssertionFailure()
+                   << proxy->faceLinks.count << " links for " << proxy->faces.count << " proxy faces";
         for (int32_t l = 0; l < proxy->faceLinks.count; ++l) {
             const Face* p = proxy->faceLinks[l].proxyFace;
             const Face* s = proxy->faceLinks[l].sourceFace;
@@ -426,13 +428,13 @@ struct FollowingProxy {
                 const Vertex* v = p->corners[k].vertex;
                 const FaceCorner& c = s->corners[k];
                 if (v->x != c.u || v->y != c.v || v->z != c.w)
-                    return ::testing::AssertionFailure() << "link " << l << " corner " << k
-                                                         << ": the proxy vertex is not at the coordinates";
+                    return ::testing::AssertionFailure()
+                           << "link " << l << " corner " << k << ": the proxy vertex is not at the coordinates";
                 // an edge of three or more faces takes the mark of its last link
                 const bool border = p->corners[k].edge->faces.count < 2;
                 if (c.edge->faces.count <= 2 && has(c.edge, ElementFlags::Seam) != border)
-                    return ::testing::AssertionFailure() << "link " << l << " corner " << k
-                                                         << ": the source seam is not the proxy border";
+                    return ::testing::AssertionFailure()
+                           << "link " << l << " corner " << k << ": the source seam is not the proxy border";
             }
         }
         for (int32_t i = 0; i < proxy->edges.count; ++i)

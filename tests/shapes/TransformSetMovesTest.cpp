@@ -74,8 +74,8 @@ TEST(TransformSetMoves, RepeatedMovesAreIdempotentAndWeighted)
     struct Case {
         const char* name;
         std::function<void(TransformSet&)> move;
-        Point3D full;   // where the vertex of weight 1 at (2, 0, 0) ends
-        Point3D half;   // the vertex of weight 0.5 at (1, 1, 1)
+        Point3D full;    // where the vertex of weight 1 at (2, 0, 0) ends
+        Point3D half;    // the vertex of weight 0.5 at (1, 1, 1)
         Point3D quarter; // the vertex of weight 0.25 at (0, 0, 2)
     };
     const float c45 = float(std::sqrt(0.5));
@@ -90,10 +90,16 @@ TEST(TransformSetMoves, RepeatedMovesAreIdempotentAndWeighted)
          // (-1, 0, 2) from the centre turned by 22.5
          {1.0f - float(std::cos(M_PI / 8)) - 2.0f * float(std::sin(M_PI / 8)), 0,
           -float(std::sin(M_PI / 8)) + 2.0f * float(std::cos(M_PI / 8))}},
-        {"scale along X", [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), false, 2.0f); }, {4, 0, 0},
-         {1.5f, 1, 1}, {0, 0, 2}},
-        {"scale across X", [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), true, 2.0f); }, {2, 0, 0},
-         {1, 1.5f, 1.5f}, {0, 0, 2.5f}},
+        {"scale along X",
+         [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), false, 2.0f); },
+         {4, 0, 0},
+         {1.5f, 1, 1},
+         {0, 0, 2}},
+        {"scale across X",
+         [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), true, 2.0f); },
+         {2, 0, 0},
+         {1, 1.5f, 1.5f},
+         {0, 0, 2.5f}},
         {"along directions", [](TransformSet& s) { s.moveAlongDirections(2.0f); }, {2, 2, 0}, {2, 1, 1}, {0, 0, 2}},
     };
     for (const Case& c : cases) {
@@ -213,10 +219,26 @@ TEST(TransformSetMoves, SymmetryWinnerRules)
         std::vector<std::pair<int, Point3D>> expected;
     };
     const Case cases[] = {
-        {"partner outside the set follows", {8}, {1.0f}, {0.2f, 0.1f, 0}, {{8, {1.2f, -0.4f, -0.5f}}, {0, {-1.2f, -0.4f, -0.5f}}}},
-        {"heavier side wins though listed last", {8, 0}, {0.5f, 1.0f}, {0, 0.2f, 0}, {{0, {-1, -0.3f, -0.5f}}, {8, {1, -0.3f, -0.5f}}}},
-        {"equal weights: first listed wins", {8, 0}, {1.0f, 1.0f}, {0.1f, 0, 0}, {{8, {1.1f, -0.5f, -0.5f}}, {0, {-1.1f, -0.5f, -0.5f}}}},
-        {"a partner of weight 0 always loses", {0, 8}, {0.0f, 0.3f}, {0, 0, 1}, {{0, {-1, -0.5f, -0.2f}}, {8, {1, -0.5f, -0.2f}}}},
+        {"partner outside the set follows",
+         {8},
+         {1.0f},
+         {0.2f, 0.1f, 0},
+         {{8, {1.2f, -0.4f, -0.5f}}, {0, {-1.2f, -0.4f, -0.5f}}}},
+        {"heavier side wins though listed last",
+         {8, 0},
+         {0.5f, 1.0f},
+         {0, 0.2f, 0},
+         {{0, {-1, -0.3f, -0.5f}}, {8, {1, -0.3f, -0.5f}}}},
+        {"equal weights: first listed wins",
+         {8, 0},
+         {1.0f, 1.0f},
+         {0.1f, 0, 0},
+         {{8, {1.1f, -0.5f, -0.5f}}, {0, {-1.1f, -0.5f, -0.5f}}}},
+        {"a partner of weight 0 always loses",
+         {0, 8},
+         {0.0f, 0.3f},
+         {0, 0, 1},
+         {{0, {-1, -0.5f, -0.2f}}, {8, {1, -0.5f, -0.2f}}}},
         {"on-plane vertex stays on the plane", {4}, {1.0f}, {0.3f, 0.1f, 0}, {{4, {0, -0.4f, -0.5f}}}},
     };
     for (const Case& c : cases) {
@@ -252,10 +274,10 @@ TEST(TransformSetMoves, MirroredInstanceSeam)
     OptionsGuard guard;
     struct Case {
         const char* name;
-        float planeZ;    // the plane z = planeZ through the axis origin; the rim lies at z = 1
+        float planeZ; // the plane z = planeZ through the axis origin; the rim lies at z = 1
         float tolerance;
         bool nudge;
-        float rimZ;      // where the moved rim vertex ends
+        float rimZ; // where the moved rim vertex ends
     };
     const Case cases[] = {
         {"rim on the plane stays", 1.0f, 0.0f, false, 1.0f},
@@ -405,12 +427,21 @@ TEST(TransformSetMoves, DisplacementsAndDirectionsFollowTheWholeTransform)
         Point3D directionPosition;
     };
     const Case cases[] = {
-        {"rotate", [](TransformSet& s) { s.rotate(Point3D(), Point3D(0, 1, 0), false, 90.0f); }, {0, 0, 0.5f},
-         {0, 0, 1}, {0, 0, 1}},
-        {"scale along X", [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), false, 3.0f); }, {1.5f, 0, 0},
-         {3, 0, 0}, {1, 0, 0}},
-        {"scale across X", [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), true, 3.0f); }, {0.5f, 0, 0},
-         {1, 0, 0}, {1, 0, 0}},
+        {"rotate",
+         [](TransformSet& s) { s.rotate(Point3D(), Point3D(0, 1, 0), false, 90.0f); },
+         {0, 0, 0.5f},
+         {0, 0, 1},
+         {0, 0, 1}},
+        {"scale along X",
+         [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), false, 3.0f); },
+         {1.5f, 0, 0},
+         {3, 0, 0},
+         {1, 0, 0}},
+        {"scale across X",
+         [](TransformSet& s) { s.scale(Point3D(), Point3D(1, 0, 0), true, 3.0f); },
+         {0.5f, 0, 0},
+         {1, 0, 0},
+         {1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,9 +455,9 @@ TEST(TransformSetMoves, DisplacementsAndDirectionsFollowTheWholeTransform)
         for (int round = 0; round < 2; ++round) {
             c.move(set);
             ASSERT_NE(levelVertex->displacement, nullptr);
-            expectPoint(Point3D(levelVertex->displacement->x, levelVertex->displacement->y,
-                               levelVertex->displacement->z),
-                       c.displacement, 1e-5f);
+            expectPoint(
+                Point3D(levelVertex->displacement->x, levelVertex->displacement->y, levelVertex->displacement->z),
+                c.displacement, 1e-5f);
             expectPoint(*levelVertex, surface + c.displacement, 1e-5f);
             expectPoint(loose, c.loosePosition, 1e-5f);
             expectPoint(direction, c.directionPosition, 1e-5f);

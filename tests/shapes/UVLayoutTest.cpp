@@ -50,7 +50,7 @@ struct Bounds {
 
 Bounds boundsOf(const Array<Vertex*>& list)
 {
-    Bounds b {list[0]->x, list[0]->y, list[0]->x, list[0]->y};
+    Bounds b{list[0]->x, list[0]->y, list[0]->x, list[0]->y};
     for (int32_t i = 1; i < list.count; ++i) {
         b.x0 = std::min(b.x0, list[i]->x);
         b.y0 = std::min(b.y0, list[i]->y);
@@ -240,8 +240,8 @@ TEST(UVLayout, RandomIslandsPackInTheRowsOfTheSearchedWidthAndApart)
         float rowTop = 0.0f;
         size_t first = 0;
         for (auto& row : rows) {
-            std::sort(
-                row.second.begin(), row.second.end(), [](const Bounds& l, const Bounds& r) { return l.x0 < r.x0; });
+            std::sort(row.second.begin(), row.second.end(),
+                      [](const Bounds& l, const Bounds& r) { return l.x0 < r.x0; });
             EXPECT_NEAR(row.first, rowTop, 1e-4f);
             float x = 0.0f;
             for (const Bounds& b : row.second) {

@@ -25,10 +25,7 @@ int directionIn(const Face* face, const Edge* e)
 
 } // namespace
 
-int eulerCharacteristic(const ShapeCore& mesh)
-{
-    return mesh.vertices.count - mesh.edges.count + mesh.faces.count;
-}
+int eulerCharacteristic(const ShapeCore& mesh) { return mesh.vertices.count - mesh.edges.count + mesh.faces.count; }
 
 ::testing::AssertionResult checkOrientation(const ShapeCore& mesh)
 {
@@ -147,8 +144,8 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
 {
     if (std::fabs(p.x - x) <= eps && std::fabs(p.y - y) <= eps && std::fabs(p.z - z) <= eps)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", "
-                                         << y << ", " << z << ")";
+    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", " << y
+                                         << ", " << z << ")";
 }
 
 ::testing::AssertionResult pointNear(const Point3D& p, const Point3D& q, float eps)
@@ -250,14 +247,14 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh, int ignored) : ignoredFlags(ig
         return true;
     };
     if (!sameList(vertices, now.vertices))
-        return ::testing::AssertionFailure() << "vertex array changed (" << vertices.count << " -> "
-                                             << now.vertices.count << ")";
+        return ::testing::AssertionFailure()
+               << "vertex array changed (" << vertices.count << " -> " << now.vertices.count << ")";
     if (!sameList(edges, now.edges))
-        return ::testing::AssertionFailure() << "edge array changed (" << edges.count << " -> " << now.edges.count
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << "edge array changed (" << edges.count << " -> " << now.edges.count << ")";
     if (!sameList(faces, now.faces))
-        return ::testing::AssertionFailure() << "face array changed (" << faces.count << " -> " << now.faces.count
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << "face array changed (" << faces.count << " -> " << now.faces.count << ")";
     for (int i = 0; i < positions.count; ++i) {
         if (positions[i] != now.positions[i])
             return ::testing::AssertionFailure() << "vertex " << i / 3 << " moved";
@@ -284,8 +281,9 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh, int ignored) : ignoredFlags(ig
     };
     for (int i = 0; i < flags.count; ++i) {
         if (flags[i] != now.flags[i])
-            return ::testing::AssertionFailure() << "element flags changed (element " << i << " in array order: "
-                                                 << hex(flags[i]) << " -> " << hex(now.flags[i]) << ")";
+            return ::testing::AssertionFailure()
+                   << "element flags changed (element " << i << " in array order: " << hex(flags[i]) << " -> "
+                   << hex(now.flags[i]) << ")";
     }
     return ::testing::AssertionSuccess();
 }

@@ -64,7 +64,8 @@ void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double toleranc
 // A copy of what a mesh is made of: the element pointers in array order,
 // vertex positions, edge ends and face lists, every corner of every loop
 // (vertex, edge, texture coordinates), and the flags of every element.
-class MeshSnapshot {
+class MeshSnapshot
+{
 public:
     // Flags in ignoredFlags are left out of the record and the comparison.
     explicit MeshSnapshot(const ShapeCore& mesh, int ignoredFlags = 0);

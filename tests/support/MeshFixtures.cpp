@@ -10,10 +10,7 @@ namespace zarn::test {
 
 namespace {
 
-void addFaceByIndices(ShapeCore& mesh, std::initializer_list<int> indices)
-{
-    mesh.addFace(arrayOf<int>(indices));
-}
+void addFaceByIndices(ShapeCore& mesh, std::initializer_list<int> indices) { mesh.addFace(arrayOf<int>(indices)); }
 
 void addCubeVertices(ShapeCore& mesh, float half)
 {
@@ -23,11 +20,11 @@ void addCubeVertices(ShapeCore& mesh, float half)
 
 void addCubeSides(ShapeCore& mesh)
 {
-    addFaceByIndices(mesh, { 0, 2, 3, 1 }); // -z
-    addFaceByIndices(mesh, { 0, 1, 5, 4 }); // -y
-    addFaceByIndices(mesh, { 2, 6, 7, 3 }); // +y
-    addFaceByIndices(mesh, { 0, 4, 6, 2 }); // -x
-    addFaceByIndices(mesh, { 1, 3, 7, 5 }); // +x
+    addFaceByIndices(mesh, {0, 2, 3, 1}); // -z
+    addFaceByIndices(mesh, {0, 1, 5, 4}); // -y
+    addFaceByIndices(mesh, {2, 6, 7, 3}); // +y
+    addFaceByIndices(mesh, {0, 4, 6, 2}); // -x
+    addFaceByIndices(mesh, {1, 3, 7, 5}); // +x
 }
 
 // The outer square [0, 4]^2 and the hole square [1, 3]^2 of the hole
@@ -46,15 +43,9 @@ void addHoleOutlineVertices(ShapeCore& mesh)
 
 } // namespace
 
-MeshPtr newMesh()
-{
-    return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape());
-}
+MeshPtr newMesh() { return MeshPtr(new (ObjectPool<InnerShape>::allocate()) InnerShape()); }
 
-Vertex* newVertex(float x, float y, float z)
-{
-    return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z);
-}
+Vertex* newVertex(float x, float y, float z) { return new (ObjectPool<Vertex>::allocate()) Vertex(x, y, z); }
 
 Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
 {
@@ -66,16 +57,13 @@ Edge* edgeJoining(const ShapeCore& mesh, const Vertex* a, const Vertex* b)
     return nullptr;
 }
 
-Edge* edgeJoining(const ShapeCore& mesh, int a, int b)
-{
-    return edgeJoining(mesh, mesh.vertices[a], mesh.vertices[b]);
-}
+Edge* edgeJoining(const ShapeCore& mesh, int a, int b) { return edgeJoining(mesh, mesh.vertices[a], mesh.vertices[b]); }
 
 void buildCube(ShapeCore& mesh, float half)
 {
     addCubeVertices(mesh, half);
     addCubeSides(mesh);
-    addFaceByIndices(mesh, { 4, 5, 7, 6 }); // +z
+    addFaceByIndices(mesh, {4, 5, 7, 6}); // +z
     mesh.rebuildTopology(false);
 }
 
@@ -96,7 +84,7 @@ void buildGrid(ShapeCore& mesh, int columns, int rows)
     auto at = [&](int i, int j) { return base + gridIndex(columns, i, j); };
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i)
-            addFaceByIndices(mesh, { at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1) });
+            addFaceByIndices(mesh, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
     }
     mesh.rebuildTopology(false);
 }
@@ -113,7 +101,7 @@ void buildTube(ShapeCore& mesh, int segments, int rings)
     auto at = [&](int r, int s) { return base + r * segments + (s % segments); };
     for (int r = 0; r < rings; ++r) {
         for (int s = 0; s < segments; ++s)
-            addFaceByIndices(mesh, { at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s) });
+            addFaceByIndices(mesh, {at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
     }
     mesh.rebuildTopology(false);
 }
@@ -133,8 +121,8 @@ void buildTorus(ShapeCore& mesh, int around, int tube)
         for (int j = 0; j < tube; ++j) {
             const int i1 = (i + 1) % around;
             const int j1 = (j + 1) % tube;
-            addFaceByIndices(mesh, { base + i * tube + j, base + i1 * tube + j, base + i1 * tube + j1,
-                                     base + i * tube + j1 });
+            addFaceByIndices(mesh,
+                             {base + i * tube + j, base + i1 * tube + j, base + i1 * tube + j1, base + i * tube + j1});
         }
     mesh.rebuildTopology(false);
 }
@@ -143,7 +131,7 @@ Face* buildFaceWithHole(ShapeCore& mesh)
 {
     const int base = mesh.vertices.count;
     addHoleOutlineVertices(mesh);
-    Face* face = mesh.addFace(arrayOf<int>({ base, base + 1, base + 2, base + 3 }));
+    Face* face = mesh.addFace(arrayOf<int>({base, base + 1, base + 2, base + 3}));
     Face hole;
     for (int i = 4; i < 8; ++i) {
         FaceCorner corner;
@@ -159,7 +147,7 @@ Face* buildKeyholeFace(ShapeCore& mesh)
 {
     const int b = mesh.vertices.count;
     addHoleOutlineVertices(mesh);
-    Face* face = mesh.addFace(arrayOf<int>({ b, b + 1, b + 2, b + 3, b, b + 4, b + 5, b + 6, b + 7, b + 4 }));
+    Face* face = mesh.addFace(arrayOf<int>({b, b + 1, b + 2, b + 3, b, b + 4, b + 5, b + 6, b + 7, b + 4}));
     mesh.rebuildTopology(false);
     return face;
 }
@@ -192,7 +180,7 @@ void buildFan(ShapeCore& mesh, int valence)
         mesh.addVertex(float(std::cos(angle)), float(std::sin(angle)), 0.0f);
     }
     for (int k = 0; k < valence; ++k)
-        addFaceByIndices(mesh, { base, base + 1 + k, base + 1 + (k + 1) % valence });
+        addFaceByIndices(mesh, {base, base + 1 + k, base + 1 + (k + 1) % valence});
     mesh.rebuildTopology(false);
 }
 

@@ -10,7 +10,8 @@ namespace zarn::test {
 // Stands in for a TransformSet in the mesh tests: while it lives, the edits'
 // move directions and texture-coordinate faces land here. Pass handle()
 // where an edit takes a TransformSet*.
-class RecordedMoves {
+class RecordedMoves
+{
 public:
     Array<Vertex*> vertices;
     Array<Point3D> directions;

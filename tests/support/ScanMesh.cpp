@@ -11,10 +11,7 @@ namespace zarn::test {
 
 namespace {
 
-bool inArray(const Array<Vertex*>& vertices, const Vertex* v)
-{
-    return positionIn(vertices, v) >= 0;
-}
+bool inArray(const Array<Vertex*>& vertices, const Vertex* v) { return positionIn(vertices, v) >= 0; }
 
 // The outer contour of face runs through list as a cycle, either way round,
 // from the first corner that holds list[0].
@@ -142,15 +139,15 @@ struct Positions {
                                     const std::string& where)
 {
     if (fa.corners.count != fb.corners.count)
-        return ::testing::AssertionFailure() << where << ": " << fa.corners.count << " corners against "
-                                             << fb.corners.count;
+        return ::testing::AssertionFailure()
+               << where << ": " << fa.corners.count << " corners against " << fb.corners.count;
     for (int k = 0; k < fa.corners.count; ++k) {
         const FaceCorner& ca = fa.corners[k];
         const FaceCorner& cb = fb.corners[k];
         if (a(ca.vertex) != b(cb.vertex) || a(ca.edge) != b(cb.edge))
-            return ::testing::AssertionFailure() << where << " corner " << k << ": vertex " << a(ca.vertex)
-                                                 << " edge " << a(ca.edge) << " against vertex " << b(cb.vertex)
-                                                 << " edge " << b(cb.edge);
+            return ::testing::AssertionFailure()
+                   << where << " corner " << k << ": vertex " << a(ca.vertex) << " edge " << a(ca.edge)
+                   << " against vertex " << b(cb.vertex) << " edge " << b(cb.edge);
     }
     return ::testing::AssertionSuccess();
 }
@@ -160,9 +157,9 @@ struct Positions {
 ::testing::AssertionResult sameArrays(const ShapeCore& a, const ShapeCore& b)
 {
     if (a.vertices.count != b.vertices.count || a.edges.count != b.edges.count || a.faces.count != b.faces.count)
-        return ::testing::AssertionFailure() << "counts " << a.vertices.count << "/" << a.edges.count << "/"
-                                             << a.faces.count << " against " << b.vertices.count << "/"
-                                             << b.edges.count << "/" << b.faces.count;
+        return ::testing::AssertionFailure()
+               << "counts " << a.vertices.count << "/" << a.edges.count << "/" << a.faces.count << " against "
+               << b.vertices.count << "/" << b.edges.count << "/" << b.faces.count;
     const Positions pa(a);
     const Positions pb(b);
     for (int i = 0; i < a.vertices.count; ++i) {
@@ -178,8 +175,8 @@ struct Positions {
             return ::testing::AssertionFailure() << "edge " << i << " runs " << pa(ea->start) << "->" << pa(ea->end)
                                                  << " against " << pb(eb->start) << "->" << pb(eb->end);
         if (ea->faces.count != eb->faces.count)
-            return ::testing::AssertionFailure() << "edge " << i << " lists " << ea->faces.count << " faces against "
-                                                 << eb->faces.count;
+            return ::testing::AssertionFailure()
+                   << "edge " << i << " lists " << ea->faces.count << " faces against " << eb->faces.count;
         for (int k = 0; k < ea->faces.count; ++k) {
             if (pa(ea->faces[k]) != pb(eb->faces[k]))
                 return ::testing::AssertionFailure() << "edge " << i << " face " << k << " is " << pa(ea->faces[k])
@@ -194,8 +191,8 @@ struct Positions {
         if (!loop)
             return loop;
         if (fa->holes.count != fb->holes.count)
-            return ::testing::AssertionFailure() << where << " has " << fa->holes.count << " holes against "
-                                                 << fb->holes.count;
+            return ::testing::AssertionFailure()
+                   << where << " has " << fa->holes.count << " holes against " << fb->holes.count;
         for (int h = 0; h < fa->holes.count; ++h) {
             loop = sameLoop(pa, fa->holes[h], pb, fb->holes[h], where + " hole " + std::to_string(h));
             if (!loop)

@@ -15,7 +15,8 @@
 namespace zarn::test {
 
 template <class Base>
-class ScanMesh : public Base {
+class ScanMesh : public Base
+{
 public:
     Edge* addEdge(int i, int j) override;
     Edge* addEdge(Vertex* a, Vertex* b) override;

@@ -75,8 +75,7 @@ void buildSeparateHalves(ShapeCore& mesh)
 {
     std::ostringstream problems;
     auto near = [tolerance](const Point3D& a, const Point3D& b) {
-        return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
-               std::fabs(a.z - b.z) < tolerance;
+        return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
     };
     auto reflect = [&mesh](const Point3D& p) { return mesh.mirrorPlane.reflectPoint(p.x, p.y, p.z); };
     for (int i = 0; i < mesh.vertices.count; ++i) {

@@ -34,17 +34,15 @@ QSurfaceFormat compatibilityFormat()
     return format;
 }
 
-}  // namespace
+} // namespace
 
-struct GLContext::Impl
-{
+struct GLContext::Impl {
     QOffscreenSurface surface;
     QOpenGLContext context;
     std::unique_ptr<QOpenGLFramebufferObject> target;
 };
 
-GLContext::GLContext(int width, int height)
-    : width_(width), height_(height)
+GLContext::GLContext(int width, int height) : width_(width), height_(height)
 {
     ensureApplication();
     impl_ = std::make_unique<Impl>();
@@ -54,8 +52,8 @@ GLContext::GLContext(int width, int height)
     impl_->context.setFormat(format);
     if (!impl_->context.create() || !impl_->context.makeCurrent(&impl_->surface))
         return;
-    impl_->target = std::make_unique<QOpenGLFramebufferObject>(
-        width, height, QOpenGLFramebufferObject::CombinedDepthStencil);
+    impl_->target =
+        std::make_unique<QOpenGLFramebufferObject>(width, height, QOpenGLFramebufferObject::CombinedDepthStencil);
     if (!impl_->target->isValid() || !impl_->target->bind()) {
         impl_->target.reset();
         return;
@@ -74,10 +72,7 @@ GLContext::~GLContext()
     }
 }
 
-bool GLContext::isValid() const
-{
-    return impl_ && impl_->target != nullptr;
-}
+bool GLContext::isValid() const { return impl_ && impl_->target != nullptr; }
 
 void GLContext::setOrtho(double left, double right, double bottom, double top, double far)
 {
@@ -105,4 +100,4 @@ std::vector<uint8_t> GLContext::readPixels() const
     return pixels;
 }
 
-}  // namespace zarn::test
+} // namespace zarn::test

@@ -39,4 +39,4 @@ private:
     int height_;
 };
 
-}  // namespace zarn::test
+} // namespace zarn::test

@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #ifndef ZARN_PEER_PROGRAM
 #error "ZARN_PEER_PROGRAM names the peer reader program"
 #endif
@@ -35,7 +34,7 @@ struct PeerModel {
     std::map<size_t, std::vector<std::array<float, 2>>> texcoords;
     std::vector<std::string> materials;
     std::vector<int> faceMaterials; // per face, its mesh's index into materials
-    int upAxis = -1; // the axis the file states as up (0 X, 1 Y, 2 Z), -1 none
+    int upAxis = -1;                // the axis the file states as up (0 X, 1 Y, 2 Z), -1 none
     int upSign = 1;
 
     int faceCount() const
@@ -49,7 +48,8 @@ struct PeerModel {
 
 // The area of a flat polygon given by its corners (arrays of three
 // coordinates), in any plane.
-template <class Point> double polygonArea(const std::vector<Point>& corners)
+template <class Point>
+double polygonArea(const std::vector<Point>& corners)
 {
     double n[3] = {0.0, 0.0, 0.0};
     for (size_t i = 0; i < corners.size(); ++i) {
@@ -132,8 +132,8 @@ inline PeerModel runPeer(std::vector<std::string> arguments)
             for (size_t i = 1; i + 1 < words.size(); i += 2) {
                 std::array<float, 2> t{};
                 for (int k = 0; k < 2; ++k)
-                    std::from_chars(words[i + size_t(k)].data(), words[i + size_t(k)].data() + words[i + size_t(k)].size(),
-                                    t[size_t(k)]);
+                    std::from_chars(words[i + size_t(k)].data(),
+                                    words[i + size_t(k)].data() + words[i + size_t(k)].size(), t[size_t(k)]);
                 corners.push_back(t);
             }
             model.texcoords[model.faces.size() - 1] = corners;
@@ -141,8 +141,7 @@ inline PeerModel runPeer(std::vector<std::string> arguments)
             std::vector<std::array<float, 3>> face;
             for (size_t i = 1; i + 2 < words.size(); i += 3) {
                 std::array<float, 3> p{};
-                for (int k = 0; k < 3; ++k)
-                {
+                for (int k = 0; k < 3; ++k) {
                     const std::string& word = words[i + size_t(k)];
                     std::from_chars(word.data(), word.data() + word.size(), p[size_t(k)]);
                 }

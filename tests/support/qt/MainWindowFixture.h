@@ -35,13 +35,9 @@ public:
     }
 };
 
-inline ::testing::Environment* const widgetApplication =
-    ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+inline ::testing::Environment* const widgetApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
-inline bool haveWidgetApplication()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+inline bool haveWidgetApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 // How long a test waits for a window to show or become active: a display
 // server shared by tests running side by side may take longer than QTest's

@@ -37,8 +37,8 @@ inline int submenuRowIndex(const QTZ_CustomMenu* menu, int submenuId)
 inline void hoverMenuRow(QTZ_CustomMenu* menu, int index)
 {
     const QPoint centre = menu->items[index].rect.center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(menu->mapToGlobal(centre)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
 }
 
@@ -86,8 +86,8 @@ inline void closeBarMenu(QTZ_CustomMenuBar* bar, const char* title)
     if (!item || !item->menu->isVisible())
         return;
     QTZ_CustomMenu* menu = item->menu;
-    QTest::mouseClick(
-        menu, Qt::LeftButton, Qt::NoModifier, menu->mapFromGlobal(bar->mapToGlobal(item->geometry().center())));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      menu->mapFromGlobal(bar->mapToGlobal(item->geometry().center())));
 }
 
 // Moves the pointer over the entry running comID; false when it is missing.

@@ -243,10 +243,7 @@ struct ProgramWindow {
     {
         QTest::mouseRelease(view(), button, modifiers, logical(deviceX, deviceY));
     }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view(), key, modifiers);
-    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view(), key, modifiers); }
 
     // Mouse events with the whole set of buttons held after them, for
     // chords and drags, at device pixels (y from the top).
@@ -282,8 +279,8 @@ struct ProgramWindow {
     {
         const double ratio = view()->devicePixelRatioF();
         const QPointF local(deviceX / ratio, deviceY / ratio);
-        QWheelEvent event(local, view()->mapToGlobal(local.toPoint()), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(local, view()->mapToGlobal(local.toPoint()), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view(), &event);
     }
 };
@@ -395,9 +392,9 @@ inline int countPixelsNear(const QImage& image, QRect rect, QColor colour, int t
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) <= tolerance
-                && std::abs(pixel.green() - colour.green()) <= tolerance
-                && std::abs(pixel.blue() - colour.blue()) <= tolerance)
+            if (std::abs(pixel.red() - colour.red()) <= tolerance &&
+                std::abs(pixel.green() - colour.green()) <= tolerance &&
+                std::abs(pixel.blue() - colour.blue()) <= tolerance)
                 ++count;
         }
     return count;

@@ -78,8 +78,8 @@ inline void displaceAtLevel2(Shape& shape, unsigned seed)
 class PageRecordingWindow : public DispatchingWindow
 {
 public:
-    std::vector<int> pagesSet;   // every setButtonPage index
-    std::vector<int> pageSteps;  // every stepButtonPage direction
+    std::vector<int> pagesSet;  // every setButtonPage index
+    std::vector<int> pageSteps; // every stepButtonPage direction
 
     void setButtonPage(int index) override { pagesSet.push_back(index); }
     void stepButtonPage(int direction) override { pageSteps.push_back(direction); }

@@ -9,18 +9,19 @@
 
 #include "scene/ZarnWindow.h"
 
-class FakeEditorWindow : public ZarnWindow {
+class FakeEditorWindow : public ZarnWindow
+{
 public:
     std::string name;
     bool shown = false;
     bool docked = false;
-    std::vector<bool> sections; // what getVisiblePortion reports
+    std::vector<bool> sections;                   // what getVisiblePortion reports
     std::vector<std::vector<bool>> sectionsGiven; // every setVisiblePortion
-    std::vector<bool> dockedGiven; // every setDocked
+    std::vector<bool> dockedGiven;                // every setDocked
     int opens = 0;
     int refreshes = 0;
 
-    explicit FakeEditorWindow(std::string title = "", bool open = false) : name(std::move(title)), shown(open) { }
+    explicit FakeEditorWindow(std::string title = "", bool open = false) : name(std::move(title)), shown(open) {}
 
     void open() override
     {

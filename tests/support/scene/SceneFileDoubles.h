@@ -51,18 +51,18 @@ struct FakeFormats {
 
     FakeFormats()
     {
-        registerSceneWriter("zrb", [this](std::FILE* file, const String&, Scene& scene, bool selectedOnly,
-                                          String& reason) {
-            ++writes;
-            selectedOnlySeen = selectedOnly;
-            if (failWrites) {
-                std::fputs("partial", file);
-                reason = "The disk is full";
-                return false;
-            }
-            const int proxies = int(scene.objectManager->uvShapes.count);
-            return std::fprintf(file, "ZARNTEST %d\n", int(scene.objectManager->allShapes.count) - proxies) > 0;
-        });
+        registerSceneWriter(
+            "zrb", [this](std::FILE* file, const String&, Scene& scene, bool selectedOnly, String& reason) {
+                ++writes;
+                selectedOnlySeen = selectedOnly;
+                if (failWrites) {
+                    std::fputs("partial", file);
+                    reason = "The disk is full";
+                    return false;
+                }
+                const int proxies = int(scene.objectManager->uvShapes.count);
+                return std::fprintf(file, "ZARNTEST %d\n", int(scene.objectManager->allShapes.count) - proxies) > 0;
+            });
         registerSceneReader("zrb", [this](const String& path, Scene&, SceneContents& contents, String& reason) {
             ++reads;
             char text[64] = {0};

@@ -96,13 +96,15 @@ private:
         std::vector<float> frame;
         uint16_t display;
 
-        explicit ShapeRecord(Shape* s) : shape(s), base(*s, ElementFlags::Selected | ElementFlags::Changed), display(s->display)
+        explicit ShapeRecord(Shape* s)
+            : shape(s), base(*s, ElementFlags::Selected | ElementFlags::Changed), display(s->display)
         {
             for (const Vertex* v : {&s->axisOrigin, &s->axisX, &s->axisY, &s->axisZ})
                 frame.insert(frame.end(), {v->x, v->y, v->z});
             for (int L = 1; L < s->subdivision.levelCount(); ++L) {
                 const InnerShape& mesh = *s->subdivision.levelMesh(L);
-                levels.insert(levels.end(), {float(mesh.vertices.count), float(mesh.edges.count), float(mesh.faces.count)});
+                levels.insert(levels.end(),
+                              {float(mesh.vertices.count), float(mesh.edges.count), float(mesh.faces.count)});
                 forEachChildRun(*s, L, [this](const Array<Face*>& children) {
                     levels.push_back(float(children.count));
                     for (int32_t c = 0; c < children.count; ++c) {

@@ -42,8 +42,7 @@ class SceneSnapshot
 {
 public:
     // ignoredFlags: the element flags left out of the comparison.
-    explicit SceneSnapshot(const Scene& scene, uint16_t ignoredFlags = ElementFlags::Changed)
-        : ignored(ignoredFlags)
+    explicit SceneSnapshot(const Scene& scene, uint16_t ignoredFlags = ElementFlags::Changed) : ignored(ignoredFlags)
     {
         const Array<Shape*>& shapes = scene.objectManager->allShapes;
         for (int32_t i = 0; i < shapes.count; ++i)
@@ -68,12 +67,12 @@ public:
                 return ::testing::AssertionFailure() << name << "levels " << was.levelCount << "/" << was.shownLevel
                                                      << " -> " << now.levelCount << "/" << now.shownLevel;
             if (was.surface.size() != now.surface.size())
-                return ::testing::AssertionFailure() << name << "shown level size " << was.surface.size() << " -> "
-                                                     << now.surface.size();
+                return ::testing::AssertionFailure()
+                       << name << "shown level size " << was.surface.size() << " -> " << now.surface.size();
             for (size_t k = 0; k < was.surface.size(); ++k)
                 if (std::abs(was.surface[k] - now.surface[k]) > tolerance)
-                    return ::testing::AssertionFailure() << name << "shown level value " << k << ": "
-                                                         << was.surface[k] << " -> " << now.surface[k];
+                    return ::testing::AssertionFailure()
+                           << name << "shown level value " << k << ": " << was.surface[k] << " -> " << now.surface[k];
         }
         return ::testing::AssertionSuccess();
     }
@@ -87,7 +86,8 @@ private:
         std::vector<float> surface; // per child face of the shown level: normal, corners
 
         ShapeState(Shape& s, uint16_t ignoredFlags)
-            : shape(&s), base(s, ignoredFlags), levelCount(s.subdivision.levelCount()), shownLevel(s.subdivision.currentLevel)
+            : shape(&s), base(s, ignoredFlags), levelCount(s.subdivision.levelCount()),
+              shownLevel(s.subdivision.currentLevel)
         {
             forEachChildRun(s, shownLevel, [this](const Array<Face*>& children) {
                 for (int32_t c = 0; c < children.count; ++c) {

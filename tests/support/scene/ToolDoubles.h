@@ -13,20 +13,19 @@
 
 namespace zarn::test {
 
-class RecordingTool : public Tool {
+class RecordingTool : public Tool
+{
 public:
     std::vector<std::string>* log;
     std::string name;
     bool persistent = false;
     bool takesFirst = false;
     bool handles = false; // press, drag, hover, release
-    bool starts = true; // activate's answer
+    bool starts = true;   // activate's answer
     bool keepsSelectionMode = false;
 
     RecordingTool(std::vector<std::string>& events, std::string toolName, bool isPersistentTool = false)
-        : log(&events),
-          name(std::move(toolName)),
-          persistent(isPersistentTool)
+        : log(&events), name(std::move(toolName)), persistent(isPersistentTool)
     {
     }
 
@@ -79,7 +78,8 @@ public:
 // While alive, the tool stands in the place of slot (one of the tool
 // manager's tool pointers), also in the standard manipulators and in the
 // default tool.
-class StandIn {
+class StandIn
+{
 public:
     StandIn(SceneToolManager& manager, Tool*& slot, Tool* tool) : tools(manager), place(slot), own(slot)
     {

@@ -100,8 +100,8 @@ bool samePlace(const Vertex* a, const Vertex* b)
                                              << b->x << ", " << b->y << ", " << b->z << ")";
     const uint16_t mask = flags ? kVertexBits : ElementFlags::VertexPoint;
     if ((a->flags & mask) != (b->flags & mask))
-        return ::testing::AssertionFailure() << "flags " << std::hex << (a->flags & mask) << ", fresh "
-                                             << (b->flags & mask);
+        return ::testing::AssertionFailure()
+               << "flags " << std::hex << (a->flags & mask) << ", fresh " << (b->flags & mask);
     return ::testing::AssertionSuccess();
 }
 
@@ -142,8 +142,8 @@ namespace zarn::test {
     copySymmetry(shape, *fresh);
     fresh->setSubdivisionLevel(top);
     if (fresh->subdivision.levelCount() - 1 != top)
-        return ::testing::AssertionFailure() << "a fresh build gives " << fresh->subdivision.levelCount() - 1
-                                             << " levels, the shape has " << top;
+        return ::testing::AssertionFailure()
+               << "a fresh build gives " << fresh->subdivision.levelCount() - 1 << " levels, the shape has " << top;
     fresh->recompute(true, true, -1);
 
     for (int L = 1; L <= top; ++L) {
@@ -152,10 +152,9 @@ namespace zarn::test {
         const InnerShape& a = *mine->mesh;
         const InnerShape& b = *theirs->mesh;
         if (a.vertices.count != b.vertices.count || a.edges.count != b.edges.count || a.faces.count != b.faces.count)
-            return ::testing::AssertionFailure()
-                   << "level " << L << " has " << a.vertices.count << "/" << a.edges.count << "/" << a.faces.count
-                   << " vertices/edges/faces, a fresh build " << b.vertices.count << "/" << b.edges.count << "/"
-                   << b.faces.count;
+            return ::testing::AssertionFailure() << "level " << L << " has " << a.vertices.count << "/" << a.edges.count
+                                                 << "/" << a.faces.count << " vertices/edges/faces, a fresh build "
+                                                 << b.vertices.count << "/" << b.edges.count << "/" << b.faces.count;
         for (int i = 0; i < shape.faces.count; ++i) {
             const FaceMapEntry& p = mine->faceMap.data[i];
             const FaceMapEntry& q = theirs->faceMap.data[i];
@@ -168,8 +167,8 @@ namespace zarn::test {
                 const Face* fa = a.faces.data[p.firstChild->index + j];
                 const Face* fb = b.faces.data[q.firstChild->index + j];
                 if (fa->corners.count != fb->corners.count)
-                    return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
-                                                         << " corner counts differ";
+                    return ::testing::AssertionFailure()
+                           << "level " << L << ": base face " << i << " child " << j << " corner counts differ";
                 if (L <= shown && (fa->material != fb->material || hiddenBit(fa) != hiddenBit(shape.faces.data[i])))
                     return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
                                                          << " has not the face's material or hidden bit";
@@ -179,15 +178,15 @@ namespace zarn::test {
                     if (L <= shown && (ca.u != cb.u || ca.v != cb.v || ca.w != cb.w))
                         return ::testing::AssertionFailure()
                                << "level " << L << ": base face " << i << " child " << j << " corner " << c
-                               << " has texture coordinates (" << ca.u << ", " << ca.v << ", " << ca.w
-                               << "), fresh (" << cb.u << ", " << cb.v << ", " << cb.w << ")";
+                               << " has texture coordinates (" << ca.u << ", " << ca.v << ", " << ca.w << "), fresh ("
+                               << cb.u << ", " << cb.v << ", " << cb.w << ")";
                     ::testing::AssertionResult same = sameVertex(ca.vertex, cb.vertex, L < top);
                     if (!same)
-                        return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child "
-                                                             << j << " corner " << c << " " << same.message();
+                        return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
+                                                             << " corner " << c << " " << same.message();
                     if ((ca.edge->flags & kEdgeBits) != (cb.edge->flags & kEdgeBits))
-                        return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child "
-                                                             << j << " corner " << c << " edge flags differ";
+                        return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
+                                                             << " corner " << c << " edge flags differ";
                 }
             }
         }
@@ -205,13 +204,13 @@ namespace zarn::test {
         }
         for (int i = 0; i < shape.vertices.count; ++i) {
             if (L <= shown && hiddenBit(mine->vertexMap.data[i].levelVertex) != hiddenBit(shape.vertices.data[i]))
-                return ::testing::AssertionFailure() << "level " << L << ": vertex point of base vertex " << i
-                                                     << " has not its hidden bit";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": vertex point of base vertex " << i << " has not its hidden bit";
             ::testing::AssertionResult same =
                 sameVertex(mine->vertexMap.data[i].levelVertex, theirs->vertexMap.data[i].levelVertex, L < top);
             if (!same)
-                return ::testing::AssertionFailure() << "level " << L << ": vertex point of base vertex " << i << " "
-                                                     << same.message();
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": vertex point of base vertex " << i << " " << same.message();
         }
     }
     return ::testing::AssertionSuccess();
@@ -284,20 +283,14 @@ OwnedShape buildBase(EditBase base)
 {
     OwnedShape shape = pooledShape();
     switch (base) {
-    case EditBase::Cube:
-        zarn::test::buildCube(*shape);
-        break;
-    case EditBase::Torus:
-        zarn::test::buildTorus(*shape, 6, 3);
-        break;
+    case EditBase::Cube: zarn::test::buildCube(*shape); break;
+    case EditBase::Torus: zarn::test::buildTorus(*shape, 6, 3); break;
     case EditBase::OpenGrid:
         zarn::test::buildGrid(*shape, 4, 3);
         for (int i = 0; i < shape->vertices.count; ++i)
             shape->vertices.data[i]->x -= 2.0f;
         break;
-    case EditBase::OpenBox:
-        zarn::test::buildOpenBox(*shape);
-        break;
+    case EditBase::OpenBox: zarn::test::buildOpenBox(*shape); break;
     }
     shape->numberElements();
     shape->recompute(true, false, -1);
@@ -305,7 +298,8 @@ OwnedShape buildBase(EditBase base)
 }
 
 // The edits a sequence picks from, each aiming at random elements.
-class EditRunner {
+class EditRunner
+{
 public:
     EditRunner(const zarn::test::EditSequence& sequence)
         : sequence_(sequence), rng_(sequence.seed), shape_(buildBase(sequence.base))
@@ -336,14 +330,14 @@ public:
     {
         using Edit = void (EditRunner::*)();
         static const Edit edits[] = {
-            &EditRunner::extrudeEdges,   &EditRunner::extrudeFaces,   &EditRunner::extrudeSeparately,
-            &EditRunner::breakVertices,  &EditRunner::bevelEdges,     &EditRunner::bevelVertices,
-            &EditRunner::shell,          &EditRunner::cutVertices,    &EditRunner::addPointsOnEdge,
-            &EditRunner::cutEdges,       &EditRunner::splitLoop,      &EditRunner::splitEdgeRing,
-            &EditRunner::spinEdge,       &EditRunner::triangulate,    &EditRunner::weld,
-            &EditRunner::merge,          &EditRunner::deleteVertices, &EditRunner::deleteEdges,
-            &EditRunner::deleteFaces,    &EditRunner::bridgeFaces,    &EditRunner::bridgeEdges,
-            &EditRunner::fillHole,       &EditRunner::smooth,         &EditRunner::combine,
+            &EditRunner::extrudeEdges,  &EditRunner::extrudeFaces,   &EditRunner::extrudeSeparately,
+            &EditRunner::breakVertices, &EditRunner::bevelEdges,     &EditRunner::bevelVertices,
+            &EditRunner::shell,         &EditRunner::cutVertices,    &EditRunner::addPointsOnEdge,
+            &EditRunner::cutEdges,      &EditRunner::splitLoop,      &EditRunner::splitEdgeRing,
+            &EditRunner::spinEdge,      &EditRunner::triangulate,    &EditRunner::weld,
+            &EditRunner::merge,         &EditRunner::deleteVertices, &EditRunner::deleteEdges,
+            &EditRunner::deleteFaces,   &EditRunner::bridgeFaces,    &EditRunner::bridgeEdges,
+            &EditRunner::fillHole,      &EditRunner::smooth,         &EditRunner::combine,
             &EditRunner::boolean,
         };
         shape_->numberElements();
@@ -713,8 +707,8 @@ std::string baseSummary(const Shape& shape)
         holed += shape.faces.data[i]->holes.count > 0;
     std::ostringstream out;
     out << "base: " << shape.vertices.count << "/" << shape.edges.count << "/" << shape.faces.count
-        << " vertices/edges/faces, " << many << " edges of three or more faces, " << wire << " without faces, "
-        << holed << " faces with holes";
+        << " vertices/edges/faces, " << many << " edges of three or more faces, " << wire << " without faces, " << holed
+        << " faces with holes";
     return out.str();
 }
 
@@ -738,9 +732,9 @@ namespace zarn::test {
         runner.step();
         ::testing::AssertionResult sound = checkSoundShape(runner.shape());
         if (!sound)
-            return ::testing::AssertionFailure() << describe(sequence) << ", after step " << i + 1 << ":\n"
-                                                 << runner.log() << "  " << sound.message() << "\n  "
-                                                 << baseSummary(runner.shape());
+            return ::testing::AssertionFailure()
+                   << describe(sequence) << ", after step " << i + 1 << ":\n"
+                   << runner.log() << "  " << sound.message() << "\n  " << baseSummary(runner.shape());
         if (!afterStep)
             continue;
         ::testing::AssertionResult checked = afterStep(runner.shape());

@@ -33,12 +33,12 @@ double expandedWeight(const Vertex* v)
 {
     for (int i = 0; i < mesh.vertices.count; ++i)
         if (mesh.vertices.data[i]->index != i)
-            return ::testing::AssertionFailure() << "level " << level << ": vertex " << i << " has index "
-                                                 << mesh.vertices.data[i]->index;
+            return ::testing::AssertionFailure()
+                   << "level " << level << ": vertex " << i << " has index " << mesh.vertices.data[i]->index;
     for (int i = 0; i < mesh.edges.count; ++i)
         if (mesh.edges.data[i]->index != i)
-            return ::testing::AssertionFailure() << "level " << level << ": edge " << i << " has index "
-                                                 << mesh.edges.data[i]->index;
+            return ::testing::AssertionFailure()
+                   << "level " << level << ": edge " << i << " has index " << mesh.edges.data[i]->index;
     for (int i = 0; i < mesh.faces.count; ++i) {
         const Face* f = mesh.faces.data[i];
         if (f->index != i)
@@ -85,8 +85,8 @@ namespace zarn::test {
         for (int i = 0; i < mesh->edges.count; ++i)
             creased += (mesh->edges.data[i]->flags & ElementFlags::Crease) ? 1 : 0;
         if (record->creasedEdges != creased)
-            return ::testing::AssertionFailure() << "level " << L << " counts " << record->creasedEdges
-                                                 << " creased edges, its mesh has " << creased;
+            return ::testing::AssertionFailure()
+                   << "level " << L << " counts " << record->creasedEdges << " creased edges, its mesh has " << creased;
 
         // faces
         if (record->faceMap.count != shape.faces.count)
@@ -98,12 +98,12 @@ namespace zarn::test {
             const FaceMapEntry& entry = record->faceMap.data[i];
             const Face* f = shape.faces.data[i];
             if (entry.base != f)
-                return ::testing::AssertionFailure() << "level " << L << ": face map entry " << i
-                                                     << " names another face";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": face map entry " << i << " names another face";
             // a face with holes has the corners of its cells (its own when it
             // cannot be divided), the same on every level
-            const int expected = f->holes.count == 0 ? f->corners.count
-                                                     : levels.levels.data[1]->faceMap.data[i].cornerCount;
+            const int expected =
+                f->holes.count == 0 ? f->corners.count : levels.levels.data[1]->faceMap.data[i].cornerCount;
             if (entry.cornerCount != expected || expected < f->corners.count)
                 return ::testing::AssertionFailure() << "level " << L << ": face " << i << " corner count "
                                                      << entry.cornerCount << ", base has " << f->corners.count;
@@ -112,16 +112,16 @@ namespace zarn::test {
                 continue;
             const int first = entry.firstChild ? entry.firstChild->index : -1;
             if (first < 0 || first + run > mesh->faces.count || mesh->faces.data[first] != entry.firstChild)
-                return ::testing::AssertionFailure() << "level " << L << ": children of face " << i
-                                                     << " are not a run of " << run << " faces";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": children of face " << i << " are not a run of " << run << " faces";
             for (int j = first; j < first + run; ++j) {
                 if (owner[j] >= 0)
-                    return ::testing::AssertionFailure() << "level " << L << ": face " << j << " is a child of base faces "
-                                                         << owner[j] << " and " << i;
+                    return ::testing::AssertionFailure() << "level " << L << ": face " << j
+                                                         << " is a child of base faces " << owner[j] << " and " << i;
                 owner[j] = i;
                 if (mesh->faces.data[j]->corners.count != 4)
-                    return ::testing::AssertionFailure() << "level " << L << ": child " << j - first << " of face "
-                                                         << i << " is not a quad";
+                    return ::testing::AssertionFailure()
+                           << "level " << L << ": child " << j - first << " of face " << i << " is not a quad";
             }
             covered += run;
         }
@@ -136,13 +136,13 @@ namespace zarn::test {
         for (int i = 0; i < shape.vertices.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
             if (entry.base != shape.vertices.data[i])
-                return ::testing::AssertionFailure() << "level " << L << ": vertex map entry " << i
-                                                     << " names another vertex";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": vertex map entry " << i << " names another vertex";
             const Vertex* lv = entry.levelVertex;
             if (!lv || lv->index < 0 || lv->index >= mesh->vertices.count || mesh->vertices.data[lv->index] != lv ||
                 !(lv->flags & ElementFlags::VertexPoint))
-                return ::testing::AssertionFailure() << "level " << L << ": vertex " << i
-                                                     << " has no vertex point on the level";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": vertex " << i << " has no vertex point on the level";
         }
 
         // edges
@@ -154,12 +154,12 @@ namespace zarn::test {
             const EdgeMapEntry& entry = record->edgeMap.data[k];
             const Edge* e = shape.edges.data[k];
             if (entry.base != e)
-                return ::testing::AssertionFailure() << "level " << L << ": edge map entry " << k
-                                                     << " names another edge";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": edge map entry " << k << " names another edge";
             const int first = entry.firstChild ? entry.firstChild->index : -1;
             if (first < 0 || first + span > mesh->edges.count || mesh->edges.data[first] != entry.firstChild)
-                return ::testing::AssertionFailure() << "level " << L << ": children of edge " << k
-                                                     << " are not a run of " << span << " edges";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": children of edge " << k << " are not a run of " << span << " edges";
             if (e->start->index < 0 || e->start->index >= shape.vertices.count || e->end->index < 0 ||
                 e->end->index >= shape.vertices.count)
                 return ::testing::AssertionFailure() << "base edge " << k << " ends are not numbered";
@@ -169,13 +169,13 @@ namespace zarn::test {
             for (int j = 0; j < span; ++j) {
                 const Edge* child = mesh->edges.data[first + j];
                 if (child->start != at)
-                    return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of edge " << k
-                                                         << " does not continue the chain";
+                    return ::testing::AssertionFailure()
+                           << "level " << L << ": child " << j << " of edge " << k << " does not continue the chain";
                 at = child->end;
             }
             if (at != to)
-                return ::testing::AssertionFailure() << "level " << L << ": children of edge " << k
-                                                     << " do not end at its second vertex";
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": children of edge " << k << " do not end at its second vertex";
         }
         // the children of base edges, and no other edge, carry kBaseEdgeChild
         int marked = 0;
@@ -187,9 +187,9 @@ namespace zarn::test {
                     return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of edge " << k
                                                          << " is not marked as a child of a base edge";
         if (marked != span * shape.edges.count)
-            return ::testing::AssertionFailure() << "level " << L << ": " << marked
-                                                 << " edges marked as children of base edges, "
-                                                 << span * shape.edges.count << " are";
+            return ::testing::AssertionFailure()
+                   << "level " << L << ": " << marked << " edges marked as children of base edges, "
+                   << span * shape.edges.count << " are";
 
         // stencils
         for (int i = 0; i < mesh->vertices.count; ++i) {
@@ -198,12 +198,12 @@ namespace zarn::test {
                 return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " has no stencil";
             for (int j = 0; j < v->stencil.count; ++j)
                 if (!v->stencil.data[j].source)
-                    return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " entry " << j
-                                                         << " has no source";
+                    return ::testing::AssertionFailure()
+                           << "level " << L << ": vertex " << i << " entry " << j << " has no source";
             const double sum = expandedWeight(v);
             if (std::fabs(sum - 1.0) > 1e-5)
-                return ::testing::AssertionFailure() << "level " << L << ": weights of vertex " << i << " sum to "
-                                                     << sum;
+                return ::testing::AssertionFailure()
+                       << "level " << L << ": weights of vertex " << i << " sum to " << sum;
         }
     }
     return ::testing::AssertionSuccess();
@@ -276,15 +276,14 @@ namespace zarn::test {
                 const Vertex* q = rb[j]->corners.data[c].vertex;
                 if (std::fabs(p->x - q->x) > tolerance || std::fabs(p->y - q->y) > tolerance ||
                     std::fabs(p->z - q->z) > tolerance)
-                    return ::testing::AssertionFailure() << "face " << i << ", child " << j << ", corner " << c
-                                                         << ": (" << p->x << ", " << p->y << ", " << p->z
-                                                         << ") against (" << q->x << ", " << q->y << ", " << q->z
-                                                         << ")";
+                    return ::testing::AssertionFailure()
+                           << "face " << i << ", child " << j << ", corner " << c << ": (" << p->x << ", " << p->y
+                           << ", " << p->z << ") against (" << q->x << ", " << q->y << ", " << q->z << ")";
                 if (normals && (std::fabs(p->normal.x - q->normal.x) > tolerance ||
                                 std::fabs(p->normal.y - q->normal.y) > tolerance ||
                                 std::fabs(p->normal.z - q->normal.z) > tolerance))
-                    return ::testing::AssertionFailure() << "face " << i << ", child " << j << ", corner " << c
-                                                         << ": normals differ";
+                    return ::testing::AssertionFailure()
+                           << "face " << i << ", child " << j << ", corner " << c << ": normals differ";
             }
         }
     }

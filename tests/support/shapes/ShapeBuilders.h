@@ -34,7 +34,8 @@ inline ShapePtr newShape() { return ShapePtr(new (ObjectPool<Shape>::allocate())
 // next corner (an existing one in either direction, else a new one running
 // from this corner), and the face joins the edge's face list. Edges are
 // looked up in a map, so large meshes build in n log n.
-class MeshBuilder {
+class MeshBuilder
+{
 public:
     explicit MeshBuilder(Shape& shape) : shape_(shape)
     {
@@ -88,7 +89,10 @@ public:
     }
 
 private:
-    static std::pair<Vertex*, Vertex*> key(Vertex* a, Vertex* b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+    static std::pair<Vertex*, Vertex*> key(Vertex* a, Vertex* b)
+    {
+        return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+    }
 
     Shape& shape_;
     std::map<std::pair<Vertex*, Vertex*>, Edge*> known_;
