@@ -72,8 +72,8 @@ void ThroughTheReader(benchmark::State& state)
         std::string reason;
         ExchangeScene scene;
         if (!runReaderProcess({ZARN_EXCHANGE_READER, std::to_string(limits.memoryBytes), path}, limits, answer,
-                              reason)
-            || decodeExchangeAnswer(answer.data(), answer.size(), scene, reason) != ExchangeAnswer::Scene)
+                              reason) ||
+            decodeExchangeAnswer(answer.data(), answer.size(), scene, reason) != ExchangeAnswer::Scene)
             state.SkipWithError(reason.c_str());
         benchmark::DoNotOptimize(scene.root.children.size());
     }

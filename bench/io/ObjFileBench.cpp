@@ -146,9 +146,9 @@ void BM_AssimpExportObj(benchmark::State& state)
     scene.mRootNode->mNumMeshes = 1;
     scene.mRootNode->mMeshes = new unsigned[1]{0};
     scene.mNumMaterials = 1;
-    scene.mMaterials = new aiMaterial*[1]{new aiMaterial()};
+    scene.mMaterials = new aiMaterial* [1] { new aiMaterial() };
     scene.mNumMeshes = 1;
-    scene.mMeshes = new aiMesh*[1]{new aiMesh()};
+    scene.mMeshes = new aiMesh* [1] { new aiMesh() };
     aiMesh& out = *scene.mMeshes[0];
     out.mPrimitiveTypes = aiPrimitiveType_POLYGON;
     out.mNumVertices = unsigned(mesh.vertices.count);

@@ -166,7 +166,8 @@ void writePeerObj(InnerShape* mesh)
         text += 'f';
         for (int32_t c = 0; c < f->corners.count; ++c) {
             text += ' ';
-            text.append(digits, std::to_chars(digits, digits + sizeof digits, f->corners.data[c].vertex->index + 1).ptr);
+            text.append(digits,
+                        std::to_chars(digits, digits + sizeof digits, f->corners.data[c].vertex->index + 1).ptr);
         }
         text += '\n';
     }

@@ -52,7 +52,10 @@ struct StlScene {
         scene.applicationManager->buildOptionTable();
         scene.startUp();
     }
-    void setBool(const char* name, bool value) { scene.applicationManager->prefGroup(100004)->findItem(name)->setBoolValue(value); }
+    void setBool(const char* name, bool value)
+    {
+        scene.applicationManager->prefGroup(100004)->findItem(name)->setBoolValue(value);
+    }
 };
 
 // Writes both files once: 6 x 145 x 145 quads at level 1, 1,009,200 triangles.

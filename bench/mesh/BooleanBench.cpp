@@ -49,9 +49,8 @@ void buildZarn(InnerShape& mesh, const TriangleSoup& s)
         mesh.vertices.append(new (ObjectPool<Vertex>::allocate())
                                  Vertex(float(s.positions[i]), float(s.positions[i + 1]), float(s.positions[i + 2])));
     for (size_t t = 0; t + 2 < s.triangles.size(); t += 3)
-        mesh.faces.append(new (ObjectPool<Face>::allocate()) Face(mesh.vertices[s.triangles[t]],
-                                                                   mesh.vertices[s.triangles[t + 1]],
-                                                                   mesh.vertices[s.triangles[t + 2]]));
+        mesh.faces.append(new (ObjectPool<Face>::allocate()) Face(
+            mesh.vertices[s.triangles[t]], mesh.vertices[s.triangles[t + 1]], mesh.vertices[s.triangles[t + 2]]));
     mesh.rebuildTopology(false);
     mesh.recompute(true, false, -1);
 }

@@ -83,7 +83,8 @@ struct AreaScene {
     }
 
     // Runs one pick and sets the iteration's time to it without its render.
-    template <class Pick> void timeWithoutRender(benchmark::State& state, double& renderTotal, Pick pick)
+    template <class Pick>
+    void timeWithoutRender(benchmark::State& state, double& renderTotal, Pick pick)
     {
         const double render = vertexBufferRender();
         const auto start = std::chrono::steady_clock::now();

@@ -44,7 +44,7 @@ constexpr int kLevel = 2;
 // An offscreen view over a Scene holding the cube-sphere at level 2 in fast
 // shade mode, the front face of which faces the camera.
 struct DragScene {
-    zarn::test::GLContext gl {kWidth, kHeight};
+    zarn::test::GLContext gl{kWidth, kHeight};
     FakeApplicationWindow window;
     std::unique_ptr<Scene> scene;
     Shape* shape = nullptr;

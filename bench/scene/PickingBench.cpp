@@ -96,8 +96,7 @@ PickScene& pickScene()
 }
 
 // Moller-Trumbore, both sides.
-bool rayHits(const Point3D& origin, const Point3D& direction, const Point3D& a, const Point3D& b,
-             const Point3D& c)
+bool rayHits(const Point3D& origin, const Point3D& direction, const Point3D& a, const Point3D& b, const Point3D& c)
 {
     const Point3D e1 = b - a;
     const Point3D e2 = c - a;
@@ -189,4 +188,4 @@ void BM_BruteForceRayLevel3(benchmark::State& state)
 }
 BENCHMARK(BM_BruteForceRayLevel3)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ constexpr int kLevel = 2;
 // its +z side, which faces the camera; the surface tool runs on it in edge
 // mode with a strip started on a side of the hole, pulled into the hole.
 struct StripScene {
-    zarn::test::GLContext gl {kWidth, kHeight};
+    zarn::test::GLContext gl{kWidth, kHeight};
     FakeApplicationWindow window;
     std::unique_ptr<Scene> scene;
     Shape* shape = nullptr;

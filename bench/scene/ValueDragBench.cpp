@@ -32,7 +32,7 @@ constexpr int kLevel = 2;
 // An offscreen view over a Scene holding the cube-sphere at level 2 with
 // 1000 connected faces of its +z side selected and Local Move active.
 struct ValueScene {
-    zarn::test::GLContext gl {kWidth, kHeight};
+    zarn::test::GLContext gl{kWidth, kHeight};
     FakeApplicationWindow window;
     std::unique_ptr<Scene> scene;
     Shape* shape = nullptr;

@@ -94,7 +94,8 @@ struct Hemisphere {
 
     // Calls row(entries) with the five (variable, coefficient) pairs of each
     // conformal row of every face's fan triangles.
-    template <typename Row> void forEachRow(Row row) const
+    template <typename Row>
+    void forEachRow(Row row) const
     {
         for (const auto& f : faces)
             for (size_t t = 1; t + 1 < f.size(); ++t) {

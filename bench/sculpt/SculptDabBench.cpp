@@ -134,8 +134,8 @@ void BM_TouchedFacesReevaluated(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t i = 0; i < vertices.count; ++i) {
             Vertex* v = vertices[i];
-            const Point3D d = v->displacement ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z)
-                                              : Point3D();
+            const Point3D d =
+                v->displacement ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z) : Point3D();
             *static_cast<Point3D*>(v) = v->stencilSum() + d;
         }
         for (int32_t i = 0; i < faces.count; ++i)
@@ -159,8 +159,8 @@ void BM_WholeLevelReevaluated(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t i = 0; i < level->vertices.count; ++i) {
             Vertex* v = level->vertices[i];
-            const Point3D d = v->displacement ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z)
-                                              : Point3D();
+            const Point3D d =
+                v->displacement ? Point3D(v->displacement->x, v->displacement->y, v->displacement->z) : Point3D();
             *static_cast<Point3D*>(v) = v->stencilSum() + d;
         }
         for (int32_t i = 0; i < level->faces.count; ++i)

@@ -123,15 +123,15 @@ std::vector<double> largestDifferences(Shape& shape, const OsdLevels& osd)
         }
         for (int v = 0; v < mesh->vertices.count; ++v)
             nextMap.push_back(level.GetVertexChildVertex(map[size_t(v)]));
-        if (int(nextMap.size()) != next->vertices.count ||
-            std::count(nextMap.begin(), nextMap.end(), -1) != 0)
+        if (int(nextMap.size()) != next->vertices.count || std::count(nextMap.begin(), nextMap.end(), -1) != 0)
             return {-1.0};
         double largest = 0.0;
         for (int i = 0; i < next->vertices.count; ++i) {
             const Vertex* v = next->vertices.data[i];
             const float* p = osd.positions[size_t(L + 1)][size_t(nextMap[size_t(i)])].p;
-            largest = std::max(largest, std::sqrt(double(v->x - p[0]) * (v->x - p[0]) + double(v->y - p[1]) * (v->y - p[1]) +
-                                                  double(v->z - p[2]) * (v->z - p[2])));
+            largest =
+                std::max(largest, std::sqrt(double(v->x - p[0]) * (v->x - p[0]) + double(v->y - p[1]) * (v->y - p[1]) +
+                                            double(v->z - p[2]) * (v->z - p[2])));
         }
         out.push_back(largest);
         map = nextMap;
@@ -178,8 +178,8 @@ double agreement(int i)
             worst = 1.0;
             break;
         }
-        std::fprintf(stderr, "%s: level %zu differs from OpenSubdiv's by %.3g of the shape size\n", mesh.name,
-                     L + 1, differences[L] / size);
+        std::fprintf(stderr, "%s: level %zu differs from OpenSubdiv's by %.3g of the shape size\n", mesh.name, L + 1,
+                     differences[L] / size);
         worst = std::max(worst, differences[L] / size);
     }
     results[i] = worst;

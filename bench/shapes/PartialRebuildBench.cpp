@@ -13,7 +13,8 @@
 
 namespace {
 
-const int kSide = std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 6 x 129^2 = 99846 quads
+const int kSide =
+    std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 6 x 129^2 = 99846 quads
 constexpr int kLevel = 3;
 
 // The cube-sphere shown at level 3.

@@ -151,7 +151,8 @@ void osdRefine(Far::TopologyRefiner& refiner)
     refiner.RefineUniform(uniform);
 }
 
-void osdInterpolate(const Far::TopologyRefiner& refiner, std::vector<Position>& positions, const std::vector<int>& offsets)
+void osdInterpolate(const Far::TopologyRefiner& refiner, std::vector<Position>& positions,
+                    const std::vector<int>& offsets)
 {
     Far::PrimvarRefiner primvar(refiner);
     for (int L = 1; L <= kLevels; ++L) {
@@ -448,7 +449,8 @@ double memoryInFreshProcess(int side, int n)
         text.append(buffer, size_t(got));
     close(fds[0]);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        text.empty())
         return -1.0;
     return std::atof(text.c_str());
 }
@@ -481,14 +483,15 @@ void registerPair(const char* zarnName, Fn zarn, const char* osdName, Fn osd)
 
 const bool registered = [] {
     if (std::getenv(kMemoryPipe)) {
-        benchmark::RegisterBenchmark("BM_MemoryAlone", BM_MemoryAlone)
-            ->ArgsProduct({{0, 1}, {41, 129}})
-            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_MemoryAlone", BM_MemoryAlone)->ArgsProduct({{0, 1}, {41, 129}})->Iterations(1);
         return true;
     }
     for (int n : kSizes)
         for (int side = 0; side < 2; ++side)
-            benchmark::RegisterBenchmark("BM_Memory", BM_Memory)->Args({side, n})->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_Memory", BM_Memory)
+                ->Args({side, n})
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     using Fn = void (*)(benchmark::State&);
     registerPair<Fn>("BM_ZarnBuild", BM_ZarnBuild, "BM_OsdBuild", BM_OsdBuild);
     registerPair<Fn>("BM_ZarnBuildWithBase", BM_ZarnBuildWithBase, "BM_OsdBuildWithBase", BM_OsdBuildWithBase);
