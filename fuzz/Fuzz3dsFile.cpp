@@ -12,8 +12,8 @@ namespace {
 
 // The reader with the option table's defaults (scale 1, Y up, joined
 // triangles) rather than the zeros of a scene without one.
-bool readWithDefaults(const unsigned char* data, size_t size, const String& path, Scene& scene,
-                      SceneContents& contents, String& reason)
+bool readWithDefaults(const unsigned char* data, size_t size, const String& path, Scene& scene, SceneContents& contents,
+                      String& reason)
 {
     static bool built = false;
     if (!built) {

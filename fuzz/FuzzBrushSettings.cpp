@@ -17,12 +17,14 @@
 
 namespace {
 
-const char* const kKeyWords[] = {"Brush", "Operation", "ScreenRadius", "WorldRadius", "RadiusType", "Strength", "Focus",
-    "StrengthFlag", "RadiusFlag", "FocusFlag", "ShortcutKey", "CurvePoint", "ActiveBrush", "ImageFile", " Brush"};
+const char* const kKeyWords[] = {"Brush",       "Operation",  "ScreenRadius", "WorldRadius", "RadiusType",
+                                 "Strength",    "Focus",      "StrengthFlag", "RadiusFlag",  "FocusFlag",
+                                 "ShortcutKey", "CurvePoint", "ActiveBrush",  "ImageFile",   " Brush"};
 
-class Bytes {
+class Bytes
+{
 public:
-    Bytes(const uint8_t* data, size_t size) : at(data), left(size) { }
+    Bytes(const uint8_t* data, size_t size) : at(data), left(size) {}
     bool empty() const { return left == 0; }
     uint8_t byte()
     {
@@ -72,20 +74,15 @@ PrefItem* itemFrom(Bytes& in)
         name += " " + std::to_string(in.int32());
     const String itemName(name.c_str());
     switch (kind % 6) {
-    case 0:
-        return new PrefItem(String(in.text(24).c_str()), itemName, int32_t(PrefType::Text));
-    case 1:
-        return new PrefItem(in.int32(), itemName);
-    case 2:
-        return new PrefItem(in.real(), itemName);
-    case 3:
-        return new PrefItem(bool(in.byte() & 1), itemName);
+    case 0: return new PrefItem(String(in.text(24).c_str()), itemName, int32_t(PrefType::Text));
+    case 1: return new PrefItem(in.int32(), itemName);
+    case 2: return new PrefItem(in.real(), itemName);
+    case 3: return new PrefItem(bool(in.byte() & 1), itemName);
     case 4: {
         const float x = in.real(), y = in.real(), z = in.real();
         return new PrefItem(Point3D(x, y, z), itemName);
     }
-    default:
-        return new PrefItem(int32_t(in.byte()), itemName, String("Button"));
+    default: return new PrefItem(int32_t(in.byte()), itemName, String("Button"));
     }
 }
 
@@ -98,8 +95,8 @@ void checkBrushes(const BrushTool& tool)
             std::abort();
         if (brush.radiusType != BrushRadiusType::World && brush.radiusType != BrushRadiusType::Screen)
             std::abort();
-        if (!std::isfinite(brush.screenRadius) || !std::isfinite(brush.worldRadius) || !std::isfinite(brush.strength)
-            || !std::isfinite(brush.focus))
+        if (!std::isfinite(brush.screenRadius) || !std::isfinite(brush.worldRadius) || !std::isfinite(brush.strength) ||
+            !std::isfinite(brush.focus))
             std::abort();
         if (brush.hasImage && !brush.image.pixels)
             std::abort();

@@ -13,7 +13,8 @@
 #include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
 
-template <class Editor, class Fake = FakeApplicationWindow> struct FuzzEditorFrame {
+template <class Editor, class Fake = FakeApplicationWindow>
+struct FuzzEditorFrame {
     Fake fake;
     Scene* scene = nullptr;
     QMainWindow* mainWindow = nullptr;

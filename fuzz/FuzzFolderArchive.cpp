@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (entry.path().filename() != "run")
             std::abort();
     }
-    for (auto it = fs::recursive_directory_iterator(root / "target"); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(root / "target"); it != fs::recursive_directory_iterator(); ++it) {
         if (it->is_symlink())
             std::abort();
     }

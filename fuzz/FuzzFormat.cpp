@@ -19,8 +19,8 @@ void abortOnUnsoundShapes(const Array<Shape*>& shapes, bool proxyBorders)
         if (shape->shapeKind() != ShapeKind::Shape && shape->shapeKind() != ShapeKind::TextureProxy)
             continue;
         const unsigned checks = shape->shapeKind() == ShapeKind::TextureProxy && !proxyBorders
-            ? TopologyCheck::All & ~TopologyCheck::BorderFlags
-            : TopologyCheck::All;
+                                    ? TopologyCheck::All & ~TopologyCheck::BorderFlags
+                                    : TopologyCheck::All;
         const std::vector<std::string> faults = topologyFaults(*shape, checks);
         if (!faults.empty()) {
             std::fprintf(stderr, "mesh topology broken:\n");

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const InputBindings* bindings = frame.scene->applicationManager->inputBindings;
     for (int32_t i = 0; i < InputBindings::mouseEntryCount; ++i) {
         const int32_t comID = bindings->mouseCommand[i];
-        if (comID != -1 && !(comID >= 0 && comID <= lastMainComID)
-            && !(comID >= ComID::NoMouseBinding && comID <= lastMouseComID))
+        if (comID != -1 && !(comID >= 0 && comID <= lastMainComID) &&
+            !(comID >= ComID::NoMouseBinding && comID <= lastMouseComID))
             std::abort();
     }
     for (int cell = 0; cell < QTZ_MouseWindow::cellCount; ++cell) {

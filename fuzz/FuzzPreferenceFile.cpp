@@ -98,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readPreferenceFile(String(input.c_str()), everything, table);
 
     // the fixed groups keep their items, in kind and number
-    static const uint8_t heldKinds[] = {PrefType::Int, PrefType::Bool, PrefType::Float, PrefType::Choice,
-                                        PrefType::Text, PrefType::FilePath, PrefType::Colour, PrefType::Point,
+    static const uint8_t heldKinds[] = {PrefType::Int,     PrefType::Bool,     PrefType::Float,  PrefType::Choice,
+                                        PrefType::Text,    PrefType::FilePath, PrefType::Colour, PrefType::Point,
                                         PrefType::Command, PrefType::Int};
-    static const uint8_t boundKinds[] = {PrefType::IntRef, PrefType::BoolRef, PrefType::FloatRef,
-                                         PrefType::ColourRef, PrefType::ChoiceRef};
+    static const uint8_t boundKinds[] = {PrefType::IntRef, PrefType::BoolRef, PrefType::FloatRef, PrefType::ColourRef,
+                                         PrefType::ChoiceRef};
     if (table.groups[0]->items.count != 10 || table.groups[1]->items.count != 5)
         std::abort();
     for (int i = 0; i < 10; ++i) {

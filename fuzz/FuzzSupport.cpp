@@ -10,8 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ScratchFolder
-{
+struct ScratchFolder {
     fs::path path;
     ScratchFolder()
     {

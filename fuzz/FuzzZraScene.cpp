@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     maxSubdivisionLevel = 2;
     SceneContents contents;
     String reason;
-    if (readZraSceneBytes(
-            reinterpret_cast<const char*>(data), size, String("/nonexistent/in.zra"), *scene, contents, reason))
+    if (readZraSceneBytes(reinterpret_cast<const char*>(data), size, String("/nonexistent/in.zra"), *scene, contents,
+                          reason))
         abortOnUnsoundShapes(contents.shapes, true);
     return 0;
 }
