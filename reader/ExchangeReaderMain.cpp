@@ -23,7 +23,8 @@ namespace {
 bool readWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string& reason)
 {
     const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat status {};
+    struct stat status {
+    };
     if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (file >= 0)
             close(file);

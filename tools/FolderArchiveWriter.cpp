@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Record
-{
+struct Record {
     std::string name;
     std::string data;
 };
@@ -29,8 +28,7 @@ void putLength(std::string& out, uint32_t n)
 }
 
 // Collects the records of folder; prefix is its path inside the archive.
-bool collect(const fs::path& folder, const std::string& prefix, std::vector<Record>& records,
-             std::string* error)
+bool collect(const fs::path& folder, const std::string& prefix, std::vector<Record>& records, std::string* error)
 {
     std::error_code ec;
     std::vector<fs::path> entries;
@@ -103,8 +101,7 @@ bool writeFolderArchive(const std::string& folder, const std::string& archive, s
     String failure;
     const bool written = writeFileAtomically(
         String(archive.c_str()),
-        [&](std::FILE* file) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(); },
-        &failure);
+        [&](std::FILE* file) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(); }, &failure);
     if (!written)
         *error = archive + ": " + failure.text();
     return written;
