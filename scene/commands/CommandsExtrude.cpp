@@ -54,11 +54,11 @@ void setSelected(const Array<Edge*>& edges, bool selected)
 void cutEdgesOfShapes(SceneCommandManager& commands, const Array<Shape*>& shapes, const Array<Edge*>& edges,
                       Array<Edge*>& newEdges, int sections)
 {
-    Array<Vertex*> ends;
-    verticesOfEdges(edges, ends);
+    // the whole displacement: a cut can change faces beyond the two rings
+    // around the edges' ends
     commands.openModelGroup();
     for (int32_t i = 0; i < shapes.count; ++i) {
-        auto* record = new URChangeGeometry(shapes[i], true, ends);
+        auto* record = new URChangeGeometry(shapes[i], true);
         shapes[i]->cutEdges(edges, &newEdges, sections);
         commands.pushModelRecord(record);
     }

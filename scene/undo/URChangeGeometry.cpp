@@ -203,17 +203,26 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*
             levels.currentLevel != levels.levelCount() - 1) {
             displacements->capture(shape);
         } else {
-            const int32_t stamp = shape->takeVisitStamps(2);
+            const int32_t stamp = shape->takeVisitStamps(3);
             for (int32_t i = 0; i < reach.count; ++i) {
                 reach[i]->mark = stamp;
                 if (reach[i]->mirror)
                     reach[i]->mirror->mark = stamp;
             }
+            Array<Face*> touching;
             for (int32_t i = 0; i < shape->faces.count; ++i)
                 if (touchesMark(*shape->faces[i], stamp))
+                    touching.append(shape->faces[i]);
+            // and the faces next to those: an edit may merge a face beside
+            // its vertices or dissolve a corner there
+            Array<Vertex*> ring;
+            for (int32_t i = 0; i < touching.count; ++i)
+                appendCorners(*touching[i], stamp + 1, ring);
+            for (int32_t i = 0; i < shape->faces.count; ++i)
+                if (touchesMark(*shape->faces[i], stamp + 1))
                     reachFaces.append(shape->faces[i]);
             for (int32_t i = 0; i < reachFaces.count; ++i)
-                appendCorners(*reachFaces[i], stamp + 1, reachCorners);
+                appendCorners(*reachFaces[i], stamp + 2, reachCorners);
             // the faces within the stencils of any corner of those, the
             // faces around a corner the edit moves included
             Array<Face*> kept;
@@ -261,6 +270,17 @@ bool URChangeGeometry::commit()
     return true;
 }
 
+namespace {
+
+bool movedFrom(const Geometry* vertex, const Geometry* saved)
+{
+    const Vertex& v = *static_cast<const Vertex*>(vertex);
+    const Vertex& s = *static_cast<const Vertex*>(saved);
+    return v.x != s.x || v.y != s.y || v.z != s.z;
+}
+
+} // namespace
+
 bool URChangeGeometry::editWithinReach() const
 {
     if (!displacements || !displacements->partial)
@@ -276,8 +296,9 @@ bool URChangeGeometry::editWithinReach() const
             const Geometry* element = (*list)[i];
             if (element->kind() == GeometryKind::FaceKind && static_cast<const Face*>(element)->mark != stamp)
                 return false;
+            // a vertex outside may change its pairing or numbering, not its place
             if (list == &changedElements && element->kind() == GeometryKind::VertexKind &&
-                static_cast<const Vertex*>(element)->mark != stamp)
+                static_cast<const Vertex*>(element)->mark != stamp && movedFrom(element, savedStates[i]))
                 return false;
         }
     return true;

@@ -339,7 +339,7 @@ std::vector<std::vector<float>> undoRedoDisplacements(const ReachCase& c, bool w
     auto* record = new URChangeGeometry(shape.get(), true, withReach ? c.reach(*shape) : Array<Vertex*>());
     EXPECT_TRUE(record->displacements && record->displacements->partial == withReach);
     if (withReach && record->displacements) {
-        EXPECT_LT(record->displacements->entries.count, shape->faces.count / 4) << "a capture of the reach alone";
+        EXPECT_LT(record->displacements->entries.count, shape->faces.count / 3) << "a capture of the reach alone";
     }
     c.edit(*shape);
     out.push_back(levelDisplacements(*shape));
