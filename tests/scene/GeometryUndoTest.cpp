@@ -60,20 +60,27 @@ std::vector<float> levelDisplacements(Shape& shape)
     return out;
 }
 
+// Every vertex of levels 1 and 2 displaced at random by up to amount along
+// each axis.
+void displaceLevels(Shape& shape, unsigned seed, float amount)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> d(-amount, amount);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+    }
+    shape.recompute(true, true, -1);
+}
+
 // A cube at level 2 whose level vertices carry a displacement.
 ShapePtr displacedCube()
 {
     ShapePtr shape = makeCube();
     shape->subdivision.subdivide();
     shape->subdivision.subdivide();
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> d(-0.05f, 0.05f);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape->subdivision.levelMesh(L);
-        for (int i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
-    }
-    shape->recompute(true, true, -1);
+    displaceLevels(*shape, 7, 0.05f);
     return shape;
 }
 
@@ -276,14 +283,7 @@ ShapePtr sculptedCubeSphere()
     ShapePtr shape = newShape();
     buildCubeSphere(*shape, 8, 0.3f);
     shape->setSubdivisionLevel(2);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> d(-0.02f, 0.02f);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape->subdivision.levelMesh(L);
-        for (int i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
-    }
-    shape->recompute(true, true, -1);
+    displaceLevels(*shape, 11, 0.02f);
     return shape;
 }
 
