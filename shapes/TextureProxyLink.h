@@ -18,9 +18,5 @@ struct TextureProxyLink {
         if (unwrapLSCM)
             unwrapLSCM(proxy, island, maxIterations);
     }
-    // Copies a proxy's vertex positions into the texture coordinates of its
-    // faces and of the model faces they stand for; nothing for another shape.
-    // A direct call to TextureProxy::writeTexCoords, never a hook.
-    void write(Shape* proxy) const;
 };
 extern TextureProxyLink textureProxyLink;

@@ -6,7 +6,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
-#include "shapes/TextureProxyLink.h"
+#include "shapes/TextureProxy.h"
 
 namespace {
 
@@ -193,8 +193,8 @@ bool URmovePoints::undo()
         } else {
             shapes[s]->recompute(true, true, -1);
         }
-        if (shapes[s]->shapeKind() == ShapeKind::TextureProxy)
-            textureProxyLink.write(shapes[s]);
+        if (TextureProxy* proxy = asTextureProxy(shapes[s]))
+            proxy->writeTexCoords();
     }
     return true;
 }
