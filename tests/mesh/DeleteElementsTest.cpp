@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -18,16 +19,15 @@ using zarn::test::checkTopology;
 using zarn::test::edgeJoining;
 using zarn::test::MeshPtr;
 using zarn::test::newMesh;
+using zarn::test::sameCycle;
 
 namespace {
-
-bool near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
 
 Vertex* vertexAt(ShapeCore& m, float x, float y, float z = 0.0f)
 {
     for (int i = 0; i < m.vertices.count; ++i) {
         Vertex* v = m.vertices[i];
-        if (near(v->x, x) && near(v->y, y) && near(v->z, z))
+        if (zarn::test::pointNear(*v, x, y, z, 1e-5f))
             return v;
     }
     return nullptr;
@@ -42,22 +42,6 @@ std::string contour(const Face& f)
         s += "(" + std::to_string(int(std::lround(v->x))) + "," + std::to_string(int(std::lround(v->y))) + ")";
     }
     return s;
-}
-
-// The same cycle in the same direction from any start.
-bool sameCycle(const Face& f, const std::vector<Vertex*>& cycle)
-{
-    const int n = f.corners.count;
-    if (n != int(cycle.size()))
-        return false;
-    for (int start = 0; start < n; ++start) {
-        bool all = true;
-        for (int k = 0; k < n && all; ++k)
-            all = f.corners[(start + k) % n].vertex == cycle[size_t(k)];
-        if (all)
-            return true;
-    }
-    return false;
 }
 
 int facesOfEdgeCount(const Edge* e) { return e->faces.count; }
@@ -113,8 +97,8 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              s.deleteEdges(arrayOf<Edge*>({e}));
              ASSERT_EQ(s.faces[0], f0);
              EXPECT_EQ(f0->corners[0].vertex, first);
-             EXPECT_TRUE(sameCycle(*f0, {vertexAt(s, 0, 0), vertexAt(s, 1, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 1),
-                                         vertexAt(s, 1, 1), vertexAt(s, 0, 1)}))
+             EXPECT_TRUE(sameCycle(zarn::test::contour(f0), {vertexAt(s, 0, 0), vertexAt(s, 1, 0), vertexAt(s, 2, 0),
+                                                             vertexAt(s, 2, 1), vertexAt(s, 1, 1), vertexAt(s, 0, 1)}))
                  << contour(*f0);
              // the removed face and edge stay allocated and unchanged
              EXPECT_TRUE(f1->flags & ElementFlags::InUse);
@@ -172,8 +156,8 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              s.deleteEdges(
                  arrayOf<Edge*>({edgeJoining(s, s.vertices[1], centre), edgeJoining(s, centre, s.vertices[3])}));
              EXPECT_EQ(s.vertices.indexOf(centre), -1);
-             EXPECT_TRUE(
-                 sameCycle(*s.faces[0], {vertexAt(s, 0, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 2), vertexAt(s, 0, 2)}))
+             EXPECT_TRUE(sameCycle(zarn::test::contour(s.faces[0]),
+                                   {vertexAt(s, 0, 0), vertexAt(s, 2, 0), vertexAt(s, 2, 2), vertexAt(s, 0, 2)}))
                  << contour(*s.faces[0]);
          },
          4, 4, 1},
@@ -184,12 +168,14 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              ASSERT_EQ(bridge->faces.count, 2);
              s.deleteEdges(arrayOf<Edge*>({bridge}));
              ASSERT_EQ(f->holes.count, 1);
-             EXPECT_TRUE(sameCycle(*f, {vertexAt(s, 0, 0), vertexAt(s, 4, 0), vertexAt(s, 4, 4), vertexAt(s, 0, 4)}))
+             EXPECT_TRUE(sameCycle(zarn::test::contour(f),
+                                   {vertexAt(s, 0, 0), vertexAt(s, 4, 0), vertexAt(s, 4, 4), vertexAt(s, 0, 4)}))
                  << contour(*f);
              EXPECT_EQ(f->holes[0].corners.count, 4) << contour(f->holes[0]);
+             const Vertex* holeCorners[] = {vertexAt(s, 1, 1), vertexAt(s, 3, 1), vertexAt(s, 3, 3), vertexAt(s, 1, 3)};
              for (int k = 0; k < 4; ++k) {
                  const Vertex* v = f->holes[0].corners[k].vertex;
-                 EXPECT_TRUE((near(v->x, 1) || near(v->x, 3)) && (near(v->y, 1) || near(v->y, 3)));
+                 EXPECT_NE(std::find(std::begin(holeCorners), std::end(holeCorners), v), std::end(holeCorners));
              }
          },
          8, 8, 1},
@@ -203,7 +189,9 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              Face* f = s.faces[0];
              s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, s.vertices[0], s.vertices[4])}));
              ASSERT_EQ(f->holes.count, 1);
-             EXPECT_TRUE(sameCycle(*f, {s.vertices[4], s.vertices[5], s.vertices[6], s.vertices[7]})) << contour(*f);
+             EXPECT_TRUE(
+                 sameCycle(zarn::test::contour(f), {s.vertices[4], s.vertices[5], s.vertices[6], s.vertices[7]}))
+                 << contour(*f);
              EXPECT_EQ(f->holes[0].corners.count, 4);
          },
          8, 8, 1},
@@ -326,7 +314,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              s.deleteVertices(arrayOf<Vertex*>({s.vertices[5], s.vertices[6]}));
              const std::vector<Vertex*> outline = {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2],
                                                    s.vertices[3]};
-             EXPECT_TRUE(sameCycle(*square, outline)) << contour(*square);
+             EXPECT_TRUE(sameCycle(zarn::test::contour(square), outline)) << contour(*square);
          },
          5, 5, 1},
         {"one pocket vertex: the outline's spike out to the other goes, and that vertex with it",
@@ -336,7 +324,7 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              s.deleteVertices(arrayOf<Vertex*>({s.vertices[6]}));
              const std::vector<Vertex*> outline = {s.vertices[0], s.vertices[4], s.vertices[1], s.vertices[2],
                                                    s.vertices[3]};
-             EXPECT_TRUE(sameCycle(*square, outline)) << contour(*square);
+             EXPECT_TRUE(sameCycle(zarn::test::contour(square), outline)) << contour(*square);
          },
          5, 5, 1},
         {"an isolated vertex",

@@ -23,14 +23,6 @@ namespace {
 const Point3D kOrigin;
 const Point3D kNormalX(1.0f, 0.0f, 0.0f);
 
-void expectAt(const Vertex* v, float x, float y, float z)
-{
-    ASSERT_NE(v, nullptr);
-    EXPECT_NEAR(v->x, x, 1e-6f);
-    EXPECT_NEAR(v->y, y, 1e-6f);
-    EXPECT_NEAR(v->z, z, 1e-6f);
-}
-
 bool inMesh(const InnerShape& mesh, const Vertex* v) { return mesh.vertices.indexOf(const_cast<Vertex*>(v)) >= 0; }
 
 void selectAll(InnerShape& mesh)
@@ -64,7 +56,7 @@ TEST(EditWeld, WeldTable)
          [](InnerShape& m, const Array<Vertex*>& l) {
              ASSERT_EQ(m.vertices.count, 1);
              EXPECT_EQ(m.vertices[0], l[2]);
-             expectAt(l[2], 1, 1, 0);
+             EXPECT_TRUE(pointNear(l[2], 1, 1, 0, 1e-6f));
              EXPECT_FALSE(l[2]->flags & ElementFlags::Selected);
              EXPECT_EQ(m.faces.count, 0);
              EXPECT_EQ(m.edges.count, 0);
@@ -76,7 +68,7 @@ TEST(EditWeld, WeldTable)
          [](InnerShape& m, const Array<Vertex*>& l) {
              EXPECT_FALSE(inMesh(m, l[0]));
              ASSERT_TRUE(inMesh(m, l[1]));
-             expectAt(l[1], 10, 0, 0);
+             EXPECT_TRUE(pointNear(l[1], 10, 0, 0, 1e-6f));
              EXPECT_EQ(m.vertices.count, 21);
              EXPECT_NE(faceThrough(m, {l[1], vertexAt(m, 1, 0, 0), vertexAt(m, 1, 1, 0), vertexAt(m, 0, 1, 0)}),
                        nullptr);
@@ -93,8 +85,8 @@ TEST(EditWeld, WeldTable)
              ASSERT_EQ(m.vertices.count, 2);
              EXPECT_EQ(m.vertices[0], l[0]);
              EXPECT_EQ(m.vertices[1], l[2]);
-             expectAt(l[0], 0, 0, 0);
-             expectAt(l[2], 0.016f, 0, 0);
+             EXPECT_TRUE(pointNear(l[0], 0, 0, 0, 1e-6f));
+             EXPECT_TRUE(pointNear(l[2], 0.016f, 0, 0, 1e-6f));
              EXPECT_TRUE(l[0]->flags & ElementFlags::Selected);
              EXPECT_FALSE(l[1]->flags & ElementFlags::Selected);
          }},
@@ -103,7 +95,7 @@ TEST(EditWeld, WeldTable)
          {1, 4},
          0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
-             expectAt(l[1], 1, 0.5f, 0);
+             EXPECT_TRUE(pointNear(l[1], 1, 0.5f, 0, 1e-6f));
              ASSERT_EQ(m.faces.count, 2);
              EXPECT_EQ(m.faces[0]->corners.count, 3);
              EXPECT_EQ(m.faces[1]->corners.count, 3);
@@ -116,7 +108,7 @@ TEST(EditWeld, WeldTable)
          {3, 0},
          0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
-             expectAt(l[1], 0.5f, 0.5f, 0);
+             EXPECT_TRUE(pointNear(l[1], 0.5f, 0.5f, 0, 1e-6f));
              EXPECT_EQ(m.faces.count, 0);
              EXPECT_EQ(m.vertices.count, 3);
          }},
@@ -127,7 +119,7 @@ TEST(EditWeld, WeldTable)
          {4, 6},
          0.0f,
          [](InnerShape& m, const Array<Vertex*>& l) {
-             expectAt(l[1], 3, 3, 0);
+             EXPECT_TRUE(pointNear(l[1], 3, 3, 0, 1e-6f));
              ASSERT_EQ(m.faces.count, 1);
              ASSERT_EQ(m.faces[0]->holes.count, 1);
              EXPECT_TRUE(sameCycle(contour(&m.faces[0]->holes[0]), {l[1], vertexAt(m, 4, 2, 0), vertexAt(m, 3, 1, 0)}));
@@ -145,7 +137,7 @@ TEST(EditWeld, WeldTable)
          [](InnerShape& m, const Array<Vertex*>& l) {
              // (6, 0) onto (4, 4): the outline and the hole both run from
              // (1, 2) to (5, 2)
-             expectAt(l[1], 5, 2, 0);
+             EXPECT_TRUE(pointNear(l[1], 5, 2, 0, 1e-6f));
              EXPECT_EQ(m.faces.count, 0);
              EXPECT_EQ(m.vertices.count, 6);
              EXPECT_EQ(m.edges.count, 7);
@@ -157,7 +149,7 @@ TEST(EditWeld, WeldTable)
          [](InnerShape& m, const Array<Vertex*>& l) {
              EXPECT_EQ(m.vertices.count, 4);
              EXPECT_EQ(m.faces.count, 1);
-             expectAt(l[0], 0, 0, 0);
+             EXPECT_TRUE(pointNear(l[0], 0, 0, 0, 1e-6f));
          }},
     };
     InnerShape stranger;
@@ -200,7 +192,7 @@ TEST(EditWeld, MirrorPairLandsOnThePlane)
         mesh.weldVertices(arrayOf<Vertex*>({a, b}), tolerance);
         EXPECT_FALSE(inMesh(mesh, a));
         ASSERT_TRUE(inMesh(mesh, b));
-        expectAt(b, 0, -0.5f, 0.5f);
+        EXPECT_TRUE(pointNear(b, 0, -0.5f, 0.5f, 1e-6f));
         EXPECT_EQ(b->mirror, b);
         EXPECT_TRUE(checkTopology(mesh, TopologyCheck::All | TopologyCheck::Mirrors));
     }
@@ -294,7 +286,7 @@ TEST(EditWeld, SplitOffPartKeepsTheMaterial)
     mesh.faces[0]->material = &paint;
     Vertex* a = mesh.vertices[0];
     mesh.weldVertices(arrayOf<Vertex*>({mesh.vertices[3], a}), 0.0f);
-    expectAt(a, 1.5f, 0, 0);
+    EXPECT_TRUE(pointNear(a, 1.5f, 0, 0, 1e-6f));
     ASSERT_EQ(mesh.faces.count, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(mesh.faces[i]->corners.count, 3);

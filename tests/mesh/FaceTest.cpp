@@ -6,20 +6,15 @@
 #include "mesh/Material.h"
 #include "mesh/ShapeCore.h"
 #include "mesh/Vertex.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 
 using zarn::test::arrayOf;
 using zarn::test::checkTopology;
+using zarn::test::pointNear;
 
 namespace {
-
-void expectPoint(const Point3D& p, float x, float y, float z, double tolerance = 1e-6)
-{
-    EXPECT_NEAR(p.x, x, tolerance);
-    EXPECT_NEAR(p.y, y, tolerance);
-    EXPECT_NEAR(p.z, z, tolerance);
-}
 
 void addHole(Face& face, std::initializer_list<Vertex*> vertices)
 {
@@ -166,7 +161,7 @@ TEST(Face, ComputeNormal)
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.face.computeNormal();
-        expectPoint(row.face.normal, row.expected.x, row.expected.y, row.expected.z, 1e-6);
+        EXPECT_TRUE(pointNear(row.face.normal, row.expected.x, row.expected.y, row.expected.z, 1e-6));
     }
 }
 
@@ -213,7 +208,7 @@ TEST(Face, ReverseKeepsTextureCoordinatesWithTheirVertices)
     const Point3D normalBefore = face->normal;
     face->reverse();
 
-    expectPoint(face->normal, -normalBefore.x, -normalBefore.y, -normalBefore.z);
+    EXPECT_TRUE(pointNear(face->normal, -normalBefore.x, -normalBefore.y, -normalBefore.z, 1e-6f));
     EXPECT_TRUE(checkTopology(mesh));
     for (int32_t h = -1; h < face->holes.count; ++h) {
         const Array<FaceCorner>& cs = h < 0 ? face->corners : face->holes[h].corners;
@@ -243,7 +238,7 @@ TEST(Face, ReverseKeepsTextureCoordinatesWithTheirVertices)
     EXPECT_EQ(t->corners[0].edge, bc);
     EXPECT_EQ(t->corners[1].edge, ab);
     EXPECT_EQ(t->corners[2].edge, ca);
-    expectPoint(t->normal, 0, 0, -1);
+    EXPECT_TRUE(pointNear(t->normal, 0, 0, -1, 1e-6f));
 }
 
 TEST(Face, ReversingEveryFaceOfAClosedMeshKeepsItValid)
@@ -261,7 +256,7 @@ TEST(Face, ReversingEveryFaceOfAClosedMeshKeepsItValid)
         }
         EXPECT_TRUE(checkTopology(mesh));
         for (int32_t f = 0; f < mesh.faces.count; ++f)
-            expectPoint(mesh.faces[f]->normal, -normals[f].x, -normals[f].y, -normals[f].z, 1e-5);
+            EXPECT_TRUE(pointNear(mesh.faces[f]->normal, -normals[f].x, -normals[f].y, -normals[f].z, 1e-5));
     }
 }
 
@@ -338,7 +333,7 @@ TEST(Face, AverageFaceNormal)
             pointers.push_back(&faces[i]);
         }
         const Point3D n = averageFaceNormal(pointers.data(), int32_t(pointers.size()));
-        expectPoint(n, row.expected.x, row.expected.y, row.expected.z);
+        EXPECT_TRUE(pointNear(n, row.expected.x, row.expected.y, row.expected.z, 1e-6f));
     }
 }
 
@@ -366,15 +361,15 @@ TEST(Face, CentroidAndRotateAboutCentroid)
     Face* face = zarn::test::buildKeyholeFace(mesh); // vertices 0 and 4 stand at two corners each
     const Point3D c = face->centroid();
     // mean of the 10 outer corners, repeats included
-    expectPoint(c, 1.7f, 1.7f, 0.0f, 1e-6);
+    EXPECT_TRUE(pointNear(c, 1.7f, 1.7f, 0.0f, 1e-6));
     std::vector<double> distances;
     for (int32_t i = 0; i < mesh.vertices.count; ++i)
         distances.push_back(length(*mesh.vertices[i] - c));
 
     face->rotateAboutCentroid(Point3D(0, 0, 1), Point3D(1, 0, 0));
-    expectPoint(face->centroid(), c.x, c.y, c.z, 1e-5);
+    EXPECT_TRUE(pointNear(face->centroid(), c.x, c.y, c.z, 1e-5));
     face->computeNormal();
-    expectPoint(face->normal, 1, 0, 0, 1e-5);
+    EXPECT_TRUE(pointNear(face->normal, 1, 0, 0, 1e-5));
     // a rigid turn: every vertex (each turned once) keeps its distance
     for (int32_t i = 0; i < mesh.vertices.count; ++i) {
         SCOPED_TRACE(i);
@@ -382,7 +377,7 @@ TEST(Face, CentroidAndRotateAboutCentroid)
         EXPECT_NEAR(length(*mesh.vertices[i] - c), distances[size_t(i)], 1e-5);
     }
     Face empty;
-    expectPoint(empty.centroid(), 0, 0, 0);
+    EXPECT_TRUE(pointNear(empty.centroid(), 0, 0, 0, 1e-6f));
 }
 
 } // namespace

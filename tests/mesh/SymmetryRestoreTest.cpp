@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "mesh/InnerShape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 
 using zarn::test::arrayOf;
+using zarn::test::pointNear;
 
 namespace {
-
-void expectAt(const Point3D& p, float x, float y, float z)
-{
-    EXPECT_NEAR(p.x, x, 1e-5f);
-    EXPECT_NEAR(p.y, y, 1e-5f);
-    EXPECT_NEAR(p.z, z, 1e-5f);
-}
 
 } // namespace
 
@@ -69,9 +64,9 @@ TEST(RestoreSymmetry, MovesListedVerticesOntoTheirPartnersImages)
             mesh.restoreSymmetry(list, false);
             for (int i = 0; i < v.count; ++i) {
                 SCOPED_TRACE(i);
-                expectAt(*v[i], c.expected[i].x, c.expected[i].y, c.expected[i].z);
+                EXPECT_TRUE(pointNear(*v[i], c.expected[i].x, c.expected[i].y, c.expected[i].z, 1e-5f));
             }
-            expectAt(*foreign, -7, 0, 0);
+            EXPECT_TRUE(pointNear(*foreign, -7, 0, 0, 1e-5f));
         }
     }
 }
@@ -98,8 +93,9 @@ TEST(RestoreSymmetry, MirrorsLevelDisplacements)
     level.restoreSymmetry(arrayOf<Vertex*>({v}), true);
 
     ASSERT_NE(v->displacement, nullptr);
-    expectAt(Point3D(v->displacement->x, v->displacement->y, v->displacement->z), -0.1f, 0.2f, 0.3f);
-    expectAt(*v, 0.9f, 1.2f, 1.3f);
-    expectAt(*partner, -0.9f, 1.2f, 1.3f);
-    expectAt(*source, 1, 1, 1);
+    EXPECT_TRUE(
+        pointNear(Point3D(v->displacement->x, v->displacement->y, v->displacement->z), -0.1f, 0.2f, 0.3f, 1e-5f));
+    EXPECT_TRUE(pointNear(*v, 0.9f, 1.2f, 1.3f, 1e-5f));
+    EXPECT_TRUE(pointNear(*partner, -0.9f, 1.2f, 1.3f, 1e-5f));
+    EXPECT_TRUE(pointNear(*source, 1, 1, 1, 1e-5f));
 }

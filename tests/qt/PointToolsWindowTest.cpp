@@ -39,6 +39,7 @@ namespace {
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::pointNear;
 using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
@@ -90,8 +91,6 @@ float cubeHalfSize(const Shape& cube)
         h = std::max(h, cube.vertices[i]->x);
     return h;
 }
-
-bool same(const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 int32_t freeVertices() { return ObjectPool<Vertex>::shared.freeList.count; }
 
@@ -404,10 +403,10 @@ TEST(TopologyBrushWindow, StrokesOverAGridBecomeANewShape)
     const Point3D lastPoint = *brush.strokes[0][brush.strokes[0].count - 1];
     w.click(w.at(firstPoint), Qt::MiddleButton);
     EXPECT_EQ(brush.currentStroke, 0);
-    EXPECT_TRUE(same(*brush.strokes[0][0], lastPoint));
+    EXPECT_TRUE(pointNear(*brush.strokes[0][0], lastPoint, 0.0f));
     ++drawn[0];
     ASSERT_EQ(brush.strokes[0].count, drawn[0]);
-    EXPECT_TRUE(same(*brush.strokes[0][drawn[0] - 2], firstPoint));
+    EXPECT_TRUE(pointNear(*brush.strokes[0][drawn[0] - 2], firstPoint, 0.0f));
 
     w.key(Qt::Key_Return);
     EXPECT_TRUE(w.onlyTool(w.tools.moveManipulator));

@@ -36,6 +36,7 @@ using zarn::test::checkTopology;
 using zarn::test::DataFolderSandbox;
 using zarn::test::MeshSnapshot;
 using zarn::test::ModalScript;
+using zarn::test::pointNear;
 using zarn::test::ProgramInView;
 using zarn::test::ProgramWindow;
 
@@ -103,10 +104,10 @@ struct SurfaceWindow : ProgramInView {
 
 Edge* edgeBetween(const Shape& shape, const Point3D& a, const Point3D& b)
 {
-    auto near = [](const Vertex* v, const Point3D& p) { return length(*v - p) < 1e-4; };
     for (int32_t i = 0; i < shape.edges.count; ++i) {
         Edge* e = shape.edges[i];
-        if ((near(e->start, a) && near(e->end, b)) || (near(e->start, b) && near(e->end, a)))
+        if ((pointNear(*e->start, a, 1e-4f) && pointNear(*e->end, b, 1e-4f)) ||
+            (pointNear(*e->start, b, 1e-4f) && pointNear(*e->end, a, 1e-4f)))
             return e;
     }
     return nullptr;

@@ -35,14 +35,6 @@ struct ObjectScene : CommandScene {
 
 Point3D at(const Vertex& v) { return Point3D(v.x, v.y, v.z); }
 
-::testing::AssertionResult near(const Point3D& got, const Point3D& want, float tolerance = 1e-4f)
-{
-    if (std::fabs(got.x - want.x) + std::fabs(got.y - want.y) + std::fabs(got.z - want.z) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") instead of (" << want.x
-                                         << ", " << want.y << ", " << want.z << ")";
-}
-
 std::vector<ShapeInstance*> instancesIn(const Scene& scene)
 {
     std::vector<ShapeInstance*> found;
@@ -87,9 +79,10 @@ std::vector<Point3D> positionsOf(const Shape& shape)
     if (size_t(shape.vertices.count) != positions.size())
         return ::testing::AssertionFailure() << "vertex count";
     for (size_t i = 0; i < positions.size(); ++i)
-        if (!near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f))
+        if (!pointNear(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f))
             return ::testing::AssertionFailure()
-                   << "vertex " << i << ": " << near(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f).message();
+                   << "vertex " << i << ": "
+                   << pointNear(at(*shape.vertices[int32_t(i)]), positions[i], 1e-3f).message();
     return ::testing::AssertionSuccess();
 }
 
@@ -107,7 +100,7 @@ TEST(ObjectCommands, ArrayPutsAnInstanceAtEveryVertexInOneUndoStep)
     ASSERT_EQ(made.size(), 8u);
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_EQ(made[i]->master, &f.a);
-        EXPECT_TRUE(near(at(made[i]->axisOrigin), at(*f.b.vertices[int32_t(i)])));
+        EXPECT_TRUE(pointNear(at(made[i]->axisOrigin), at(*f.b.vertices[int32_t(i)]), 1e-4f));
     }
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     f.run(ComID::Undo);
@@ -172,10 +165,10 @@ TEST(ObjectCommands, DeInstantiateMakesAnOrdinaryShapeWithTheInstancesPlaceAndFr
     EXPECT_EQ(copy.shapeKind(), ShapeKind::Shape);
     ASSERT_EQ(copy.vertices.count, 8);
     for (int32_t i = 0; i < 8; ++i)
-        EXPECT_TRUE(near(at(*copy.vertices[i]), expected[size_t(i)]));
-    EXPECT_TRUE(near(at(copy.axisOrigin), Point3D(5.0f, 1.0f, 0.0f)));
-    EXPECT_TRUE(near(at(copy.axisY), Point3D(-1.0f, 0.0f, 0.0f)));
-    EXPECT_TRUE(near(at(copy.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
+        EXPECT_TRUE(pointNear(at(*copy.vertices[i]), expected[size_t(i)], 1e-4f));
+    EXPECT_TRUE(pointNear(at(copy.axisOrigin), Point3D(5.0f, 1.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(copy.axisY), Point3D(-1.0f, 0.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(copy.axisZ), Point3D(0.0f, 0.0f, 1.0f), 1e-4f));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 2);
     const SceneSnapshot after(*f.scene);
 
@@ -210,31 +203,31 @@ TEST(ObjectCommands, SetAndRecenterObjectAxisFollowTheManipulatorOrTheBoundingBo
     f.scene->toolManager->orientManipulator(AxisMode::Normal);
     const TransformSet& frame = *f.scene->toolManager->transformSet;
     const Point3D pivot = at(*frame.pivot), y = at(*frame.axisY);
-    ASSERT_TRUE(near(y, Point3D(1.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(pointNear(y, Point3D(1.0f, 0.0f, 0.0f), 1e-4f));
 
     f.scene->applicationManager->numericWindowsDirty = false;
     f.run(ComID::SetObjectAxis);
-    EXPECT_TRUE(near(at(f.a.axisOrigin), pivot));
-    EXPECT_TRUE(near(at(f.a.axisY), y));
-    EXPECT_TRUE(near(at(f.a.axisZ), at(*frame.axisZ)));
+    EXPECT_TRUE(pointNear(at(f.a.axisOrigin), pivot, 1e-4f));
+    EXPECT_TRUE(pointNear(at(f.a.axisY), y, 1e-4f));
+    EXPECT_TRUE(pointNear(at(f.a.axisZ), at(*frame.axisZ), 1e-4f));
     EXPECT_TRUE(f.scene->applicationManager->numericWindowsDirty);
     f.a.resetAxis();
     f.run(ComID::Repeat);
-    EXPECT_TRUE(near(at(f.a.axisY), y));
+    EXPECT_TRUE(pointNear(at(f.a.axisY), y, 1e-4f));
 
     f.scene->applicationManager->numericWindowsDirty = false;
     f.run(ComID::RecenterObjectAxis);
-    EXPECT_TRUE(near(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f)));
-    EXPECT_TRUE(near(at(f.a.axisX), Point3D(1.0f, 0.0f, 0.0f)));
-    EXPECT_TRUE(near(at(f.a.axisY), Point3D(0.0f, 1.0f, 0.0f)));
-    EXPECT_TRUE(near(at(f.a.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(pointNear(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(f.a.axisX), Point3D(1.0f, 0.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(f.a.axisY), Point3D(0.0f, 1.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(f.a.axisZ), Point3D(0.0f, 0.0f, 1.0f), 1e-4f));
     EXPECT_TRUE(f.scene->applicationManager->numericWindowsDirty);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
 
     // Repeat runs Recenter again on a moved axis
     f.a.setAxisFrame(Point3D(9.0f, 9.0f, 9.0f), Point3D(0.0f, 0.0f, 1.0f), Point3D(1.0f, 0.0f, 0.0f));
     f.run(ComID::Repeat);
-    EXPECT_TRUE(near(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(pointNear(at(f.a.axisOrigin), Point3D(2.0f, 0.0f, 0.0f), 1e-4f));
 }
 
 TEST(ObjectCommands, OrientSelectionToWorldTurnsTheFrameBackOntoTheWorldAxes)
@@ -246,13 +239,13 @@ TEST(ObjectCommands, OrientSelectionToWorldTurnsTheFrameBackOntoTheWorldAxes)
     ASSERT_GT(frame.vertices.count, 0);
     frame.rotate(at(*frame.pivot), Point3D(0.0f, 1.0f, 0.0f), true, 30.0f);
     f.a.recompute(true, true, -1);
-    ASSERT_FALSE(near(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f)));
+    ASSERT_FALSE(pointNear(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f), 1e-4f));
     const SceneSnapshot turned(*f.scene);
 
     f.run(ComID::OrientSelectionToWorld);
-    EXPECT_TRUE(near(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f)));
-    EXPECT_TRUE(near(at(*frame.axisY), Point3D(0.0f, 1.0f, 0.0f)));
-    EXPECT_TRUE(near(at(*frame.axisZ), Point3D(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(pointNear(at(*frame.axisX), Point3D(1.0f, 0.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(*frame.axisY), Point3D(0.0f, 1.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(pointNear(at(*frame.axisZ), Point3D(0.0f, 0.0f, 1.0f), 1e-4f));
     EXPECT_TRUE(samePositions(f.a, world));
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     f.run(ComID::Undo);
@@ -302,7 +295,7 @@ TEST(ObjectCommands, OrientSelectionToWorldOnAnEmptySetRecordsAndTurnsNothing)
     f.run(ComID::OrientSelectionToWorld);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 1);
     EXPECT_TRUE(before.matches(*f.scene));
-    EXPECT_TRUE(near(at(*frame.axisX), x));
+    EXPECT_TRUE(pointNear(at(*frame.axisX), x, 1e-4f));
 }
 
 TEST(ObjectCommands, RefusalsShowTheirTextAndPushTheStepTheCommandPushesAnyway)

@@ -15,6 +15,7 @@
 #include "scene/undo/UndoCommand.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/scene/SceneDoubles.h"
 
 using namespace zarn::test;
@@ -30,13 +31,6 @@ std::string membership(const SceneObjectManager& objects, Shape* shape)
     text += objects.lights.indexOf(shape) >= 0 ? "L" : "-";
     text += objects.uvShapes.indexOf(shape) >= 0 ? "U" : "-";
     return text;
-}
-
-void expectPoint(const Point3D& p, float x, float y, float z)
-{
-    EXPECT_FLOAT_EQ(p.x, x);
-    EXPECT_FLOAT_EQ(p.y, y);
-    EXPECT_FLOAT_EQ(p.z, z);
 }
 
 class CountedRecord : public UndoCommand
@@ -160,10 +154,10 @@ TEST(ObjectManager, BoundsOfAUnitProxyAndOfAnEmptyList)
     for (const auto& p : {Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(1, 1, 0), Point3D(0, 1, 0)})
         proxy.vertices.append(newVertex(p.x, p.y, p.z));
     objects.addShape(&proxy);
-    expectPoint(objects.uvBoundsMin, 0, 0, 0);
-    expectPoint(objects.uvBoundsMax, 1, 1, 0);
-    expectPoint(objects.boundsMin, -10, -10, -10);
-    expectPoint(objects.boundsMax, 10, 10, 10);
+    EXPECT_TRUE(pointNear(objects.uvBoundsMin, 0, 0, 0, 1e-6f));
+    EXPECT_TRUE(pointNear(objects.uvBoundsMax, 1, 1, 0, 1e-6f));
+    EXPECT_TRUE(pointNear(objects.boundsMin, -10, -10, -10, 1e-6f));
+    EXPECT_TRUE(pointNear(objects.boundsMax, 10, 10, 10, 1e-6f));
 
     Array<Point3D> corners;
     objects.appendBoundsCorners(1, corners);
@@ -171,7 +165,7 @@ TEST(ObjectManager, BoundsOfAUnitProxyAndOfAnEmptyList)
                                   {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}};
     ASSERT_EQ(corners.count, 8);
     for (int i = 0; i < 8; ++i)
-        expectPoint(corners[i], expected[i][0], expected[i][1], expected[i][2]);
+        EXPECT_TRUE(pointNear(corners[i], expected[i][0], expected[i][1], expected[i][2], 1e-6f));
 
     // a model shape far away; once it is gone the model box keeps its last value
     CountedShape shape;
@@ -179,12 +173,12 @@ TEST(ObjectManager, BoundsOfAUnitProxyAndOfAnEmptyList)
     shape.vertices.append(newVertex(3, -2, 1));
     shape.vertices.append(newVertex(5, 4, -1));
     objects.addShape(&shape);
-    expectPoint(objects.boundsMin, 3, -2, -1);
-    expectPoint(objects.boundsMax, 5, 4, 1);
+    EXPECT_TRUE(pointNear(objects.boundsMin, 3, -2, -1, 1e-6f));
+    EXPECT_TRUE(pointNear(objects.boundsMax, 5, 4, 1, 1e-6f));
     objects.removeShapes(arrayOf<Shape*>({&shape, &proxy}), false);
-    expectPoint(objects.boundsMin, 3, -2, -1);
-    expectPoint(objects.boundsMax, 5, 4, 1);
-    expectPoint(objects.uvBoundsMax, 1, 1, 0);
+    EXPECT_TRUE(pointNear(objects.boundsMin, 3, -2, -1, 1e-6f));
+    EXPECT_TRUE(pointNear(objects.boundsMax, 5, 4, 1, 1e-6f));
+    EXPECT_TRUE(pointNear(objects.uvBoundsMax, 1, 1, 0, 1e-6f));
 }
 
 TEST(ObjectManager, EachSpaceKeepsItsSelectionAndManipulatorFrame)

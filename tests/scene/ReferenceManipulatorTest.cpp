@@ -6,15 +6,13 @@
 #include "scene/tools/ReferenceManipulator.h"
 #include "scene/tools/SceneToolManager.h"
 #include "shapes/TransformSet.h"
+#include "tests/support/EditChecks.h"
 
 namespace {
 
 void expectAt(const Vertex* v, float x, float y, float z)
 {
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->x, x);
-    EXPECT_EQ(v->y, y);
-    EXPECT_EQ(v->z, z);
+    ASSERT_TRUE(zarn::test::pointNear(v, x, y, z, 0.0f));
     EXPECT_NE(v->flags & ElementFlags::InUse, 0) << "frame vertices come from the vertex pool";
 }
 

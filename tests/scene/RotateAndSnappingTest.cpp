@@ -165,8 +165,6 @@ struct TopFace : SelectionScene {
     if (!(f).gl.isValid())                                                                                             \
     GTEST_SKIP() << "no OpenGL context"
 
-bool near(const Point3D& a, const Point3D& b, float eps) { return length(a - b) <= eps; }
-
 } // namespace
 
 TEST(RotateManipulator, LeversTurnAboutTheirAxesWithSignedHalfTurns)
@@ -186,8 +184,8 @@ TEST(RotateManipulator, LeversTurnAboutTheirAxesWithSignedHalfTurns)
         f.rotate.setConstraint(row.lever);
         f.rotate.mouseDrag(px + 60, py + 25, f.viewport);
         f.rotate.mouseDrag(px - 20, py + 70, f.viewport);
-        EXPECT_TRUE(near(f.axis(row.fixedAxis), fixed, 1e-4f)) << row.lever;
-        EXPECT_FALSE(near(f.axis((row.fixedAxis + 1) % 3), moved, 1e-2f)) << row.lever;
+        EXPECT_TRUE(pointNear(f.axis(row.fixedAxis), fixed, 1e-4f)) << row.lever;
+        EXPECT_FALSE(pointNear(f.axis((row.fixedAxis + 1) % 3), moved, 1e-2f)) << row.lever;
     }
 
     // the X lever dragged through the pivot to the far side: +-180, the sign
@@ -223,7 +221,7 @@ TEST(RotateManipulator, ScreenRingAndFreeRotation)
     f.rotate.rotationAt(px + 90, py, f.viewport, none, c);
     EXPECT_NEAR(a, 90.0f, 0.5f);
     EXPECT_NEAR(b, 90.0f, 0.5f);
-    EXPECT_TRUE(near(up, -down, 1e-3f));
+    EXPECT_TRUE(pointNear(up, -down, 1e-3f));
     EXPECT_NEAR(length(up), 1.0, 1e-3);
     EXPECT_EQ(c, 0.0f);
     EXPECT_EQ(length(none), 0.0);
@@ -236,7 +234,7 @@ TEST(RotateManipulator, ScreenRingAndFreeRotation)
     f.rotate.rotationAt(px + 10 - 27, py + 36, f.viewport, axis2, free2);
     EXPECT_NEAR(std::fabs(free1), 45.0f, 1e-4f);
     EXPECT_NEAR(std::fabs(free2), 45.0f, 1e-4f);
-    EXPECT_FALSE(near(axis1, axis2, 1e-2f)) << "the axis turns with the pointer";
+    EXPECT_FALSE(pointNear(axis1, axis2, 1e-2f)) << "the axis turns with the pointer";
 }
 
 TEST(RotateManipulator, AngleStepsSnapWithinTheirWindow)
@@ -263,7 +261,7 @@ TEST(RotateManipulator, EditModeTurnsTheFrameOnlyAndNoSelectionNothing)
         f.rotate.mouseDrag(px + 60, py, f.viewport);
         f.rotate.mouseDrag(px, py + 60, f.viewport);
         EXPECT_TRUE(before.matches(f.cubeA));
-        EXPECT_FALSE(near(f.axis(0), x, 1e-2f));
+        EXPECT_FALSE(pointNear(f.axis(0), x, 1e-2f));
     }
     {
         TopFace f(false);
@@ -314,7 +312,7 @@ TEST(UniversalManipulator, HandleCodesReachTheirSubManipulators)
     u.setConstraint(0); // command 206
     EXPECT_TRUE(u.active && u.move.dragging && u.move.activeHandle == 0);
     EXPECT_TRUE(u.snapsAnchorPoint());
-    EXPECT_TRUE(near(u.snapAxis(), f.axis(0), 1e-6f));
+    EXPECT_TRUE(pointNear(u.snapAxis(), f.axis(0), 1e-6f));
     u.mouseRelease(0, 0, f.viewport);
     EXPECT_FALSE(u.snapsAnchorPoint());
     u.setConstraint(3); // 212
@@ -355,7 +353,7 @@ TEST(Snapping, GridSnapsEachCoordinateWithinFivePixels)
         f.snapper.setAnchorPoint(c.at);
         f.transformSet().storeStartState();
         f.tools.snapPointToGrid(Point3D());
-        EXPECT_TRUE(near(f.pivot(), c.expected, 1e-4f)) << c.at.x << " " << c.at.y;
+        EXPECT_TRUE(pointNear(f.pivot(), c.expected, 1e-4f)) << c.at.x << " " << c.at.y;
     }
 
     // along an axis: the nearest grid crossing on it
@@ -366,7 +364,7 @@ TEST(Snapping, GridSnapsEachCoordinateWithinFivePixels)
     f.snapper.setAnchorPoint(at);
     f.transformSet().storeStartState();
     f.tools.snapPointToGrid(Point3D(3.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(near(f.pivot(), Point3D(2.0f, 0.5f, 0.5f), 1e-4f));
+    EXPECT_TRUE(pointNear(f.pivot(), Point3D(2.0f, 0.5f, 0.5f), 1e-4f));
 }
 
 TEST(Snapping, ComponentSnapOnlyOntoStillGeometry)
@@ -382,11 +380,11 @@ TEST(Snapping, ComponentSnapOnlyOntoStillGeometry)
     f.paintComponents(f.cubeB);
     f.paintAt(f.cubeB, target, x, y);
     f.tools.snapPointToComponent(x + 4, y, Point3D(2.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(near(f.pivot(), Point3D(target->x, start.y, start.z), 1e-5f));
+    EXPECT_TRUE(pointNear(f.pivot(), Point3D(target->x, start.y, start.z), 1e-5f));
     EXPECT_EQ(f.tools.snapTargetElement, target);
 
     f.tools.snapPointToComponent(x, y, Point3D());
-    EXPECT_TRUE(near(f.pivot(), *target, 1e-5f));
+    EXPECT_TRUE(pointNear(f.pivot(), *target, 1e-5f));
 
     // the moving face's own corner and an excluded face are never targets
     f.transformSet().storeStartState();
@@ -395,7 +393,7 @@ TEST(Snapping, ComponentSnapOnlyOntoStillGeometry)
     Vertex* own = f.top->corners[0].vertex;
     f.paintAt(f.cubeA, own, x, y);
     f.tools.snapPointToComponent(x, y, Point3D());
-    EXPECT_TRUE(near(f.pivot(), kept, 1e-6f));
+    EXPECT_TRUE(pointNear(f.pivot(), kept, 1e-6f));
     EXPECT_EQ(f.tools.snapTargetElement, nullptr);
 
     f.paintComponents(f.cubeB);
@@ -403,7 +401,7 @@ TEST(Snapping, ComponentSnapOnlyOntoStillGeometry)
     f.paintAt(f.cubeB, excluded, x, y);
     f.tools.excludedFaces.append(excluded);
     f.tools.snapPointToComponent(x, y, Point3D());
-    EXPECT_TRUE(near(f.pivot(), kept, 1e-6f));
+    EXPECT_TRUE(pointNear(f.pivot(), kept, 1e-6f));
 }
 
 // Both cubes shown at level 2, the pictures holding their level vertices:
@@ -449,12 +447,12 @@ TEST(Snapping, ComponentSnapAtALevelNeverOntoLevelVerticesMovingWithTheSelection
 
     paintLevelVertex(f.cubeA, f.top->centroid(), x, y);
     f.tools.snapPointToComponent(x, y, Point3D());
-    EXPECT_TRUE(near(f.pivot(), kept, 1e-6f));
+    EXPECT_TRUE(pointNear(f.pivot(), kept, 1e-6f));
     EXPECT_EQ(f.tools.snapTargetElement, nullptr);
 
     Vertex* still = paintLevelVertex(f.cubeB, TopFace::faceAlong(f.cubeB, Point3D(0, 1, 0))->centroid(), x, y);
     f.tools.snapPointToComponent(x, y, Point3D());
-    EXPECT_TRUE(near(f.pivot(), *still, 1e-5f));
+    EXPECT_TRUE(pointNear(f.pivot(), *still, 1e-5f));
     EXPECT_EQ(f.tools.snapTargetElement, still);
 }
 
@@ -471,7 +469,7 @@ TEST(Snapping, SurfaceSnapMeetsTheFaceButNotOneSeenEdgeOn)
     f.paintAt(f.cubeB, TopFace::faceAlong(f.cubeB, Point3D(0.0f, 1.0f, 0.0f)), x, y, 1);
     const Point3D before = *corner;
     f.tools.snapPointToSurface(corner);
-    EXPECT_TRUE(near(*corner, before, 0.0f));
+    EXPECT_TRUE(pointNear(*corner, before, 0.0f));
 
     // cube B's front face (z = 1): the corner goes onto its plane
     Face* front = TopFace::faceAlong(f.cubeB, Point3D(0.0f, 0.0f, 1.0f));
@@ -561,7 +559,7 @@ TEST(SnappingManipulator, OuterBallAlignsAxisWithFaceAndEdges)
     f.paintAt(f.cubeB, side, tx, ty);
     s.mouseDrag(f.wx(p) + 40, f.wy(p) + 40, f.viewport);
     s.mouseDrag(tx, ty, f.viewport);
-    EXPECT_TRUE(near(normalized(f.axis(2)), normalized(side->normal), 1e-3f));
+    EXPECT_TRUE(pointNear(normalized(f.axis(2)), normalized(side->normal), 1e-3f));
     EXPECT_EQ(f.tools.snapTargetElement, side);
     EXPECT_EQ(f.buffer.idRanges[1].shape, &f.cubeB) << "drag steps do not draw the buffer";
 
@@ -574,9 +572,9 @@ TEST(SnappingManipulator, OuterBallAlignsAxisWithFaceAndEdges)
         s.mouseDrag(tx, ty, f.viewport);
         const Point3D z = normalized(f.axis(2));
         if (step <= 14)
-            EXPECT_TRUE(near(z, along, 1e-3f)) << step;
+            EXPECT_TRUE(pointNear(z, along, 1e-3f)) << step;
         else
-            EXPECT_TRUE(near(z, -along, 1e-3f)) << step;
+            EXPECT_TRUE(pointNear(z, -along, 1e-3f)) << step;
     }
 
     // a component of the moving face is never a target
@@ -585,7 +583,7 @@ TEST(SnappingManipulator, OuterBallAlignsAxisWithFaceAndEdges)
     const Point3D before = normalized(f.axis(2));
     s.mouseDrag(tx, ty, f.viewport);
     EXPECT_EQ(f.tools.snapTargetElement, nullptr);
-    EXPECT_FALSE(near(normalized(f.axis(2)), before, 1e-3f)) << "the lever turn of the step stays";
+    EXPECT_FALSE(pointNear(normalized(f.axis(2)), before, 1e-3f)) << "the lever turn of the step stays";
     s.mouseRelease(0, 0, f.viewport);
 
     s.setConstraint(0); // command 206

@@ -17,7 +17,10 @@
 #include "scene/display/ViewportLayout.h"
 #include "shapes/Light.h"
 #include "shapes/Shape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
+
+using zarn::test::pointNear;
 
 namespace {
 
@@ -44,13 +47,6 @@ protected:
     Scene scene_;
     SceneDisplayManager& display_;
 };
-
-void expectPoint(const Point3D& p, float x, float y, float z)
-{
-    EXPECT_FLOAT_EQ(p.x, x);
-    EXPECT_FLOAT_EQ(p.y, y);
-    EXPECT_FLOAT_EQ(p.z, z);
-}
 
 } // namespace
 
@@ -93,20 +89,20 @@ TEST_F(DisplayManagerTest, CameraTable)
         EXPECT_EQ(camera->projection, row.projection);
         EXPECT_EQ(camera->axisView, row.axisView);
         EXPECT_EQ(camera->space, row.space);
-        expectPoint(camera->eye, row.eye.x, row.eye.y, row.eye.z);
-        expectPoint(camera->up, row.up.x, row.up.y, row.up.z);
-        expectPoint(camera->turntableAxis, row.up.x, row.up.y, row.up.z);
+        EXPECT_TRUE(pointNear(camera->eye, row.eye.x, row.eye.y, row.eye.z, 1e-5f));
+        EXPECT_TRUE(pointNear(camera->up, row.up.x, row.up.y, row.up.z, 1e-5f));
+        EXPECT_TRUE(pointNear(camera->turntableAxis, row.up.x, row.up.y, row.up.z, 1e-5f));
         EXPECT_EQ(camera->orthoHalfHeight, row.orthoHalfHeight);
         EXPECT_FLOAT_EQ(camera->nearPlane, 0.1f);
         EXPECT_FLOAT_EQ(camera->farPlane, 400.0f);
         ASSERT_NE(camera->constructionPlane, nullptr);
-        expectPoint(camera->constructionPlane->axis1, row.axis1.x, row.axis1.y, row.axis1.z);
-        expectPoint(camera->constructionPlane->axis2, row.axis2.x, row.axis2.y, row.axis2.z);
+        EXPECT_TRUE(pointNear(camera->constructionPlane->axis1, row.axis1.x, row.axis1.y, row.axis1.z, 1e-5f));
+        EXPECT_TRUE(pointNear(camera->constructionPlane->axis2, row.axis2.x, row.axis2.y, row.axis2.z, 1e-5f));
         EXPECT_EQ(camera->constructionPlane->uvPlane, row.space == 1);
     }
     // the two UV cameras share one plane; every other camera has its own
     EXPECT_EQ(display_.uv2DCamera->constructionPlane, display_.uv3DCamera->constructionPlane);
-    expectPoint(display_.uv3DCamera->target, 0.5f, 0.5f, 0.0f);
+    EXPECT_TRUE(pointNear(display_.uv3DCamera->target, 0.5f, 0.5f, 0.0f, 1e-5f));
     EXPECT_NE(display_.leftCamera->constructionPlane, display_.rightCamera->constructionPlane);
     EXPECT_EQ(display_.uv2DCamera->fieldOfView, 1.0);
 
@@ -264,7 +260,7 @@ TEST_F(DisplayManagerTest, DefaultLightAndUVBackdrop)
     const Light* light = display_.lights[0];
     EXPECT_EQ(light, display_.defaultLight);
     EXPECT_EQ(light->lightType, LightType::Directional);
-    expectPoint(light->target - light->axisOrigin, -5, -10, -20);
+    EXPECT_TRUE(pointNear(light->target - light->axisOrigin, -5, -10, -20, 1e-5f));
     EXPECT_FLOAT_EQ(light->diffuse[0], 0.9f);
     EXPECT_FLOAT_EQ(light->diffuse[3], 1.0f);
     EXPECT_FLOAT_EQ(light->ambient[1], 0.05f);

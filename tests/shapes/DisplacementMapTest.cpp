@@ -150,7 +150,7 @@ TEST(DisplacementMap, IslandsGrowByTwoTexels)
     EXPECT_EQ(grey(image, 8, 8), 0); // two steps only along the axes
 }
 
-// The holed square [-2, 2]^2 laid out over the image: the ring is sampled
+// The holed square [0, 4]^2 laid out over the image: the ring is sampled
 // through the hole's corners, the hole stays empty.
 TEST(DisplacementMap, HoledFacesSampleTheirRing)
 {
@@ -162,10 +162,10 @@ TEST(DisplacementMap, HoledFacesSampleTheirRing)
     for (int k = 0; k < face->holes.data[0].corners.count; ++k)
         corners.append(&face->holes.data[0].corners.data[k]);
     for (int i = 0; i < corners.count; ++i) {
-        corners.data[i]->u = (corners.data[i]->vertex->x + 2.0f) / 4.0f;
-        corners.data[i]->v = (corners.data[i]->vertex->y + 2.0f) / 4.0f;
+        corners.data[i]->u = corners.data[i]->vertex->x / 4.0f;
+        corners.data[i]->v = corners.data[i]->vertex->y / 4.0f;
     }
-    ShapePtr detail = makeQuads({{-3, -3, 3, 3, 0.25f, 0, 0, 1, 1}});
+    ShapePtr detail = makeQuads({{-1, -1, 5, 5, 0.25f, 0, 0, 1, 1}});
     const Bitmap image = bake(*target, detail.get(), 32, 32);
     EXPECT_EQ(grey(image, 2, 2), 191);
     EXPECT_EQ(grey(image, 29, 16), 191);

@@ -14,12 +14,14 @@
 #include "shapes/Sphere.h"
 #include "shapes/Torus.h"
 #include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/VolumeChecks.h"
 
 using shapetest::ShapePtr;
 using zarn::test::checkTopology;
 using zarn::test::enclosedVolume;
+using zarn::test::pointNear;
 
 namespace {
 
@@ -34,13 +36,6 @@ ShapePtr make(Args... args)
 
 double radians(double degrees) { return degrees * pi / 180.0; }
 
-void expectAt(const Vertex* v, double x, double y, double z)
-{
-    EXPECT_NEAR(v->x, x, tolerance);
-    EXPECT_NEAR(v->y, y, tolerance);
-    EXPECT_NEAR(v->z, z, tolerance);
-}
-
 int cornerIndex(const Shape& shape, const Face* face, int corner)
 {
     return shape.vertices.indexOf(face->corners[corner].vertex);
@@ -53,7 +48,8 @@ TEST(CirclePrimitive, RingLineAndBothFills)
     ASSERT_EQ(line->vertices.count, 5);
     EXPECT_EQ(line->faces.count, 0);
     for (int k = 0; k < 5; ++k)
-        expectAt(line->vertices[k], std::cos(radians(72.0 * k)), 0.0, -std::sin(radians(72.0 * k)));
+        EXPECT_TRUE(
+            pointNear(line->vertices[k], std::cos(radians(72.0 * k)), 0.0, -std::sin(radians(72.0 * k)), tolerance));
     ASSERT_EQ(line->edges.count, 5);
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(line->edges[k]->start, line->vertices[k]) << k;
@@ -73,7 +69,7 @@ TEST(CirclePrimitive, RingLineAndBothFills)
 
     ShapePtr fan = make<Circle>(2.0f, 5, true, true);
     ASSERT_EQ(fan->vertices.count, 6);
-    expectAt(fan->vertices[5], 0.0, 0.0, 0.0);
+    EXPECT_TRUE(pointNear(fan->vertices[5], 0.0, 0.0, 0.0, tolerance));
     ASSERT_EQ(fan->faces.count, 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(cornerIndex(*fan, fan->faces[i], 0), 5);
@@ -99,17 +95,17 @@ TEST(TorusPrimitive, TubeRingsAndOutwardFaces)
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j) {
             const double r = 1.5 + 0.5 * std::cos(radians(36.0 * j));
-            expectAt(torus->vertices[i * 10 + j], r * std::cos(radians(36.0 * i)), -0.5 * std::sin(radians(36.0 * j)),
-                     r * std::sin(radians(36.0 * i)));
+            EXPECT_TRUE(pointNear(torus->vertices[i * 10 + j], r * std::cos(radians(36.0 * i)),
+                                  -0.5 * std::sin(radians(36.0 * j)), r * std::sin(radians(36.0 * i)), tolerance));
         }
     EXPECT_GT(enclosedVolume(*torus), 0.0);
     // the object axis stays at the origin
-    expectAt(&torus->axisOrigin, 0.0, 0.0, 0.0);
+    EXPECT_TRUE(pointNear(&torus->axisOrigin, 0.0, 0.0, 0.0, tolerance));
 
     // inner radius above outer: tube 1, centred 4 from the axis
     ShapePtr swapped = make<Torus>(3.0f, 1.0f, 10, 10);
-    expectAt(swapped->vertices[0], 5.0, 0.0, 0.0);
-    expectAt(swapped->vertices[5], 3.0, 0.0, 0.0);
+    EXPECT_TRUE(pointNear(swapped->vertices[0], 5.0, 0.0, 0.0, tolerance));
+    EXPECT_TRUE(pointNear(swapped->vertices[5], 3.0, 0.0, 0.0, tolerance));
     EXPECT_GT(enclosedVolume(*swapped), 0.0);
 }
 
@@ -120,22 +116,22 @@ TEST(ArcPrimitive, HelixQuarterArcAndSpiral)
     ASSERT_EQ(helix->vertices.count, 21);
     ASSERT_EQ(helix->edges.count, 20);
     EXPECT_EQ(helix->faces.count, 0);
-    expectAt(helix->vertices[0], 1.0, 0.0, 0.0);
-    expectAt(helix->vertices[20], 1.0, 1.0, 0.0); // above the start, not merged
-    expectAt(helix->vertices[5], 0.0, 0.25, 1.0); // +X turns towards +Z
+    EXPECT_TRUE(pointNear(helix->vertices[0], 1.0, 0.0, 0.0, tolerance));
+    EXPECT_TRUE(pointNear(helix->vertices[20], 1.0, 1.0, 0.0, tolerance)); // above the start, not merged
+    EXPECT_TRUE(pointNear(helix->vertices[5], 0.0, 0.25, 1.0, tolerance)); // +X turns towards +Z
     for (int k = 0; k < 20; ++k) {
         EXPECT_EQ(helix->edges[k]->start, helix->vertices[k]);
         EXPECT_EQ(helix->edges[k]->end, helix->vertices[k + 1]);
     }
 
     ShapePtr quarter = make<ArcSpiral>(2.0f, 2.0f, 0.0f, 90.0f, 4);
-    expectAt(quarter->vertices[4], 0.0, 0.0, 2.0);
+    EXPECT_TRUE(pointNear(quarter->vertices[4], 0.0, 0.0, 2.0, tolerance));
     for (int k = 0; k <= 4; ++k)
         EXPECT_NEAR(std::hypot(quarter->vertices[k]->x, quarter->vertices[k]->z), 2.0, tolerance);
 
     ShapePtr spiral = make<ArcSpiral>(1.0f, 3.0f, 0.0f, 180.0f, 2);
-    expectAt(spiral->vertices[1], 0.0, 0.0, 2.0);
-    expectAt(spiral->vertices[2], -3.0, 0.0, 0.0);
+    EXPECT_TRUE(pointNear(spiral->vertices[1], 0.0, 0.0, 2.0, tolerance));
+    EXPECT_TRUE(pointNear(spiral->vertices[2], -3.0, 0.0, 0.0, tolerance));
 }
 
 TEST(SpherePrimitive, RingsPolesAndOutwardFaces)
@@ -150,11 +146,12 @@ TEST(SpherePrimitive, RingsPolesAndOutwardFaces)
     EXPECT_EQ(triangles, 24);
     EXPECT_TRUE(checkTopology(*sphere));
     // first profile vertex 30 degrees down from the top pole, resting on y = 0
-    expectAt(sphere->vertices[0], 0.5, 1.866025, 0.0);
-    expectAt(sphere->vertices[60], 0.0, 2.0, 0.0);
-    expectAt(sphere->vertices[61], 0.0, 0.0, 0.0);
+    EXPECT_TRUE(pointNear(sphere->vertices[0], 0.5, 1.866025, 0.0, tolerance));
+    EXPECT_TRUE(pointNear(sphere->vertices[60], 0.0, 2.0, 0.0, tolerance));
+    EXPECT_TRUE(pointNear(sphere->vertices[61], 0.0, 0.0, 0.0, tolerance));
     // ring 1 is turned 30 degrees from +X towards +Z
-    expectAt(sphere->vertices[5], 0.5 * std::cos(radians(30.0)), 1.866025, 0.5 * std::sin(radians(30.0)));
+    EXPECT_TRUE(pointNear(sphere->vertices[5], 0.5 * std::cos(radians(30.0)), 1.866025, 0.5 * std::sin(radians(30.0)),
+                          tolerance));
     for (int v = 0; v < sphere->vertices.count; ++v) {
         const Vertex* p = sphere->vertices[v];
         EXPECT_NEAR(std::sqrt(p->x * p->x + (p->y - 1.0) * (p->y - 1.0) + p->z * p->z), 1.0, tolerance);
@@ -162,7 +159,7 @@ TEST(SpherePrimitive, RingsPolesAndOutwardFaces)
     const double volume = enclosedVolume(*sphere);
     EXPECT_GT(volume, 3.0);
     EXPECT_LT(volume, 4.0 * pi / 3.0);
-    expectAt(&sphere->axisOrigin, 0.0, 1.0, 0.0);
+    EXPECT_TRUE(pointNear(&sphere->axisOrigin, 0.0, 1.0, 0.0, tolerance));
 
     // the smallest sphere: two meridians of one vertex each, four triangles
     ShapePtr least = make<Sphere>(1.0f, 2, 2);

@@ -153,6 +153,13 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
     return pointNear(p, q.x, q.y, q.z, eps);
 }
 
+::testing::AssertionResult pointNear(const Vertex* v, float x, float y, float z, float eps)
+{
+    if (!v)
+        return ::testing::AssertionFailure() << "no vertex where (" << x << ", " << y << ", " << z << ") is expected";
+    return pointNear(*v, x, y, z, eps);
+}
+
 void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance)
 {
     ASSERT_EQ(a.vertices.count, b.vertices.count);

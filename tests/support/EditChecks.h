@@ -56,6 +56,8 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance);
 // Whether p lies within eps of (x, y, z) on every axis; the failure names both.
 ::testing::AssertionResult pointNear(const Point3D& p, float x, float y, float z, float eps);
 ::testing::AssertionResult pointNear(const Point3D& p, const Point3D& q, float eps);
+// As above for a vertex; a null vertex fails.
+::testing::AssertionResult pointNear(const Vertex* v, float x, float y, float z, float eps);
 
 // The two meshes have as many vertices, each at its counterpart's position
 // within the tolerance on every axis.

@@ -6,6 +6,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/Face.h"
+#include "tests/support/EditChecks.h"
 
 namespace zarn::test {
 
@@ -74,9 +75,6 @@ void buildSeparateHalves(ShapeCore& mesh)
 ::testing::AssertionResult checkMirrorPartners(const InnerShape& mesh, float tolerance)
 {
     std::ostringstream problems;
-    auto near = [tolerance](const Point3D& a, const Point3D& b) {
-        return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
-    };
     auto reflect = [&mesh](const Point3D& p) { return mesh.mirrorPlane.reflectPoint(p.x, p.y, p.z); };
     for (int i = 0; i < mesh.vertices.count; ++i) {
         const Vertex* v = mesh.vertices[i];
@@ -87,7 +85,7 @@ void buildSeparateHalves(ShapeCore& mesh)
         }
         if (v->mirror->mirror != v)
             problems << "vertex " << i << " is not its partner's partner; ";
-        if (!near(reflect(*v), *v->mirror))
+        if (!pointNear(reflect(*v), *v->mirror, tolerance))
             problems << "vertex " << i << " partner is not at its reflection; ";
         if (flagged != (v->mirror == v))
             problems << "vertex " << i << " OnMirrorPlane disagrees with being its own partner; ";
@@ -100,7 +98,7 @@ void buildSeparateHalves(ShapeCore& mesh)
         }
         if (f->mirror->mirror != f)
             problems << "face " << i << " is not its partner's partner; ";
-        if (!near(reflect(f->centroid()), f->mirror->centroid()))
+        if (!pointNear(reflect(f->centroid()), f->mirror->centroid(), tolerance))
             problems << "face " << i << " partner's centroid is not at its reflected centroid; ";
     }
     const std::string text = problems.str();

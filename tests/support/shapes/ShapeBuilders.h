@@ -218,19 +218,14 @@ inline ShapePtr makePolygon(int n)
     return shape;
 }
 
-// The square [-2, 2]^2 (z = 0) with the square hole [-1, 1]^2.
+// The holed square of buildFaceWithHole as a shape: [0, 4]^2 (z = 0) with
+// the square hole [1, 3]^2.
 inline ShapePtr makeQuadWithHole()
 {
     ShapePtr shape = newShape();
-    MeshBuilder b(*shape);
-    const float outer[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
-    const float inner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-    for (const auto& p : outer)
-        b.vertex(p[0], p[1], 0.0f);
-    for (const auto& p : inner)
-        b.vertex(p[0], p[1], 0.0f);
-    b.face({0, 1, 2, 3}, {{4, 5, 6, 7}});
-    b.finish();
+    buildFaceWithHole(*shape);
+    shape->numberElements();
+    shape->recompute(true, false, -1);
     return shape;
 }
 
