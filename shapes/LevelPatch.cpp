@@ -38,16 +38,13 @@ Edge** patchChildEdges(const SubdivisionLevels& levels, Edge* edge, int level, i
     return levels.childEdges(edge, level, count);
 }
 
-} // namespace
-
-void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
+// The patch shape: it borrows the patch faces with their corner vertices and
+// edges (keys keep the duplicates out) and is subdivided to the shape's level
+// count. Afterwards the base edges of the patch carry their patch position as
+// key.
+Shape* subdividePatchShape(const SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
-    const int n = levels.count;
-
-    // the patch shape borrows the patch faces with their corner vertices and
-    // edges; keys keep the duplicates out
     Shape* patch = new (ObjectPool<Shape>::allocate()) Shape();
-    lists.patchShape = patch;
     // (the holes' corners too: their contours are refined with the face)
     for (int i = 0; i < lists.patch.count; ++i)
         forEachCorner(*lists.patch.data[i], [](const FaceCorner& corner) {
@@ -70,15 +67,18 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             }
         });
     }
-    patch->display = owner->display;
-    patch->subdivision.holeShape = holeShape ? holeShape : owner;
-    for (int k = 1; k < n; ++k)
+    patch->display = levels.owner->display;
+    patch->subdivision.holeShape = levels.holeShape ? levels.holeShape : levels.owner;
+    for (int k = 1; k < levels.levels.count; ++k)
         patch->subdivision.subdivide();
-    // from here the base edges of the patch carry their patch position as key
+    return patch;
+}
 
-    // the patch's children of the seam edges, collected before the stitching
-    SubdivisionLevels& patchLevels = patch->subdivision;
-    for (int k = 1; k < n; ++k)
+// The patch's children of the seam edges on every level, with both ends of
+// each, collected before the stitching.
+void collectSeamChildren(const SubdivisionLevels& patchLevels, int levelCount, LevelPatchLists& lists)
+{
+    for (int k = 1; k < levelCount; ++k)
         for (int s = 0; s < lists.seams.count; ++s) {
             int count = 0;
             Edge** children = patchChildEdges(patchLevels, lists.seams.data[s], k, count);
@@ -88,15 +88,20 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
                 lists.seamVertices.append(children[j]->end);
             }
         }
+}
 
-    // stitch: the patch's children along the seams take the kept ones' place
-    for (int k = 1; k < n; ++k)
+// Stitches: the patch's children along the seams take the kept ones' place
+// in the faces of the patch levels.
+void stitchSeams(const SubdivisionLevels& levels, const SubdivisionLevels& patchLevels, const LevelPatchLists& lists)
+{
+    for (int k = 1; k < levels.levels.count; ++k)
         for (int s = 0; s < lists.seams.count; ++s) {
             Edge* e = lists.seams.data[s];
             int kept = 0;
             const auto found = lists.oldEdgePositions.find(e);
-            Edge** old = found == lists.oldEdgePositions.end() ? childEdges(e, k, kept)
-                                                               : childEdgesAt(levels.data[k], found->second, k, kept);
+            Edge** old = found == lists.oldEdgePositions.end()
+                             ? levels.childEdges(e, k, kept)
+                             : childEdgesAt(levels.levels.data[k], found->second, k, kept);
             int made = 0;
             Edge** fresh = patchChildEdges(patchLevels, e, k, made);
             for (int j = 0; j < kept && j < made; ++j) {
@@ -119,13 +124,17 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
                 p->end = o->end;
             }
         }
+}
 
-    // A patch vertex whose kept faces share no seam edge with the patch (two
-    // fans meeting at the vertex) still has its level vertices in the shape:
-    // the patch uses those instead of its own.
+// A patch vertex whose kept faces share no seam edge with the patch (two fans
+// meeting at the vertex) still has its level vertices in the shape: the patch
+// uses those instead of its own, which join the seam vertices.
+void useKeptFanVertices(const SubdivisionLevels& levels, const Shape& patch, LevelPatchLists& lists)
+{
+    const SubdivisionLevels& patchLevels = patch.subdivision;
     std::vector<Vertex*> replacement;
-    for (int k = 1; k < n; ++k) {
-        const SubdivisionLevel* record = levels.data[k];
+    for (int k = 1; k < levels.levels.count; ++k) {
+        const SubdivisionLevel* record = levels.levels.data[k];
         const SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
         InnerShape* patchMesh = patchRecord->mesh;
         const InnerShape* mesh = record->mesh;
@@ -135,8 +144,8 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         for (int i = 0; i < record->vertexMap.count; ++i) {
             const VertexMapEntry& entry = record->vertexMap.data[i];
             const Vertex* b = entry.base;
-            if (!b || !holdsAt(mesh->vertices, entry.levelVertex) || b->key < 0 || b->key >= patch->vertices.count ||
-                patch->vertices.data[b->key] != b || b->key >= patchRecord->vertexMap.count)
+            if (!b || !holdsAt(mesh->vertices, entry.levelVertex) || b->key < 0 || b->key >= patch.vertices.count ||
+                patch.vertices.data[b->key] != b || b->key >= patchRecord->vertexMap.count)
                 continue;
             Vertex* own = patchRecord->vertexMap.data[b->key].levelVertex;
             if (!own || own == entry.levelVertex || !holdsAt(patchMesh->vertices, own))
@@ -161,69 +170,76 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             e->end = replaced(e->end);
         }
     }
+}
 
-    // merge the patch levels into the shape's
-    for (int k = 1; k < n; ++k) {
-        SubdivisionLevel* record = levels.data[k];
-        InnerShape* mesh = record->mesh;
-        SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
-        InnerShape* patchMesh = patchRecord->mesh;
-        patchMesh->setVertexMarks(0);
-        patchMesh->setEdgeMarks(0);
-        for (int i = 0; i < lists.seamVertices.count; ++i)
-            lists.seamVertices.data[i]->mark += 1;
-        for (int i = 0; i < lists.seamEdges.count; ++i)
-            lists.seamEdges.data[i]->mark += 1;
-        const int oldVertices = mesh->vertices.count;
-        const int oldEdges = mesh->edges.count;
-        const int oldFaces = mesh->faces.count;
-        reserveMore(mesh->vertices, patchMesh->vertices.count);
-        reserveMore(mesh->edges, patchMesh->edges.count);
-        reserveMore(mesh->faces, patchMesh->faces.count);
-        for (int i = 0; i < patchMesh->vertices.count; ++i)
-            if (patchMesh->vertices.data[i]->mark == 0)
-                mesh->vertices.append(patchMesh->vertices.data[i]);
-        for (int i = 0; i < patchMesh->edges.count; ++i) {
-            Edge* e = patchMesh->edges.data[i];
-            if (e->mark != 0)
-                continue;
-            mesh->edges.append(e);
-            if (e->flags & ElementFlags::Crease)
-                record->creasedEdges += 1;
-        }
-        for (int i = 0; i < patchMesh->faces.count; ++i)
-            mesh->faces.append(patchMesh->faces.data[i]);
-        patchMesh->vertices.count = 0;
-        patchMesh->edges.count = 0;
-        patchMesh->faces.count = 0;
-        // the kept elements are numbered already
-        for (int i = oldVertices; i < mesh->vertices.count; ++i)
-            mesh->vertices.data[i]->index = i;
-        for (int i = oldEdges; i < mesh->edges.count; ++i)
-            mesh->edges.data[i]->index = i;
-        for (int i = oldFaces; i < mesh->faces.count; ++i)
-            mesh->faces.data[i]->index = i;
-        // the patch's entries follow the old ones, save those of the
-        // duplicates along the seams (the kept children stand for them)
-        reserveMore(record->faceMap, patchRecord->faceMap.count);
-        reserveMore(record->edgeMap, patchRecord->edgeMap.count);
-        reserveMore(record->vertexMap, patchRecord->vertexMap.count);
-        for (int i = 0; i < patchRecord->faceMap.count; ++i)
-            record->faceMap.append(patchRecord->faceMap.data[i]);
-        for (int i = 0; i < patchRecord->edgeMap.count; ++i) {
-            const EdgeMapEntry& entry = patchRecord->edgeMap.data[i];
-            if (entry.firstChild && entry.firstChild->mark == 0)
-                record->edgeMap.append(entry);
-        }
-        for (int i = 0; i < patchRecord->vertexMap.count; ++i) {
-            const VertexMapEntry& entry = patchRecord->vertexMap.data[i];
-            if (entry.levelVertex && entry.levelVertex->mark == 0)
-                record->vertexMap.append(entry);
-        }
+// Moves the elements of one patch level into the shape's level of the same
+// number, save the duplicates along the seams (marked non-zero here), and
+// numbers the ones that came; the kept elements are numbered already.
+void mergePatchElements(SubdivisionLevel& record, InnerShape& patchMesh, const LevelPatchLists& lists)
+{
+    InnerShape* mesh = record.mesh;
+    patchMesh.setVertexMarks(0);
+    patchMesh.setEdgeMarks(0);
+    for (int i = 0; i < lists.seamVertices.count; ++i)
+        lists.seamVertices.data[i]->mark += 1;
+    for (int i = 0; i < lists.seamEdges.count; ++i)
+        lists.seamEdges.data[i]->mark += 1;
+    const int oldVertices = mesh->vertices.count;
+    const int oldEdges = mesh->edges.count;
+    const int oldFaces = mesh->faces.count;
+    reserveMore(mesh->vertices, patchMesh.vertices.count);
+    reserveMore(mesh->edges, patchMesh.edges.count);
+    reserveMore(mesh->faces, patchMesh.faces.count);
+    for (int i = 0; i < patchMesh.vertices.count; ++i)
+        if (patchMesh.vertices.data[i]->mark == 0)
+            mesh->vertices.append(patchMesh.vertices.data[i]);
+    for (int i = 0; i < patchMesh.edges.count; ++i) {
+        Edge* e = patchMesh.edges.data[i];
+        if (e->mark != 0)
+            continue;
+        mesh->edges.append(e);
+        if (e->flags & ElementFlags::Crease)
+            record.creasedEdges += 1;
     }
+    for (int i = 0; i < patchMesh.faces.count; ++i)
+        mesh->faces.append(patchMesh.faces.data[i]);
+    patchMesh.vertices.count = 0;
+    patchMesh.edges.count = 0;
+    patchMesh.faces.count = 0;
+    for (int i = oldVertices; i < mesh->vertices.count; ++i)
+        mesh->vertices.data[i]->index = i;
+    for (int i = oldEdges; i < mesh->edges.count; ++i)
+        mesh->edges.data[i]->index = i;
+    for (int i = oldFaces; i < mesh->faces.count; ++i)
+        mesh->faces.data[i]->index = i;
+}
 
-    // the replaced duplicates go back to their pools, each once: the marks
-    // pick them out before any is released
+// The patch level's map entries follow the old ones, save those of the
+// duplicates along the seams (the kept children stand for them); reads the
+// marks mergePatchElements left.
+void appendPatchMapEntries(SubdivisionLevel& record, const SubdivisionLevel& patchRecord)
+{
+    reserveMore(record.faceMap, patchRecord.faceMap.count);
+    reserveMore(record.edgeMap, patchRecord.edgeMap.count);
+    reserveMore(record.vertexMap, patchRecord.vertexMap.count);
+    for (int i = 0; i < patchRecord.faceMap.count; ++i)
+        record.faceMap.append(patchRecord.faceMap.data[i]);
+    for (int i = 0; i < patchRecord.edgeMap.count; ++i) {
+        const EdgeMapEntry& entry = patchRecord.edgeMap.data[i];
+        if (entry.firstChild && entry.firstChild->mark == 0)
+            record.edgeMap.append(entry);
+    }
+    for (int i = 0; i < patchRecord.vertexMap.count; ++i) {
+        const VertexMapEntry& entry = patchRecord.vertexMap.data[i];
+        if (entry.levelVertex && entry.levelVertex->mark == 0)
+            record.vertexMap.append(entry);
+    }
+}
+
+// The replaced duplicates go back to their pools, each once: the marks pick
+// them out before any is released.
+void releaseSeamDuplicates(const LevelPatchLists& lists)
+{
     for (int i = 0; i < lists.seamVertices.count; ++i)
         lists.seamVertices.data[i]->mark = 0;
     for (int i = 0; i < lists.seamEdges.count; ++i)
@@ -248,6 +264,25 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
         vertices.data[i]->release();
     for (int i = 0; i < edges.count; ++i)
         edges.data[i]->release();
+}
+
+} // namespace
+
+void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
+{
+    Shape* patch = subdividePatchShape(*this, lists);
+    lists.patchShape = patch;
+    SubdivisionLevels& patchLevels = patch->subdivision;
+    collectSeamChildren(patchLevels, levels.count, lists);
+    stitchSeams(*this, patchLevels, lists);
+    useKeptFanVertices(*this, *patch, lists);
+    for (int k = 1; k < levels.count; ++k) {
+        SubdivisionLevel* record = levels.data[k];
+        SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
+        mergePatchElements(*record, *patchRecord->mesh, lists);
+        appendPatchMapEntries(*record, *patchRecord);
+    }
+    releaseSeamDuplicates(lists);
 }
 
 void SubdivisionLevels::disposePatch(LevelPatchLists& lists)

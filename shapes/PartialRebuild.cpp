@@ -270,30 +270,19 @@ bool firstLevelHasLooseElements(const SubdivisionLevels& levels)
     return false;
 }
 
-} // namespace
-
-bool SubdivisionLevels::rebuildPartially()
+// The changed faces in copy order, then the new ones, into the patch list,
+// against the copies of the last build: marks every copy's source (kDeleted
+// until found in the shape, keyed by copy position) and base face, and marks
+// kTouched the corners of the patch faces, old and new.
+void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchLists& lists)
 {
-    Shape* shape = owner;
-    const int n = levels.count;
-    if (n < 2)
-        return false;
-
-    // an element on no face, in the base or (left by the last build) on level
-    // 1: the whole rebuild takes over
-    if (hasLooseElements(*shape) || firstLevelHasLooseElements(*this))
-        return false;
-
-    LevelPatchLists lists;
-
-    // changes against the copies of the last build
     for (int i = 0; i < faceCopies.count; ++i) {
         Face* source = faceCopies.data[i].source;
         source->mark = kDeleted;
         source->key = i;
     }
-    shape->setFaceMarks(kNew);
-    shape->setVertexMarks(kUntouchedVertex);
+    shape.setFaceMarks(kNew);
+    shape.setVertexMarks(kUntouchedVertex);
     for (int i = 0; i < faceCopies.count; ++i) {
         Face* source = faceCopies.data[i].source;
         if (source->mark != kNew)
@@ -308,14 +297,19 @@ bool SubdivisionLevels::rebuildPartially()
         // the corners it had lost a face too
         markCorners(faceCopies.data[i].copy, kTouched);
     }
-    for (int i = 0; i < shape->faces.count; ++i) {
-        Face* f = shape->faces.data[i];
+    for (int i = 0; i < shape.faces.count; ++i) {
+        Face* f = shape.faces.data[i];
         if (f->mark != kNew)
             continue;
         lists.patch.append(f);
         markCorners(*f, kTouched);
     }
-    lists.affected = lists.patch;
+}
+
+// The sources of copies no longer in the base; their old corners are
+// touched, and their old edges left with at most one face become borders.
+void listDeletedFaces(const Array<FaceCopy>& faceCopies, LevelPatchLists& lists)
+{
     for (int i = 0; i < faceCopies.count; ++i) {
         Face* source = faceCopies.data[i].source;
         if (source->mark != kDeleted)
@@ -334,8 +328,14 @@ bool SubdivisionLevels::rebuildPartially()
             }
         });
     }
-    for (int i = 0; i < shape->faces.count; ++i) {
-        Face* f = shape->faces.data[i];
+}
+
+// The patch faces, then the kept faces with a touched corner.
+void listAffectedFaces(const Shape& shape, LevelPatchLists& lists)
+{
+    lists.affected = lists.patch;
+    for (int i = 0; i < shape.faces.count; ++i) {
+        Face* f = shape.faces.data[i];
         if (f->mark == kNew || f->mark == kChanged)
             continue;
         bool touched = false;
@@ -344,20 +344,26 @@ bool SubdivisionLevels::rebuildPartially()
         if (touched)
             lists.affected.append(f);
     }
-    // the map positions of the affected faces' edges, in one pass over a map
-    {
-        std::vector<const Edge*> wanted;
-        for (int i = 0; i < lists.affected.count; ++i)
-            forEachCorner(*lists.affected.data[i],
-                          [&wanted](const FaceCorner& corner) { wanted.push_back(corner.edge); });
-        const Array<EdgeMapEntry>& map = levels.data[1]->edgeMap;
-        const std::vector<int> at = mapPositions(map, &EdgeMapEntry::base, wanted);
-        for (int i : at)
-            lists.oldEdgePositions[map.data[i].base] = i;
-    }
-    // An edge sharpened before the edit (a hole contour of a face that could
-    // not be divided) keeps creased halves under a kept face once a face joins
-    // or leaves it: the whole rebuild derives them again.
+}
+
+// The map positions of the affected faces' edges, in one pass over a map.
+void recordOldEdgePositions(const SubdivisionLevels& levels, LevelPatchLists& lists)
+{
+    std::vector<const Edge*> wanted;
+    for (int i = 0; i < lists.affected.count; ++i)
+        forEachCorner(*lists.affected.data[i], [&wanted](const FaceCorner& corner) { wanted.push_back(corner.edge); });
+    const Array<EdgeMapEntry>& map = levels.levels.data[1]->edgeMap;
+    const std::vector<int> at = mapPositions(map, &EdgeMapEntry::base, wanted);
+    for (int i : at)
+        lists.oldEdgePositions[map.data[i].base] = i;
+}
+
+// Whether an uncreased edge of an affected face has creased halves on level
+// 1: an edge sharpened before the edit (a hole contour of a face that could
+// not be divided) keeps them under a kept face once a face joins or leaves
+// it, and only the whole rebuild derives them again.
+bool hasSharpenedEdge(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
     for (int i = 0; i < lists.affected.count; ++i) {
         const Face* f = lists.affected.data[i];
         for (int c = 0; c < f->corners.count; ++c) {
@@ -366,28 +372,35 @@ bool SubdivisionLevels::rebuildPartially()
                 continue;
             const auto found = lists.oldEdgePositions.find(e);
             int count = 0;
-            Edge** halves =
-                found == lists.oldEdgePositions.end() ? nullptr : childEdgesAt(levels.data[1], found->second, 1, count);
+            Edge** halves = found == lists.oldEdgePositions.end()
+                                ? nullptr
+                                : childEdgesAt(levels.levels.data[1], found->second, 1, count);
             for (int j = 0; j < count; ++j)
                 if (halves[j]->flags & ElementFlags::Crease)
-                    return false;
+                    return true;
         }
     }
-    // Faces with holes go to the whole rebuild: one in the affected ring that
-    // cannot be divided into cells (self-intersecting, a vertex met twice)
-    // leaves its hole contours to the rules of the whole rebuild, and an
-    // unchanged one whose division no longer gives its children (its mirror
-    // partner changed) is divided afresh there.
-    for (int i = 0; i < shape->faces.count; ++i) {
-        Face* f = shape->faces.data[i];
+    return false;
+}
+
+// Whether a face with holes needs the whole rebuild: one in the affected
+// ring that cannot be divided into cells (self-intersecting, a vertex met
+// twice) leaves its hole contours to the rules of the whole rebuild, and an
+// unchanged one whose division no longer gives its children (its mirror
+// partner changed) is divided afresh there.
+bool holedFaceNeedsFullRebuild(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    const Shape& shape = *levels.owner;
+    for (int i = 0; i < shape.faces.count; ++i) {
+        Face* f = shape.faces.data[i];
         if (f->holes.count == 0)
             continue;
-        HoleCells probe(holeShape ? holeShape : owner);
+        HoleCells probe(levels.holeShape ? levels.holeShape : levels.owner);
         if (!probe.divide(f) && lists.affected.indexOf(f) >= 0)
-            return false;
+            return true;
         if (f->mark != kUnchanged)
             continue;
-        const SubdivisionLevel* record = levels.data[1];
+        const SubdivisionLevel* record = levels.levels.data[1];
         const InnerShape* mesh = record->mesh;
         const FaceMapEntry* entry =
             f->key >= 0 && f->key < record->faceMap.count ? &record->faceMap.data[f->key] : nullptr;
@@ -396,11 +409,17 @@ bool SubdivisionLevels::rebuildPartially()
         const int first = entry->firstChild->index;
         if (first < 0 || first + entry->cornerCount > mesh->faces.count ||
             mesh->faces.data[first] != entry->firstChild ||
-            !probe.madeChildren(f, mesh->faces.data + first, entry->cornerCount, *this))
-            return false;
+            !probe.madeChildren(f, mesh->faces.data + first, entry->cornerCount, levels))
+            return true;
     }
-    for (int i = 0; i < shape->edges.count; ++i) {
-        Edge* e = shape->edges.data[i];
+    return false;
+}
+
+// The base edges between a kept face and a patch face.
+void listSeams(const Shape& shape, LevelPatchLists& lists)
+{
+    for (int i = 0; i < shape.edges.count; ++i) {
+        Edge* e = shape.edges.data[i];
         bool unchanged = false;
         bool patched = false;
         for (int j = 0; j < e->faces.count; ++j) {
@@ -411,46 +430,57 @@ bool SubdivisionLevels::rebuildPartially()
         if (unchanged && patched)
             lists.seams.append(e);
     }
+}
 
-    // the children of changed and deleted faces leave every level; a base
-    // vertex with key 1 keeps its level vertices (a corner of a kept face)
-    shape->ShapeCore::numberElements();
-    shape->setVertexKeys(0);
-    for (int i = 0; i < shape->faces.count; ++i) {
-        const Face* f = shape->faces.data[i];
+// The map positions of the changed and deleted faces and of their old
+// corners, and the map sizes before the patch. Numbers the base; a base
+// vertex is left with key 1 where it keeps its level vertices (a corner of a
+// kept face).
+void collectRemovalCandidates(const SubdivisionLevels& levels, LevelPatchLists& lists, RemovalCandidates& candidates)
+{
+    Shape& shape = *levels.owner;
+    const Array<FaceCopy>& faceCopies = levels.faceCopies;
+    shape.ShapeCore::numberElements();
+    shape.setVertexKeys(0);
+    for (int i = 0; i < shape.faces.count; ++i) {
+        const Face* f = shape.faces.data[i];
         if (f->mark == kUnchanged)
             forEachCorner(*f, [](const FaceCorner& corner) { corner.vertex->key = 1; });
     }
-    RemovalCandidates candidates;
-    {
-        std::vector<const Edge*> oldEdges;
-        std::vector<const Vertex*> oldVertices;
-        std::vector<const Vertex*> keptCorners;
-        for (int i = 0; i < faceCopies.count; ++i) {
-            const int32_t mark = faceCopies.data[i].source->mark;
-            if (mark != kChanged && mark != kDeleted)
-                continue;
-            candidates.facePositions.push_back(i);
-            forEachCorner(faceCopies.data[i].copy, [&](const FaceCorner& corner) {
-                oldEdges.push_back(corner.edge);
-                oldVertices.push_back(corner.vertex);
-                if (holdsAt(shape->vertices, corner.vertex) && corner.vertex->key == 1)
-                    keptCorners.push_back(corner.vertex);
-            });
-        }
-        const SubdivisionLevel* first = levels.data[1];
-        candidates.edgePositions = mapPositions(first->edgeMap, &EdgeMapEntry::base, oldEdges);
-        candidates.vertexPositions = mapPositions(first->vertexMap, &VertexMapEntry::base, oldVertices);
-        candidates.keptVertexPositions = mapPositions(first->vertexMap, &VertexMapEntry::base, keptCorners);
-        lists.mappedFaces = faceCopies.count;
-        lists.mappedEdges = first->edgeMap.count;
-        lists.mappedVertices = first->vertexMap.count;
+    std::vector<const Edge*> oldEdges;
+    std::vector<const Vertex*> oldVertices;
+    std::vector<const Vertex*> keptCorners;
+    for (int i = 0; i < faceCopies.count; ++i) {
+        const int32_t mark = faceCopies.data[i].source->mark;
+        if (mark != kChanged && mark != kDeleted)
+            continue;
+        candidates.facePositions.push_back(i);
+        forEachCorner(faceCopies.data[i].copy, [&](const FaceCorner& corner) {
+            oldEdges.push_back(corner.edge);
+            oldVertices.push_back(corner.vertex);
+            if (holdsAt(shape.vertices, corner.vertex) && corner.vertex->key == 1)
+                keptCorners.push_back(corner.vertex);
+        });
     }
+    const SubdivisionLevel* first = levels.levels.data[1];
+    candidates.edgePositions = mapPositions(first->edgeMap, &EdgeMapEntry::base, oldEdges);
+    candidates.vertexPositions = mapPositions(first->vertexMap, &VertexMapEntry::base, oldVertices);
+    candidates.keptVertexPositions = mapPositions(first->vertexMap, &VertexMapEntry::base, keptCorners);
+    lists.mappedFaces = faceCopies.count;
+    lists.mappedEdges = first->edgeMap.count;
+    lists.mappedVertices = first->vertexMap.count;
+}
+
+// The children of the changed and deleted faces leave every level, leaving
+// holes listed per level for closeHoles.
+void removeOldChildren(const SubdivisionLevels& levels, const RemovalCandidates& candidates, LevelPatchLists& lists)
+{
+    const int n = levels.levels.count;
     std::vector<std::pair<int, int>> runs;
     lists.faceHoles.resize(size_t(n));
     lists.edgeHoles.resize(size_t(n));
     for (int k = 1; k < n; ++k) {
-        SubdivisionLevel* record = levels.data[k];
+        SubdivisionLevel* record = levels.levels.data[k];
         InnerShape* mesh = record->mesh;
         if (!mesh)
             continue;
@@ -459,6 +489,33 @@ bool SubdivisionLevels::rebuildPartially()
             addChildRun(record, k, i, runs);
         removeRuns(mesh, record, runs, candidates, lists.faceHoles[size_t(k)], lists.edgeHoles[size_t(k)]);
     }
+}
+
+} // namespace
+
+bool SubdivisionLevels::rebuildPartially()
+{
+    Shape* shape = owner;
+    if (levels.count < 2)
+        return false;
+
+    // an element on no face, in the base or (left by the last build) on level
+    // 1: the whole rebuild takes over
+    if (hasLooseElements(*shape) || firstLevelHasLooseElements(*this))
+        return false;
+
+    LevelPatchLists lists;
+    listPatchFaces(*shape, faceCopies, lists);
+    listDeletedFaces(faceCopies, lists);
+    listAffectedFaces(*shape, lists);
+    recordOldEdgePositions(*this, lists);
+    if (hasSharpenedEdge(*this, lists) || holedFaceNeedsFullRebuild(*this, lists))
+        return false;
+    listSeams(*shape, lists);
+
+    RemovalCandidates candidates;
+    collectRemovalCandidates(*this, lists, candidates);
+    removeOldChildren(*this, candidates, lists);
 
     buildPatchLevels(lists);
     closeHoles(lists);
