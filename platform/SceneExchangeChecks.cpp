@@ -117,17 +117,25 @@ GraphFault graphFault(const std::vector<std::vector<size_t>>& below, size_t& at)
     return GraphFault::None;
 }
 
-// FBX models and the object links between them (child, parent), from either
-// encoding: a model its own ancestor, or a chain of them too deep, takes
-// assimp's node conversion into a stack overflow, and a time value (KTime)
-// among a model's own properties into an assertion.
-class FbxModels
+// FBX models, the object links between them (child, parent) and the layers
+// of geometries, from either encoding: a model its own ancestor, or a chain
+// of them too deep, takes assimp's node conversion into a stack overflow, a
+// time value (KTime) among a model's own properties into an assertion, and a
+// geometry's layer without its number into a null read.
+class FbxObjects
 {
 public:
     void addModel(int64_t id)
     {
         ids.emplace(id, ids.size());
         lastId = id;
+    }
+    void addGeometry(int64_t id) { lastGeometry = id; }
+    // A layer of the geometry added last, numbered or not.
+    void addLayer(bool numbered)
+    {
+        if (!numbered && !unnumberedLayer)
+            unnumberedLayer = lastGeometry;
     }
     void addLink(int64_t child, int64_t parent) { links.emplace_back(child, parent); }
     // A property of the model added last, by its type.
@@ -139,6 +147,11 @@ public:
 
     bool fit(std::string& reason) const
     {
+        if (unnumberedLayer) {
+            reason = "The FBX file is damaged: geometry " + std::to_string(*unnumberedLayer) +
+                     " holds a layer without its number";
+            return false;
+        }
         if (timed) {
             reason = "The FBX file cannot be read here: model " + std::to_string(*timed) +
                      " holds a time value (KTime) among its properties, which the FBX library stops on";
@@ -173,6 +186,8 @@ private:
     std::vector<std::pair<int64_t, int64_t>> links;
     int64_t lastId = 0;
     std::optional<int64_t> timed; // a model with a KTime property, which assimp asserts on
+    int64_t lastGeometry = 0;
+    std::optional<int64_t> unnumberedLayer; // the geometry holding it
 };
 
 // --- Binary FBX -----------------------------------------------------------------
@@ -221,7 +236,7 @@ public:
             if (end == 0) {
                 if (!levels.empty())
                     return fail(pos, "ends a nested list before its parent does", reason);
-                return models.fit(reason); // the last top-level record; the footer follows
+                return objects.fit(reason); // the last top-level record; the footer follows
             }
             if (levels.size() >= size_t(kMaxExchangeNodeDepth)) {
                 reason = deeperThan("records");
@@ -234,6 +249,9 @@ public:
             const std::string_view name = nameAt(pos);
             if (levels.size() == 1)
                 collect(levels.back().name, name, pos);
+            else if (levels.size() == 2 && levels[0].name == "Objects" && levels[1].name == "Geometry" &&
+                     name == "Layer")
+                objects.addLayer(firstPropertyIsWhole(name, pos));
             else if (levels.size() == 3 && levels[0].name == "Objects" && levels[1].name == "Model" &&
                      levels[2].name == "Properties70" && name == "P")
                 collectProperty(name, pos);
@@ -248,7 +266,7 @@ private:
     size_t size;
     bool wide = false;
     uint64_t header = 13;
-    FbxModels models;
+    FbxObjects objects;
 
     // The name of the record at pos, once record() checked it.
     std::string_view nameAt(uint64_t pos) const
@@ -279,7 +297,17 @@ private:
         return true;
     }
 
-    // Models under Objects, and object links under Connections.
+    // Whether the record at pos, once record() checked it, has a whole
+    // number as its first property.
+    bool firstPropertyIsWhole(std::string_view name, uint64_t pos) const
+    {
+        const uint64_t p = pos + header + name.size();
+        const uint64_t listEnd =
+            p + (wide ? readLittle<uint64_t>(data + pos + 16) : readLittle<uint32_t>(data + pos + 8));
+        return p < listEnd && (data[p] == 'I' || data[p] == 'L' || data[p] == 'Y');
+    }
+
+    // Models and geometries under Objects, and object links under Connections.
     void collect(std::string_view parent, std::string_view name, uint64_t pos)
     {
         uint64_t p = pos + header + name.size();
@@ -289,10 +317,12 @@ private:
         int64_t to = 0;
         std::string_view text;
         if (parent == "Objects" && name == "Model" && property(p, listEnd, 'L', id, text))
-            models.addModel(id);
+            objects.addModel(id);
+        else if (parent == "Objects" && name == "Geometry" && property(p, listEnd, 'L', id, text))
+            objects.addGeometry(id);
         else if (parent == "Connections" && name == "C" && property(p, listEnd, 'S', id, text) && text == "OO" &&
                  property(p, listEnd, 'L', id, text) && property(p, listEnd, 'L', to, text))
-            models.addLink(id, to);
+            objects.addLink(id, to);
     }
 
     // A property of the last model: its name, then its type.
@@ -304,7 +334,7 @@ private:
         int64_t unused = 0;
         std::string_view type;
         if (property(p, listEnd, 'S', unused, type) && property(p, listEnd, 'S', unused, type))
-            models.addProperty(type);
+            objects.addProperty(type);
     }
 
     static bool fail(uint64_t at, const char* problem, std::string& reason)
@@ -433,9 +463,10 @@ bool asciiFbxNestingFits(const unsigned char* data, size_t size)
 }
 
 // ASCII FBX's models ("Model: id, ..." and the types of the properties in
-// their own Properties70 block) and object links ("C: \"OO\", child,
-// parent"), one to a line.
-void collectAsciiFbxModels(const unsigned char* data, size_t size, FbxModels& models)
+// their own Properties70 block), geometries ("Geometry: id, ..." and their
+// "Layer: number" blocks) and object links ("C: \"OO\", child, parent"),
+// one to a line.
+void collectAsciiFbxObjects(const unsigned char* data, size_t size, FbxObjects& objects)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
@@ -472,7 +503,8 @@ void collectAsciiFbxModels(const unsigned char* data, size_t size, FbxModels& mo
         return true;
     };
     int depth = 0;
-    int modelDepth = -1; // the depth of the model whose block is open
+    int modelDepth = -1;    // the depth of the model whose block is open
+    int geometryDepth = -1; // the same for a geometry
     for (size_t line = 0; line < size;) {
         const size_t end = std::min(text.find('\n', line), size);
         at = line;
@@ -481,13 +513,18 @@ void collectAsciiFbxModels(const unsigned char* data, size_t size, FbxModels& mo
         std::string_view name;
         std::string_view type;
         if (word("Model:") && number(id)) {
-            models.addModel(id);
+            objects.addModel(id);
             modelDepth = depth;
+        } else if ((at = line, word("Geometry:")) && number(id)) {
+            objects.addGeometry(id);
+            geometryDepth = depth;
+        } else if (geometryDepth >= 0 && depth == geometryDepth + 1 && (at = line, word("Layer:"))) {
+            objects.addLayer(number(id));
         } else if ((at = line, word("C:")) && word("\"OO\"") && word(",") && number(id) && word(",") && number(to)) {
-            models.addLink(id, to);
+            objects.addLink(id, to);
         } else if (modelDepth >= 0 && depth == modelDepth + 2 && (at = line, word("P:")) && quoted(name) && word(",") &&
                    quoted(type)) {
-            models.addProperty(type);
+            objects.addProperty(type);
         }
         for (size_t k = line; k < end; ++k) {
             const char c = text[k];
@@ -503,6 +540,8 @@ void collectAsciiFbxModels(const unsigned char* data, size_t size, FbxModels& mo
             } else if (c == '}' && depth > 0) {
                 if (--depth <= modelDepth)
                     modelDepth = -1;
+                if (depth <= geometryDepth)
+                    geometryDepth = -1;
             }
         }
         line = end + 1;
@@ -1090,7 +1129,7 @@ bool checkExchangeFile(const unsigned char* data, size_t size, const char* forma
         reason = deeperThan("braces");
         return false;
     }
-    FbxModels models;
-    collectAsciiFbxModels(data, size, models);
-    return models.fit(reason);
+    FbxObjects objects;
+    collectAsciiFbxObjects(data, size, objects);
+    return objects.fit(reason);
 }

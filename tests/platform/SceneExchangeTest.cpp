@@ -218,6 +218,18 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
                                    "Objects:  {\n\tModel: 7, \"Model::m\", \"Null\" {\n\t\tProperties70:  {\n"
                                    "\t\t\tP: \"Start\", \"KTime\", \"Time\", \"\",0\n\t\t}\n\t}\n}\n"
                                    "Connections:  {\n\tC: \"OO\",7,0\n}\n";
+    // Objects { Geometry 1 { Layer { Version 100 } } }: a layer without its number
+    const std::string binaryLayer = binaryFbx(
+        binaryRecord(27, "Objects", 0, "",
+                     binaryRecord(59, "Geometry", 1, "L" + little64(1),
+                                  binaryRecord(101, "Layer", 0, "",
+                                               binaryRecord(131, "Version", 1, std::string("I\x64\0\0\0", 5))))));
+    const std::string asciiLayer = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n"
+                                   "Objects:  {\n\tGeometry: 1, \"Geometry::g\", \"Mesh\" {\n"
+                                   "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
+                                   "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n"
+                                   "\t\tLayer:  {\n\t\t}\n\t}\n\tModel: 7, \"Model::m\", \"Mesh\" {\n\t}\n}\n"
+                                   "Connections:  {\n\tC: \"OO\",1,7\n\tC: \"OO\",7,0\n}\n";
     std::vector<int> chain;
     std::vector<std::string> chainLinks;
     for (int id = 1; id <= 1001; ++id) {
@@ -295,6 +307,10 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
          "The FBX file cannot be read here: model 7 holds a time value (KTime) among its properties"},
         {"a binary model with a time property", binaryTimed,
          "The FBX file cannot be read here: model 5 holds a time value (KTime) among its properties"},
+        {"an ASCII geometry layer without its number", asciiLayer,
+         "The FBX file is damaged: geometry 1 holds a layer without its number"},
+        {"a binary geometry layer without its number", binaryLayer,
+         "The FBX file is damaged: geometry 1 holds a layer without its number"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
