@@ -593,12 +593,12 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         ShapePtr s = makeGrid(3, 3);
         MeshBuilder b(*s);
         b.vertex(1, 1, 1);
-        b.vertex(1, 1, 2);
+        b.vertex(1, 2, 1);
         b.vertex(2, 1, 1);
-        b.vertex(2, 1, 2);
-        b.face({5, 9, 17, 16});
-        b.face({6, 10, 19, 18});
+        b.vertex(2, 2, 1);
+        b.face({5, 16, 17, 9});
         b.face({6, 18, 19, 10});
+        b.face({6, 10, 19, 18});
         b.finish();
         return s;
     };
