@@ -238,21 +238,22 @@ TEST(SoftSelection, SurfaceDistances)
     // a strip folded by 90 degrees: the way over the fold
     {
         SoftScene f(20.0f, 1);
-        ShapePtr strip = newShape();
-        MeshBuilder b(*strip);
-        // x = 0..4 flat in y = 0, then up the wall x = 4 to y = 4; z = 0..2
-        for (int k = 0; k <= 8; ++k)
-            for (int z = 0; z <= 2; ++z)
-                b.vertex(k <= 4 ? float(k) : 4.0f, k <= 4 ? 0.0f : float(k - 4), float(z));
-        for (int k = 0; k < 8; ++k)
-            for (int z = 0; z < 2; ++z)
-                b.face({k * 3 + z, k * 3 + z + 1, (k + 1) * 3 + z + 1, (k + 1) * 3 + z});
-        b.finish();
+        // makeGrid(8, 2) folded at x = 4: x = 0..4 flat in z = 0, then up the
+        // wall x = 4 to z = 4
+        ShapePtr strip = makeGrid(8, 2);
+        for (int32_t i = 0; i < strip->vertices.count; ++i) {
+            Vertex* v = strip->vertices[i];
+            if (v->x > 4.0f) {
+                v->z = v->x - 4.0f;
+                v->x = 4.0f;
+            }
+        }
+        strip->recompute(true, false, -1);
         Shape* shape = f.add(std::move(strip));
-        f.select(SelectionMode::Vertex, {shape->vertices[3 + 1]}); // (1, 0, 1)
-        EXPECT_NEAR(f.distanceOf(shape->vertices[6 * 3 + 1]), 5.0f, 0.05f) << "(4, 2, 1)";
+        f.select(SelectionMode::Vertex, {shape->vertices[gridIndex(8, 1, 1)]}); // (1, 1, 0)
+        EXPECT_NEAR(f.distanceOf(shape->vertices[gridIndex(8, 6, 1)]), 5.0f, 0.05f) << "(4, 1, 2)";
         const float across = std::sqrt(5.0f * 5.0f + 1.0f);
-        EXPECT_NEAR(f.distanceOf(shape->vertices[6 * 3 + 0]), across, 0.02f * across) << "(4, 2, 0)";
+        EXPECT_NEAR(f.distanceOf(shape->vertices[gridIndex(8, 6, 0)]), across, 0.02f * across) << "(4, 0, 2)";
     }
     // a part that is not connected is never reached; degenerate triangles
     // give no NaN
