@@ -189,7 +189,7 @@ TEST_F(Pov, MeshBlocks)
     text = exported("quad.pov");
     EXPECT_EQ(section(text, "\tnormal_vectors {").size(), 7u);
     EXPECT_EQ(section(text, "\tnormal_indices {"),
-              (std::vector<std::string>{"\tnormal_indices {", "\t\t2,", "\t\t<0, 2, 3>,", "\t\t<0, 3, 1>", "\t\t}"}));
+              (std::vector<std::string>{"\tnormal_indices {", "\t\t2,", "\t\t<0, 1, 3>,", "\t\t<0, 3, 2>", "\t\t}"}));
     removeShape(quad);
 
     // an instance: its master's mesh where the instance shows it, the master

@@ -56,8 +56,8 @@ private:
     QTimer timer;
 };
 
-// The grid of 4 x 4 unit quads in y = 0 facing +y, laid out over the unit
-// square by x and z.
+// The grid of 4 x 4 unit quads in z = 0 facing +z, laid out over the unit
+// square by x and y.
 Shape* makeLaidOutGrid()
 {
     shapetest::ShapePtr grid = shapetest::makeGrid(4, 4);
@@ -65,7 +65,7 @@ Shape* makeLaidOutGrid()
         for (int32_t k = 0; k < grid->faces[i]->corners.count; ++k) {
             FaceCorner& corner = grid->faces[i]->corners[k];
             corner.u = corner.vertex->x / 4.0f;
-            corner.v = corner.vertex->z / 4.0f;
+            corner.v = corner.vertex->y / 4.0f;
         }
     return grid.release();
 }
@@ -79,9 +79,9 @@ Shape* makeSculptedGrid()
     InnerShape* level = grid->subdivision.levelMesh(2);
     for (int32_t i = 0; i < level->vertices.count; ++i) {
         Vertex* v = level->vertices[i];
-        const float d = std::hypot(v->x - 2.0f, v->z - 2.0f);
+        const float d = std::hypot(v->x - 2.0f, v->y - 2.0f);
         if (d < 1.0f)
-            v->setDisplacement(Point3D(0.0f, 0.3f * (1.0f - d), 0.0f));
+            v->setDisplacement(Point3D(0.0f, 0.0f, 0.3f * (1.0f - d)));
     }
     grid->recompute(true, true, -1);
     return grid;
@@ -170,7 +170,7 @@ TEST(MapGenerationWindow, NormalAndDisplacementMapsFromTheirOptionPagesAndMenu)
     SaveDialogAnswers answers;
     answers.paths = {normal, displacement, fromMenu};
 
-    // Normal Map Options: world normals, flat (0, 1, 0) away from the bump
+    // Normal Map Options: world normals, flat (0, 0, 1) away from the bump
     chooseMenuRow(bar, 204, 1);
     QTZ_DynamicDialog* dialog = toolDialog(program);
     ASSERT_TRUE(dialog);
@@ -179,7 +179,7 @@ TEST(MapGenerationWindow, NormalAndDisplacementMapsFromTheirOptionPagesAndMenu)
     const QImage normalImage(normal);
     ASSERT_FALSE(normalImage.isNull());
     EXPECT_EQ(normalImage.size(), QSize(64, 32));
-    const TexelCount normals = countWritten(normalImage, QColor(128, 255, 128));
+    const TexelCount normals = countWritten(normalImage, QColor(128, 128, 255));
     EXPECT_GT(normals.near, 64 * 32 / 4);
     EXPECT_GT(normals.far, 20);
 

@@ -98,7 +98,7 @@ TEST(SelectionCommands, ConvertSelection)
         std::vector<int> picked; // vertex, edge (as vertex pairs) or face indices
         size_t faces, edges, vertices;
     };
-    // a 2 x 2 grid: 9 vertices, 12 edges, 4 faces; face 0 has corners 0, 3, 4, 1
+    // a 2 x 2 grid: 9 vertices, 12 edges, 4 faces; face 0 has corners 0, 1, 4, 3
     const Case cases[] = {
         {"one vertex gives no face", SelectionMode::Vertex, SelectionMode::Face, {4}, 0, 0, 0},
         {"a face's corners give it", SelectionMode::Vertex, SelectionMode::Face, {0, 1, 3, 4}, 1, 0, 0},
@@ -361,7 +361,7 @@ TEST(SelectionLoops, EdgeLoopsAndStretches)
         CommandScene f;
         Shape* a = f.add(makeGrid(3, 2));
         ShapePtr other = makeGrid(3, 2);
-        offsetShape(*other, Point3D(0.0f, 0.0f, 5.0f));
+        offsetShape(*other, Point3D(0.0f, 5.0f, 0.0f));
         Shape* b = f.add(std::move(other));
         f.select(SelectionMode::Edge, {gridEdge(*a, 3, 1, 1, 2, 1), gridEdge(*b, 3, 1, 1, 2, 1)});
         f.selection().selectLoop();

@@ -559,8 +559,8 @@ TEST(SelectionChanged, ListsFollowKernelEdits)
         for (int i = 0; i < shape->vertices.count; ++i)
             shape->vertices[i]->x -= 2.0f;
         const int first = shape->vertices.count;
-        b.vertex(5, 0, 0), b.vertex(5, 0, 1), b.vertex(6, 0, 1), b.vertex(6, 0, 0);
-        b.face({first, first + 1, first + 2, first + 3});
+        b.vertex(5, 0, 0), b.vertex(5, 1, 0), b.vertex(6, 1, 0), b.vertex(6, 0, 0);
+        b.face({first, first + 3, first + 2, first + 1});
         b.finish();
     }
     objects.addShapes(arrayOf<Shape*>({shape.get()}));

@@ -74,14 +74,14 @@ struct SoftScene : SceneFixture {
     }
 };
 
-// A grid of nx x nz quads of side `step` in y = 0; vertex (i, j) at
-// (i step, 0, j step), index j (nx + 1) + i.
-ShapePtr scaledGrid(int nx, int nz, float step)
+// The grid of makeGrid with quads of side `step`: vertex (i, j) at
+// (i step, j step, 0).
+ShapePtr scaledGrid(int columns, int rows, float step)
 {
-    ShapePtr grid = makeGrid(nx, nz);
+    ShapePtr grid = makeGrid(columns, rows);
     for (int32_t i = 0; i < grid->vertices.count; ++i) {
         grid->vertices[i]->x *= step;
-        grid->vertices[i]->z *= step;
+        grid->vertices[i]->y *= step;
     }
     return grid;
 }
@@ -128,7 +128,7 @@ TEST(SoftSelection, WeightsByStraightDistance)
         SCOPED_TRACE(type == 0 ? "Spherical" : "Surface");
         SoftScene f(1.0f, type);
         Shape* grid = f.add(scaledGrid(4, 4, 0.5f));
-        Vertex* centre = grid->vertices[12]; // (1, 0, 1)
+        Vertex* centre = grid->vertices[12]; // (1, 1, 0)
         Vertex* half = grid->vertices[13];   // 0.5 away
         Vertex* atRadius = grid->vertices[14];
         f.select(SelectionMode::Vertex, {centre});
@@ -160,7 +160,7 @@ TEST(SoftSelection, WhichVerticesAreWeighed)
         f.select(SelectionMode::Vertex, {grid->vertices[0]});
         EXPECT_EQ(grid->vertices[1]->weight, 0.0f);
         EXPECT_EQ(grid->vertices[2]->weight, 0.0f);
-        EXPECT_GT(grid->vertices[5]->weight, 0.0f) << "(0, 0, 1)";
+        EXPECT_GT(grid->vertices[5]->weight, 0.0f) << "(0, 1, 0)";
         EXPECT_EQ(f.selection().vertexList.indexOf(grid->vertices[1]), -1);
         EXPECT_EQ(f.selection().vertexList.indexOf(grid->vertices[2]), -1);
     }
@@ -173,7 +173,7 @@ TEST(SoftSelection, WhichVerticesAreWeighed)
         EXPECT_NEAR(grid->vertices[3]->weight, kNear, 1e-6f);
         EXPECT_NEAR(grid->vertices[4]->weight, kNear, 1e-6f);
         EXPECT_NEAR(f.distanceOf(grid->vertices[2]), 1.0f, 0.01f);
-        EXPECT_NEAR(f.distanceOf(grid->vertices[9]), 1.0f, 0.01f) << "(4, 0, 1) under the edge's end";
+        EXPECT_NEAR(f.distanceOf(grid->vertices[9]), 1.0f, 0.01f) << "(4, 1, 0) under the edge's end";
         EXPECT_EQ(grid->vertices[0]->weight, 0.0f);
     }
     // object mode: soft selection never runs
@@ -195,7 +195,7 @@ TEST(SoftSelection, WhichVerticesAreWeighed)
         Shape* right = f.add(std::move(rightGrid));
         left->flags |= ElementFlags::Selected;
         f.select(SelectionMode::Vertex, {left->vertices[1], right->vertices[0]});
-        // right's vertex (2, 0, 0) is 1 from left's (1, 0, 0), and left's (1, 0, 1) 1 from both
+        // right's vertex (2, 0, 0) is 1 from left's (1, 0, 0), and left's (1, 1, 0) 1 from both
         EXPECT_NEAR(f.distanceOf(right->vertices[2]), 1.0f, 0.01f);
         if (type == 0) {
             EXPECT_NEAR(f.distanceOf(left->vertices[3]), 1.0f, 0.01f);
@@ -216,7 +216,7 @@ TEST(SoftSelection, SurfaceDistances)
             for (int i = 1; i < 10; ++i) {
                 Vertex* v = grid->vertices[j * 11 + i];
                 v->x += 0.2f * std::sin(float(i * 7 + j * 3));
-                v->z += 0.2f * std::cos(float(i * 5 + j * 11));
+                v->y += 0.2f * std::cos(float(i * 5 + j * 11));
             }
         Vertex* source = grid->vertices[5 * 11 + 5];
         f.select(SelectionMode::Vertex, {source});
@@ -238,21 +238,22 @@ TEST(SoftSelection, SurfaceDistances)
     // a strip folded by 90 degrees: the way over the fold
     {
         SoftScene f(20.0f, 1);
-        ShapePtr strip = newShape();
-        MeshBuilder b(*strip);
-        // x = 0..4 flat in y = 0, then up the wall x = 4 to y = 4; z = 0..2
-        for (int k = 0; k <= 8; ++k)
-            for (int z = 0; z <= 2; ++z)
-                b.vertex(k <= 4 ? float(k) : 4.0f, k <= 4 ? 0.0f : float(k - 4), float(z));
-        for (int k = 0; k < 8; ++k)
-            for (int z = 0; z < 2; ++z)
-                b.face({k * 3 + z, k * 3 + z + 1, (k + 1) * 3 + z + 1, (k + 1) * 3 + z});
-        b.finish();
+        // makeGrid(8, 2) folded at x = 4: x = 0..4 flat in z = 0, then up the
+        // wall x = 4 to z = 4
+        ShapePtr strip = makeGrid(8, 2);
+        for (int32_t i = 0; i < strip->vertices.count; ++i) {
+            Vertex* v = strip->vertices[i];
+            if (v->x > 4.0f) {
+                v->z = v->x - 4.0f;
+                v->x = 4.0f;
+            }
+        }
+        strip->recompute(true, false, -1);
         Shape* shape = f.add(std::move(strip));
-        f.select(SelectionMode::Vertex, {shape->vertices[3 + 1]}); // (1, 0, 1)
-        EXPECT_NEAR(f.distanceOf(shape->vertices[6 * 3 + 1]), 5.0f, 0.05f) << "(4, 2, 1)";
+        f.select(SelectionMode::Vertex, {shape->vertices[gridIndex(8, 1, 1)]}); // (1, 1, 0)
+        EXPECT_NEAR(f.distanceOf(shape->vertices[gridIndex(8, 6, 1)]), 5.0f, 0.05f) << "(4, 1, 2)";
         const float across = std::sqrt(5.0f * 5.0f + 1.0f);
-        EXPECT_NEAR(f.distanceOf(shape->vertices[6 * 3 + 0]), across, 0.02f * across) << "(4, 2, 0)";
+        EXPECT_NEAR(f.distanceOf(shape->vertices[gridIndex(8, 6, 0)]), across, 0.02f * across) << "(4, 0, 2)";
     }
     // a part that is not connected is never reached; degenerate triangles
     // give no NaN
@@ -261,13 +262,13 @@ TEST(SoftSelection, SurfaceDistances)
         ShapePtr shape = makeGrid(3, 1);
         MeshBuilder b(*shape);
         const int first = shape->vertices.count;
-        b.vertex(0, 0, 3), b.vertex(1, 0, 3), b.vertex(1, 0, 4);
-        b.face({first, first + 1, first + 2});
+        b.vertex(0, 3, 0), b.vertex(1, 3, 0), b.vertex(1, 4, 0);
+        b.face({first, first + 2, first + 1});
         // a needle and a zero-length edge at the grid's far end
         const int needle = shape->vertices.count;
-        b.vertex(3.0001f, 0.0f, 0.5f), b.vertex(3.0001f, 0.0f, 0.5f);
-        b.face({3, needle, 7});
-        b.face({needle, needle + 1, 7});
+        b.vertex(3.0001f, 0.5f, 0.0f), b.vertex(3.0001f, 0.5f, 0.0f);
+        b.face({3, 7, needle});
+        b.face({needle, 7, needle + 1});
         b.finish();
         Shape* s = f.add(std::move(shape));
         f.select(SelectionMode::Vertex, {s->vertices[0]});
@@ -311,7 +312,7 @@ TEST(SoftSelection, ListsAndMoves)
     for (int32_t i = 0; i < a->vertices.count; ++i) {
         const Vertex* v = a->vertices[i];
         EXPECT_NEAR(v->x - before[size_t(i)].x, v->weight, 1e-5f) << i;
-        EXPECT_EQ(v->z, before[size_t(i)].z);
+        EXPECT_EQ(v->y, before[size_t(i)].y);
     }
     set.translate(Point3D());
 
@@ -361,12 +362,7 @@ TEST(SoftSelection, WeightsDrawnAsPoints)
     if (!gl.isValid())
         GTEST_SKIP() << "no OpenGL context";
     SoftScene f(2.0f, 0);
-    ShapePtr upright = makeGrid(4, 4);
-    for (int32_t i = 0; i < upright->vertices.count; ++i) {
-        upright->vertices[i]->y = upright->vertices[i]->z;
-        upright->vertices[i]->z = 0.0f;
-    }
-    Shape* grid = f.add(std::move(upright));
+    Shape* grid = f.add(makeGrid(4, 4));
     f.select(SelectionMode::Vertex, {grid->vertices[12]}); // (2, 2)
 
     gl.setOrtho(-1.0, 5.0, -1.0, 5.0);

@@ -52,7 +52,7 @@ void run(DisplacementFunction& f, InnerShape* mesh, Face* face, const Step& s, c
          const Point3D& delta, bool inverted, float radius = 1.0f)
 {
     f.apply(face, mesh, s.vertices, s.weights, s.partners, radius, s.partnerWeights, s.faces, point, delta,
-            Point3D(0.0f, 1.0f, 0.0f), nullptr, inverted);
+            Point3D(0.0f, 0.0f, 1.0f), nullptr, inverted);
 }
 
 std::vector<Point3D> positions(const InnerShape& mesh)
@@ -95,6 +95,7 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
     struct Row {
         const char* name;
         std::function<void(Shape&, const std::vector<Point3D>&)> body;
+        bool onThePrimitive = false; // on makePrimitiveGrid instead of makeGrid
     };
     const Row rows[] = {
         {"push moves 0.00125 along the normal per step, inverted inward",
@@ -103,11 +104,11 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
              const Step step = everyVertex(&s, centreWeight(push));
              run(push, &s, s.faces[0], step, Point3D(), Point3D(), false);
              for (int32_t i = 0; i < s.vertices.count; ++i)
-                 EXPECT_NEAR(s.vertices[i]->y - start[size_t(i)].y, 0.00125f, 1e-6f);
+                 EXPECT_NEAR(s.vertices[i]->z - start[size_t(i)].z, 0.00125f, 1e-6f);
              run(push, &s, s.faces[0], step, Point3D(), Point3D(), true);
              run(push, &s, s.faces[0], step, Point3D(), Point3D(), true);
              for (int32_t i = 0; i < s.vertices.count; ++i)
-                 EXPECT_NEAR(s.vertices[i]->y - start[size_t(i)].y, -0.00125f, 1e-6f);
+                 EXPECT_NEAR(s.vertices[i]->z - start[size_t(i)].z, -0.00125f, 1e-6f);
          }},
         {"smooth keeps a flat grid's inner vertices",
          [](Shape& s, const std::vector<Point3D>& start) {
@@ -125,6 +126,8 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
                  EXPECT_LT(distance(*s.vertices[i], start[size_t(i)]), 1e-6f);
              s.freeVertexFaceLists();
          }},
+        // the noise runs along the world axes and each vertex's bound is taken
+        // before its neighbours move: this row keeps the Grid primitive's plane
         {"noise stays within a tenth of the first face's distance per axis",
          [](Shape& s, const std::vector<Point3D>& start) {
              DisplacementSmooth smooth;
@@ -143,11 +146,12 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
              }
              EXPECT_TRUE(moved);
              s.freeVertexFaceLists();
-         }},
+         },
+         true},
         {"pinch pulls toward the point and never past it; inflate pushes away",
          [](Shape& s, const std::vector<Point3D>& start) {
              DisplacementPinch pinch;
-             const Point3D c(0.2f, 0.5f, -0.1f);
+             const Point3D c(0.2f, -0.1f, 0.5f);
              run(pinch, &s, s.faces[0], everyVertex(&s, 0.3f), c, Point3D(), false);
              for (int32_t i = 0; i < s.vertices.count; ++i)
                  EXPECT_NEAR(distance(*s.vertices[i], c), 0.7f * distance(start[size_t(i)], c), 1e-5f);
@@ -163,11 +167,11 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
         {"smudge follows the delta, weights uncapped",
          [](Shape& s, const std::vector<Point3D>& start) {
              DisplacementSmudge smudge;
-             run(smudge, &s, s.faces[0], everyVertex(&s, 2.0f), Point3D(), Point3D(0.1f, 0.0f, 0.05f), false);
+             run(smudge, &s, s.faces[0], everyVertex(&s, 2.0f), Point3D(), Point3D(0.1f, 0.05f, 0.0f), false);
              for (int32_t i = 0; i < s.vertices.count; ++i) {
                  const Point3D d = *s.vertices[i] - start[size_t(i)];
                  EXPECT_NEAR(d.x, 0.2f, 1e-6f);
-                 EXPECT_NEAR(d.z, 0.1f, 1e-6f);
+                 EXPECT_NEAR(d.y, 0.1f, 1e-6f);
              }
          }},
         {"flatten, inverted, keeps the first face's plane",
@@ -175,7 +179,7 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
              // a ridge: the vertices with x > 0 raised, so faces there tilt
              for (int32_t i = 0; i < s.vertices.count; ++i)
                  if (start[size_t(i)].x > 0.0f)
-                     s.vertices[i]->y = start[size_t(i)].x;
+                     s.vertices[i]->z = start[size_t(i)].x;
              for (int32_t i = 0; i < s.faces.count; ++i)
                  s.faces[i]->computeNormal();
              Face* flat = nullptr;
@@ -195,7 +199,7 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
                  run(flatten, &s, f, step, Point3D(), Point3D(), true);
              EXPECT_EQ(flatten.referenceFace, flat);
              for (int32_t i = 0; i < s.vertices.count; ++i)
-                 EXPECT_NEAR(s.vertices[i]->y, std::max(0.0f, start[size_t(i)].x) / 16.0f, 1e-5f);
+                 EXPECT_NEAR(s.vertices[i]->z, std::max(0.0f, start[size_t(i)].x) / 16.0f, 1e-5f);
              // not inverted the plane follows the face of the step before
              flatten.beginStroke();
              run(flatten, &s, flat, step, Point3D(), Point3D(), false);
@@ -208,12 +212,12 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
              move.beginStroke();
              Step step = everyVertex(&s, 0.5f);
              step.weights[0] = 3.0f; // capped at 1
-             const Point3D grab(0.1f, 0.0f, 0.2f);
+             const Point3D grab(0.1f, 0.2f, 0.0f);
              run(move, &s, s.faces[0], step, grab, Point3D(), false);
-             run(move, &s, nullptr, step, grab + Point3D(0.4f, 0.2f, 0.0f), Point3D(), false);
+             run(move, &s, nullptr, step, grab + Point3D(0.4f, 0.0f, 0.2f), Point3D(), false);
              EXPECT_NEAR(s.vertices[0]->x - start[0].x, 0.4f, 1e-6f);
              EXPECT_NEAR(s.vertices[1]->x - start[1].x, 0.2f, 1e-6f);
-             EXPECT_NEAR(s.vertices[1]->y - start[1].y, 0.1f, 1e-6f);
+             EXPECT_NEAR(s.vertices[1]->z - start[1].z, 0.1f, 1e-6f);
              run(move, &s, nullptr, step, grab, Point3D(), false);
              for (int32_t i = 0; i < s.vertices.count; ++i) {
                  EXPECT_EQ(s.vertices[i]->x, start[size_t(i)].x);
@@ -224,7 +228,7 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ShapePtr grid = makeGrid(4, 2.0f);
+        ShapePtr grid = row.onThePrimitive ? makePrimitiveGrid(4, 2.0f) : makeGrid(4, 2.0f);
         row.body(*grid, positions(*grid));
     }
 }
@@ -242,13 +246,13 @@ TEST(DisplacementFunction, InvertedMoveRunsAlongTheNormal)
                 {{0.1f, -0.3f, 0.0f}, 0.3162278f}};
     for (const auto& row : rows) {
         ShapePtr grid = makeGrid(2, 2.0f);
-        const float y0 = grid->vertices[0]->y;
+        const float z0 = grid->vertices[0]->z;
         DisplacementMove move;
         move.beginStroke();
         const Step step = everyVertex(grid.get(), 1.0f);
         run(move, grid.get(), grid->faces[0], step, Point3D(), Point3D(), true);
         run(move, grid.get(), nullptr, step, row.offset, Point3D(), true);
-        EXPECT_NEAR(grid->vertices[0]->y - y0, row.expected, 1e-6f);
+        EXPECT_NEAR(grid->vertices[0]->z - z0, row.expected, 1e-6f);
         EXPECT_NEAR(grid->vertices[0]->x, -1.0f, 1e-6f);
     }
 }
@@ -267,19 +271,19 @@ TEST(DisplacementFunction, SymmetryMirrorsEveryOperation)
     // to cancel its own
     const Row rows[] = {
         {"push", [] { return new DisplacementPush(); }, Point3D(), Point3D(), Point3D()},
-        {"pinch", [] { return new DisplacementPinch(); }, Point3D(0.0f, 0.3f, 0.2f), Point3D(0.0f, 0.3f, 0.2f),
+        {"pinch", [] { return new DisplacementPinch(); }, Point3D(0.0f, 0.2f, 0.3f), Point3D(0.0f, 0.2f, 0.3f),
          Point3D()},
-        {"smudge", [] { return new DisplacementSmudge(); }, Point3D(), Point3D(), Point3D(0.2f, 0.1f, -0.1f)},
+        {"smudge", [] { return new DisplacementSmudge(); }, Point3D(), Point3D(), Point3D(0.2f, -0.1f, 0.1f)},
         {"flatten", [] { return new DisplacementFlatten(); }, Point3D(), Point3D(), Point3D()},
         {"move", [] { return new DisplacementMove(); }, Point3D(), Point3D(0.3f, 0.1f, 0.1f), Point3D()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ShapePtr grid = makeGrid(4, 2.0f, 0, true);
-        // a ridge along z = 0 on both halves for flatten to work on
+        // a ridge along y = 0 on both halves for flatten to work on
         for (int32_t i = 0; i < grid->vertices.count; ++i)
-            if (std::fabs(grid->vertices[i]->x) > 0.1f && std::fabs(grid->vertices[i]->z) < 0.1f)
-                grid->vertices[i]->y = 0.3f;
+            if (std::fabs(grid->vertices[i]->x) > 0.1f && std::fabs(grid->vertices[i]->y) < 0.1f)
+                grid->vertices[i]->z = 0.3f;
         for (int32_t i = 0; i < grid->faces.count; ++i)
             grid->faces[i]->computeNormal();
         // the right half and the plane, with their partners
@@ -334,10 +338,10 @@ TEST(DisplacementFunction, LevelsTakeDisplacementTheBasePositions)
         run(push, mesh, mesh->faces[0], everyVertex(mesh, 0.01f), Point3D(), Point3D(), false);
         for (int32_t i = 0; i < mesh->vertices.count; ++i) {
             const Vertex* v = mesh->vertices[i];
-            EXPECT_NEAR(v->y - before[size_t(i)].y, 0.01f, 1e-6f);
+            EXPECT_NEAR(v->z - before[size_t(i)].z, 0.01f, 1e-6f);
             if (level > 0) {
                 ASSERT_NE(v->displacement, nullptr);
-                EXPECT_NEAR(v->displacement->y, 0.01f, 1e-6f);
+                EXPECT_NEAR(v->displacement->z, 0.01f, 1e-6f);
             }
         }
         const std::vector<Point3D> after = positions(*grid);
@@ -345,7 +349,7 @@ TEST(DisplacementFunction, LevelsTakeDisplacementTheBasePositions)
             if (level > 0)
                 EXPECT_EQ(std::memcmp(&after[i].x, &base[i].x, sizeof(float) * 3), 0) << "base vertex " << i;
             else
-                EXPECT_NE(after[i].y, base[i].y);
+                EXPECT_NE(after[i].z, base[i].z);
         }
     }
 }

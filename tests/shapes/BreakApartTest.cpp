@@ -220,7 +220,7 @@ TEST(SeparateFaces, NewShapeTakesDisplayWordFrameAndLevel)
     ShapePtr source = bordered(makeGrid(2, 1));
     source->setShadeMode(ShadeMode::Ghosted);
     source->display &= uint16_t(~DisplayFlags::Wireframe);
-    source->setAxisFrame(Point3D(5, 5, 5), Point3D(0, 0, 1), Point3D(1, 0, 0));
+    source->setAxisFrame(Point3D(5, 5, 5), Point3D(0, 1, 0), Point3D(1, 0, 0));
     source->setSubdivisionLevel(2);
 
     ShapePtr part(source->separateFaces(facesAt(*source, {1})));
@@ -230,14 +230,14 @@ TEST(SeparateFaces, NewShapeTakesDisplayWordFrameAndLevel)
     EXPECT_NE(part->display & DisplayFlags::Textured, 0);
     EXPECT_EQ(part->subdivision.currentLevel, 2);
     EXPECT_EQ(source->subdivision.currentLevel, 2);
-    // the source's orientation, centred on the new shape: face 1 spans x 1..2, z 0..1
+    // the source's orientation, centred on the new shape: face 1 spans x 1..2, y 0..1
     EXPECT_FLOAT_EQ(part->axisOrigin.x, 1.5f);
-    EXPECT_FLOAT_EQ(part->axisOrigin.z, 0.5f);
+    EXPECT_FLOAT_EQ(part->axisOrigin.y, 0.5f);
     EXPECT_FLOAT_EQ(part->axisY.x, source->axisY.x);
     EXPECT_FLOAT_EQ(part->axisY.y, source->axisY.y);
     EXPECT_FLOAT_EQ(part->axisY.z, source->axisY.z);
     EXPECT_FLOAT_EQ(part->axisZ.x, source->axisZ.x);
-    EXPECT_FLOAT_EQ(part->axisZ.z, source->axisZ.z);
+    EXPECT_FLOAT_EQ(part->axisZ.y, source->axisZ.y);
     EXPECT_TRUE(checkLevels(*part));
     EXPECT_TRUE(checkLevels(*source));
     EXPECT_TRUE(checkTopology(*part));
@@ -270,7 +270,7 @@ TEST(SeparateFaces, SymmetryTakesMirrorFacesAndTheSourcePlane)
         const Vertex* v = part->vertices.data[i];
         ASSERT_NE(v->mirror, nullptr) << "vertex " << i;
         EXPECT_FLOAT_EQ(v->mirror->x, 4.0f - v->x);
-        EXPECT_FLOAT_EQ(v->mirror->z, v->z);
+        EXPECT_FLOAT_EQ(v->mirror->y, v->y);
     }
     EXPECT_TRUE(checkTopology(*part, TopologyCheck::All | TopologyCheck::Mirrors));
     EXPECT_TRUE(checkTopology(*source));
@@ -513,10 +513,10 @@ TEST(BreakEdges, KeepsVerticesThatFacesStillUse)
 {
     ShapePtr shape = bordered(makeGrid(2, 1)); // vertex 1 at (1, 0, 0) on the border
     MeshBuilder b(*shape);
-    b.vertex(1.5f, 0.0f, -1.0f);
-    b.vertex(1.0f, 0.0f, -2.0f);
-    b.vertex(0.5f, 0.0f, -1.0f);
-    b.face({1, 8, 7, 6}); // touches the grid at vertex 1 only
+    b.vertex(1.5f, -1.0f, 0.0f);
+    b.vertex(1.0f, -2.0f, 0.0f);
+    b.vertex(0.5f, -1.0f, 0.0f);
+    b.face({1, 6, 7, 8}); // touches the grid at vertex 1 only
     b.finish();
     shape->rebuildTopology(false);
     Vertex* joint = shape->vertices.data[1];

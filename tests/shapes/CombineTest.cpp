@@ -119,7 +119,7 @@ TEST(Combine, InstancesArePlacedWhereTheyAreShown)
 
     ShapePtr target = makeGrid(1, 1);
     InstancePtr ofTarget = newInstance(target.get());
-    ofTarget->setAxisFrame(Point3D(0, 0, 4), Point3D(0, 1, 0), Point3D(0, 0, 1));
+    ofTarget->setAxisFrame(Point3D(0, 4, 0), Point3D(0, 1, 0), Point3D(0, 0, 1));
     std::vector<Point3D> expected = positions(*target);
     for (ShapeInstance* instance : {turned.get(), moved.get()})
         for (const Point3D& p : masterPoints)

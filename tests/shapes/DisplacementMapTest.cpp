@@ -179,16 +179,16 @@ TEST(DisplacementMap, WithoutDetailTheTargetsLevelsAreTheSurface)
     ShapePtr flat = makeQuads({unitAt(0.0f)});
     EXPECT_EQ(texelsOtherThan(bake(*flat, nullptr, 8, 8), 128), 0);
 
-    ShapePtr grid = makeGrid(2, 2); // y = 0, facing +y
+    ShapePtr grid = makeGrid(2, 2); // z = 0, facing +z
     for (int i = 0; i < grid->faces.count; ++i) {
         Face* f = grid->faces.data[i];
         for (int k = 0; k < f->corners.count; ++k) {
             f->corners.data[k].u = f->corners.data[k].vertex->x / 2.0f;
-            f->corners.data[k].v = f->corners.data[k].vertex->z / 2.0f;
+            f->corners.data[k].v = f->corners.data[k].vertex->y / 2.0f;
         }
     }
     grid->setSubdivisionLevel(2);
-    grid->subdivision.levelVertex(grid->vertices.data[4], 2)->setDisplacement(Point3D(0.0f, 0.2f, 0.0f));
+    grid->subdivision.levelVertex(grid->vertices.data[4], 2)->setDisplacement(Point3D(0.0f, 0.0f, 0.2f));
     grid->recompute(true, true, -1);
     grid->subdivision.currentLevel = 0;
     grid->refreshLevels();

@@ -172,7 +172,7 @@ TEST(Displacement, RestoreSkipsFacesWithOtherCornersOrReusedStorage)
     }
     ASSERT_NE(farEdge, nullptr);
     Array<Vertex*> points;
-    points.append(new (ObjectPool<Vertex>::allocate()) Vertex(2.0f, 0.0f, 0.5f));
+    points.append(new (ObjectPool<Vertex>::allocate()) Vertex(2.0f, 0.5f, 0.0f));
     grid->InnerShape::addPointsOnEdge(farEdge, points);
     ASSERT_EQ(edited->corners.count, 5);
     grid->subdivision.rebuildFull();
@@ -206,7 +206,7 @@ TEST(Displacement, RestoreSkipsFacesWithOtherCornersOrReusedStorage)
         gone->release(); // as an undo record dropping it would
     Array<Vertex*> quad;
     for (int i = 0; i < 4; ++i)
-        quad.append(other->addVertex(float(i % 2) + 5.0f, 0.0f, float(i / 2)));
+        quad.append(other->addVertex(float(i / 2) + 5.0f, float(i % 2), 0.0f));
     std::swap(quad.data[2], quad.data[3]);
     other->InnerShape::appendPolygon(quad);
     Face* fresh = other->faces.data[other->faces.count - 1];
@@ -275,7 +275,7 @@ TEST(Displacement, LeavingASculptedLevelBakesAsTheOptionsSay)
         grid->setSubdivisionLevel(2);
         Vertex* centre = grid->vertices.data[4];
         if (c.displaced)
-            grid->subdivision.levelVertex(centre, 2)->setDisplacement(Point3D(0.0f, 1.0f, 0.0f));
+            grid->subdivision.levelVertex(centre, 2)->setDisplacement(Point3D(0.0f, 0.0f, 1.0f));
         grid->recompute(true, true, -1);
         const std::vector<LevelState> before = levelStates(*grid);
 
@@ -311,9 +311,9 @@ TEST(Displacement, CopyingFaceDisplacementLeavesTheSourceAlone)
     MeshBuilder b(*target);
     for (int i = 0; i < source->vertices.count; ++i)
         b.vertex(source->vertices.data[i]->x, source->vertices.data[i]->y, source->vertices.data[i]->z);
-    b.face({0, 3, 4, 1});
-    b.face({1, 4, 5, 2});
-    b.face({0, 1, 2}); // a triangle: another child structure
+    b.face({0, 1, 4, 3});
+    b.face({1, 2, 5, 4});
+    b.face({0, 2, 1}); // a triangle: another child structure
     b.finish();
 
     Array<Face*> from, to;

@@ -556,32 +556,24 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
     // (offCentre) two near its corner (1, 1), the far one listed first
     auto gridWithHoles = [](int holes, bool offCentre = false) {
         return [holes, offCentre] {
-            ShapePtr s = newShape();
+            ShapePtr s = makeGrid(3, 3);
             MeshBuilder b(*s);
-            for (int j = 0; j <= 3; ++j)
-                for (int i = 0; i <= 3; ++i)
-                    b.vertex(float(i), 0.0f, float(j));
             const std::vector<std::pair<float, float>> spans =
                 holes == 1  ? std::vector<std::pair<float, float>>{{1.3f, 1.7f}}
                 : offCentre ? std::vector<std::pair<float, float>>{{1.4f, 1.55f}, {1.1f, 1.25f}}
                             : std::vector<std::pair<float, float>>{{1.15f, 1.45f}, {1.55f, 1.85f}};
             const std::pair<float, float> across = offCentre ? std::make_pair(1.1f, 1.35f) : std::make_pair(1.3f, 1.7f);
-            std::vector<std::vector<int>> cycles;
+            // the holes go into the middle face, face 4
+            Face* middle = s->faces.data[4];
             for (const auto& span : spans) {
                 const int first = s->vertices.count;
                 for (float p : {across.first, across.second})
                     for (float q : {span.first, span.second})
-                        b.vertex(p, 0.0f, q);
-                cycles.push_back({first, first + 2, first + 3, first + 1});
+                        b.vertex(p, q, 0.0f);
+                middle->holes.append(Face());
+                b.contour(middle, middle->holes.data[middle->holes.count - 1],
+                          {first, first + 1, first + 3, first + 2});
             }
-            auto at = [](int i, int j) { return j * 4 + i; };
-            for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 3; ++i) {
-                    if (i == 1 && j == 1)
-                        b.face({at(1, 1), at(1, 2), at(2, 2), at(2, 1)}, cycles);
-                    else
-                        b.face({at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
-                }
             b.finish();
             return s;
         };
@@ -593,12 +585,12 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
         ShapePtr s = makeGrid(3, 3);
         MeshBuilder b(*s);
         b.vertex(1, 1, 1);
-        b.vertex(1, 1, 2);
+        b.vertex(1, 2, 1);
         b.vertex(2, 1, 1);
-        b.vertex(2, 1, 2);
-        b.face({5, 9, 17, 16});
-        b.face({6, 10, 19, 18});
+        b.vertex(2, 2, 1);
+        b.face({5, 16, 17, 9});
         b.face({6, 18, 19, 10});
+        b.face({6, 10, 19, 18});
         b.finish();
         return s;
     };
@@ -646,7 +638,7 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
          [deleteFace](Shape& s) {
              for (int i = 20; i < 24; ++i) {
                  s.vertices.data[i]->x += 0.1f;
-                 s.vertices.data[i]->z -= 0.05f;
+                 s.vertices.data[i]->y -= 0.05f;
              }
              s.recompute(true, true, -1);
              deleteFace(5)(s);
@@ -657,7 +649,7 @@ TEST(PartialRebuild, EditsNextToHolesAndNonManifoldPlacesMatchTheFullRebuild)
          [deleteFace](Shape& s) {
              for (int i = 16; i < 20; ++i) {
                  s.vertices.data[i]->x += 0.5f;
-                 s.vertices.data[i]->z += 0.3f;
+                 s.vertices.data[i]->y += 0.3f;
              }
              s.recompute(true, true, -1);
              deleteFace(7)(s);

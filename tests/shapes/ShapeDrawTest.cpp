@@ -63,17 +63,6 @@ Sent sentBy(const std::function<void()>& draw)
     return sent;
 }
 
-// The grid [0, 2]^2 of four unit quads in z = 0 facing +z, seen through
-// [-0.5, 2.5]^2 in a 96 x 96 target.
-ShapePtr makeFlatGrid()
-{
-    ShapePtr shape = newShape();
-    zarn::test::buildGrid(*shape, 2, 2);
-    shape->numberElements();
-    shape->recompute(true, false, -1);
-    return shape;
-}
-
 // A unit quad and a triangle beside it, in z = 0 facing +z.
 ShapePtr makeQuadAndTriangle()
 {
@@ -91,6 +80,8 @@ ShapePtr makeQuadAndTriangle()
 
 uint32_t code(int channel, int i) { return uint32_t(i + 1) << (8 * channel) | 0xFF000000u; }
 
+// The tests draw the grid [0, 2]^2 of makeGrid(2, 2) seen through
+// [-0.5, 2.5]^2 in a 96 x 96 target.
 struct ShapeDraw : ::testing::Test {
     GLContext gl{96, 96};
     Material* startMaterial = currentMaterial;
@@ -150,7 +141,7 @@ Point3D midpoint(const Edge* e) { return (*e->start + *e->end) * 0.5f; }
 // vertices at their level position.
 TEST_F(ShapeDraw, PickColoursNameTheElementOnEachLevel)
 {
-    ShapePtr s = makeFlatGrid();
+    ShapePtr s = makeGrid(2, 2);
     for (int level : {0, 2}) {
         SCOPED_TRACE(level);
         s->setSubdivisionLevel(level);
@@ -202,7 +193,7 @@ TEST_F(ShapeDraw, HiddenElementsDrawNothing)
     const uint8_t white[3] = {255, 255, 255};
     for (int level : {0, 2}) {
         SCOPED_TRACE(level);
-        ShapePtr s = makeFlatGrid();
+        ShapePtr s = makeGrid(2, 2);
         s->setSubdivisionLevel(level);
         s->faces.data[1]->flags |= ElementFlags::Hidden;
         s->edges.data[2]->flags |= ElementFlags::Hidden;
@@ -239,7 +230,7 @@ TEST_F(ShapeDraw, HiddenElementsDrawNothing)
 // a mirrored instance: the listed GL state on return and no GL error.
 TEST_F(ShapeDraw, ModeDrawsLeaveTheListedGLState)
 {
-    ShapePtr s = makeFlatGrid();
+    ShapePtr s = makeGrid(2, 2);
     s->faces.data[0]->flags |= ElementFlags::Selected;
     s->edges.data[0]->flags |= ElementFlags::Selected | ElementFlags::Crease;
     s->vertices.data[0]->flags |= ElementFlags::Selected;
@@ -327,8 +318,8 @@ TEST_F(ShapeDraw, SelectedFacesLightUpTheirChildren)
 // level position only.
 TEST_F(ShapeDraw, HighlightFindsOnlyItsOwnElements)
 {
-    ShapePtr s = makeFlatGrid();
-    ShapePtr other = makeFlatGrid();
+    ShapePtr s = makeGrid(2, 2);
+    ShapePtr other = makeGrid(2, 2);
     EXPECT_TRUE(s->drawHighlight(s->vertices.data[3], -1));
     EXPECT_TRUE(s->drawHighlight(s->vertices.data[3], 3));
     EXPECT_FALSE(s->drawHighlight(s->vertices.data[3], 2));
@@ -355,7 +346,7 @@ TEST_F(ShapeDraw, HighlightFindsOnlyItsOwnElements)
 // passed over for face-by-face drawing, so the same faces reach the screen.
 TEST_F(ShapeDraw, FastArraysAreDrawnOnlyWhenTheyFit)
 {
-    ShapePtr s = makeFlatGrid();
+    ShapePtr s = makeGrid(2, 2);
     s->setSubdivisionLevel(2);
     s->setShadeMode(ShadeMode::Fast);
     const int levelFaces = s->currentLevelMesh()->faces.count;
@@ -391,7 +382,7 @@ TEST_F(ShapeDraw, FastArraysAreDrawnOnlyWhenTheyFit)
 // shape flagged as having seams.
 TEST_F(ShapeDraw, TextureSeamsAtTheBaseOnly)
 {
-    ShapePtr s = makeFlatGrid();
+    ShapePtr s = makeGrid(2, 2);
     s->edges.data[0]->flags |= ElementFlags::Seam;
     s->edges.data[1]->flags |= ElementFlags::Seam | ElementFlags::Selected;
     s->edges.data[2]->flags |= ElementFlags::Seam;
@@ -408,7 +399,7 @@ TEST_F(ShapeDraw, TextureSeamsAtTheBaseOnly)
 // not drawn by the shape's mode draws.
 TEST_F(ShapeDraw, WireOfASubdividedShape)
 {
-    ShapePtr s = makeFlatGrid();
+    ShapePtr s = makeGrid(2, 2);
     s->setSubdivisionLevel(1);
     const Sent wire = sentBy([&] { s->drawWire(); });
     EXPECT_EQ(wire.lines, s->edges.count * 2);

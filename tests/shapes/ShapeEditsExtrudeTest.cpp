@@ -164,7 +164,7 @@ TEST(ShapeEditsExtrude, ComputeOffsetDirections)
     const Case cases[] = {
         {"all faces of a cube", [] { return makeCube(); }, {0, 1, 2, 3, 4, 5}, {}, 0, Point3D(-1, -1, -1), 8},
         {"two faces at 90 degrees", [] { return makeCube(); }, {0, 4}, {}, 1, Point3D(0, -r2, -r2), 6},
-        {"flat region", [] { return makeGrid(2, 2); }, {0, 1, 2, 3}, {}, 4, Point3D(0, 1, 0), 9},
+        {"flat region", [] { return makeGrid(2, 2); }, {0, 1, 2, 3}, {}, 4, Point3D(0, 0, 1), 9},
         {"listed vertex away from the faces", [] { return makeCube(); }, {0}, {7}, 0, Point3D(0, 0, -1), 4},
         {"vertices only", [] { return makeCube(); }, {}, {0, 7}, 7, normalized(Point3D(1, 1, 1)), 2},
         {"opposite faces count as one plane",

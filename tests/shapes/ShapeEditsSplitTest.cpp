@@ -97,7 +97,7 @@ const EditCase kEdits[] = {
          return s;
      },
      [](Shape& s, TransformSet*) {
-         EXPECT_TRUE(s.spinEdge(edgeJoining(s, vertexAt(s, 1, 0, 0), vertexAt(s, 1, 0, 1)), false));
+         EXPECT_TRUE(s.spinEdge(edgeJoining(s, vertexAt(s, 1, 0, 0), vertexAt(s, 1, 1, 0)), false));
      },
      2, false, true, true},
     {"slice by a quad", [] { return makeCube(); },

@@ -508,14 +508,14 @@ TEST(Shape, SymmetryReachesTheLevels)
     ShapePtr grid = makeGrid(4, 2); // x from 0 to 4, shifted to -2 .. 2 below
     for (int i = 0; i < grid->vertices.count; ++i) {
         grid->vertices.data[i]->x -= 2.0f;
-        grid->vertices.data[i]->y = 0.1f * float(i % 3); // not flat, still symmetric per column pair
+        grid->vertices.data[i]->z = 0.1f * float(i % 3); // not flat, still symmetric per column pair
     }
     // vertex (i, j) mirrors (4 - i, j); face (i, j) mirrors (3 - i, j)
     for (int j = 0; j <= 2; ++j)
         for (int i = 0; i <= 4; ++i) {
             Vertex* v = grid->vertices.data[j * 5 + i];
             Vertex* m = grid->vertices.data[j * 5 + 4 - i];
-            m->y = v->y;
+            m->z = v->z;
             v->mirror = m;
         }
     for (int j = 0; j < 2; ++j)
@@ -542,7 +542,7 @@ TEST(Shape, SymmetryReachesTheLevels)
             const Point3D a = f->centroid();
             const Point3D b = f->mirror->centroid();
             ASSERT_NEAR(b.x, -a.x, 1e-5f) << "face " << i;
-            ASSERT_NEAR(b.z, a.z, 1e-5f) << "face " << i;
+            ASSERT_NEAR(b.y, a.y, 1e-5f) << "face " << i;
         }
     }
 

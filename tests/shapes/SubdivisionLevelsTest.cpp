@@ -26,7 +26,7 @@ void crease(Shape& shape, int i, int j)
     e->flags |= ElementFlags::Crease;
 }
 
-void lift(Shape& shape, int i, float y) { shape.vertices.data[i]->y = y; }
+void lift(Shape& shape, int i, float z) { shape.vertices.data[i]->z = z; }
 
 std::vector<Point3D> positions(const InnerShape& mesh)
 {
@@ -75,11 +75,11 @@ TEST(SubdivisionLevels, CubeCountsStencilAndCornerPosition)
 TEST(SubdivisionLevels, RefinementRules)
 {
     using Case = LevelPointCase;
-    // grids: vertex (i, j) is j * (columns + 1) + i at (i, 0, j)
-    auto grid2Lifted = [](float y) {
-        return [y]() {
+    // grids: vertex (i, j) is j * (columns + 1) + i at (i, j, 0)
+    auto grid2Lifted = [](float z) {
+        return [z]() {
             ShapePtr s = makeGrid(2, 2);
-            lift(*s, 1, y);
+            lift(*s, 1, z);
             return s;
         };
     };
@@ -115,22 +115,22 @@ TEST(SubdivisionLevels, RefinementRules)
 
     const Case cases[] = {
         {"border edge point is the midpoint", [] { return makeGrid(2, 2); }, 0, 1, Point3D(0.5f, 0, 0)},
-        {"border vertex point", grid2Lifted(1.0f), 1, -1, Point3D(1, 0.75f, 0)},
+        {"border vertex point", grid2Lifted(1.0f), 1, -1, Point3D(1, 0, 0.75f)},
         {"grid corner follows the border rule",
          [] {
              ShapePtr s = makeGrid(2, 2);
              lift(*s, 0, 1.0f);
              return s;
          },
-         0, -1, Point3D(0.125f, 0.75f, 0.125f)},
-        {"smooth vertex point", grid4({}), 12, -1, Point3D(2, 0.5625f, 2)},
-        {"single crease: its end is smoothed", grid4({{12, 13}}), 12, -1, Point3D(2, 0.5625f, 2)},
-        {"single crease: smooth edge point", grid4({{12, 13}}), 12, 13, Point3D(2.5f, 0.375f, 2)},
+         0, -1, Point3D(0.125f, 0.125f, 0.75f)},
+        {"smooth vertex point", grid4({}), 12, -1, Point3D(2, 2, 0.5625f)},
+        {"single crease: its end is smoothed", grid4({{12, 13}}), 12, -1, Point3D(2, 2, 0.5625f)},
+        {"single crease: smooth edge point", grid4({{12, 13}}), 12, 13, Point3D(2.5f, 2, 0.375f)},
         {"crease line: crease vertex point", grid4({{10, 11}, {11, 12}, {12, 13}, {13, 14}}), 12, -1,
-         Point3D(2, 0.75f, 2)},
+         Point3D(2, 2, 0.75f)},
         {"crease line: midpoint edge point", grid4({{10, 11}, {11, 12}, {12, 13}, {13, 14}}), 11, 12,
-         Point3D(1.5f, 0.5f, 2)},
-        {"three creases: the vertex stays", grid4({{12, 13}, {12, 11}, {12, 17}}), 12, -1, Point3D(2, 1, 2)},
+         Point3D(1.5f, 2, 0.5f)},
+        {"three creases: the vertex stays", grid4({{12, 13}, {12, 11}, {12, 17}}), 12, -1, Point3D(2, 2, 1)},
         {"border vertex with an inward crease stays",
          [] {
              ShapePtr s = makeGrid(2, 2);
@@ -138,13 +138,13 @@ TEST(SubdivisionLevels, RefinementRules)
              crease(*s, 1, 4);
              return s;
          },
-         1, -1, Point3D(1, 1, 0)},
+         1, -1, Point3D(1, 0, 1)},
         {"dangling end stays",
-         squareWith([](Shape& s, MeshBuilder& b) { b.edge(s.vertices.data[1], b.vertex(3, 1, 0)); }), 4, -1,
-         Point3D(3, 1, 0)},
+         squareWith([](Shape& s, MeshBuilder& b) { b.edge(s.vertices.data[1], b.vertex(3, 0, 1)); }), 4, -1,
+         Point3D(3, 0, 1)},
         {"dangling edge point is the midpoint",
-         squareWith([](Shape& s, MeshBuilder& b) { b.edge(s.vertices.data[1], b.vertex(3, 1, 0)); }), 1, 4,
-         Point3D(2, 0.5f, 0)},
+         squareWith([](Shape& s, MeshBuilder& b) { b.edge(s.vertices.data[1], b.vertex(3, 0, 1)); }), 1, 4,
+         Point3D(2, 0, 0.5f)},
         {"isolated vertex stays", squareWith([](Shape&, MeshBuilder& b) { b.vertex(5, 5, 5); }), 4, -1,
          Point3D(5, 5, 5)},
         {"edge chain: inner point", chain, 1, -1, Point3D(1, 0.75f, 0)},

@@ -758,7 +758,7 @@ TEST(SubdivisionTopology, APartialRecomputeMovesWireEdgeLevelVertices)
     ShapePtr moved = build();
     moved->setSubdivisionLevel(2);
     for (int i : {4, 10}) {
-        moved->vertices.data[i]->y += 1.0f;
+        moved->vertices.data[i]->z += 1.0f;
         moved->vertices.data[i]->flags |= ElementFlags::Changed;
     }
     moved->collectChangedFaces();
@@ -768,7 +768,7 @@ TEST(SubdivisionTopology, APartialRecomputeMovesWireEdgeLevelVertices)
 
     ShapePtr fresh = build();
     for (int i : {4, 10})
-        fresh->vertices.data[i]->y += 1.0f;
+        fresh->vertices.data[i]->z += 1.0f;
     fresh->setSubdivisionLevel(2);
     for (int L = 1; L <= 2; ++L) {
         const InnerShape* a = moved->subdivision.levelMesh(L);

@@ -398,10 +398,10 @@ TEST(TransformSetMoves, ShapesFollowTheMove)
     set.buildFromVertices(listOf(*grid, {0, 1, 2, 3}), shapesOf(grid.get()), false);
     set.rotate(Point3D(), Point3D(1, 0, 0), true, 90.0f);
     const Point3D n = grid->faces.data[0]->normal;
-    EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(n.y), 1.0f, 1e-5f);
     const InnerShape* level = grid->currentLevelMesh();
     for (int i = 0; i < level->vertices.count; ++i)
-        EXPECT_NEAR(level->vertices.data[i]->z, 0.0f, 1e-5f) << "level vertex " << i << " off the turned plane";
+        EXPECT_NEAR(level->vertices.data[i]->y, 0.0f, 1e-5f) << "level vertex " << i << " off the turned plane";
 }
 
 // Rotation and scaling carry displacement vectors (and the positions of

@@ -154,7 +154,7 @@ TEST(TransformSet, ComputePivot)
 // (X = Y x Z) and has Y along the normal.
 TEST(TransformSet, AxesFromNormal)
 {
-    ShapePtr grid = makeGrid(1, 1); // face 0 starts at (0, 0, 0), then (0, 0, 1)
+    ShapePtr grid = makeGrid(1, 1); // face 0 starts at (0, 0, 0), then (1, 0, 0)
     ShapePtr points = pointsShape({{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}});
     Vertex* const* p = points->vertices.data;
     struct Case {
@@ -166,12 +166,12 @@ TEST(TransformSet, AxesFromNormal)
     };
     const Case cases[] = {
         {"fewer than two vertices", Point3D(0, 1, 0), [](TransformSet&) {}, Point3D(1, 0, 0), Point3D(0, 0, 1)},
-        {"along the first edge of the last face", Point3D(0, 1, 0),
+        {"along the first edge of the last face", Point3D(0, 0, 1),
          [&](TransformSet& s) {
              s.selectedFaces.append(grid->faces.data[0]);
              s.vertices = allVertices(*grid);
          },
-         Point3D(1, 0, 0), Point3D(0, 0, 1)},
+         Point3D(0, 1, 0), Point3D(1, 0, 0)},
         {"along the last two vertices", Point3D(0, 1, 0),
          [&](TransformSet& s) {
              s.addVertex(p[4]);
@@ -226,9 +226,9 @@ TEST(TransformSet, AxesFromNormal)
     selected.append(grid->faces.data[0]);
     set.buildFromFaces(selected, allVertices(*grid), Array<Shape*>(), false);
     set.computeAxes();
-    expectPoint(*set.axisY, Point3D(0, 1, 0), 1e-5f);
-    expectPoint(*set.axisZ, Point3D(0, 0, 1), 1e-5f);
-    expectPoint(*set.axisX, Point3D(1, 0, 0), 1e-5f);
+    expectPoint(*set.axisY, Point3D(0, 0, 1), 1e-5f);
+    expectPoint(*set.axisZ, Point3D(1, 0, 0), 1e-5f);
+    expectPoint(*set.axisX, Point3D(0, 1, 0), 1e-5f);
     EXPECT_EQ(TransformSet().averageNormal().y, 1.0f);
 }
 

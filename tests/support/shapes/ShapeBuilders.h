@@ -185,20 +185,15 @@ struct LevelPointCase {
     Point3D expected;
 };
 
-// An open grid of nx x nz unit quads in the plane y = 0, facing +y; vertex
-// (i, j) sits at (i, 0, j) with index gridIndex(nx, i, j).
-inline ShapePtr makeGrid(int nx, int nz)
+// The grid of buildGrid as a shape: columns x rows unit quads in the plane
+// z = 0, facing +z; vertex (i, j) sits at (i, j, 0) with index
+// gridIndex(columns, i, j).
+inline ShapePtr makeGrid(int columns, int rows)
 {
     ShapePtr shape = newShape();
-    MeshBuilder b(*shape);
-    for (int j = 0; j <= nz; ++j)
-        for (int i = 0; i <= nx; ++i)
-            b.vertex(float(i), 0.0f, float(j));
-    auto at = [nx](int i, int j) { return gridIndex(nx, i, j); };
-    for (int j = 0; j < nz; ++j)
-        for (int i = 0; i < nx; ++i)
-            b.face({at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
-    b.finish();
+    buildGrid(*shape, columns, rows);
+    shape->numberElements();
+    shape->recompute(true, false, -1);
     return shape;
 }
 
