@@ -461,6 +461,14 @@ void SubdivisionLevels::bakeDown(int top, int lowest)
         return;
     if (lo < 0 || hi > highest)
         return;
+    // the levels above the shown one are a cache whose places a move below
+    // them leaves behind (showing a level brings it up to date): update them
+    // before they are copied down
+    if (hi > currentLevel) {
+        const int placed = evaluateLevels(hi);
+        for (int L = std::max(currentLevel, placed) + 1; L <= hi; ++L)
+            levelMesh(L)->recompute(false, true, owner->effectiveShadeMode());
+    }
 
     // copy down: each continued vertex takes its descendant's place
     for (int j = hi; j > lo; --j) {

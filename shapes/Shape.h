@@ -176,6 +176,9 @@ public:
     void unsubdivide();
     // Steps up or down to the level, stopping at "Max Subdivision Level".
     void setSubdivisionLevel(int level);
+    // Whether a step down from the shown level carries its shape down to the
+    // lower levels (some level is displaced and the options propagate).
+    bool stepDownBakes();
 
     // --- Drawing (ShapeDraw.cpp). Each mode draw shows the displayed level in
     // the shape's shade mode with what the selection mode needs on top, then

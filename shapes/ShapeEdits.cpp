@@ -832,6 +832,11 @@ void Shape::unsubdivide()
     refreshLevels();
 }
 
+bool Shape::stepDownBakes()
+{
+    return subdivision.currentLevel > 0 && propagateOnStepDown(subdivision.currentLevel) && hasDisplacements();
+}
+
 void Shape::setSubdivisionLevel(int level)
 {
     const int d = level - subdivision.currentLevel;

@@ -5,6 +5,7 @@
 #include "scene/commands/SceneCommandManager.h"
 #include "scene/objects/SceneObjectManager.h"
 #include "scene/selection/SceneSelectionManager.h"
+#include "scene/undo/URbakeLevels.h"
 #include "shapes/Shape.h"
 
 namespace {
@@ -46,6 +47,31 @@ void clearHigherCase(SceneCommandManager& commands, const CommandCall&)
     commands.needsUpdateFlag = true;
 }
 
+// Steps each shape down or up through `step`; the steps down that carry
+// displacement down to the lower levels change them, and are recorded as one
+// undo step.
+template <class Step>
+void stepShapes(SceneCommandManager& commands, const Array<Shape*>& shapes, Step step)
+{
+    Array<Shape*> baking;
+    for (int32_t i = 0; i < shapes.count; ++i)
+        if (shapes[i]->stepDownBakes())
+            baking.append(shapes[i]);
+    if (baking.count == 0) {
+        for (int32_t i = 0; i < shapes.count; ++i)
+            step(*shapes[i]);
+        return;
+    }
+    commands.openModelGroup();
+    for (int32_t i = 0; i < shapes.count; ++i) {
+        URbakeLevels* record = baking.indexOf(shapes[i]) >= 0 ? new URbakeLevels(shapes[i]) : nullptr;
+        step(*shapes[i]);
+        if (record)
+            commands.pushModelRecord(record);
+    }
+    commands.closeModelGroup();
+}
+
 } // namespace
 
 void SceneCommandManager::subdivideShapes()
@@ -59,16 +85,14 @@ void SceneCommandManager::subdivideShapes()
 void SceneCommandManager::unsubdivideShapes()
 {
     const Array<Shape*> shapes = subdivisionTargets(*sceneRecord);
-    for (int32_t i = 0; i < shapes.count; ++i)
-        shapes[i]->unsubdivide();
+    stepShapes(*this, shapes, [](Shape& shape) { shape.unsubdivide(); });
     levelsShown(*this);
 }
 
 void SceneCommandManager::toggleSubdivisionLevel()
 {
     const Array<Shape*> shapes = subdivisionTargets(*sceneRecord);
-    for (int32_t i = 0; i < shapes.count; ++i) {
-        Shape& shape = *shapes[i];
+    stepShapes(*this, shapes, [](Shape& shape) {
         const int32_t shown = shape.subdivision.currentLevel;
         if (shown != 0) {
             shape.toggleLevel = shown;
@@ -76,7 +100,7 @@ void SceneCommandManager::toggleSubdivisionLevel()
         } else {
             shape.setSubdivisionLevel(shape.toggleLevel);
         }
-    }
+    });
     levelsShown(*this);
 }
 

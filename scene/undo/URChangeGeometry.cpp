@@ -14,19 +14,30 @@
 
 namespace {
 
+// Face::copyFrom leaves the Changed mark an edit spreads; the record restores
+// it with the rest of a face's state.
+void copyFaceState(Face& to, const Face& from)
+{
+    to.copyFrom(from);
+    to.flags = uint16_t((to.flags & ~ElementFlags::Changed) | (from.flags & ElementFlags::Changed));
+}
+
 Face* copyOf(const Face* face)
 {
     Face* copy = new (ObjectPool<Face>::allocate()) Face();
-    copy->copyFrom(*face);
+    copyFaceState(*copy, *face);
     return copy;
 }
 
 // Edge::copyFrom leaves the Border flag, which the edits keep on the base
-// mesh and the record restores with the rest of an edge's state.
+// mesh, and the Changed mark an edit spreads; the record restores them with
+// the rest of an edge's state.
+constexpr uint16_t kEdgeStateFlags = ElementFlags::Border | ElementFlags::Changed;
+
 void copyEdgeState(Edge& to, const Edge& from)
 {
     to.copyFrom(from);
-    to.flags = uint16_t((to.flags & ~ElementFlags::Border) | (from.flags & ElementFlags::Border));
+    to.flags = uint16_t((to.flags & ~kEdgeStateFlags) | (from.flags & kEdgeStateFlags));
 }
 
 Edge* copyOf(const Edge* edge)
@@ -37,9 +48,12 @@ Edge* copyOf(const Edge* edge)
 }
 
 // The flags an edit derives with a vertex's place and partner: the mirror
-// plane and the border and crease classification. Vertex::copyFrom leaves
-// them; the record exchanges them with the rest of a vertex's state.
-constexpr uint16_t kVertexStateFlags = ElementFlags::OnMirrorPlane | ElementFlags::Border | ElementFlags::Crease;
+// plane and the border and crease classification, and the Changed mark an
+// edit spreads around what it changed (a bevel marks one ring beyond its
+// skin). Vertex::copyFrom leaves them; the record exchanges them with the rest
+// of a vertex's state.
+constexpr uint16_t kVertexStateFlags =
+    ElementFlags::OnMirrorPlane | ElementFlags::Border | ElementFlags::Crease | ElementFlags::Changed;
 
 void copyVertexState(Vertex& to, const Vertex& from)
 {
@@ -55,12 +69,15 @@ Vertex* copyOf(const Vertex* vertex)
     return copy;
 }
 
-bool sameState(const Face& a, const Face& b) { return a.equals(b); }
+bool sameState(const Face& a, const Face& b)
+{
+    return a.equals(b) && (a.flags & ElementFlags::Changed) == (b.flags & ElementFlags::Changed);
+}
 
 bool sameState(const Edge& a, const Edge& b)
 {
     // the flags copyEdgeState carries
-    constexpr uint16_t kept = ElementFlags::Border | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
+    constexpr uint16_t kept = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
     if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count || (a.flags & kept) != (b.flags & kept))
         return false;
     for (int32_t i = 0; i < a.faces.count; ++i)
@@ -114,6 +131,15 @@ void exchange(Geometry* live, Geometry* saved)
     temporary.copyFrom(*static_cast<T*>(live));
     static_cast<T*>(live)->copyFrom(*static_cast<T*>(saved));
     static_cast<T*>(saved)->copyFrom(temporary);
+}
+
+template <>
+void exchange<Face>(Geometry* live, Geometry* saved)
+{
+    Face temporary;
+    copyFaceState(temporary, *static_cast<Face*>(live));
+    copyFaceState(*static_cast<Face*>(live), *static_cast<Face*>(saved));
+    copyFaceState(*static_cast<Face*>(saved), temporary);
 }
 
 template <>
@@ -294,7 +320,10 @@ bool URChangeGeometry::editWithinReach() const
     for (const Array<Geometry*>* list : {&changedElements, &removedElements})
         for (int32_t i = 0; i < list->count; ++i) {
             const Geometry* element = (*list)[i];
-            if (element->kind() == GeometryKind::FaceKind && static_cast<const Face*>(element)->mark != stamp)
+            // a face outside may take the Changed mark alone
+            if (element->kind() == GeometryKind::FaceKind && static_cast<const Face*>(element)->mark != stamp &&
+                !(list == &changedElements &&
+                  static_cast<const Face*>(element)->equals(*static_cast<const Face*>(savedStates[i]))))
                 return false;
             // a vertex outside may change its pairing or numbering, not its place
             if (list == &changedElements && element->kind() == GeometryKind::VertexKind &&

@@ -388,3 +388,57 @@ TEST(GeometryUndo, RecordOfAReachRestoresLikeARecordOfTheWholeShape)
         }
     propagateDisplacementToLower = propagate;
 }
+
+namespace {
+
+// The level positions, corner by corner of the children of each base face.
+std::vector<float> levelPositions(Shape& shape)
+{
+    std::vector<float> out;
+    Array<Face*> children;
+    for (int L = 1; L < shape.subdivision.levelCount(); ++L)
+        for (int f = 0; f < shape.faces.count; ++f) {
+            children.clear();
+            shape.childFacesOnLevel(oneFace(shape.faces[f]), children, L);
+            for (int c = 0; c < children.count; ++c)
+                for (int k = 0; k < children[c]->corners.count; ++k) {
+                    const Vertex& v = *children[c]->corners[k].vertex;
+                    out.insert(out.end(), {v.x, v.y, v.z});
+                }
+        }
+    return out;
+}
+
+} // namespace
+
+// A bevel of an edge on a sculpted shape, without a transform set: undo gives
+// back the base with its flags, every level's displacement and its positions
+// (to rounding: the patched levels sum their stencils in another order), with
+// a record of the whole shape and of the bevel's reach.
+TEST(GeometryUndo, BevelOfASculptedShapeUndoesExactly)
+{
+    for (bool withReach : {false, true}) {
+        SCOPED_TRACE(withReach ? "record of the reach" : "record of the whole shape");
+        ShapePtr shape = sculptedCubeSphere();
+        const MeshSnapshot before(*shape);
+        const std::vector<float> displaced = levelDisplacements(*shape);
+        const std::vector<float> placed = levelPositions(*shape);
+        Array<Vertex*> reach;
+        if (withReach) {
+            reach.append(middleEdge(*shape)->start);
+            reach.append(middleEdge(*shape)->end);
+        }
+        auto* record = new URChangeGeometry(shape.get(), true, reach);
+        ASSERT_TRUE(shape->bevelEdges(oneEdge(middleEdge(*shape)), nullptr));
+        ASSERT_TRUE(record->commit());
+        ASSERT_TRUE(record->undo());
+        EXPECT_TRUE(before.matches(*shape));
+        EXPECT_TRUE(checkLevels(*shape));
+        EXPECT_TRUE(levelDisplacements(*shape) == displaced);
+        const std::vector<float> now = levelPositions(*shape);
+        ASSERT_EQ(now.size(), placed.size());
+        for (size_t k = 0; k < now.size(); ++k)
+            ASSERT_NEAR(now[k], placed[k], 1e-6f) << "level value " << k;
+        delete record;
+    }
+}

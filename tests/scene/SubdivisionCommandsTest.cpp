@@ -1,6 +1,7 @@
 // Subdivide, Unsubdivide, Toggle Current Subdivision and Clear Higher
 // Subdivision through the dispatcher: their targets, the held key, the
-// remembered level, the dropped cache, and that none of them is an edit.
+// remembered level, the dropped cache, and that none of them is an edit
+// unless a step down carries displacement down to the lower levels.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "scene/commands/ComID.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/scene/SceneModelSnapshot.h"
 
 using namespace zarn::test;
 
@@ -115,4 +117,52 @@ TEST(SubdivisionCommands, ClearHigherDropsTheCachedLevelsAboveTheShownOne)
     EXPECT_EQ(level(f.a), 2);
     EXPECT_EQ(f.a.subdivision.levelCount(), 3);
     EXPECT_EQ(f.commands.modelUndoStack.undoList.count, 0);
+}
+
+// A step down that carries a sculpted level down (the propagation options on)
+// is one undo step: undo brings back the shown level, every level's places and
+// displacement and the base, redo the step's result.
+TEST(SubdivisionCommands, AStepDownThatBakesUndoesExactly)
+{
+    struct Row {
+        const char* name;
+        int comID;
+        int start;
+        bool toBase;
+        int after;
+    };
+    const Row rows[] = {
+        {"unsubdivide from level 2", ComID::Unsubdivide, 2, false, 1},
+        {"unsubdivide from level 1 into the base", ComID::Unsubdivide, 1, true, 0},
+        {"toggle from level 2", ComID::ToggleCurrentSubdivision, 2, false, 0},
+    };
+    const bool lower = propagateDisplacementToLower, base = propagateDisplacementToBase;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandScene f;
+        f.select({&f.a});
+        propagateDisplacementToLower = false;
+        displaceAtLevel2(f.a, 5);
+        f.a.setSubdivisionLevel(row.start);
+        propagateDisplacementToLower = true;
+        propagateDisplacementToBase = row.toBase;
+        const SceneModelSnapshot before(*f.scene);
+
+        f.run(row.comID);
+        EXPECT_EQ(level(f.a), row.after);
+        EXPECT_FALSE(before.sameModel(*f.scene)) << "the step carried nothing down";
+        const SceneModelSnapshot after(*f.scene);
+        ASSERT_EQ(f.commands.modelUndoStack.undoList.count, 1);
+
+        for (int round = 0; round < 2; ++round) {
+            f.run(ComID::Undo);
+            EXPECT_EQ(level(f.a), row.start);
+            EXPECT_TRUE(before.sameModel(*f.scene));
+            f.run(ComID::Redo);
+            EXPECT_EQ(level(f.a), row.after);
+            EXPECT_TRUE(after.sameModel(*f.scene));
+        }
+    }
+    propagateDisplacementToLower = lower;
+    propagateDisplacementToBase = base;
 }

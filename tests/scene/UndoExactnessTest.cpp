@@ -511,6 +511,7 @@ const UndoRun kRuns[] = {
     {2, 7, "a shell after a split loop, dragged on stale changed faces"},
     {1, 11, "a combine of displaced shapes, redone"},
     {8, 14, "a break along an edge whose ends stay whole: twin border edges"},
+    {22, 66, "a mirror undone over levels cached above a shown base that a smooth moved"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.

@@ -250,6 +250,39 @@ TEST(Displacement, EnsureLevelsStopsAtTheMaximumAndDoesNotBake)
     EXPECT_EQ(cube->subdivision.currentLevel, 1);
 }
 
+// A bake from a level above the shown one reads that level's places as they
+// are now: a base move at the shown level leaves the cached levels behind.
+TEST(Displacement, ABakeFromACachedLevelReadsItsCurrentPlaces)
+{
+    OptionGuard guard;
+    // the same sculpted cube moved at level 0, its cache stale or brought up
+    // to date by showing it, then baked down to the base
+    auto bakedAfterAMove = [](bool shownAgain) {
+        ShapePtr cube = makeCube();
+        cube->setSubdivisionLevel(2);
+        displaceRandomly(*cube, 2, 9);
+        propagateDisplacementToLower = false;
+        cube->setSubdivisionLevel(0);
+        cube->vertices[0]->x += 0.3f;
+        cube->recompute(true, true, -1);
+        if (shownAgain) {
+            cube->setSubdivisionLevel(2);
+            cube->setSubdivisionLevel(0);
+        }
+        propagateDisplacementToLower = true;
+        propagateDisplacementToBase = true;
+        cube->propagateDisplacementToBase();
+        std::vector<Point3D> base;
+        for (int i = 0; i < cube->vertices.count; ++i)
+            base.push_back(Point3D(cube->vertices[i]->x, cube->vertices[i]->y, cube->vertices[i]->z));
+        return base;
+    };
+    const std::vector<Point3D> stale = bakedAfterAMove(false), shown = bakedAfterAMove(true);
+    ASSERT_EQ(stale.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        expectPoint(stale[i], shown[i], 1e-6f);
+}
+
 TEST(Displacement, LeavingASculptedLevelBakesAsTheOptionsSay)
 {
     OptionGuard guard;

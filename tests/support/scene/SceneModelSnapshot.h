@@ -4,10 +4,12 @@
 // Undo and Redo; the fuller sibling of SceneSnapshot, reading the levels the
 // same way. The model: the model shapes by identity in any order (UV
 // proxies left out), each base mesh as a MeshSnapshot without the selected
-// bit and the passing Changed mark, the level meshes by size and, child run by child run of the base
-// faces, corner positions and displacement vectors (within 1e-5; the order
-// of the level arrays depends on how the levels were built), the display
-// word and the axis frame. The selection: the mode, the
+// bit and the passing Changed mark, the shown level, the level meshes by size
+// and, child run by child run of the base faces, corner displacement vectors
+// and, up to the shown level, positions (within 1e-5; the order of the level
+// arrays depends on how the levels were built; the places of the levels above
+// the shown one are a cache brought up to date when shown), the display word
+// and the axis frame. The selection: the mode, the
 // selected shapes and the component list of the mode, in order.
 
 #include <algorithm>
@@ -101,18 +103,21 @@ private:
         {
             for (const Vertex* v : {&s->axisOrigin, &s->axisX, &s->axisY, &s->axisZ})
                 frame.insert(frame.end(), {v->x, v->y, v->z});
+            const int shown = s->subdivision.currentLevel;
+            levels.push_back(float(shown));
             for (int L = 1; L < s->subdivision.levelCount(); ++L) {
                 const InnerShape& mesh = *s->subdivision.levelMesh(L);
                 levels.insert(levels.end(),
                               {float(mesh.vertices.count), float(mesh.edges.count), float(mesh.faces.count)});
-                forEachChildRun(*s, L, [this](const Array<Face*>& children) {
+                forEachChildRun(*s, L, [this, placed = L <= shown](const Array<Face*>& children) {
                     levels.push_back(float(children.count));
                     for (int32_t c = 0; c < children.count; ++c) {
                         const Face* face = children[c];
                         levels.push_back(float(face->corners.count));
                         for (int32_t k = 0; k < face->corners.count; ++k) {
                             const Vertex* v = face->corners[k].vertex;
-                            levels.insert(levels.end(), {v->x, v->y, v->z});
+                            if (placed)
+                                levels.insert(levels.end(), {v->x, v->y, v->z});
                             // no displacement reads as a zero vector
                             const Displacement d = v->displacement ? *v->displacement : Displacement();
                             levels.insert(levels.end(), {d.x, d.y, d.z});
