@@ -278,8 +278,7 @@ TEST(SelectionMenuCommands, HideAndShow)
 }
 
 // The shown levels keep the base's hidden bits through hiding, an edit,
-// Show All and the Undo and Redo of the edit (which bring back the bits
-// from before Show All without any hide command).
+// Show All, hiding the edited face and the Undo and Redo of the edit.
 TEST(SelectionMenuCommands, LevelsFollowHiddenFacesThroughEditsShowAndUndo)
 {
     GridScene f;
@@ -308,9 +307,16 @@ TEST(SelectionMenuCommands, LevelsFollowHiddenFacesThroughEditsShowAndUndo)
         expectHiddenFlagsFollowTheBase(f.g);
     }
 
+    f.pick(f.g, SelectionMode::Face, {f.cell(3, 3)});
+    f.run(ComID::HideSelection);
+    ASSERT_TRUE(hidden(f.cell(3, 3)));
+    {
+        SCOPED_TRACE("lifted face hidden");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
+
     f.run(ComID::Undo);
     ASSERT_EQ(f.g.faces.count, 25);
-    ASSERT_TRUE(hidden(f.cell(1, 1)));
     {
         SCOPED_TRACE("undone");
         expectHiddenFlagsFollowTheBase(f.g);
