@@ -279,6 +279,10 @@ public:
     // After the displayed level changed: the refresh without the level update,
     // then the shade mode again (which recomputes).
     void refreshLevels();
+    // Hides the faces on a hidden vertex or edge, the edges whose faces all
+    // hide and the vertices whose edges all hide, and gives the shown levels
+    // the base's bits; nothing to do (and no walk) while no base element is
+    // hidden and no shown level holds a bit from an earlier call.
     void propagateHiddenFlags();
     void rebuildFastDrawArrays();
     void fillPositionArray();

@@ -31,6 +31,25 @@ void giveHiddenBit(uint8_t& given, bool hidden)
     given = uint8_t((given & ~LevelGiven::Hidden) | LevelGiven::HiddenGiven | (hidden ? LevelGiven::Hidden : 0));
 }
 
+// Whether a base element is hidden or a shown level may still hold a hidden
+// bit from an earlier propagation.
+bool mayHoldHidden(const Shape& shape)
+{
+    auto anyHidden = [](const auto& list) {
+        for (int i = 0; i < list.count; ++i)
+            if (list.data[i]->flags & kHidden)
+                return true;
+        return false;
+    };
+    if (anyHidden(shape.faces) || anyHidden(shape.edges) || anyHidden(shape.vertices))
+        return true;
+    const SubdivisionLevels& levels = shape.subdivision;
+    for (int L = 1; L <= levels.currentLevel && L < levels.levels.count; ++L)
+        if (levels.levels.data[L]->holdsHidden)
+            return true;
+    return false;
+}
+
 // The propagation flag of a step down: the lower-levels option, and the base
 // option too when leaving level 1.
 bool propagateOnStepDown(int displayedLevel)
@@ -276,7 +295,9 @@ void Shape::reverseFaces(const Array<Face*>& list)
 
 void Shape::propagateHiddenFlags()
 {
-    if (faces.count == 0)
+    // nothing hidden on the base nor left hidden on the shown levels: the
+    // pass would only confirm shown bits
+    if (faces.count == 0 || !mayHoldHidden(*this))
         return;
     // the base's bits as they end, read once for every level
     std::vector<char> faceHidden(size_t(faces.count));
@@ -328,6 +349,9 @@ void Shape::propagateHiddenFlags()
     }
     for (int i = 0; i < vertices.count; ++i)
         vertexHidden[size_t(i)] = (vertices.data[i]->flags & kHidden) != 0;
+    bool anyHidden = false;
+    for (const std::vector<char>* bits : {&faceHidden, &edgeHidden, &vertexHidden})
+        anyHidden = anyHidden || std::find(bits->begin(), bits->end(), char(1)) != bits->end();
 
     // the levels follow the base, where the bit given last differs
     for (int L = 1; L <= subdivision.currentLevel; ++L) {
@@ -335,6 +359,7 @@ void Shape::propagateHiddenFlags()
         if (!levelMeshAt(L, mesh))
             continue;
         SubdivisionLevel& record = *subdivision.levels.data[L];
+        record.holdsHidden = anyHidden;
         for (int i = 0; i < faces.count; ++i) {
             Face* f = faces.data[i];
             const bool hidden = faceHidden[size_t(i)];

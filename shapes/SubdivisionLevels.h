@@ -112,6 +112,11 @@ struct SubdivisionLevel {
     // them the corners of a level's faces are all its vertices, and a
     // recompute of listed faces reads nothing else.
     bool looseElements = false;
+    // Whether the hidden-flag refresh may have left an element of the mesh
+    // with the hidden bit: set when it walks the level while a base element
+    // is hidden, cleared when it walks it while none is. A fresh mesh has
+    // no hidden bit and nothing else gives one.
+    bool holdsHidden = false;
 
     SubdivisionLevel() = default;
     SubdivisionLevel(const SubdivisionLevel&) = delete;

@@ -254,6 +254,10 @@ void TransformSet::clearVertices()
 
 void TransformSet::markChangedFaces()
 {
+    if (markingHolds > 0) {
+        markingOwed = true;
+        return;
+    }
     if (selectedObjects.count > 0) {
         for (int i = 0; i < selectedObjects.count; ++i)
             selectedObjects.data[i]->changedFaces.count = 0;
@@ -265,6 +269,14 @@ void TransformSet::markChangedFaces()
         vertices.data[i]->flags |= ElementFlags::Changed;
     for (int i = 0; i < affectedShapes.count; ++i)
         affectedShapes.data[i]->collectChangedFaces();
+}
+
+TransformSet::MarkingHold::~MarkingHold()
+{
+    if (--set.markingHolds > 0 || !set.markingOwed)
+        return;
+    set.markingOwed = false;
+    set.markChangedFaces();
 }
 
 // ---------------------------------------------------------------- frame

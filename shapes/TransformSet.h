@@ -111,8 +111,25 @@ public:
     void clearVertices();
 
     // Prepares the partial recompute after a move: whole objects, or the faces
-    // around the moved vertices of every affected shape.
+    // around the moved vertices of every affected shape. Under a MarkingHold
+    // it only notes that the marking is owed.
     void markChangedFaces();
+
+    // Defers markChangedFaces while it lives, for a command that builds the
+    // set several times before anything moves: the calls made meanwhile
+    // become one, made when the outermost hold ends, from the set as it
+    // stands then.
+    class MarkingHold
+    {
+    public:
+        explicit MarkingHold(TransformSet& set) : set(set) { ++set.markingHolds; }
+        ~MarkingHold();
+        MarkingHold(const MarkingHold&) = delete;
+        MarkingHold& operator=(const MarkingHold&) = delete;
+
+    private:
+        TransformSet& set;
+    };
 
     // --- Moves (TransformSetMoves.cpp). Every move is absolute from the start
     // state (taken first when the vertex list changed since the last one), and
@@ -163,6 +180,9 @@ public:
     float cornerAngle() const;
 
 private:
+    int32_t markingHolds = 0;
+    bool markingOwed = false;
+
     void initFrame(const Point3D& x, const Point3D& y, const Point3D& z, const Point3D& pivotPosition);
     void setWorldAxes();
     void takeStartFrame();

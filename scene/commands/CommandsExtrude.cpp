@@ -118,16 +118,20 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
         commands.pushModelRecord(record);
     }
     commands.closeModelGroup();
-    selection(commands).selectionChanged(true);
 
     TransformSet& set = *tools.transformSet;
-    set.buildFromVertices(Array<Vertex*>(), shapes, true);
-    set.clearVertices();
-    const Array<Edge*> noEdges;
-    for (int32_t i = 0; i < shapes.count; ++i)
-        shapes[i]->computeOffsetDirections(faces, noEdges, nullptr, 0, &set);
-    // each move recomputes the faces around the moving vertices only
-    set.markChangedFaces();
+    {
+        // the selection's set is rebuilt at once: only the last one is marked
+        TransformSet::MarkingHold hold(set);
+        selection(commands).selectionChanged(true);
+        set.buildFromVertices(Array<Vertex*>(), shapes, true);
+        set.clearVertices();
+        const Array<Edge*> noEdges;
+        for (int32_t i = 0; i < shapes.count; ++i)
+            shapes[i]->computeOffsetDirections(faces, noEdges, nullptr, 0, &set);
+        // each move recomputes the faces around the moving vertices only
+        set.markChangedFaces();
+    }
     set.computePivot();
 
     auto* localMove = static_cast<ValueManipulator*>(tools.normalMoveManipulator);

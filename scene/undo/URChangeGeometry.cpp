@@ -476,6 +476,8 @@ bool URChangeGeometry::undo()
     } else {
         levels.rebuildKeepingDisplacements();
     }
+    // the levels, patched or rebuilt, take the hidden bits of the state now in place
+    shape->propagateHiddenFlags();
 
     // seams of the state now in place
     for (int32_t i = 0; i < shape->edges.count; ++i)

@@ -125,6 +125,12 @@ TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
         // each lifted face keeps its direction and stands 0.1 further out
         EXPECT_NEAR(planeOffset(first), 1.1f, 1e-4f);
         EXPECT_NEAR(planeOffset(second), 1.1f, 1e-4f);
+        // the drags recompute around the lifted faces: the marking left is
+        // the one the set gives now
+        const std::vector<Face*> marked(f.a.changedFaces.data, f.a.changedFaces.data + f.a.changedFaces.count);
+        ASSERT_FALSE(marked.empty());
+        f.tools.transformSet->markChangedFaces();
+        EXPECT_EQ(marked, std::vector<Face*>(f.a.changedFaces.data, f.a.changedFaces.data + f.a.changedFaces.count));
         EXPECT_TRUE(f.onlyActive(f.tools.normalMoveManipulator));
         EXPECT_TRUE(static_cast<ValueManipulator*>(f.tools.normalMoveManipulator)->followsPointer);
         EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);

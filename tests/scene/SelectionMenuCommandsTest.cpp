@@ -16,6 +16,7 @@
 #include "scene/tools/SceneToolManager.h"
 #include "shapes/TransformSet.h"
 #include "tests/support/scene/CommandSceneFixture.h"
+#include "tests/support/shapes/LevelChecks.h"
 
 using namespace zarn::test;
 
@@ -274,6 +275,58 @@ TEST(SelectionMenuCommands, HideAndShow)
     f.run(ComID::HideSelection);
     EXPECT_TRUE(hidden(&f.b));
     EXPECT_EQ(f.selection().shapeList.count, 0);
+}
+
+// The shown levels keep the base's hidden bits through hiding, an edit,
+// Show All, hiding the edited face and the Undo and Redo of the edit.
+TEST(SelectionMenuCommands, LevelsFollowHiddenFacesThroughEditsShowAndUndo)
+{
+    GridScene f;
+    f.g.setSubdivisionLevel(2);
+    f.pick(f.g, SelectionMode::Face, {f.cell(1, 1)});
+    f.run(ComID::HideSelection);
+    ASSERT_TRUE(hidden(f.cell(1, 1)));
+    {
+        SCOPED_TRACE("hidden");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
+
+    f.pick(f.g, SelectionMode::Face, {f.cell(3, 3)});
+    f.run(ComID::Extrude);
+    f.scene->toolManager->endTools();
+    ASSERT_EQ(f.g.faces.count, 29);
+    {
+        SCOPED_TRACE("extruded");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
+
+    f.run(ComID::ShowAll);
+    ASSERT_FALSE(hidden(f.cell(1, 1)));
+    {
+        SCOPED_TRACE("shown");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
+
+    f.pick(f.g, SelectionMode::Face, {f.cell(3, 3)});
+    f.run(ComID::HideSelection);
+    ASSERT_TRUE(hidden(f.cell(3, 3)));
+    {
+        SCOPED_TRACE("lifted face hidden");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
+
+    f.run(ComID::Undo);
+    ASSERT_EQ(f.g.faces.count, 25);
+    {
+        SCOPED_TRACE("undone");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
+    f.run(ComID::Redo);
+    ASSERT_EQ(f.g.faces.count, 29);
+    {
+        SCOPED_TRACE("redone");
+        expectHiddenFlagsFollowTheBase(f.g);
+    }
 }
 
 TEST(SelectionMenuCommands, DeselectInactive)

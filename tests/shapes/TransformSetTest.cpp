@@ -380,3 +380,39 @@ TEST(TransformSet, MarkChangedFaces)
     set.markChangedFaces();
     EXPECT_EQ(grid->changedFaces.count, 0);
 }
+
+// Under a hold the marking waits: the set is built twice, and the outermost
+// hold's end marks once, around the vertex of the last build.
+TEST(TransformSet, MarkingHoldMarksOnceFromTheLastSet)
+{
+    ShapePtr grid = makeGrid(4, 4);
+    Array<Shape*> shapes;
+    shapes.append(grid.get());
+    Array<Vertex*> corner;
+    corner.append(grid->vertices.data[24]); // far from vertex 6 and its ring
+    Array<Vertex*> inner;
+    inner.append(grid->vertices.data[6]);
+    TransformSet set;
+    set.buildFromVertices(corner, shapes, true);
+    ASSERT_EQ(grid->changedFaces.count, 4);
+    {
+        TransformSet::MarkingHold outer(set);
+        {
+            TransformSet::MarkingHold nested(set);
+            set.buildFromVertices(inner, shapes, true);
+        }
+        // still the marking of the corner
+        EXPECT_EQ(grid->changedFaces.count, 4);
+        EXPECT_TRUE(grid->vertices.data[24]->flags & ElementFlags::Changed);
+        EXPECT_FALSE(grid->vertices.data[6]->flags & ElementFlags::Changed);
+    }
+    EXPECT_EQ(grid->changedFaces.count, 9);
+    EXPECT_FALSE(grid->vertices.data[24]->flags & ElementFlags::Changed);
+    EXPECT_TRUE(grid->vertices.data[6]->flags & ElementFlags::Changed);
+
+    // a hold without a marking leaves the last one
+    {
+        TransformSet::MarkingHold idle(set);
+    }
+    EXPECT_EQ(grid->changedFaces.count, 9);
+}

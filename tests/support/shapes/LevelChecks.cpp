@@ -290,4 +290,31 @@ namespace zarn::test {
     return ::testing::AssertionSuccess();
 }
 
+void expectHiddenFlagsFollowTheBase(Shape& shape)
+{
+    const uint16_t H = ElementFlags::Hidden;
+    for (int L = 1; L <= shape.subdivision.currentLevel; ++L) {
+        SCOPED_TRACE(L);
+        const SubdivisionLevel* record = shape.subdivision.levels.data[L];
+        InnerShape* mesh = record->mesh;
+        for (int i = 0; i < shape.faces.count; ++i) {
+            const FaceMapEntry& entry = record->faceMap.data[i];
+            const int run = entry.cornerCount << (2 * (L - 1));
+            for (int j = 0; j < run; ++j)
+                ASSERT_EQ(mesh->faces.data[entry.firstChild->index + j]->flags & H, shape.faces.data[i]->flags & H)
+                    << "face " << i;
+        }
+        for (int k = 0; k < shape.edges.count; ++k) {
+            int count = 0;
+            Edge** children = shape.subdivision.childEdges(shape.edges.data[k], L, count);
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ(children[j]->flags & H, shape.edges.data[k]->flags & H) << "edge " << k;
+        }
+        for (int i = 0; i < shape.vertices.count; ++i)
+            ASSERT_EQ(shape.subdivision.levelVertex(shape.vertices.data[i], L)->flags & H,
+                      shape.vertices.data[i]->flags & H)
+                << "vertex " << i;
+    }
+}
+
 } // namespace zarn::test

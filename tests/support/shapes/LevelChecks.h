@@ -30,6 +30,10 @@ namespace zarn::test {
 // normals when asked, within the tolerance.
 ::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals = false);
 
+// Level elements of the shown levels carry the hidden bit of the base
+// element they continue (fatal failures on the first that does not).
+void expectHiddenFlagsFollowTheBase(Shape& shape);
+
 // Turns the partial level rebuild on or off for as long as it lives.
 struct PartialSwitch {
     bool was = SubdivisionLevels::partialRebuildEnabled;
