@@ -1,7 +1,8 @@
 // Edge deletion: the faces on both sides of a deleted edge become one face,
 // spikes are cut out, a bridge between two loops of one contour turns the
 // inner loop into a hole, a border edge takes its face with it, and hole
-// edges fill, split or grow their hole.
+// edges fill, split or grow their hole. An edge left with one face is flagged
+// Border.
 //
 //   merge:   +---+---+        +-------+
 //            | a | b |   ->   |   a   |      (a survives, b leaves)
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ElementFlags.h"
 #include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -102,6 +104,16 @@ void removeCorner(Array<FaceCorner>& corners, int b)
     --corners.count;
 }
 
+// An edge that lost a face: without faces it leaves the mesh, with one it
+// is on the border.
+void afterFaceLost(Edge* e, Array<Edge*>& removed)
+{
+    if (e->faces.count == 0)
+        removed.append(e);
+    else if (e->faces.count == 1)
+        e->flags = uint16_t(e->flags | ElementFlags::Border);
+}
+
 // Removes the first occurrence of f from the face lists of every corner edge
 // of the contour; edges left without faces go to `removed`.
 void detachContour(const Face& contour, Face* f, Array<Edge*>& removed)
@@ -111,8 +123,7 @@ void detachContour(const Face& contour, Face* f, Array<Edge*>& removed)
         if (!e)
             continue;
         e->faces.removeValue(f);
-        if (e->faces.count == 0)
-            removed.append(e);
+        afterFaceLost(e, removed);
     }
 }
 
@@ -183,8 +194,7 @@ struct EdgeDeletion {
     {
         e->faces.removeValue(f);
         e->faces.removeValue(f);
-        if (e->faces.count == 0)
-            removedEdges.append(e);
+        afterFaceLost(e, removedEdges);
     }
 
     // the same face on both sides: a spike or a bridge between two loops

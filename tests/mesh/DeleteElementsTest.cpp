@@ -413,6 +413,22 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_TRUE(checkTopology(s, TopologyCheck::BorderFlags));
          },
          8, 12, 5},
+        {"a border edge takes its face and leaves the shared edge on the border",
+         [](InnerShape& s) {
+             zarn::test::buildGrid(s, 2, 1);
+             s.deleteEdges(arrayOf<Edge*>({edgeJoining(s, vertexAt(s, 0, 0), vertexAt(s, 0, 1))}));
+             EXPECT_TRUE(checkTopology(s, TopologyCheck::BorderFlags));
+         },
+         4, 4, 1},
+        {"a border vertex on three edges takes its faces and leaves their neighbours on the border",
+         [](InnerShape& s) {
+             // the edge up from (1, 0) merges the two lower quads, and the
+             // border edges beside it take the merged face with them
+             zarn::test::buildGrid(s, 2, 2);
+             s.deleteVertices(arrayOf<Vertex*>({vertexAt(s, 1, 0)}));
+             EXPECT_TRUE(checkTopology(s, TopologyCheck::BorderFlags));
+         },
+         6, 7, 2},
         {"a vertex of a lone triangle",
          [](InnerShape& s) {
              s.addVertex(0, 0, 0);
