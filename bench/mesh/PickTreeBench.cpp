@@ -14,6 +14,7 @@
 #include "mesh/InnerShape.h"
 #include "mesh/PickTree.h"
 #include "mesh/Vertex.h"
+#include "tests/support/RandomPoint.h"
 
 namespace {
 
@@ -34,17 +35,20 @@ struct Scene {
         std::uniform_real_distribution<float> off(-0.6f, 0.6f);
         shape = new (ObjectPool<InnerShape>::allocate()) InnerShape();
         for (int f = 0; f < faceCount; ++f) {
-            const Point3D c(pos(rng), pos(rng), pos(rng));
+            const Point3D c = zarn::test::randomPoint(rng, pos);
             Array<int> indices;
             for (int k = 0; k < 3; ++k) {
-                shape->addVertex(c.x + off(rng), c.y + off(rng), c.z + off(rng))->normal = Point3D(0, 0, 1);
+                const Point3D o = zarn::test::randomPoint(rng, off);
+                shape->addVertex(c.x + o.x, c.y + o.y, c.z + o.z)->normal = Point3D(0, 0, 1);
                 indices.append(shape->vertices.count - 1);
             }
             shape->addFace(indices);
         }
         for (int s = 0; s < 256; ++s) {
-            Vertex* a = shape->addVertex(pos(rng), pos(rng), -12.0f);
-            Vertex* b = shape->addVertex(pos(rng), pos(rng), 12.0f);
+            const float ax = pos(rng), ay = pos(rng);
+            const float bx = pos(rng), by = pos(rng);
+            Vertex* a = shape->addVertex(ax, ay, -12.0f);
+            Vertex* b = shape->addVertex(bx, by, 12.0f);
             Edge* e = new (ObjectPool<Edge>::allocate()) Edge(a, b);
             segments.push_back({e, normalized(*b - *a)});
         }

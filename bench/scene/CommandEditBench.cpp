@@ -28,6 +28,7 @@
 #include "scene/undo/UndoStack.h"
 #include "shapes/Shape.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
+#include "tests/support/RandomPoint.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct EditScene {
             std::uniform_real_distribution<float> d(-0.002f, 0.002f);
             InnerShape* top = shape->subdivision.levelMesh(kLevel);
             for (int32_t i = 0; i < top->vertices.count; ++i)
-                top->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+                top->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
             shape->recompute(true, true, -1);
         }
         scene->objectManager->addShape(shape);

@@ -8,6 +8,7 @@
 #include "mesh/edit/EditContract.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace zarn::test;
 
@@ -41,8 +42,8 @@ TEST(EditContract, AxisFrame)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
     for (int i = 0; i < 200; ++i) {
-        const Point3D y(coordinate(random), coordinate(random), coordinate(random));
-        const Point3D hint(coordinate(random), coordinate(random), coordinate(random));
+        const Point3D y = zarn::test::randomPoint(random, coordinate);
+        const Point3D hint = zarn::test::randomPoint(random, coordinate);
         InnerShape mesh;
         mesh.setAxisFrame(Point3D(), y, hint);
         const Point3D x = mesh.axisX, ay = mesh.axisY, z = mesh.axisZ;

@@ -10,16 +10,17 @@
 #include "mesh/Vertex.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/RandomPoint.h"
 
 using zarn::test::arrayOf;
 using zarn::test::expectPoint;
 
 namespace {
 
-Point3D randomPoint(std::mt19937& random, float range = 2.0f)
+Point3D pointInCube(std::mt19937& random, float range = 2.0f)
 {
     std::uniform_real_distribution<float> d(-range, range);
-    return Point3D(d(random), d(random), d(random));
+    return zarn::test::randomPoint(random, d);
 }
 
 // Distance from p to the segment a-b, and to the line through it, by sampling.
@@ -47,10 +48,10 @@ TEST(Intersection, DistanceToPointMatchesSampling)
     std::mt19937 random(21);
     for (int i = 0; i < 300; ++i) {
         Vertex a, b;
-        a = randomPoint(random);
-        b = randomPoint(random);
+        a = pointInCube(random);
+        b = pointInCube(random);
         Edge e(&a, &b);
-        const Point3D p = randomPoint(random, 3.0f);
+        const Point3D p = pointInCube(random, 3.0f);
         Point3D closest;
         const float d = e.distanceToPoint(&closest, p.x, p.y, p.z);
         const double sampled = sampledDistance(a, b, p, 2000);
@@ -89,10 +90,10 @@ TEST(Intersection, DistanceToEdgeMatchesSampling)
     std::mt19937 random(8);
     for (int i = 0; i < 60; ++i) {
         Vertex a, b, c, d;
-        a = randomPoint(random);
-        b = randomPoint(random);
-        c = randomPoint(random);
-        d = randomPoint(random);
+        a = pointInCube(random);
+        b = pointInCube(random);
+        c = pointInCube(random);
+        d = pointInCube(random);
         if (i % 10 == 0) // parallel pairs too
             d = c + (b - a) * 0.7f;
         Edge here(&a, &b);
@@ -140,8 +141,8 @@ TEST(Intersection, LineMeetsPlaneOnBothLineAndPlane)
 {
     std::mt19937 random(17);
     for (int i = 0; i < 200; ++i) {
-        const Point3D A = randomPoint(random), B = randomPoint(random);
-        const Point3D t0 = randomPoint(random), t1 = randomPoint(random), t2 = randomPoint(random);
+        const Point3D A = pointInCube(random), B = pointInCube(random);
+        const Point3D t0 = pointInCube(random), t1 = pointInCube(random), t2 = pointInCube(random);
         float out[3] = {0, 0, 0};
         const bool hit = intersectLineWithTriangle(out, A.x, A.y, A.z, B.x, B.y, B.z, t0.x, t0.y, t0.z, t1.x, t1.y,
                                                    t1.z, t2.x, t2.y, t2.z);

@@ -4,6 +4,7 @@
 
 #include "mesh/MirrorPlane.h"
 #include "tests/support/EditChecks.h"
+#include "tests/support/RandomPoint.h"
 
 using zarn::test::expectPoint;
 
@@ -28,12 +29,12 @@ TEST(MirrorPlane, ReflectTwiceIsIdentityAndProjectionLiesOnThePlane)
     std::uniform_real_distribution<float> d(-3.0f, 3.0f);
     for (int i = 0; i < 100; ++i) {
         MirrorPlane plane;
-        plane.point = Point3D(d(random), d(random), d(random));
-        plane.normal = normalized(Point3D(d(random), d(random), d(random)));
+        plane.point = zarn::test::randomPoint(random, d);
+        plane.normal = normalized(zarn::test::randomPoint(random, d));
         plane.updateMatrix();
         const Point3D n = plane.normal;
         for (int k = 0; k < 5; ++k) {
-            const Point3D p(d(random), d(random), d(random));
+            const Point3D p = zarn::test::randomPoint(random, d);
             const Point3D r = plane.reflectPoint(p.x, p.y, p.z);
             expectPoint(plane.reflectPoint(r.x, r.y, r.z), p, 1e-4);
             // the reflection sits as far behind the plane as p before it

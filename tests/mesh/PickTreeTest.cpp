@@ -11,6 +11,7 @@
 
 #include "mesh/PickTree.h"
 #include "tests/mesh/QueryMeshes.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace querytest;
 
@@ -44,9 +45,9 @@ MeshPtr randomMesh(std::mt19937& rng, int faceCount)
     std::uniform_real_distribution<float> off(-1.5f, 1.5f);
     MeshPtr s = newMesh();
     for (int f = 0; f < faceCount; ++f) {
-        const Point3D c(pos(rng), pos(rng), pos(rng));
-        const Point3D a(off(rng), off(rng), off(rng));
-        const Point3D b(off(rng), off(rng), off(rng));
+        const Point3D c = zarn::test::randomPoint(rng, pos);
+        const Point3D a = zarn::test::randomPoint(rng, off);
+        const Point3D b = zarn::test::randomPoint(rng, off);
         const int first = s->vertices.count;
         std::vector<Point3D> corners = {c, c + a, c + a + b};
         if (f % 2)
@@ -54,7 +55,7 @@ MeshPtr randomMesh(std::mt19937& rng, int faceCount)
         Array<int> indices;
         for (const Point3D& p : corners) {
             Vertex* v = s->addVertex(p.x, p.y, p.z);
-            v->normal = normalized(Point3D(off(rng), off(rng), off(rng)));
+            v->normal = normalized(zarn::test::randomPoint(rng, off));
             indices.append(first + indices.count);
         }
         s->addFace(indices);
@@ -204,8 +205,8 @@ TEST(PickTree, CollectNodesOnRayCoversEveryFaceTheRayCrosses)
     root.build(s.get());
     int crossings = 0;
     for (int ray = 0; ray < 300; ++ray) {
-        const Point3D a(pos(rng), pos(rng), pos(rng));
-        const Point3D b(pos(rng), pos(rng), pos(rng));
+        const Point3D a = zarn::test::randomPoint(rng, pos);
+        const Point3D b = zarn::test::randomPoint(rng, pos);
         TempEdge e(a, b);
         Array<PickTree*> nodes;
         root.collectNodesOnRay(e.edge, nodes);
@@ -236,8 +237,8 @@ TEST(PickTree, IntersectSegmentEqualsBruteForceNearest)
         root.build(s.get());
         int hits = 0;
         for (int sample = 0; sample < 400; ++sample) {
-            const Point3D a(pos(rng), pos(rng), pos(rng));
-            const Point3D b(pos(rng), pos(rng), pos(rng));
+            const Point3D a = zarn::test::randomPoint(rng, pos);
+            const Point3D b = zarn::test::randomPoint(rng, pos);
             const double segment = length(b - a);
             const Point3D dir = normalized(b - a);
 

@@ -7,6 +7,7 @@
 #include "mesh/VectorMath.h"
 #include "mesh/Vertex.h"
 #include "tests/support/EditChecks.h"
+#include "tests/support/RandomPoint.h"
 
 using zarn::test::expectPoint;
 
@@ -24,7 +25,7 @@ Point3D randomDirection(std::mt19937& random)
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     Point3D p;
     do {
-        p = Point3D(d(random), d(random), d(random));
+        p = zarn::test::randomPoint(random, d);
     } while (length(p) < 0.1);
     return p;
 }
@@ -161,7 +162,7 @@ TEST(VectorMath, InverseTimesMatrixIsIdentity)
             inverse[k] = m[k];
         invertMatrix4x4(inverse);
         for (int k = 0; k < 5; ++k) {
-            const Point3D p(d(random), d(random), d(random));
+            const Point3D p = zarn::test::randomPoint(random, d);
             expectPoint(map(inverse, map(m, p)), p, 1e-4);
         }
     }
@@ -226,8 +227,10 @@ TEST(VectorMath, SortVerticesByPosition)
     std::vector<Vertex> vs = {Vertex(1, 0, 2), Vertex(0, 5, 5), Vertex(1, 0, 1), Vertex(1, -1, 9)};
     std::mt19937 random(2);
     std::uniform_int_distribution<int> d(0, 3);
-    for (int i = 0; i < 300; ++i)
-        vs.emplace_back(float(d(random)), float(d(random)), float(d(random)));
+    for (int i = 0; i < 300; ++i) {
+        const Point3D p = zarn::test::randomPoint(random, d);
+        vs.emplace_back(p.x, p.y, p.z);
+    }
     Array<Vertex*> list;
     for (Vertex& v : vs)
         list.append(&v);

@@ -20,6 +20,7 @@
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
@@ -69,7 +70,7 @@ void displaceLevels(Shape& shape, unsigned seed, float amount)
     for (int L = 1; L <= 2; ++L) {
         InnerShape* mesh = shape.subdivision.levelMesh(L);
         for (int i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+            mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
     }
     shape.recompute(true, true, -1);
 }

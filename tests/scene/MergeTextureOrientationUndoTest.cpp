@@ -18,6 +18,7 @@
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace shapetest;
 using zarn::test::arrayOf;
@@ -216,7 +217,7 @@ TEST(OrientationUndo, ReversingAFlattenedDisplacedShapeBackKeepsEachDisplacement
     for (int L = 1; L <= 2; ++L) {
         InnerShape* mesh = shape->subdivision.levelMesh(L);
         for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+            mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
     }
     shape->recompute(true, true, -1);
     const auto before = positionsUnderFaces(*shape);

@@ -25,6 +25,7 @@
 #include "tests/support/scene/CommandSceneFixture.h"
 #include "tests/support/scene/FakeEditorWindow.h"
 #include "tests/support/scene/SceneSnapshot.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace zarn::test;
 
@@ -207,7 +208,7 @@ TEST(SymmetryCommands, RestoreOnASculptedLevelMovesTheLevelVerticesAndUndoesThem
     for (int L = 1; L <= 2; ++L) {
         InnerShape* mesh = f.a.subdivision.levelMesh(L);
         for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+            mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
     }
     f.a.recompute(true, true, -1);
     // the vertices at x = 1

@@ -37,6 +37,7 @@
 #include "tests/support/scene/SceneModelSnapshot.h"
 #include "tests/support/scene/SelectionFixtures.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace zarn::test;
 
@@ -77,15 +78,8 @@ struct UndoScene {
             shape->setSubdivisionLevel(2);
             for (int L = 1; L <= 2; ++L) {
                 InnerShape* mesh = shape->subdivision.levelMesh(L);
-                for (int32_t i = 0; i < mesh->vertices.count; ++i) {
-                    // one draw per statement: the order in which arguments are
-                    // evaluated differs between compilers, and a seed must give
-                    // the same scene on every build
-                    const float x = d(random);
-                    const float y = d(random);
-                    const float z = d(random);
-                    mesh->vertices[i]->setDisplacement(Point3D(x, y, z));
-                }
+                for (int32_t i = 0; i < mesh->vertices.count; ++i)
+                    mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
             }
             shape->recompute(true, true, -1);
         }

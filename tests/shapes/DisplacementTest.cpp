@@ -14,6 +14,7 @@
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
@@ -42,7 +43,7 @@ void displaceRandomly(Shape& shape, int top, unsigned seed)
     for (int L = 1; L <= top; ++L) {
         InnerShape* mesh = shape.subdivision.levelMesh(L);
         for (int i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices.data[i]->setDisplacement(Point3D(d(rng), d(rng), d(rng)));
+            mesh->vertices.data[i]->setDisplacement(zarn::test::randomPoint(rng, d));
     }
     shape.recompute(true, true, -1);
 }

@@ -23,6 +23,7 @@
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
+#include "tests/support/RandomPoint.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
@@ -390,7 +391,7 @@ TEST(PartialRebuild, DisplacementUnderUntouchedFacesIsKeptExactly)
         for (int L = 1; L <= 2; ++L) {
             InnerShape* mesh = s->subdivision.levelMesh(L);
             for (int i = 0; i < mesh->vertices.count; ++i)
-                mesh->vertices.data[i]->setDisplacement(Point3D(d(rng), d(rng), d(rng)));
+                mesh->vertices.data[i]->setDisplacement(zarn::test::randomPoint(rng, d));
         }
         // every face before the edit, with what lies under it
         std::vector<Face*> faces(s->faces.data, s->faces.data + s->faces.count);

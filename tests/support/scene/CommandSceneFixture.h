@@ -26,6 +26,7 @@
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneDoubles.h"
+#include "tests/support/RandomPoint.h"
 
 namespace zarn::test {
 
@@ -70,7 +71,7 @@ inline void displaceAtLevel2(Shape& shape, unsigned seed)
     for (int L = 1; L <= 2; ++L) {
         InnerShape* mesh = shape.subdivision.levelMesh(L);
         for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(Point3D(d(random), d(random), d(random)));
+            mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
     }
     shape.recompute(true, true, -1);
 }
