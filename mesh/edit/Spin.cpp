@@ -57,6 +57,8 @@ bool passesAVertexTwice(const Array<FaceCorner>& contour)
 
 bool InnerShape::spinEdge(Edge* edge, bool spinMirror)
 {
+    if (!edge)
+        return false;
     ++revision;
     const bool symmetric = symmetryOn(*this);
     Edge* mirrorOfEdge = symmetric && spinMirror ? mirrorEdge(edge) : nullptr;

@@ -141,6 +141,7 @@ TEST(EditSpinEdge, RefusedEdgesChangeNothing)
     const Case cases[] = {
         {"border edge", edgeJoining(mesh, vertexAt(mesh, 0, 0, 0), vertexAt(mesh, 1, 0, 0))},
         {"edge of another mesh", edgeJoining(other, vertexAt(other, 1, 0, 0), vertexAt(other, 1, 1, 0))},
+        {"no edge", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
