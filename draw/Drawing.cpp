@@ -1,0 +1,3 @@
+#include "draw/Drawing.h"
+
+void installDrawing() {}
