@@ -1,3 +1,9 @@
 #include "draw/Drawing.h"
 
-void installDrawing() {}
+#include "draw/SceneDrawingGL.h"
+
+void installDrawing()
+{
+    static SceneDrawingGL scene;
+    installSceneDrawing(&scene);
+}

@@ -1,0 +1,28 @@
+#include "scene/display/SceneDrawing.h"
+
+namespace {
+
+// What a program without views has: nothing drawn, picked or read back.
+class NoDrawing : public SceneDrawing
+{
+public:
+    void applyProjection(const ViewCamera&, int, int) override {}
+    void setViewport(const Viewport&) override {}
+    void drawGrid(const Viewport&, bool) override {}
+    void drawBorder(const Viewport&, const unsigned char*) override {}
+    void setScreenProjection(const Viewport&) override {}
+    void applySceneLights(SceneObjectManager*) override {}
+    Point3D unprojectAtPixelHeight(const Point3D&, int) override { return Point3D(); }
+    void drawText2D(const char*, const float*, float, float) override {}
+};
+
+NoDrawing noDrawing;
+SceneDrawing* installed = &noDrawing;
+
+} // namespace
+
+SceneDrawing::~SceneDrawing() = default;
+
+SceneDrawing& sceneDrawing() { return *installed; }
+
+void installSceneDrawing(SceneDrawing* drawing) { installed = drawing ? drawing : &noDrawing; }
