@@ -18,4 +18,8 @@ public:
     void applySceneLights(SceneObjectManager* objects) override;
     Point3D unprojectAtPixelHeight(const Point3D& point, int n) override;
     void drawText2D(const char* text, const float* colour, float x, float y) override;
+
+    // SelectionBufferDrawing.cpp
+    void renderSelectionBuffer(SelectionBuffer& buffer, const Array<PickEntry>& entries, const Array<Shape*>& occluders,
+                               int modeCode, Viewport* viewport) override;
 };

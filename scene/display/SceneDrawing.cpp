@@ -14,6 +14,9 @@ public:
     void applySceneLights(SceneObjectManager*) override {}
     Point3D unprojectAtPixelHeight(const Point3D&, int) override { return Point3D(); }
     void drawText2D(const char*, const float*, float, float) override {}
+    void renderSelectionBuffer(SelectionBuffer&, const Array<PickEntry>&, const Array<Shape*>&, int, Viewport*) override
+    {
+    }
 };
 
 NoDrawing noDrawing;

@@ -37,6 +37,12 @@ public:
     virtual Point3D unprojectAtPixelHeight(const Point3D& point, int n) = 0;
     // drawText2D.
     virtual void drawText2D(const char* text, const float* colour, float x, float y) = 0;
+
+    // SelectionBuffer's render of the entries: draws the identifiers into its
+    // frame-buffer object, reads them back and fills the ranges, the bands
+    // and the read-back fields.
+    virtual void renderSelectionBuffer(SelectionBuffer& buffer, const Array<PickEntry>& entries,
+                                       const Array<Shape*>& occluders, int modeCode, Viewport* viewport) = 0;
 };
 
 // The installed drawing; a do-nothing one until installSceneDrawing.
