@@ -19,6 +19,10 @@ public:
     Point3D unprojectAtPixelHeight(const Point3D& point, int n) override;
     void drawText2D(const char* text, const float* colour, float x, float y) override;
 
+    // ScenePicking.cpp
+    void disableFaceCulling() override;
+    void pickThrough(SceneDisplayManager& display, int x1, int y1, int x2, int y2, Array<Geometry*>& result) override;
+
     // SelectionBufferDrawing.cpp
     void renderSelectionBuffer(SelectionBuffer& buffer, const Array<PickEntry>& entries, const Array<Shape*>& occluders,
                                int modeCode, Viewport* viewport) override;

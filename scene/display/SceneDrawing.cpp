@@ -13,6 +13,8 @@ public:
     void setScreenProjection(const Viewport&) override {}
     void applySceneLights(SceneObjectManager*) override {}
     Point3D unprojectAtPixelHeight(const Point3D&, int) override { return Point3D(); }
+    void disableFaceCulling() override {}
+    void pickThrough(SceneDisplayManager&, int, int, int, int, Array<Geometry*>&) override {}
     void drawText2D(const char*, const float*, float, float) override {}
     void renderSelectionBuffer(SelectionBuffer&, const Array<PickEntry>&, const Array<Shape*>&, int, Viewport*) override
     {

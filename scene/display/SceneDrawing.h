@@ -32,9 +32,14 @@ public:
 
     // SceneDisplayManager::setScreenProjection over its active viewport.
     virtual void setScreenProjection(const Viewport& active) = 0;
-    // applySceneLights and unprojectAtPixelHeight.
+    // applySceneLights, unprojectAtPixelHeight and disableFaceCulling.
     virtual void applySceneLights(SceneObjectManager* objects) = 0;
     virtual Point3D unprojectAtPixelHeight(const Point3D& point, int n) = 0;
+    virtual void disableFaceCulling() = 0;
+    // SceneDisplayManager::pickThrough: the GL_SELECT pass and the decoding
+    // of its hits.
+    virtual void pickThrough(SceneDisplayManager& display, int x1, int y1, int x2, int y2,
+                             Array<Geometry*>& result) = 0;
     // drawText2D.
     virtual void drawText2D(const char* text, const float* colour, float x, float y) = 0;
 
