@@ -23,6 +23,10 @@ public:
     void disableFaceCulling() override;
     void pickThrough(SceneDisplayManager& display, int x1, int y1, int x2, int y2, Array<Geometry*>& result) override;
 
+    // SelectionDrawing.cpp
+    void drawSelectionOverlay(const SceneSelectionManager& selection) override;
+    void drawSelection3D(SceneSelectionManager& selection) override;
+
     // SelectionBufferDrawing.cpp
     void renderSelectionBuffer(SelectionBuffer& buffer, const Array<PickEntry>& entries, const Array<Shape*>& occluders,
                                int modeCode, Viewport* viewport) override;

@@ -16,6 +16,8 @@ public:
     void disableFaceCulling() override {}
     void pickThrough(SceneDisplayManager&, int, int, int, int, Array<Geometry*>&) override {}
     void drawText2D(const char*, const float*, float, float) override {}
+    void drawSelectionOverlay(const SceneSelectionManager&) override {}
+    void drawSelection3D(SceneSelectionManager&) override {}
     void renderSelectionBuffer(SelectionBuffer&, const Array<PickEntry>&, const Array<Shape*>&, int, Viewport*) override
     {
     }

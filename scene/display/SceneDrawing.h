@@ -43,6 +43,9 @@ public:
     // drawText2D.
     virtual void drawText2D(const char* text, const float* colour, float x, float y) = 0;
 
+    // SceneSelectionManager::drawOverlay and draw3D.
+    virtual void drawSelectionOverlay(const SceneSelectionManager& selection) = 0;
+    virtual void drawSelection3D(SceneSelectionManager& selection) = 0;
     // SelectionBuffer's render of the entries: draws the identifiers into its
     // frame-buffer object, reads them back and fills the ranges, the bands
     // and the read-back fields.
