@@ -31,11 +31,6 @@ const Point3D Z(0.0f, 0.0f, 1.0f);
 
 class ProjectionTest : public DisplayFixture
 {
-protected:
-    ProjectionTest() : savedDisplay_(displayOptions) {}
-    ~ProjectionTest() override { displayOptions = savedDisplay_; }
-
-    DisplayOptions savedDisplay_;
 };
 
 } // namespace

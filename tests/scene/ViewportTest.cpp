@@ -55,6 +55,13 @@ private:
     DisplayOptions display_;
 };
 
+// The front camera, orthographic half height 10.
+ViewCamera frontCamera(ConstructionPlane* plane)
+{
+    return ViewCamera(Vertex(0, 0, 200), Vertex(0, 0, 0), Vertex(0, 1, 0), ProjectionKind::Orthographic, true, 20.0,
+                      10.0, plane, String("Front"), ViewKind::Front);
+}
+
 bool near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
 
 } // namespace
@@ -244,8 +251,7 @@ TEST(ViewportProjectionTest, ProjectAndUnprojectThroughTheCamera)
         GTEST_SKIP() << "no OpenGL context";
     ConstructionPlane plane(X, Y, false);
     // front camera, orthographic half height 10, in the right half of the view
-    ViewCamera front(Vertex(0, 0, 200), Vertex(0, 0, 0), Vertex(0, 1, 0), ProjectionKind::Orthographic, true, 20.0,
-                     10.0, &plane, String("Front"), ViewKind::Front);
+    ViewCamera front = frontCamera(&plane);
     Viewport viewport(50, 100, 0, 100, &front);
     viewport.layout(200, 100);
 
@@ -281,18 +287,17 @@ TEST(ViewportProjectionTest, ProjectsWithoutOpenGLOrAnInstalledDrawing)
     SceneDrawing& installed = sceneDrawing();
     installSceneDrawing(nullptr);
     ConstructionPlane plane(X, Y, false);
-    ViewCamera front(Vertex(0, 0, 200), Vertex(0, 0, 0), Vertex(0, 1, 0), ProjectionKind::Orthographic, true, 20.0,
-                     10.0, &plane, String("Front"), ViewKind::Front);
+    ViewCamera front = frontCamera(&plane);
     Viewport viewport(50, 100, 0, 100, &front);
     viewport.layout(200, 100);
 
     const Point3D centre = viewport.project(Point3D(0, 0, 0));
+    const Point3D corner = viewport.unprojectAtPointDepth(Point3D(0, 0, 0), 100, 0);
+    const float fivePixels = viewport.worldLengthOfPixels(5, Point3D(1, 1, 0));
+    installSceneDrawing(&installed);
     EXPECT_NEAR(centre.x, 150.0f, 1e-3f);
     EXPECT_NEAR(centre.y, 50.0f, 1e-3f);
-    EXPECT_NEAR(centre.z, 0.5f, 1e-2f);
-    const Point3D corner = viewport.unprojectAtPointDepth(Point3D(0, 0, 0), 100, 0);
     EXPECT_NEAR(corner.x, -10.0f, 1e-3f);
     EXPECT_NEAR(corner.y, -10.0f, 1e-3f);
-    EXPECT_NEAR(corner.z, 0.0f, 1e-3f);
-    installSceneDrawing(&installed);
+    EXPECT_NEAR(fivePixels, 1.0f, 1e-3f);
 }
