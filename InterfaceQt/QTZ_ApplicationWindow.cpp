@@ -51,6 +51,7 @@
 #include "core/StatusReporter.h"
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
+#include "draw/Drawing.h"
 #include "mesh/TessCallbacks.h"
 #include "scene/commands/ComID.h"
 #include "scene/commands/CommandNames.h"
@@ -110,6 +111,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     installSceneFormats();
     installConformalUnwrap();
     installDisplacementTool();
+    installDrawing();
     statusBar();
 
     // the 3D view
