@@ -1,3 +1,9 @@
 #include "draw/Drawing.h"
 
-void installDrawing() {}
+#include "draw/MeshPainter.h"
+
+void installDrawing()
+{
+    static MeshPainter meshPainter;
+    installMeshDrawing(&meshPainter);
+}

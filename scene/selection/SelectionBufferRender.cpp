@@ -12,7 +12,7 @@
 #include <GL/glu.h>
 
 #include "mesh/MatrixDraw.h"
-#include "mesh/TessCallbacks.h"
+#include "mesh/MeshDrawing.h"
 #include "scene/display/ViewCamera.h"
 #include "scene/display/Viewport.h"
 #include "shapes/Shape.h"
@@ -34,14 +34,7 @@ bool shaded(Shape* shape)
     return mode != ShadeMode::Ghosted && mode != ShadeMode::Wireframe;
 }
 
-void installTessCallbacks()
-{
-    if (GLUtesselator* tess = createSharedTessellator()) {
-        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-    }
-}
+void installTessCallbacks() { meshDrawing().installFlatTessellation(); }
 
 // Whether the bound frame buffer is complete and clears to a few colours
 // that read back byte for byte.
