@@ -4,7 +4,8 @@
 # A folder's layer decides what it may include; tests/ and bench/ folders take
 # the layer they mirror, and tests/support takes the mesh layer (its shapes
 # and scene parts live in tests/support/shapes and tests/support/scene, the
-# widget harness in tests/support/qt).
+# drawing installer in tests/support/draw, the widget harness in
+# tests/support/qt).
 
 set(core_may core)
 set(mesh_may core mesh)
@@ -19,7 +20,7 @@ set(layers core mesh shapes scene platform sculpt io draw InterfaceQt)
 
 # folder (relative to ROOT) -> layer whose rule applies, most specific first
 set(folders
-  "tests/support/qt=InterfaceQt" "tests/support/scene=scene" "tests/support/shapes=shapes" "tests/support=mesh"
+  "tests/support/qt=InterfaceQt" "tests/support/scene=scene" "tests/support/shapes=shapes" "tests/support/draw=draw" "tests/support=mesh"
   "tests/core=core" "tests/mesh=mesh" "tests/shapes=shapes" "tests/scene=scene"
   "tests/platform=platform" "tests/sculpt=sculpt" "tests/io=io" "tests/draw=draw" "tests/qt=InterfaceQt"
   "bench/core=core" "bench/mesh=mesh" "bench/shapes=shapes" "bench/scene=scene"
