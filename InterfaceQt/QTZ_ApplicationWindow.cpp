@@ -52,7 +52,7 @@
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
 #include "draw/Drawing.h"
-#include "mesh/TessCallbacks.h"
+#include "draw/TessDrawing.h"
 #include "scene/commands/ComID.h"
 #include "scene/commands/CommandNames.h"
 #include "scene/Scene.h"

@@ -4,7 +4,7 @@
 # A folder's layer decides what it may include; tests/ and bench/ folders take
 # the layer they mirror, and tests/support takes the mesh layer (its shapes
 # and scene parts live in tests/support/shapes and tests/support/scene, the
-# drawing layer's installation in tests/support/draw, the widget harness in
+# drawing installer in tests/support/draw, the widget harness in
 # tests/support/qt).
 
 set(core_may core)

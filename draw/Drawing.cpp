@@ -1,9 +1,15 @@
 #include "draw/Drawing.h"
 
+#include "draw/MeshPainter.h"
 #include "draw/SceneDrawingGL.h"
+#include "draw/ShapePainter.h"
 
 void installDrawing()
 {
-    static SceneDrawingGL scene;
-    installSceneDrawing(&scene);
+    static MeshPainter meshPainter;
+    static ShapePainter shapePainter;
+    static SceneDrawingGL sceneDrawing;
+    installMeshDrawing(&meshPainter);
+    installShapeDrawing(&shapePainter);
+    installSceneDrawing(&sceneDrawing);
 }

@@ -17,7 +17,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/MatrixDraw.h"
-#include "mesh/TessCallbacks.h"
+#include "draw/TessDrawing.h"
 #include "scene/Scene.h"
 #include "scene/display/SceneDisplayManager.h"
 #include "scene/display/SceneDisplayHelpers.h"
@@ -176,11 +176,7 @@ void pickEdges(Shape& shape, InnerShape* mesh, int level, const PickVolume& volu
 
 void pickFaces(Shape& shape, InnerShape* mesh, int level, const PickVolume& volume)
 {
-    if (GLUtesselator* tess = createSharedTessellator()) {
-        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-    }
+    installTessCallbacks(TessEmit::Flat);
     const bool subdivided = mesh != &shape;
     if (!subdivided || shapeDrawOptions.showSubdivisionCages) {
         volume.mark(shape.vertices);

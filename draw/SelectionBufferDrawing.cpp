@@ -12,7 +12,7 @@
 #include <GL/glu.h>
 
 #include "mesh/MatrixDraw.h"
-#include "mesh/TessCallbacks.h"
+#include "draw/TessDrawing.h"
 #include "scene/display/ViewCamera.h"
 #include "scene/display/Viewport.h"
 #include "scene/selection/SelectionBuffer.h"
@@ -33,15 +33,6 @@ bool shaded(Shape* shape)
 {
     const int mode = shape->shadeMode();
     return mode != ShadeMode::Ghosted && mode != ShadeMode::Wireframe;
-}
-
-void installTessCallbacks()
-{
-    if (GLUtesselator* tess = createSharedTessellator()) {
-        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-    }
 }
 
 // Whether the bound frame buffer is complete and clears to a few colours
@@ -248,12 +239,12 @@ void SceneDrawingGL::renderSelectionBuffer(SelectionBuffer& buffer, const Array<
         drawElements(entries, 1, 1, false, append);
         break;
     case 2:
-        installTessCallbacks();
+        installTessCallbacks(TessEmit::Flat);
         occlude();
         drawElements(entries, 2, 1, false, append);
         break;
     case 3: {
-        installTessCallbacks();
+        installTessCallbacks(TessEmit::Flat);
         occlude();
         glLineWidth(1.0f);
         glPointSize(6.0f);
@@ -272,7 +263,7 @@ void SceneDrawingGL::renderSelectionBuffer(SelectionBuffer& buffer, const Array<
         break;
     }
     case 4: {
-        installTessCallbacks();
+        installTessCallbacks(TessEmit::Flat);
         occlude();
         uint8_t rgb[3];
         for (int32_t l = 0; l < entries.count; ++l) {

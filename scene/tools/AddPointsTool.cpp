@@ -10,7 +10,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Intersections.h"
-#include "mesh/TessCallbacks.h"
+#include "mesh/MeshDrawing.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
@@ -383,11 +383,7 @@ void AppendPolygonTool::draw3D()
         glColor3f(0.2f, 0.5f, 0.2f);
         glEnable(GL_POLYGON_STIPPLE);
         preview.computeNormal();
-        if (GLUtesselator* tess = createSharedTessellator()) {
-            gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-            gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-            gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-        }
+        meshDrawing().installFlatTessellation();
         preview.draw();
         glDisable(GL_POLYGON_STIPPLE);
     }

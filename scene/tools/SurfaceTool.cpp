@@ -12,7 +12,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Intersections.h"
-#include "mesh/TessCallbacks.h"
+#include "mesh/MeshDrawing.h"
 #include "mesh/Vertex.h"
 #include "scene/commands/ComID.h"
 #include "scene/options/OptionVariables.h"
@@ -1132,11 +1132,7 @@ void SurfaceTool::draw3D()
             glColor3f(0.2f, 0.5f, 0.2f);
             glEnable(GL_POLYGON_STIPPLE);
             previewFace.computeNormal();
-            if (GLUtesselator* tess = createSharedTessellator()) {
-                gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-                gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-                gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-            }
+            meshDrawing().installFlatTessellation();
             previewFace.draw();
             glDisable(GL_POLYGON_STIPPLE);
         }

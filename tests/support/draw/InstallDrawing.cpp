@@ -1,4 +1,7 @@
-// Installs the drawing layer before the first test of the executable.
+// Compiled into the test programs whose tests draw the model (picking
+// through the selection buffer, views, tools): installs the drawing layer
+// before the first test, as the program does at start-up.
+
 #include <gtest/gtest.h>
 
 #include "draw/Drawing.h"
