@@ -19,19 +19,6 @@
 
 namespace {
 
-void applyMaterial(const Material* m)
-{
-    if (!m)
-        return;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
-    glBindTexture(GL_TEXTURE_2D, m->textureId);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
-}
-
 // Applies the face's material unless the GL state holds it already; a face
 // without one gets the default material stored into it.
 void switchMaterial(Face* f)
@@ -76,6 +63,19 @@ const Point3D& neighbourNormal(const Face* f, const Edge* e)
 }
 
 } // namespace
+
+void applyMaterial(const Material* m)
+{
+    if (!m)
+        return;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
+    glBindTexture(GL_TEXTURE_2D, m->textureId);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
+}
 
 // ---------------------------------------------------------------- shaded surfaces
 

@@ -6,6 +6,8 @@
 // FacePainter.cpp (single faces), TexturePainter.cpp (material textures) and
 // MatrixPainter.cpp. Every operation runs with the view's OpenGL 2.1
 // compatibility context current.
+class Material;
+
 class MeshPainter : public MeshDrawing
 {
 public:
@@ -37,6 +39,10 @@ public:
     void popMatrices() override;
     void installFlatTessellation() override;
 };
+
+// Sets the material's colours, texture and texture mode in OpenGL; nothing
+// for null.
+void applyMaterial(const Material* material);
 
 // Fast drawing of a level mesh whose faces are all quads. These read the
 // first four corners of each face (corner 2 in the coarse form, where each

@@ -667,13 +667,7 @@ void ShapePainter::drawWire(Shape& shape)
 void drawFast(Shape& shape)
 {
     if (Material* m = defaultMaterial) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
-        glBindTexture(GL_TEXTURE_2D, m->textureId);
-        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
+        applyMaterial(m);
         currentMaterial = m;
     }
     glShadeModel(GL_SMOOTH);

@@ -14,6 +14,7 @@
 #include "draw/ShapePainter.h"
 #include "mesh/Material.h"
 #include "shapes/ShapeInstance.h"
+#include "tests/support/shapes/InstanceBuilders.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
@@ -25,39 +26,13 @@ using zarn::test::GLContext;
 
 namespace {
 
-struct ReleaseInstance {
-    void operator()(ShapeInstance* s) const { s->release(); }
-};
-using InstancePtr = std::unique_ptr<ShapeInstance, ReleaseInstance>;
 using zarn::test::expectPoint;
-
-InstancePtr newInstance(Shape* source, bool follow = false)
-{
-    return InstancePtr(new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(source, follow));
-}
 
 struct Frame {
     Point3D origin;
     Point3D y;
     Point3D zHint;
 };
-
-// An instance step: a scale along an axis or a mirror along a direction.
-struct Step {
-    bool mirror;
-    Point3D axis;
-    float factor;
-};
-
-void apply(ShapeInstance& instance, const std::vector<Step>& steps)
-{
-    for (const Step& s : steps) {
-        if (s.mirror)
-            instance.mirrorAlongAxis(s.axis);
-        else
-            instance.scaleAlongAxis(s.axis, s.factor);
-    }
-}
 
 // A unit quad in z = 0 facing +z.
 ShapePtr makeQuad()
@@ -130,7 +105,7 @@ TEST_F(InstanceDraw, WorldPositionEqualsTheGLTransform)
         const char* name;
         Frame master;
         Frame instance;
-        std::vector<Step> steps;
+        std::vector<InstanceStep> steps;
     };
     const Case cases[] = {
         {"same frames", {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}},
@@ -151,7 +126,7 @@ TEST_F(InstanceDraw, WorldPositionEqualsTheGLTransform)
         master->setAxisFrame(c.master.origin, c.master.y, c.master.zHint);
         InstancePtr instance = newInstance(master.get());
         instance->setAxisFrame(c.instance.origin, c.instance.y, c.instance.zHint);
-        apply(*instance, c.steps);
+        applySteps(*instance, c.steps);
         instance->updateMatrix(false);
 
         glLoadIdentity();

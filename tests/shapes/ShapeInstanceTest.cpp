@@ -8,6 +8,7 @@
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "shapes/ShapeInstance.h"
+#include "tests/support/shapes/InstanceBuilders.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
@@ -16,39 +17,13 @@ using namespace shapetest;
 
 namespace {
 
-struct ReleaseInstance {
-    void operator()(ShapeInstance* s) const { s->release(); }
-};
-using InstancePtr = std::unique_ptr<ShapeInstance, ReleaseInstance>;
 using zarn::test::expectPoint;
-
-InstancePtr newInstance(Shape* source, bool follow = false)
-{
-    return InstancePtr(new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(source, follow));
-}
 
 struct Frame {
     Point3D origin;
     Point3D y;
     Point3D zHint;
 };
-
-// An instance step: a scale along an axis or a mirror along a direction.
-struct Step {
-    bool mirror;
-    Point3D axis;
-    float factor;
-};
-
-void apply(ShapeInstance& instance, const std::vector<Step>& steps)
-{
-    for (const Step& s : steps) {
-        if (s.mirror)
-            instance.mirrorAlongAxis(s.axis);
-        else
-            instance.scaleAlongAxis(s.axis, s.factor);
-    }
-}
 
 } // namespace
 
@@ -82,7 +57,7 @@ TEST(ShapeInstance, ScaleAxisSemantics)
     struct Case {
         const char* name;
         bool turned; // instance X = (0, 0, -1), Y = (0, 1, 0), Z = (1, 0, 0)
-        std::vector<Step> steps;
+        std::vector<InstanceStep> steps;
         Point3D unitX, unitY, unitZ; // where the master's unit axes are shown, from the origin
     };
     const Point3D X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1), zero;
@@ -112,7 +87,7 @@ TEST(ShapeInstance, ScaleAxisSemantics)
         InstancePtr instance = newInstance(master.get());
         if (c.turned)
             instance->setAxisFrame(Point3D(), Y, X);
-        apply(*instance, c.steps);
+        applySteps(*instance, c.steps);
         EXPECT_TRUE(instance->scaled);
         expectPoint(instance->worldPosition(X), c.unitX, 1e-4f);
         expectPoint(instance->worldPosition(Y), c.unitY, 1e-4f);
