@@ -1,5 +1,6 @@
 #include "draw/Drawing.h"
 
+#include "draw/ManipulatorPainter.h"
 #include "draw/MeshPainter.h"
 #include "draw/SceneDrawingGL.h"
 #include "draw/ShapePainter.h"
@@ -9,7 +10,9 @@ void installDrawing()
     static MeshPainter meshPainter;
     static ShapePainter shapePainter;
     static SceneDrawingGL sceneDrawing;
+    static ManipulatorPainter manipulatorPainter;
     installMeshDrawing(&meshPainter);
     installShapeDrawing(&shapePainter);
     installSceneDrawing(&sceneDrawing);
+    installManipulatorDrawing(&manipulatorPainter);
 }
