@@ -1,4 +1,3 @@
-#include "scene/options/OptionVariables.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/TransformSet.h"
 
