@@ -1,5 +1,6 @@
 #include "draw/Drawing.h"
 
+#include "draw/ManipulatorPainter.h"
 #include "draw/MeshPainter.h"
 #include "draw/SceneDrawingGL.h"
 #include "draw/SculptPainter.h"
@@ -12,10 +13,12 @@ void installDrawing()
     static ShapePainter shapePainter;
     static SceneDrawingGL sceneDrawing;
     static ToolPainter toolPainter;
+    static ManipulatorPainter manipulatorPainter;
     static SculptPainter sculptPainter;
     installMeshDrawing(&meshPainter);
     installShapeDrawing(&shapePainter);
     installSceneDrawing(&sceneDrawing);
     installToolDrawing(&toolPainter);
+    installManipulatorDrawing(&manipulatorPainter);
     installSculptDrawing(&sculptPainter);
 }
