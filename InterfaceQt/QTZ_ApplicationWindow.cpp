@@ -51,7 +51,8 @@
 #include "core/StatusReporter.h"
 #include "core/TextureFont.h"
 #include "core/UserDataInstall.h"
-#include "mesh/TessCallbacks.h"
+#include "draw/Drawing.h"
+#include "draw/TessDrawing.h"
 #include "scene/commands/ComID.h"
 #include "scene/commands/CommandNames.h"
 #include "scene/Scene.h"
@@ -110,6 +111,7 @@ QTZ_ApplicationWindow::QTZ_ApplicationWindow(int argc, char** argv) : QMainWindo
     installSceneFormats();
     installConformalUnwrap();
     installDisplacementTool();
+    installDrawing();
     statusBar();
 
     // the 3D view

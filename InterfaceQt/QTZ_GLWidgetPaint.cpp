@@ -10,6 +10,7 @@
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
 #include "core/ElementFlags.h"
+#include "draw/ShapePainter.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "mesh/MatrixDraw.h"
@@ -365,7 +366,7 @@ void QTZ_GLWidget::paintGL()
                     continue;
                 if (selection.mode == SelectionMode::Object && (shape->flags & ElementFlags::Selected))
                     continue;
-                shape->drawTextureSeams();
+                drawTextureSeams(*shape);
             }
         }
 

@@ -4,7 +4,8 @@
 # A folder's layer decides what it may include; tests/ and bench/ folders take
 # the layer they mirror, and tests/support takes the mesh layer (its shapes
 # and scene parts live in tests/support/shapes and tests/support/scene, the
-# widget harness in tests/support/qt).
+# drawing installer in tests/support/draw, the widget harness in
+# tests/support/qt).
 
 set(core_may core)
 set(mesh_may core mesh)
@@ -13,19 +14,20 @@ set(scene_may core mesh shapes scene)
 set(platform_may core platform)
 set(sculpt_may core mesh shapes scene platform sculpt)
 set(io_may core mesh shapes scene platform io)
-set(InterfaceQt_may core mesh shapes scene platform sculpt io InterfaceQt)
-set(layers core mesh shapes scene platform sculpt io InterfaceQt)
+set(draw_may core mesh shapes scene platform sculpt draw)
+set(InterfaceQt_may core mesh shapes scene platform sculpt io draw InterfaceQt)
+set(layers core mesh shapes scene platform sculpt io draw InterfaceQt)
 
 # folder (relative to ROOT) -> layer whose rule applies, most specific first
 set(folders
-  "tests/support/qt=InterfaceQt" "tests/support/scene=scene" "tests/support/shapes=shapes" "tests/support=mesh"
+  "tests/support/qt=InterfaceQt" "tests/support/scene=scene" "tests/support/shapes=shapes" "tests/support/draw=draw" "tests/support=mesh"
   "tests/core=core" "tests/mesh=mesh" "tests/shapes=shapes" "tests/scene=scene"
-  "tests/platform=platform" "tests/sculpt=sculpt" "tests/io=io" "tests/qt=InterfaceQt"
+  "tests/platform=platform" "tests/sculpt=sculpt" "tests/io=io" "tests/draw=draw" "tests/qt=InterfaceQt"
   "bench/core=core" "bench/mesh=mesh" "bench/shapes=shapes" "bench/scene=scene"
-  "bench/sculpt=sculpt" "bench/io=io" "bench/soak=shapes"
+  "bench/sculpt=sculpt" "bench/io=io" "bench/draw=draw" "bench/soak=shapes"
   "fuzz=InterfaceQt" "reader=platform"
   "core=core" "mesh=mesh" "shapes=shapes" "scene=scene" "platform=platform"
-  "sculpt=sculpt" "io=io" "InterfaceQt=InterfaceQt")
+  "sculpt=sculpt" "io=io" "draw=draw" "InterfaceQt=InterfaceQt")
 
 set(failures "")
 file(GLOB_RECURSE files RELATIVE "${ROOT}"

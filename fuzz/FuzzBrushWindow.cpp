@@ -7,6 +7,7 @@
 
 #include "InterfaceQt/QTZ_BrushWindow.h"
 #include "InterfaceQt/QTZ_Widgets.h"
+#include "draw/Drawing.h"
 #include "fuzz/FuzzEditorFrame.h"
 #include "fuzz/FuzzSupport.h"
 #include "scene/tools/SceneToolManager.h"
@@ -35,6 +36,7 @@ void checkGrid(QTZ_BrushWindow* editor, BrushTool* tool)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     installDisplacementTool();
+    installDrawing();
     static FuzzEditorFrame<QTZ_BrushWindow> frame;
     BrushTool* tool = frame.scene->toolManager->displacementTool;
     const std::filesystem::path path = fuzzScratchFolder() / "brushes.zrp";

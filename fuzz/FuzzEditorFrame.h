@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "draw/Drawing.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "tests/support/scene/FakeApplicationWindow.h"
@@ -29,6 +30,7 @@ struct FuzzEditorFrame {
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        installDrawing();
         fake.defaultAnswer = 1;
         scene = new Scene(&fake);
         scene->applicationManager->buildOptionTable();

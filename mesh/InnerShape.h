@@ -115,7 +115,7 @@ public:
     virtual int shapeKind() const;
     virtual bool isInnerShape() const;
 
-    // Drawing (InnerShapeDraw.cpp).
+    // Drawing: each forwards to meshDrawing() (mesh/MeshDrawing.h).
     virtual void drawFlat();
     virtual void drawInColor(const uint8_t rgb[3]);
     virtual void drawInColorRGBA(float r, float g, float b, float a);
@@ -321,11 +321,6 @@ public:
     void addMirrorEdges(Array<Edge*>& list);
     Edge* mirrorEdge(Edge* edge);
     void collectFacesOfVertices(const Array<Vertex*>& list, Array<Face*>& out);
-
-    // Fast drawing of a level mesh whose faces are all quads (InnerShapeDraw.cpp).
-    void drawQuadsInColor(const uint8_t rgb[3]);
-    void drawQuadsFlat(bool coarse);
-    void drawQuadsSmooth(bool coarse);
 };
 
 // Appends to fan the faces around v that can be reached from start by

@@ -1,62 +1,24 @@
 #pragma once
 
-// Callbacks handed to the GLU tessellator, and the one tessellator shared by
-// all drawing code. The signatures are GLU's (GLenum is unsigned int; the
-// calling convention is the default one); cast them to _GLUfuncptr when
-// installing them with gluTessCallback.
+// The record-only callbacks handed to the GLU tessellator by
+// Face::tessellate: triangulation without a GL context. The signatures are
+// GLU's (GLenum is unsigned int; the calling convention is the default one);
+// cast them to _GLUfuncptr when installing them with gluTessCallback.
 //
-// Callback sets:
-//   flat            tessBegin, tessVertex, tessEnd           vertex data: FaceCorner*
-//   smooth          tessBegin, tessVertexSmooth, tessEnd     vertex data: FaceCorner*
-//   corner normals  tessBegin, tessVertexWithNormal, tessEnd vertex data: CornerNormalPair*
-//   recording       tessBeginRecord, tessVertexRecord, tessEndRecord (also draw)
-//   record only     tessBeginRecordOnly, tessVertexRecordOnly, tessEndRecordOnly
-//                   (no GL call: triangulation without a GL context)
-// The recording sets take an Array<int32_t>* as polygon data and append a
-// code per primitive (-1 fan, -2 strip, -3 triangles, -4 line loop; nothing
-// for other types) and the mark of every emitted corner vertex.
+//   tessBeginRecordOnly, tessVertexRecordOnly, tessEndRecordOnly
+//   vertex data: FaceCorner*; polygon data: Array<int32_t>*
+// They append a code per primitive (-1 fan, -2 strip, -3 triangles, -4 line
+// loop; nothing for other types) and the mark of every emitted corner vertex.
+// The callbacks that draw, and the tessellator shared by all drawing, are the
+// drawing layer's (draw/TessDrawing.h).
 
 class GLUtesselator;
 
 class Face;
-struct FaceCorner;
-class Point3D;
 
-// Vertex data of the corner-normals set: a corner and the normal to send with it.
-struct CornerNormalPair {
-    FaceCorner* corner;
-    Point3D* normal;
-};
-
-// glBegin(type).
-void tessBegin(unsigned int type);
-// glEnd().
-void tessEnd();
-// glTexCoord2f(u, v), glVertex3f(position) of the corner.
-void tessVertex(void* corner);
-// As tessVertex with the corner vertex's normal between the two.
-void tessVertexSmooth(void* corner);
-// As tessVertex with the pair's normal between the two.
-void tessVertexWithNormal(void* pair);
-
-// glBegin(type) and the primitive's code appended to the record.
-void tessBeginRecord(unsigned int type, void* record);
-// glVertex3f(position) and the vertex's mark appended to the record.
-void tessVertexRecord(void* corner, void* record);
-// glEnd(); appends nothing.
-void tessEndRecord(void* record);
-
-// The recording callbacks without any GL call.
 void tessBeginRecordOnly(unsigned int type, void* record);
 void tessVertexRecordOnly(void* corner, void* record);
 void tessEndRecordOnly(void* record);
-
-// The tessellator shared by all drawing code; null until
-// createSharedTessellator runs. Drawing installs its callbacks before each use.
-extern GLUtesselator* sharedTessellator;
-// Creates the shared tessellator on the first call and returns it; later
-// calls return the same one. Null when GLU cannot make one.
-GLUtesselator* createSharedTessellator();
 
 // Feeds the face's contour, then each hole, to tess as contours with each
 // corner's FaceCorner as vertex data; the caller begins and ends the polygon.

@@ -1,7 +1,5 @@
 #include "sculpt/DisplacementTool.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +10,6 @@
 #include "mesh/Vertex.h"
 #include "scene/commands/ComID.h"
 #include "scene/options/OptionVariables.h"
-#include "scene/display/OverlayText.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "scene/commands/SceneCommandManager.h"
@@ -25,6 +22,7 @@
 #include "scene/undo/URmovePoints.h"
 #include "scene/display/Viewport.h"
 #include "sculpt/DisplacementFunction.h"
+#include "sculpt/SculptDrawing.h"
 #include "shapes/Shape.h"
 
 BrushAdjustState brushAdjustState;
@@ -533,32 +531,7 @@ void DisplacementTool::drawOverlay()
         return;
     const float px = float(s->displayManager->pointerX);
     const float py = float(s->displayManager->pointerY);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_POLYGON_STIPPLE);
-    glDisable(GL_LINE_STIPPLE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPushMatrix();
-    glLineWidth(2.0f);
-    glDisable(GL_BLEND);
-    if (label.text()[0] != '\0')
-        drawText2D(label.text(), colorSettings.viewportText, px - 20.0f, py);
-    glEnable(GL_BLEND);
-    glTranslatef(px, py, 0.0f);
-    const float r = float(cursorRadius);
-    glScalef(r, r, r);
-    if (overSurface)
-        glColor4f(0.75f, 0.0f, 0.0f, 0.3f);
-    else
-        glColor4f(0.1f, 0.1f, 0.1f, 0.1f);
-    glBegin(GL_LINE_LOOP);
-    for (int i = 0; i < 30; ++i) {
-        const double a = double(i) * 12.0 * M_PI / 180.0;
-        glVertex2d(std::cos(a), std::sin(a));
-    }
-    glEnd();
-    glPopMatrix();
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    sculptDrawing().drawDisplacementOverlay(*this, px, py);
 }
 
 // ---------------------------------------------------------------- factory

@@ -88,8 +88,6 @@ public:
     // applyToGL. A NaN spot cutoff becomes 0.
     void updateDirection();
 
-    // The wire glyph; nothing while "Show Lights" is off or the light is hidden.
-    void drawGlyph();
     // A cone in local coordinates: base circle of the radius in z = 0 around
     // the origin, apex at (0, 0, height); the polygon mode decides wire or fill.
     static void drawConeGlyph(float radius, float height);

@@ -180,11 +180,11 @@ public:
     // lower levels (some level is displaced and the options propagate).
     bool stepDownBakes();
 
-    // --- Drawing (ShapeDraw.cpp). Each mode draw shows the displayed level in
-    // the shape's shade mode with what the selection mode needs on top, then
-    // the mirrored instance; a hidden shape draws nothing. On return lighting
-    // is on, blending, polygon offset fill and stipple are off, and the depth
-    // function is GL_LEQUAL.
+    // --- Drawing: each forwards to shapeDrawing() (shapes/ShapeDrawing.h).
+    // Each mode draw shows the displayed level in the shape's shade mode with
+    // what the selection mode needs on top, then the mirrored instance; a
+    // hidden shape draws nothing. On return lighting is on, blending, polygon
+    // offset fill and stipple are off, and the depth function is GL_LEQUAL.
     virtual void drawVertexMode();
     virtual void drawEdgeMode();
     virtual void drawFaceMode();
@@ -209,16 +209,13 @@ public:
     void drawVertexInColor(int index, const uint8_t rgb[3]) override;
     void drawObjectInColor(const uint8_t rgb[3]) override;
     void drawEdgesInColor(const uint8_t rgb[3]) override;
-    // The fast shade path: one indexed call over the fast arrays when they
-    // fit the displayed level mesh, else face by face.
-    void drawFast();
-    // Base vertices of a selected shape in vertex mode.
-    void drawVertexPoints();
-    // Unselected texture-seam edges, at level 0 only.
-    void drawTextureSeams();
     // Whether the fast arrays hold the displayed level mesh now: fast mode,
     // a level mesh displayed and arrays of its size.
     bool fastArraysCurrent();
+    // Whether the fast arrays can be drawn against mesh: three floats per
+    // vertex in both arrays, four indices per face, every index naming one
+    // of the vertices.
+    bool fastArraysFit(const InnerShape* mesh) const;
 
     // --- Displacement across levels (LevelDisplacement.cpp)
     // Whether some vertex of a level above the base has a non-zero displacement.

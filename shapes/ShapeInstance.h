@@ -64,8 +64,6 @@ public:
     // Recomputes masterInverse and frameMatrix when either frame's X or Y
     // axis changed since the last time, or always when forced.
     void updateMatrix(bool force);
-    // Multiplies the transform onto the current OpenGL matrix.
-    void applyTransform();
     // Scales by factor along a world axis; repeated calls with the same axis
     // replace the scale along it, a new axis keeps what the earlier ones did.
     void scaleAlongAxis(const Point3D& axis, float factor);

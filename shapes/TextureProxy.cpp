@@ -1,9 +1,7 @@
 // TextureProxy: links to the source faces, texture coordinates written back,
-// the edits it allows, drawing, rebuild from the source and unwrapping.
+// the edits it allows, rebuild from the source and unwrapping.
 
 #include "shapes/TextureProxy.h"
-
-#include <GL/gl.h>
 
 #include <new>
 #include <unordered_set>
@@ -281,96 +279,6 @@ void TextureProxy::smoothVertices(const Array<Vertex*>& list, int iterations, fl
 {
     InnerShape::smoothVertices(list, iterations, volumePreservation);
     writeTexCoords();
-}
-
-// ---------------------------------------------------------------- drawing
-
-void TextureProxy::drawVertexMode()
-{
-    Shape::drawVertexMode();
-    drawSeams(false);
-    drawPins(true);
-}
-
-void TextureProxy::drawEdgeMode()
-{
-    Shape::drawEdgeMode();
-    drawSeams(true);
-    drawPins(false);
-}
-
-void TextureProxy::drawFaceMode()
-{
-    Shape::drawFaceMode();
-    drawSeams(false);
-    drawPins(false);
-}
-
-void TextureProxy::drawFaceCentresMode()
-{
-    Shape::drawFaceCentresMode();
-    drawSeams(false);
-    drawPins(false);
-}
-
-void TextureProxy::drawObjectMode()
-{
-    Shape::drawObjectMode();
-    if (selected(this))
-        return;
-    drawSeams(false);
-    drawPins(false);
-}
-
-void TextureProxy::drawMultiMode()
-{
-    Shape::drawMultiMode();
-    drawSeams(false);
-    drawPins(false);
-}
-
-void TextureProxy::drawSeams(bool skipSelected)
-{
-    if (hasFlag(this, ElementFlags::Hidden))
-        return;
-    const uint16_t skipped =
-        skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
-    glLineWidth(shapeDrawOptions.edgeWidth);
-    glDisable(GL_LIGHTING);
-    const float* c = shapeDrawOptions.uvSeamEdges;
-    glColor4f(c[0], c[1], c[2], 1.0f);
-    glBegin(GL_LINES);
-    for (int32_t i = 0; i < edges.count; ++i) {
-        const Edge* e = edges[i];
-        if (e->faces.count > 1 || (e->flags & skipped))
-            continue;
-        glVertex3f(e->start->x, e->start->y, e->start->z);
-        glVertex3f(e->end->x, e->end->y, e->end->z);
-    }
-    glEnd();
-    glEnable(GL_LIGHTING);
-    glLineWidth(shapeDrawOptions.edgeWidth);
-}
-
-void TextureProxy::drawPins(bool skipSelected)
-{
-    if (hasFlag(this, ElementFlags::Hidden))
-        return;
-    const uint16_t skipped =
-        skipSelected ? uint16_t(ElementFlags::Hidden | ElementFlags::Selected) : ElementFlags::Hidden;
-    glPointSize(selectedVertexSize);
-    glDisable(GL_LIGHTING);
-    const float* c = shapeDrawOptions.uvPinnedVertices;
-    glColor4f(c[0], c[1], c[2], 1.0f);
-    glBegin(GL_POINTS);
-    for (int32_t i = 0; i < vertices.count; ++i) {
-        const Vertex* v = vertices[i];
-        if (hasFlag(v, ElementFlags::Pinned) && !(v->flags & skipped))
-            glVertex3f(v->x, v->y, v->z);
-    }
-    glEnd();
-    glEnable(GL_LIGHTING);
-    glPointSize(shapeDrawOptions.vertexSize);
 }
 
 // ---------------------------------------------------------------- rebuild

@@ -14,5 +14,5 @@ bool viewportContains(const Viewport* viewport, int px, int py);
 void switchToWireframe(const Array<Shape*>& shapes);
 // Gives each shape back the shade mode it had before the last switch.
 void restorePreviousShadeModes(const Array<Shape*>& shapes);
-// Picking sees back faces too (SceneDisplayPickingGL.cpp).
+// Picking sees back faces too (through the installed drawing).
 void disableFaceCulling();

@@ -43,9 +43,6 @@ bool exceedsFaceDrawLimit(SceneObjectManager* objects);
 // The world point n pixels above the window's bottom-left corner at the
 // window depth of point, through the current matrices and viewport.
 Point3D unprojectAtPixelHeight(const Point3D& point, int n);
-// Draws the pickable elements of the selection mode code of the shapes under
-// three-level GL_SELECT names (mode, shape index, element index).
-void drawPickNames(int mode, const Array<Shape*>& shapes);
 // Appends the element of every three-name hit record among the first count
 // records of buffer: the vertex, edge or face of the named shape, or the
 // shape itself in object mode. A negative count appends nothing.
@@ -226,7 +223,7 @@ private:
     // Switches the object manager and the selection to the space of the
     // active camera when it differs from oldSpace.
     void followActiveCameraSpace(int32_t oldSpace);
-    // The GL_SELECT pass of pickRegion (SceneDisplayPickingGL.cpp).
+    // The GL_SELECT pass of pickRegion, drawn by the installed drawing.
     void pickThrough(int x1, int y1, int x2, int y2, Array<Geometry*>& result);
     // The border-drag step: the grabbed edges to the pointer, stopping where
     // a viewport would become smaller than smallestViewportPixels.

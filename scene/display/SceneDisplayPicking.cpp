@@ -1,10 +1,12 @@
 // Geometry picking of the display manager: the visible-only answer from the
-// SelectionBuffer and the decoding of GL_SELECT hit records.
+// SelectionBuffer and the decoding of GL_SELECT hit records; the GL_SELECT
+// pass itself goes to the installed drawing.
 #include "scene/display/SceneDisplayManager.h"
 
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "scene/display/SceneDisplayHelpers.h"
+#include "scene/display/SceneDrawing.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Shape.h"
@@ -85,4 +87,11 @@ void SceneDisplayManager::pickRegion(int x1, int y1, int x2, int y2, Array<Geome
             result.append(element);
         }
     }
+}
+
+void disableFaceCulling() { sceneDrawing().disableFaceCulling(); }
+
+void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geometry*>& result)
+{
+    sceneDrawing().pickThrough(*this, x1, y1, x2, y2, result);
 }

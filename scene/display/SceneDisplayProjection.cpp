@@ -1,10 +1,12 @@
-// The view services that need no OpenGL: the face-draw limit and the view
-// scale.
+// The small view services: the face-draw limit and the view scale; drawing
+// in window pixels, the scene's lights and the world size of a pixel height
+// go to the installed drawing.
 #include "scene/display/SceneDisplayManager.h"
 
 #include "core/ElementFlags.h"
 #include "scene/options/OptionVariables.h"
 #include "scene/objects/SceneObjectManager.h"
+#include "scene/display/SceneDrawing.h"
 #include "scene/display/ViewCamera.h"
 #include "scene/display/Viewport.h"
 #include "scene/display/ViewportLayout.h"
@@ -30,3 +32,9 @@ float SceneDisplayManager::viewScale() const
         return 0.0f;
     return 0.14f * float(length(eye - orbitCentre));
 }
+
+void SceneDisplayManager::setScreenProjection() { sceneDrawing().setScreenProjection(*currentLayout->activeViewport); }
+
+void applySceneLights(SceneObjectManager* objects) { sceneDrawing().applySceneLights(objects); }
+
+Point3D unprojectAtPixelHeight(const Point3D& point, int n) { return sceneDrawing().unprojectAtPixelHeight(point, n); }

@@ -96,6 +96,10 @@ public:
     // caller has loaded the identity into both. The field of view used is at
     // most maxCameraFieldOfView (89 degrees). Nothing for a zero width or height.
     void applyProjection(int width, int height);
+    // The two matrices applyProjection multiplies on, column by column:
+    // identity for a projection kind of none or an empty volume. False, and
+    // both untouched, for a zero width or height.
+    bool projectionMatrices(int width, int height, float projectionMatrix[16], float modelView[16]) const;
     // Fits near and far to the points (scene corners and manipulator anchor);
     // an orthographic camera first moves its eye out along the view axis to
     // twice the points' farthest reach, so nothing lies behind it.

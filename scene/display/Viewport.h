@@ -48,8 +48,9 @@ public:
     // camera label's position, centred 15 logical pixels below the top.
     void layout(int viewWidth, int viewHeight);
 
-    // --- Through the camera (ViewportDraw.cpp). Each sets the OpenGL viewport
-    // to this rectangle (it stays set) and restores both matrices.
+    // --- Through the camera (ViewportProjection.cpp): computed from the
+    // camera's matrices and this rectangle, as the view draws them. Each
+    // sets the OpenGL viewport to this rectangle (it stays set).
     // The world point at window (wx, wy) and window depth (0 near, 1 far).
     Point3D unproject(int wx, int wy, float depth);
     // The world point at window (wx, wy) at the window depth of point.

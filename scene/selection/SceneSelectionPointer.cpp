@@ -1,7 +1,7 @@
 // The mouse side of the selection manager: the element under the pointer,
 // the click selection of the select commands and the area, paint and lasso
-// drags. The drawing of the hover, the outline and the soft weights is in
-// SceneSelectionPointerDraw.cpp.
+// drags. The hover, the outline and the soft weights are drawn by the
+// installed drawing.
 #include "scene/selection/SceneSelectionManager.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "scene/options/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/display/SceneDisplayManager.h"
+#include "scene/display/SceneDrawing.h"
 #include "scene/tools/SceneToolManager.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/tools/Tool.h"
@@ -329,3 +330,7 @@ bool SceneSelectionManager::mouseRelease(int x, int y)
     pointerY = y;
     return false;
 }
+
+void SceneSelectionManager::drawOverlay() { sceneDrawing().drawSelectionOverlay(*this); }
+
+void SceneSelectionManager::draw3D() { sceneDrawing().drawSelection3D(*this); }

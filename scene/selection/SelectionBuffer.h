@@ -114,19 +114,18 @@ public:
     void decodeId(uint32_t id, Shape*& shape, Geometry*& element) const;
     // Grows idRanges: room for 2 entries first, then double.
     void growIdRanges();
+    // Appends the range of the shape (drawn through mesh when not null) up
+    // to endId; a render calls it after each shape's identifiers.
+    void appendRange(Shape* shape, int32_t endId, InnerShape* mesh = nullptr);
 
 private:
-    // render and renderMeshes.
+    // render and renderMeshes, through the installed drawing.
     void renderEntries(const Array<PickEntry>& entries, const Array<Shape*>& occluders, int modeCode,
                        Viewport* viewport);
-    // The state every render sets up and puts back.
-    void beginRender(int32_t& previousFramebuffer, Viewport* viewport);
-    void endRender(int32_t previousFramebuffer, Viewport* viewport, int modeCode);
     // The face and its mesh of an id; false when the id names no face.
     bool decodeFace(uint32_t id, Face*& face, InnerShape*& mesh) const;
     // The buffer pixel of a window pixel.
     void toBuffer(int x, int y, int& bx, int& by) const;
     // The identifier at a buffer pixel; 0 outside the copy.
     uint32_t idAtBuffer(int bx, int by) const;
-    void appendRange(Shape* shape, int32_t endId, InnerShape* mesh = nullptr);
 };

@@ -1,8 +1,5 @@
 #include "scene/tools/AddPointsTool.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cmath>
 #include <new>
 
@@ -10,7 +7,6 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Intersections.h"
-#include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
@@ -19,6 +15,7 @@
 #include "scene/objects/SceneObjectManager.h"
 #include "scene/selection/SceneSelectionManager.h"
 #include "scene/tools/SceneToolManager.h"
+#include "scene/tools/ToolDrawing.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/undo/ShapeSetUndo.h"
 #include "scene/undo/URChangeGeometry.h"
@@ -26,7 +23,6 @@
 #include "scene/ZarnWindow.h"
 #include "shapes/Lineseg.h"
 #include "shapes/Shape.h"
-#include "shapes/ShapeDrawOptions.h"
 #include "shapes/TransformSet.h"
 #include "shapes/ZPolygon.h"
 
@@ -34,9 +30,6 @@ namespace {
 
 constexpr int32_t edgeToolOptions = 172;
 constexpr int32_t polygonToolOptions = 173;
-
-void pointColour() { glColor3f(0.2f, 0.9f, 0.4f); }
-void lineColour() { glColor3f(0.2f, 0.2f, 0.8f); }
 
 // Exactly one selected shape: the target of an append.
 Shape* onlySelectedShape()
@@ -324,37 +317,7 @@ void AddPointsTool::addNewShape(Shape* shape, UndoCommand* record, bool& modeCha
     releaseNewVertices();
 }
 
-void AddPointsTool::drawPointsAndLines(bool loop)
-{
-    glLineWidth(1.0f);
-    glPointSize(shapeDrawOptions.vertexSize + 2.0f);
-    if (!loop) {
-        lineColour();
-        glBegin(GL_LINE_STRIP);
-        for (int32_t i = 0; i < points.count; ++i)
-            glVertex3f(points[i]->x, points[i]->y, points[i]->z);
-        glEnd();
-    }
-    pointColour();
-    glBegin(GL_POINTS);
-    for (int32_t i = 0; i < points.count; ++i)
-        glVertex3f(points[i]->x, points[i]->y, points[i]->z);
-    glEnd();
-    if (loop) {
-        lineColour();
-        glBegin(GL_LINE_LOOP);
-        for (int32_t i = 0; i < points.count; ++i)
-            glVertex3f(points[i]->x, points[i]->y, points[i]->z);
-        glEnd();
-    }
-}
-
-void AddPointsTool::draw3D()
-{
-    glDisable(GL_LIGHTING);
-    drawPointsAndLines(false);
-    glEnable(GL_LIGHTING);
-}
+void AddPointsTool::draw3D() { toolDrawing().drawAddPointsTool(*this); }
 
 // ---- The polygon tool ----------------------------------------------------------------------
 
@@ -375,24 +338,7 @@ bool AppendPolygonTool::returnKey()
     return buildOnReturn(buildPoints(true), 3, true, polygonToolOptions, buildPolygon, modeChangeAllowed);
 }
 
-void AppendPolygonTool::draw3D()
-{
-    glDisable(GL_LIGHTING);
-    drawPointsAndLines(true);
-    if (preview.corners.count >= 3) {
-        glColor3f(0.2f, 0.5f, 0.2f);
-        glEnable(GL_POLYGON_STIPPLE);
-        preview.computeNormal();
-        if (GLUtesselator* tess = createSharedTessellator()) {
-            gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-            gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-            gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-        }
-        preview.draw();
-        glDisable(GL_POLYGON_STIPPLE);
-    }
-    glEnable(GL_LIGHTING);
-}
+void AppendPolygonTool::draw3D() { toolDrawing().drawAppendPolygonTool(*this); }
 
 // ---- The edge tool -------------------------------------------------------------------------
 

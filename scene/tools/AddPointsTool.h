@@ -74,7 +74,6 @@ protected:
     // The points of the build: a close click's repeat of the first point
     // dropped when dropRepeat is set.
     Array<Vertex*> buildPoints(bool dropRepeat) const;
-    void drawPointsAndLines(bool loop);
     // The activation of an append tool: the view shows cursor, the mode
     // switches to vertices when one shape is selected (modeChangeAllowed
     // only around that switch), and the targets' vertices can be hovered.

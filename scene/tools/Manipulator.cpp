@@ -1,16 +1,10 @@
 #include "scene/tools/Manipulator.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-#include "mesh/MatrixDraw.h"
 #include "mesh/Vertex.h"
 #include "scene/options/OptionVariables.h"
-#include "scene/display/OverlayText.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "scene/commands/SceneCommandManager.h"
@@ -18,15 +12,10 @@
 #include "scene/objects/SceneObjectManager.h"
 #include "scene/tools/SceneToolManager.h"
 #include "scene/undo/UndoCommand.h"
-#include "scene/display/ViewCamera.h"
 #include "scene/display/Viewport.h"
-#include "shapes/Light.h"
 #include "shapes/TransformSet.h"
 
 namespace {
-
-// Words of the selection buffer of a handle pick.
-constexpr int kPickBufferWords = 200;
 
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -89,47 +78,6 @@ void Manipulator::setAnchorPoint(const Point3D& point)
 
 bool Manipulator::hasVerticesToMove() const { return transformSet && transformSet->vertices.count > 0; }
 
-// ---- Picking ------------------------------------------------------------------------
-
-int32_t Manipulator::pickHandle(int x, int y, Viewport* viewport)
-{
-    // without the view's context there is nothing to pick with
-    if (!viewport || !glGetString(GL_VERSION))
-        return ManipulatorHandle::None;
-
-    GLuint buffer[kPickBufferWords];
-    pushIdentityMatrices();
-    glSelectBuffer(kPickBufferWords, buffer);
-    glRenderMode(GL_SELECT);
-    glInitNames();
-    glPushName(0);
-
-    const int width = std::abs(viewport->width);
-    const int height = std::abs(viewport->height);
-    GLint rect[4] = {viewport->x, viewport->y, width, height};
-    const double d = 1.2 * double(generalOptions.manipulatorSensitivity);
-    glMatrixMode(GL_PROJECTION);
-    gluPickMatrix(double(x), double(y), d, d, rect);
-    glViewport(viewport->x, viewport->y, width, height);
-    if (viewport->camera)
-        viewport->camera->applyProjection(width, height);
-    glMatrixMode(GL_MODELVIEW);
-    drawPickHandles();
-
-    popMatrices();
-    const GLint hits = glRenderMode(GL_RENDER);
-
-    // each record: name count, depth min, depth max, the names
-    int32_t at = 0;
-    for (GLint i = 0; i < hits && at < kPickBufferWords; ++i) {
-        const GLuint names = buffer[at];
-        if (names > 0 && at + 3 < kPickBufferWords)
-            return int32_t(buffer[at + 3]);
-        at += 3 + int32_t(names);
-    }
-    return ManipulatorHandle::None;
-}
-
 // ---- The frame -----------------------------------------------------------------------
 
 Point3D Manipulator::anchor() const
@@ -156,123 +104,6 @@ void Manipulator::updateDrawScale()
     const Point3D b = unprojectAtPixelHeight(at, n);
     const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
     drawScale = float(std::sqrt(dx * dx + dy * dy + dz * dz));
-}
-
-void Manipulator::applyFrame() const
-{
-    const Point3D at = anchor();
-    const Point3D x = axisVector(0), y = axisVector(1), z = axisVector(2);
-    const GLfloat frame[16] = {x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    glTranslatef(at.x, at.y, at.z);
-    glScalef(drawScale, drawScale, drawScale);
-    glMultMatrixf(frame);
-}
-
-// ---- Drawing ----------------------------------------------------------------------------
-
-void Manipulator::draw3D()
-{
-    if (isPersistent() && !hasVerticesToMove())
-        return;
-    glShadeModel(GL_SMOOTH);
-    updateDrawScale();
-    glPushMatrix();
-    applyFrame();
-    glLineWidth(1.0f);
-    glEnable(GL_NORMALIZE);
-
-    // the parts behind the model, stippled
-    glDepthFunc(GL_GEQUAL);
-    glEnable(GL_LINE_STIPPLE);
-    glEnable(GL_POLYGON_STIPPLE);
-    drawHandles();
-
-    glDepthFunc(GL_LESS);
-    glDisable(GL_LINE_STIPPLE);
-    glDisable(GL_POLYGON_STIPPLE);
-    drawHandles();
-
-    glDisable(GL_NORMALIZE);
-    glPopMatrix();
-}
-
-void Manipulator::setHandleMaterials()
-{
-    const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, none);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
-}
-
-void Manipulator::useHandleColour(int32_t handle, const float* colour) const
-{
-    const bool selected = manipulatorEditMode || handle == highlightedHandle;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, selected ? colorSettings.manipulatorSelected : colour);
-}
-
-void drawOctahedronGlyph(float radius)
-{
-    // four corners at each pole, so that every face is a quad
-    static const GLfloat unit[12][3] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0},
-                                        {-1, 0, 0}, {0, -1, 0}, {0, 0, 1},  {0, 0, 1},  {0, 0, 1}, {0, 0, 1}};
-    static const GLubyte quads[32] = {0, 1, 5, 4, 1, 2, 6,  5, 2, 3, 7,  6,  3, 0, 4, 7,
-                                      4, 5, 9, 8, 5, 6, 10, 9, 6, 7, 11, 10, 7, 4, 8, 11};
-    GLfloat positions[12][3];
-    for (int i = 0; i < 12; ++i)
-        for (int k = 0; k < 3; ++k)
-            positions[i][k] = unit[i][k] * radius;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_FLOAT, 0, unit);
-    glDrawElements(GL_QUADS, 32, GL_UNSIGNED_BYTE, quads);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void drawHandleCube(float h)
-{
-    static const GLfloat normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    static const GLfloat corners[6][4][3] = {
-        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}, {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-        {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}}, {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
-    };
-    glBegin(GL_QUADS);
-    for (int f = 0; f < 6; ++f) {
-        glNormal3fv(normals[f]);
-        for (int c = 0; c < 4; ++c)
-            glVertex3f(corners[f][c][0] * h, corners[f][c][1] * h, corners[f][c][2] * h);
-    }
-    glEnd();
-}
-
-const float* axisColour(int32_t axis)
-{
-    return axis == 0 ? colorSettings.manipulatorX : axis == 1 ? colorSettings.manipulatorY : colorSettings.manipulatorZ;
-}
-
-// Turns the local Z axis onto frame axis 0 (X), 1 (Y) or 2 (Z).
-void turnOntoAxis(int32_t axis)
-{
-    if (axis == 0)
-        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
-    else if (axis == 1)
-        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    else
-        glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
-}
-
-// The plane square of an axis, thin across the turned local X.
-void drawPlaneSquare(float offset)
-{
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, offset - 0.2f);
-    glScalef(0.15f, 1.0f, 1.0f);
-    drawHandleCube(0.065f);
-    glPopMatrix();
 }
 
 // ---- Drag support ------------------------------------------------------------------------
@@ -414,69 +245,4 @@ void Manipulator::updateBounds()
 {
     if (currentScene)
         currentScene->objectManager->updateBounds();
-}
-
-void turnOntoOwnAxis(int32_t axis)
-{
-    if (axis == 0)
-        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
-    else if (axis == 1)
-        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-}
-
-void localLine(float from, float to)
-{
-    glBegin(GL_LINES);
-    glVertex3f(0.0f, 0.0f, from);
-    glVertex3f(0.0f, 0.0f, to);
-    glEnd();
-}
-
-void drawAt(float along, void (*glyph)(float), float size)
-{
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, along);
-    glyph(size);
-    glPopMatrix();
-}
-
-void drawCone(float along)
-{
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, along);
-    Light::drawConeGlyph(0.06f, 0.2f);
-    glPopMatrix();
-}
-
-WindowOrigin::WindowOrigin()
-{
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    placed = gluProject(0.0, 0.0, 0.0, model, projection, view, &x, &y, &z) == GL_TRUE;
-}
-
-bool WindowOrigin::unproject(double dx, double dy, double point[3]) const
-{
-    return gluUnProject(x + dx, y + dy, z, model, projection, view, &point[0], &point[1], &point[2]) == GL_TRUE;
-}
-
-void drawScreenText(SceneDisplayManager& display, const char* text, float x, float y, bool keepViewport)
-{
-    if (keepViewport)
-        glPushAttrib(GL_VIEWPORT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    display.setScreenProjection();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glColor3fv(colorSettings.viewportText);
-    drawText2D(text, nullptr, x, y);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    popMatrices();
-    if (keepViewport)
-        glPopAttrib();
 }

@@ -5,7 +5,6 @@
 #include "mesh/Geometry.h"
 #include "scene/tools/Tool.h"
 
-class SceneDisplayManager;
 class UndoCommand;
 
 // The code of a manipulator handle: the GL name its pick shape is drawn
@@ -60,7 +59,8 @@ public:
     virtual int32_t currentHandle() const { return highlightedHandle; }
     // The handle under window point (x, y) by an OpenGL selection pass over
     // drawPickHandles: the first hit record drawn wins; -1 for none, and
-    // without a viewport or a current OpenGL context.
+    // without a viewport, a current OpenGL context or an
+    // installed drawing.
     virtual int32_t pickHandle(int x, int y, Viewport* viewport);
     // Drops a handle drag, armed or under way: the set goes back to its
     // start state and the drag's undo record is taken off the stack.
@@ -75,13 +75,12 @@ public:
     // Multiplies the current matrix by the frame.
     void applyFrame() const;
 
-protected:
+    // The set has vertices to move.
     bool hasVerticesToMove() const;
+
+protected:
     // Black, unshiny front and back materials for the handles.
     static void setHandleMaterials();
-    // The ambient and diffuse colour of a handle: "Manipulator Selected"
-    // when it is highlighted or in manipulator edit mode.
-    void useHandleColour(int32_t handle, const float* colour) const;
 
     // The drag plane of a handle through the pivot: an axis with the other
     // axis least foreshortened on screen, a frame plane, or the screen plane
@@ -108,45 +107,3 @@ protected:
 private:
     UndoCommand* dragUndo = nullptr; // not owned; the newest drag's record
 };
-
-// A closed octahedron with its corners at +-radius on the local axes.
-void drawOctahedronGlyph(float radius);
-// A box of half size h around the origin, face normals.
-void drawHandleCube(float h);
-// The "Manipulator X", "Y" or "Z" colour of axis 0, 1 or 2.
-const float* axisColour(int32_t axis);
-// Turns the local Z axis onto frame axis 0 (X), 1 (Y) or 2 (Z); the plane
-// square of each axis then lies in the XY, YZ or XZ plane.
-void turnOntoAxis(int32_t axis);
-// The plane square on the turned local Z axis, offset - 0.2 out.
-void drawPlaneSquare(float offset);
-// Turns the local Z axis onto axis 0 (X) or 1 (Y); Z stays.
-void turnOntoOwnAxis(int32_t axis);
-// A line on the local Z axis from from to to.
-void localLine(float from, float to);
-// glyph of size at distance along on the local Z axis.
-void drawAt(float along, void (*glyph)(float), float size);
-// An arrow cone at distance along on the local Z axis.
-void drawCone(float along);
-
-// The matrices and viewport in force, and where they put the local origin
-// in the window.
-struct WindowOrigin {
-    double model[16];
-    double projection[16];
-    int view[4];
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    bool placed = false; // the origin projects
-
-    WindowOrigin();
-    // The local point at window offset (dx, dy) from the origin, at its
-    // depth; false when it does not unproject.
-    bool unproject(double dx, double dy, double point[3]) const;
-};
-
-// text in the "Viewport Text" colour at window position (x, y), over the
-// scene, through the display's screen projection. Both matrices are
-// restored afterwards, and the viewport too when keepViewport is set.
-void drawScreenText(SceneDisplayManager& display, const char* text, float x, float y, bool keepViewport);

@@ -148,6 +148,7 @@ class UniversalManipulator : public StandardManipulator
 public:
     // Handle codes: 0-2 arrows, 3 screen move, 4-6 levers, 7-9 end cubes,
     // 10 centre cube, 11 screen ring.
+    static constexpr int32_t kFirstLever = 4, kFirstEndCube = 7, kCentreCube = 10, kRing = 11;
     TranslateManipulator move;
     RotateManipulator rotate;
     ScaleManipulator scale;
@@ -181,6 +182,7 @@ class SnappingManipulator : public StandardManipulator
 public:
     // Handle codes: 3 centre ball, 0-2 arrows, 100-102 inner balls, 4-6
     // levers, 104-106 outer balls.
+    static constexpr int32_t kFirstLever = 4, kFirstInnerBall = 100, kFirstOuterBall = 104;
     TranslateManipulator move;
     RotateManipulator rotate;
     ScaleManipulator scale; // no handle reaches it
@@ -218,17 +220,6 @@ private:
     // component near (x, y).
     void alignAxis(int x, int y);
 };
-
-// A UV sphere of 6 rings and 9 sectors.
-void drawSphereGlyph(float radius);
-// A circle of "Manipulator Handle Offset" + r units facing the viewer, while
-// "Show Planar Handles" is on.
-void drawScreenRing(float r);
-// A lever's bar across the local Z axis at distance along it.
-void drawLeverBar(float along);
-// The bar at distance along, turned a quarter about the local Z axis for
-// axis 2.
-void drawLever(int32_t axis, float along);
 
 // Drives the amount of one mesh operation (the set's move amount) by
 // horizontal pointer motion; its activation fills the set with the vertices
@@ -438,7 +429,8 @@ public:
     // Ball k's distance from the anchor in manipulator units.
     static float ballDistance(int32_t k) { return float(k) * 0.17f + 0.3f; }
 
-private:
     double viewMatrix[16] = {}; // the modelview matrix outside the frame, while drawing
+
+private:
     Manipulator* picked() const;
 };

@@ -1,7 +1,5 @@
 #include "scene/tools/MergeTool.h"
 
-#include <GL/gl.h>
-
 #include "mesh/Vertex.h"
 #include "scene/options/OptionVariables.h"
 #include "scene/Scene.h"
@@ -10,13 +8,13 @@
 #include "scene/SceneManager.h"
 #include "scene/selection/SceneSelectionManager.h"
 #include "scene/tools/SceneToolManager.h"
+#include "scene/tools/ToolDrawing.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/undo/URChangeGeometry.h"
 #include "scene/undo/URinitTool.h"
 #include "scene/undo/URmovePoints.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
-#include "shapes/ShapeDrawOptions.h"
 
 namespace {
 
@@ -134,22 +132,4 @@ bool MergeTool::returnKey()
     return true;
 }
 
-void MergeTool::draw3D()
-{
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    if (startVertex && targetVertex && startVertex != targetVertex) {
-        glLineWidth(1.0f);
-        glPointSize(shapeDrawOptions.vertexSize + 2.0f);
-        glColor3f(0.2f, 0.9f, 0.4f);
-        glBegin(GL_LINES);
-        glVertex3f(startVertex->x, startVertex->y, startVertex->z);
-        glVertex3f(targetVertex->x, targetVertex->y, targetVertex->z);
-        glEnd();
-        glBegin(GL_POINTS);
-        glVertex3f(targetVertex->x, targetVertex->y, targetVertex->z);
-        glEnd();
-    }
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-}
+void MergeTool::draw3D() { toolDrawing().drawMergeTool(*this); }

@@ -1,12 +1,8 @@
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "mesh/Edge.h"
 #include "scene/options/OptionVariables.h"
-#include "scene/display/OverlayText.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "scene/commands/SceneCommandManager.h"
@@ -21,8 +17,6 @@
 #include "shapes/TransformSet.h"
 
 namespace {
-
-constexpr float kBallRadius = 0.065f;
 
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -213,35 +207,4 @@ bool OrientManipulator::mouseDrag(int x, int y, Viewport* viewport)
     set.updateDependents();
     needsRedrawFlag = true;
     return true;
-}
-
-void OrientManipulator::drawHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    setHandleMaterials();
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-                 highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
-                                                              : colorSettings.manipulatorCenter);
-    const WindowOrigin origin;
-    const bool placed = origin.placed && std::isfinite(origin.x) && std::isfinite(origin.y);
-    if (placed)
-        ballWindowPosition = Point3D(float(origin.x), float(origin.y), float(origin.z));
-    drawSphereGlyph(kBallRadius);
-
-    if (highlightedHandle != 0 || !placed || !currentScene || !currentScene->displayManager->currentLayout)
-        return;
-    drawScreenText(*currentScene->displayManager, "Orient", std::trunc(float(origin.x)) + 10.0f,
-                   std::trunc(float(origin.y)) - 5.0f, true);
-}
-
-void OrientManipulator::drawPickHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    glPushMatrix();
-    applyFrame();
-    glLoadName(0);
-    drawSphereGlyph(kBallRadius);
-    glPopMatrix();
 }

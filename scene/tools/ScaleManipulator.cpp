@@ -1,5 +1,3 @@
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -123,47 +121,4 @@ void ScaleManipulator::cancelDrag()
 {
     dropDrag(dragging, dragPending, true);
     clearModes();
-}
-
-void ScaleManipulator::drawHandles()
-{
-    setHandleMaterials();
-    const float offset = toolOptions.manipulatorHandleOffset;
-    useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
-    drawHandleCube(0.05f);
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoAxis(i);
-        useHandleColour(i, axisColour(i));
-        localLine(0.0f, offset);
-        drawAt(offset, drawHandleCube, 0.05f);
-        if (toolOptions.showPlanarHandles) {
-            useHandleColour(i + 4, axisColour(i));
-            drawPlaneSquare(offset);
-        }
-        glPopMatrix();
-    }
-}
-
-void ScaleManipulator::drawPickHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    const float offset = toolOptions.manipulatorHandleOffset;
-    glPushMatrix();
-    applyFrame();
-    glLoadName(ManipulatorHandle::Free);
-    drawHandleCube(0.05f);
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoAxis(i);
-        glLoadName(GLuint(i));
-        drawAt(offset, drawHandleCube, 0.05f);
-        if (toolOptions.showPlanarHandles) {
-            glLoadName(GLuint(i + 4));
-            drawPlaneSquare(offset);
-        }
-        glPopMatrix();
-    }
-    glPopMatrix();
 }

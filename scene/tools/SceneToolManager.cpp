@@ -1,7 +1,5 @@
 #include "scene/tools/SceneToolManager.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <utility>
 
@@ -21,6 +19,7 @@
 #include "scene/selection/SceneSelectionManager.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/tools/Tool.h"
+#include "scene/tools/ToolDrawing.h"
 #include "scene/undo/URchangeTextures.h"
 #include "scene/undo/URinitTool.h"
 #include "scene/undo/URmovePoints.h"
@@ -343,13 +342,8 @@ void SceneToolManager::drawOverlay()
 
 void SceneToolManager::draw3D()
 {
-    if (snapTargetElement && snapTargetMesh) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        snapTargetMesh->drawHighlight(snapTargetElement, snapTargetElement->index);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-    }
+    if (snapTargetElement && snapTargetMesh)
+        toolDrawing().drawSnapTarget(*this);
     for (int32_t i = 0; i < activeTools.count; ++i)
         if (!activeTools[i]->isPersistent())
             activeTools[i]->draw3D();

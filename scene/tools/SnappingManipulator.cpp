@@ -1,6 +1,3 @@
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +8,6 @@
 #include "mesh/Intersections.h"
 #include "mesh/Vertex.h"
 #include "scene/options/OptionVariables.h"
-#include "scene/display/OverlayText.h"
 #include "scene/tools/ReferenceManipulator.h"
 #include "scene/Scene.h"
 #include "scene/display/SceneDisplayManager.h"
@@ -19,7 +15,6 @@
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/display/Viewport.h"
 #include "scene/tools/Manipulators.h"
-#include "shapes/Light.h"
 #include "shapes/Shape.h"
 #include "shapes/TransformSet.h"
 
@@ -28,8 +23,6 @@ int32_t SnappingManipulator::edgeCounter = 0;
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-// Snapping handle codes beyond the shared ones.
-constexpr int32_t kFirstLever = 4, kFirstInnerBall = 100, kFirstOuterBall = 104;
 // Drag steps of one edge direction in the alignment.
 constexpr int32_t kEdgePeriod = 30;
 
@@ -237,7 +230,7 @@ void SnappingManipulator::constrainToScreen()
 
 Point3D SnappingManipulator::snapAxis() { return inRange(activeCode, 0) ? axisVector(activeCode) : Point3D(); }
 
-// ---- Drawing ------------------------------------------------------------------------
+// ---- The read-out and the reference frame ---------------------------------------------
 
 std::string SnappingManipulator::readout() const
 {
@@ -268,67 +261,4 @@ void SnappingManipulator::draw3D()
         if (axes[i])
             static_cast<Point3D&>(*axes[i]) = axisVector(i);
     referenceManipulator->draw3D();
-}
-
-void SnappingManipulator::drawHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    const WindowOrigin origin;
-
-    setHandleMaterials();
-    const float offset = toolOptions.manipulatorHandleOffset;
-    const float* selected = colorSettings.manipulatorSelected;
-    useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
-    drawOctahedronGlyph(0.08f);
-    auto colour = [&](int32_t code, int32_t axis) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-                     highlightedHandle == code ? selected : axisColour(axis));
-    };
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoOwnAxis(i);
-        colour(-2, i);
-        localLine(0.0f, offset + 0.2f - 0.02f);
-        colour(i + kFirstInnerBall, i);
-        drawAt(offset, drawOctahedronGlyph, 0.06f);
-        colour(i + kFirstOuterBall, i);
-        drawAt(offset + 0.2f + 0.16f, drawOctahedronGlyph, 0.06f);
-        colour(i, i);
-        drawCone(offset - 0.2f - 0.08f);
-        colour(i + kFirstLever, i);
-        drawLever(i, offset + 0.2f + 0.04f);
-        glPopMatrix();
-    }
-
-    SceneDisplayManager* display = currentScene ? currentScene->displayManager : nullptr;
-    if (!origin.placed || !display)
-        return;
-    const std::string text = readout();
-    drawScreenText(*display, text.c_str(), float(origin.x + 10.0), float(origin.y - 5.0), false);
-}
-
-void SnappingManipulator::drawPickHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    const float offset = toolOptions.manipulatorHandleOffset;
-    glPushMatrix();
-    applyFrame();
-    glLoadName(ManipulatorHandle::Free);
-    drawOctahedronGlyph(0.08f);
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoOwnAxis(i);
-        glLoadName(GLuint(i + kFirstInnerBall));
-        drawAt(offset, drawOctahedronGlyph, 0.06f);
-        glLoadName(GLuint(i + kFirstOuterBall));
-        drawAt(offset + 0.2f + 0.16f, drawOctahedronGlyph, 0.06f);
-        glLoadName(GLuint(i));
-        drawCone(offset - 0.2f - 0.08f);
-        glLoadName(GLuint(i + kFirstLever));
-        drawLever(i, offset + 0.2f + 0.04f);
-        glPopMatrix();
-    }
-    glPopMatrix();
 }

@@ -1,7 +1,5 @@
 #include "scene/tools/SplitTool.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <new>
 
@@ -16,12 +14,12 @@
 #include "scene/SceneManager.h"
 #include "scene/selection/SceneSelectionManager.h"
 #include "scene/tools/SceneToolManager.h"
+#include "scene/tools/ToolDrawing.h"
 #include "scene/undo/URChangeGeometry.h"
 #include "scene/undo/URinitTool.h"
 #include "scene/display/Viewport.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
-#include "shapes/ShapeDrawOptions.h"
 #include "shapes/TransformSet.h"
 
 namespace {
@@ -406,31 +404,4 @@ bool SplitTool::collectPoints(Array<Vertex*>& points)
     return true;
 }
 
-void SplitTool::draw3D()
-{
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glLineWidth(1.0f);
-    glPointSize(shapeDrawOptions.vertexSize + 2.0f);
-    glColor3f(0.2f, 0.2f, 0.8f);
-    glBegin(GL_LINE_STRIP);
-    for (int32_t i = 0; i < cutPoints.count; ++i) {
-        const Vertex* v = cutPoints[i].vertex;
-        glVertex3f(v->x, v->y, v->z);
-    }
-    if (faceLoopMode && cutPoints.count >= 3) {
-        const Vertex* first = cutPoints[0].vertex;
-        glColor3f(0.2f, 0.5f, 0.2f);
-        glVertex3f(first->x, first->y, first->z);
-    }
-    glEnd();
-    glColor3f(0.2f, 0.9f, 0.4f);
-    glBegin(GL_POINTS);
-    for (int32_t i = 0; i < cutPoints.count; ++i) {
-        const Vertex* v = cutPoints[i].vertex;
-        glVertex3f(v->x, v->y, v->z);
-    }
-    glEnd();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-}
+void SplitTool::draw3D() { toolDrawing().drawSplitTool(*this); }

@@ -1,8 +1,5 @@
 #include "scene/tools/SurfaceTool.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +9,6 @@
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Intersections.h"
-#include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
 #include "scene/commands/ComID.h"
 #include "scene/options/OptionVariables.h"
@@ -23,6 +19,7 @@
 #include "scene/objects/SceneObjectManager.h"
 #include "scene/selection/SceneSelectionManager.h"
 #include "scene/tools/SceneToolManager.h"
+#include "scene/tools/ToolDrawing.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/undo/ShapeSetUndo.h"
 #include "scene/undo/URChangeGeometry.h"
@@ -30,7 +27,6 @@
 #include "scene/display/Viewport.h"
 #include "scene/ZarnWindow.h"
 #include "shapes/Shape.h"
-#include "shapes/ShapeDrawOptions.h"
 #include "shapes/TransformSet.h"
 #include "shapes/ZPolygon.h"
 
@@ -1102,69 +1098,4 @@ bool SurfaceTool::collectPoints(Array<Vertex*>& list)
     return false;
 }
 
-void SurfaceTool::draw3D()
-{
-    const float vertexSize = shapeDrawOptions.vertexSize;
-    glLineWidth(1.0f);
-    glDisable(GL_LIGHTING);
-    glColor3f(0.2f, 0.9f, 0.4f);
-    glPointSize(vertexSize + 2.0f);
-    if (freeCorner) {
-        glBegin(GL_POINTS);
-        glVertex3f(freeCorner->x, freeCorner->y, freeCorner->z);
-        glEnd();
-    } else {
-        glBegin(GL_POINTS);
-        for (int32_t i = 0; i < points.count; ++i)
-            glVertex3f(points[i]->x, points[i]->y, points[i]->z);
-        glEnd();
-        glColor3f(0.2f, 0.2f, 0.8f);
-        glBegin(GL_LINE_LOOP);
-        if (toolMode == SelectionMode::Vertex) {
-            for (int32_t i = 0; i < points.count; ++i)
-                glVertex3f(points[i]->x, points[i]->y, points[i]->z);
-        } else if (points.count >= 2) {
-            for (int32_t i = points.count - 2; i < points.count; ++i)
-                glVertex3f(points[i]->x, points[i]->y, points[i]->z);
-        }
-        glEnd();
-        if (previewFace.corners.count >= 3) {
-            glColor3f(0.2f, 0.5f, 0.2f);
-            glEnable(GL_POLYGON_STIPPLE);
-            previewFace.computeNormal();
-            if (GLUtesselator* tess = createSharedTessellator()) {
-                gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-                gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-                gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-            }
-            previewFace.draw();
-            glDisable(GL_POLYGON_STIPPLE);
-        }
-    }
-    glColor3f(0.9f, 0.2f, 0.2f);
-    glPointSize(vertexSize + 3.0f);
-    for (const Edge* edge : {static_cast<const Edge*>(startEdge), static_cast<const Edge*>(bridgeEdge)}) {
-        if (!edge)
-            continue;
-        glBegin(GL_POINTS);
-        glVertex3f(edge->start->x, edge->start->y, edge->start->z);
-        glVertex3f(edge->end->x, edge->end->y, edge->end->z);
-        glEnd();
-        glBegin(GL_LINE_LOOP);
-        glVertex3f(edge->start->x, edge->start->y, edge->start->z);
-        glVertex3f(edge->end->x, edge->end->y, edge->end->z);
-        glEnd();
-    }
-    if (cornerEdge) {
-        glBegin(GL_POINTS);
-        for (const Vertex* v : {stripVertex1, stripVertex0})
-            if (v)
-                glVertex3f(v->x, v->y, v->z);
-        glEnd();
-        glBegin(GL_LINE_LOOP);
-        glVertex3f(cornerEdge->start->x, cornerEdge->start->y, cornerEdge->start->z);
-        glVertex3f(cornerEdge->end->x, cornerEdge->end->y, cornerEdge->end->z);
-        glEnd();
-    }
-    glEnable(GL_LIGHTING);
-}
+void SurfaceTool::draw3D() { toolDrawing().drawSurfaceTool(*this); }

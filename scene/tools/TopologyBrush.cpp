@@ -1,7 +1,5 @@
 #include "scene/tools/TopologyBrush.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -19,6 +17,7 @@
 #include "scene/display/SceneDisplayManager.h"
 #include "scene/objects/SceneObjectManager.h"
 #include "scene/tools/SceneToolManager.h"
+#include "scene/tools/ToolDrawing.h"
 #include "scene/selection/SelectionBuffer.h"
 #include "scene/undo/ShapeSetUndo.h"
 #include "scene/display/Viewport.h"
@@ -380,23 +379,7 @@ bool TopologyBrush::returnKey()
     return true;
 }
 
-void TopologyBrush::draw3D()
-{
-    glDisable(GL_LIGHTING);
-    glLineWidth(3.0f);
-    for (int32_t s = 0; s < strokes.count; ++s) {
-        if (s == currentStroke)
-            glColor3f(0.4f, 0.0f, 0.0f);
-        else
-            glColor3f(0.0f, 0.0f, 0.0f);
-        glBegin(GL_LINE_STRIP);
-        for (int32_t i = 0; i < strokes[s].count; ++i)
-            glVertex3f(strokes[s][i]->x, strokes[s][i]->y, strokes[s][i]->z);
-        glEnd();
-    }
-    glLineWidth(1.0f);
-    glEnable(GL_LIGHTING);
-}
+void TopologyBrush::draw3D() { toolDrawing().drawTopologyBrush(*this); }
 
 // ---- The build ---------------------------------------------------------------------------
 

@@ -1,11 +1,8 @@
-#include <GL/gl.h>
-
 #include <cmath>
 
 #include "scene/options/OptionVariables.h"
 #include "scene/display/Viewport.h"
 #include "scene/tools/Manipulators.h"
-#include "shapes/Light.h"
 #include "shapes/TransformSet.h"
 
 namespace {
@@ -107,51 +104,4 @@ void TranslateManipulator::dragTo(int x, int y, Viewport* viewport, float step)
         return;
     transformSet->translate(offset);
     refreshFollowers();
-}
-
-void TranslateManipulator::drawHandles()
-{
-    if (hidden)
-        return;
-    setHandleMaterials();
-    const float offset = toolOptions.manipulatorHandleOffset;
-    useHandleColour(ManipulatorHandle::Free, colorSettings.manipulatorCenter);
-    drawOctahedronGlyph(0.08f);
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoAxis(i);
-        useHandleColour(i, axisColour(i));
-        localLine(0.0f, offset);
-        drawCone(offset - 0.05f);
-        if (toolOptions.showPlanarHandles) {
-            useHandleColour(i + 4, axisColour(i));
-            drawPlaneSquare(offset);
-        }
-        glPopMatrix();
-    }
-}
-
-void TranslateManipulator::drawPickHandles()
-{
-    if (hidden || !hasVerticesToMove())
-        return;
-    const float offset = toolOptions.manipulatorHandleOffset;
-    glPushMatrix();
-    applyFrame();
-    glLoadName(ManipulatorHandle::Free);
-    drawHandleCube(0.04f);
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoAxis(i);
-        glLoadName(GLuint(i));
-        drawCone(offset - 0.05f);
-        if (toolOptions.showPlanarHandles) {
-            glLoadName(GLuint(i + 4));
-            drawPlaneSquare(offset);
-        }
-        glLoadName(GLuint(i));
-        localLine(0.3f * offset, 0.8f);
-        glPopMatrix();
-    }
-    glPopMatrix();
 }

@@ -1,16 +1,5 @@
-#include <GL/gl.h>
-
-#include "scene/options/OptionVariables.h"
 #include "scene/tools/Manipulators.h"
-#include "shapes/Light.h"
 #include "shapes/TransformSet.h"
-
-namespace {
-
-// Universal handle codes beyond the shared ones.
-constexpr int32_t kFirstLever = 4, kFirstEndCube = 7, kCentreCube = 10, kRing = 11;
-
-} // namespace
 
 Manipulator* UniversalManipulator::target(int32_t code, int32_t& handle)
 {
@@ -105,66 +94,4 @@ void UniversalManipulator::cancelDrag()
         sub->cancelDrag();
     active = false;
     activeCode = ManipulatorHandle::None;
-}
-
-void UniversalManipulator::drawHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    setHandleMaterials();
-    const float offset = toolOptions.manipulatorHandleOffset;
-    const float* selected = colorSettings.manipulatorSelected;
-    useHandleColour(kCentreCube, colorSettings.manipulatorCenter);
-    drawHandleCube(0.05f);
-    if (toolOptions.showPlanarHandles) {
-        glDisable(GL_LIGHTING);
-        const bool ring = manipulatorEditMode || highlightedHandle == kRing;
-        glColor3fv(ring ? selected : colorSettings.manipulatorCenter);
-        drawScreenRing(0.35f);
-        glEnable(GL_LIGHTING);
-    }
-    auto colour = [&](int32_t code, int32_t axis) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-                     highlightedHandle == code ? selected : axisColour(axis));
-    };
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoOwnAxis(i);
-        colour(-2, i);
-        localLine(0.0f, offset + 0.2f - 0.02f);
-        colour(i, i);
-        drawCone(offset - 0.2f - 0.08f);
-        colour(i + kFirstLever, i);
-        drawLever(i, offset);
-        colour(i + kFirstEndCube, i);
-        drawAt(offset + 0.2f - 0.02f, drawHandleCube, 0.05f);
-        glPopMatrix();
-    }
-}
-
-void UniversalManipulator::drawPickHandles()
-{
-    if (!hasVerticesToMove())
-        return;
-    const float offset = toolOptions.manipulatorHandleOffset;
-    glPushMatrix();
-    applyFrame();
-    glLoadName(kCentreCube);
-    drawHandleCube(0.04f);
-    if (toolOptions.showPlanarHandles) {
-        glLoadName(kRing);
-        drawScreenRing(0.35f);
-    }
-    for (int32_t i = 0; i < 3; ++i) {
-        glPushMatrix();
-        turnOntoOwnAxis(i);
-        glLoadName(GLuint(i));
-        drawCone(offset - 0.2f - 0.08f);
-        glLoadName(GLuint(i + kFirstLever));
-        drawLever(i, offset);
-        glLoadName(GLuint(i + kFirstEndCube));
-        drawAt(offset + 0.2f - 0.02f, drawHandleCube, 0.05f);
-        glPopMatrix();
-    }
-    glPopMatrix();
 }

@@ -1,6 +1,3 @@
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +8,6 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/options/OptionVariables.h"
-#include "scene/display/OverlayText.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "scene/display/SceneDisplayManager.h"
@@ -26,11 +22,6 @@
 #include "shapes/TransformSet.h"
 
 namespace {
-
-// Radius of the pick sphere around the anchor, in manipulator units.
-constexpr float kPickRadius = 4.0f;
-// Radius of the drawn ball, in manipulator units.
-constexpr float kBallRadius = 0.065f;
 
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -197,7 +188,7 @@ void ValueManipulator::selectionChanged()
     highlightedHandle = ManipulatorHandle::None;
 }
 
-// ---- Drawing ----------------------------------------------------------------------
+// ---- The label ----------------------------------------------------------------------
 
 String ValueManipulator::labelText() const
 {
@@ -210,36 +201,6 @@ String ValueManipulator::labelText() const
     else
         std::snprintf(text, sizeof text, "%s: %f", label, double(amount));
     return String(text);
-}
-
-void ValueManipulator::drawHandles()
-{
-    setHandleMaterials();
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-                 highlightedHandle != ManipulatorHandle::None ? colorSettings.manipulatorSelected
-                                                              : colorSettings.manipulatorCenter);
-
-    // the anchor (the frame's origin) in window coordinates
-    const WindowOrigin origin;
-    const bool placed = origin.placed && std::isfinite(origin.x) && std::isfinite(origin.y);
-
-    drawSphereGlyph(kBallRadius);
-
-    if (!placed || !currentScene || !currentScene->displayManager->currentLayout)
-        return;
-    const String text = labelText();
-    drawScreenText(*currentScene->displayManager, text.text(), std::trunc(float(origin.x)) + 10.0f,
-                   std::trunc(float(origin.y)) - 5.0f, true);
-}
-
-void ValueManipulator::drawPickHandles()
-{
-    updateDrawScale();
-    glPushMatrix();
-    applyFrame();
-    glLoadName(0);
-    drawSphereGlyph(kPickRadius);
-    glPopMatrix();
 }
 
 // ---- Local Move -------------------------------------------------------------------

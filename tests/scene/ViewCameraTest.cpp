@@ -139,55 +139,6 @@ TEST(ViewCameraTest, AxisViewSnapsItsUpAndReleasesTheHeldRollAtOnce)
     expectPoint(camera.eye, Point3D(0, 0, 200), 1e-3f);
 }
 
-TEST(ViewCameraTest, PerspectiveFrustumAndItsFieldOfViewLimit)
-{
-    GLContext context;
-    if (!context.isValid())
-        GTEST_SKIP() << "no OpenGL context";
-
-    struct Case {
-        const char* name;
-        double fieldOfView;
-        double halfHeight; // at the near plane
-    };
-    const Case cases[] = {
-        {"twenty degrees", 20.0, 0.0363970},
-        {"stored 95 uses 89", 95.0, std::tan(89.0 * M_PI / 180.0) * 0.1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CameraSetup s = makeCamera(Point3D(9, 9, 9), Y, ProjectionKind::Perspective, false);
-        s.camera->fieldOfView = c.fieldOfView;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        s.camera->applyProjection(200, 100);
-
-        GLdouble m[16];
-        glGetDoublev(GL_PROJECTION_MATRIX, m);
-        // glFrustum(l, r, b, t, n, f) with l = -r, b = -t: m0 = n / r, m5 = n / t
-        const double n = 0.1;
-        EXPECT_NEAR(n / m[5], c.halfHeight, 1e-6);
-        EXPECT_NEAR(n / m[0], 2.0 * c.halfHeight, 1e-6);
-        const double f = 400.0;
-        EXPECT_NEAR(m[10], -(f + n) / (f - n), 1e-6);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-
-    // a zero size changes no matrix
-    CameraSetup s = makeCamera(Point3D(9, 9, 9), Y, ProjectionKind::Perspective, false);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    s.camera->applyProjection(0, 100);
-    GLdouble m[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    EXPECT_EQ(m[12], 0.0);
-    EXPECT_EQ(m[0], 1.0);
-}
-
 namespace {
 
 // Serves a 400 x 200 picture for "wide.png"; nothing for other paths.

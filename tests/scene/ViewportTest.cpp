@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "scene/display/SceneDrawing.h"
 #include "scene/display/ViewCamera.h"
 #include "scene/options/OptionVariables.h"
 #include "scene/display/Viewport.h"
@@ -53,6 +54,13 @@ public:
 private:
     DisplayOptions display_;
 };
+
+// The front camera, orthographic half height 10.
+ViewCamera frontCamera(ConstructionPlane* plane)
+{
+    return ViewCamera(Vertex(0, 0, 200), Vertex(0, 0, 0), Vertex(0, 1, 0), ProjectionKind::Orthographic, true, 20.0,
+                      10.0, plane, String("Front"), ViewKind::Front);
+}
 
 bool near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
 
@@ -236,26 +244,6 @@ TEST(ViewportGridTest, UVGridCoversTheUnitSquare)
     EXPECT_LT(tiny.lines.size(), 2010u);
 }
 
-TEST(ViewportGridTest, DrawingLeavesLightingOnAndBlendingOff)
-{
-    GLContext context;
-    if (!context.isValid())
-        GTEST_SKIP() << "no OpenGL context";
-    ConstructionPlane plane(X, Z, false);
-    ViewCamera camera = namedCamera("Top", &plane);
-    Viewport viewport(0, 100, 0, 100, &camera);
-    glEnable(GL_BLEND);
-    glDisable(GL_LIGHTING);
-    viewport.drawGrid(false);
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    viewport.drawGrid(true);
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    glDisable(GL_LIGHTING);
-}
-
 TEST(ViewportProjectionTest, ProjectAndUnprojectThroughTheCamera)
 {
     GLContext context(200, 100);
@@ -263,8 +251,7 @@ TEST(ViewportProjectionTest, ProjectAndUnprojectThroughTheCamera)
         GTEST_SKIP() << "no OpenGL context";
     ConstructionPlane plane(X, Y, false);
     // front camera, orthographic half height 10, in the right half of the view
-    ViewCamera front(Vertex(0, 0, 200), Vertex(0, 0, 0), Vertex(0, 1, 0), ProjectionKind::Orthographic, true, 20.0,
-                     10.0, &plane, String("Front"), ViewKind::Front);
+    ViewCamera front = frontCamera(&plane);
     Viewport viewport(50, 100, 0, 100, &front);
     viewport.layout(200, 100);
 
@@ -293,40 +280,24 @@ TEST(ViewportProjectionTest, ProjectAndUnprojectThroughTheCamera)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST(ViewportBorderTest, FrameRunsOnePixelInsideWithSoftenedCorners)
+// A process without views (the reader, the fuzz targets) projects all the
+// same: no OpenGL context and no drawing installed.
+TEST(ViewportProjectionTest, ProjectsWithoutOpenGLOrAnInstalledDrawing)
 {
-    GLContext context(100, 100);
-    if (!context.isValid())
-        GTEST_SKIP() << "no OpenGL context";
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    context.setOrtho(0, 100, 0, 100);
+    SceneDrawing& installed = sceneDrawing();
+    installSceneDrawing(nullptr);
+    ConstructionPlane plane(X, Y, false);
+    ViewCamera front = frontCamera(&plane);
+    Viewport viewport(50, 100, 0, 100, &front);
+    viewport.layout(200, 100);
 
-    Viewport viewport(0, 100, 0, 100, nullptr);
-    viewport.layout(100, 100);
-    const unsigned char red[3] = {255, 0, 0};
-    viewport.drawBorder(red);
-
-    // RGBA bytes in memory order: red is 0xff, the window colour white
-    const uint32_t black = context.pixel(50, 50);
-    const uint32_t frame = context.pixel(1, 50);
-    EXPECT_NE(frame, black);
-    EXPECT_EQ(context.pixel(98, 50), frame);
-    EXPECT_EQ(context.pixel(50, 1), frame);
-    EXPECT_EQ(context.pixel(50, 98), frame);
-    EXPECT_EQ(context.pixel(0, 50), black);
-    EXPECT_EQ(context.pixel(99, 50), black);
-    EXPECT_EQ(context.pixel(2, 50), black);
-    // corners in the window colour, the pixel inside them in the frame's
-    const uint32_t corner = context.pixel(1, 1);
-    EXPECT_NE(corner, frame);
-    EXPECT_NE(corner, black);
-    EXPECT_EQ(context.pixel(98, 98), corner);
-    EXPECT_EQ(context.pixel(1, 98), corner);
-    EXPECT_EQ(context.pixel(98, 1), corner);
-    EXPECT_EQ(context.pixel(2, 2), frame);
-    EXPECT_EQ(context.pixel(97, 97), frame);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const Point3D centre = viewport.project(Point3D(0, 0, 0));
+    const Point3D corner = viewport.unprojectAtPointDepth(Point3D(0, 0, 0), 100, 0);
+    const float fivePixels = viewport.worldLengthOfPixels(5, Point3D(1, 1, 0));
+    installSceneDrawing(&installed);
+    EXPECT_NEAR(centre.x, 150.0f, 1e-3f);
+    EXPECT_NEAR(centre.y, 50.0f, 1e-3f);
+    EXPECT_NEAR(corner.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(corner.y, -10.0f, 1e-3f);
+    EXPECT_NEAR(fivePixels, 1.0f, 1e-3f);
 }

@@ -9,6 +9,7 @@
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 #include "shapes/ShapeInstance.h"
+#include "tests/support/shapes/InstanceBuilders.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
@@ -25,16 +26,7 @@ namespace {
 constexpr unsigned kKept =
     zarn::test::TopologyCheck::Links | zarn::test::TopologyCheck::Indices | zarn::test::TopologyCheck::PoolFlags;
 
-struct ReleaseInstance {
-    void operator()(ShapeInstance* s) const { s->release(); }
-};
-using InstancePtr = std::unique_ptr<ShapeInstance, ReleaseInstance>;
 using zarn::test::expectPoint;
-
-InstancePtr newInstance(Shape* source)
-{
-    return InstancePtr(new (ObjectPool<ShapeInstance>::allocate()) ShapeInstance(source, false));
-}
 
 Array<Shape*> listOf(std::initializer_list<Shape*> shapes)
 {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceQt/QTZ_ApplicationWindow.h"
+#include "draw/Drawing.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "sculpt/DisplacementTool.h"
@@ -71,6 +72,7 @@ struct MainWindowFixture {
     static Scene* makeScene(FakeApplicationWindow& window)
     {
         installDisplacementTool();
+        installDrawing();
         return new Scene(&window);
     }
 

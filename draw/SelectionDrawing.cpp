@@ -1,6 +1,6 @@
 // The drawing of the pointer selection: the hover highlight, the soft
 // selection weights and the outline of an area or lasso drag.
-#include "scene/selection/SceneSelectionManager.h"
+#include "draw/SceneDrawingGL.h"
 
 #include <GL/gl.h>
 
@@ -10,6 +10,7 @@
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
 #include "scene/options/OptionVariables.h"
+#include "scene/selection/SceneSelectionManager.h"
 #include "shapes/Shape.h"
 
 namespace {
@@ -30,9 +31,13 @@ const Vertex* displayedVertex(Shape& shape, int32_t i)
 
 } // namespace
 
-void SceneSelectionManager::drawOverlay()
+void SceneDrawingGL::drawSelectionOverlay(const SceneSelectionManager& selection)
 {
-    if (selectionStyle == SelectionStyle::Paint || dragOperation == 0)
+    const int32_t selectionStyle = selection.selectionStyle;
+    const int32_t pressX = selection.pressX, pressY = selection.pressY;
+    const int32_t pointerX = selection.pointerX, pointerY = selection.pointerY;
+    const Array<int32_t>& lassoPoints = selection.lassoPoints;
+    if (selectionStyle == SelectionStyle::Paint || selection.dragOperation == 0)
         return;
     const float* c = colorSettings.selectionTools;
     glDisable(GL_DEPTH_TEST);
@@ -67,8 +72,15 @@ void SceneSelectionManager::drawOverlay()
     glEnable(GL_DEPTH_TEST);
 }
 
-void SceneSelectionManager::draw3D()
+void SceneDrawingGL::drawSelection3D(SceneSelectionManager& selection)
 {
+    Shape* hoverShape = selection.hoverShape;
+    Face* hoverFace = selection.hoverFace;
+    Edge* hoverEdge = selection.hoverEdge;
+    Vertex* hoverVertex = selection.hoverVertex;
+    const Array<Shape*>& holdingShapeList = selection.holdingShapeList;
+    const Array<Vertex*>& vertexList = selection.vertexList;
+
     // the element under the pointer; vertices and edges show through
     glDisable(GL_LIGHTING);
     const bool depthOff = !hoverFace;
@@ -86,7 +98,7 @@ void SceneSelectionManager::draw3D()
 
     // the soft-selection weights; a fresh visit stamp tells the listed
     // vertices from marks left by other walks
-    if (!softSelectionOn || mode == SelectionMode::Object)
+    if (!selection.softSelectionOn || selection.mode == SelectionMode::Object)
         return;
     bool restarted = false;
     const int32_t stamp = takeVisitStamps(1, &restarted);

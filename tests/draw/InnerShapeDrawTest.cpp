@@ -12,10 +12,12 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "draw/Drawing.h"
+#include "draw/MeshPainter.h"
+#include "draw/TessDrawing.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
-#include "mesh/TessCallbacks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/gl/GLContext.h"
 
@@ -103,6 +105,7 @@ struct DrawTest : ::testing::Test {
 
     void SetUp() override
     {
+        installDrawing();
         if (!gl.isValid())
             GTEST_SKIP() << "no OpenGL context";
         gl.setOrtho(0, 2, 0, 2);
@@ -256,8 +259,8 @@ TEST_F(DrawTest, QuadDrawingOfLevelMeshes)
         MeshPtr s = newMesh();
         zarn::test::buildGrid(*s, c.columns, c.columns == 4 ? 2 : 1);
         s->recompute(true, false, 0);
-        EXPECT_EQ(trianglesSent([&] { s->drawQuadsFlat(c.coarse); }).size(), c.triangles);
-        EXPECT_EQ(trianglesSent([&] { s->drawQuadsSmooth(c.coarse); }).size(), c.triangles);
+        EXPECT_EQ(trianglesSent([&] { drawQuadsFlat(*s, c.coarse); }).size(), c.triangles);
+        EXPECT_EQ(trianglesSent([&] { drawQuadsSmooth(*s, c.coarse); }).size(), c.triangles);
     }
 }
 
@@ -325,7 +328,7 @@ TEST_F(DrawTest, StaleCornerNormalsFallBackToVertexNormals)
     s->drawSmoothWithNormals(&normals);
     s->cornerNormals = normals;
     s->drawSmooth();
-    s->drawQuadsSmooth(false);
+    drawQuadsSmooth(*s, false);
     for (int i = 0; i < s->faces.count; ++i)
         EXPECT_EQ(pixelAt(gl, s->faces[i]->centroid()), 0xFFFFFFFFu);
 }

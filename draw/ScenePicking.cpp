@@ -6,7 +6,7 @@
 // outcode of the volume's planes in its scratch key, and an element is drawn
 // only when its corners share no outside plane. The hits are the same; a
 // click on a heavy mesh draws a handful of faces instead of all of them.
-#include "scene/display/SceneDisplayManager.h"
+#include "draw/SceneDrawingGL.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -17,8 +17,9 @@
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/MatrixDraw.h"
-#include "mesh/TessCallbacks.h"
+#include "draw/TessDrawing.h"
 #include "scene/Scene.h"
+#include "scene/display/SceneDisplayManager.h"
 #include "scene/display/SceneDisplayHelpers.h"
 #include "scene/objects/SceneObjectManager.h"
 #include "scene/selection/SceneSelectionManager.h"
@@ -175,11 +176,7 @@ void pickEdges(Shape& shape, InnerShape* mesh, int level, const PickVolume& volu
 
 void pickFaces(Shape& shape, InnerShape* mesh, int level, const PickVolume& volume)
 {
-    if (GLUtesselator* tess = createSharedTessellator()) {
-        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex));
-        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-    }
+    installTessCallbacks(TessEmit::Flat);
     const bool subdivided = mesh != &shape;
     if (!subdivided || shapeDrawOptions.showSubdivisionCages) {
         volume.mark(shape.vertices);
@@ -235,10 +232,8 @@ int64_t pickableElements(int mode, const Array<Shape*>& shapes)
     return n;
 }
 
-} // namespace
-
-void disableFaceCulling() { glDisable(GL_CULL_FACE); }
-
+// Draws the pickable elements of the selection mode code of the shapes under
+// three-level GL_SELECT names (mode, shape index, element index).
 void drawPickNames(int mode, const Array<Shape*>& shapes)
 {
     glDisable(GL_CULL_FACE);
@@ -272,11 +267,16 @@ void drawPickNames(int mode, const Array<Shape*>& shapes)
     glPopName();
 }
 
-void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geometry*>& result)
+} // namespace
+
+void SceneDrawingGL::disableFaceCulling() { glDisable(GL_CULL_FACE); }
+
+void SceneDrawingGL::pickThrough(SceneDisplayManager& display, int x1, int y1, int x2, int y2, Array<Geometry*>& result)
 {
+    Scene* sceneRecord = display.sceneRecord;
     const int mode = sceneRecord->selectionManager->mode;
     SceneObjectManager* objects = sceneRecord->objectManager;
-    const Viewport* active = currentLayout->activeViewport;
+    const Viewport* active = display.currentLayout->activeViewport;
     if (sceneRecord->window)
         sceneRecord->window->makeViewCurrent();
 
@@ -285,15 +285,15 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
 
     // every element can be hit at most once, in a record of six ints
     const int64_t needed = hitRecordInts * (pickableElements(mode, drawn) + 1);
-    if (needed > selectBufferSize && needed < INT32_MAX) {
-        delete[] selectBuffer;
-        selectBufferSize = int32_t(needed);
-        selectBuffer = new int32_t[size_t(selectBufferSize)]();
+    if (needed > display.selectBufferSize && needed < INT32_MAX) {
+        delete[] display.selectBuffer;
+        display.selectBufferSize = int32_t(needed);
+        display.selectBuffer = new int32_t[size_t(display.selectBufferSize)]();
     }
 
     pushIdentityMatrices();
 
-    glSelectBuffer(GLsizei(selectBufferSize), reinterpret_cast<GLuint*>(selectBuffer));
+    glSelectBuffer(GLsizei(display.selectBufferSize), reinterpret_cast<GLuint*>(display.selectBuffer));
     glRenderMode(GL_SELECT);
     glInitNames();
     glPushName(0);
@@ -310,7 +310,7 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
     glViewport(active->x, active->y, active->width, active->height);
     active->camera->applyProjection(active->width, active->height);
 
-    const bool wireframe = active->camera == uv2DCamera;
+    const bool wireframe = active->camera == display.uv2DCamera;
     if (wireframe)
         switchToWireframe(visible);
     drawPickNames(mode, drawn);
@@ -321,5 +321,5 @@ void SceneDisplayManager::pickThrough(int x1, int y1, int x2, int y2, Array<Geom
     popMatrices();
     const GLint hits = glRenderMode(GL_RENDER);
 
-    decodePickHits(hits, selectBuffer, drawn, result);
+    decodePickHits(hits, display.selectBuffer, drawn, result);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ElementFlags.h"
+#include "draw/ShapePainter.h"
 #include "mesh/InnerShape.h"
 #include "shapes/Light.h"
 #include "shapes/ShapeDrawOptions.h"
@@ -93,30 +94,30 @@ void drawSegment(const Point3D& a, const Point3D& b)
 
 } // namespace
 
-void Light::applyToGL()
+void ShapePainter::applyToGL(Light& light)
 {
-    const GLenum light = GLenum(glLight);
-    glLightfv(light, GL_DIFFUSE, diffuse);
-    glLightfv(light, GL_AMBIENT, ambient);
-    glLightfv(light, GL_SPECULAR, specular);
-    glLightfv(light, GL_POSITION, glPosition);
-    const float direction[3] = {spotDirection.x, spotDirection.y, spotDirection.z};
-    glLightfv(light, GL_SPOT_DIRECTION, direction);
-    if (lightType == LightType::Spot) {
-        if (double(spotCutoff) > 89.999)
-            spotCutoff = kMaxSpotCutoff;
-        glLightf(light, GL_SPOT_CUTOFF, spotCutoff);
-        glLightf(light, GL_SPOT_EXPONENT, spotExponent);
+    const GLenum id = GLenum(light.glLight);
+    glLightfv(id, GL_DIFFUSE, light.diffuse);
+    glLightfv(id, GL_AMBIENT, light.ambient);
+    glLightfv(id, GL_SPECULAR, light.specular);
+    glLightfv(id, GL_POSITION, light.glPosition);
+    const float direction[3] = {light.spotDirection.x, light.spotDirection.y, light.spotDirection.z};
+    glLightfv(id, GL_SPOT_DIRECTION, direction);
+    if (light.lightType == LightType::Spot) {
+        if (double(light.spotCutoff) > 89.999)
+            light.spotCutoff = kMaxSpotCutoff;
+        glLightf(id, GL_SPOT_CUTOFF, light.spotCutoff);
+        glLightf(id, GL_SPOT_EXPONENT, light.spotExponent);
     } else {
-        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-        glLightf(light, GL_SPOT_EXPONENT, 0.0f);
+        glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+        glLightf(id, GL_SPOT_EXPONENT, 0.0f);
     }
-    glLightf(light, GL_CONSTANT_ATTENUATION, constantAttenuation);
-    glLightf(light, GL_LINEAR_ATTENUATION, linearAttenuation);
-    glLightf(light, GL_QUADRATIC_ATTENUATION, quadraticAttenuation);
+    glLightf(id, GL_CONSTANT_ATTENUATION, light.constantAttenuation);
+    glLightf(id, GL_LINEAR_ATTENUATION, light.linearAttenuation);
+    glLightf(id, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
 }
 
-void Light::drawConeGlyph(float radius, float height)
+void ShapePainter::drawConeGlyph(float radius, float height)
 {
     const UnitCone& cone = unitCone();
     float positions[16][3];
@@ -139,19 +140,19 @@ void Light::drawConeGlyph(float radius, float height)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void Light::drawGlyph()
+void drawGlyph(Light& light)
 {
-    if (!lightOptions.showLights || (flags & ElementFlags::Hidden))
+    if (!lightOptions.showLights || (light.flags & ElementFlags::Hidden))
         return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glLineWidth((flags & ElementFlags::Selected) ? selectedEdgeWidth : shapeDrawOptions.edgeWidth);
+    glLineWidth((light.flags & ElementFlags::Selected) ? selectedEdgeWidth : shapeDrawOptions.edgeWidth);
     GLfloat previousPointSize = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &previousPointSize);
     glPointSize(shapeDrawOptions.vertexSize + 4.0f);
 
-    const Point3D P = axisOrigin;
-    const Point3D T = target;
-    if (lightType == LightType::Point) {
+    const Point3D P = light.axisOrigin;
+    const Point3D T = light.target;
+    if (light.lightType == LightType::Point) {
         glPushMatrix();
         glTranslatef(P.x, P.y, P.z);
         glBegin(GL_LINES);
@@ -162,7 +163,7 @@ void Light::drawGlyph()
         glEnd();
         glPopMatrix();
         drawPoint(P);
-    } else if (lightType == LightType::Directional) {
+    } else if (light.lightType == LightType::Directional) {
         const Point3D d = normalized(P - T);
         const float L = float(length(T - P));
         glPushMatrix();
@@ -177,9 +178,9 @@ void Light::drawGlyph()
         drawSegment(P, T);
         drawPoint(P);
         drawPoint(T);
-    } else if (lightType == LightType::Spot) {
+    } else if (light.lightType == LightType::Spot) {
         const Point3D n = normalized(T - P);
-        float c = spotCutoff;
+        float c = light.spotCutoff;
         if (std::isnan(c) || c < 0.0f)
             c = 0.0f;
         const float a = c > kMaxSpotCutoff ? 1.5707788467407227f : float(c * 2.0 * 3.141592653589793 / 360.0);
@@ -190,7 +191,7 @@ void Light::drawGlyph()
         glTranslatef(P.x, P.y, P.z);
         rotateOnto(Point3D(0.0f, 0.0f, -1.0f), n);
         glTranslatef(0.0f, 0.0f, -h);
-        drawConeGlyph(r, h);
+        Light::drawConeGlyph(r, h);
         glPopMatrix();
         drawSegment(P, T);
         drawPoint(P);
@@ -201,52 +202,45 @@ void Light::drawGlyph()
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void Light::drawEdges()
+void ShapePainter::drawEdges(Light& light)
 {
-    if (!lightOptions.showLights || (flags & ElementFlags::Hidden))
+    if (!lightOptions.showLights || (light.flags & ElementFlags::Hidden))
         return;
-    InnerShape::drawEdges();
-    drawGlyph();
+    light.InnerShape::drawEdges();
+    drawGlyph(light);
 }
 
-void Light::drawFaceNormals() {}
-
-void Light::drawObjectInColor(const uint8_t rgb[3])
+void ShapePainter::drawObjectInColor(Light& light, const uint8_t rgb[3])
 {
-    if (!lightOptions.showLights || (flags & ElementFlags::Hidden))
+    if (!lightOptions.showLights || (light.flags & ElementFlags::Hidden))
         return;
     glColor3ub(rgb[0], rgb[1], rgb[2]);
-    drawGlyph();
+    drawGlyph(light);
 }
 
-void Light::drawObjectMode()
+void ShapePainter::drawObjectMode(Light& light)
 {
-    if (!lightOptions.showLights || (flags & ElementFlags::Hidden))
+    if (!lightOptions.showLights || (light.flags & ElementFlags::Hidden))
         return;
     glDisable(GL_LIGHTING);
-    if (flags & ElementFlags::Selected)
+    if (light.flags & ElementFlags::Selected)
         glColor3fv(shapeDrawOptions.selectedShapeWireframe);
     else
         glColor3ubv(kLightColour);
-    drawGlyph();
+    drawGlyph(light);
     glEnable(GL_LIGHTING);
 }
 
-void Light::drawVertexMode()
+void ShapePainter::drawVertexMode(Light& light)
 {
-    if (!lightOptions.showLights || (flags & ElementFlags::Hidden))
+    if (!lightOptions.showLights || (light.flags & ElementFlags::Hidden))
         return;
-    if (!(flags & ElementFlags::Selected)) {
-        drawObjectMode();
+    if (!(light.flags & ElementFlags::Selected)) {
+        light.drawObjectMode();
         return;
     }
     glDisable(GL_LIGHTING);
-    drawEdges();
-    InnerShape::drawVertices();
+    light.drawEdges();
+    light.InnerShape::drawVertices();
     glEnable(GL_LIGHTING);
 }
-
-void Light::drawEdgeMode() { drawObjectMode(); }
-void Light::drawFaceMode() { drawObjectMode(); }
-void Light::drawFaceCentresMode() { drawObjectMode(); }
-void Light::drawMultiMode() { drawObjectMode(); }

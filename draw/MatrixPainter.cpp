@@ -1,8 +1,8 @@
-#include "mesh/MatrixDraw.h"
-
 #include <GL/gl.h>
 
-void identityMatrices()
+#include "draw/MeshPainter.h"
+
+void MeshPainter::identityMatrices()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -10,7 +10,7 @@ void identityMatrices()
     glLoadIdentity();
 }
 
-void pushIdentityMatrices()
+void MeshPainter::pushIdentityMatrices()
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -20,7 +20,7 @@ void pushIdentityMatrices()
     glLoadIdentity();
 }
 
-void popMatrices()
+void MeshPainter::popMatrices()
 {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -10,6 +10,8 @@
 
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
+#include "draw/Drawing.h"
+#include "draw/ShapePainter.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
 #include "shapes/Shape.h"
@@ -89,6 +91,7 @@ struct ShapeDraw : ::testing::Test {
 
     void SetUp() override
     {
+        installDrawing();
         if (!gl.isValid())
             GTEST_SKIP() << "no OpenGL context";
         gl.setOrtho(-0.5, 2.5, -0.5, 2.5);
@@ -351,7 +354,7 @@ TEST_F(ShapeDraw, FastArraysAreDrawnOnlyWhenTheyFit)
     s->setShadeMode(ShadeMode::Fast);
     const int levelFaces = s->currentLevelMesh()->faces.count;
     ASSERT_TRUE(s->fastArraysCurrent());
-    EXPECT_EQ(sentBy([&] { s->drawFast(); }).triangles, 2 * levelFaces);
+    EXPECT_EQ(sentBy([&] { drawFast(*s); }).triangles, 2 * levelFaces);
 
     struct Spoil {
         const char* name;
@@ -369,7 +372,7 @@ TEST_F(ShapeDraw, FastArraysAreDrawnOnlyWhenTheyFit)
         ASSERT_TRUE(s->fastArraysCurrent());
         spoil.apply(*s);
         EXPECT_FALSE(s->fastArraysCurrent());
-        EXPECT_EQ(sentBy([&] { s->drawFast(); }).triangles, 2 * levelFaces);
+        EXPECT_EQ(sentBy([&] { drawFast(*s); }).triangles, 2 * levelFaces);
     }
     // out of fast mode the arrays are not current, whatever they hold
     s->rebuildFastDrawArrays();
@@ -386,11 +389,11 @@ TEST_F(ShapeDraw, TextureSeamsAtTheBaseOnly)
     s->edges.data[0]->flags |= ElementFlags::Seam;
     s->edges.data[1]->flags |= ElementFlags::Seam | ElementFlags::Selected;
     s->edges.data[2]->flags |= ElementFlags::Seam;
-    EXPECT_EQ(sentBy([&] { s->drawTextureSeams(); }).lines, 0);
+    EXPECT_EQ(sentBy([&] { drawTextureSeams(*s); }).lines, 0);
     s->flags |= ElementFlags::Seam;
-    EXPECT_EQ(sentBy([&] { s->drawTextureSeams(); }).lines, 2);
+    EXPECT_EQ(sentBy([&] { drawTextureSeams(*s); }).lines, 2);
     s->setSubdivisionLevel(1);
-    EXPECT_EQ(sentBy([&] { s->drawTextureSeams(); }).lines, 0);
+    EXPECT_EQ(sentBy([&] { drawTextureSeams(*s); }).lines, 0);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
 }
 

@@ -5,9 +5,10 @@
 
 #include <vector>
 
+#include "draw/Drawing.h"
+#include "draw/TessDrawing.h"
 #include "mesh/Face.h"
 #include "mesh/ShapeCore.h"
-#include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/gl/GLContext.h"
@@ -26,6 +27,7 @@ class FaceDraw : public ::testing::Test
 protected:
     void SetUp() override
     {
+        installDrawing();
         if (!gl.isValid())
             GTEST_SKIP() << "no OpenGL context";
         gl.setOrtho(0, 4, 0, 4);

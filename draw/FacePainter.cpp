@@ -4,8 +4,9 @@
 #include <GL/glu.h>
 
 #include "core/ElementFlags.h"
+#include "draw/MeshPainter.h"
+#include "draw/TessDrawing.h"
 #include "mesh/Face.h"
-#include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
 
 // Immediate-mode drawing of single faces. The caller has made its context
@@ -40,47 +41,47 @@ bool drawnDirectly(const Face& face)
 
 } // namespace
 
-void Face::draw()
+void MeshPainter::drawFace(Face& face)
 {
-    if (flags & ElementFlags::Hidden)
+    if (face.flags & ElementFlags::Hidden)
         return;
-    if (drawnDirectly(*this)) {
+    if (drawnDirectly(face)) {
         // holes of a triangle are not drawn
-        glBegin(corners.count == 4 ? GL_QUADS : GL_TRIANGLES);
-        glNormal3f(normal.x, normal.y, normal.z);
-        for (int32_t i = 0; i < corners.count; ++i)
-            sendCorner(corners[i]);
+        glBegin(face.corners.count == 4 ? GL_QUADS : GL_TRIANGLES);
+        glNormal3f(face.normal.x, face.normal.y, face.normal.z);
+        for (int32_t i = 0; i < face.corners.count; ++i)
+            sendCorner(face.corners[i]);
         glEnd();
         return;
     }
-    glNormal3f(normal.x, normal.y, normal.z);
-    tessellateForDrawing(*this);
+    glNormal3f(face.normal.x, face.normal.y, face.normal.z);
+    tessellateForDrawing(face);
 }
 
-void Face::drawSmooth(const Array<Point3D>* cornerNormals)
+void MeshPainter::drawFaceSmooth(Face& face, const Array<Point3D>* cornerNormals)
 {
-    if (flags & ElementFlags::Hidden)
+    if (face.flags & ElementFlags::Hidden)
         return;
-    const int32_t n = corners.count;
+    const int32_t n = face.corners.count;
     // a corner without its own normal in the list takes its vertex normal
     auto cornerNormal = [&](int32_t i) -> const Point3D& {
         if (cornerNormals && i < cornerNormals->count)
             return (*cornerNormals)[i];
-        return corners[i].vertex->normal;
+        return face.corners[i].vertex->normal;
     };
-    if (drawnDirectly(*this)) {
+    if (drawnDirectly(face)) {
         glBegin(n == 4 ? GL_QUADS : GL_TRIANGLES);
         for (int32_t i = 0; i < n; ++i) {
             const Point3D& nv = cornerNormal(i);
-            glTexCoord2f(corners[i].u, corners[i].v);
+            glTexCoord2f(face.corners[i].u, face.corners[i].v);
             glNormal3f(nv.x, nv.y, nv.z);
-            glVertex3f(corners[i].vertex->x, corners[i].vertex->y, corners[i].vertex->z);
+            glVertex3f(face.corners[i].vertex->x, face.corners[i].vertex->y, face.corners[i].vertex->z);
         }
         glEnd();
         return;
     }
     if (!cornerNormals) {
-        tessellateForDrawing(*this);
+        tessellateForDrawing(face);
         return;
     }
     // outer contour only, each corner paired with its normal; the pairs live
@@ -93,13 +94,13 @@ void Face::drawSmooth(const Array<Point3D>* cornerNormals)
         normals.append(cornerNormal(i));
     CornerNormalPair* pairs = new CornerNormalPair[n];
     for (int32_t i = 0; i < n; ++i) {
-        pairs[i].corner = &corners[i];
+        pairs[i].corner = &face.corners[i];
         pairs[i].normal = &normals[i];
     }
     gluTessBeginPolygon(tess, nullptr);
     gluTessBeginContour(tess);
     for (int32_t i = 0; i < n; ++i) {
-        const Vertex* v = corners[i].vertex;
+        const Vertex* v = face.corners[i].vertex;
         GLdouble location[3] = {GLdouble(v->x), GLdouble(v->y), GLdouble(v->z)};
         gluTessVertex(tess, location, &pairs[i]);
     }
@@ -108,17 +109,17 @@ void Face::drawSmooth(const Array<Point3D>* cornerNormals)
     delete[] pairs;
 }
 
-void Face::drawInColor(const uint8_t rgb[3])
+void MeshPainter::drawFaceInColor(Face& face, const uint8_t rgb[3])
 {
-    if (flags & ElementFlags::Hidden)
+    if (face.flags & ElementFlags::Hidden)
         return;
     glColor3ub(rgb[0], rgb[1], rgb[2]);
-    if (corners.count == 3) {
+    if (face.corners.count == 3) {
         glBegin(GL_POLYGON);
         for (int32_t i = 0; i < 3; ++i)
-            glVertex3f(corners[i].vertex->x, corners[i].vertex->y, corners[i].vertex->z);
+            glVertex3f(face.corners[i].vertex->x, face.corners[i].vertex->y, face.corners[i].vertex->z);
         glEnd();
         return;
     }
-    draw();
+    face.draw();
 }

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include "core/ImageLoaderSaver.h"
+#include "draw/Drawing.h"
 #include "mesh/Material.h"
 #include "tests/support/gl/GLContext.h"
 
@@ -56,6 +57,7 @@ class MaterialTextureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        installDrawing();
         if (!context_.isValid())
             GTEST_SKIP() << "no OpenGL context";
         oldLoader_ = imageLoaderSaver;

@@ -9,16 +9,16 @@
 #include <cmath>
 
 #include "core/ElementFlags.h"
+#include "draw/MeshPainter.h"
+#include "draw/ShapePainter.h"
+#include "draw/TessDrawing.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Material.h"
-#include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeDrawOptions.h"
 #include "shapes/ShapeInstance.h"
-
-ShapeDrawOptions shapeDrawOptions;
 
 namespace {
 
@@ -216,6 +216,8 @@ private:
     bool current_ = false;
 };
 
+void drawVertexPoints(Shape& shape);
+
 bool cagesOn() { return opt().showSubdivisionCages || opt().showSelectionSubdivisionCages; }
 
 // Base edges at base positions (base displayed) or the cage traced on the
@@ -277,23 +279,6 @@ void childEdgeLines(Shape& shape, const Level& level)
     glEnd();
 }
 
-// What the fast quad arrays must hold to be drawn against the displayed
-// level mesh: three floats per vertex in both arrays, four indices per face,
-// every index naming one of the vertices.
-bool fastArraysFit(const Shape& shape, const InnerShape* mesh)
-{
-    const int vertexCount = mesh->vertices.count;
-    if (shape.fastPositions.count != 3 * vertexCount || shape.fastNormals.count != 3 * vertexCount ||
-        shape.fastQuadIndices.count != 4 * mesh->faces.count || shape.fastQuadIndices.count == 0)
-        return false;
-    for (int i = 0; i < shape.fastQuadIndices.count; ++i) {
-        const int32_t at = shape.fastQuadIndices.data[i];
-        if (at < 0 || at >= vertexCount)
-            return false;
-    }
-    return true;
-}
-
 // Opening shared by the mode draws; false when nothing is to be drawn. m gets
 // the effective shade mode.
 enum class Mode { Vertex, Edge, Face, Multi, Object, FaceCentres };
@@ -323,7 +308,7 @@ bool opening(Shape& shape, const Level& level, Mode mode, int& m)
     switch (m) {
     case ShadeMode::Flat:
         if (levelMesh)
-            mesh->drawQuadsFlat(shape.coarseDraw);
+            drawQuadsFlat(*mesh, shape.coarseDraw);
         else
             mesh->drawFlat();
         break;
@@ -332,13 +317,13 @@ bool opening(Shape& shape, const Level& level, Mode mode, int& m)
         if (m == ShadeMode::Ghosted)
             glEnable(GL_POLYGON_STIPPLE);
         if (levelMesh)
-            mesh->drawQuadsSmooth(shape.coarseDraw);
+            drawQuadsSmooth(*mesh, shape.coarseDraw);
         else
             mesh->drawSmooth();
         if (m == ShadeMode::Ghosted)
             glDisable(GL_POLYGON_STIPPLE);
         break;
-    case ShadeMode::Fast: shape.drawFast(); break;
+    case ShadeMode::Fast: drawFast(shape); break;
     default: break;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -356,57 +341,59 @@ bool wireWanted(const Shape& shape, int m)
 
 // ---------------------------------------------------------------- mode draws
 
-void Shape::drawVertexMode()
+void ShapePainter::drawVertexMode(Shape& shape)
 {
-    const Level level(*this);
+    const Level level(shape);
     int m = 0;
-    if (!opening(*this, level, Mode::Vertex, m))
+    if (!opening(shape, level, Mode::Vertex, m))
         return;
     const bool sub = level.subdivided();
-    if (selected(this)) {
+    if (selected(&shape)) {
         if (opt().showSubdivisionCages || !sub) {
             blendOn();
             colour(opt().vertexModeWireframe, opt().edgeAlpha);
-            drawEdges();
+            shape.drawEdges();
             glDisable(GL_BLEND);
         }
-        drawVertexPoints();
-        if (sub && vertices.count > 0 && (!opt().showSubdivisionCages || (display & DisplayFlags::Wireframe)))
-            levelPoints(*this, level);
+        drawVertexPoints(shape);
+        if (sub && shape.vertices.count > 0 &&
+            (!opt().showSubdivisionCages || (shape.display & DisplayFlags::Wireframe)))
+            levelPoints(shape, level);
     }
-    if (display & DisplayFlags::FaceNormals)
-        drawFaceNormals();
+    if (shape.display & DisplayFlags::FaceNormals)
+        shape.drawFaceNormals();
     blendOn();
-    if (wireWanted(*this, m)) {
-        if (!selected(this)) {
+    if (wireWanted(shape, m)) {
+        if (!selected(&shape)) {
             colour(opt().shapeWireframe, opt().edgeAlpha);
-            baseEdgesOrCage(*this, sub);
+            baseEdgesOrCage(shape, sub);
         } else if (sub) {
             colour(opt().vertexModeWireframe, opt().edgeAlpha);
-            drawCageOnLevel();
+            shape.drawCageOnLevel();
         }
     }
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
-    if (mirroredInstance)
-        mirroredInstance->drawVertexMode();
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawVertexMode();
 }
 
-void Shape::drawEdgeMode()
+void ShapePainter::drawEdgeMode(Shape& shape)
 {
-    const Level level(*this);
+    const Level level(shape);
     int m = 0;
-    if (!opening(*this, level, Mode::Edge, m))
+    if (!opening(shape, level, Mode::Edge, m))
         return;
     const bool sub = level.subdivided();
     blendOn();
-    if (selected(this)) {
-        drawEdgeLines();
-        if (sub && edges.count > 0 && (!opt().showSubdivisionCages || (display & DisplayFlags::Wireframe))) {
+    if (selected(&shape)) {
+        shape.drawEdgeLines();
+        if (sub && shape.edges.count > 0 &&
+            (!opt().showSubdivisionCages || (shape.display & DisplayFlags::Wireframe))) {
             const Array<Edge*>& levelEdges = level.mesh()->edges;
             EdgeRuns runs(opt().showSubdivisionCages ? opt().shapeWireframe : opt().unselectedEdges);
-            for (int i = 0; i < edges.count; ++i) {
-                const Edge* e = edges.data[i];
+            for (int i = 0; i < shape.edges.count; ++i) {
+                const Edge* e = shape.edges.data[i];
                 int first = 0, count = 0;
                 if (hidden(e) || !level.edgeChildren(i, first, count))
                     continue;
@@ -416,46 +403,46 @@ void Shape::drawEdgeMode()
             runs.finish();
         }
     }
-    if (wireWanted(*this, m) && !selected(this)) {
+    if (wireWanted(shape, m) && !selected(&shape)) {
         colour(opt().shapeWireframe, opt().edgeAlpha);
-        baseEdgesOrCage(*this, sub);
+        baseEdgesOrCage(shape, sub);
     }
     glDisable(GL_BLEND);
-    if (display & DisplayFlags::FaceNormals)
-        drawFaceNormals();
+    if (shape.display & DisplayFlags::FaceNormals)
+        shape.drawFaceNormals();
     glEnable(GL_LIGHTING);
-    if (mirroredInstance)
-        mirroredInstance->drawEdgeMode();
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawEdgeMode();
 }
 
-void Shape::drawFaceMode()
+void ShapePainter::drawFaceMode(Shape& shape)
 {
-    const Level level(*this);
+    const Level level(shape);
     int m = 0;
-    if (!opening(*this, level, Mode::Face, m))
+    if (!opening(shape, level, Mode::Face, m))
         return;
     const bool sub = level.subdivided();
-    if (selected(this)) {
+    if (selected(&shape)) {
         blendOn();
         if (opt().showSubdivisionCages || !sub) {
             colour(opt().faceModeWireframe, opt().edgeAlpha);
-            drawEdges();
+            shape.drawEdges();
         }
         if (m == ShadeMode::Ghosted)
             glDepthFunc(GL_ALWAYS);
         installFlatCallbacks();
-        if (faces.count > 0 && (!sub || cagesOn())) {
+        if (shape.faces.count > 0 && (!sub || cagesOn())) {
             colour(opt().selectedFaces, faceAlpha);
-            for (int i = 0; i < faces.count; ++i)
-                if (selected(faces.data[i]))
-                    faces.data[i]->draw();
+            for (int i = 0; i < shape.faces.count; ++i)
+                if (selected(shape.faces.data[i]))
+                    shape.faces.data[i]->draw();
         }
-        if (sub && faces.count > 0) {
+        if (sub && shape.faces.count > 0) {
             installFlatCallbacks();
             colour(opt().selectedFaces, faceAlpha);
             const Array<Face*>& levelFaces = level.mesh()->faces;
-            for (int i = 0; i < faces.count; ++i) {
-                const Face* f = faces.data[i];
+            for (int i = 0; i < shape.faces.count; ++i) {
+                const Face* f = shape.faces.data[i];
                 int first = 0, count = 0;
                 if (!selected(f) || hidden(f) || !level.faceChildren(i, first, count))
                     continue;
@@ -467,137 +454,137 @@ void Shape::drawFaceMode()
         glDisable(GL_BLEND);
         glColor3f(0.01f, 0.1f, 0.1f);
     }
-    if (display & DisplayFlags::FaceNormals)
-        drawFaceNormals();
-    if (wireWanted(*this, m) && (!selected(this) || sub)) {
+    if (shape.display & DisplayFlags::FaceNormals)
+        shape.drawFaceNormals();
+    if (wireWanted(shape, m) && (!selected(&shape) || sub)) {
         blendOn();
-        colour(selected(this) ? opt().faceModeWireframe : opt().shapeWireframe, opt().edgeAlpha);
-        baseEdgesOrCage(*this, sub);
+        colour(selected(&shape) ? opt().faceModeWireframe : opt().shapeWireframe, opt().edgeAlpha);
+        baseEdgesOrCage(shape, sub);
         glDisable(GL_BLEND);
     }
     glEnable(GL_LIGHTING);
-    if (mirroredInstance)
-        mirroredInstance->drawFaceMode();
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawFaceMode();
 }
 
-void Shape::drawFaceCentresMode()
+void ShapePainter::drawFaceCentresMode(Shape& shape)
 {
-    const Level level(*this);
+    const Level level(shape);
     int m = 0;
-    if (!opening(*this, level, Mode::FaceCentres, m))
+    if (!opening(shape, level, Mode::FaceCentres, m))
         return;
     const bool sub = level.subdivided();
-    if (selected(this)) {
+    if (selected(&shape)) {
         glColor3f(0.2f, 0.4f, 0.8f);
-        drawEdges();
+        shape.drawEdges();
         glEnable(GL_POLYGON_STIPPLE);
-        if (faces.count > 0) {
+        if (shape.faces.count > 0) {
             installFlatCallbacks();
             glColor3f(0.6f, 0.7f, 1.0f);
             if (m == ShadeMode::Ghosted)
                 glDisable(GL_DEPTH_TEST);
-            for (int i = 0; i < faces.count; ++i)
-                if (selected(faces.data[i]))
-                    faces.data[i]->draw();
+            for (int i = 0; i < shape.faces.count; ++i)
+                if (selected(shape.faces.data[i]))
+                    shape.faces.data[i]->draw();
             if (m == ShadeMode::Ghosted)
                 glEnable(GL_DEPTH_TEST);
         }
         glDisable(GL_POLYGON_STIPPLE);
         glColor3f(0.1f, 0.25f, 0.6f);
         glBegin(GL_POINTS);
-        for (int i = 0; i < faces.count; ++i)
-            if (!hidden(faces.data[i]))
-                vertexAt(faces.data[i]->centroid());
+        for (int i = 0; i < shape.faces.count; ++i)
+            if (!hidden(shape.faces.data[i]))
+                vertexAt(shape.faces.data[i]->centroid());
         glEnd();
     }
-    if (display & DisplayFlags::FaceNormals)
-        drawFaceNormals();
-    if (wireWanted(*this, m) && (!selected(this) || sub)) {
+    if (shape.display & DisplayFlags::FaceNormals)
+        shape.drawFaceNormals();
+    if (wireWanted(shape, m) && (!selected(&shape) || sub)) {
         glColor3f(opt().shapeWireframe[0], opt().shapeWireframe[1], opt().shapeWireframe[2]);
-        baseEdgesOrCage(*this, sub);
+        baseEdgesOrCage(shape, sub);
     }
     glEnable(GL_LIGHTING);
-    if (mirroredInstance)
-        mirroredInstance->drawFaceCentresMode();
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawFaceCentresMode();
 }
 
-void Shape::drawObjectMode()
+void ShapePainter::drawObjectMode(Shape& shape)
 {
-    const Level level(*this);
+    const Level level(shape);
     int m = 0;
-    if (!opening(*this, level, Mode::Object, m))
+    if (!opening(shape, level, Mode::Object, m))
         return;
     const bool sub = level.subdivided();
-    if (display & DisplayFlags::FaceNormals)
-        drawFaceNormals();
+    if (shape.display & DisplayFlags::FaceNormals)
+        shape.drawFaceNormals();
     blendOn();
-    if (!selected(this) && (wireWanted(*this, m) || faces.count == 0)) {
+    if (!selected(&shape) && (wireWanted(shape, m) || shape.faces.count == 0)) {
         colour(opt().shapeWireframe, opt().edgeAlpha);
-        baseEdgesOrCage(*this, sub);
-        if (edges.count == 0)
+        baseEdgesOrCage(shape, sub);
+        if (shape.edges.count == 0)
             level.mesh()->drawVertices();
         glDisable(GL_BLEND);
     }
-    if (selected(this)) {
+    if (selected(&shape)) {
         colour(opt().selectedShapeWireframe, 1.0f);
         glLineWidth(selectedEdgeWidth);
         glPointSize(1.0f + selectedEdgeWidth);
         if (!sub) {
-            drawEdges();
-            drawVertices();
+            shape.drawEdges();
+            shape.drawVertices();
         } else {
-            drawCageOnLevel();
-            levelPointsPlain(*this, level);
+            shape.drawCageOnLevel();
+            levelPointsPlain(shape, level);
         }
         glPointSize(opt().vertexSize);
     }
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
-    if (mirroredInstance)
-        mirroredInstance->drawObjectMode();
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawObjectMode();
 }
 
-void Shape::drawMultiMode()
+void ShapePainter::drawMultiMode(Shape& shape)
 {
-    const Level level(*this);
+    const Level level(shape);
     int m = 0;
-    if (!opening(*this, level, Mode::Multi, m))
+    if (!opening(shape, level, Mode::Multi, m))
         return;
     const bool sub = level.subdivided();
-    if (display & DisplayFlags::FaceNormals) {
+    if (shape.display & DisplayFlags::FaceNormals) {
         glDisable(GL_LIGHTING);
-        drawFaceNormals();
+        shape.drawFaceNormals();
         glEnable(GL_LIGHTING);
     }
     blendOn();
-    if (wireWanted(*this, m)) {
+    if (wireWanted(shape, m)) {
         glDisable(GL_LIGHTING);
-        colour(selected(this) ? opt().multiModeWireframe : opt().shapeWireframe, opt().edgeAlpha);
-        baseEdgesOrCage(*this, sub);
+        colour(selected(&shape) ? opt().multiModeWireframe : opt().shapeWireframe, opt().edgeAlpha);
+        baseEdgesOrCage(shape, sub);
         glEnable(GL_LIGHTING);
     }
     glDisable(GL_BLEND);
-    if (mirroredInstance)
-        mirroredInstance->drawMultiMode();
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawMultiMode();
 }
 
 // ---------------------------------------------------------------- supporting draws
 
-void Shape::drawEdgeLines()
+void ShapePainter::drawEdgeLines(Shape& shape)
 {
-    if (hidden(this) || edges.count == 0)
+    if (hidden(&shape) || shape.edges.count == 0)
         return;
-    const Level level(*this);
+    const Level level(shape);
     EdgeRuns runs(opt().unselectedEdges);
     if (opt().showSubdivisionCages || !level.subdivided()) {
-        for (int i = 0; i < edges.count; ++i) {
-            const Edge* e = edges.data[i];
+        for (int i = 0; i < shape.edges.count; ++i) {
+            const Edge* e = shape.edges.data[i];
             if (!hidden(e))
                 runs.line(edgeClass(e), *e->start, *e->end);
         }
     } else if (opt().showSelectionSubdivisionCages) {
-        for (int i = 0; i < edges.count; ++i) {
-            const Edge* e = edges.data[i];
+        for (int i = 0; i < shape.edges.count; ++i) {
+            const Edge* e = shape.edges.data[i];
             if (selected(e))
                 runs.line(edgeClass(e), *e->start, *e->end);
         }
@@ -605,14 +592,14 @@ void Shape::drawEdgeLines()
     runs.finish();
 }
 
-void Shape::drawCageOnLevel()
+void ShapePainter::drawCageOnLevel(Shape& shape)
 {
-    const Level level(*this);
-    if (hidden(this) || !level.subdivided())
+    const Level level(shape);
+    if (hidden(&shape) || !level.subdivided())
         return;
     const Array<Edge*>& levelEdges = level.mesh()->edges;
     glBegin(GL_LINES);
-    for (int i = 0; i < edges.count; ++i) {
+    for (int i = 0; i < shape.edges.count; ++i) {
         int first = 0, count = 0;
         if (!level.edgeChildren(i, first, count))
             continue;
@@ -627,15 +614,18 @@ void Shape::drawCageOnLevel()
     glEnd();
 }
 
-void Shape::drawVertexPoints()
+namespace {
+
+// Base vertices of a selected shape in vertex mode.
+void drawVertexPoints(Shape& shape)
 {
-    if (vertices.count == 0 || hidden(this))
+    if (shape.vertices.count == 0 || hidden(&shape))
         return;
-    const Level level(*this);
+    const Level level(shape);
     if (opt().showSubdivisionCages || !level.subdivided()) {
         PointRuns runs;
-        for (int i = 0; i < vertices.count; ++i) {
-            const Vertex* v = vertices.data[i];
+        for (int i = 0; i < shape.vertices.count; ++i) {
+            const Vertex* v = shape.vertices.data[i];
             if (!hidden(v))
                 runs.point(selected(v), *v);
         }
@@ -644,85 +634,72 @@ void Shape::drawVertexPoints()
         glColor3f(opt().selectedVertices[0], opt().selectedVertices[1], opt().selectedVertices[2]);
         glPointSize(opt().vertexSize);
         glBegin(GL_POINTS);
-        for (int i = 0; i < vertices.count; ++i)
-            if (selected(vertices.data[i]))
-                vertexAt(*vertices.data[i]);
+        for (int i = 0; i < shape.vertices.count; ++i)
+            if (selected(shape.vertices.data[i]))
+                vertexAt(*shape.vertices.data[i]);
         glEnd();
     }
 }
 
-void Shape::drawWire()
+} // namespace
+
+void ShapePainter::drawWire(Shape& shape)
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
-    const Level level(*this);
+    const Level level(shape);
     const bool sub = level.subdivided();
     if (!sub || opt().showSubdivisionCages) {
-        drawEdges();
-        drawVertices();
+        shape.drawEdges();
+        shape.drawVertices();
     }
     if (sub) {
         glLineWidth(opt().edgeWidth);
-        childEdgeLines(*this, level);
-        levelPointsPlain(*this, level);
+        childEdgeLines(shape, level);
+        levelPointsPlain(shape, level);
     }
-    if (effectiveShadeMode() != ShadeMode::Wireframe && faces.count > 0) {
+    if (shape.effectiveShadeMode() != ShadeMode::Wireframe && shape.faces.count > 0) {
         const uint8_t white[3] = {1, 1, 1};
-        drawObjectInColor(white);
+        shape.drawObjectInColor(white);
     }
 }
 
-bool Shape::fastArraysCurrent()
-{
-    InnerShape* mesh = currentLevelMesh();
-    return shadeMode() == ShadeMode::Fast && mesh != this && (mesh->display & DisplayFlags::QuadLevel) &&
-           fastArraysFit(*this, mesh);
-}
-
-void Shape::drawFast()
+void drawFast(Shape& shape)
 {
     if (Material* m = defaultMaterial) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
-        glBindTexture(GL_TEXTURE_2D, m->textureId);
-        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
+        applyMaterial(m);
         currentMaterial = m;
     }
     glShadeModel(GL_SMOOTH);
-    InnerShape* mesh = currentLevelMesh();
-    const bool levelMesh = mesh != this && (mesh->display & DisplayFlags::QuadLevel);
-    if (levelMesh && fastArraysFit(*this, mesh)) {
+    InnerShape* mesh = shape.currentLevelMesh();
+    const bool levelMesh = mesh != &shape && (mesh->display & DisplayFlags::QuadLevel);
+    if (levelMesh && shape.fastArraysFit(mesh)) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, fastPositions.data);
-        glNormalPointer(GL_FLOAT, 0, fastNormals.data);
-        glDrawElements(GL_QUADS, fastQuadIndices.count, GL_UNSIGNED_INT, fastQuadIndices.data);
+        glVertexPointer(3, GL_FLOAT, 0, shape.fastPositions.data);
+        glNormalPointer(GL_FLOAT, 0, shape.fastNormals.data);
+        glDrawElements(GL_QUADS, shape.fastQuadIndices.count, GL_UNSIGNED_INT, shape.fastQuadIndices.data);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         return;
     }
     // base displayed, or arrays that do not belong to the displayed mesh:
-    // the faces one by one with their vertex normals
+    // the shape.faces one by one with their vertex normals
     installSmoothCallbacks();
     for (int i = 0; i < mesh->faces.count; ++i)
         mesh->faces.data[i]->drawSmooth(nullptr);
 }
 
-void Shape::drawSmooth() { InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr); }
-
-void Shape::drawTextureSeams()
+void drawTextureSeams(Shape& shape)
 {
-    if (!(flags & ElementFlags::Seam) || currentLevelMesh() != this || hidden(this))
+    if (!(shape.flags & ElementFlags::Seam) || shape.currentLevelMesh() != &shape || hidden(&shape))
         return;
     glLineWidth(opt().edgeWidth);
     glDisable(GL_LIGHTING);
     colour(opt().uvSeamEdges, 1.0f);
     glBegin(GL_LINES);
-    for (int i = 0; i < edges.count; ++i) {
-        const Edge* e = edges.data[i];
+    for (int i = 0; i < shape.edges.count; ++i) {
+        const Edge* e = shape.edges.data[i];
         if ((e->flags & ElementFlags::Seam) && !(e->flags & ElementFlags::Selected)) {
             vertexAt(*e->start);
             vertexAt(*e->end);
@@ -735,7 +712,7 @@ void Shape::drawTextureSeams()
 
 // ---------------------------------------------------------------- highlight
 
-bool Shape::drawHighlight(Geometry* element, int index)
+bool ShapePainter::drawHighlight(Shape& shape, Geometry* element, int index)
 {
     if (!element)
         return false;
@@ -743,10 +720,10 @@ bool Shape::drawHighlight(Geometry* element, int index)
     if (kind != GeometryKind::VertexKind && kind != GeometryKind::EdgeKind && kind != GeometryKind::FaceKind)
         return false;
     installFlatCallbacks();
-    const Level level(*this);
+    const Level level(shape);
     const bool sub = level.subdivided();
     const bool onBase = !sub || cagesOn();
-    const bool symmetric = display & DisplayFlags::Symmetry;
+    const bool symmetric = shape.display & DisplayFlags::Symmetry;
 
     auto find = [index](const auto& list, const Geometry* g) {
         if (index < 0) {
@@ -759,10 +736,10 @@ bool Shape::drawHighlight(Geometry* element, int index)
     };
 
     if (kind == GeometryKind::VertexKind) {
-        const int at = find(vertices, element);
+        const int at = find(shape.vertices, element);
         if (at < 0)
             return false;
-        const Vertex* v = vertices.data[at];
+        const Vertex* v = shape.vertices.data[at];
         glPointSize(selectedVertexSize);
         glColor3fv(selectionHighlightColor);
         glBegin(GL_POINTS);
@@ -791,7 +768,7 @@ bool Shape::drawHighlight(Geometry* element, int index)
         }
     };
     if (kind == GeometryKind::EdgeKind) {
-        const int at = find(edges, element);
+        const int at = find(shape.edges, element);
         if (at < 0)
             return false;
         blendOn();
@@ -803,13 +780,13 @@ bool Shape::drawHighlight(Geometry* element, int index)
             for (int k = first; k < first + count; ++k)
                 segment(level.mesh()->edges.data[k]);
         if (onBase)
-            segment(edges.data[at]);
+            segment(shape.edges.data[at]);
         glEnd();
         glDisable(GL_BLEND);
         return true;
     }
 
-    const int at = find(faces, element);
+    const int at = find(shape.faces, element);
     if (at < 0)
         return false;
     blendOn();
@@ -824,21 +801,21 @@ bool Shape::drawHighlight(Geometry* element, int index)
         for (int k = first; k < first + count; ++k)
             face(level.mesh()->faces.data[k]);
     if (onBase)
-        face(faces.data[at]);
+        face(shape.faces.data[at]);
     glDisable(GL_BLEND);
     return true;
 }
 
 // ---------------------------------------------------------------- picking colours
 
-void Shape::drawFaceInColor(int index, const uint8_t rgb[3])
+void ShapePainter::drawFaceInColor(Shape& shape, int index, const uint8_t rgb[3])
 {
-    if (hidden(this) || index < 0 || index >= faces.count || hidden(faces.data[index]))
+    if (hidden(&shape) || index < 0 || index >= shape.faces.count || hidden(shape.faces.data[index]))
         return;
-    const Level level(*this);
+    const Level level(shape);
     if (!level.subdivided()) {
         installFlatCallbacks();
-        faces.data[index]->drawInColor(rgb);
+        shape.faces.data[index]->drawInColor(rgb);
         return;
     }
     int first = 0, count = 0;
@@ -860,16 +837,16 @@ void Shape::drawFaceInColor(int index, const uint8_t rgb[3])
     glEnd();
 }
 
-void Shape::drawEdgeInColor(int index, const uint8_t rgb[3])
+void ShapePainter::drawEdgeInColor(Shape& shape, int index, const uint8_t rgb[3])
 {
-    if (hidden(this) || index < 0 || index >= edges.count || hidden(edges.data[index]))
+    if (hidden(&shape) || index < 0 || index >= shape.edges.count || hidden(shape.edges.data[index]))
         return;
-    const Level level(*this);
+    const Level level(shape);
     glColor3ubv(rgb);
     glBegin(GL_LINES);
     if (!level.subdivided()) {
-        vertexAt(*edges.data[index]->start);
-        vertexAt(*edges.data[index]->end);
+        vertexAt(*shape.edges.data[index]->start);
+        vertexAt(*shape.edges.data[index]->end);
     } else {
         int first = 0, count = 0;
         if (level.edgeChildren(index, first, count)) {
@@ -882,12 +859,12 @@ void Shape::drawEdgeInColor(int index, const uint8_t rgb[3])
     glEnd();
 }
 
-void Shape::drawVertexInColor(int index, const uint8_t rgb[3])
+void ShapePainter::drawVertexInColor(Shape& shape, int index, const uint8_t rgb[3])
 {
-    if (hidden(this) || index < 0 || index >= vertices.count || hidden(vertices.data[index]))
+    if (hidden(&shape) || index < 0 || index >= shape.vertices.count || hidden(shape.vertices.data[index]))
         return;
-    const Level level(*this);
-    const Vertex* v = level.subdivided() ? level.vertexOf(index) : vertices.data[index];
+    const Level level(shape);
+    const Vertex* v = level.subdivided() ? level.vertexOf(index) : shape.vertices.data[index];
     if (!v)
         return;
     glColor3ubv(rgb);
@@ -896,29 +873,29 @@ void Shape::drawVertexInColor(int index, const uint8_t rgb[3])
     glEnd();
 }
 
-void Shape::drawObjectInColor(const uint8_t rgb[3])
+void ShapePainter::drawObjectInColor(Shape& shape, const uint8_t rgb[3])
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
-    InnerShape* mesh = currentLevelMesh();
-    if (mesh != this && (mesh->display & DisplayFlags::QuadLevel))
-        mesh->drawQuadsInColor(rgb);
+    InnerShape* mesh = shape.currentLevelMesh();
+    if (mesh != &shape && (mesh->display & DisplayFlags::QuadLevel))
+        drawQuadsInColor(*mesh, rgb);
     else
         mesh->drawInColor(rgb);
-    if (mirroredInstance)
-        mirroredInstance->drawObjectInColor(rgb);
+    if (shape.mirroredInstance)
+        shape.mirroredInstance->drawObjectInColor(rgb);
 }
 
-void Shape::drawEdgesInColor(const uint8_t rgb[3])
+void ShapePainter::drawEdgesInColor(Shape& shape, const uint8_t rgb[3])
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
-    const Level level(*this);
+    const Level level(shape);
     glColor3ubv(rgb);
     if (!level.subdivided()) {
         glBegin(GL_LINES);
-        for (int i = 0; i < edges.count; ++i) {
-            const Edge* e = edges.data[i];
+        for (int i = 0; i < shape.edges.count; ++i) {
+            const Edge* e = shape.edges.data[i];
             if (!hidden(e)) {
                 vertexAt(*e->start);
                 vertexAt(*e->end);
@@ -927,5 +904,5 @@ void Shape::drawEdgesInColor(const uint8_t rgb[3])
         glEnd();
         return;
     }
-    childEdgeLines(*this, level);
+    childEdgeLines(shape, level);
 }

@@ -1,5 +1,4 @@
 // The OpenGL side of Material: texture upload and deletion.
-#include "mesh/Material.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,20 +6,20 @@
 
 #include <GL/gl.h>
 
+#include "core/Bitmap.h"
+#include "draw/MeshPainter.h"
+
 #ifndef GL_RGB12
 #define GL_RGB12 0x8053
 #endif
 
-void Material::deleteTexture()
+void MeshPainter::deleteTexture(uint32_t name)
 {
-    if (textureId != 0) {
-        const GLuint id = textureId;
-        glDeleteTextures(1, &id);
-    }
-    textureId = 0;
+    const GLuint id = name;
+    glDeleteTextures(1, &id);
 }
 
-uint32_t Material::uploadTexture(const Bitmap& square)
+uint32_t MeshPainter::uploadTexture(const Bitmap& square)
 {
     if (!square.pixels)
         return 0;

@@ -9,52 +9,15 @@
 #include <type_traits>
 
 #include "core/ElementFlags.h"
+#include "draw/MeshPainter.h"
+#include "draw/TessDrawing.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Material.h"
-#include "mesh/TessCallbacks.h"
 #include "mesh/Vertex.h"
 
-float normalsLength = 0.3f;
-float selectionHighlightColor[3] = {1.0f, 0.0f, 0.0f};
-float selectedVertexSize = 4.0f;
-float selectedEdgeWidth = 2.0f;
-float faceAlpha = 0.4f;
-
 namespace {
-
-enum class Emit { Flat, Smooth, WithNormal };
-
-// Installs begin, end and the chosen vertex callback on the shared tessellator.
-void installCallbacks(Emit emit)
-{
-    GLUtesselator* tess = createSharedTessellator();
-    if (!tess)
-        return;
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(tessBegin));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(tessEnd));
-    switch (emit) {
-    case Emit::Flat: gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertex)); break;
-    case Emit::Smooth: gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexSmooth)); break;
-    case Emit::WithNormal:
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(tessVertexWithNormal));
-        break;
-    }
-}
-
-void applyMaterial(const Material* m)
-{
-    if (!m)
-        return;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
-    glBindTexture(GL_TEXTURE_2D, m->textureId);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
-}
 
 // Applies the face's material unless the GL state holds it already; a face
 // without one gets the default material stored into it.
@@ -101,20 +64,33 @@ const Point3D& neighbourNormal(const Face* f, const Edge* e)
 
 } // namespace
 
+void applyMaterial(const Material* m)
+{
+    if (!m)
+        return;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emission);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
+    glBindTexture(GL_TEXTURE_2D, m->textureId);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m->textureEnvMode));
+}
+
 // ---------------------------------------------------------------- shaded surfaces
 
-void InnerShape::drawFlat()
+void MeshPainter::drawFlat(InnerShape& shape)
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
-    installCallbacks(Emit::Flat);
+    installTessCallbacks(TessEmit::Flat);
     glShadeModel(GL_FLAT);
     applyMaterial(currentMaterial);
-    const bool textured = display & DisplayFlags::Textured;
+    const bool textured = shape.display & DisplayFlags::Textured;
     if (textured)
         glEnable(GL_TEXTURE_2D);
-    for (int i = 0; i < faces.count; ++i) {
-        Face* f = faces[i];
+    for (int i = 0; i < shape.faces.count; ++i) {
+        Face* f = shape.faces[i];
         if (hidden(f))
             continue;
         switchMaterial(f);
@@ -124,79 +100,82 @@ void InnerShape::drawFlat()
         glDisable(GL_TEXTURE_2D);
 }
 
-void InnerShape::drawInColor(const uint8_t rgb[3])
+void MeshPainter::drawInColor(InnerShape& shape, const uint8_t rgb[3])
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
-    installCallbacks(Emit::Flat);
+    installTessCallbacks(TessEmit::Flat);
     glShadeModel(GL_FLAT);
     glColor3ubv(rgb);
-    for (int i = 0; i < faces.count; ++i)
-        faces[i]->draw();
+    for (int i = 0; i < shape.faces.count; ++i)
+        shape.faces[i]->draw();
 }
 
-void InnerShape::drawInColorRGBA(float r, float g, float b, float a)
+void MeshPainter::drawInColorRGBA(InnerShape& shape, float r, float g, float b, float a)
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
-    installCallbacks(Emit::Flat);
+    installTessCallbacks(TessEmit::Flat);
     glShadeModel(GL_FLAT);
     glColor4f(r, g, b, a);
-    for (int i = 0; i < faces.count; ++i)
-        faces[i]->draw();
+    for (int i = 0; i < shape.faces.count; ++i)
+        shape.faces[i]->draw();
 }
 
-void InnerShape::drawSmooth() { InnerShape::drawSmoothWithNormals(cornerNormals.count > 0 ? &cornerNormals : nullptr); }
+void MeshPainter::drawSmooth(InnerShape& shape)
+{
+    shape.InnerShape::drawSmoothWithNormals(shape.cornerNormals.count > 0 ? &shape.cornerNormals : nullptr);
+}
 
 // Per-corner normals are used for a face only when its entry holds exactly
 // one normal per outer corner; a stale entry (the mesh changed since the
 // normals were built) falls back to the vertex normals for that face.
-void InnerShape::drawSmoothWithNormals(const Array<Array<Point3D>>* normals)
+void MeshPainter::drawSmoothWithNormals(InnerShape& shape, const Array<Array<Point3D>>* normals)
 {
-    if (faces.count == 0 || hidden(this))
+    if (shape.faces.count == 0 || hidden(&shape))
         return;
     glShadeModel(GL_SMOOTH);
     applyMaterial(currentMaterial);
-    const bool textured = display & DisplayFlags::Textured;
+    const bool textured = shape.display & DisplayFlags::Textured;
     if (textured)
         glEnable(GL_TEXTURE_2D);
-    if (normals && normals->count == faces.count) {
-        installCallbacks(Emit::WithNormal);
-        for (int i = 0; i < faces.count; ++i) {
-            Face* f = faces[i];
+    if (normals && normals->count == shape.faces.count) {
+        installTessCallbacks(TessEmit::WithNormal);
+        for (int i = 0; i < shape.faces.count; ++i) {
+            Face* f = shape.faces[i];
             switchMaterial(f);
             const Array<Point3D>& entry = normals->data[i];
             if (entry.count == f->corners.count) {
                 f->drawSmooth(&entry);
             } else {
-                installCallbacks(Emit::Smooth);
+                installTessCallbacks(TessEmit::Smooth);
                 f->drawSmooth(nullptr);
-                installCallbacks(Emit::WithNormal);
+                installTessCallbacks(TessEmit::WithNormal);
             }
         }
     } else {
-        installCallbacks(Emit::Smooth);
-        for (int i = 0; i < faces.count; ++i) {
-            switchMaterial(faces[i]);
-            faces[i]->drawSmooth(nullptr);
+        installTessCallbacks(TessEmit::Smooth);
+        for (int i = 0; i < shape.faces.count; ++i) {
+            switchMaterial(shape.faces[i]);
+            shape.faces[i]->drawSmooth(nullptr);
         }
     }
     if (textured)
         glDisable(GL_TEXTURE_2D);
 }
 
-void InnerShape::drawImmediate()
+void MeshPainter::drawImmediate(InnerShape& shape)
 {
-    if (faces.count == 0 || hidden(this))
+    if (shape.faces.count == 0 || hidden(&shape))
         return;
-    installCallbacks(Emit::Smooth);
+    installTessCallbacks(TessEmit::Smooth);
     glShadeModel(GL_SMOOTH);
     applyMaterial(currentMaterial);
-    const bool textured = display & DisplayFlags::Textured;
+    const bool textured = shape.display & DisplayFlags::Textured;
     if (textured)
         glEnable(GL_TEXTURE_2D);
-    for (int i = 0; i < faces.count; ++i) {
-        Face* f = faces[i];
+    for (int i = 0; i < shape.faces.count; ++i) {
+        Face* f = shape.faces[i];
         switchMaterial(f);
         if (hidden(f))
             continue;
@@ -227,32 +206,32 @@ void InnerShape::drawImmediate()
 
 // ---------------------------------------------------------------- edges, vertices, normals
 
-void InnerShape::drawEdges()
+void MeshPainter::drawEdges(InnerShape& shape)
 {
-    if (hidden(this) || edges.count == 0)
+    if (hidden(&shape) || shape.edges.count == 0)
         return;
-    drawShownEdges(edges);
+    drawShownEdges(shape.edges);
 }
 
-void InnerShape::drawVertices()
+void MeshPainter::drawVertices(InnerShape& shape)
 {
-    if (hidden(this) || vertices.count == 0)
+    if (hidden(&shape) || shape.vertices.count == 0)
         return;
     glBegin(GL_POINTS);
-    for (int i = 0; i < vertices.count; ++i)
-        if (!hidden(vertices[i]))
-            vertexAt(*vertices[i]);
+    for (int i = 0; i < shape.vertices.count; ++i)
+        if (!hidden(shape.vertices[i]))
+            vertexAt(*shape.vertices[i]);
     glEnd();
 }
 
-void InnerShape::drawFaceNormals()
+void MeshPainter::drawFaceNormals(InnerShape& shape)
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
     const GLfloat colour[3] = {1.0f, 0.5f, 0.2f};
     glColor3fv(colour);
-    for (int i = 0; i < faces.count; ++i) {
-        const Face* f = faces[i];
+    for (int i = 0; i < shape.faces.count; ++i) {
+        const Face* f = shape.faces[i];
         if (hidden(f))
             continue;
         const Point3D c = f->centroid();
@@ -265,7 +244,7 @@ void InnerShape::drawFaceNormals()
 
 // ---------------------------------------------------------------- highlight and picking
 
-bool InnerShape::drawHighlight(Geometry* element, int index)
+bool MeshPainter::drawHighlight(InnerShape& shape, Geometry* element, int index)
 {
     if (!element)
         return false;
@@ -273,7 +252,7 @@ bool InnerShape::drawHighlight(Geometry* element, int index)
     if (kind != GeometryKind::VertexKind && kind != GeometryKind::EdgeKind && kind != GeometryKind::FaceKind)
         return false;
     if (kind == GeometryKind::FaceKind)
-        installCallbacks(Emit::Flat);
+        installTessCallbacks(TessEmit::Flat);
 
     auto found = [index](const auto& array, const auto* element) {
         if (index < 0)
@@ -281,11 +260,11 @@ bool InnerShape::drawHighlight(Geometry* element, int index)
                    0;
         return index < array.count && array.data[index] == element;
     };
-    const bool symmetric = display & DisplayFlags::Symmetry;
+    const bool symmetric = shape.display & DisplayFlags::Symmetry;
 
     if (kind == GeometryKind::VertexKind) {
         Vertex* v = static_cast<Vertex*>(element);
-        if (!found(vertices, v))
+        if (!found(shape.vertices, v))
             return false;
         glPointSize(selectedVertexSize);
         glColor3fv(selectionHighlightColor);
@@ -298,7 +277,7 @@ bool InnerShape::drawHighlight(Geometry* element, int index)
     }
     if (kind == GeometryKind::EdgeKind) {
         Edge* e = static_cast<Edge*>(element);
-        if (!found(edges, e))
+        if (!found(shape.edges, e))
             return false;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -316,7 +295,7 @@ bool InnerShape::drawHighlight(Geometry* element, int index)
         return true;
     }
     Face* f = static_cast<Face*>(element);
-    if (!found(faces, f))
+    if (!found(shape.faces, f))
         return false;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -328,16 +307,16 @@ bool InnerShape::drawHighlight(Geometry* element, int index)
     return true;
 }
 
-void InnerShape::drawFaceInColor(int index, const uint8_t rgb[3])
+void MeshPainter::drawFaceInColor(InnerShape& shape, int index, const uint8_t rgb[3])
 {
-    Face* f = faces[index];
+    Face* f = shape.faces[index];
     if (!hidden(f))
         f->drawInColor(rgb);
 }
 
-void InnerShape::drawEdgeInColor(int index, const uint8_t rgb[3])
+void MeshPainter::drawEdgeInColor(InnerShape& shape, int index, const uint8_t rgb[3])
 {
-    const Edge* e = edges[index];
+    const Edge* e = shape.edges[index];
     if (hidden(e))
         return;
     glColor3ubv(rgb);
@@ -347,9 +326,9 @@ void InnerShape::drawEdgeInColor(int index, const uint8_t rgb[3])
     glEnd();
 }
 
-void InnerShape::drawVertexInColor(int index, const uint8_t rgb[3])
+void MeshPainter::drawVertexInColor(InnerShape& shape, int index, const uint8_t rgb[3])
 {
-    const Vertex* v = vertices[index];
+    const Vertex* v = shape.vertices[index];
     if (hidden(v))
         return;
     glColor3ubv(rgb);
@@ -358,31 +337,31 @@ void InnerShape::drawVertexInColor(int index, const uint8_t rgb[3])
     glEnd();
 }
 
-void InnerShape::drawObjectInColor(const uint8_t rgb[3]) { drawInColor(rgb); }
+void MeshPainter::drawObjectInColor(InnerShape& shape, const uint8_t rgb[3]) { shape.drawInColor(rgb); }
 
-void InnerShape::drawEdgesInColor(const uint8_t rgb[3])
+void MeshPainter::drawEdgesInColor(InnerShape& shape, const uint8_t rgb[3])
 {
-    if (hidden(this))
+    if (hidden(&shape))
         return;
     glColor3ubv(rgb);
-    if (edges.count == 0)
+    if (shape.edges.count == 0)
         return;
-    drawShownEdges(edges);
+    drawShownEdges(shape.edges);
 }
 
 // ---------------------------------------------------------------- fast quads of level meshes
 // These read the first four corners of each face (corner 2 in the coarse
 // form); a face with fewer corners is passed over.
 
-void InnerShape::drawQuadsInColor(const uint8_t rgb[3])
+void drawQuadsInColor(InnerShape& shape, const uint8_t rgb[3])
 {
-    if (faces.count == 0 || hidden(this))
+    if (shape.faces.count == 0 || hidden(&shape))
         return;
     glShadeModel(GL_FLAT);
     glColor3ubv(rgb);
     glBegin(GL_QUADS);
-    for (int i = 0; i < faces.count; ++i) {
-        const Face* f = faces[i];
+    for (int i = 0; i < shape.faces.count; ++i) {
+        const Face* f = shape.faces[i];
         if (hidden(f) || f->corners.count < 4)
             continue;
         for (int k = 0; k < 4; ++k) {
@@ -457,13 +436,15 @@ void drawQuads(InnerShape& shape, bool coarse, bool smooth)
 
 } // namespace
 
-void InnerShape::drawQuadsFlat(bool coarse) { drawQuads(*this, coarse, false); }
+void drawQuadsFlat(InnerShape& shape, bool coarse) { drawQuads(shape, coarse, false); }
 
-void InnerShape::drawQuadsSmooth(bool coarse)
+void drawQuadsSmooth(InnerShape& shape, bool coarse)
 {
-    if (!coarse && cornerNormals.count > 0) {
-        InnerShape::drawSmoothWithNormals(&cornerNormals);
+    if (!coarse && shape.cornerNormals.count > 0) {
+        shape.InnerShape::drawSmoothWithNormals(&shape.cornerNormals);
         return;
     }
-    drawQuads(*this, coarse, true);
+    drawQuads(shape, coarse, true);
 }
+
+void MeshPainter::installFlatTessellation() { installTessCallbacks(TessEmit::Flat); }
