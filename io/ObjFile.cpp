@@ -940,7 +940,7 @@ struct ObjShapes {
     int64_t normalBase = 0;
     int64_t textureCount = 0;
     Material* lastMaterial = defaultMaterial;
-    std::vector<FaceLink> links;
+    std::vector<FaceLink> links{};
 };
 
 void appendPointLine(std::string& text, const char* head, float x, float y, float z)

@@ -117,6 +117,11 @@ GraphFault graphFault(const std::vector<std::vector<size_t>>& below, size_t& at)
     return GraphFault::None;
 }
 
+// Whether a connection of this type joins an object to a property: assimp
+// follows a connection of any other type, whatever its letters, as a link
+// between objects.
+bool linksAProperty(std::string_view type) { return type == "OP" || type == "PP"; }
+
 // FBX models, the object links between them (child, parent) and the layers
 // of geometries, from either encoding: a model its own ancestor, or a chain
 // of them too deep, takes assimp's node conversion into a stack overflow, a
@@ -320,8 +325,8 @@ private:
             objects.addModel(id);
         else if (parent == "Objects" && name == "Geometry" && property(p, listEnd, 'L', id, text))
             objects.addGeometry(id);
-        else if (parent == "Connections" && name == "C" && property(p, listEnd, 'S', id, text) && text == "OO" &&
-                 property(p, listEnd, 'L', id, text) && property(p, listEnd, 'L', to, text))
+        else if (parent == "Connections" && name == "C" && property(p, listEnd, 'S', id, text) &&
+                 !linksAProperty(text) && property(p, listEnd, 'L', id, text) && property(p, listEnd, 'L', to, text))
             objects.addLink(id, to);
     }
 
@@ -464,8 +469,8 @@ bool asciiFbxNestingFits(const unsigned char* data, size_t size)
 
 // ASCII FBX's models ("Model: id, ..." and the types of the properties in
 // their own Properties70 block), geometries ("Geometry: id, ..." and their
-// "Layer: number" blocks) and object links ("C: \"OO\", child, parent"),
-// one to a line.
+// "Layer: number" blocks) and object links ("C: \"OO\", child, parent", or
+// any other type but a property link's), one to a line.
 void collectAsciiFbxObjects(const unsigned char* data, size_t size, FbxObjects& objects)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -520,7 +525,8 @@ void collectAsciiFbxObjects(const unsigned char* data, size_t size, FbxObjects& 
             geometryDepth = depth;
         } else if (geometryDepth >= 0 && depth == geometryDepth + 1 && (at = line, word("Layer:"))) {
             objects.addLayer(number(id));
-        } else if ((at = line, word("C:")) && word("\"OO\"") && word(",") && number(id) && word(",") && number(to)) {
+        } else if ((at = line, word("C:")) && quoted(type) && !linksAProperty(type) && word(",") && number(id) &&
+                   word(",") && number(to)) {
             objects.addLink(id, to);
         } else if (modelDepth >= 0 && depth == modelDepth + 2 && (at = line, word("P:")) && quoted(name) && word(",") &&
                    quoted(type)) {

@@ -199,6 +199,11 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
         binaryRecord(159, "C", 3, std::string("S\2\0\0\0OO", 7) + "L" + little64(5) + "L" + little64(5));
     const std::string binaryLoop =
         binaryFbx(binaryRecord(27, "Objects", 0, "", model) + binaryRecord(123, "Connections", 0, "", link));
+    // the same through a connection type assimp also follows between objects
+    std::string binaryLoopOtherType = binaryLoop;
+    binaryLoopOtherType.replace(binaryLoopOtherType.find(std::string("S\2\0\0\0OO", 7)) + 5, 2, "XY");
+    std::string asciiLoopOtherType = asciiModels({7, 8}, {"7>8", "8>7"});
+    asciiLoopOtherType.replace(asciiLoopOtherType.rfind("\"OO\""), 4, "\"O\xe7\"");
     // Objects { Model 5 { Properties70 { P "Start" KTime } } }
     const auto text = [](const std::string& t) {
         return "S" + std::string(1, char(t.size())) + std::string(3, '\0') + t;
@@ -302,6 +307,10 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
         {"ASCII models in a loop", asciiModels({7, 8}, {"7>8", "8>7"}),
          "The FBX file is damaged: model 7 is its own ancestor"},
         {"a binary model its own parent", binaryLoop, "The FBX file is damaged: model 5 is its own ancestor"},
+        {"ASCII models in a loop through a link of another type", asciiLoopOtherType,
+         "The FBX file is damaged: model 7 is its own ancestor"},
+        {"a binary model its own parent through a link of another type", binaryLoopOtherType,
+         "The FBX file is damaged: model 5 is its own ancestor"},
         {"models nested 1001 deep", asciiModels(chain, chainLinks), "The file nests its models more than 1000"},
         {"an ASCII model with a time property", asciiTimed,
          "The FBX file cannot be read here: model 7 holds a time value (KTime) among its properties"},
