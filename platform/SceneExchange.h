@@ -150,6 +150,11 @@ struct ExchangeScene {
 // the reader's reason when the bytes are neither format or cannot be read.
 bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason);
 
+// The reason a user reads for the importer's error text: the text itself, or
+// plain words where it is empty or only names a failed allocation (the
+// importer catches those itself).
+std::string exchangeReaderReason(const char* importerError);
+
 // Writes scene as format "fbx" (ASCII FBX) or "dae" (COLLADA, polygons kept)
 // into bytes: every mesh node one node holding its polygons in order, the
 // materials of its polygons (-1 or out of range: none), its first UV set and

@@ -20,6 +20,7 @@
 namespace {
 
 const char* const kNotExchangeFile = "The file is neither FBX nor COLLADA";
+const char* const kNeedsMoreMemory = "The file needs more memory than the reader may take";
 
 bool contains(const unsigned char* data, size_t size, const char* word)
 {
@@ -374,6 +375,16 @@ void readUpAxis(const unsigned char* data, size_t size, const char* format, cons
 
 } // namespace
 
+std::string exchangeReaderReason(const char* importerError)
+{
+    if (!importerError || !*importerError)
+        return "The file could not be read";
+    const std::string text = importerError;
+    if (text == std::bad_alloc().what() || text == std::bad_array_new_length().what())
+        return kNeedsMoreMemory;
+    return text;
+}
+
 bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& scene, std::string& reason)
 {
     const char* format = data ? formatOf(data, size) : nullptr;
@@ -390,8 +401,7 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
         importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
         const aiScene* read = importer.ReadFileFromMemory(data, size, 0, format);
         if (!read || !read->mRootNode) {
-            const char* why = importer.GetErrorString();
-            reason = why && *why ? why : "The file could not be read";
+            reason = exchangeReaderReason(importer.GetErrorString());
             return false;
         }
         if (!SceneBuilder(*read, scene).build(*read->mRootNode, reason)) {
@@ -401,7 +411,7 @@ bool readExchangeScene(const unsigned char* data, size_t size, ExchangeScene& sc
         readUpAxis(data, size, format, *read, scene);
         return true;
     } catch (const std::bad_alloc&) {
-        reason = "The file needs more memory than the reader may take";
+        reason = kNeedsMoreMemory;
         return false;
     } catch (const std::exception& error) {
         reason = error.what();

@@ -119,6 +119,26 @@ TEST(SceneExchange, RefusesWhatItCannotRead)
     EXPECT_FALSE(reason.empty());
 }
 
+// The importer catches a failed allocation itself and leaves only the
+// exception's name as its error text.
+TEST(SceneExchange, TheImportersErrorTextBecomesAReasonAUserReads)
+{
+    const struct {
+        const char* text;
+        const char* reason;
+    } rows[] = {
+        {nullptr, "The file could not be read"},
+        {"", "The file could not be read"},
+        {"std::bad_alloc", "The file needs more memory than the reader may take"},
+        {"std::bad_array_new_length", "The file needs more memory than the reader may take"},
+        {"FBX-Tokenize: unexpected end of file", "FBX-Tokenize: unexpected end of file"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text ? r.text : "null");
+        EXPECT_EQ(exchangeReaderReason(r.text), r.reason);
+    }
+}
+
 // kTwoMaterials with the first text replaced by the second.
 std::string twoMaterialsWith(const std::string& from, const std::string& to)
 {
