@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -50,6 +51,69 @@ void copyAxisVertex(Vertex& to, const Vertex& from)
 }
 
 void clearNormal(Vertex& v) { v.normal = Point3D(0.0f, 0.0f, 0.0f); }
+
+// Puts pointers in ascending address order: a radix sort of their offsets
+// from the lowest, 11 bits a pass (the low 4 bits part no two blocks).
+template <class T>
+void sortByAddress(std::vector<T*>& list)
+{
+    if (list.size() < 2)
+        return;
+    uintptr_t lo = UINTPTR_MAX;
+    uintptr_t hi = 0;
+    for (T* p : list) {
+        lo = std::min(lo, reinterpret_cast<uintptr_t>(p));
+        hi = std::max(hi, reinterpret_cast<uintptr_t>(p));
+    }
+    constexpr int kBits = 11;
+    std::vector<T*> sorted(list.size());
+    for (int shift = 4; shift < int(sizeof(uintptr_t) * CHAR_BIT) && ((hi - lo) >> shift) != 0; shift += kBits) {
+        size_t first[(1u << kBits) + 1] = {};
+        auto digit = [&](T* p) {
+            return size_t(((reinterpret_cast<uintptr_t>(p) - lo) >> shift) & ((1u << kBits) - 1));
+        };
+        for (T* p : list)
+            ++first[digit(p) + 1];
+        for (size_t d = 1; d <= (1u << kBits); ++d)
+            first[d] += first[d - 1];
+        for (T* p : list)
+            sorted[first[digit(p)]++] = p;
+        list.swap(sorted);
+    }
+}
+
+// Gives the arena blocks of the arrays (those of one capacity among
+// themselves) ascending addresses in the order of the list, contents kept:
+// a pool that many edits have shuffled hands out slots in scattered order,
+// and walks in list order then miss the cache at every array.
+template <class T>
+void orderArenaBlocks(const std::vector<Array<T>*>& arrays)
+{
+    std::vector<Array<T>*> group;
+    std::vector<T*> blocks;
+    std::vector<T> contents;
+    std::vector<int32_t> capacities;
+    for (const Array<T>* a : arrays)
+        if (a->inArena() && std::find(capacities.begin(), capacities.end(), a->capacity) == capacities.end())
+            capacities.push_back(a->capacity);
+    for (const int32_t capacity : capacities) {
+        group.clear();
+        blocks.clear();
+        contents.clear();
+        for (Array<T>* a : arrays)
+            if (a->capacity == capacity && a->inArena()) {
+                group.push_back(a);
+                blocks.push_back(a->data);
+                contents.insert(contents.end(), a->data, a->data + capacity);
+            }
+        sortByAddress(blocks);
+        for (size_t i = 0; i < group.size(); ++i) {
+            group[i]->data = blocks[i];
+            std::copy(contents.begin() + std::ptrdiff_t(i * size_t(capacity)),
+                      contents.begin() + std::ptrdiff_t((i + 1) * size_t(capacity)), blocks[i]);
+        }
+    }
+}
 
 // Whether no two of the edges join the same two vertices; ends holds the
 // positions of each edge's ends among count vertices.
@@ -107,6 +171,11 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
     ObjectPool<Vertex>::allocate(vertexStorage.data(), s.vertices.count);
     ObjectPool<Edge>::allocate(edgeStorage.data(), s.edges.count);
     ObjectPool<Face>::allocate(faceStorage.data(), s.faces.count);
+    // in address order, so that walks over the copy in order run through
+    // memory the same way
+    sortByAddress(vertexStorage);
+    sortByAddress(edgeStorage);
+    sortByAddress(faceStorage);
     size_t edgesTaken = 0;
     size_t facesTaken = 0;
 
@@ -211,6 +280,11 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
         faces.append(f);
     }
 
+    std::vector<Array<FaceCorner>*> cornerLists(static_cast<size_t>(faces.count));
+    for (int k = 0; k < faces.count; ++k)
+        cornerLists[static_cast<size_t>(k)] = &faces.data[k]->corners;
+    orderArenaBlocks(cornerLists);
+
     // the storage of edges that were not copied goes back
     for (size_t j = edgesTaken; j < edgeStorage.size(); ++j)
         ObjectPool<Edge>::release(edgeStorage[j]);
@@ -234,6 +308,10 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
                 for (int c = 0; c < f->holes.data[h].corners.count; ++c)
                     f->holes.data[h].corners.data[c].edge->addFace(f);
         }
+        std::vector<Array<Face*>*> faceLists(static_cast<size_t>(edges.count));
+        for (int j = 0; j < edges.count; ++j)
+            faceLists[static_cast<size_t>(j)] = &edges.data[j]->faces;
+        orderArenaBlocks(faceLists);
         for (int j = 0; j < edges.count; ++j)
             if (edges.data[j]->faces.count <= 1)
                 edges.data[j]->flags |= ElementFlags::Border;
