@@ -82,36 +82,28 @@ void sortByAddress(std::vector<T*>& list)
     }
 }
 
-// Gives the arena blocks of the arrays (those of one capacity among
-// themselves) ascending addresses in the order of the list, contents kept:
-// a pool that many edits have shuffled hands out slots in scattered order,
-// and walks in list order then miss the cache at every array.
+// Readies the arena to hand out slots in ascending address order to the
+// next arrays of T made with the listed capacities, in that order: as many
+// slots are taken and given back highest first, and the arena hands out
+// the slot given back last first. A pool that many edits have shuffled
+// hands out slots in scattered order, and walks in list order would then
+// miss the cache at every array.
 template <class T>
-void orderArenaBlocks(const std::vector<Array<T>*>& arrays)
+void primeArenaSlots(const std::vector<int32_t>& capacities)
 {
-    std::vector<Array<T>*> group;
+    std::vector<int32_t> distinct;
+    for (const int32_t capacity : capacities)
+        if (capacity > 0 && std::find(distinct.begin(), distinct.end(), capacity) == distinct.end())
+            distinct.push_back(capacity);
     std::vector<T*> blocks;
-    std::vector<T> contents;
-    std::vector<int32_t> capacities;
-    for (const Array<T>* a : arrays)
-        if (a->inArena() && std::find(capacities.begin(), capacities.end(), a->capacity) == capacities.end())
-            capacities.push_back(a->capacity);
-    for (const int32_t capacity : capacities) {
-        group.clear();
+    for (const int32_t capacity : distinct) {
         blocks.clear();
-        contents.clear();
-        for (Array<T>* a : arrays)
-            if (a->capacity == capacity && a->inArena()) {
-                group.push_back(a);
-                blocks.push_back(a->data);
-                contents.insert(contents.end(), a->data, a->data + capacity);
-            }
+        for (const int32_t c : capacities)
+            if (c == capacity)
+                blocks.push_back(Array<T>::newBlock(capacity, true));
         sortByAddress(blocks);
-        for (size_t i = 0; i < group.size(); ++i) {
-            group[i]->data = blocks[i];
-            std::copy(contents.begin() + std::ptrdiff_t(i * size_t(capacity)),
-                      contents.begin() + std::ptrdiff_t((i + 1) * size_t(capacity)), blocks[i]);
-        }
+        for (size_t i = blocks.size(); i-- > 0;)
+            Array<T>::freeBlock(blocks[i], capacity);
     }
 }
 
@@ -235,6 +227,13 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
         return newEdges[static_cast<size_t>(se->mark)];
     };
 
+    std::vector<int32_t> cornerCapacities;
+    cornerCapacities.reserve(static_cast<size_t>(s.faces.count));
+    for (int k = 0; k < s.faces.count; ++k)
+        if (s.faces.data[k]->corners.inArena())
+            cornerCapacities.push_back(s.faces.data[k]->corners.count);
+    primeArenaSlots<FaceCorner>(cornerCapacities);
+
     // faces as copies, with corners pointed at the new vertices and edges;
     // joined means every corner's edge runs between the corner and the next
     bool joined = true;
@@ -280,11 +279,6 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
         faces.append(f);
     }
 
-    std::vector<Array<FaceCorner>*> cornerLists(static_cast<size_t>(faces.count));
-    for (int k = 0; k < faces.count; ++k)
-        cornerLists[static_cast<size_t>(k)] = &faces.data[k]->corners;
-    orderArenaBlocks(cornerLists);
-
     // the storage of edges that were not copied goes back
     for (size_t j = edgesTaken; j < edgeStorage.size(); ++j)
         ObjectPool<Edge>::release(edgeStorage[j]);
@@ -295,6 +289,8 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
         ++revision;
         for (int i = 0; i < vertices.count; ++i)
             vertices.data[i]->mark = i;
+        // an edge's face list is made at its first face, two faces long
+        primeArenaSlots<Face*>(std::vector<int32_t>(static_cast<size_t>(edges.count), 2));
         for (int k = 0; k < faces.count; ++k) {
             if (k + kAhead < faces.count) {
                 const Face* ahead = faces.data[k + kAhead];
@@ -308,10 +304,6 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
                 for (int c = 0; c < f->holes.data[h].corners.count; ++c)
                     f->holes.data[h].corners.data[c].edge->addFace(f);
         }
-        std::vector<Array<Face*>*> faceLists(static_cast<size_t>(edges.count));
-        for (int j = 0; j < edges.count; ++j)
-            faceLists[static_cast<size_t>(j)] = &edges.data[j]->faces;
-        orderArenaBlocks(faceLists);
         for (int j = 0; j < edges.count; ++j)
             if (edges.data[j]->faces.count <= 1)
                 edges.data[j]->flags |= ElementFlags::Border;
