@@ -171,8 +171,9 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
     size_t edgesTaken = 0;
     size_t facesTaken = 0;
 
-    // the source's elements and the new storage lie scattered: the walks
-    // below ask for them a few elements ahead
+    // the source's elements may lie scattered, and the new storage has gaps
+    // where the pool's objects are in use: the walks below ask for them a
+    // few elements ahead
     constexpr int kAhead = 8;
 
     // vertices: position and normal only
