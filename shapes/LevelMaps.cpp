@@ -228,17 +228,34 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
     return complete;
 }
 
-// The same when every old base element kept its place (`at` is the
-// identity): the old entries stay where they are, the patch's move from
-// behind them to their element's place, and the places left without children
-// take fresh entries.
+// The same without a second block when the old base elements kept their
+// order and none moved up (the edit appended elements, dropped some or
+// changed some in place): `at` is empty when every one kept its place. The
+// old entries move down to their element's place, the patch's from behind
+// them to theirs, and the places left without children take fresh entries.
 template <class Entry, class Element, class Child, class Fresh, class NeedsChildren>
-bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, Child* Entry::*child, Fresh fresh,
-                  NeedsChildren needsChildren)
+bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, const std::vector<int32_t>& at,
+                  Child* Entry::*child, Fresh fresh, NeedsChildren needsChildren)
 {
     const std::vector<Entry> patch(map.data + mapped, map.data + map.count);
     if (list.count > map.count)
         reserveMore(map, list.count - map.count);
+    if (!at.empty()) {
+        // a place below the one read is read already
+        int next = 0;
+        for (int i = 0; i < mapped; ++i) {
+            const int to = at[size_t(i)];
+            if (to < 0 || !(map.data[i].*child))
+                continue;
+            for (; next < to; ++next)
+                map.data[next] = Entry{};
+            if (to != i)
+                map.data[to] = map.data[i];
+            next = to + 1;
+        }
+        for (; next < mapped; ++next)
+            map.data[next] = Entry{};
+    }
     for (int i = mapped; i < list.count; ++i)
         map.data[i] = Entry{};
     map.count = list.count;
@@ -266,7 +283,7 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
     const Array<Vertex*>& vertices = shape->vertices;
     // whether every old base element stands where it stood (the base is
     // numbered, so its place holds it)
-    auto inPlace = [](const auto& map, int mapped, auto base, const auto& list) {
+    auto samePlaces = [](const auto& map, int mapped, auto base, const auto& list) {
         if (mapped > list.count || mapped > map.count)
             return false;
         for (int i = 0; i < mapped; ++i)
@@ -282,22 +299,35 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
                 at[size_t(i)] = (map.data[i].*base)->index;
         return at;
     };
+    // whether the old elements kept their order and none moved up
+    auto orderKept = [](const std::vector<int32_t>& at) {
+        int32_t last = -1;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i] >= 0) {
+                if (at[i] <= last || at[i] > int32_t(i))
+                    return false;
+                last = at[i];
+            }
+        return true;
+    };
     const SubdivisionLevel* first = levels.levels.data[1];
-    const bool facesInPlace = inPlace(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces);
-    const bool edgesInPlace = inPlace(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges);
-    const bool verticesInPlace =
-        inPlace(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices);
+    const bool facesSame = samePlaces(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces);
+    const bool edgesSame = samePlaces(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges);
+    const bool verticesSame = samePlaces(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices);
     const std::vector<int32_t> faceAt =
-        newPositions(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces, facesInPlace);
+        newPositions(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces, facesSame);
     const std::vector<int32_t> edgeAt =
-        newPositions(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges, edgesInPlace);
+        newPositions(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges, edgesSame);
     const std::vector<int32_t> vertexAt =
-        newPositions(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices, verticesInPlace);
+        newPositions(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices, verticesSame);
+    const bool facesInPlace = facesSame || orderKept(faceAt);
+    const bool edgesInPlace = edgesSame || orderKept(edgeAt);
+    const bool verticesInPlace = verticesSame || orderKept(vertexAt);
     // every level's maps list the same old elements as level 1's
-    auto remap = [](auto& map, const auto& list, int mapped, const std::vector<int32_t>& at, bool same, auto child,
+    auto remap = [](auto& map, const auto& list, int mapped, const std::vector<int32_t>& at, bool inPlace, auto child,
                     auto fresh, auto needsChildren) {
-        if (same && map.count >= mapped)
-            return remapInPlace(map, list, mapped, child, fresh, needsChildren);
+        if (inPlace && map.count >= mapped)
+            return remapInPlace(map, list, mapped, at, child, fresh, needsChildren);
         return remapInBaseOrder(map, list, mapped, at, child, fresh, needsChildren);
     };
 
@@ -305,20 +335,23 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
     for (int k = 1; k < levels.levels.count; ++k) {
         SubdivisionLevel* record = levels.levels.data[k];
 
-        complete = remap(record->faceMap, faces, lists.mappedFaces, faceAt, facesInPlace, &FaceMapEntry::firstChild,
+        complete = remap(
+                       record->faceMap, faces, lists.mappedFaces, faceAt, facesInPlace, &FaceMapEntry::firstChild,
                        [](Face* f) {
                            return FaceMapEntry{f, nullptr, f->corners.count};
                        },
                        [](const Face* f) { return f->corners.count != 0; }) &&
                    complete;
-        complete = remap(record->edgeMap, edges, lists.mappedEdges, edgeAt, edgesInPlace, &EdgeMapEntry::firstChild,
+        complete = remap(
+                       record->edgeMap, edges, lists.mappedEdges, edgeAt, edgesInPlace, &EdgeMapEntry::firstChild,
                        [](Edge* e) {
                            return EdgeMapEntry{e, nullptr};
                        },
                        [](const Edge*) { return true; }) &&
                    complete;
-        complete = remap(record->vertexMap, vertices, lists.mappedVertices, vertexAt, verticesInPlace,
-                         &VertexMapEntry::levelVertex,
+        complete = remap(
+                       record->vertexMap, vertices, lists.mappedVertices, vertexAt, verticesInPlace,
+                       &VertexMapEntry::levelVertex,
                        [](Vertex* v) {
                            return VertexMapEntry{v, nullptr};
                        },
@@ -590,33 +623,55 @@ void placeRing(SubdivisionLevels& levels, const LevelPatchLists& lists)
     shape->rebuildFastDrawArrays();
 }
 
-// The face copies updated where they stand, when every face the base kept
-// still has its copy's place (the edit appended faces, dropped the last ones
-// or changed faces in place) and the block holds the base: the patched faces
-// are copied again and the faces behind the old copies copied afresh. False,
-// with nothing changed, otherwise.
+// The face copies updated in their block, when the faces the base kept kept
+// their order and none moved up (the edit appended faces, dropped some or
+// changed some in place) and the block holds the base: the copies of kept
+// faces move down to their face's place, and the patched faces and those
+// without a copy are copied afresh. False, with nothing changed, otherwise.
 bool updateFaceCopiesInPlace(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
     const Array<Face*>& faces = levels.owner->faces;
     Array<FaceCopy>& copies = levels.faceCopies;
     if (faces.count > copies.capacity)
         return false;
-    const int kept = std::min(faces.count, copies.count);
-    for (int i = 0; i < kept; ++i)
-        if (copies.data[i].source != faces.data[i])
+    int32_t last = -1;
+    for (int j = 0; j < copies.count; ++j) {
+        const Face* source = copies.data[j].source;
+        if (!holdsAt(faces, source))
+            continue;
+        if (source->index <= last || source->index > j)
             return false;
+        last = source->index;
+    }
+    std::vector<char> fresh(size_t(faces.count), 1);
+    for (int j = 0; j < copies.count; ++j) {
+        FaceCopy& old = copies.data[j];
+        if (!holdsAt(faces, old.source))
+            continue;
+        const int to = old.source->index;
+        fresh[size_t(to)] = 0;
+        if (to == j)
+            continue;
+        // the place below was read already: what it holds is left over
+        FaceCopy& entry = copies.data[to];
+        entry.source = old.source;
+        swapArrays(entry.copy.corners, old.copy.corners);
+        swapArrays(entry.copy.holes, old.copy.holes);
+        entry.copy.material = old.copy.material;
+        old.source = nullptr;
+    }
+    for (int i = 0; i < lists.patch.count; ++i)
+        if (holdsAt(faces, lists.patch.data[i]))
+            fresh[size_t(lists.patch.data[i]->index)] = 1;
     for (int i = faces.count; i < copies.count; ++i) {
         FaceCopy& entry = copies.data[i];
         entry.source = nullptr;
         entry.copy.corners.clear();
         entry.copy.holes.clear();
     }
-    for (int i = 0; i < lists.patch.count; ++i) {
-        Face* f = lists.patch.data[i];
-        if (holdsAt(faces, f) && f->index < kept)
-            copies.data[f->index].copy.copyFrom(*f);
-    }
-    for (int i = kept; i < faces.count; ++i) {
+    for (int i = 0; i < faces.count; ++i) {
+        if (!fresh[size_t(i)])
+            continue;
         FaceCopy& entry = copies.data[i];
         entry.source = faces.data[i];
         entry.copy.copyFrom(*faces.data[i]);
