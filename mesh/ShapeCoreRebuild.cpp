@@ -135,7 +135,6 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
     dropLookupTables();
     for (int32_t i = 0; i < vertices.count; ++i)
         vertices[i]->mark = i;
-    PairTable pairs(vertices, edges.count + faces.count);
 
     // every corner without an edge gets a new one to the next corner
     for (int32_t f = 0; f < faces.count; ++f) {
@@ -152,6 +151,10 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
             }
         }
     }
+
+    // (a pair per edge at most: corners on edges outside the array are rare
+    // and grow the table)
+    PairTable pairs(vertices, edges.count);
 
     // one edge per pair of vertices: the first in array order stays. An edge
     // recorded for its pair holds its place in the kept array as index until
