@@ -681,8 +681,8 @@ bool updateFaceCopiesInPlace(SubdivisionLevels& levels, const LevelPatchLists& l
 }
 
 // The face copies in base order: the copies of unchanged faces move to their
-// face's place; changed and new faces are copied afresh. The block keeps room
-// for the faces later edits append.
+// face's place; changed and new faces are copied afresh. A block the faces
+// outgrew is replaced by one with room for the faces later edits append.
 void updateFaceCopies(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
     if (updateFaceCopiesInPlace(levels, lists))
@@ -693,7 +693,8 @@ void updateFaceCopies(SubdivisionLevels& levels, const LevelPatchLists& lists)
         if (holdsAt(faces, lists.patch.data[i]))
             patched[size_t(lists.patch.data[i]->index)] = 1;
     Array<FaceCopy> fresh;
-    reserveAtLeast(fresh, faces.count + faces.count / 8);
+    const bool grown = faces.count > levels.faceCopies.capacity;
+    reserveAtLeast(fresh, faces.count + (grown ? faces.count / 8 : 0));
     fresh.count = faces.count;
     for (int j = 0; j < levels.faceCopies.count; ++j) {
         FaceCopy& old = levels.faceCopies.data[j];
