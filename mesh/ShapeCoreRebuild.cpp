@@ -40,13 +40,13 @@ public:
         }
     }
 
-    // Records e for a pair that has no edge yet; nothing for a vertex that
-    // is not in the mesh.
-    void record(const Vertex* a, const Vertex* b, Edge* e)
+    // Records e for a pair that has no edge yet; false (nothing recorded) for
+    // a vertex that is not in the mesh.
+    bool record(const Vertex* a, const Vertex* b, Edge* e)
     {
         uint64_t key;
         if (!keyOf(a, b, key))
-            return;
+            return false;
         if (2 * (count_ + 1) > slots_.size())
             grow();
         const size_t mask = slots_.size() - 1;
@@ -55,6 +55,29 @@ public:
             i = (i + 1) & mask;
         slots_[i] = Slot{key, e};
         ++count_;
+        return true;
+    }
+
+    // find, then record e when the pair has no edge yet, in one probe: the
+    // edge found (null when e was recorded or a vertex is not in the mesh);
+    // recorded tells whether e was.
+    Edge* findOrRecord(Edge* e, bool& recorded)
+    {
+        recorded = false;
+        uint64_t key;
+        if (!keyOf(e->start, e->end, key))
+            return nullptr;
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = slotOf(key, mask);
+        for (; slots_[i].key != kEmpty; i = (i + 1) & mask)
+            if (slots_[i].key == key)
+                return slots_[i].edge;
+        slots_[i] = Slot{key, e};
+        ++count_;
+        recorded = true;
+        return nullptr;
     }
 
 private:
@@ -112,7 +135,6 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
     dropLookupTables();
     for (int32_t i = 0; i < vertices.count; ++i)
         vertices[i]->mark = i;
-    PairTable pairs(vertices, edges.count + faces.count);
 
     // every corner without an edge gets a new one to the next corner
     for (int32_t f = 0; f < faces.count; ++f) {
@@ -130,23 +152,34 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
         }
     }
 
-    // one edge per pair of vertices: the first in array order stays
+    // (a pair per edge at most: corners on edges outside the array are rare
+    // and grow the table)
+    PairTable pairs(vertices, edges.count);
+
+    // one edge per pair of vertices: the first in array order stays. An edge
+    // recorded for its pair holds its place in the kept array as index until
+    // the numbering at the end (any other edge holds -1), so that a corner
+    // on it needs no look-up.
     Array<Edge*> kept;
     Array<Edge*> discarded;
     // (face lists are emptied keeping their blocks, which they refill)
     for (int32_t i = 0; i < edges.count; ++i) {
         Edge* e = edges[i];
         e->faces.count = 0;
-        Edge* recorded = pairs.find(e->start, e->end);
+        bool recordedNow = false;
+        Edge* recorded = pairs.findOrRecord(e, recordedNow);
         if (recorded) {
             if (recorded != e)
                 discarded.append(e);
             continue;
         }
-        pairs.record(e->start, e->end, e);
+        e->index = recordedNow ? kept.count : -1;
         kept.append(e);
     }
     edges = kept;
+    auto recordedAtIndex = [this](const Edge* e) {
+        return e->index >= 0 && e->index < edges.count && edges.data[e->index] == e;
+    };
 
     // point every corner at its pair's edge and refill the face lists
     for (int32_t f = 0; f < faces.count; ++f) {
@@ -155,6 +188,10 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
             Array<FaceCorner>& corners = (h < 0) ? face->corners : face->holes[h].corners;
             for (int32_t i = 0; i < corners.count; ++i) {
                 Edge* e = corners[i].edge;
+                if (recordedAtIndex(e)) {
+                    e->addFace(face);
+                    continue;
+                }
                 Edge* recorded = pairs.find(e->start, e->end);
                 if (recorded) {
                     recorded->addFace(face);
@@ -167,7 +204,7 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
                 e->faces.count = 0;
                 edges.append(e);
                 e->addFace(face);
-                pairs.record(e->start, e->end, e);
+                e->index = pairs.record(e->start, e->end, e) ? edges.count - 1 : -1;
             }
         }
     }

@@ -3,6 +3,7 @@
 // under the affected faces (with the rules of the full level build), their
 // positions, and fresh face copies.
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 #include <vector>
@@ -227,6 +228,49 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
     return complete;
 }
 
+// The same without a second block when the old base elements kept their
+// order and none moved up (the edit appended elements, dropped some or
+// changed some in place): `at` is empty when every one kept its place. The
+// old entries move down to their element's place, the patch's from behind
+// them to theirs, and the places left without children take fresh entries.
+template <class Entry, class Element, class Child, class Fresh, class NeedsChildren>
+bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, const std::vector<int32_t>& at,
+                  Child* Entry::*child, Fresh fresh, NeedsChildren needsChildren)
+{
+    const std::vector<Entry> patch(map.data + mapped, map.data + map.count);
+    if (list.count > map.count)
+        reserveMore(map, list.count - map.count);
+    if (!at.empty()) {
+        // a place below the one read is read already
+        int next = 0;
+        for (int i = 0; i < mapped; ++i) {
+            const int to = at[size_t(i)];
+            if (to < 0 || !(map.data[i].*child))
+                continue;
+            for (; next < to; ++next)
+                map.data[next] = Entry{};
+            if (to != i)
+                map.data[to] = map.data[i];
+            next = to + 1;
+        }
+        for (; next < mapped; ++next)
+            map.data[next] = Entry{};
+    }
+    for (int i = mapped; i < list.count; ++i)
+        map.data[i] = Entry{};
+    map.count = list.count;
+    for (const Entry& entry : patch)
+        if (entry.*child && holdsAt(list, entry.base))
+            map.data[entry.base->index] = entry;
+    bool complete = true;
+    for (int i = 0; i < list.count; ++i)
+        if (!(map.data[i].*child)) {
+            map.data[i] = fresh(list.data[i]);
+            complete = complete && !needsChildren(list.data[i]);
+        }
+    return complete;
+}
+
 // The maps of every level in base order, from the entries whose children
 // stayed (the old ones, in the base order of the last build) and the patch's
 // (behind them); no level element is read. False when a base element has no
@@ -237,40 +281,77 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
     const Array<Face*>& faces = shape->faces;
     const Array<Edge*>& edges = shape->edges;
     const Array<Vertex*>& vertices = shape->vertices;
-    // where each old base element stands now, or -1
-    auto newPositions = [](const auto& map, int mapped, auto base, const auto& list) {
-        std::vector<int32_t> at(size_t(mapped), -1);
+    // whether every old base element stands where it stood (the base is
+    // numbered, so its place holds it)
+    auto samePlaces = [](const auto& map, int mapped, auto base, const auto& list) {
+        if (mapped > list.count || mapped > map.count)
+            return false;
         for (int i = 0; i < mapped; ++i)
+            if (map.data[i].*base != list.data[i])
+                return false;
+        return true;
+    };
+    // where each old base element stands now, or -1 (empty when in place)
+    auto newPositions = [](const auto& map, int mapped, auto base, const auto& list, bool same) {
+        std::vector<int32_t> at(size_t(same ? 0 : mapped), -1);
+        for (int i = 0; i < mapped && !same; ++i)
             if (holdsAt(list, map.data[i].*base))
                 at[size_t(i)] = (map.data[i].*base)->index;
         return at;
     };
+    // whether the old elements kept their order and none moved up
+    auto orderKept = [](const std::vector<int32_t>& at) {
+        int32_t last = -1;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i] >= 0) {
+                if (at[i] <= last || at[i] > int32_t(i))
+                    return false;
+                last = at[i];
+            }
+        return true;
+    };
     const SubdivisionLevel* first = levels.levels.data[1];
-    const std::vector<int32_t> faceAt = newPositions(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces);
-    const std::vector<int32_t> edgeAt = newPositions(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges);
+    const bool facesSame = samePlaces(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces);
+    const bool edgesSame = samePlaces(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges);
+    const bool verticesSame = samePlaces(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices);
+    const std::vector<int32_t> faceAt =
+        newPositions(first->faceMap, lists.mappedFaces, &FaceMapEntry::base, faces, facesSame);
+    const std::vector<int32_t> edgeAt =
+        newPositions(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges, edgesSame);
     const std::vector<int32_t> vertexAt =
-        newPositions(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices);
+        newPositions(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices, verticesSame);
+    const bool facesInPlace = facesSame || orderKept(faceAt);
+    const bool edgesInPlace = edgesSame || orderKept(edgeAt);
+    const bool verticesInPlace = verticesSame || orderKept(vertexAt);
+    // every level's maps list the same old elements as level 1's
+    auto remap = [](auto& map, const auto& list, int mapped, const std::vector<int32_t>& at, bool inPlace, auto child,
+                    auto fresh, auto needsChildren) {
+        if (inPlace && map.count >= mapped)
+            return remapInPlace(map, list, mapped, at, child, fresh, needsChildren);
+        return remapInBaseOrder(map, list, mapped, at, child, fresh, needsChildren);
+    };
 
     bool complete = true;
     for (int k = 1; k < levels.levels.count; ++k) {
         SubdivisionLevel* record = levels.levels.data[k];
 
-        complete = remapInBaseOrder(
-                       record->faceMap, faces, lists.mappedFaces, faceAt, &FaceMapEntry::firstChild,
+        complete = remap(
+                       record->faceMap, faces, lists.mappedFaces, faceAt, facesInPlace, &FaceMapEntry::firstChild,
                        [](Face* f) {
                            return FaceMapEntry{f, nullptr, f->corners.count};
                        },
                        [](const Face* f) { return f->corners.count != 0; }) &&
                    complete;
-        complete = remapInBaseOrder(
-                       record->edgeMap, edges, lists.mappedEdges, edgeAt, &EdgeMapEntry::firstChild,
+        complete = remap(
+                       record->edgeMap, edges, lists.mappedEdges, edgeAt, edgesInPlace, &EdgeMapEntry::firstChild,
                        [](Edge* e) {
                            return EdgeMapEntry{e, nullptr};
                        },
                        [](const Edge*) { return true; }) &&
                    complete;
-        complete = remapInBaseOrder(
-                       record->vertexMap, vertices, lists.mappedVertices, vertexAt, &VertexMapEntry::levelVertex,
+        complete = remap(
+                       record->vertexMap, vertices, lists.mappedVertices, vertexAt, verticesInPlace,
+                       &VertexMapEntry::levelVertex,
                        [](Vertex* v) {
                            return VertexMapEntry{v, nullptr};
                        },
@@ -542,17 +623,78 @@ void placeRing(SubdivisionLevels& levels, const LevelPatchLists& lists)
     shape->rebuildFastDrawArrays();
 }
 
+// The face copies updated in their block, when the faces the base kept kept
+// their order and none moved up (the edit appended faces, dropped some or
+// changed some in place) and the block holds the base: the copies of kept
+// faces move down to their face's place, and the patched faces and those
+// without a copy are copied afresh. False, with nothing changed, otherwise.
+bool updateFaceCopiesInPlace(SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    const Array<Face*>& faces = levels.owner->faces;
+    Array<FaceCopy>& copies = levels.faceCopies;
+    if (faces.count > copies.capacity)
+        return false;
+    int32_t last = -1;
+    for (int j = 0; j < copies.count; ++j) {
+        const Face* source = copies.data[j].source;
+        if (!holdsAt(faces, source))
+            continue;
+        if (source->index <= last || source->index > j)
+            return false;
+        last = source->index;
+    }
+    std::vector<char> fresh(size_t(faces.count), 1);
+    for (int j = 0; j < copies.count; ++j) {
+        FaceCopy& old = copies.data[j];
+        if (!holdsAt(faces, old.source))
+            continue;
+        const int to = old.source->index;
+        fresh[size_t(to)] = 0;
+        if (to == j)
+            continue;
+        // the place below was read already: what it holds is left over
+        FaceCopy& entry = copies.data[to];
+        entry.source = old.source;
+        swapArrays(entry.copy.corners, old.copy.corners);
+        swapArrays(entry.copy.holes, old.copy.holes);
+        entry.copy.material = old.copy.material;
+        old.source = nullptr;
+    }
+    for (int i = 0; i < lists.patch.count; ++i)
+        if (holdsAt(faces, lists.patch.data[i]))
+            fresh[size_t(lists.patch.data[i]->index)] = 1;
+    for (int i = faces.count; i < copies.count; ++i) {
+        FaceCopy& entry = copies.data[i];
+        entry.source = nullptr;
+        entry.copy.corners.clear();
+        entry.copy.holes.clear();
+    }
+    for (int i = 0; i < faces.count; ++i) {
+        if (!fresh[size_t(i)])
+            continue;
+        FaceCopy& entry = copies.data[i];
+        entry.source = faces.data[i];
+        entry.copy.copyFrom(*faces.data[i]);
+    }
+    copies.count = faces.count;
+    return true;
+}
+
 // The face copies in base order: the copies of unchanged faces move to their
-// face's place; changed and new faces are copied afresh.
+// face's place; changed and new faces are copied afresh. A block the faces
+// outgrew is replaced by one with room for the faces later edits append.
 void updateFaceCopies(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
+    if (updateFaceCopiesInPlace(levels, lists))
+        return;
     const Array<Face*>& faces = levels.owner->faces;
     std::vector<char> patched(size_t(faces.count), 0);
     for (int i = 0; i < lists.patch.count; ++i)
         if (holdsAt(faces, lists.patch.data[i]))
             patched[size_t(lists.patch.data[i]->index)] = 1;
     Array<FaceCopy> fresh;
-    reserveAtLeast(fresh, faces.count);
+    const bool grown = faces.count > levels.faceCopies.capacity;
+    reserveAtLeast(fresh, faces.count + (grown ? faces.count / 8 : 0));
     fresh.count = faces.count;
     for (int j = 0; j < levels.faceCopies.count; ++j) {
         FaceCopy& old = levels.faceCopies.data[j];

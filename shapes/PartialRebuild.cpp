@@ -585,14 +585,50 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
         --openCount;
         end = start;
     }
-    faces.count = end;
-    if (openCount > 0) {
-        int32_t lowest = end;
+    // holes no tail run fits (the patch's runs have other lengths): each,
+    // from the lowest, takes the highest run of its length below the runs
+    // walked so far, which leaves its hole up there, where the compaction
+    // has little to move
+    int32_t lowest = end;
+    int32_t cursor = end;
+    auto openHoleEndingAt = [&](int32_t at) {
         for (size_t h = 0; h < holes.size(); ++h)
-            if (open[h])
-                lowest = std::min(lowest, holes[h].first);
-        compactFrom(faces, lowest);
+            if (open[h] && holes[h].first + holes[h].second == at)
+                return int(h);
+        return -1;
+    };
+    for (size_t h = 0; h < holes.size() && openCount > 0; ++h) {
+        if (!open[h])
+            continue;
+        const int32_t holeEnd = holes[h].first + holes[h].second;
+        bool moved = false;
+        for (int32_t walk = cursor, start = 0; walk > holeEnd && !moved; walk = start) {
+            const int skipped = openHoleEndingAt(walk);
+            if (skipped >= 0) {
+                start = holes[size_t(skipped)].first;
+                continue;
+            }
+            if (!tailRunStart(walk, start) || start < holeEnd)
+                break;
+            if (walk - start != holes[h].second)
+                continue;
+            moveDown(faces, start, walk, holes[h].first);
+            startOfRunEndingAt[holeEnd] = holes[h].first;
+            open[h] = 0;
+            --openCount;
+            lowest = start;
+            cursor = start;
+            moved = true;
+        }
+        if (!moved)
+            break;
     }
+    faces.count = end;
+    for (size_t h = 0; h < holes.size(); ++h)
+        if (open[h])
+            lowest = std::min(lowest, holes[h].first);
+    if (lowest < end)
+        compactFrom(faces, lowest);
 }
 
 // The same for the edge array: an edge at the tail that is no child of a base

@@ -21,6 +21,7 @@ Shape::Shape()
     subdivision.owner = this;
     subdivision.base->mesh = this;
     subdivision.clear();
+    undisplacedAt_ = displacementWrites + 1; // no levels yet
 }
 
 Shape::Shape(const InnerShape& source) : InnerShape(source)
@@ -28,6 +29,7 @@ Shape::Shape(const InnerShape& source) : InnerShape(source)
     subdivision.owner = this;
     subdivision.base->mesh = this;
     subdivision.clear();
+    undisplacedAt_ = displacementWrites + 1;
     numberElements();
 }
 

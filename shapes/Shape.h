@@ -316,8 +316,10 @@ private:
     // displacement; true when they were.
     bool redivideFoldedHoleFaces(const Array<Face*>* list);
     bool redividing_ = false;
-    // displacementWrites + 1 when hasDisplacements last found none (0: not
-    // known); levels built or patched since start without displacement.
+    // displacementWrites + 1 when the levels are known to hold no
+    // displacement (0: not known): set on construction (no levels) and when
+    // hasDisplacements finds none; levels built or patched since start
+    // without displacement.
     uint64_t undisplacedAt_ = 0;
 
     // Runs around the InnerShape part of a Shape edit: the levels fall behind

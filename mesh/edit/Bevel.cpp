@@ -29,15 +29,17 @@ namespace {
 constexpr float kPairingOffset = 0.01f;
 
 // The edges of every vertex of a mesh, by vertex position, in edge-array
-// order (each edge at its first vertex, then at its second). Sets every
-// vertex's mark to its position.
-std::vector<std::vector<Edge*>> incidentEdges(ShapeCore& mesh)
+// order (each edge at its first vertex, then at its second); with `only`,
+// of the vertices it flags by position alone (the other lists stay empty).
+// Sets every vertex's mark to its position.
+std::vector<std::vector<Edge*>> incidentEdges(ShapeCore& mesh, const std::vector<char>* only = nullptr)
 {
     mesh.numberVertexMarks();
     std::vector<std::vector<Edge*>> lists(size_t(mesh.vertices.count));
-    auto slot = [&mesh](const Vertex* v) -> int32_t {
+    auto slot = [&mesh, only](const Vertex* v) -> int32_t {
         const int32_t i = v->mark;
-        return i >= 0 && i < mesh.vertices.count && mesh.vertices[i] == v ? i : -1;
+        const bool listed = i >= 0 && i < mesh.vertices.count && mesh.vertices[i] == v;
+        return listed && (!only || (*only)[size_t(i)]) ? i : -1;
     };
     for (int32_t i = 0; i < mesh.edges.count; ++i) {
         Edge* e = mesh.edges[i];
@@ -333,7 +335,7 @@ bool touchesCrowdedVertex(InnerShape& mesh, const EdgeBevel& bevel)
 // round.
 bool collectBevelledElements(InnerShape& mesh, EdgeBevel& bevel)
 {
-    bevel.incident = incidentEdges(mesh);
+    mesh.numberVertexMarks();
     bevel.bevelledVertex.assign(size_t(mesh.vertices.count), 0);
     for (int32_t i = 0; i < mesh.edges.count; ++i) {
         if (!bevel.bevelled[size_t(i)])
@@ -351,6 +353,8 @@ bool collectBevelledElements(InnerShape& mesh, EdgeBevel& bevel)
         bevel.bevelledVertex[size_t(e->start->mark)] = 1;
         bevel.bevelledVertex[size_t(e->end->mark)] = 1;
     }
+    // the edges of the bevelled vertices, the only ones read
+    bevel.incident = incidentEdges(mesh, &bevel.bevelledVertex);
     for (int32_t i = 0; i < mesh.vertices.count; ++i) {
         if (!bevel.bevelledVertex[size_t(i)])
             continue;
