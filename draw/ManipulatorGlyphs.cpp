@@ -18,6 +18,24 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// Draws quads over unit-sphere points scaled by radius, the points being
+// their own normals.
+template <int N>
+void drawScaledQuads(const GLfloat (&unit)[N][3], float radius, const GLubyte* quads, int quadIndices)
+{
+    GLfloat positions[N][3];
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < 3; ++k)
+            positions[i][k] = unit[i][k] * radius;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions);
+    glNormalPointer(GL_FLOAT, 0, unit);
+    glDrawElements(GL_QUADS, quadIndices, GL_UNSIGNED_BYTE, quads);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 } // namespace
 
 void drawOctahedronGlyph(float radius)
@@ -27,17 +45,7 @@ void drawOctahedronGlyph(float radius)
                                         {-1, 0, 0}, {0, -1, 0}, {0, 0, 1},  {0, 0, 1},  {0, 0, 1}, {0, 0, 1}};
     static const GLubyte quads[32] = {0, 1, 5, 4, 1, 2, 6,  5, 2, 3, 7,  6,  3, 0, 4, 7,
                                       4, 5, 9, 8, 5, 6, 10, 9, 6, 7, 11, 10, 7, 4, 8, 11};
-    GLfloat positions[12][3];
-    for (int i = 0; i < 12; ++i)
-        for (int k = 0; k < 3; ++k)
-            positions[i][k] = unit[i][k] * radius;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_FLOAT, 0, unit);
-    glDrawElements(GL_QUADS, 32, GL_UNSIGNED_BYTE, quads);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    drawScaledQuads(unit, radius, quads, 32);
 }
 
 void drawHandleCube(float h)
@@ -176,17 +184,7 @@ void drawSphereGlyph(float radius)
             }
         built = true;
     }
-    GLfloat positions[kRings * kSectors][3];
-    for (int i = 0; i < kRings * kSectors; ++i)
-        for (int k = 0; k < 3; ++k)
-            positions[i][k] = unit[i][k] * radius;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_FLOAT, 0, unit);
-    glDrawElements(GL_QUADS, (kRings - 1) * kSectors * 4, GL_UNSIGNED_BYTE, quads);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    drawScaledQuads(unit, radius, quads, (kRings - 1) * kSectors * 4);
 }
 
 void drawScreenRing(float r)

@@ -47,6 +47,20 @@ void drawPointsAndLines(const AddPointsTool& tool, bool loop)
     }
 }
 
+// A polygon the tool would make, green and stippled, when it has a face's
+// worth of corners.
+void drawPreviewFace(Face& preview)
+{
+    if (preview.corners.count < 3)
+        return;
+    glColor3f(0.2f, 0.5f, 0.2f);
+    glEnable(GL_POLYGON_STIPPLE);
+    preview.computeNormal();
+    meshDrawing().installFlatTessellation();
+    preview.draw();
+    glDisable(GL_POLYGON_STIPPLE);
+}
+
 } // namespace
 
 void ToolPainter::drawSurfaceTool(SurfaceTool& tool)
@@ -77,14 +91,7 @@ void ToolPainter::drawSurfaceTool(SurfaceTool& tool)
                 glVertex3f(points[i]->x, points[i]->y, points[i]->z);
         }
         glEnd();
-        if (tool.previewFace.corners.count >= 3) {
-            glColor3f(0.2f, 0.5f, 0.2f);
-            glEnable(GL_POLYGON_STIPPLE);
-            tool.previewFace.computeNormal();
-            meshDrawing().installFlatTessellation();
-            tool.previewFace.draw();
-            glDisable(GL_POLYGON_STIPPLE);
-        }
+        drawPreviewFace(tool.previewFace);
     }
     glColor3f(0.9f, 0.2f, 0.2f);
     glPointSize(vertexSize + 3.0f);
@@ -125,14 +132,7 @@ void ToolPainter::drawAppendPolygonTool(AppendPolygonTool& tool)
 {
     glDisable(GL_LIGHTING);
     drawPointsAndLines(tool, true);
-    if (tool.preview.corners.count >= 3) {
-        glColor3f(0.2f, 0.5f, 0.2f);
-        glEnable(GL_POLYGON_STIPPLE);
-        tool.preview.computeNormal();
-        meshDrawing().installFlatTessellation();
-        tool.preview.draw();
-        glDisable(GL_POLYGON_STIPPLE);
-    }
+    drawPreviewFace(tool.preview);
     glEnable(GL_LIGHTING);
 }
 
