@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "core/ObjectPool.h"
 #include "mesh/Edge.h"
@@ -40,13 +42,6 @@ void copyEdgeState(Edge& to, const Edge& from)
     to.flags = uint16_t((to.flags & ~kEdgeStateFlags) | (from.flags & kEdgeStateFlags));
 }
 
-Edge* copyOf(const Edge* edge)
-{
-    Edge* copy = new (ObjectPool<Edge>::allocate()) Edge();
-    copyEdgeState(*copy, *edge);
-    return copy;
-}
-
 // The flags an edit derives with a vertex's place and partner: the mirror
 // plane and the border and crease classification, and the Changed mark an
 // edit spreads around what it changed (a bevel marks one ring beyond its
@@ -61,65 +56,228 @@ void copyVertexState(Vertex& to, const Vertex& from)
     to.flags = uint16_t((to.flags & ~kVertexStateFlags) | (from.flags & kVertexStateFlags));
 }
 
-Vertex* copyOf(const Vertex* vertex)
-{
-    Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
-    copy->weight = 1.0f;
-    copyVertexState(*copy, *vertex);
-    return copy;
-}
-
 bool sameState(const Face& a, const Face& b)
 {
     return a.equals(b) && (a.flags & ElementFlags::Changed) == (b.flags & ElementFlags::Changed);
 }
 
-bool sameState(const Edge& a, const Edge& b)
+} // namespace
+
+// The state sameState compares and a saved copy takes, of every element of a
+// shape, in the order of its element arrays. A face with holes keeps a whole
+// copy instead (its entry's corner count is -1 and first the copy's place in
+// faceCopies).
+struct ElementSnapshot {
+    struct FaceEntry {
+        int32_t first;
+        int32_t count;
+        Material* material;
+        uint16_t flags;
+    };
+    struct EdgeEntry {
+        Vertex* start;
+        Vertex* end;
+        int32_t first;
+        int32_t count;
+        int32_t mark;
+        uint16_t flags;
+    };
+    struct VertexEntry {
+        float x;
+        float y;
+        float z;
+        uint16_t flags;
+        Vertex* mirror;
+    };
+    std::vector<FaceEntry> faces;
+    std::vector<FaceCorner> corners;
+    std::vector<EdgeEntry> edges;
+    std::vector<Face*> edgeFaces;
+    std::vector<VertexEntry> vertices;
+
+    void clear()
+    {
+        faces.clear();
+        corners.clear();
+        edges.clear();
+        edgeFaces.clear();
+        vertices.clear();
+    }
+};
+
+namespace {
+
+// Snapshots whose buffers wait for the next record: their memory is already
+// mapped, so taking a large shape's state touches no fresh pages. Never
+// destroyed, so a record destroyed during exit still finds the list.
+std::mutex spareMutex;
+
+std::vector<ElementSnapshot*>& spareSnapshotList()
 {
-    // the flags copyEdgeState carries
-    constexpr uint16_t kept = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
-    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count || (a.flags & kept) != (b.flags & kept))
+    static auto* spares = new std::vector<ElementSnapshot*>;
+    return *spares;
+}
+
+ElementSnapshot* takeSnapshot()
+{
+    std::lock_guard<std::mutex> lock(spareMutex);
+    std::vector<ElementSnapshot*>& spares = spareSnapshotList();
+    if (spares.empty())
+        return new ElementSnapshot;
+    ElementSnapshot* snapshot = spares.back();
+    spares.pop_back();
+    return snapshot;
+}
+
+void giveBack(ElementSnapshot* snapshot)
+{
+    if (!snapshot)
+        return;
+    snapshot->clear();
+    std::lock_guard<std::mutex> lock(spareMutex);
+    std::vector<ElementSnapshot*>& spares = spareSnapshotList();
+    // two records open at once are rare; more spares would only hold memory
+    if (spares.size() < 2)
+        spares.push_back(snapshot);
+    else
+        delete snapshot;
+}
+
+void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCopies, Array<int32_t>& seamEdges)
+{
+    to.faces.reserve(size_t(shape.faces.count));
+    for (int32_t i = 0; i < shape.faces.count; ++i) {
+        const Face* face = shape.faces[i];
+        if (face->holes.count > 0) {
+            to.faces.push_back({faceCopies.count, -1, face->material, face->flags});
+            faceCopies.append(copyOf(face));
+            continue;
+        }
+        to.faces.push_back({int32_t(to.corners.size()), face->corners.count, face->material, face->flags});
+        to.corners.insert(to.corners.end(), face->corners.data, face->corners.data + face->corners.count);
+    }
+    to.edges.reserve(size_t(shape.edges.count));
+    for (int32_t i = 0; i < shape.edges.count; ++i) {
+        const Edge* edge = shape.edges[i];
+        to.edges.push_back(
+            {edge->start, edge->end, int32_t(to.edgeFaces.size()), edge->faces.count, edge->mark, edge->flags});
+        to.edgeFaces.insert(to.edgeFaces.end(), edge->faces.data, edge->faces.data + edge->faces.count);
+        if (edge->flags & ElementFlags::Seam)
+            seamEdges.append(i);
+    }
+    to.vertices.reserve(size_t(shape.vertices.count));
+    for (int32_t i = 0; i < shape.vertices.count; ++i) {
+        const Vertex* vertex = shape.vertices[i];
+        to.vertices.push_back({vertex->x, vertex->y, vertex->z, vertex->flags, vertex->mirror});
+    }
+}
+
+// sameState and copyOf against a snapshot entry, for each kind.
+bool sameState(const Face& face, const ElementSnapshot& s, int32_t i, const Array<Face*>& faceCopies)
+{
+    const ElementSnapshot::FaceEntry& e = s.faces[size_t(i)];
+    if (e.count < 0)
+        return sameState(*faceCopies[e.first], face);
+    if (face.holes.count != 0 || face.corners.count != e.count ||
+        (face.flags & ElementFlags::Changed) != (e.flags & ElementFlags::Changed))
         return false;
-    for (int32_t i = 0; i < a.faces.count; ++i)
-        if (a.faces[i] != b.faces[i])
+    const FaceCorner* corners = s.corners.data() + e.first;
+    for (int32_t c = 0; c < e.count; ++c)
+        if (face.corners.data[c].vertex != corners[c].vertex || face.corners.data[c].edge != corners[c].edge)
             return false;
     return true;
 }
 
-// A NaN on either side compares unequal.
-bool sameState(const Vertex& a, const Vertex& b)
+Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Face*, Array<Face*>& faceCopies)
 {
-    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z &&
-           (a.flags & kVertexStateFlags) == (b.flags & kVertexStateFlags);
+    const ElementSnapshot::FaceEntry& e = s.faces[size_t(i)];
+    if (e.count < 0) {
+        Face* copy = faceCopies[e.first];
+        faceCopies[e.first] = nullptr;
+        return copy;
+    }
+    Face* copy = new (ObjectPool<Face>::allocate()) Face();
+    copy->corners.clear();
+    for (int32_t c = 0; c < e.count; ++c)
+        copy->corners.append(s.corners[size_t(e.first + c)]);
+    copy->material = e.material;
+    copy->flags = uint16_t((copy->flags & ~ElementFlags::Changed) | (e.flags & ElementFlags::Changed));
+    return copy;
 }
 
-// Sorts the before elements of one kind by what the edit did to them, using
-// the marks as scratch: copies of unchanged elements go back to their pools.
+bool sameState(const Edge& edge, const ElementSnapshot& s, int32_t i, const Array<Face*>&)
+{
+    const ElementSnapshot::EdgeEntry& e = s.edges[size_t(i)];
+    constexpr uint16_t kept = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
+    if (edge.start != e.start || edge.end != e.end || edge.faces.count != e.count ||
+        (edge.flags & kept) != (e.flags & kept))
+        return false;
+    const Face* const* faces = s.edgeFaces.data() + e.first;
+    for (int32_t k = 0; k < e.count; ++k)
+        if (edge.faces.data[k] != faces[k])
+            return false;
+    return true;
+}
+
+Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Edge*, Array<Face*>&)
+{
+    const ElementSnapshot::EdgeEntry& e = s.edges[size_t(i)];
+    Edge* copy = new (ObjectPool<Edge>::allocate()) Edge();
+    copy->start = e.start;
+    copy->end = e.end;
+    for (int32_t k = 0; k < e.count; ++k)
+        copy->faces.append(s.edgeFaces[size_t(e.first + k)]);
+    copy->mark = e.mark;
+    constexpr uint16_t taken = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
+    copy->flags = uint16_t((copy->flags & ~taken) | (e.flags & taken));
+    return copy;
+}
+
+bool sameState(const Vertex& vertex, const ElementSnapshot& s, int32_t i, const Array<Face*>&)
+{
+    const ElementSnapshot::VertexEntry& e = s.vertices[size_t(i)];
+    return vertex.mirror == e.mirror && vertex.x == e.x && vertex.y == e.y && vertex.z == e.z &&
+           (vertex.flags & kVertexStateFlags) == (e.flags & kVertexStateFlags);
+}
+
+Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Vertex*, Array<Face*>&)
+{
+    const ElementSnapshot::VertexEntry& e = s.vertices[size_t(i)];
+    Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
+    copy->weight = 1.0f;
+    copy->x = e.x;
+    copy->y = e.y;
+    copy->z = e.z;
+    copy->mirror = e.mirror;
+    copy->flags = uint16_t((copy->flags & ~kVertexStateFlags) | (e.flags & kVertexStateFlags));
+    return copy;
+}
+
+// Sorts the before elements of one kind by what the edit did to them against
+// their state at construction, using the marks as scratch: the changed and
+// the removed ones get a saved copy of that state.
 template <class T>
-void sortOutKind(const Array<T*>& before, const Array<T*>& after, Array<T*>& copies, URChangeGeometry& record)
+void sortOutKind(const Array<T*>& before, const Array<T*>& after, const ElementSnapshot& snapshot,
+                 Array<Face*>& faceCopies, URChangeGeometry& record)
 {
     const int32_t n = after.count;
-    for (int32_t i = 0; i < before.count; ++i)
-        before[i]->mark = -1;
     for (int32_t i = 0; i < n; ++i)
         after[i]->mark = i;
     for (int32_t i = 0; i < before.count; ++i) {
         T* element = before[i];
-        T* copy = copies[i];
-        if (element->mark == -1)
+        // an element left over from before keeps a stale mark
+        const int32_t at = element->mark;
+        if (at < 0 || at >= n || after[at] != element)
             record.removedElements.append(element);
-        if (sameState(*copy, *element)) {
-            copy->release();
-        } else {
+        if (!sameState(*element, snapshot, i, faceCopies)) {
             record.changedElements.append(element);
-            record.savedStates.append(copy);
+            record.savedStates.append(copyOf(snapshot, i, element, faceCopies));
         }
         element->mark = n + 2;
     }
     for (int32_t i = 0; i < n; ++i)
         if (after[i]->mark < n + 2)
             record.addedElements.append(after[i]);
-    copies.clear();
 }
 
 // Exchanges the states of a live element and its saved copy through a
@@ -169,17 +327,12 @@ void exchangeShapes(Geometry* live, Geometry* saved)
     temporary.clearElementArrays();
 }
 
-void releaseCopies(Array<Face*>& faces, Array<Edge*>& edges, Array<Vertex*>& vertices)
+void releaseCopies(Array<Face*>& faces)
 {
     for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->release();
-    for (int32_t i = 0; i < edges.count; ++i)
-        edges[i]->release();
-    for (int32_t i = 0; i < vertices.count; ++i)
-        vertices[i]->release();
+        if (faces[i])
+            faces[i]->release();
     faces.clear();
-    edges.clear();
-    vertices.clear();
 }
 
 } // namespace
@@ -258,23 +411,16 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*
     }
     shapeCopy = new (ObjectPool<Shape>::allocate()) Shape();
     shapeCopy->copyFrom(shape);
-    for (int32_t i = 0; i < shapeCopy->faces.count; ++i)
-        faceCopies.append(copyOf(shapeCopy->faces[i]));
-    for (int32_t i = 0; i < shapeCopy->edges.count; ++i) {
-        const Edge* edge = shapeCopy->edges[i];
-        edgeCopies.append(copyOf(edge));
-        if (edge->flags & ElementFlags::Seam)
-            seamEdgeIndices.append(i);
-    }
-    for (int32_t i = 0; i < shapeCopy->vertices.count; ++i)
-        vertexCopies.append(copyOf(shapeCopy->vertices[i]));
+    snapshot = takeSnapshot();
+    takeState(*shapeCopy, *snapshot, faceCopies, seamEdgeIndices);
 }
 
 URChangeGeometry::~URChangeGeometry()
 {
     shapeCopy->clearElementArrays();
     shapeCopy->release();
-    releaseCopies(faceCopies, edgeCopies, vertexCopies);
+    giveBack(snapshot);
+    releaseCopies(faceCopies);
     for (int32_t i = 0; i < savedStates.count; ++i)
         if (savedStates[i] != shapeCopy)
             savedStates[i]->release();
@@ -285,9 +431,12 @@ URChangeGeometry::~URChangeGeometry()
 
 bool URChangeGeometry::commit()
 {
-    sortOutKind(shapeCopy->faces, shape->faces, faceCopies, *this);
-    sortOutKind(shapeCopy->edges, shape->edges, edgeCopies, *this);
-    sortOutKind(shapeCopy->vertices, shape->vertices, vertexCopies, *this);
+    sortOutKind(shapeCopy->faces, shape->faces, *snapshot, faceCopies, *this);
+    sortOutKind(shapeCopy->edges, shape->edges, *snapshot, faceCopies, *this);
+    sortOutKind(shapeCopy->vertices, shape->vertices, *snapshot, faceCopies, *this);
+    giveBack(snapshot);
+    snapshot = nullptr;
+    releaseCopies(faceCopies);
     assert(editWithinReach());
     reachFaces.clear();
     reachCorners.clear();
