@@ -94,6 +94,11 @@ struct ElementSnapshot {
     std::vector<EdgeEntry> edges;
     std::vector<Face*> edgeFaces;
     std::vector<VertexEntry> vertices;
+    // scratch of commit: which before elements stayed, which after ones were
+    // there before, and the places of the before elements left unpaired
+    std::vector<uint8_t> kept;
+    std::vector<uint8_t> old;
+    std::vector<int32_t> unpaired;
 
     void clear()
     {
@@ -253,30 +258,89 @@ Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Vertex*, Array<Face*
     return copy;
 }
 
-// Sorts the before elements of one kind by what the edit did to them against
-// their state at construction, using the marks as scratch: the changed and
-// the removed ones get a saved copy of that state.
+// Whether each before element is still in the after array and each after
+// element was in the before one, into the two flag lists. Most of an edit
+// leaves the arrays in step, so a walk pairs equal entries in place, looking
+// a few places ahead on either side where the arrays part; the marks of the
+// elements left unpaired (no more than the edit touched when the arrays stay
+// in order) sort out the rest. No element is paired twice, as an element is
+// in each array once.
 template <class T>
-void sortOutKind(const Array<T*>& before, const Array<T*>& after, const ElementSnapshot& snapshot,
-                 Array<Face*>& faceCopies, URChangeGeometry& record)
+void pairElements(const Array<T*>& before, const Array<T*>& after, std::vector<uint8_t>& kept,
+                  std::vector<uint8_t>& old, std::vector<int32_t>& unpaired)
 {
-    const int32_t n = after.count;
-    for (int32_t i = 0; i < n; ++i)
-        after[i]->mark = i;
+    constexpr int32_t kLookAhead = 32;
+    // walks that keep missing give up to the marks
+    int32_t misses = 256;
+    const int32_t nb = before.count, na = after.count;
+    kept.assign(size_t(nb), 0);
+    old.assign(size_t(na), 0);
+    unpaired.clear();
+    int32_t i = 0, j = 0;
+    while (i < nb && j < na && misses > 0) {
+        if (before[i] == after[j]) {
+            kept[size_t(i++)] = 1;
+            old[size_t(j++)] = 1;
+            continue;
+        }
+        int32_t skip = 1;
+        while (skip < kLookAhead && i + skip < nb && before[i + skip] != after[j])
+            ++skip;
+        if (skip < kLookAhead && i + skip < nb) {
+            for (; skip > 0; --skip)
+                unpaired.push_back(i++);
+            continue;
+        }
+        skip = 1;
+        while (skip < kLookAhead && j + skip < na && after[j + skip] != before[i])
+            ++skip;
+        if (skip < kLookAhead && j + skip < na) {
+            j += skip;
+            continue;
+        }
+        --misses;
+        unpaired.push_back(i++);
+        ++j;
+    }
+    while (i < nb)
+        unpaired.push_back(i++);
+    if (unpaired.empty())
+        return;
+    // an after element unpaired so far holds its index in the mark; a before
+    // element absent from the after array may hold a stale one
+    for (int32_t k = 0; k < na; ++k)
+        if (!old[size_t(k)])
+            after[k]->mark = k;
+    for (const int32_t at : unpaired) {
+        const int32_t mark = before[at]->mark;
+        if (mark >= 0 && mark < na && !old[size_t(mark)] && after[mark] == before[at]) {
+            kept[size_t(at)] = 1;
+            old[size_t(mark)] = 1;
+        }
+    }
+}
+
+// Sorts the before elements of one kind by what the edit did to them against
+// their state at construction: the changed and the removed ones get a saved
+// copy of that state.
+template <class T>
+void sortOutKind(const Array<T*>& before, const Array<T*>& after, ElementSnapshot& snapshot, Array<Face*>& faceCopies,
+                 URChangeGeometry& record)
+{
+    std::vector<uint8_t>& kept = snapshot.kept;
+    std::vector<uint8_t>& old = snapshot.old;
+    pairElements(before, after, kept, old, snapshot.unpaired);
     for (int32_t i = 0; i < before.count; ++i) {
         T* element = before[i];
-        // an element left over from before keeps a stale mark
-        const int32_t at = element->mark;
-        if (at < 0 || at >= n || after[at] != element)
+        if (!kept[size_t(i)])
             record.removedElements.append(element);
         if (!sameState(*element, snapshot, i, faceCopies)) {
             record.changedElements.append(element);
             record.savedStates.append(copyOf(snapshot, i, element, faceCopies));
         }
-        element->mark = n + 2;
     }
-    for (int32_t i = 0; i < n; ++i)
-        if (after[i]->mark < n + 2)
+    for (int32_t i = 0; i < after.count; ++i)
+        if (!old[size_t(i)])
             record.addedElements.append(after[i]);
 }
 
