@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -148,10 +149,38 @@ void giveBack(ElementSnapshot* snapshot)
         delete snapshot;
 }
 
+// How far ahead the walks over every element start loading them.
+constexpr int32_t kAhead = 16;
+
+// Starts loading element i + kAhead, and the corner block or face list of
+// element i + kAhead / 2.
+void prefetchAhead(Face* const* faces, int32_t i, int32_t count)
+{
+    if (i + kAhead < count)
+        prefetch(&faces[i + kAhead]->corners);
+    if (i + kAhead / 2 < count)
+        prefetch(faces[i + kAhead / 2]->corners.data);
+}
+
+void prefetchAhead(Edge* const* edges, int32_t i, int32_t count)
+{
+    if (i + kAhead < count)
+        prefetch(edges[i + kAhead]);
+    if (i + kAhead / 2 < count)
+        prefetch(edges[i + kAhead / 2]->faces.data);
+}
+
+void prefetchAhead(Vertex* const* vertices, int32_t i, int32_t count)
+{
+    if (i + kAhead < count)
+        prefetch(vertices[i + kAhead]);
+}
+
 void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCopies, Array<int32_t>& seamEdges)
 {
     to.faces.reserve(size_t(shape.faces.count));
     for (int32_t i = 0; i < shape.faces.count; ++i) {
+        prefetchAhead(shape.faces.data, i, shape.faces.count);
         const Face* face = shape.faces[i];
         if (face->holes.count > 0) {
             to.faces.push_back({faceCopies.count, -1, face->material, face->flags});
@@ -163,6 +192,7 @@ void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCo
     }
     to.edges.reserve(size_t(shape.edges.count));
     for (int32_t i = 0; i < shape.edges.count; ++i) {
+        prefetchAhead(shape.edges.data, i, shape.edges.count);
         const Edge* edge = shape.edges[i];
         to.edges.push_back(
             {edge->start, edge->end, int32_t(to.edgeFaces.size()), edge->faces.count, edge->mark, edge->flags});
@@ -172,6 +202,7 @@ void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCo
     }
     to.vertices.reserve(size_t(shape.vertices.count));
     for (int32_t i = 0; i < shape.vertices.count; ++i) {
+        prefetchAhead(shape.vertices.data, i, shape.vertices.count);
         const Vertex* vertex = shape.vertices[i];
         to.vertices.push_back({vertex->x, vertex->y, vertex->z, vertex->flags, vertex->mirror});
     }
@@ -331,6 +362,7 @@ void sortOutKind(const Array<T*>& before, const Array<T*>& after, ElementSnapsho
     std::vector<uint8_t>& old = snapshot.old;
     pairElements(before, after, kept, old, snapshot.unpaired);
     for (int32_t i = 0; i < before.count; ++i) {
+        prefetchAhead(before.data, i, before.count);
         T* element = before[i];
         if (!kept[size_t(i)])
             record.removedElements.append(element);
