@@ -176,6 +176,8 @@ void prefetchAhead(Vertex* const* vertices, int32_t i, int32_t count)
         prefetch(vertices[i + kAhead]);
 }
 
+// Fills the snapshot from the shape's elements, a face with holes taking a
+// whole copy in faceCopies, and lists the positions of the seam edges.
 void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCopies, Array<int32_t>& seamEdges)
 {
     to.faces.reserve(size_t(shape.faces.count));

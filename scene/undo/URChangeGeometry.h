@@ -16,10 +16,10 @@ struct ElementSnapshot;
 // The undo record of one topology edit of one shape. Built right before the
 // edit, it takes the state of every element into flat buffers; commit copies
 // the state of the elements the edit changed or removed into pooled elements
-// and lists the elements the edit removed and added. Undo and redo are one exchange: the record always
-// holds the other state of the shape, and each exchange swaps it with the
-// current one. Element identity is object identity: a face the edit deleted
-// comes back as the same object.
+// and lists the elements the edit removed and added. Undo and redo are one
+// exchange: the record always holds the other state of the shape, and each
+// exchange swaps it with the current one. Element identity is object
+// identity: a face the edit deleted comes back as the same object.
 class URChangeGeometry : public UndoCommand
 {
 public:
