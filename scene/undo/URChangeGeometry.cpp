@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -40,13 +43,6 @@ void copyEdgeState(Edge& to, const Edge& from)
     to.flags = uint16_t((to.flags & ~kEdgeStateFlags) | (from.flags & kEdgeStateFlags));
 }
 
-Edge* copyOf(const Edge* edge)
-{
-    Edge* copy = new (ObjectPool<Edge>::allocate()) Edge();
-    copyEdgeState(*copy, *edge);
-    return copy;
-}
-
 // The flags an edit derives with a vertex's place and partner: the mirror
 // plane and the border and crease classification, and the Changed mark an
 // edit spreads around what it changed (a bevel marks one ring beyond its
@@ -61,65 +57,325 @@ void copyVertexState(Vertex& to, const Vertex& from)
     to.flags = uint16_t((to.flags & ~kVertexStateFlags) | (from.flags & kVertexStateFlags));
 }
 
-Vertex* copyOf(const Vertex* vertex)
-{
-    Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
-    copy->weight = 1.0f;
-    copyVertexState(*copy, *vertex);
-    return copy;
-}
-
 bool sameState(const Face& a, const Face& b)
 {
     return a.equals(b) && (a.flags & ElementFlags::Changed) == (b.flags & ElementFlags::Changed);
 }
 
-bool sameState(const Edge& a, const Edge& b)
+} // namespace
+
+// The state sameState compares and a saved copy takes, of every element of a
+// shape, in the order of its element arrays. A face with holes keeps a whole
+// copy instead (its entry's corner count is -1 and first the copy's place in
+// faceCopies).
+struct ElementSnapshot {
+    struct FaceEntry {
+        int32_t first;
+        int32_t count;
+        Material* material;
+        uint16_t flags;
+    };
+    struct EdgeEntry {
+        Vertex* start;
+        Vertex* end;
+        int32_t first;
+        int32_t count;
+        int32_t mark;
+        uint16_t flags;
+    };
+    struct VertexEntry {
+        float x;
+        float y;
+        float z;
+        uint16_t flags;
+        Vertex* mirror;
+    };
+    std::vector<FaceEntry> faces;
+    std::vector<FaceCorner> corners;
+    std::vector<EdgeEntry> edges;
+    std::vector<Face*> edgeFaces;
+    std::vector<VertexEntry> vertices;
+    // scratch of commit: which before elements stayed, which after ones were
+    // there before, and the places of the before elements left unpaired
+    std::vector<uint8_t> kept;
+    std::vector<uint8_t> old;
+    std::vector<int32_t> unpaired;
+
+    void clear()
+    {
+        faces.clear();
+        corners.clear();
+        edges.clear();
+        edgeFaces.clear();
+        vertices.clear();
+    }
+};
+
+namespace {
+
+// Snapshots whose buffers wait for the next record: their memory is already
+// mapped, so taking a large shape's state touches no fresh pages. Never
+// destroyed, so a record destroyed during exit still finds the list.
+std::mutex spareMutex;
+
+std::vector<ElementSnapshot*>& spareSnapshotList()
 {
-    // the flags copyEdgeState carries
-    constexpr uint16_t kept = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
-    if (a.start != b.start || a.end != b.end || a.faces.count != b.faces.count || (a.flags & kept) != (b.flags & kept))
+    static auto* spares = new std::vector<ElementSnapshot*>;
+    return *spares;
+}
+
+ElementSnapshot* takeSnapshot()
+{
+    std::lock_guard<std::mutex> lock(spareMutex);
+    std::vector<ElementSnapshot*>& spares = spareSnapshotList();
+    if (spares.empty())
+        return new ElementSnapshot;
+    ElementSnapshot* snapshot = spares.back();
+    spares.pop_back();
+    return snapshot;
+}
+
+void giveBack(ElementSnapshot* snapshot)
+{
+    if (!snapshot)
+        return;
+    snapshot->clear();
+    std::lock_guard<std::mutex> lock(spareMutex);
+    std::vector<ElementSnapshot*>& spares = spareSnapshotList();
+    // two records open at once are rare; more spares would only hold memory
+    if (spares.size() < 2)
+        spares.push_back(snapshot);
+    else
+        delete snapshot;
+}
+
+// How far ahead the walks over every element start loading them.
+constexpr int32_t kAhead = 16;
+
+// Starts loading element i + kAhead, and the corner block or face list of
+// element i + kAhead / 2.
+void prefetchAhead(Face* const* faces, int32_t i, int32_t count)
+{
+    if (i + kAhead < count)
+        prefetch(&faces[i + kAhead]->corners);
+    if (i + kAhead / 2 < count)
+        prefetch(faces[i + kAhead / 2]->corners.data);
+}
+
+void prefetchAhead(Edge* const* edges, int32_t i, int32_t count)
+{
+    if (i + kAhead < count)
+        prefetch(edges[i + kAhead]);
+    if (i + kAhead / 2 < count)
+        prefetch(edges[i + kAhead / 2]->faces.data);
+}
+
+void prefetchAhead(Vertex* const* vertices, int32_t i, int32_t count)
+{
+    if (i + kAhead < count)
+        prefetch(vertices[i + kAhead]);
+}
+
+// Fills the snapshot from the shape's elements, a face with holes taking a
+// whole copy in faceCopies, and lists the positions of the seam edges.
+void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCopies, Array<int32_t>& seamEdges)
+{
+    to.faces.reserve(size_t(shape.faces.count));
+    for (int32_t i = 0; i < shape.faces.count; ++i) {
+        prefetchAhead(shape.faces.data, i, shape.faces.count);
+        const Face* face = shape.faces[i];
+        if (face->holes.count > 0) {
+            to.faces.push_back({faceCopies.count, -1, face->material, face->flags});
+            faceCopies.append(copyOf(face));
+            continue;
+        }
+        to.faces.push_back({int32_t(to.corners.size()), face->corners.count, face->material, face->flags});
+        to.corners.insert(to.corners.end(), face->corners.data, face->corners.data + face->corners.count);
+    }
+    to.edges.reserve(size_t(shape.edges.count));
+    for (int32_t i = 0; i < shape.edges.count; ++i) {
+        prefetchAhead(shape.edges.data, i, shape.edges.count);
+        const Edge* edge = shape.edges[i];
+        to.edges.push_back(
+            {edge->start, edge->end, int32_t(to.edgeFaces.size()), edge->faces.count, edge->mark, edge->flags});
+        to.edgeFaces.insert(to.edgeFaces.end(), edge->faces.data, edge->faces.data + edge->faces.count);
+        if (edge->flags & ElementFlags::Seam)
+            seamEdges.append(i);
+    }
+    to.vertices.reserve(size_t(shape.vertices.count));
+    for (int32_t i = 0; i < shape.vertices.count; ++i) {
+        prefetchAhead(shape.vertices.data, i, shape.vertices.count);
+        const Vertex* vertex = shape.vertices[i];
+        to.vertices.push_back({vertex->x, vertex->y, vertex->z, vertex->flags, vertex->mirror});
+    }
+}
+
+// sameState and copyOf against a snapshot entry, for each kind.
+bool sameState(const Face& face, const ElementSnapshot& s, int32_t i, const Array<Face*>& faceCopies)
+{
+    const ElementSnapshot::FaceEntry& e = s.faces[size_t(i)];
+    if (e.count < 0)
+        return sameState(*faceCopies[e.first], face);
+    if (face.holes.count != 0 || face.corners.count != e.count ||
+        (face.flags & ElementFlags::Changed) != (e.flags & ElementFlags::Changed))
         return false;
-    for (int32_t i = 0; i < a.faces.count; ++i)
-        if (a.faces[i] != b.faces[i])
+    const FaceCorner* corners = s.corners.data() + e.first;
+    for (int32_t c = 0; c < e.count; ++c)
+        if (face.corners.data[c].vertex != corners[c].vertex || face.corners.data[c].edge != corners[c].edge)
             return false;
     return true;
 }
 
-// A NaN on either side compares unequal.
-bool sameState(const Vertex& a, const Vertex& b)
+Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Face*, Array<Face*>& faceCopies)
 {
-    return a.mirror == b.mirror && a.x == b.x && a.y == b.y && a.z == b.z &&
-           (a.flags & kVertexStateFlags) == (b.flags & kVertexStateFlags);
+    const ElementSnapshot::FaceEntry& e = s.faces[size_t(i)];
+    if (e.count < 0) {
+        Face* copy = faceCopies[e.first];
+        faceCopies[e.first] = nullptr;
+        return copy;
+    }
+    Face* copy = new (ObjectPool<Face>::allocate()) Face();
+    copy->corners.clear();
+    for (int32_t c = 0; c < e.count; ++c)
+        copy->corners.append(s.corners[size_t(e.first + c)]);
+    copy->material = e.material;
+    copy->flags = uint16_t((copy->flags & ~ElementFlags::Changed) | (e.flags & ElementFlags::Changed));
+    return copy;
 }
 
-// Sorts the before elements of one kind by what the edit did to them, using
-// the marks as scratch: copies of unchanged elements go back to their pools.
-template <class T>
-void sortOutKind(const Array<T*>& before, const Array<T*>& after, Array<T*>& copies, URChangeGeometry& record)
+bool sameState(const Edge& edge, const ElementSnapshot& s, int32_t i, const Array<Face*>&)
 {
-    const int32_t n = after.count;
-    for (int32_t i = 0; i < before.count; ++i)
-        before[i]->mark = -1;
-    for (int32_t i = 0; i < n; ++i)
-        after[i]->mark = i;
-    for (int32_t i = 0; i < before.count; ++i) {
-        T* element = before[i];
-        T* copy = copies[i];
-        if (element->mark == -1)
-            record.removedElements.append(element);
-        if (sameState(*copy, *element)) {
-            copy->release();
-        } else {
-            record.changedElements.append(element);
-            record.savedStates.append(copy);
+    const ElementSnapshot::EdgeEntry& e = s.edges[size_t(i)];
+    constexpr uint16_t kept = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
+    if (edge.start != e.start || edge.end != e.end || edge.faces.count != e.count ||
+        (edge.flags & kept) != (e.flags & kept))
+        return false;
+    const Face* const* faces = s.edgeFaces.data() + e.first;
+    for (int32_t k = 0; k < e.count; ++k)
+        if (edge.faces.data[k] != faces[k])
+            return false;
+    return true;
+}
+
+Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Edge*, Array<Face*>&)
+{
+    const ElementSnapshot::EdgeEntry& e = s.edges[size_t(i)];
+    Edge* copy = new (ObjectPool<Edge>::allocate()) Edge();
+    copy->start = e.start;
+    copy->end = e.end;
+    for (int32_t k = 0; k < e.count; ++k)
+        copy->faces.append(s.edgeFaces[size_t(e.first + k)]);
+    copy->mark = e.mark;
+    constexpr uint16_t taken = kEdgeStateFlags | ElementFlags::TriangulationEdge | ElementFlags::Subdivided;
+    copy->flags = uint16_t((copy->flags & ~taken) | (e.flags & taken));
+    return copy;
+}
+
+bool sameState(const Vertex& vertex, const ElementSnapshot& s, int32_t i, const Array<Face*>&)
+{
+    const ElementSnapshot::VertexEntry& e = s.vertices[size_t(i)];
+    return vertex.mirror == e.mirror && vertex.x == e.x && vertex.y == e.y && vertex.z == e.z &&
+           (vertex.flags & kVertexStateFlags) == (e.flags & kVertexStateFlags);
+}
+
+Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Vertex*, Array<Face*>&)
+{
+    const ElementSnapshot::VertexEntry& e = s.vertices[size_t(i)];
+    Vertex* copy = new (ObjectPool<Vertex>::allocate()) Vertex();
+    copy->weight = 1.0f;
+    copy->x = e.x;
+    copy->y = e.y;
+    copy->z = e.z;
+    copy->mirror = e.mirror;
+    copy->flags = uint16_t((copy->flags & ~kVertexStateFlags) | (e.flags & kVertexStateFlags));
+    return copy;
+}
+
+// Whether each before element is still in the after array and each after
+// element was in the before one, into the two flag lists. Most of an edit
+// leaves the arrays in step, so a walk pairs equal entries in place, looking
+// a few places ahead on either side where the arrays part; the marks of the
+// elements left unpaired (no more than the edit touched when the arrays stay
+// in order) sort out the rest. No element is paired twice, as an element is
+// in each array once.
+template <class T>
+void pairElements(const Array<T*>& before, const Array<T*>& after, std::vector<uint8_t>& kept,
+                  std::vector<uint8_t>& old, std::vector<int32_t>& unpaired)
+{
+    constexpr int32_t kLookAhead = 32;
+    // walks that keep missing give up to the marks
+    int32_t misses = 256;
+    const int32_t nb = before.count, na = after.count;
+    kept.assign(size_t(nb), 0);
+    old.assign(size_t(na), 0);
+    unpaired.clear();
+    int32_t i = 0, j = 0;
+    while (i < nb && j < na && misses > 0) {
+        if (before[i] == after[j]) {
+            kept[size_t(i++)] = 1;
+            old[size_t(j++)] = 1;
+            continue;
         }
-        element->mark = n + 2;
+        int32_t skip = 1;
+        while (skip < kLookAhead && i + skip < nb && before[i + skip] != after[j])
+            ++skip;
+        if (skip < kLookAhead && i + skip < nb) {
+            for (; skip > 0; --skip)
+                unpaired.push_back(i++);
+            continue;
+        }
+        skip = 1;
+        while (skip < kLookAhead && j + skip < na && after[j + skip] != before[i])
+            ++skip;
+        if (skip < kLookAhead && j + skip < na) {
+            j += skip;
+            continue;
+        }
+        --misses;
+        unpaired.push_back(i++);
+        ++j;
     }
-    for (int32_t i = 0; i < n; ++i)
-        if (after[i]->mark < n + 2)
+    while (i < nb)
+        unpaired.push_back(i++);
+    if (unpaired.empty())
+        return;
+    // an after element unpaired so far holds its index in the mark; a before
+    // element absent from the after array may hold a stale one
+    for (int32_t k = 0; k < na; ++k)
+        if (!old[size_t(k)])
+            after[k]->mark = k;
+    for (const int32_t at : unpaired) {
+        const int32_t mark = before[at]->mark;
+        if (mark >= 0 && mark < na && !old[size_t(mark)] && after[mark] == before[at]) {
+            kept[size_t(at)] = 1;
+            old[size_t(mark)] = 1;
+        }
+    }
+}
+
+// Sorts the before elements of one kind by what the edit did to them against
+// their state at construction: the changed and the removed ones get a saved
+// copy of that state.
+template <class T>
+void sortOutKind(const Array<T*>& before, const Array<T*>& after, ElementSnapshot& snapshot, Array<Face*>& faceCopies,
+                 URChangeGeometry& record)
+{
+    std::vector<uint8_t>& kept = snapshot.kept;
+    std::vector<uint8_t>& old = snapshot.old;
+    pairElements(before, after, kept, old, snapshot.unpaired);
+    for (int32_t i = 0; i < before.count; ++i) {
+        prefetchAhead(before.data, i, before.count);
+        T* element = before[i];
+        if (!kept[size_t(i)])
+            record.removedElements.append(element);
+        if (!sameState(*element, snapshot, i, faceCopies)) {
+            record.changedElements.append(element);
+            record.savedStates.append(copyOf(snapshot, i, element, faceCopies));
+        }
+    }
+    for (int32_t i = 0; i < after.count; ++i)
+        if (!old[size_t(i)])
             record.addedElements.append(after[i]);
-    copies.clear();
 }
 
 // Exchanges the states of a live element and its saved copy through a
@@ -169,17 +425,12 @@ void exchangeShapes(Geometry* live, Geometry* saved)
     temporary.clearElementArrays();
 }
 
-void releaseCopies(Array<Face*>& faces, Array<Edge*>& edges, Array<Vertex*>& vertices)
+void releaseCopies(Array<Face*>& faces)
 {
     for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->release();
-    for (int32_t i = 0; i < edges.count; ++i)
-        edges[i]->release();
-    for (int32_t i = 0; i < vertices.count; ++i)
-        vertices[i]->release();
+        if (faces[i])
+            faces[i]->release();
     faces.clear();
-    edges.clear();
-    vertices.clear();
 }
 
 } // namespace
@@ -258,23 +509,16 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*
     }
     shapeCopy = new (ObjectPool<Shape>::allocate()) Shape();
     shapeCopy->copyFrom(shape);
-    for (int32_t i = 0; i < shapeCopy->faces.count; ++i)
-        faceCopies.append(copyOf(shapeCopy->faces[i]));
-    for (int32_t i = 0; i < shapeCopy->edges.count; ++i) {
-        const Edge* edge = shapeCopy->edges[i];
-        edgeCopies.append(copyOf(edge));
-        if (edge->flags & ElementFlags::Seam)
-            seamEdgeIndices.append(i);
-    }
-    for (int32_t i = 0; i < shapeCopy->vertices.count; ++i)
-        vertexCopies.append(copyOf(shapeCopy->vertices[i]));
+    snapshot = takeSnapshot();
+    takeState(*shapeCopy, *snapshot, faceCopies, seamEdgeIndices);
 }
 
 URChangeGeometry::~URChangeGeometry()
 {
     shapeCopy->clearElementArrays();
     shapeCopy->release();
-    releaseCopies(faceCopies, edgeCopies, vertexCopies);
+    giveBack(snapshot);
+    releaseCopies(faceCopies);
     for (int32_t i = 0; i < savedStates.count; ++i)
         if (savedStates[i] != shapeCopy)
             savedStates[i]->release();
@@ -285,9 +529,12 @@ URChangeGeometry::~URChangeGeometry()
 
 bool URChangeGeometry::commit()
 {
-    sortOutKind(shapeCopy->faces, shape->faces, faceCopies, *this);
-    sortOutKind(shapeCopy->edges, shape->edges, edgeCopies, *this);
-    sortOutKind(shapeCopy->vertices, shape->vertices, vertexCopies, *this);
+    sortOutKind(shapeCopy->faces, shape->faces, *snapshot, faceCopies, *this);
+    sortOutKind(shapeCopy->edges, shape->edges, *snapshot, faceCopies, *this);
+    sortOutKind(shapeCopy->vertices, shape->vertices, *snapshot, faceCopies, *this);
+    giveBack(snapshot);
+    snapshot = nullptr;
+    releaseCopies(faceCopies);
     assert(editWithinReach());
     reachFaces.clear();
     reachCorners.clear();

@@ -11,14 +11,15 @@ class Geometry;
 class Shape;
 class Vertex;
 struct DisplacementSnapshot;
+struct ElementSnapshot;
 
 // The undo record of one topology edit of one shape. Built right before the
-// edit, it copies every element; commit keeps the copies of the elements the
-// edit changed (the rest go back to their pools) and lists the elements the
-// edit removed and added. Undo and redo are one exchange: the record always
-// holds the other state of the shape, and each exchange swaps it with the
-// current one. Element identity is object identity: a face the edit deleted
-// comes back as the same object.
+// edit, it takes the state of every element into flat buffers; commit copies
+// the state of the elements the edit changed or removed into pooled elements
+// and lists the elements the edit removed and added. Undo and redo are one
+// exchange: the record always holds the other state of the shape, and each
+// exchange swaps it with the current one. Element identity is object
+// identity: a face the edit deleted comes back as the same object.
 class URChangeGeometry : public UndoCommand
 {
 public:
@@ -35,7 +36,9 @@ public:
     // A pooled shape sharing the other state's element arrays (owns none),
     // with its name, shade mode, display bits and axis frame.
     Shape* shapeCopy;
-    // Construction-time copies; emptied by commit.
+    // Construction-time copies of the faces with holes, whose state the flat
+    // buffers do not hold (edgeCopies and vertexCopies stay empty); emptied by
+    // commit.
     Array<Edge*> edgeCopies;
     Array<Face*> faceCopies;
     Array<Vertex*> vertexCopies;
@@ -74,6 +77,10 @@ public:
     bool redo() override;
 
 private:
+    // The state of every element at construction, until commit; its buffers
+    // go back to a shared spare list for the next record.
+    ElementSnapshot* snapshot = nullptr;
+
     // Whether the edit changed or removed only reach faces and changed only
     // their corners (always, without a reach).
     bool editWithinReach() const;
