@@ -300,8 +300,10 @@ void listDeletedFace(Face* source, const Face& old, LevelPatchLists& lists)
 // against the copies of the last build, and the deleted ones into theirs:
 // marks every copy's source (kDeleted when not in the numbered shape, keyed by
 // copy position) and base face, and marks kTouched the corners of the patch
-// and deleted faces, old and new. The vertices are marked kUntouchedVertex.
-void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchLists& lists)
+// and deleted faces, old and new, and lists the copy positions of the
+// changed and deleted ones in order. The vertices are marked kUntouchedVertex.
+void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchLists& lists,
+                    std::vector<int>& replacedCopies)
 {
     shape.setFaceMarks(kNew);
     int32_t lastPlace = -1;
@@ -311,6 +313,7 @@ void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchL
         if (!holdsAt(shape.faces, source)) {
             source->mark = kDeleted;
             lists.deletedCopies.push_back(i);
+            replacedCopies.push_back(i);
             listDeletedFace(source, faceCopies.data[i].copy, lists);
             continue;
         }
@@ -325,6 +328,7 @@ void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchL
             continue;
         }
         source->mark = kChanged;
+        replacedCopies.push_back(i);
         lists.patch.append(source);
         markCorners(*source, kTouched);
         // the corners it had lost a face too
@@ -469,20 +473,19 @@ void listSeams(const Shape& shape, LevelPatchLists& lists)
     }
 }
 
-// The map positions of the changed and deleted faces and of their old
-// corners, and the map sizes before the patch. A base vertex has key 1 where
-// it keeps its level vertices (a corner of a kept face, see listAffectedFaces).
-void collectRemovalCandidates(const SubdivisionLevels& levels, LevelPatchLists& lists, RemovalCandidates& candidates)
+// The map positions of the changed and deleted faces (their copies' positions,
+// listed by listPatchFaces) and of their old corners, and the map sizes
+// before the patch. A base vertex has key 1 where it keeps its level vertices
+// (a corner of a kept face, see listAffectedFaces).
+void collectRemovalCandidates(const SubdivisionLevels& levels, const std::vector<int>& replacedCopies,
+                              LevelPatchLists& lists, RemovalCandidates& candidates)
 {
     Shape& shape = *levels.owner;
     const Array<FaceCopy>& faceCopies = levels.faceCopies;
     std::vector<const Edge*> oldEdges;
     std::vector<const Vertex*> oldVertices;
     std::vector<const Vertex*> keptCorners;
-    for (int i = 0; i < faceCopies.count; ++i) {
-        const int32_t mark = faceCopies.data[i].source->mark;
-        if (mark != kChanged && mark != kDeleted)
-            continue;
+    for (int i : replacedCopies) {
         candidates.facePositions.push_back(i);
         forEachCorner(faceCopies.data[i].copy, [&](const FaceCorner& corner) {
             oldEdges.push_back(corner.edge);
@@ -535,7 +538,8 @@ bool SubdivisionLevels::rebuildPartially()
 
     shape->ShapeCore::numberElements();
     LevelPatchLists lists;
-    listPatchFaces(*shape, faceCopies, lists);
+    std::vector<int> replacedCopies;
+    listPatchFaces(*shape, faceCopies, lists, replacedCopies);
     std::vector<Face*> holed;
     listAffectedFaces(*shape, lists, holed);
     listOutsideCorners(lists);
@@ -544,7 +548,7 @@ bool SubdivisionLevels::rebuildPartially()
         return false;
 
     RemovalCandidates candidates;
-    collectRemovalCandidates(*this, lists, candidates);
+    collectRemovalCandidates(*this, replacedCopies, lists, candidates);
     listSeams(*shape, lists);
     removeOldChildren(*this, candidates, lists);
 
