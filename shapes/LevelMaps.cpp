@@ -390,11 +390,8 @@ void refreshBorderFlags(const SubdivisionLevels& levels, const LevelPatchLists& 
 
 // Marks the level vertices whose stencils are rebuilt (under the affected
 // faces, kRebuild) and those kept (on the boundary of the affected ring, kKeep).
-void markRingVertices(const SubdivisionLevels& levels, LevelPatchLists& lists)
+void markRingVertices(const SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
-    const Shape* shape = levels.owner;
-    const Array<Face*>& faces = shape->faces;
-    const Array<Vertex*>& vertices = shape->vertices;
     const int n = levels.levels.count;
 
     // the outer boundary of the affected ring
@@ -423,25 +420,15 @@ void markRingVertices(const SubdivisionLevels& levels, LevelPatchLists& lists)
                     run[j]->corners.data[c].vertex->mark = kRebuild;
         }
     }
-    // a corner of the ring whose faces outside it share no edge with it (two
-    // fans meeting at one vertex) is on the boundary as well
-    for (int i = 0; i < vertices.count; ++i)
-        vertices.data[i]->key = 0;
-    for (int i = 0; i < faces.count; ++i)
-        forEachCorner(*faces.data[i], [](const FaceCorner& corner) { corner.vertex->key += 1; });
-    for (int i = 0; i < lists.affected.count; ++i)
-        forEachCorner(*lists.affected.data[i], [](const FaceCorner& corner) { corner.vertex->key -= 1; });
-    for (int i = 0; i < lists.affected.count; ++i)
-        forEachCorner(*lists.affected.data[i], [&levels, &lists, n](const FaceCorner& corner) {
-            Vertex* v = corner.vertex;
-            if (v->key <= 0)
-                return;
-            v->key = 0; // listed once
-            lists.outsideCorners.append(v);
-            for (int k = 1; k < n; ++k)
-                if (Vertex* continued = levels.levels.data[k]->vertexMap.data[v->index].levelVertex)
-                    continued->mark = kKeep;
-        });
+    // a corner of the ring with faces outside it (listed with the affected
+    // faces), even where they share no edge with it (two fans meeting at one
+    // vertex), is on the boundary as well
+    for (int i = 0; i < lists.outsideCorners.count; ++i) {
+        const Vertex* v = lists.outsideCorners.data[i];
+        for (int k = 1; k < n; ++k)
+            if (Vertex* continued = levels.levels.data[k]->vertexMap.data[v->index].levelVertex)
+                continued->mark = kKeep;
+    }
     for (int k = 1; k < n; ++k)
         for (int i = 0; i < boundary.count; ++i) {
             int count = 0;
@@ -632,19 +619,19 @@ bool updateFaceCopiesInPlace(SubdivisionLevels& levels, const LevelPatchLists& l
 {
     const Array<Face*>& faces = levels.owner->faces;
     Array<FaceCopy>& copies = levels.faceCopies;
-    if (faces.count > copies.capacity)
+    // (the change detection found the order of the sources)
+    if (faces.count > copies.capacity || !lists.copiesInOrder)
         return false;
-    int32_t last = -1;
-    for (int j = 0; j < copies.count; ++j) {
-        const Face* source = copies.data[j].source;
-        if (!holdsAt(faces, source))
-            continue;
-        if (source->index <= last || source->index > j)
-            return false;
-        last = source->index;
-    }
     std::vector<char> fresh(size_t(faces.count), 1);
-    for (int j = 0; j < copies.count; ++j) {
+    if (lists.copiesInPlace) {
+        // the copies of kept faces stand at their places: only those of the
+        // deleted ones and the patch's are made again
+        std::fill(fresh.begin(), fresh.begin() + std::min(copies.count, faces.count), 0);
+        for (int32_t j : lists.deletedCopies)
+            if (j < faces.count)
+                fresh[size_t(j)] = 1;
+    }
+    for (int j = 0; j < copies.count && !lists.copiesInPlace; ++j) {
         FaceCopy& old = copies.data[j];
         if (!holdsAt(faces, old.source))
             continue;
@@ -716,13 +703,46 @@ void updateFaceCopies(SubdivisionLevels& levels, const LevelPatchLists& lists)
     swapArrays(levels.faceCopies, fresh);
 }
 
+// Gives the base elements the patch shape borrowed their base indices back.
+void restoreBorrowedIndices(const LevelPatchLists& lists)
+{
+    const Shape* patch = lists.patchShape;
+    if (!patch)
+        return;
+    assert(size_t(patch->faces.count) == lists.borrowedFaceIndices.size() &&
+           size_t(patch->edges.count) == lists.borrowedEdgeIndices.size() &&
+           size_t(patch->vertices.count) == lists.borrowedVertexIndices.size());
+    for (int i = 0; i < patch->faces.count; ++i)
+        patch->faces.data[i]->index = lists.borrowedFaceIndices[size_t(i)];
+    for (int i = 0; i < patch->edges.count; ++i)
+        patch->edges.data[i]->index = lists.borrowedEdgeIndices[size_t(i)];
+    for (int i = 0; i < patch->vertices.count; ++i)
+        patch->vertices.data[i]->index = lists.borrowedVertexIndices[size_t(i)];
+}
+
+#ifndef NDEBUG
+// Whether every base element's index is its place.
+bool baseIsNumbered(const Shape& shape)
+{
+    auto numbered = [](const auto& list) {
+        for (int i = 0; i < list.count; ++i)
+            if (list.data[i]->index != i)
+                return false;
+        return true;
+    };
+    return numbered(shape.faces) && numbered(shape.edges) && numbered(shape.vertices);
+}
+#endif
+
 } // namespace
 
 void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
 {
-    // the base is numbered again (the patch build numbered the faces it
-    // borrowed); the level meshes are kept numbered by the removal and the merge
-    owner->ShapeCore::numberElements();
+    // the elements the patch borrowed take their base indices back (its build
+    // numbered them); the level meshes are kept numbered by the removal and
+    // the merge
+    restoreBorrowedIndices(lists);
+    assert(baseIsNumbered(*owner));
     // children the patch could not give (a new vertex without faces): rebuild
     // everything instead of leaving entries that lead elsewhere
     if (!reorderMaps(*this, lists)) {

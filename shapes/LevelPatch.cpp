@@ -42,7 +42,7 @@ Edge** patchChildEdges(const SubdivisionLevels& levels, Edge* edge, int level, i
 // edges (keys keep the duplicates out) and is subdivided to the shape's level
 // count. Afterwards the base edges of the patch carry their patch position as
 // key.
-Shape* subdividePatchShape(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+Shape* subdividePatchShape(const SubdivisionLevels& levels, LevelPatchLists& lists)
 {
     Shape* patch = new (ObjectPool<Shape>::allocate()) Shape();
     // (the holes' corners too: their contours are refined with the face)
@@ -54,16 +54,19 @@ Shape* subdividePatchShape(const SubdivisionLevels& levels, const LevelPatchList
     for (int i = 0; i < lists.patch.count; ++i) {
         Face* f = lists.patch.data[i];
         patch->faces.append(f);
-        forEachCorner(*f, [patch](const FaceCorner& corner) {
+        lists.borrowedFaceIndices.push_back(f->index);
+        forEachCorner(*f, [patch, &lists](const FaceCorner& corner) {
             Vertex* v = corner.vertex;
             Edge* e = corner.edge;
             if (v->key == 0) {
                 v->key = 1;
                 patch->vertices.append(v);
+                lists.borrowedVertexIndices.push_back(v->index);
             }
             if (e->key == 0) {
                 e->key = 1;
                 patch->edges.append(e);
+                lists.borrowedEdgeIndices.push_back(e->index);
             }
         });
     }

@@ -24,8 +24,10 @@ namespace {
 
 // Face marks of the change detection.
 enum : int32_t { kDeleted = 0, kNew = 1, kChanged = 2, kUnchanged = 3 };
-// Vertex marks: a corner of a changed, new or deleted face, or untouched.
-enum : int32_t { kTouched = 2, kUntouchedVertex = 3 };
+// Vertex marks: a corner of a changed, new or deleted face, or untouched;
+// an untouched corner of a kept face outside the affected ones, and such a
+// corner once listed among the outside corners.
+enum : int32_t { kTouched = 2, kUntouchedVertex = 3, kOutsideCorner = 4, kOutsideListed = 5 };
 
 void markCorners(const Face& face, int32_t value)
 {
@@ -223,20 +225,25 @@ std::vector<int> mapPositions(const Array<Entry>& map, T* Entry::*base, std::vec
     return positions;
 }
 
-// Whether the mesh has an edge without faces or a vertex on no edge.
+// Whether the mesh has an edge without faces or a vertex on no edge. Leaves
+// every vertex marked kUntouchedVertex with key 0 when there is none.
 bool hasLooseElements(InnerShape& mesh)
 {
-    mesh.setVertexMarks(0);
+    const int32_t onEdge = mesh.takeVisitStamps(1);
     for (int i = 0; i < mesh.edges.count; ++i) {
         Edge* e = mesh.edges.data[i];
         if (e->faces.count == 0)
             return true;
-        e->start->mark = 1;
-        e->end->mark = 1;
+        e->start->mark = onEdge;
+        e->end->mark = onEdge;
     }
-    for (int i = 0; i < mesh.vertices.count; ++i)
-        if (mesh.vertices.data[i]->mark == 0)
+    for (int i = 0; i < mesh.vertices.count; ++i) {
+        Vertex* v = mesh.vertices.data[i];
+        if (v->mark != onEdge)
             return true;
+        v->mark = kUntouchedVertex;
+        v->key = 0;
+    }
     return false;
 }
 
@@ -270,21 +277,50 @@ bool firstLevelHasLooseElements(const SubdivisionLevels& levels)
     return false;
 }
 
-// The changed faces in copy order, then the new ones, into the patch list,
-// against the copies of the last build: marks every copy's source (kDeleted
-// until found in the shape, keyed by copy position) and base face, and marks
-// kTouched the corners of the patch faces, old and new.
-void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchLists& lists)
+// The sources of copies no longer in the base into the deleted list; their
+// old corners are touched, and their old edges left with at most one face
+// become borders.
+void listDeletedFace(Face* source, const Face& old, LevelPatchLists& lists)
 {
-    for (int i = 0; i < faceCopies.count; ++i) {
-        Face* source = faceCopies.data[i].source;
-        source->mark = kDeleted;
-        source->key = i;
-    }
+    lists.deleted.append(source);
+    // the copy holds the corners the face had; the face itself may have
+    // been released and emptied by the edit
+    markCorners(old, kTouched);
+    forEachCorner(old, [](const FaceCorner& corner) {
+        Edge* e = corner.edge;
+        if (e && e->start && e->end && e->faces.count <= 1) {
+            e->flags |= ElementFlags::Border;
+            e->start->flags |= ElementFlags::Border;
+            e->end->flags |= ElementFlags::Border;
+        }
+    });
+}
+
+// The changed faces in copy order, then the new ones, into the patch list,
+// against the copies of the last build, and the deleted ones into theirs:
+// marks every copy's source (kDeleted when not in the numbered shape, keyed by
+// copy position) and base face, and marks kTouched the corners of the patch
+// and deleted faces, old and new, and lists the copy positions of the
+// changed and deleted ones in order. The vertices are marked kUntouchedVertex.
+void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchLists& lists,
+                    std::vector<int>& replacedCopies)
+{
     shape.setFaceMarks(kNew);
-    shape.setVertexMarks(kUntouchedVertex);
+    int32_t lastPlace = -1;
     for (int i = 0; i < faceCopies.count; ++i) {
         Face* source = faceCopies.data[i].source;
+        source->key = i;
+        if (!holdsAt(shape.faces, source)) {
+            source->mark = kDeleted;
+            lists.deletedCopies.push_back(i);
+            replacedCopies.push_back(i);
+            listDeletedFace(source, faceCopies.data[i].copy, lists);
+            continue;
+        }
+        const int32_t place = source->index;
+        lists.copiesInOrder = lists.copiesInOrder && place > lastPlace && place <= i;
+        lists.copiesInPlace = lists.copiesInPlace && place == i;
+        lastPlace = place;
         if (source->mark != kNew)
             continue;
         if (source->equals(faceCopies.data[i].copy)) {
@@ -292,6 +328,7 @@ void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchL
             continue;
         }
         source->mark = kChanged;
+        replacedCopies.push_back(i);
         lists.patch.append(source);
         markCorners(*source, kTouched);
         // the corners it had lost a face too
@@ -306,44 +343,43 @@ void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchL
     }
 }
 
-// The sources of copies no longer in the base; their old corners are
-// touched, and their old edges left with at most one face become borders.
-void listDeletedFaces(const Array<FaceCopy>& faceCopies, LevelPatchLists& lists)
-{
-    for (int i = 0; i < faceCopies.count; ++i) {
-        Face* source = faceCopies.data[i].source;
-        if (source->mark != kDeleted)
-            continue;
-        lists.deleted.append(source);
-        // the copy holds the corners the face had; the face itself may have
-        // been released and emptied by the edit
-        const Face& old = faceCopies.data[i].copy;
-        markCorners(old, kTouched);
-        forEachCorner(old, [](const FaceCorner& corner) {
-            Edge* e = corner.edge;
-            if (e && e->start && e->end && e->faces.count <= 1) {
-                e->flags |= ElementFlags::Border;
-                e->start->flags |= ElementFlags::Border;
-                e->end->flags |= ElementFlags::Border;
-            }
-        });
-    }
-}
-
-// The patch faces, then the kept faces with a touched corner.
-void listAffectedFaces(const Shape& shape, LevelPatchLists& lists)
+// The patch faces, then the kept faces with a touched corner, and the faces
+// with holes; the corners of unchanged faces take key 1 (from 0), those of the
+// faces left out are marked kOutsideCorner.
+void listAffectedFaces(const Shape& shape, LevelPatchLists& lists, std::vector<Face*>& holed)
 {
     lists.affected = lists.patch;
     for (int i = 0; i < shape.faces.count; ++i) {
         Face* f = shape.faces.data[i];
+        if (f->holes.count > 0)
+            holed.push_back(f);
         if (f->mark == kNew || f->mark == kChanged)
             continue;
         bool touched = false;
-        forEachCorner(*f,
-                      [&touched](const FaceCorner& corner) { touched = touched || corner.vertex->mark == kTouched; });
+        forEachCorner(*f, [&touched](const FaceCorner& corner) {
+            touched = touched || corner.vertex->mark == kTouched;
+            corner.vertex->key = 1;
+        });
         if (touched)
             lists.affected.append(f);
+        else
+            markCorners(*f, kOutsideCorner);
     }
+}
+
+// The corners of the affected faces that are corners of a face left out
+// (two fans may meet at one), each once, in the order the affected faces
+// list them.
+void listOutsideCorners(LevelPatchLists& lists)
+{
+    for (int i = 0; i < lists.affected.count; ++i)
+        forEachCorner(*lists.affected.data[i], [&lists](const FaceCorner& corner) {
+            Vertex* v = corner.vertex;
+            if (v->mark != kOutsideCorner)
+                return;
+            v->mark = kOutsideListed;
+            lists.outsideCorners.append(v);
+        });
 }
 
 // The map positions of the affected faces' edges, in one pass over a map.
@@ -388,13 +424,10 @@ bool hasSharpenedEdge(const SubdivisionLevels& levels, const LevelPatchLists& li
 // twice) leaves its hole contours to the rules of the whole rebuild, and an
 // unchanged one whose division no longer gives its children (its mirror
 // partner changed) is divided afresh there.
-bool holedFaceNeedsFullRebuild(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+bool holedFaceNeedsFullRebuild(const SubdivisionLevels& levels, const LevelPatchLists& lists,
+                               const std::vector<Face*>& holed)
 {
-    const Shape& shape = *levels.owner;
-    for (int i = 0; i < shape.faces.count; ++i) {
-        Face* f = shape.faces.data[i];
-        if (f->holes.count == 0)
-            continue;
+    for (Face* f : holed) {
         HoleCells probe(levels.holeShape ? levels.holeShape : levels.owner);
         if (!probe.divide(f) && lists.affected.indexOf(f) >= 0)
             return true;
@@ -415,11 +448,19 @@ bool holedFaceNeedsFullRebuild(const SubdivisionLevels& levels, const LevelPatch
     return false;
 }
 
-// The base edges between a kept face and a patch face.
+// The base edges between a kept face and a patch face, in base order: edges
+// of the patch faces in the numbered base.
 void listSeams(const Shape& shape, LevelPatchLists& lists)
 {
-    for (int i = 0; i < shape.edges.count; ++i) {
-        Edge* e = shape.edges.data[i];
+    std::vector<Edge*> candidates;
+    for (int i = 0; i < lists.patch.count; ++i)
+        forEachCorner(*lists.patch.data[i], [&](const FaceCorner& corner) {
+            if (holdsAt(shape.edges, corner.edge))
+                candidates.push_back(corner.edge);
+        });
+    std::sort(candidates.begin(), candidates.end(), [](const Edge* a, const Edge* b) { return a->index < b->index; });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (Edge* e : candidates) {
         bool unchanged = false;
         bool patched = false;
         for (int j = 0; j < e->faces.count; ++j) {
@@ -432,28 +473,19 @@ void listSeams(const Shape& shape, LevelPatchLists& lists)
     }
 }
 
-// The map positions of the changed and deleted faces and of their old
-// corners, and the map sizes before the patch. Numbers the base; a base
-// vertex is left with key 1 where it keeps its level vertices (a corner of a
-// kept face).
-void collectRemovalCandidates(const SubdivisionLevels& levels, LevelPatchLists& lists, RemovalCandidates& candidates)
+// The map positions of the changed and deleted faces (their copies' positions,
+// listed by listPatchFaces) and of their old corners, and the map sizes
+// before the patch. A base vertex has key 1 where it keeps its level vertices
+// (a corner of a kept face, see listAffectedFaces).
+void collectRemovalCandidates(const SubdivisionLevels& levels, const std::vector<int>& replacedCopies,
+                              LevelPatchLists& lists, RemovalCandidates& candidates)
 {
     Shape& shape = *levels.owner;
     const Array<FaceCopy>& faceCopies = levels.faceCopies;
-    shape.ShapeCore::numberElements();
-    shape.setVertexKeys(0);
-    for (int i = 0; i < shape.faces.count; ++i) {
-        const Face* f = shape.faces.data[i];
-        if (f->mark == kUnchanged)
-            forEachCorner(*f, [](const FaceCorner& corner) { corner.vertex->key = 1; });
-    }
     std::vector<const Edge*> oldEdges;
     std::vector<const Vertex*> oldVertices;
     std::vector<const Vertex*> keptCorners;
-    for (int i = 0; i < faceCopies.count; ++i) {
-        const int32_t mark = faceCopies.data[i].source->mark;
-        if (mark != kChanged && mark != kDeleted)
-            continue;
+    for (int i : replacedCopies) {
         candidates.facePositions.push_back(i);
         forEachCorner(faceCopies.data[i].copy, [&](const FaceCorner& corner) {
             oldEdges.push_back(corner.edge);
@@ -501,20 +533,23 @@ bool SubdivisionLevels::rebuildPartially()
 
     // an element on no face, in the base or (left by the last build) on level
     // 1: the whole rebuild takes over
-    if (hasLooseElements(*shape) || firstLevelHasLooseElements(*this))
+    if (firstLevelHasLooseElements(*this) || hasLooseElements(*shape))
         return false;
 
+    shape->ShapeCore::numberElements();
     LevelPatchLists lists;
-    listPatchFaces(*shape, faceCopies, lists);
-    listDeletedFaces(faceCopies, lists);
-    listAffectedFaces(*shape, lists);
+    std::vector<int> replacedCopies;
+    listPatchFaces(*shape, faceCopies, lists, replacedCopies);
+    std::vector<Face*> holed;
+    listAffectedFaces(*shape, lists, holed);
+    listOutsideCorners(lists);
     recordOldEdgePositions(*this, lists);
-    if (hasSharpenedEdge(*this, lists) || holedFaceNeedsFullRebuild(*this, lists))
+    if (hasSharpenedEdge(*this, lists) || holedFaceNeedsFullRebuild(*this, lists, holed))
         return false;
-    listSeams(*shape, lists);
 
     RemovalCandidates candidates;
-    collectRemovalCandidates(*this, lists, candidates);
+    collectRemovalCandidates(*this, replacedCopies, lists, candidates);
+    listSeams(*shape, lists);
     removeOldChildren(*this, candidates, lists);
 
     buildPatchLevels(lists);

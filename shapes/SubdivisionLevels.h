@@ -186,11 +186,22 @@ struct LevelPatchLists {
     Array<Face*> affected; // patch, then unchanged faces touching it
     Array<Edge*> seams;    // base edges between an unchanged and a patch face
     Shape* patchShape = nullptr;
+    // The base indices of the elements the patch shape borrows (by their
+    // place in its lists), which its subdivision numbers over.
+    std::vector<int32_t> borrowedFaceIndices;
+    std::vector<int32_t> borrowedEdgeIndices;
+    std::vector<int32_t> borrowedVertexIndices;
     Array<Edge*> seamEdges;      // the patch's children of seam edges, all levels
     Array<Vertex*> seamVertices; // both ends of each of them
     // Corners of affected faces with a face outside the affected ones, each
     // once: their level vertices keep their stencils and flags.
     Array<Vertex*> outsideCorners;
+    // The face copies whose sources left the base, by position; whether the
+    // sources that stayed kept their order with none moved up, and whether
+    // each stands at its copy's place.
+    std::vector<int32_t> deletedCopies;
+    bool copiesInOrder = true;
+    bool copiesInPlace = true;
     // Where the edges of the affected faces stand in the level maps before
     // they are put in base order (the base order of the last build or update).
     std::unordered_map<const Edge*, int32_t> oldEdgePositions;
