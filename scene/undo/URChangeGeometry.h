@@ -5,7 +5,6 @@
 #include "core/Array.h"
 #include "scene/undo/UndoCommand.h"
 
-class Edge;
 class Face;
 class Geometry;
 class Shape;
@@ -37,11 +36,8 @@ public:
     // with its name, shade mode, display bits and axis frame.
     Shape* shapeCopy;
     // Construction-time copies of the faces with holes, whose state the flat
-    // buffers do not hold (edgeCopies and vertexCopies stay empty); emptied by
-    // commit.
-    Array<Edge*> edgeCopies;
+    // buffers do not hold; emptied by commit.
     Array<Face*> faceCopies;
-    Array<Vertex*> vertexCopies;
     Shape* shape; // not owned
     // Destruction releases removedElements (each once).
     bool ownsRemoved;

@@ -187,16 +187,21 @@ TEST(GeometryUndo, KeepsOnlyWhatChanged)
     ShapePtr shape = makeCube();
     {
         URChangeGeometry record(shape.get(), true);
-        const Array<Face*> faceCopies = record.faceCopies;
-        const Array<Vertex*> vertexCopies = record.vertexCopies;
         record.commit();
-        for (int32_t i = 0; i < faceCopies.count; ++i)
-            EXPECT_EQ(faceCopies[i]->flags & ElementFlags::InUse, 0) << "unchanged copies go back to their pool";
-        for (int32_t i = 0; i < vertexCopies.count; ++i)
-            EXPECT_EQ(vertexCopies[i]->flags & ElementFlags::InUse, 0);
         EXPECT_EQ(record.changedElements.count, 1) << "the shape pair only";
         EXPECT_EQ(record.savedStates.count, 1);
-        EXPECT_EQ(record.faceCopies.count + record.edgeCopies.count + record.vertexCopies.count, 0);
+    }
+    {
+        // a face with holes is copied whole before the edit; unchanged, the
+        // copy goes back to its pool
+        ShapePtr holed = makeQuadWithHole();
+        URChangeGeometry record(holed.get(), true);
+        ASSERT_EQ(record.faceCopies.count, 1);
+        Face* copy = record.faceCopies[0];
+        record.commit();
+        EXPECT_EQ(copy->flags & ElementFlags::InUse, 0) << "unchanged copies go back to their pool";
+        EXPECT_EQ(record.faceCopies.count, 0);
+        EXPECT_EQ(record.changedElements.count, 1);
     }
     {
         // the face deleted untouched comes back as the same object, uncopied
