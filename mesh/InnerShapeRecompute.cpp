@@ -2,6 +2,7 @@
 // creased corner normals, face reversal and the vertex face lists.
 
 #include "mesh/InnerShape.h"
+#include "mesh/NormalsAround.h"
 
 #include <cmath>
 #include <vector>
@@ -374,6 +375,52 @@ void InnerShape::recomputeNormalsForFaces(const Array<Face*>& list, int mode)
     }
     for (int i = 0; i < summed.count; ++i)
         normaliseInPlace(summed.data[i]->normal);
+}
+
+void recomputeNormalsAround(InnerShape& mesh, const Array<Face*>& changed, int mode)
+{
+    if (!needsVertexNormals(mode)) {
+        for (int i = 0; i < changed.count; ++i) {
+            Face& f = *changed.data[i];
+            f.computeNormal();
+            for (int k = 0; k < f.corners.count; ++k)
+                setZero(f.corners.data[k].vertex->normal);
+        }
+        return;
+    }
+    if (mode == 1)
+        mesh.buildCornerNormals();
+    Array<Vertex*> around;
+    Array<int32_t> marks;
+    const int32_t s = mesh.takeVisitStamps(1);
+    for (int i = 0; i < changed.count; ++i) {
+        const Face& f = *changed.data[i];
+        for (int k = 0; k < f.corners.count; ++k) {
+            Vertex* v = f.corners.data[k].vertex;
+            if (v->mark == s)
+                continue;
+            marks.append(v->mark);
+            around.append(v);
+            v->mark = s;
+            setZero(v->normal);
+        }
+    }
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        Face& f = *mesh.faces.data[i];
+        int k = 0;
+        while (k < f.corners.count && f.corners.data[k].vertex->mark != s)
+            ++k;
+        if (k == f.corners.count)
+            continue;
+        f.computeNormal();
+        for (; k < f.corners.count; ++k)
+            if (f.corners.data[k].vertex->mark == s)
+                addTo(f.corners.data[k].vertex->normal, f.normal);
+    }
+    for (int i = 0; i < around.count; ++i) {
+        normaliseInPlace(around.data[i]->normal);
+        around.data[i]->mark = marks.data[i];
+    }
 }
 
 // ---------------------------------------------------------------- creased corner normals

@@ -19,6 +19,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/InnerShape.h"
+#include "mesh/NormalsAround.h"
 #include "mesh/edit/EditContract.h"
 #include "mesh/edit/MoveDirections.h"
 
@@ -565,7 +566,8 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     offset.out(set, bevel.nv, bevel.directions);
     mapTexCoordsOfNewFaces(tf);
     recordTexCoordFaces(set, this, tf);
-    recompute(true, false, -1);
+    // only the faces at the new vertices changed
+    recomputeNormalsAround(*this, tf, shadeMode());
     recalculateSymmetry(*this);
     offset.back(bevel.nv, bevel.directions);
     return true;
@@ -678,7 +680,7 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
 
     OffsetState offset;
     offset.out(set, nv, directions);
-    recompute(true, false, -1);
+    recomputeNormalsAround(*this, textureFaces, shadeMode());
     recalculateSymmetry(*this);
     offset.back(nv, directions);
     return true;
