@@ -211,6 +211,12 @@ public:
     // normals, and vertex normals of the faces' corners that no face outside
     // the list shares.
     void recomputeNormalsForFaces(const Array<Face*>& faces, int shadeMode);
+    // After an edit that changed only the listed faces (nothing else moved),
+    // shadeMode resolved: smooth, the normals of the faces around their
+    // corners and of those corners as recompute gives them (each vertex
+    // summing its faces in mesh order); flat, the listed faces' normals, their
+    // corners' cleared. Vertex marks are kept.
+    void recomputeNormalsAround(const Array<Face*>& changed, int shadeMode);
 
     // Rebuilds cornerNormals: empty when no edge is creased, otherwise one
     // normal per outer corner, shared by each smoothing fan around a vertex

@@ -2,7 +2,6 @@
 // creased corner normals, face reversal and the vertex face lists.
 
 #include "mesh/InnerShape.h"
-#include "mesh/NormalsAround.h"
 
 #include <cmath>
 #include <vector>
@@ -377,7 +376,7 @@ void InnerShape::recomputeNormalsForFaces(const Array<Face*>& list, int mode)
         normaliseInPlace(summed.data[i]->normal);
 }
 
-void recomputeNormalsAround(InnerShape& mesh, const Array<Face*>& changed, int mode)
+void InnerShape::recomputeNormalsAround(const Array<Face*>& changed, int mode)
 {
     if (!needsVertexNormals(mode)) {
         for (int i = 0; i < changed.count; ++i) {
@@ -389,10 +388,10 @@ void recomputeNormalsAround(InnerShape& mesh, const Array<Face*>& changed, int m
         return;
     }
     if (mode == 1)
-        mesh.buildCornerNormals();
+        buildCornerNormals();
     Array<Vertex*> around;
     Array<int32_t> marks;
-    const int32_t s = mesh.takeVisitStamps(1);
+    const int32_t s = takeVisitStamps(1);
     for (int i = 0; i < changed.count; ++i) {
         const Face& f = *changed.data[i];
         for (int k = 0; k < f.corners.count; ++k) {
@@ -405,8 +404,8 @@ void recomputeNormalsAround(InnerShape& mesh, const Array<Face*>& changed, int m
             setZero(v->normal);
         }
     }
-    for (int i = 0; i < mesh.faces.count; ++i) {
-        Face& f = *mesh.faces.data[i];
+    for (int i = 0; i < faces.count; ++i) {
+        Face& f = *faces.data[i];
         int k = 0;
         while (k < f.corners.count && f.corners.data[k].vertex->mark != s)
             ++k;

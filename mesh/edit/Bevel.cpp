@@ -19,7 +19,6 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/InnerShape.h"
-#include "mesh/NormalsAround.h"
 #include "mesh/edit/EditContract.h"
 #include "mesh/edit/MoveDirections.h"
 
@@ -567,7 +566,7 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     mapTexCoordsOfNewFaces(tf);
     recordTexCoordFaces(set, this, tf);
     // only the faces at the new vertices changed
-    recomputeNormalsAround(*this, tf, shadeMode());
+    recomputeNormalsAround(tf, shadeMode());
     recalculateSymmetry(*this);
     offset.back(bevel.nv, bevel.directions);
     return true;
@@ -680,7 +679,7 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
 
     OffsetState offset;
     offset.out(set, nv, directions);
-    recomputeNormalsAround(*this, textureFaces, shadeMode());
+    recomputeNormalsAround(textureFaces, shadeMode());
     recalculateSymmetry(*this);
     offset.back(nv, directions);
     return true;
