@@ -1,8 +1,11 @@
 #include "core/SlotArena.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
+
+#include "core/AddressOrder.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -170,6 +173,22 @@ void release(void* block, size_t bytes)
     state->classes[slot / SlotUnit - 1].freeSlots.push_back(block);
     --state->blocks;
     state->slotBytes -= slot;
+}
+
+void orderReleasedSlots(size_t bytes, size_t takes)
+{
+    if (bytes == 0 || bytes > LargestSlot || takes < 2)
+        return;
+    const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
+    Lock lock;
+    if (!state)
+        return;
+    // allocate takes from the back: the tail it will reach, highest first
+    std::vector<void*>& slots = state->classes[slot / SlotUnit - 1].freeSlots;
+    const size_t n = std::min(takes, slots.size());
+    void** tail = slots.data() + (slots.size() - n);
+    sortByAddress(tail, tail + n);
+    std::reverse(tail, tail + n);
 }
 
 void* permanentBlock(size_t bytes)

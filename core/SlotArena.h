@@ -34,6 +34,11 @@ inline bool owns(const void* p) { return uintptr_t(p) - rangeStart < rangeBytes;
 void* allocate(size_t bytes);
 // Gives back a block that allocate handed out for the same byte count.
 void release(void* block, size_t bytes);
+// Orders the released slots that the next takes blocks of bytes will get so
+// that they come out in ascending address order. A builder calls it before
+// making many blocks it will then walk in the order it made them: slots that
+// edits gave back in scattered order would otherwise miss the cache at each.
+void orderReleasedSlots(size_t bytes, size_t takes);
 
 // Zero-filled storage of bytes (1 to kLargestPermanentBlock), 64-byte
 // aligned, from a second range with the same huge-page advice, that is never

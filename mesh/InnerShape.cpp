@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/AddressOrder.h"
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "core/Prefetch.h"
+#include "core/SlotArena.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 
@@ -51,61 +53,6 @@ void copyAxisVertex(Vertex& to, const Vertex& from)
 }
 
 void clearNormal(Vertex& v) { v.normal = Point3D(0.0f, 0.0f, 0.0f); }
-
-// Puts pointers in ascending address order: a radix sort of their offsets
-// from the lowest, 11 bits a pass (the low 4 bits part no two blocks).
-template <class T>
-void sortByAddress(std::vector<T*>& list)
-{
-    if (list.size() < 2)
-        return;
-    uintptr_t lo = UINTPTR_MAX;
-    uintptr_t hi = 0;
-    for (T* p : list) {
-        lo = std::min(lo, reinterpret_cast<uintptr_t>(p));
-        hi = std::max(hi, reinterpret_cast<uintptr_t>(p));
-    }
-    constexpr int kBits = 11;
-    std::vector<T*> sorted(list.size());
-    for (int shift = 4; shift < int(sizeof(uintptr_t) * CHAR_BIT) && ((hi - lo) >> shift) != 0; shift += kBits) {
-        size_t first[(1u << kBits) + 1] = {};
-        auto digit = [&](T* p) {
-            return size_t(((reinterpret_cast<uintptr_t>(p) - lo) >> shift) & ((1u << kBits) - 1));
-        };
-        for (T* p : list)
-            ++first[digit(p) + 1];
-        for (size_t d = 1; d <= (1u << kBits); ++d)
-            first[d] += first[d - 1];
-        for (T* p : list)
-            sorted[first[digit(p)]++] = p;
-        list.swap(sorted);
-    }
-}
-
-// Readies the arena to hand out slots in ascending address order to the
-// next arrays of T made with the listed capacities, in that order: as many
-// slots are taken and given back highest first, and the arena hands out
-// the slot given back last first. A pool that many edits have shuffled
-// hands out slots in scattered order, and walks in list order would then
-// miss the cache at every array.
-template <class T>
-void primeArenaSlots(const std::vector<int32_t>& capacities)
-{
-    std::vector<int32_t> distinct;
-    for (const int32_t capacity : capacities)
-        if (capacity > 0 && std::find(distinct.begin(), distinct.end(), capacity) == distinct.end())
-            distinct.push_back(capacity);
-    std::vector<T*> blocks;
-    for (const int32_t capacity : distinct) {
-        blocks.clear();
-        for (const int32_t c : capacities)
-            if (c == capacity)
-                blocks.push_back(Array<T>::newBlock(capacity, true));
-        sortByAddress(blocks);
-        for (size_t i = blocks.size(); i-- > 0;)
-            Array<T>::freeBlock(blocks[i], capacity);
-    }
-}
 
 // Whether no two of the edges join the same two vertices; ends holds the
 // positions of each edge's ends among count vertices.
@@ -228,12 +175,22 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
         return newEdges[static_cast<size_t>(se->mark)];
     };
 
-    std::vector<int32_t> cornerCapacities;
-    cornerCapacities.reserve(static_cast<size_t>(s.faces.count));
-    for (int k = 0; k < s.faces.count; ++k)
-        if (s.faces.data[k]->corners.inArena())
-            cornerCapacities.push_back(s.faces.data[k]->corners.count);
-    primeArenaSlots<FaceCorner>(cornerCapacities);
+    // the copies' corner lists come out of the arena in ascending address
+    // order, so that walks over the faces in order run through them the same
+    // way even when edits have shuffled the arena's free slots
+    std::vector<int32_t> cornerListsOfSize;
+    for (int k = 0; k < s.faces.count; ++k) {
+        const Face* f = s.faces.data[k];
+        if (!f->corners.inArena())
+            continue;
+        const size_t n = static_cast<size_t>(f->corners.count);
+        if (n >= cornerListsOfSize.size())
+            cornerListsOfSize.resize(n + 1, 0);
+        ++cornerListsOfSize[n];
+    }
+    for (size_t n = 1; n < cornerListsOfSize.size(); ++n)
+        if (cornerListsOfSize[n])
+            slotArena::orderReleasedSlots(n * sizeof(FaceCorner), size_t(cornerListsOfSize[n]));
 
     // faces as copies, with corners pointed at the new vertices and edges;
     // joined means every corner's edge runs between the corner and the next
@@ -291,7 +248,7 @@ InnerShape::InnerShape(const InnerShape& s, bool normals) : ShapeCore()
         for (int i = 0; i < vertices.count; ++i)
             vertices.data[i]->mark = i;
         // an edge's face list is made at its first face, two faces long
-        primeArenaSlots<Face*>(std::vector<int32_t>(static_cast<size_t>(edges.count), 2));
+        slotArena::orderReleasedSlots(2 * sizeof(Face*), static_cast<size_t>(edges.count));
         for (int k = 0; k < faces.count; ++k) {
             if (k + kAhead < faces.count) {
                 const Face* ahead = faces.data[k + kAhead];

@@ -8,6 +8,7 @@
 #include "core/ElementFlags.h"
 #include "core/ObjectPool.h"
 #include "core/Prefetch.h"
+#include "core/SlotArena.h"
 #include "mesh/InnerShape.h"
 #include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
@@ -591,6 +592,10 @@ void SubdivisionLevels::countLevelElements(LevelBuild& b)
     b.faceStorage.reset(new PooledStorage<Face>(b.cornerCount));
     reserveAtLeast(mesh->edges, withSpare(4 * b.F + 2 * b.E));
     reserveAtLeast(mesh->faces, withSpare(4 * b.F));
+    // the new faces' corner lists and the new edges' face lists come out of
+    // the arena in the order the faces are made, ascending in memory
+    slotArena::orderReleasedSlots(4 * sizeof(FaceCorner), size_t(b.cornerCount));
+    slotArena::orderReleasedSlots(2 * sizeof(Face*), size_t(2 * int64_t(b.E) + b.cornerCount));
 }
 
 // Classify the source: borders, crease vertices, vertex numbers. Non-manifold

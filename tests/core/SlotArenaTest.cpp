@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 struct Pair {
@@ -92,6 +96,36 @@ TEST(SlotArena, ARecycledSlotComesBackZeroFilled)
 
     EXPECT_EQ(slotArena::allocate(0), nullptr);
     EXPECT_EQ(slotArena::allocate(slotArena::LargestSlot + 1), nullptr);
+}
+
+// Slots given back in scattered order come out ascending once ordered, for
+// all the free slots or only the next few.
+TEST(SlotArena, OrderedSlotsComeBackInAddressOrder)
+{
+    constexpr size_t kBytes = 176; // a size no other test here uses
+    void* probe = slotArena::allocate(kBytes);
+    if (!probe)
+        GTEST_SKIP() << "no address range for the arena on this system";
+    slotArena::release(probe, kBytes);
+    for (const size_t takes : {size_t(64), size_t(20)}) {
+        SCOPED_TRACE(takes);
+        std::vector<void*> blocks(64);
+        for (void*& b : blocks)
+            b = slotArena::allocate(kBytes);
+        for (size_t i = 0; i < blocks.size(); ++i) // a fixed scramble
+            std::swap(blocks[i], blocks[(i * 37 + 11) % blocks.size()]);
+        for (void* b : blocks)
+            slotArena::release(b, kBytes);
+        slotArena::orderReleasedSlots(kBytes, takes);
+        std::vector<void*> again(takes);
+        for (void*& b : again)
+            b = slotArena::allocate(kBytes);
+        EXPECT_TRUE(std::is_sorted(again.begin(), again.end(), std::less<void*>()));
+        for (void* b : again) {
+            EXPECT_NE(std::find(blocks.begin(), blocks.end(), b), blocks.end());
+            slotArena::release(b, kBytes);
+        }
+    }
 }
 
 TEST(SlotArenaDeathTest, WritesPastABlockAreCaughtBySanitizer)
