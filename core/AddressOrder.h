@@ -7,8 +7,8 @@
 #include <vector>
 
 // Puts the pointers in [first, last) in ascending address order: a radix sort
-// of their offsets from the lowest, 11 bits a pass (the low 4 bits part no
-// two blocks).
+// of their offsets from the lowest (the low 4 bits part no two blocks), in as
+// few passes of at most 11 bits as the span of the addresses needs.
 template <class T>
 void sortByAddress(T** first, T** last)
 {
@@ -21,17 +21,26 @@ void sortByAddress(T** first, T** last)
         lo = std::min(lo, reinterpret_cast<uintptr_t>(*p));
         hi = std::max(hi, reinterpret_cast<uintptr_t>(*p));
     }
-    constexpr int kBits = 11;
+    constexpr int kShift = 4;
+    constexpr int kMaxBits = 11;
+    int spanBits = 0;
+    while (spanBits < int(sizeof(uintptr_t) * CHAR_BIT) - kShift && ((hi - lo) >> (kShift + spanBits)) != 0)
+        ++spanBits;
+    if (spanBits == 0)
+        return;
+    const int passes = (spanBits + kMaxBits - 1) / kMaxBits;
+    const int bits = (spanBits + passes - 1) / passes;
+    const size_t mask = (size_t(1) << bits) - 1;
+    std::vector<size_t> start((size_t(1) << bits) + 1);
     std::vector<T*> from(first, last);
     std::vector<T*> sorted(n);
-    for (int shift = 4; shift < int(sizeof(uintptr_t) * CHAR_BIT) && ((hi - lo) >> shift) != 0; shift += kBits) {
-        size_t start[(1u << kBits) + 1] = {};
-        auto digit = [&](T* p) {
-            return size_t(((reinterpret_cast<uintptr_t>(p) - lo) >> shift) & ((1u << kBits) - 1));
-        };
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = kShift + pass * bits;
+        auto digit = [&](T* p) { return size_t((reinterpret_cast<uintptr_t>(p) - lo) >> shift) & mask; };
+        std::fill(start.begin(), start.end(), size_t(0));
         for (T* p : from)
             ++start[digit(p) + 1];
-        for (size_t d = 1; d <= (1u << kBits); ++d)
+        for (size_t d = 1; d < start.size(); ++d)
             start[d] += start[d - 1];
         for (T* p : from)
             sorted[start[digit(p)]++] = p;

@@ -58,42 +58,59 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
         dependent[size_t(j)] = namesFacePoint(level.data[j]);
         entries += size_t(level.data[j]->stencil.count);
     }
+    // one pass checks every entry and lays its row out in vertex order: a
+    // source's number is read once, the read that misses the cache
+    offsets.resize(size_t(V) + 1);
+    sources.resize(entries);
+    weights.resize(entries);
+    int32_t* offset = offsets.data();
+    int32_t* source = sources.data();
+    float* weight = weights.data();
+    int32_t filled = 0;
+    offset[0] = 0;
     bool inVertexOrder = true;
     for (int j = 0; j < V; ++j) {
         const Vertex* v = level.data[j];
         for (int i = 0; i < v->stencil.count; ++i) {
             const StencilEntry& e = v->stencil.data[i];
-            const Array<Vertex*>& list = e.isFacePoint() ? level : below;
+            const bool facePoint = e.isFacePoint();
+            const Array<Vertex*>& list = facePoint ? level : below;
             const int k = e.source ? e.source->index : -1;
-            if (k < 0 || k >= list.count || list.data[k] != e.source)
+            if (k < 0 || k >= list.count || list.data[k] != e.source || (facePoint && dependent[size_t(k)])) {
+                clear();
                 return false;
-            if (e.isFacePoint()) {
-                if (dependent[size_t(k)])
-                    return false;
-                inVertexOrder = inVertexOrder && k < j;
             }
+            inVertexOrder = inVertexOrder && (!facePoint || k < j);
+            source[filled] = facePoint ? S + k : k;
+            weight[filled] = e.weight;
+            ++filled;
         }
+        offset[j + 1] = filled;
     }
     if (!inVertexOrder) {
+        // the rows of vertices that name no face point go first
         order.reserve(size_t(V));
         for (int pass = 0; pass < 2; ++pass)
             for (int j = 0; j < V; ++j)
                 if (dependent[size_t(j)] == pass)
                     order.push_back(j);
-    }
-
-    offsets.reserve(size_t(V) + 1);
-    sources.reserve(entries);
-    weights.reserve(entries);
-    offsets.push_back(0);
-    for (int r = 0; r < V; ++r) {
-        const Vertex* v = level.data[order.empty() ? r : order[size_t(r)]];
-        for (int i = 0; i < v->stencil.count; ++i) {
-            const StencilEntry& e = v->stencil.data[i];
-            sources.push_back(e.isFacePoint() ? S + e.source->index : e.source->index);
-            weights.push_back(e.weight);
+        std::vector<int32_t> rowOffsets;
+        std::vector<int32_t> rowSources;
+        std::vector<float> rowWeights;
+        rowOffsets.reserve(offsets.size());
+        rowSources.reserve(entries);
+        rowWeights.reserve(entries);
+        rowOffsets.push_back(0);
+        for (const int32_t j : order) {
+            const size_t first = size_t(offsets[size_t(j)]);
+            const size_t end = size_t(offsets[size_t(j) + 1]);
+            rowSources.insert(rowSources.end(), sources.begin() + first, sources.begin() + end);
+            rowWeights.insert(rowWeights.end(), weights.begin() + first, weights.begin() + end);
+            rowOffsets.push_back(int32_t(rowSources.size()));
         }
-        offsets.push_back(int32_t(sources.size()));
+        offsets.swap(rowOffsets);
+        sources.swap(rowSources);
+        weights.swap(rowWeights);
     }
     sourceCount = S;
     vertexCount = V;
