@@ -336,9 +336,10 @@ void DisplacementSnapshot::restore()
 {
     if (!shape || levelCount <= 0)
         return;
-    if (shape->subdivision.levelCount() < levelCount + 1)
+    // no face of a base without faces carries displacement to restore
+    if (shape->subdivision.levelCount() < levelCount + 1 && shape->faces.count > 0)
         shape->ensureLevels(levelCount);
-    const int m = levelCount;
+    const int m = std::min(levelCount, shape->subdivision.levelCount() - 1);
 
     for (int i = 0; i < entries.count; ++i)
         if (entries.data[i].face)
@@ -430,7 +431,9 @@ void SubdivisionLevels::rebuildApplying(DisplacementSnapshot& snapshot)
     if (!base || !owner)
         return;
     const int d = currentLevel;
-    const int c = levels.count;
+    // the cache above the displayed level holds nothing of a base without
+    // faces, as after any other edit
+    const int c = owner->faces.count == 0 && d >= 0 && d < levels.count ? d + 1 : levels.count;
     destroyLevelsAbove(0);
     currentLevel = 0;
     owner->numberElements();

@@ -1136,12 +1136,13 @@ void SubdivisionLevels::updateAfterEdit()
         return;
 
     // trim the level cache above the displayed level down to the highest
-    // displaced level (a displaced top level keeps everything)
+    // displaced level (a displaced top level keeps everything); a base
+    // without faces keeps no displacement
     const int n = levels.count;
     const int d = currentLevel;
     if (n - 1 > d && d >= 0) {
         int h = -1;
-        for (int L = n - 1; L > d && h < 0; --L) {
+        for (int L = n - 1; L > d && h < 0 && owner->faces.count > 0; --L) {
             const InnerShape* mesh = levels.data[L]->mesh;
             for (int i = 0; mesh && i < mesh->vertices.count; ++i)
                 if (displacementIsNonZero(mesh->vertices.data[i])) {

@@ -284,6 +284,36 @@ TEST(Displacement, ABakeFromACachedLevelReadsItsCurrentPlaces)
         expectPoint(stale[i], shown[i], 1e-6f);
 }
 
+// A sculpted shape shown below its displaced levels keeps them as a cache;
+// once an edit leaves the base without faces nothing displaced is left, and
+// the cache goes whether the levels are refreshed or rebuilt keeping
+// displacement, so that an undo's refresh finds the levels as the edit left
+// them.
+TEST(Displacement, ABaseLeftWithoutFacesKeepsNoCacheAboveTheShownLevel)
+{
+    OptionGuard guard;
+    for (const bool refreshed : {true, false}) {
+        SCOPED_TRACE(refreshed ? "refreshed" : "rebuilt keeping displacement");
+        ShapePtr cube = makeCube();
+        cube->setSubdivisionLevel(2);
+        displaceRandomly(*cube, 2, 5);
+        propagateDisplacementToLower = false;
+        cube->setSubdivisionLevel(0);
+        ASSERT_EQ(cube->subdivision.levelCount(), 3);
+        const Array<Face*> all = cube->faces;
+        if (refreshed) {
+            cube->deleteFaces(all);
+        } else {
+            cube->InnerShape::deleteFaces(all);
+            cube->subdivision.rebuildKeepingDisplacements();
+        }
+        EXPECT_EQ(cube->faces.count, 0);
+        EXPECT_EQ(cube->subdivision.levelCount(), 1);
+        EXPECT_EQ(cube->subdivision.currentLevel, 0);
+        propagateDisplacementToLower = true;
+    }
+}
+
 TEST(Displacement, LeavingASculptedLevelBakesAsTheOptionsSay)
 {
     OptionGuard guard;
