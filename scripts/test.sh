@@ -12,6 +12,9 @@ build="$root/build/test"
 fuzz_build="$root/build/fuzz"
 jobs="${ZARN_JOBS:-$(nproc)}"
 export CC=clang CXX=clang++
+# The compiler cache hashes paths inside the tree relative to it, so that a
+# clone at another path (a fresh CI checkout) reuses what the last one built.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_FUZZ=ON
