@@ -9,6 +9,18 @@ function(zarn_sanitizer_optimise target)
   endif()
 endfunction()
 
+# zarn_fuzz_coverage(<target>)
+# With ZARN_BUILD_FUZZ, libFuzzer's coverage in the target's own sources. Every
+# library has it, so the fuzz targets are guided through whatever they link;
+# the tests' sources compile without it, and a test program links the
+# libraries as it would without the fuzz targets (the sanitizer runtime
+# holds the coverage hooks' empty defaults).
+function(zarn_fuzz_coverage target)
+  if(ZARN_BUILD_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # zarn_layer(<target> [DEPS <libs>...])
 # Builds every .cpp below the calling folder into one static library whose
 # headers are included from the repository root ("mesh/Face.h"). A folder
@@ -21,6 +33,7 @@ function(zarn_layer target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${LAYER_DEPS})
     zarn_sanitizer_optimise(${target})
+    zarn_fuzz_coverage(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,27 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zarn with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test under a virtual X display.
-# Both builds use clang (it compiles the tests about twice as fast as gcc):
-# the tests' build in build/test, and in build/fuzz a second build of only
-# the libraries the fuzz targets link, with libFuzzer's coverage; the fuzz
-# targets run as tests of the first (label "fuzz").
+# The build uses clang (it compiles the tests about twice as fast as gcc),
+# which also builds the fuzz targets: their libFuzzer coverage is in the
+# libraries alone, which the tests link as they are, and the fuzz targets run
+# as tests (label "fuzz").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh" test
 build="$root/build/test"
-fuzz_build="$root/build/fuzz"
 jobs="${ZARN_JOBS:-$(nproc)}"
 export CC=clang CXX=clang++
 # The compiler cache hashes paths inside the tree relative to it, so that a
 # clone at another path (a fresh CI checkout) reuses what the last one built.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
-cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_FUZZ=ON
-cmake --build "$fuzz_build" -j"$jobs" --target zarn_fuzzers
-
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON \
-  -DZARN_FUZZERS_DIR="$fuzz_build/fuzz"
+  -DZARN_BUILD_FUZZ=ON
 cmake --build "$build" -j"$jobs"
 cd "$build"
 # Every test runs once: a test that fails has found a fault. The long forms
