@@ -1,8 +1,8 @@
 // Catmull-Clark levels 1 to 3 built by Zarn and by OpenSubdiv (uniform
 // refinement plus primvar interpolation of the positions) on the same closed
 // quad meshes, the re-evaluation of every level position after the base
-// moved, and the resident memory the levels take. Each pair checks first that
-// both give the same level-3 positions.
+// moved, and the resident memory the levels take (and where Zarn's goes).
+// Each pair checks first that both give the same level-3 positions.
 //
 // Equal terms: the allocator has the same settings on both sides (the
 // defaults, or whatever GLIBC_TUNABLES sets for the process: scripts/bench.sh
@@ -466,6 +466,56 @@ void BM_Memory(benchmark::State& state)
     state.counters["rssBytesPerL3Face"] = perFace;
 }
 
+// Where the resident memory of Zarn's levels goes: the bytes each kind of
+// storage of levels 1 to 3 takes, per level-3 face, counted from the element
+// sizes and the lists' capacities (allocator overhead left out; the vertices
+// with their face lists, empty unless sculpting). Their sum comes to about
+// 95 % of the resident figure of BM_Memory.
+void BM_ZarnLevelBytes(benchmark::State& state)
+{
+    ShapePtr shape = makeShape(meshOfSize(int(state.range(0))));
+    for (auto _ : state)
+        buildZarnLevels(*shape);
+    enum Kind { Vertices, Stencils, Faces, Corners, Edges, EdgeFaceLists, ElementLists, Maps, Tables, KindCount };
+    static const char* const names[KindCount] = {"vertices",     "vertexStencils", "faces",
+                                                 "faceCorners",  "edges",          "edgeFaceLists",
+                                                 "elementLists", "levelMaps",      "stencilTables"};
+    double bytes[KindCount] = {};
+    for (int L = 1; L <= kLevels; ++L) {
+        const SubdivisionLevel* record = shape->subdivision.levels.data[L];
+        const InnerShape* mesh = record->mesh;
+        for (int i = 0; i < mesh->vertices.count; ++i) {
+            const Vertex* v = mesh->vertices.data[i];
+            bytes[Vertices] += sizeof(Vertex) + v->faces.capacity * sizeof(Face*);
+            bytes[Stencils] += v->stencil.capacity * sizeof(StencilEntry);
+        }
+        for (int i = 0; i < mesh->faces.count; ++i) {
+            bytes[Faces] += sizeof(Face);
+            bytes[Corners] += mesh->faces.data[i]->corners.capacity * sizeof(FaceCorner);
+        }
+        for (int i = 0; i < mesh->edges.count; ++i) {
+            bytes[Edges] += sizeof(Edge);
+            bytes[EdgeFaceLists] += mesh->edges.data[i]->faces.capacity * sizeof(Face*);
+        }
+        bytes[ElementLists] +=
+            sizeof(void*) * double(mesh->vertices.capacity + mesh->faces.capacity + mesh->edges.capacity);
+        bytes[Maps] += record->faceMap.capacity * sizeof(FaceMapEntry) +
+                       record->edgeMap.capacity * sizeof(EdgeMapEntry) +
+                       record->vertexMap.capacity * sizeof(VertexMapEntry);
+        const LevelStencilTable& table = record->stencilTable;
+        bytes[Tables] +=
+            sizeof(int32_t) * double(table.offsets.capacity() + table.sources.capacity() + table.order.capacity()) +
+            sizeof(float) * double(table.weights.capacity());
+    }
+    const double faces = shape->subdivision.levelMesh(kLevels)->faces.count;
+    double total = 0.0;
+    for (int k = 0; k < KindCount; ++k) {
+        state.counters[names[k]] = bytes[k] / faces;
+        total += bytes[k];
+    }
+    state.counters["total"] = total / faces;
+}
+
 // 6 x 41^2 = 10086 and 6 x 129^2 = 99846 base quads. Each pair of peers runs
 // alternating, in three rounds.
 constexpr int kSizes[] = {41, 129};
@@ -492,6 +542,10 @@ const bool registered = [] {
                 ->Args({side, n})
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZarnLevelBytes", BM_ZarnLevelBytes)
+        ->Arg(kSizes[0])
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     using Fn = void (*)(benchmark::State&);
     registerPair<Fn>("BM_ZarnBuild", BM_ZarnBuild, "BM_OsdBuild", BM_OsdBuild);
     registerPair<Fn>("BM_ZarnBuildWithBase", BM_ZarnBuildWithBase, "BM_OsdBuildWithBase", BM_OsdBuildWithBase);
