@@ -142,11 +142,15 @@ void LevelStencilTable::evaluate(float* positions, Vertex* const* level) const
         q[2] = z;
     }
 
-    // every sum is taken (face points undisplaced): now the vertices move
+    // every sum is taken (face points undisplaced): now the vertices move,
+    // each loaded ahead at its position and at its stencil, which lie on
+    // different cache lines (the displacement beside the stencil)
     constexpr int kAhead = 16;
     for (int j = 0; j < vertexCount; ++j) {
-        if (j + kAhead < vertexCount)
+        if (j + kAhead < vertexCount) {
             prefetch(level[j + kAhead]);
+            prefetch(&level[j + kAhead]->stencil);
+        }
         Vertex& v = *level[j];
         float* q = out + 3 * size_t(j);
         if (v.stencil.count == 0) {
