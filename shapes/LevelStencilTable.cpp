@@ -48,49 +48,74 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     numberVertices(level);
     const int S = below.count;
     const int V = level.count;
+    size_t entries = 0;
+    for (int j = 0; j < V; ++j)
+        entries += size_t(level.data[j]->stencil.count);
 
     // A face-point entry must name a vertex of this level whose own stencil
     // names no face point (sums go one level deep), so its row can come
     // first; rows stay in vertex order when every such vertex already does.
-    std::vector<char> dependent(size_t(V), 0);
-    size_t entries = 0;
-    for (int j = 0; j < V; ++j) {
-        dependent[size_t(j)] = namesFacePoint(level.data[j]);
-        entries += size_t(level.data[j]->stencil.count);
-    }
-    // one pass checks every entry and lays its row out in vertex order: a
-    // source's number is read once, the read that misses the cache
+    // Whether a vertex names a face point is found on its row, or earlier
+    // when a row before it names the vertex.
+    enum : char { Unknown, Independent, Dependent };
+    std::vector<char> dependent(size_t(V), Unknown);
+    // one pass checks every entry and lays its row out in vertex order. A
+    // source's number is read once, the read that misses the cache: a row's
+    // vertex, its entries and their sources are loaded a few rows ahead.
+    constexpr int kAhead = 8;
     offsets.resize(size_t(V) + 1);
-    sources.resize(entries);
-    weights.resize(entries);
+    sources.reserve(entries);
+    weights.reserve(entries);
     int32_t* offset = offsets.data();
-    int32_t* source = sources.data();
-    float* weight = weights.data();
-    int32_t filled = 0;
     offset[0] = 0;
     bool inVertexOrder = true;
     for (int j = 0; j < V; ++j) {
+        if (j + 3 * kAhead < V)
+            prefetch(&level.data[j + 3 * kAhead]->stencil);
+        if (j + 2 * kAhead < V) {
+            const Array<StencilEntry>& ahead = level.data[j + 2 * kAhead]->stencil;
+            if (ahead.count > 0)
+                prefetch(ahead.data);
+            if (ahead.count > 4)
+                prefetch(ahead.data + 4);
+        }
+        if (j + kAhead < V) {
+            const Array<StencilEntry>& ahead = level.data[j + kAhead]->stencil;
+            for (int i = 0; i < ahead.count; ++i)
+                prefetch(ahead.data[i].source);
+        }
         const Vertex* v = level.data[j];
+        char names = Independent;
         for (int i = 0; i < v->stencil.count; ++i) {
             const StencilEntry& e = v->stencil.data[i];
             const bool facePoint = e.isFacePoint();
             const Array<Vertex*>& list = facePoint ? level : below;
             const int k = e.source ? e.source->index : -1;
-            if (k < 0 || k >= list.count || list.data[k] != e.source || (facePoint && dependent[size_t(k)])) {
+            if (k < 0 || k >= list.count || list.data[k] != e.source) {
                 clear();
                 return false;
             }
-            inVertexOrder = inVertexOrder && (!facePoint || k < j);
-            source[filled] = facePoint ? S + k : k;
-            weight[filled] = e.weight;
-            ++filled;
+            if (facePoint) {
+                char& named = dependent[size_t(k)];
+                if (named == Unknown)
+                    named = namesFacePoint(e.source) ? Dependent : Independent;
+                if (named == Dependent) {
+                    clear();
+                    return false;
+                }
+                names = Dependent;
+                inVertexOrder = inVertexOrder && k < j;
+            }
+            sources.push_back(facePoint ? S + k : k);
+            weights.push_back(e.weight);
         }
-        offset[j + 1] = filled;
+        dependent[size_t(j)] = names;
+        offset[j + 1] = int32_t(sources.size());
     }
     if (!inVertexOrder) {
         // the rows of vertices that name no face point go first
         order.reserve(size_t(V));
-        for (int pass = 0; pass < 2; ++pass)
+        for (const char pass : {Independent, Dependent})
             for (int j = 0; j < V; ++j)
                 if (dependent[size_t(j)] == pass)
                     order.push_back(j);

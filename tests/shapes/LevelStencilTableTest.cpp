@@ -5,6 +5,7 @@
 
 #include "core/ElementFlags.h"
 #include "mesh/InnerShape.h"
+#include "shapes/LevelMaps.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
 #include "tests/shapes/ShapeBuilders.h"
@@ -162,4 +163,50 @@ TEST(LevelStencilTable, AStencilOutsideTheLevelsFallsBackToTheStencils)
     EXPECT_EQ(level2->x, sum.x);
     EXPECT_EQ(level2->y, sum.y);
     EXPECT_EQ(level2->z, sum.z);
+}
+
+// A face point a vertex names later in the level gets its row first, and the
+// sweep still places both; a face point whose own stencil names a face point
+// (itself included) leaves the table unbuilt, since sums go one level deep.
+TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
+{
+    Vertex a(0.0f, 0.0f, 0.0f);
+    Vertex b(2.0f, 4.0f, 0.0f);
+    Array<Vertex*> below;
+    below.append(&a);
+    below.append(&b);
+
+    // named: the face point (a + b) / 2; naming: half of it plus half of a
+    Vertex naming;
+    Vertex named;
+    addStencilEntry(&naming, &named, 0.5f, StencilKind::FacePoint);
+    addStencilEntry(&naming, &a, 0.5f, StencilKind::Source);
+    addStencilEntry(&named, &a, 0.5f, StencilKind::Source);
+    addStencilEntry(&named, &b, 0.5f, StencilKind::Source);
+    Array<Vertex*> level;
+    level.append(&naming);
+    level.append(&named);
+
+    LevelStencilTable table;
+    ASSERT_TRUE(table.build(level, below));
+    EXPECT_EQ(table.order, (std::vector<int32_t>{1, 0}));
+    std::vector<float> positions = {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0};
+    table.evaluate(positions.data(), level.data);
+    for (const Vertex* v : {&naming, &named}) {
+        const Point3D sum = v->stencilSum();
+        EXPECT_EQ(v->x, sum.x);
+        EXPECT_EQ(v->y, sum.y);
+        EXPECT_EQ(v->z, sum.z);
+    }
+    EXPECT_EQ(naming.x, 0.5f);
+    EXPECT_EQ(naming.y, 1.0f);
+
+    // the face point names a face point: the naming vertex, or itself alone
+    addStencilEntry(&named, &naming, 0.0f, StencilKind::FacePoint);
+    EXPECT_FALSE(table.build(level, below));
+    EXPECT_TRUE(table.stale);
+    named.stencil.data[2].source = &named;
+    Array<Vertex*> alone;
+    alone.append(&named);
+    EXPECT_FALSE(table.build(alone, below));
 }
