@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/AddressOrder.h"
@@ -187,12 +188,11 @@ void orderReleasedSlots(size_t bytes, size_t takes)
     std::vector<void*>& slots = state->classes[slot / SlotUnit - 1].freeSlots;
     const size_t n = std::min(takes, slots.size());
     void** tail = slots.data() + (slots.size() - n);
-    const auto higher = [](void* a, void* b) { return uintptr_t(a) > uintptr_t(b); };
-    if (std::is_sorted(tail, tail + n, higher))
+    if (std::is_sorted(tail, tail + n, std::greater<void*>()))
         return;
     // slots given back in order (a level or a mesh released whole) need
     // turning only
-    if (!std::is_sorted(tail, tail + n, [](void* a, void* b) { return uintptr_t(a) < uintptr_t(b); }))
+    if (!std::is_sorted(tail, tail + n, std::less<void*>()))
         sortByAddress(tail, tail + n);
     std::reverse(tail, tail + n);
 }

@@ -45,12 +45,16 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
 {
     clear();
     numberVertices(below);
-    numberVertices(level);
     const int S = below.count;
     const int V = level.count;
+    // the level is numbered and its entries counted in one pass
     size_t entries = 0;
-    for (int j = 0; j < V; ++j)
-        entries += size_t(level.data[j]->stencil.count);
+    for (int j = 0; j < V; ++j) {
+        Vertex* v = level.data[j];
+        if (v->index != j)
+            v->index = j;
+        entries += size_t(v->stencil.count);
+    }
 
     // A face-point entry must name a vertex of this level whose own stencil
     // names no face point (sums go one level deep), so its row can come
