@@ -11,3 +11,13 @@ inline void prefetch(const void* p)
     (void)p;
 #endif
 }
+
+// As prefetch, for a line about to be written.
+inline void prefetchForWrite(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}

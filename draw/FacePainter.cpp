@@ -64,7 +64,7 @@ void MeshPainter::drawFaceSmooth(Face& face, const Array<Point3D>* cornerNormals
         return;
     const int32_t n = face.corners.count;
     // a corner without its own normal in the list takes its vertex normal
-    auto cornerNormal = [&](int32_t i) -> const Point3D& {
+    auto cornerNormal = [&](int32_t i) -> Point3D {
         if (cornerNormals && i < cornerNormals->count)
             return (*cornerNormals)[i];
         return face.corners[i].vertex->normal;

@@ -53,7 +53,7 @@ void drawShownEdges(const Array<Edge*>& edges)
 
 // The normal of the face across e as seen from f: the second face when f is
 // the first and there is one, else the first face (f itself on a border).
-const Point3D& neighbourNormal(const Face* f, const Edge* e)
+const Float3& neighbourNormal(const Face* f, const Edge* e)
 {
     if (!e || e->faces.count == 0)
         return f->normal;

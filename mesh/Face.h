@@ -46,7 +46,7 @@ public:
     int32_t mark;
     Array<FaceCorner> corners;
     Array<Face> holes;
-    Point3D normal;
+    Float3 normal;
     Material* material;
     Face* mirror;
 

@@ -92,6 +92,27 @@ public:
     void scaleAlongAxis(float ax, float ay, float az, float factor);
 };
 
+// Three floats and nothing else: the stored normal of every vertex and face,
+// which a Point3D (with its Geometry part) would make 20 bytes larger. It
+// converts to and from Point3D, so the vector arithmetic takes it as it is.
+struct Float3 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    Float3() = default;
+    Float3(float px, float py, float pz) : x(px), y(py), z(pz) {}
+    Float3(const Point3D& p) : x(p.x), y(p.y), z(p.z) {}
+    Float3& operator=(const Point3D& p)
+    {
+        x = p.x;
+        y = p.y;
+        z = p.z;
+        return *this;
+    }
+    operator Point3D() const { return Point3D(x, y, z); }
+};
+
 // Vector arithmetic in single precision.
 inline Point3D operator+(const Point3D& a, const Point3D& b) { return Point3D(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Point3D operator-(const Point3D& a, const Point3D& b) { return Point3D(a.x - b.x, a.y - b.y, a.z - b.z); }

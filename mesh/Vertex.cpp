@@ -3,15 +3,15 @@
 #include "core/ObjectPool.h"
 #include "mesh/Face.h"
 
-Vertex::Vertex() : mark(0), displacement(nullptr), weight(1.0f), mirror(nullptr) {}
+Vertex::Vertex() : displacement(nullptr), mark(0), weight(1.0f), mirror(nullptr) {}
 
 Vertex::Vertex(float px, float py, float pz)
-    : Point3D(px, py, pz), mark(0), displacement(nullptr), weight(1.0f), mirror(nullptr)
+    : Point3D(px, py, pz), displacement(nullptr), mark(0), weight(1.0f), mirror(nullptr)
 {
 }
 
 Vertex::Vertex(const Vertex& other)
-    : Point3D(other), mark(0), normal(other.normal), displacement(nullptr), weight(1.0f), mirror(nullptr)
+    : Point3D(other), displacement(nullptr), mark(0), weight(1.0f), normal(other.normal), mirror(nullptr)
 {
 }
 

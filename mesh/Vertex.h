@@ -46,10 +46,11 @@ struct StencilEntry {
 class Vertex : public Point3D
 {
 public:
-    int32_t mark;
-    Point3D normal;
+    // beside the position: the stencil sweep reads it with x, y and z
     Displacement* displacement;
+    int32_t mark;
     float weight;
+    Float3 normal;
     Vertex* mirror;
     Array<StencilEntry> stencil;
     Array<Face*> faces;

@@ -133,7 +133,7 @@ void BrushFootprint::gatherVertices(Face* face, int x, int y, Viewport* view)
 
     // the normal, as at the face's first touch
     const auto first = strokeFaceIndex.find(face);
-    brushNormal = first != strokeFaceIndex.end() ? strokeFaceNormals[first->second] : face->normal;
+    brushNormal = first != strokeFaceIndex.end() ? strokeFaceNormals[first->second] : Point3D(face->normal);
 
     // the frame: brushNormal along +z, the view's up along +y
     const Point3D a = view->unproject(1, 1, 0.0f);

@@ -90,7 +90,7 @@ bool Shape::hasDisplacements()
 {
     Array<InnerShape*> meshes;
     collectLevelMeshes(meshes);
-    if (undisplacedAt_ == displacementWrites + 1)
+    if (knownUndisplaced())
         return false;
     // the top level first: sculpting writes the shown level, mostly the top
     for (int i = meshes.count - 1; i >= 1; --i)

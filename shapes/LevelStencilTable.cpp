@@ -38,6 +38,7 @@ void LevelStencilTable::clear()
     order.clear();
     sourceCount = 0;
     vertexCount = 0;
+    emptyRows = false;
     stale = true;
 }
 
@@ -54,6 +55,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
         if (v->index != j)
             v->index = j;
         entries += size_t(v->stencil.count);
+        emptyRows = emptyRows || v->stencil.count == 0;
     }
 
     // A face-point entry must name a vertex of this level whose own stencil
@@ -147,14 +149,23 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     return true;
 }
 
-void LevelStencilTable::evaluate(float* positions, Vertex* const* level) const
+namespace {
+
+// Sums every row of the table into out (row r at vertex r, or at order[r]);
+// with `level`, rows in vertex order and every vertex taking its sum as it
+// is, each vertex is written beside its sum.
+template <bool WriteVertices>
+void sumRows(const LevelStencilTable& t, const float* positions, float* out, Vertex* const* level)
 {
     // the sums add in the order of Vertex::stencilSum, so both give the same floats
-    float* out = positions + 3 * size_t(sourceCount);
-    const int32_t* offset = offsets.data();
-    const int32_t* source = sources.data();
-    const float* weight = weights.data();
-    for (int r = 0; r < vertexCount; ++r) {
+    constexpr int kAhead = 16;
+    const int32_t* offset = t.offsets.data();
+    const int32_t* source = t.sources.data();
+    const float* weight = t.weights.data();
+    const int V = t.vertexCount;
+    for (int r = 0; r < V; ++r) {
+        if (WriteVertices && r + kAhead < V)
+            prefetchForWrite(&level[r + kAhead]->x);
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
@@ -165,19 +176,49 @@ void LevelStencilTable::evaluate(float* positions, Vertex* const* level) const
             y += p[1] * w;
             z += p[2] * w;
         }
-        float* q = out + 3 * size_t(order.empty() ? r : order[size_t(r)]);
+        float* q = out + 3 * size_t(t.order.empty() ? r : t.order[size_t(r)]);
         q[0] = x;
         q[1] = y;
         q[2] = z;
+        if (WriteVertices) {
+            Vertex& v = *level[r];
+            v.x = x;
+            v.y = y;
+            v.z = z;
+        }
     }
+}
 
-    // every sum is taken (face points undisplaced): now the vertices move,
-    // each loaded ahead at its position and at its stencil, which lie on
-    // different cache lines (the displacement beside the stencil)
+} // namespace
+
+void LevelStencilTable::evaluate(float* positions, Vertex* const* level, bool displaced) const
+{
+    float* out = positions + 3 * size_t(sourceCount);
+    if (!displaced && !emptyRows && order.empty()) {
+        sumRows<true>(*this, positions, out, level);
+        return;
+    }
+    sumRows<false>(*this, positions, out, nullptr);
+
+    // every sum is taken (face points undisplaced): now the vertices move
     constexpr int kAhead = 16;
+    if (!displaced && !emptyRows) {
+        // every vertex takes its sum as it is
+        for (int j = 0; j < vertexCount; ++j) {
+            if (j + kAhead < vertexCount)
+                prefetchForWrite(&level[j + kAhead]->x);
+            Vertex& v = *level[j];
+            const float* q = out + 3 * size_t(j);
+            v.x = q[0];
+            v.y = q[1];
+            v.z = q[2];
+        }
+        return;
+    }
+    // each vertex loaded ahead at its position, displacement and stencil
     for (int j = 0; j < vertexCount; ++j) {
         if (j + kAhead < vertexCount) {
-            prefetch(level[j + kAhead]);
+            prefetch(&level[j + kAhead]->x);
             prefetch(&level[j + kAhead]->stencil);
         }
         Vertex& v = *level[j];
@@ -242,9 +283,10 @@ int SubdivisionLevels::evaluateLevels(int top)
         positions[3 * i + 1] = tableBase[i]->y;
         positions[3 * i + 2] = tableBase[i]->z;
     }
+    const bool displaced = !owner->knownUndisplaced();
     for (int L = 1; L <= last; ++L) {
         const LevelStencilTable& table = levels.data[L]->stencilTable;
-        table.evaluate(positions, levels.data[L]->mesh->vertices.data);
+        table.evaluate(positions, levels.data[L]->mesh->vertices.data, displaced);
         positions += 3 * size_t(table.sourceCount);
     }
     return last;

@@ -220,6 +220,10 @@ public:
     // --- Displacement across levels (LevelDisplacement.cpp)
     // Whether some vertex of a level above the base has a non-zero displacement.
     bool hasDisplacements();
+    // Whether no level is known to hold a non-zero displacement without
+    // looking: none was written anywhere since hasDisplacements last found
+    // none, or since the levels were built without any.
+    bool knownUndisplaced() const { return undisplacedAt_ == displacementWrites + 1; }
     // Appends, each once, the vertices of the face's children on a level,
     // child by child and corner by corner; nothing on level 0 or without a run.
     void collectLevelVerticesOfFace(Face* face, int level, Array<Vertex*>& out);

@@ -919,7 +919,7 @@ void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
         at[3 * size_t(i) + 1] = b.sv[i]->y;
         at[3 * size_t(i) + 2] = b.sv[i]->z;
     }
-    table.evaluate(at, mesh->vertices.data);
+    table.evaluate(at, mesh->vertices.data, false); // new vertices, none displaced
     if (normals)
         mesh->recompute(true, false, -1);
 }

@@ -71,6 +71,8 @@ struct LevelStencilTable {
     std::vector<int32_t> order; // empty: row r is vertex r
     int32_t sourceCount = 0;
     int32_t vertexCount = 0;
+    // Whether a vertex of the level has no stencil (an empty row).
+    bool emptyRows = false;
     // Set by anything that changes the level's vertices or stencils (or the
     // vertex list of the level below) without rebuilding the table; the next
     // evaluation builds it again from the stencils first.
@@ -90,8 +92,10 @@ struct LevelStencilTable {
     // room for 3 per vertex of this level. Sums every row into that room, then
     // moves each level vertex with a stencil to its sum plus its displacement;
     // the room ends holding every level vertex's position, ready to be the
-    // level below of the next table.
-    void evaluate(float* positions, Vertex* const* level) const;
+    // level below of the next table. Without `displaced` the caller knows
+    // every displacement of the level to be zero, and the vertices are only
+    // written, never read.
+    void evaluate(float* positions, Vertex* const* level, bool displaced) const;
 };
 
 // One subdivision level: its mesh and the maps from every base element to its

@@ -180,7 +180,8 @@ bool OrientManipulator::mouseDrag(int x, int y, Viewport* viewport)
         set.storeStartState();
         Point3D direction = pivot - referencePoint;
         if (isZero(direction))
-            direction = orientFaces.count > 0 ? orientFaces[orientFaces.count / 2]->normal : Point3D(0.0f, 1.0f, 0.0f);
+            direction =
+                orientFaces.count > 0 ? Point3D(orientFaces[orientFaces.count / 2]->normal) : Point3D(0.0f, 1.0f, 0.0f);
         direction = unit(direction);
         setPosition(startDirection, direction);
         setPosition(currentDirection, direction);

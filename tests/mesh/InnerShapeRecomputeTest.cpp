@@ -88,7 +88,7 @@ TEST(InnerShapeRecompute, CreasesSplitCornerNormals)
          [d, h](const Face& f, const Vertex& v) {
              if (v.x < 0 && v.y < 0 && v.z < 0) {
                  if (f.normal.z < -0.5f)
-                     return f.normal;
+                     return Point3D(f.normal);
                  return Point3D(-h, -h, 0);
              }
              return sign(v) * d;

@@ -83,27 +83,31 @@ const TableCase kCases[] = {
 
 // The sweep over the flat tables places every level vertex exactly where its
 // own stencil (plus displacement) puts it, and where a fresh build of the
-// moved base does.
+// moved base does; without displacement it writes the vertices unread.
 TEST(LevelStencilTable, SweepEqualsTheStencilsAndAFreshBuild)
 {
-    for (const TableCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ShapePtr shape = c.build();
-        shape->setSubdivisionLevel(3);
-        displaceSome(*shape);
-        moveBase(*shape, 77);
-        shape->recompute(true, true, -1);
-        ASSERT_EQ(shape->subdivision.evaluateLevels(3), 3);
-        const std::vector<Point3D> swept = levelPositions(*shape);
+    for (const TableCase& c : kCases)
+        for (const bool displaced : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(displaced ? "displaced" : "undisplaced");
+            ShapePtr shape = c.build();
+            shape->setSubdivisionLevel(3);
+            if (displaced)
+                displaceSome(*shape);
+            EXPECT_EQ(shape->knownUndisplaced(), !displaced);
+            moveBase(*shape, 77);
+            shape->recompute(true, true, -1);
+            ASSERT_EQ(shape->subdivision.evaluateLevels(3), 3);
+            const std::vector<Point3D> swept = levelPositions(*shape);
 
-        for (int L = 1; L <= 3; ++L)
-            shape->subdivision.levelMesh(L)->recompute(false, true, -1);
-        expectSamePositions(swept, levelPositions(*shape));
+            for (int L = 1; L <= 3; ++L)
+                shape->subdivision.levelMesh(L)->recompute(false, true, -1);
+            expectSamePositions(swept, levelPositions(*shape));
 
-        shape->subdivision.rebuildKeepingDisplacements();
-        expectSamePositions(swept, levelPositions(*shape));
-        EXPECT_TRUE(zarn::test::checkLevels(*shape));
-    }
+            shape->subdivision.rebuildKeepingDisplacements();
+            expectSamePositions(swept, levelPositions(*shape));
+            EXPECT_TRUE(zarn::test::checkLevels(*shape));
+        }
 }
 
 // After edits that patch the levels, the table (kept valid or built again
@@ -191,7 +195,7 @@ TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
     ASSERT_TRUE(table.build(level, below));
     EXPECT_EQ(table.order, (std::vector<int32_t>{1, 0}));
     std::vector<float> positions = {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0};
-    table.evaluate(positions.data(), level.data);
+    table.evaluate(positions.data(), level.data, false);
     for (const Vertex* v : {&naming, &named}) {
         const Point3D sum = v->stencilSum();
         EXPECT_EQ(v->x, sum.x);
@@ -209,4 +213,37 @@ TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
     Array<Vertex*> alone;
     alone.append(&named);
     EXPECT_FALSE(table.build(alone, below));
+}
+
+// A vertex without a stencil keeps its position and is the source the level
+// above reads; a displacement is added.
+TEST(LevelStencilTable, TheSweepKeepsUnstencilledVerticesAndAddsDisplacements)
+{
+    Vertex a(0.0f, 0.0f, 0.0f);
+    Vertex b(2.0f, 4.0f, 0.0f);
+    Array<Vertex*> below;
+    below.append(&a);
+    below.append(&b);
+    Vertex mid;
+    addStencilEntry(&mid, &a, 0.5f, StencilKind::Source);
+    addStencilEntry(&mid, &b, 0.5f, StencilKind::Source);
+    Vertex lone(7.0f, 8.0f, 9.0f);
+    Array<Vertex*> level;
+    level.append(&mid);
+    level.append(&lone);
+
+    LevelStencilTable table;
+    ASSERT_TRUE(table.build(level, below));
+    EXPECT_TRUE(table.emptyRows);
+    for (const bool displaced : {false, true}) {
+        SCOPED_TRACE(displaced ? "displaced" : "undisplaced");
+        if (displaced)
+            mid.setDisplacement(Point3D(0.0f, 0.0f, 1.0f));
+        std::vector<float> positions = {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0};
+        table.evaluate(positions.data(), level.data, displaced);
+        const float d = displaced ? 1.0f : 0.0f;
+        EXPECT_EQ(std::vector<float>(positions.begin() + 6, positions.end()), (std::vector<float>{1, 2, d, 7, 8, 9}));
+        EXPECT_EQ((std::vector<float>{mid.x, mid.y, mid.z}), (std::vector<float>{1, 2, d}));
+        EXPECT_EQ((std::vector<float>{lone.x, lone.y, lone.z}), (std::vector<float>{7, 8, 9}));
+    }
 }
