@@ -328,11 +328,18 @@ void BM_OsdBuildWithBase(benchmark::State& state)
 // --- re-evaluation of every level position after the base moved, written
 // back into the level vertices
 
-void BM_ZarnReevaluate(benchmark::State& state)
+// Re-evaluations after moving the base, with every seventh vertex of each
+// level displaced when sculpted.
+void zarnReevaluate(benchmark::State& state, bool sculpted)
 {
     const int n = int(state.range(0));
     ShapePtr shape = makeShape(meshOfSize(n));
     buildZarnLevels(*shape);
+    for (int L = 1; sculpted && L <= kLevels; ++L) {
+        InnerShape* mesh = shape->subdivision.levelMesh(L);
+        for (int i = 0; i < mesh->vertices.count; i += 7)
+            mesh->vertices.data[i]->setDisplacement(Point3D(0.0f, 0.01f, 0.0f));
+    }
     float scale = 1.0f;
     for (auto _ : state) {
         state.PauseTiming();
@@ -346,6 +353,9 @@ void BM_ZarnReevaluate(benchmark::State& state)
         }
     }
 }
+
+void BM_ZarnReevaluate(benchmark::State& state) { zarnReevaluate(state, false); }
+void BM_ZarnReevaluateSculpted(benchmark::State& state) { zarnReevaluate(state, true); }
 
 // The first evaluation after a build of a fresh shape, timed alone (the
 // build paused): what a drag's first step costs on freshly built levels.
@@ -551,6 +561,7 @@ const bool registered = [] {
     registerPair<Fn>("BM_ZarnBuildWithBase", BM_ZarnBuildWithBase, "BM_OsdBuildWithBase", BM_OsdBuildWithBase);
     registerPair<Fn>("BM_ZarnReevaluate", BM_ZarnReevaluate, "BM_OsdReevaluate", BM_OsdReevaluate);
     registerPair<Fn>("BM_ZarnFirstEvaluate", BM_ZarnFirstEvaluate, "BM_ZarnReevaluate", BM_ZarnReevaluate);
+    registerPair<Fn>("BM_ZarnReevaluateSculpted", BM_ZarnReevaluateSculpted, "BM_ZarnReevaluate", BM_ZarnReevaluate);
     return true;
 }();
 
