@@ -79,6 +79,21 @@ const TableCase kCases[] = {
     {"hexagon", [] { return makePolygon(6); }},
 };
 
+// Two vertices of a level below, a at the origin and b at (2, 4, 0), and
+// the positions a table sweeps: theirs, then room for two level vertices.
+struct TwoSources {
+    Vertex a{0.0f, 0.0f, 0.0f};
+    Vertex b{2.0f, 4.0f, 0.0f};
+    Array<Vertex*> below;
+
+    TwoSources()
+    {
+        below.append(&a);
+        below.append(&b);
+    }
+    std::vector<float> positions() const { return {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0}; }
+};
+
 } // namespace
 
 // The sweep over the flat tables places every level vertex exactly where its
@@ -174,11 +189,10 @@ TEST(LevelStencilTable, AStencilOutsideTheLevelsFallsBackToTheStencils)
 // (itself included) leaves the table unbuilt, since sums go one level deep.
 TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
 {
-    Vertex a(0.0f, 0.0f, 0.0f);
-    Vertex b(2.0f, 4.0f, 0.0f);
-    Array<Vertex*> below;
-    below.append(&a);
-    below.append(&b);
+    TwoSources two;
+    Vertex& a = two.a;
+    Vertex& b = two.b;
+    const Array<Vertex*>& below = two.below;
 
     // named: the face point (a + b) / 2; naming: half of it plus half of a
     Vertex naming;
@@ -194,7 +208,7 @@ TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
     LevelStencilTable table;
     ASSERT_TRUE(table.build(level, below));
     EXPECT_EQ(table.order, (std::vector<int32_t>{1, 0}));
-    std::vector<float> positions = {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0};
+    std::vector<float> positions = two.positions();
     table.evaluate(positions.data(), level.data, false);
     for (const Vertex* v : {&naming, &named}) {
         const Point3D sum = v->stencilSum();
@@ -219,27 +233,23 @@ TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
 // above reads; a displacement is added.
 TEST(LevelStencilTable, TheSweepKeepsUnstencilledVerticesAndAddsDisplacements)
 {
-    Vertex a(0.0f, 0.0f, 0.0f);
-    Vertex b(2.0f, 4.0f, 0.0f);
-    Array<Vertex*> below;
-    below.append(&a);
-    below.append(&b);
+    TwoSources two;
     Vertex mid;
-    addStencilEntry(&mid, &a, 0.5f, StencilKind::Source);
-    addStencilEntry(&mid, &b, 0.5f, StencilKind::Source);
+    addStencilEntry(&mid, &two.a, 0.5f, StencilKind::Source);
+    addStencilEntry(&mid, &two.b, 0.5f, StencilKind::Source);
     Vertex lone(7.0f, 8.0f, 9.0f);
     Array<Vertex*> level;
     level.append(&mid);
     level.append(&lone);
 
     LevelStencilTable table;
-    ASSERT_TRUE(table.build(level, below));
+    ASSERT_TRUE(table.build(level, two.below));
     EXPECT_TRUE(table.emptyRows);
     for (const bool displaced : {false, true}) {
         SCOPED_TRACE(displaced ? "displaced" : "undisplaced");
         if (displaced)
             mid.setDisplacement(Point3D(0.0f, 0.0f, 1.0f));
-        std::vector<float> positions = {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0};
+        std::vector<float> positions = two.positions();
         table.evaluate(positions.data(), level.data, displaced);
         const float d = displaced ? 1.0f : 0.0f;
         EXPECT_EQ(std::vector<float>(positions.begin() + 6, positions.end()), (std::vector<float>{1, 2, d, 7, 8, 9}));
