@@ -200,22 +200,9 @@ void LevelStencilTable::evaluate(float* positions, Vertex* const* level, bool di
     }
     sumRows<false>(*this, positions, out, nullptr);
 
-    // every sum is taken (face points undisplaced): now the vertices move
+    // every sum is taken (face points undisplaced): now the vertices move,
+    // each loaded ahead at its position, displacement and stencil
     constexpr int kAhead = 16;
-    if (!displaced && !emptyRows) {
-        // every vertex takes its sum as it is
-        for (int j = 0; j < vertexCount; ++j) {
-            if (j + kAhead < vertexCount)
-                prefetchForWrite(&level[j + kAhead]->x);
-            Vertex& v = *level[j];
-            const float* q = out + 3 * size_t(j);
-            v.x = q[0];
-            v.y = q[1];
-            v.z = q[2];
-        }
-        return;
-    }
-    // each vertex loaded ahead at its position, displacement and stencil
     for (int j = 0; j < vertexCount; ++j) {
         if (j + kAhead < vertexCount) {
             prefetch(&level[j + kAhead]->x);

@@ -93,8 +93,9 @@ struct LevelStencilTable {
     // moves each level vertex with a stencil to its sum plus its displacement;
     // the room ends holding every level vertex's position, ready to be the
     // level below of the next table. Without `displaced` the caller knows
-    // every displacement of the level to be zero, and the vertices are only
-    // written, never read.
+    // every displacement of the level to be zero; then, with rows in vertex
+    // order and none empty, each vertex is written as its sum is taken and
+    // never read.
     void evaluate(float* positions, Vertex* const* level, bool displaced) const;
 };
 
