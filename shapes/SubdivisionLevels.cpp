@@ -95,9 +95,12 @@ private:
     int32_t next = 0;
 };
 
+// The new elements are numbered as they are made (mark 0 from the
+// constructors), so that no pass over the new level numbers them again.
 Vertex* newLevelVertex(InnerShape* mesh, PooledStorage<Vertex>& storage)
 {
     Vertex* v = new (storage.take()) Vertex(0.0f, 0.0f, 0.0f);
+    v->index = mesh->vertices.count;
     mesh->vertices.append(v);
     return v;
 }
@@ -105,6 +108,7 @@ Vertex* newLevelVertex(InnerShape* mesh, PooledStorage<Vertex>& storage)
 Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Vertex* b)
 {
     Edge* e = new (storage.take()) Edge(a, b);
+    e->index = mesh->edges.count;
     mesh->edges.append(e);
     return e;
 }
@@ -810,8 +814,6 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
             fixStencil(b.vertexPoint[size_t(i)], sv[i]);
         sv[i]->mark = i;
     }
-    for (int i = 0; i < b.mesh->vertices.count; ++i)
-        b.mesh->vertices.data[i]->mark = 0;
 }
 
 void SubdivisionLevels::addChildFaces(LevelBuild& b)
@@ -858,6 +860,7 @@ void SubdivisionLevels::addChildFaces(LevelBuild& b)
                 q[j].edge->addFace(child);
             }
             child->material = f->material;
+            child->index = mesh->faces.count;
             mesh->faces.append(child);
             if (c == 0)
                 firstChild = child;
@@ -888,12 +891,11 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
     mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
 }
 
-// Numbers the new level, builds its stencil table and places its vertices
-// through it (over the current positions of the source), then its normals.
+// Builds the new level's stencil table and places its vertices through it
+// (over the current positions of the source), then its normals.
 void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
 {
     InnerShape* mesh = b.mesh;
-    mesh->numberElements();
     LevelStencilTable& table = b.record->stencilTable;
     if (!table.build(mesh->vertices, b.M->vertices)) {
         mesh->recompute(normals, true, -1);
