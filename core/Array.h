@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/LargeBlocks.h"
 #include "core/SlotArena.h"
 
 // Zarn's growable array: {data, count, capacity}. The block holds capacity
@@ -19,8 +20,10 @@
 //
 // A block of plain data may come from the slot arena instead of the heap
 // (reserveInArena); growing such a block, or copying it, takes the arena
-// again, and freeing it gives its slot back. Code that replaces `data` by
-// hand must free the old block through freeBlock.
+// again, and freeing it gives its slot back. A block of plain data of
+// largeBlocks::kSmallest bytes or more comes from largeBlocks. Code that
+// replaces `data` by hand takes the new block through newBlock and frees the
+// old one through freeBlock.
 template <class T>
 class Array
 {
@@ -86,6 +89,8 @@ T* Array<T>::newBlock(int32_t n, bool inArena)
             if (void* slot = slotArena::allocate(size_t(n) * sizeof(T)))
                 return static_cast<T*>(slot);
         }
+        if (size_t(n) * sizeof(T) >= largeBlocks::kSmallest)
+            return static_cast<T*>(largeBlocks::take(size_t(n) * sizeof(T), true));
     }
     return new T[n]();
 }
@@ -96,6 +101,10 @@ void Array<T>::freeBlock(T* block, int32_t capacity)
     if constexpr (ArenaType) {
         if (block && slotArena::owns(block)) {
             slotArena::release(block, size_t(capacity) * sizeof(T));
+            return;
+        }
+        if (block && size_t(capacity) * sizeof(T) >= largeBlocks::kSmallest) {
+            largeBlocks::give(block);
             return;
         }
     }

@@ -26,7 +26,7 @@ void Face::tessellate(Array<int32_t>& record)
 void Face::triangulate(Array<int32_t>& out)
 {
     Array<int32_t> record;
-    record.data = new int32_t[16]();
+    record.data = Array<int32_t>::newBlock(16, false);
     record.capacity = 16;
     tessellate(record);
 

@@ -26,10 +26,10 @@ void reserveAtLeast(Array<T>& array, int32_t n)
 {
     if (n <= array.capacity)
         return;
-    T* block = new T[n]();
+    T* block = Array<T>::newBlock(n, array.inArena());
     for (int32_t i = 0; i < array.count; ++i)
         block[i] = array.data[i];
-    delete[] array.data;
+    Array<T>::freeBlock(array.data, array.capacity);
     array.data = block;
     array.capacity = n;
 }

@@ -64,7 +64,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     // Whether a vertex names a face point is found on its row, or earlier
     // when a row before it names the vertex.
     enum : char { Unknown, Independent, Dependent };
-    std::vector<char> dependent(size_t(V), Unknown);
+    LargeVector<char> dependent(size_t(V), Unknown);
     // one pass checks every entry and lays its row out in vertex order. A
     // source's number is read once, the read that misses the cache: a row's
     // vertex, its entries and their sources are loaded a few rows ahead.
@@ -125,9 +125,9 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
             for (int j = 0; j < V; ++j)
                 if (dependent[size_t(j)] == pass)
                     order.push_back(j);
-        std::vector<int32_t> rowOffsets;
-        std::vector<int32_t> rowSources;
-        std::vector<float> rowWeights;
+        LargeVector<int32_t> rowOffsets;
+        LargeVector<int32_t> rowSources;
+        LargeVector<float> rowWeights;
         rowOffsets.reserve(offsets.size());
         rowSources.reserve(entries);
         rowWeights.reserve(entries);

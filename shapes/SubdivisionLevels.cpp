@@ -144,7 +144,7 @@ bool touchStencil(Vertex* v)
 // whose edges with faces do not form one fan: separate fans of faces meet
 // there. The corners of each face join its two edges at the corner's vertex.
 void markSeparateFans(const Array<Vertex*>& vertices, const Array<Edge*>& edges, const Array<Face*>& faces,
-                      std::vector<char>& fixed)
+                      LargeVector<char>& fixed)
 {
     for (int k = 0; k < edges.count; ++k)
         edges.data[k]->mark = k;
@@ -194,8 +194,8 @@ void markSeparateFans(const Array<Vertex*>& vertices, const Array<Edge*>& edges,
 // Settles the base vertices at non-manifold edges (numbered by their marks):
 // fixed[i] is set unless vertex i lies inside a non-manifold crease, and
 // cleared there, whether or not separate fans meet at it.
-void markNonManifoldCorners(const Array<Edge*>& edges, const Array<Face*>& faces, const std::vector<char>& sharpEdges,
-                            std::vector<char>& fixed)
+void markNonManifoldCorners(const Array<Edge*>& edges, const Array<Face*>& faces, const LargeVector<char>& sharpEdges,
+                            LargeVector<char>& fixed)
 {
     struct Around {
         int nonManifoldEnds = 0;
@@ -249,7 +249,7 @@ int runAlong(const Face& face, const Edge* edge)
 } // namespace
 
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges, int32_t Vertex::*counter,
-                               const std::vector<char>& sharpEdges)
+                               const LargeVector<char>& sharpEdges)
 {
     for (int i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices.data[i];
@@ -337,8 +337,8 @@ void SubdivisionLevels::tearDown()
     patchedFaces.clear();
     lastUpdatePatched = false;
     currentLevel = 0;
-    evaluationPositions = std::vector<float>();
-    tableBase = std::vector<Vertex*>();
+    evaluationPositions = LargeVector<float>();
+    tableBase = LargeVector<Vertex*>();
 }
 
 InnerShape* SubdivisionLevels::levelMesh(int i) const
@@ -500,13 +500,13 @@ struct SubdivisionLevels::LevelBuild {
 
     bool fromBase = false;
     // per source edge: kNonManifold, kSharpened (creased halves), or 0
-    std::vector<char> sharpEdges;
-    std::vector<int> valence;
-    std::vector<char> fixedVertex;
-    std::vector<float> neighbourWeight; // 1 / valence^2
-    std::vector<Vertex*> facePoint;
-    std::vector<Vertex*> edgePoint;
-    std::vector<Vertex*> vertexPoint;
+    LargeVector<char> sharpEdges;
+    LargeVector<int> valence;
+    LargeVector<char> fixedVertex;
+    LargeVector<float> neighbourWeight; // 1 / valence^2
+    LargeVector<Vertex*> facePoint;
+    LargeVector<Vertex*> edgePoint;
+    LargeVector<Vertex*> vertexPoint;
 
     std::unique_ptr<PooledStorage<Vertex>> vertexStorage;
     std::unique_ptr<PooledStorage<Edge>> edgeStorage;
@@ -712,8 +712,8 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
     InnerShape* mesh = b.mesh;
     b.vertexPoint.assign(size_t(V), nullptr);
     b.neighbourWeight.assign(size_t(V), 0.0f);
-    std::vector<Vertex*>& vertexPoint = b.vertexPoint;
-    std::vector<float>& neighbourWeight = b.neighbourWeight;
+    LargeVector<Vertex*>& vertexPoint = b.vertexPoint;
+    LargeVector<float>& neighbourWeight = b.neighbourWeight;
     VertexMapEntry* vertexMap = b.record->vertexMap.data;
     const int vertexMapCount = b.record->vertexMap.count;
     for (int i = 0; i < V; ++i) {
@@ -912,7 +912,7 @@ void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
         for (int L = 1; L < levels.count && levels.data[L]->mesh != b.M; ++L)
             first += 3 * size_t(levelMesh(L)->vertices.count);
     }
-    std::vector<float>& positions = evaluationPositions;
+    LargeVector<float>& positions = evaluationPositions;
     if (positions.size() < first + 3 * size_t(b.V + mesh->vertices.count))
         positions.resize(first + 3 * size_t(b.V + mesh->vertices.count));
     float* at = positions.data() + first;

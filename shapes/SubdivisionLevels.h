@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/LargeBlocks.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
@@ -65,10 +66,10 @@ struct VertexMapEntry {
 // The table is a copy: the vertices' own stencils stay the model, and the
 // table only ever writes positions back into them.
 struct LevelStencilTable {
-    std::vector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
-    std::vector<int32_t> sources;
-    std::vector<float> weights;
-    std::vector<int32_t> order; // empty: row r is vertex r
+    LargeVector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
+    LargeVector<int32_t> sources;
+    LargeVector<float> weights;
+    LargeVector<int32_t> order; // empty: row r is vertex r
     int32_t sourceCount = 0;
     int32_t vertexCount = 0;
     // Whether a vertex of the level has no stencil (an empty row).
@@ -230,7 +231,7 @@ struct LevelPatchLists {
 // edges meet is a crease vertex. Each vertex's `counter` field is left holding
 // its number of creased edges.
 void classifyBordersAndCreases(const Array<Vertex*>& vertices, const Array<Edge*>& edges, int32_t Vertex::*counter,
-                               const std::vector<char>& sharpEdges);
+                               const LargeVector<char>& sharpEdges);
 
 // Non-manifold places, refined by the rules of OpenSubdiv's Catmull-Clark
 // scheme there. An edge is non-manifold when it has more than two faces, when
@@ -518,8 +519,8 @@ private:
     void placeNewLevel(LevelBuild& b, bool normals);
 
     // Scratch of evaluateLevels: the positions of every level, base first.
-    std::vector<float> evaluationPositions;
+    LargeVector<float> evaluationPositions;
     // The base vertices as level 1's stencil table numbers them, read by
     // pointer so that a base reordered since stays correct.
-    std::vector<Vertex*> tableBase;
+    LargeVector<Vertex*> tableBase;
 };

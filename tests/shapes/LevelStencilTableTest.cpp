@@ -207,7 +207,7 @@ TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
 
     LevelStencilTable table;
     ASSERT_TRUE(table.build(level, below));
-    EXPECT_EQ(table.order, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(table.order, (LargeVector<int32_t>{1, 0}));
     std::vector<float> positions = two.positions();
     table.evaluate(positions.data(), level.data, false);
     for (const Vertex* v : {&naming, &named}) {

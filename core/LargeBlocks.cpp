@@ -1,0 +1,189 @@
+#include "core/LargeBlocks.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_LARGE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_LARGE_ASAN 1
+#endif
+#if defined(ZARN_LARGE_ASAN)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#define LARGE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define LARGE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define LARGE_POISON(p, n) ((void)(p), (void)(n))
+#define LARGE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace largeBlocks {
+
+namespace {
+
+constexpr size_t kPage = size_t(4) << 10;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+struct Block {
+    char* start = nullptr;
+    size_t mapped = 0; // a multiple of kPage
+    size_t bytes = 0;  // asked for by the holder
+};
+
+struct State {
+    std::mutex busy;
+    std::vector<Block> inUse;
+    std::vector<Block> idle; // oldest first
+    size_t idleBytes = 0;
+};
+
+// made on first use and never freed, so that arrays destroyed at exit can
+// still give their blocks back
+State& state()
+{
+    static State* const s = new State();
+    return *s;
+}
+
+size_t roundUp(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+// A fresh mapping of `mapped` bytes that starts on a huge page, or null.
+char* mapBlock(size_t mapped)
+{
+#if defined(__linux__)
+    void* p = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    char* first = static_cast<char*>(p);
+    char* aligned = reinterpret_cast<char*>((uintptr_t(first) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
+    if (aligned != first)
+        munmap(first, size_t(aligned - first));
+    char* end = first + mapped + kHugePage;
+    if (aligned + mapped != end)
+        munmap(aligned + mapped, size_t(end - (aligned + mapped)));
+#if defined(MADV_HUGEPAGE)
+    // the partial huge page at the end stays in small pages: backed whole, it
+    // would hold up to 2 MB the block never uses
+    if (const size_t whole = mapped / kHugePage * kHugePage)
+        madvise(aligned, whole, MADV_HUGEPAGE);
+#endif
+    return aligned;
+#else
+    return static_cast<char*>(std::calloc(mapped, 1));
+#endif
+}
+
+void unmapBlock(const Block& block)
+{
+#if defined(__linux__)
+    munmap(block.start, block.mapped);
+#else
+    std::free(block.start);
+#endif
+}
+
+} // namespace
+
+void* take(size_t bytes, bool zeroed)
+{
+    const size_t need = roundUp(std::max(bytes, size_t(1)));
+    State& st = state();
+    Block block;
+    {
+        std::lock_guard<std::mutex> lock(st.busy);
+        // the smallest idle block that holds it, wasting at most a quarter
+        std::vector<Block>& idle = st.idle;
+        size_t best = idle.size();
+        for (size_t i = 0; i < idle.size(); ++i)
+            if (idle[i].mapped >= need && idle[i].mapped <= need + need / 4 &&
+                (best == idle.size() || idle[i].mapped < idle[best].mapped))
+                best = i;
+        if (best < idle.size()) {
+            block = idle[best];
+            idle.erase(idle.begin() + std::ptrdiff_t(best));
+            st.idleBytes -= block.mapped;
+        }
+    }
+    const bool reused = block.start != nullptr;
+    if (!reused) {
+        block.start = mapBlock(need);
+        if (!block.start)
+            throw std::bad_alloc();
+        block.mapped = need;
+    }
+    block.bytes = bytes;
+    LARGE_UNPOISON(block.start, bytes);
+    LARGE_POISON(block.start + bytes, block.mapped - bytes);
+    if (reused && zeroed)
+        std::memset(block.start, 0, bytes);
+#if defined(ZARN_LARGE_ASAN)
+    // the block may hold the only pointers to heap blocks
+    __lsan_register_root_region(block.start, bytes);
+#endif
+    std::lock_guard<std::mutex> lock(st.busy);
+    st.inUse.push_back(block);
+    return block.start;
+}
+
+void give(void* p)
+{
+    if (!p)
+        return;
+    State& st = state();
+    std::vector<Block> unmapped;
+    {
+        std::lock_guard<std::mutex> lock(st.busy);
+        std::vector<Block>& inUse = st.inUse;
+        std::vector<Block>& idle = st.idle;
+        auto at = std::find_if(inUse.begin(), inUse.end(), [p](const Block& b) { return b.start == p; });
+        assert(at != inUse.end() && "a block largeBlocks did not hand out");
+        if (at == inUse.end())
+            return;
+        const Block block = *at;
+        *at = inUse.back();
+        inUse.pop_back();
+#if defined(ZARN_LARGE_ASAN)
+        __lsan_unregister_root_region(block.start, block.bytes);
+#endif
+        LARGE_POISON(block.start, block.mapped);
+        if (block.mapped > kIdleLimit) {
+            unmapped.push_back(block);
+        } else {
+            idle.push_back(block);
+            st.idleBytes += block.mapped;
+            while (st.idleBytes > kIdleLimit) {
+                unmapped.push_back(idle.front());
+                st.idleBytes -= idle.front().mapped;
+                idle.erase(idle.begin());
+            }
+        }
+    }
+    for (const Block& block : unmapped) {
+        LARGE_UNPOISON(block.start, block.mapped);
+        unmapBlock(block);
+    }
+}
+
+Usage usage()
+{
+    State& st = state();
+    std::lock_guard<std::mutex> lock(st.busy);
+    Usage result;
+    result.blocks = st.inUse.size();
+    result.idleBytes = st.idleBytes;
+    return result;
+}
+
+} // namespace largeBlocks

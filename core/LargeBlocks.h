@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+// Storage for the large arrays of big meshes: element lists, stencil tables,
+// the scratch of a level build. A block of kSmallest bytes or more is mapped
+// on its own (its whole huge pages asked for as such) and kept when given
+// back, up to kIdleLimit bytes of such blocks, to be handed out again. Under
+// the allocator's defaults each such array is mapped afresh and unmapped at
+// every build, and every small page of it faulted in again: at 6 million
+// level faces that was a third of a level build.
+namespace largeBlocks {
+
+constexpr size_t kSmallest = size_t(1) << 20;
+constexpr size_t kIdleLimit = size_t(1) << 30;
+
+// A block of at least bytes (kSmallest or more), zero-filled when asked: a
+// kept block that holds them with at most a quarter to spare, else a new one;
+// throws std::bad_alloc when the system has no room.
+void* take(size_t bytes, bool zeroed);
+// Gives back a block that take handed out; null is allowed.
+void give(void* block);
+
+struct Usage {
+    size_t blocks = 0;    // handed out and not given back
+    size_t idleBytes = 0; // mapped bytes kept for reuse
+};
+Usage usage();
+
+} // namespace largeBlocks
+
+// A standard allocator that takes arrays of largeBlocks::kSmallest bytes or
+// more from largeBlocks and smaller ones from the heap.
+template <class T>
+struct LargeBlockAllocator {
+    using value_type = T;
+
+    LargeBlockAllocator() = default;
+    template <class U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&)
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        if (bytes >= largeBlocks::kSmallest)
+            return static_cast<T*>(largeBlocks::take(bytes, false));
+        return static_cast<T*>(::operator new(bytes));
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n * sizeof(T) >= largeBlocks::kSmallest)
+            largeBlocks::give(p);
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const LargeBlockAllocator<U>&) const
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const LargeBlockAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+template <class T>
+using LargeVector = std::vector<T, LargeBlockAllocator<T>>;

@@ -1,0 +1,105 @@
+#include "core/Array.h"
+#include "core/LargeBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+constexpr size_t kMiB = size_t(1) << 20;
+
+bool allZero(const void* block, size_t bytes)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < bytes; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A block given back is handed out again for a request it fits without
+// wasting more than a quarter, zero-filled when asked; a much smaller request
+// gets a block of its own.
+TEST(LargeBlocks, GivenBackBlocksAreReusedAndZeroFilledOnRequest)
+{
+    const largeBlocks::Usage before = largeBlocks::usage();
+    // a size nothing else in the process asks for
+    const size_t bytes = 26 * kMiB;
+    void* first = largeBlocks::take(bytes, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(allZero(first, bytes));
+    std::memset(first, 0x5a, bytes);
+    EXPECT_EQ(largeBlocks::usage().blocks, before.blocks + 1);
+    largeBlocks::give(first);
+    EXPECT_EQ(largeBlocks::usage().blocks, before.blocks);
+    EXPECT_GE(largeBlocks::usage().idleBytes, before.idleBytes + bytes);
+
+    void* again = largeBlocks::take(bytes - kMiB + 1, true);
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(allZero(again, bytes - kMiB + 1));
+
+    void* small = largeBlocks::take(bytes / 2, false);
+    EXPECT_NE(small, first);
+    largeBlocks::give(small);
+    largeBlocks::give(again);
+    largeBlocks::give(nullptr);
+    EXPECT_EQ(largeBlocks::usage().blocks, before.blocks);
+}
+
+// Growth carries the elements across the size where the storage moves from
+// the heap to large blocks, for Zarn's arrays and for standard vectors alike;
+// freeing them hands every block back.
+TEST(LargeBlocks, ArraysAndVectorsKeepTheirElementsAcrossTheThreshold)
+{
+    const size_t before = largeBlocks::usage().blocks;
+    const int32_t n = int32_t(3 * largeBlocks::kSmallest / sizeof(int64_t));
+    {
+        Array<int64_t> a;
+        LargeVector<int64_t> v;
+        for (int32_t i = 0; i < n; ++i) {
+            a.append(i);
+            v.push_back(i);
+        }
+        EXPECT_GE(largeBlocks::usage().blocks, before + 2);
+        bool same = true;
+        for (int32_t i = 0; i < n; ++i)
+            same = same && a[i] == i && v[size_t(i)] == i;
+        EXPECT_TRUE(same);
+        // the slots past count are zero, as for any block of plain data
+        EXPECT_TRUE(allZero(a.data + a.count, size_t(a.capacity - a.count) * sizeof(int64_t)));
+
+        const Array<int64_t> copy = a;
+        EXPECT_EQ(copy.count, n);
+        EXPECT_EQ(copy[n - 1], n - 1);
+    }
+    EXPECT_EQ(largeBlocks::usage().blocks, before);
+}
+
+TEST(LargeBlocksDeathTest, WritesPastABlockAreCaughtBySanitizer)
+{
+    if (!kAddressSanitizer)
+        GTEST_SKIP() << "needs AddressSanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t bytes = 3 * kMiB + 8;
+    char* block = static_cast<char*>(largeBlocks::take(bytes, false));
+    volatile char* data = block;
+    EXPECT_DEATH(data[bytes] = 1, "AddressSanitizer");
+    largeBlocks::give(block);
+    EXPECT_DEATH(data[0] = 1, "AddressSanitizer");
+}
