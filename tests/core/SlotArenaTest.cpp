@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/Sanitizers.h"
+
 namespace {
 
 struct Pair {
@@ -14,18 +16,6 @@ struct Pair {
     float weight;
     int32_t flags;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 } // namespace
 
