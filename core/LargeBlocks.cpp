@@ -34,7 +34,6 @@ namespace largeBlocks {
 namespace {
 
 constexpr size_t kPage = size_t(4) << 10;
-constexpr size_t kHugePage = size_t(2) << 20;
 
 struct Block {
     char* start = nullptr;
@@ -59,27 +58,12 @@ State& state()
 
 size_t roundUp(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
-// A fresh mapping of `mapped` bytes that starts on a huge page, or null.
+// A fresh mapping of `mapped` bytes, or null.
 char* mapBlock(size_t mapped)
 {
 #if defined(__linux__)
-    void* p = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    char* first = static_cast<char*>(p);
-    char* aligned = reinterpret_cast<char*>((uintptr_t(first) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
-    if (aligned != first)
-        munmap(first, size_t(aligned - first));
-    char* end = first + mapped + kHugePage;
-    if (aligned + mapped != end)
-        munmap(aligned + mapped, size_t(end - (aligned + mapped)));
-#if defined(MADV_HUGEPAGE)
-    // the partial huge page at the end stays in small pages: backed whole, it
-    // would hold up to 2 MB the block never uses
-    if (const size_t whole = mapped / kHugePage * kHugePage)
-        madvise(aligned, whole, MADV_HUGEPAGE);
-#endif
-    return aligned;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
 #else
     return static_cast<char*>(std::calloc(mapped, 1));
 #endif

@@ -6,11 +6,10 @@
 
 // Storage for the large arrays of big meshes: element lists, stencil tables,
 // the scratch of a level build. A block of kSmallest bytes or more is mapped
-// on its own (its whole huge pages asked for as such) and kept when given
-// back, up to kIdleLimit bytes of such blocks, to be handed out again. Under
-// the allocator's defaults each such array is mapped afresh and unmapped at
-// every build, and every small page of it faulted in again: at 6 million
-// level faces that was a third of a level build.
+// on its own and kept when given back, up to kIdleLimit bytes of such blocks,
+// to be handed out again. Under the allocator's defaults each such array is
+// mapped afresh and unmapped at every build, and every page of it faulted in
+// again: at 6 million level faces that was a third of a level build.
 namespace largeBlocks {
 
 constexpr size_t kSmallest = size_t(1) << 20;
