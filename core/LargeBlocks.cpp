@@ -7,26 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/AddressSanitizer.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
-#endif
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARN_LARGE_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARN_LARGE_ASAN 1
-#endif
-#if defined(ZARN_LARGE_ASAN)
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
-#define LARGE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define LARGE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define LARGE_POISON(p, n) ((void)(p), (void)(n))
-#define LARGE_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace largeBlocks {
@@ -108,11 +92,11 @@ void* take(size_t bytes, bool zeroed)
         block.mapped = need;
     }
     block.bytes = bytes;
-    LARGE_UNPOISON(block.start, bytes);
-    LARGE_POISON(block.start + bytes, block.mapped - bytes);
+    ZARN_UNPOISON(block.start, bytes);
+    ZARN_POISON(block.start + bytes, block.mapped - bytes);
     if (reused && zeroed)
         std::memset(block.start, 0, bytes);
-#if defined(ZARN_LARGE_ASAN)
+#if defined(ZARN_ASAN)
     // the block may hold the only pointers to heap blocks
     __lsan_register_root_region(block.start, bytes);
 #endif
@@ -138,10 +122,10 @@ void give(void* p)
         const Block block = *at;
         *at = inUse.back();
         inUse.pop_back();
-#if defined(ZARN_LARGE_ASAN)
+#if defined(ZARN_ASAN)
         __lsan_unregister_root_region(block.start, block.bytes);
 #endif
-        LARGE_POISON(block.start, block.mapped);
+        ZARN_POISON(block.start, block.mapped);
         if (block.mapped > kIdleLimit) {
             unmapped.push_back(block);
         } else {
@@ -155,7 +139,7 @@ void give(void* p)
         }
     }
     for (const Block& block : unmapped) {
-        LARGE_UNPOISON(block.start, block.mapped);
+        ZARN_UNPOISON(block.start, block.mapped);
         unmapBlock(block);
     }
 }

@@ -7,21 +7,10 @@
 #include <mutex>
 #include <type_traits>
 
+#include "core/AddressSanitizer.h"
 #include "core/Array.h"
 #include "core/ElementFlags.h"
 #include "core/SlotArena.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARN_POOL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARN_POOL_ASAN 1
-#endif
-#if defined(ZARN_POOL_ASAN)
-#include <sanitizer/asan_interface.h>
-#endif
 
 // The free list of one pooled class T (every mesh element and shape).
 //
@@ -136,7 +125,7 @@ private:
 // poisoning) without it or without AddressSanitizer.
 inline int32_t objectPoolQuarantineSize()
 {
-#if defined(ZARN_POOL_ASAN)
+#if defined(ZARN_ASAN)
     static const int32_t size = [] {
         const char* text = std::getenv("ZARN_POOL_QUARANTINE");
         const long n = text ? std::strtol(text, nullptr, 10) : 0;
@@ -223,15 +212,15 @@ T* ObjectPool<T>::takeObject()
 template <class T>
 void ObjectPool<T>::poisonReleased(T* object)
 {
-#if defined(ZARN_POOL_ASAN)
+#if defined(ZARN_ASAN)
     if (objectPoolQuarantineSize() == 0)
         return;
-    ASAN_POISON_MEMORY_REGION(object, sizeof(T));
+    ZARN_POISON(object, sizeof(T));
     // the sanitizer's type check reads the virtual table pointer of an
     // object before any member access, the flag word's included
     if (std::is_polymorphic<T>::value)
-        ASAN_UNPOISON_MEMORY_REGION(object, sizeof(void*));
-    ASAN_UNPOISON_MEMORY_REGION(&flagWord(object), sizeof(uint16_t));
+        ZARN_UNPOISON(object, sizeof(void*));
+    ZARN_UNPOISON(&flagWord(object), sizeof(uint16_t));
 #else
     (void)object;
 #endif
@@ -240,8 +229,8 @@ void ObjectPool<T>::poisonReleased(T* object)
 template <class T>
 void ObjectPool<T>::unpoisonTaken(T* object)
 {
-#if defined(ZARN_POOL_ASAN)
-    ASAN_UNPOISON_MEMORY_REGION(object, sizeof(T));
+#if defined(ZARN_ASAN)
+    ZARN_UNPOISON(object, sizeof(T));
 #else
     (void)object;
 #endif

@@ -7,27 +7,10 @@
 #include <vector>
 
 #include "core/AddressOrder.h"
+#include "core/AddressSanitizer.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#endif
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARN_ARENA_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARN_ARENA_ASAN 1
-#endif
-#if defined(ZARN_ARENA_ASAN)
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
-#define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define ARENA_POISON(p, n) ((void)(p), (void)(n))
-#define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace slotArena {
@@ -145,8 +128,8 @@ void* allocate(size_t bytes)
                 sizeClass.cursor = state->next;
                 sizeClass.limit = state->next + kRunBytes - kRunBytes % slot;
                 state->next += kRunBytes;
-                ARENA_POISON(sizeClass.cursor, kRunBytes);
-#if defined(ZARN_ARENA_ASAN)
+                ZARN_POISON(sizeClass.cursor, kRunBytes);
+#if defined(ZARN_ASAN)
                 // slots may hold the only pointers to heap blocks
                 __lsan_register_root_region(sizeClass.cursor, kRunBytes);
 #endif
@@ -158,7 +141,7 @@ void* allocate(size_t bytes)
         ++state->blocks;
         state->slotBytes += slot;
     }
-    ARENA_UNPOISON(block, bytes);
+    ZARN_UNPOISON(block, bytes);
     if (!fresh)
         std::memset(block, 0, bytes);
     return block;
@@ -169,7 +152,7 @@ void release(void* block, size_t bytes)
     if (!block || bytes == 0 || bytes > LargestSlot)
         return;
     const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
-    ARENA_POISON(block, slot);
+    ZARN_POISON(block, slot);
     Lock lock;
     state->classes[slot / SlotUnit - 1].freeSlots.push_back(block);
     --state->blocks;
@@ -200,7 +183,7 @@ void orderReleasedSlots(size_t bytes, size_t takes)
 void* permanentBlock(size_t bytes)
 {
     constexpr size_t kAlign = 64;
-#if defined(ZARN_ARENA_ASAN)
+#if defined(ZARN_ASAN)
     constexpr size_t kRedZone = kAlign; // poisoned after each block
 #else
     constexpr size_t kRedZone = 0;
@@ -220,8 +203,8 @@ void* permanentBlock(size_t bytes)
         block = blocksNext;
         blocksNext += taken;
     }
-    ARENA_POISON(block + taken - kRedZone, kRedZone);
-#if defined(ZARN_ARENA_ASAN)
+    ZARN_POISON(block + taken - kRedZone, kRedZone);
+#if defined(ZARN_ASAN)
     __lsan_register_root_region(block, bytes);
 #endif
     return block;

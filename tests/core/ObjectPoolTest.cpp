@@ -166,7 +166,7 @@ TEST(ObjectPool, BatchAllocationHandsOutWhatSingleAllocationsWould)
     EXPECT_EQ(pool.freeList.count, 4000);
 }
 
-#if defined(ZARN_POOL_ASAN)
+#if defined(ZARN_ASAN)
 
 // With ZARN_POOL_QUARANTINE set, a released object is poisoned but for its
 // flag word, which release and the InUse checks read, and its virtual table
