@@ -14,6 +14,9 @@ export CC=clang CXX=clang++
 # The compiler cache hashes paths inside the tree relative to it, so that a
 # clone at another path (a fresh CI checkout) reuses what the last one built.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# The test programs' precompiled headers: the cache keys on the header's
+# contents, not on its build time or the macros it was made with.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON \
   -DZARN_BUILD_FUZZ=ON

@@ -388,9 +388,10 @@ TEST(GeometryUndo, RecordOfAReachRestoresLikeARecordOfTheWholeShape)
             ASSERT_EQ(reach.size(), whole.size());
             for (size_t step = 0; step < whole.size(); ++step)
                 EXPECT_TRUE(reach[step] == whole[step]) << "step " << step;
-            if (shown.undoShown == 2 && shown.redoShown == 2)
+            if (shown.undoShown == 2 && shown.redoShown == 2) {
                 for (size_t step = 2; step < reach.size(); ++step)
                     EXPECT_TRUE(reach[step] == reach[step % 2]) << "step " << step;
+            }
         }
     propagateDisplacementToLower = propagate;
 }
