@@ -25,6 +25,27 @@ constexpr size_t kClasses = LargestSlot / SlotUnit;
 constexpr size_t kRunBytes = size_t(64) << 10;
 constexpr size_t kHugePage = size_t(2) << 20;
 
+#if defined(ZARN_ASAN)
+// The leak checker's root region over the part of a range handed out so far
+// (slots and pooled objects may hold the only pointers to heap blocks). It is one region grown in
+// place: the checker walks the process's mappings once for every region, and
+// a region per run made the exit check after a big mesh take seconds.
+class RootPrefix
+{
+public:
+    void grow(const char* start, const char* end)
+    {
+        if (registeredEnd)
+            __lsan_unregister_root_region(start, size_t(registeredEnd - start));
+        __lsan_register_root_region(start, size_t(end - start));
+        registeredEnd = end;
+    }
+
+private:
+    const char* registeredEnd = nullptr;
+};
+#endif
+
 struct SizeClass {
     char* cursor = nullptr; // next uncut slot of the current run
     char* limit = nullptr;  // end of the current run
@@ -37,6 +58,9 @@ struct State {
     char* end = nullptr;
     size_t blocks = 0;
     size_t slotBytes = 0;
+#if defined(ZARN_ASAN)
+    RootPrefix roots;
+#endif
 };
 
 std::atomic_flag busy = ATOMIC_FLAG_INIT;
@@ -99,8 +123,12 @@ void startSlots()
 // test for slots alone.
 std::atomic_flag blocksBusy = ATOMIC_FLAG_INIT;
 bool blocksTried = false;
+char* blocksStart = nullptr;
 char* blocksNext = nullptr;
 char* blocksEnd = nullptr;
+#if defined(ZARN_ASAN)
+RootPrefix blockRoots;
+#endif
 
 } // namespace
 
@@ -130,8 +158,7 @@ void* allocate(size_t bytes)
                 state->next += kRunBytes;
                 ZARN_POISON(sizeClass.cursor, kRunBytes);
 #if defined(ZARN_ASAN)
-                // slots may hold the only pointers to heap blocks
-                __lsan_register_root_region(sizeClass.cursor, kRunBytes);
+                state->roots.grow(reinterpret_cast<const char*>(rangeStart), state->next);
 #endif
             }
             block = sizeClass.cursor;
@@ -197,16 +224,17 @@ void* permanentBlock(size_t bytes)
         if (!blocksTried) {
             blocksTried = true;
             reserveRange(blocksNext, blocksEnd);
+            blocksStart = blocksNext;
         }
         if (size_t(blocksEnd - blocksNext) < taken)
             return nullptr;
         block = blocksNext;
         blocksNext += taken;
+#if defined(ZARN_ASAN)
+        blockRoots.grow(blocksStart, blocksNext);
+#endif
     }
     ZARN_POISON(block + taken - kRedZone, kRedZone);
-#if defined(ZARN_ASAN)
-    __lsan_register_root_region(block, bytes);
-#endif
     return block;
 }
 

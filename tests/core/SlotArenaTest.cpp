@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/AddressSanitizer.h"
 #include "tests/support/Sanitizers.h"
 
 namespace {
@@ -135,4 +136,37 @@ TEST(SlotArenaDeathTest, WritesPastABlockAreCaughtBySanitizer)
         volatile int64_t* stale = freed;
         EXPECT_DEATH(stale[0] = 1, "AddressSanitizer");
     }
+}
+
+// Heap blocks whose only pointers lie in arena slots (over many runs) or in a
+// permanent block are reachable for the leak checker.
+TEST(SlotArena, HeapBlocksNamedFromTheArenaAreNoLeaks)
+{
+#if defined(ZARN_ASAN)
+    constexpr int kSlots = 4096; // 64-byte slots over four runs
+    std::vector<void**> slots;
+    for (int i = 0; i < kSlots; ++i) {
+        void** slot = static_cast<void**>(slotArena::allocate(64));
+        if (!slot)
+            GTEST_SKIP() << "no address range for the arena on this system";
+        *slot = new char[24];
+        slots.push_back(slot);
+    }
+    constexpr int kNamed = 512;
+    void** block = static_cast<void**>(slotArena::permanentBlock(kNamed * sizeof(void*)));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < kNamed; ++i)
+        block[i] = new char[24];
+
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+
+    for (void** slot : slots) {
+        delete[] static_cast<char*>(*slot);
+        slotArena::release(slot, 64);
+    }
+    for (int i = 0; i < kNamed; ++i)
+        delete[] static_cast<char*>(block[i]);
+#else
+    GTEST_SKIP() << "needs AddressSanitizer";
+#endif
 }
