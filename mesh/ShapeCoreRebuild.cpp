@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <new>
-#include <vector>
 
+#include "core/LargeBlocks.h"
 #include "core/ObjectPool.h"
 #include "mesh/ShapeCore.h"
 
@@ -13,7 +13,8 @@ namespace {
 // The one edge that stands for each pair of vertices met so far, under the
 // pair's positions (held in the vertices' marks during the rebuild): an
 // open-addressing table in one block, so that a large mesh's rebuild makes
-// no allocation per vertex.
+// no allocation per vertex, and a kept one at that, so that the rebuild
+// after every edit of a large mesh does not fault its pages in again.
 class PairTable
 {
 public:
@@ -109,7 +110,7 @@ private:
     }
     void grow()
     {
-        std::vector<Slot> old;
+        LargeVector<Slot> old;
         old.swap(slots_);
         slots_.assign(old.size() * 2, Slot{kEmpty, nullptr});
         const size_t mask = slots_.size() - 1;
@@ -124,7 +125,7 @@ private:
     }
 
     const Array<Vertex*>& vertices_;
-    std::vector<Slot> slots_;
+    LargeVector<Slot> slots_;
     size_t count_ = 0;
 };
 
@@ -156,11 +157,11 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
     // and grow the table)
     PairTable pairs(vertices, edges.count);
 
-    // one edge per pair of vertices: the first in array order stays. An edge
-    // recorded for its pair holds its place in the kept array as index until
-    // the numbering at the end (any other edge holds -1), so that a corner
-    // on it needs no look-up.
-    Array<Edge*> kept;
+    // one edge per pair of vertices: the first in array order stays, and the
+    // array keeps those in order (compacted in place). An edge recorded for
+    // its pair holds its new place as index until the numbering at the end
+    // (any other edge holds -1), so that a corner on it needs no look-up.
+    int32_t kept = 0;
     Array<Edge*> discarded;
     // (face lists are emptied keeping their blocks, which they refill)
     for (int32_t i = 0; i < edges.count; ++i) {
@@ -173,10 +174,10 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
                 discarded.append(e);
             continue;
         }
-        e->index = recordedNow ? kept.count : -1;
-        kept.append(e);
+        e->index = recordedNow ? kept : -1;
+        edges.data[kept++] = e;
     }
-    edges = kept;
+    edges.count = kept;
     auto recordedAtIndex = [this](const Edge* e) {
         return e->index >= 0 && e->index < edges.count && edges.data[e->index] == e;
     };

@@ -4,7 +4,8 @@
 // topology: edges, face and vertex adjacency). Welded sphere and torus of
 // about 200k and 1M triangles, and a torus of 100k quads; the mesh's
 // teardown is not timed. Each pair first checks that both find the same
-// elements and every edge between two faces.
+// elements and every edge between two faces. Then the topology rebuild of
+// the built mesh, alone.
 
 #include <cmath>
 #include <cstdio>
@@ -184,7 +185,24 @@ void BM_OsdBuild(benchmark::State& state)
         benchmark::Counter(faceCount(m), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The topology rebuild every edit of the faces ends with, on a mesh whose
+// edges all stay: each edge checked against its vertex pair and every face
+// list refilled.
+void BM_ZarnRebuildTopology(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    MeshPtr mesh = buildZarn(meshFor(which));
+    const int edges = mesh->edges.count;
+    for (auto _ : state)
+        mesh->rebuildTopology(false);
+    if (mesh->edges.count != edges)
+        state.SkipWithError("the rebuild changed the edges");
+    state.SetLabel(nameOf(which));
+    state.counters["edges"] = edges;
+}
+
 } // namespace
 
 BENCHMARK(BM_ZarnBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OsdBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZarnRebuildTopology)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
