@@ -497,6 +497,15 @@ void collectAsciiFbxObjects(const unsigned char* data, size_t size, FbxObjects& 
         value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
         return at > first;
     };
+    // Whether the token the last number began ends in ':' further on: then
+    // the whole token is a key ("Layer: 0Model: {" or "Layer: 0: {"), and
+    // the element before it has no number.
+    const auto numberGluedToAKey = [&] {
+        size_t k = at;
+        while (k < size && std::string_view(" \t\r\n,{};\"").find(text[k]) == std::string_view::npos)
+            ++k;
+        return k > at && text[k - 1] == ':';
+    };
     const auto quoted = [&](std::string_view& value) {
         if (!word("\""))
             return false;
@@ -524,7 +533,7 @@ void collectAsciiFbxObjects(const unsigned char* data, size_t size, FbxObjects& 
             objects.addGeometry(id);
             geometryDepth = depth;
         } else if (geometryDepth >= 0 && depth == geometryDepth + 1 && (at = line, word("Layer:"))) {
-            objects.addLayer(number(id));
+            objects.addLayer(number(id) && !numberGluedToAKey());
         } else if ((at = line, word("C:")) && quoted(type) && !linksAProperty(type) && word(",") && number(id) &&
                    word(",") && number(to)) {
             objects.addLink(id, to);

@@ -255,6 +255,13 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
                                    "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n"
                                    "\t\tLayer:  {\n\t\t}\n\t}\n\tModel: 7, \"Model::m\", \"Mesh\" {\n\t}\n}\n"
                                    "Connections:  {\n\tC: \"OO\",1,7\n\tC: \"OO\",7,0\n}\n";
+    // "Layer: 0 {" with the number run into a key: assimp reads the layer
+    // as one without its number (and without its block)
+    const auto asciiNumberGlued = [&asciiLayer](const std::string& rest) {
+        std::string t = asciiLayer;
+        t.replace(t.find("Layer:  {"), 9, "Layer: " + rest);
+        return t;
+    };
     std::vector<int> chain;
     std::vector<std::string> chainLinks;
     for (int id = 1; id <= 1001; ++id) {
@@ -339,6 +346,10 @@ TEST(SceneExchange, DamagedStructureIsRefusedBeforeTheLibraryReadsIt)
         {"an ASCII geometry layer without its number", asciiLayer,
          "The FBX file is damaged: geometry 1 holds a layer without its number"},
         {"a binary geometry layer without its number", binaryLayer,
+         "The FBX file is damaged: geometry 1 holds a layer without its number"},
+        {"an ASCII layer number glued to the next key", asciiNumberGlued("0Model: {"),
+         "The FBX file is damaged: geometry 1 holds a layer without its number"},
+        {"an ASCII layer number that is a key itself", asciiNumberGlued("0: {"),
          "The FBX file is damaged: geometry 1 holds a layer without its number"},
     };
     for (const Row& r : rows) {

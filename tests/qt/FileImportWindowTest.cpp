@@ -535,7 +535,7 @@ TEST(FileImportWindow, DamagedFilesLeaveTheProgramAndItsSceneAsTheyWere)
         std::filesystem::copy_file(entry.path(), copy);
         files.push_back({copy, "The "});
     }
-    ASSERT_EQ(files.size(), 24u);
+    ASSERT_EQ(files.size(), 25u);
     const std::string fakeFolder = (folder / "reader").string();
     std::filesystem::create_directories(fakeFolder);
     std::filesystem::create_symlink(ZARN_FAKE_READER, fakeFolder + "/zarn_exchange_reader");
