@@ -27,9 +27,10 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 #if defined(ZARN_ASAN)
 // The leak checker's root region over the part of a range handed out so far
-// (slots and pooled objects may hold the only pointers to heap blocks). It is one region grown in
-// place: the checker walks the process's mappings once for every region, and
-// a region per run made the exit check after a big mesh take seconds.
+// (slots and pooled objects may hold the only pointers to heap blocks). It
+// is one region grown in place: the checker walks the process's mappings
+// once for every region, and a region per run made the exit check after a
+// big mesh take seconds.
 class RootPrefix
 {
 public:
