@@ -113,13 +113,6 @@ Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Ve
     return e;
 }
 
-// The stencil becomes the single entry {v, 1}: the vertex stays where it is.
-void fixStencil(Vertex* vertexPoint, Vertex* parent)
-{
-    vertexPoint->stencil.clear();
-    addStencilEntry(vertexPoint, parent, 1.0f, StencilKind::Source);
-}
-
 bool hasSource(const Vertex* v, const Vertex* source)
 {
     for (int i = 0; i < v->stencil.count; ++i)
@@ -508,6 +501,47 @@ struct SubdivisionLevels::LevelBuild {
     LargeVector<Vertex*> edgePoint;
     LargeVector<Vertex*> vertexPoint;
 
+    // The new level's stencil rows, written into its table as the stencils
+    // are made, with the sources numbered by mark (face points by their
+    // vertex number past the source's V). Face and edge points' rows are
+    // written whole; each vertex point gets room for the entries counted for
+    // it, filled up to rowCursor, and placeNewLevel closes the rooms up.
+    // rowsWritten turns false when a source's number is out of range or a
+    // room is short; the table is then built from the stencils.
+    bool rowsWritten = true;
+    LargeVector<int32_t> facePointNumber; // per source face, -1 without a point
+    LargeVector<int32_t> roomStart;       // per source vertex, then the end
+    LargeVector<int32_t> rowCursor;       // per source vertex
+    LargeVector<char> fixedRow;           // per source vertex: fixed in place
+
+    // The number a source vertex has in the rows: its mark, which every
+    // step of the build trusts to be its place in sv.
+    int32_t sourceNumber(const Vertex* v)
+    {
+        const int k = v->mark;
+        if (k < 0 || k >= V) {
+            rowsWritten = false;
+            return 0;
+        }
+        return k;
+    }
+    void appendEntry(LevelStencilTable& table, int32_t source, float weight)
+    {
+        table.sources.push_back(source);
+        table.weights.push_back(weight);
+    }
+    void putVertexPointEntry(LevelStencilTable& table, size_t i, int32_t source, float weight)
+    {
+        int32_t& at = rowCursor[i];
+        if (at == roomStart[i + 1]) {
+            rowsWritten = false;
+            return;
+        }
+        table.sources[size_t(at)] = source;
+        table.weights[size_t(at)] = weight;
+        ++at;
+    }
+
     std::unique_ptr<PooledStorage<Vertex>> vertexStorage;
     std::unique_ptr<PooledStorage<Edge>> edgeStorage;
     std::unique_ptr<PooledStorage<Face>> faceStorage;
@@ -647,6 +681,19 @@ void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
 
 void SubdivisionLevels::addFacePoints(LevelBuild& b)
 {
+    // the rows: every face's corners and every edge's ends and faces, then
+    // the vertex points' rooms (a parent, a face term per corner, a
+    // neighbour term per edge end)
+    LevelStencilTable& table = b.record->stencilTable;
+    table.clear();
+    table.offsets.reserve(size_t(b.facesWithCorners + b.E + b.V) + 1);
+    const size_t entries = size_t(3 * b.cornerCount + 4 * int64_t(b.E) + b.V);
+    table.sources.reserve(entries);
+    table.weights.reserve(entries);
+    table.offsets.push_back(0);
+    b.roomStart.assign(size_t(b.V) + 1, 1);
+    b.facePointNumber.assign(size_t(b.F), -1);
+
     b.facePoint.assign(size_t(b.F), nullptr);
     for (int i = 0; i < b.F; ++i) {
         Face* f = b.sf[i];
@@ -658,9 +705,17 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
         Vertex* fp = newLevelVertex(b.mesh, *b.vertexStorage);
         reserveAtLeast(fp->stencil, n);
         const float w = float(1.0 / n);
-        for (int c = 0; c < n; ++c)
-            addStencilEntry(fp, f->corners.data[c].vertex, w, StencilKind::Source);
+        for (int c = 0; c < n; ++c) {
+            Vertex* v = f->corners.data[c].vertex;
+            addStencilEntry(fp, v, w, StencilKind::Source);
+            const int32_t k = b.sourceNumber(v);
+            b.appendEntry(table, k, w);
+            if (!isCreaseOrBorder(v))
+                b.roomStart[size_t(k)] += 1;
+        }
+        table.offsets.push_back(int32_t(table.sources.size()));
         b.facePoint[size_t(i)] = fp;
+        b.facePointNumber[size_t(i)] = fp->index;
     }
 }
 
@@ -672,6 +727,7 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
     auto facePointOf = [&b, F](const Face* f) -> Vertex* {
         return (f->mark >= 0 && f->mark < F) ? b.facePoint[size_t(f->mark)] : nullptr;
     };
+    LevelStencilTable& table = b.record->stencilTable;
     b.edgePoint.assign(size_t(E), nullptr);
     for (int k = 0; k < E; ++k) {
         prefetchEdge(se, k, E);
@@ -686,18 +742,35 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
         b.valence[size_t(a->mark)] += 1;
         b.valence[size_t(v->mark)] += 1;
         Vertex* ep = newLevelVertex(b.mesh, *b.vertexStorage);
-        if (b.isSharp(e, k) && isCreaseOrBorder(a) && isCreaseOrBorder(v)) {
+        const int32_t ia = b.sourceNumber(a);
+        const int32_t iv = b.sourceNumber(v);
+        const bool sharp = b.isSharp(e, k);
+        const bool flaggedA = isCreaseOrBorder(a);
+        const bool flaggedV = isCreaseOrBorder(v);
+        if (sharp && flaggedA && flaggedV) {
             reserveAtLeast(ep->stencil, 2);
             addStencilEntry(ep, a, 0.5f, StencilKind::Source);
             addStencilEntry(ep, v, 0.5f, StencilKind::Source);
+            b.appendEntry(table, ia, 0.5f);
+            b.appendEntry(table, iv, 0.5f);
         } else {
             reserveAtLeast(ep->stencil, 2 + e->faces.count);
             addStencilEntry(ep, a, 0.25f, StencilKind::Source);
             addStencilEntry(ep, v, 0.25f, StencilKind::Source);
-            for (int j = 0; j < e->faces.count; ++j)
-                if (Vertex* fp = facePointOf(e->faces.data[j]))
+            b.appendEntry(table, ia, 0.25f);
+            b.appendEntry(table, iv, 0.25f);
+            for (int j = 0; j < e->faces.count; ++j) {
+                const Face* f = e->faces.data[j];
+                if (Vertex* fp = facePointOf(f)) {
                     addStencilEntry(ep, fp, 0.25f, StencilKind::FacePoint);
+                    b.appendEntry(table, b.V + b.facePointNumber[size_t(f->mark)], 0.25f);
+                }
+            }
         }
+        table.offsets.push_back(int32_t(table.sources.size()));
+        // the neighbour terms the vertex points at the ends will get
+        b.roomStart[size_t(ia)] += sharp || !flaggedA;
+        b.roomStart[size_t(iv)] += sharp || !flaggedV;
         b.edgePoint[size_t(k)] = ep;
     }
 }
@@ -716,6 +789,19 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
     LargeVector<float>& neighbourWeight = b.neighbourWeight;
     VertexMapEntry* vertexMap = b.record->vertexMap.data;
     const int vertexMapCount = b.record->vertexMap.count;
+    // the rooms of the vertex points' rows, from the entries counted
+    LevelStencilTable& table = b.record->stencilTable;
+    int32_t at = int32_t(table.sources.size());
+    for (int i = 0; i < V; ++i) {
+        const int32_t room = b.roomStart[size_t(i)];
+        b.roomStart[size_t(i)] = at;
+        at += room;
+    }
+    b.roomStart[size_t(V)] = at;
+    b.rowCursor.assign(b.roomStart.begin(), b.roomStart.begin() + V);
+    table.sources.resize(size_t(at));
+    table.weights.resize(size_t(at));
+
     for (int i = 0; i < V; ++i) {
         Vertex* v = b.sv[i];
         Vertex* vp = newLevelVertex(mesh, *b.vertexStorage);
@@ -725,11 +811,10 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         const int n = b.valence[size_t(i)];
         if (n != 0)
             neighbourWeight[size_t(i)] = 1.0f / float(n * n);
-        reserveAtLeast(vp->stencil, 1 + 2 * n);
         if (isCreaseOrBorder(v))
-            addStencilEntry(vp, v, 0.75f, StencilKind::Parent);
+            b.putVertexPointEntry(table, size_t(i), i, 0.75f);
         else if (n != 0)
-            addStencilEntry(vp, v, float(n - 2) / float(n), StencilKind::Parent);
+            b.putVertexPointEntry(table, size_t(i), i, float(n - 2) / float(n));
         vertexPoint[size_t(i)] = vp;
     }
 
@@ -739,11 +824,13 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         if (!fp)
             continue;
         const Face* f = b.sf[i];
+        const int32_t row = V + b.facePointNumber[size_t(i)];
         for (int c = 0; c < f->corners.count; ++c) {
             Vertex* v = f->corners.data[c].vertex;
             if (isCreaseOrBorder(v) || b.valence[size_t(v->mark)] == 0)
                 continue;
-            addStencilEntry(vertexPoint[size_t(v->mark)], fp, neighbourWeight[size_t(v->mark)], StencilKind::FacePoint);
+            const size_t k = size_t(v->mark);
+            b.putVertexPointEntry(table, k, row, neighbourWeight[k]);
         }
     }
 
@@ -760,13 +847,13 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         const bool flaggedA = isCreaseOrBorder(a);
         const bool flaggedV = isCreaseOrBorder(v);
         if (b.isSharp(e, k)) {
-            addStencilEntry(vertexPoint[ia], v, flaggedA ? 0.125f : neighbourWeight[ia], StencilKind::Source);
-            addStencilEntry(vertexPoint[iv], a, flaggedV ? 0.125f : neighbourWeight[iv], StencilKind::Source);
+            b.putVertexPointEntry(table, ia, int32_t(iv), flaggedA ? 0.125f : neighbourWeight[ia]);
+            b.putVertexPointEntry(table, iv, int32_t(ia), flaggedV ? 0.125f : neighbourWeight[iv]);
         } else {
             if (!flaggedA)
-                addStencilEntry(vertexPoint[ia], v, neighbourWeight[ia], StencilKind::Source);
+                b.putVertexPointEntry(table, ia, int32_t(iv), neighbourWeight[ia]);
             if (!flaggedV)
-                addStencilEntry(vertexPoint[iv], a, neighbourWeight[iv], StencilKind::Source);
+                b.putVertexPointEntry(table, iv, int32_t(ia), neighbourWeight[iv]);
         }
         Edge* first = newLevelEdge(mesh, *b.edgeStorage, vertexPoint[ia], b.edgePoint[size_t(k)]);
         Edge* second = newLevelEdge(mesh, *b.edgeStorage, b.edgePoint[size_t(k)], vertexPoint[iv]);
@@ -795,9 +882,10 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
     const int V = b.V;
     const int E = b.E;
     Vertex* const* sv = b.sv;
+    b.fixedRow.assign(size_t(V), 0);
     for (int i = 0; i < V; ++i) {
         if (b.valence[size_t(i)] < 2 || b.fixedVertex[size_t(i)])
-            fixStencil(b.vertexPoint[size_t(i)], sv[i]);
+            b.fixedRow[size_t(i)] = 1;
         b.loose = b.loose || b.valence[size_t(i)] == 0;
         sv[i]->mark = 0;
     }
@@ -811,7 +899,7 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
     }
     for (int i = 0; i < V; ++i) {
         if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isCreaseOrBorder(sv[i])))
-            fixStencil(b.vertexPoint[size_t(i)], sv[i]);
+            b.fixedRow[size_t(i)] = 1;
         sv[i]->mark = i;
     }
 }
@@ -891,13 +979,68 @@ void SubdivisionLevels::continueSharpHalves(LevelBuild& b)
     mesh->display = uint16_t((b.M->display & 0x780) | (mesh->display & 0xf86f) | DisplayFlags::QuadLevel);
 }
 
+// Closes up the vertex points' rooms into rows behind the edge points' (a
+// fixed one holding its parent alone, weight 1) and gives each vertex point
+// its stencil from its row; completes the table, or clears it and returns
+// false when the rows written do not cover the level.
+bool SubdivisionLevels::closeVertexPointRows(LevelBuild& b)
+{
+    LevelStencilTable& table = b.record->stencilTable;
+    const int V = b.V;
+    Vertex* const* levelVertices = b.mesh->vertices.data;
+    int32_t* sources = table.sources.data();
+    float* weights = table.weights.data();
+    int32_t out = b.roomStart[0];
+    bool emptyRows = false;
+    for (int i = 0; i < V; ++i) {
+        Vertex* vp = b.vertexPoint[size_t(i)];
+        const int32_t first = out;
+        if (b.fixedRow[size_t(i)]) {
+            sources[out] = i;
+            weights[out] = 1.0f;
+            ++out;
+            reserveAtLeast(vp->stencil, 1);
+            addStencilEntry(vp, b.sv[i], 1.0f, StencilKind::Source);
+        } else {
+            const int32_t end = b.rowCursor[size_t(i)];
+            reserveAtLeast(vp->stencil, end - b.roomStart[size_t(i)]);
+            for (int32_t j = b.roomStart[size_t(i)]; j < end; ++j, ++out) {
+                const int32_t k = sources[j];
+                sources[out] = k;
+                weights[out] = weights[j];
+                if (k >= V)
+                    addStencilEntry(vp, levelVertices[k - V], weights[j], StencilKind::FacePoint);
+                else // the parent comes first; no neighbour is the vertex itself
+                    addStencilEntry(vp, b.sv[k], weights[j],
+                                    k == i && out == first ? StencilKind::Parent : StencilKind::Source);
+            }
+            emptyRows = emptyRows || out == first;
+        }
+        table.offsets.push_back(out);
+    }
+    const int32_t rows = b.mesh->vertices.count;
+    if (!b.rowsWritten || int64_t(table.offsets.size()) != int64_t(rows) + 1) {
+        table.clear();
+        return false;
+    }
+    table.sources.resize(size_t(out));
+    table.weights.resize(size_t(out));
+    for (int32_t r = 0; r < rows - V && !emptyRows; ++r)
+        emptyRows = table.offsets[size_t(r)] == table.offsets[size_t(r) + 1];
+    table.sourceCount = V;
+    table.vertexCount = rows;
+    table.emptyRows = emptyRows;
+    table.stale = false;
+    return true;
+}
+
 // Builds the new level's stencil table and places its vertices through it
 // (over the current positions of the source), then its normals.
 void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
 {
     InnerShape* mesh = b.mesh;
     LevelStencilTable& table = b.record->stencilTable;
-    if (!table.build(mesh->vertices, b.M->vertices)) {
+    if (!closeVertexPointRows(b) && !table.build(mesh->vertices, b.M->vertices)) {
         mesh->recompute(normals, true, -1);
         return;
     }

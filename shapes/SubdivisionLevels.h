@@ -64,7 +64,9 @@ struct VertexMapEntry {
 // lays them out); otherwise `order` lists the vertex of each row, face points
 // first. A vertex without a stencil has an empty row and keeps its position.
 // The table is a copy: the vertices' own stencils stay the model, and the
-// table only ever writes positions back into them.
+// table only ever writes positions back into them. A level build writes the
+// table as it makes the stencils (those of vertex points from their rows);
+// anything else builds it from the stencils.
 struct LevelStencilTable {
     LargeVector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
     LargeVector<int32_t> sources;
@@ -516,6 +518,7 @@ private:
     void fixCornerVertexPoints(LevelBuild& b);
     void addChildFaces(LevelBuild& b);
     void continueSharpHalves(LevelBuild& b);
+    bool closeVertexPointRows(LevelBuild& b);
     void placeNewLevel(LevelBuild& b, bool normals);
 
     // Scratch of evaluateLevels: the positions of every level, base first.

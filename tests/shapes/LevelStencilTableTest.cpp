@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "shapes/SubdivisionLevels.h"
 #include "tests/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/shapes/NonManifoldShapes.h"
 
 using namespace shapetest;
 
@@ -123,6 +125,54 @@ TEST(LevelStencilTable, SweepEqualsTheStencilsAndAFreshBuild)
             expectSamePositions(swept, levelPositions(*shape));
             EXPECT_TRUE(zarn::test::checkLevels(*shape));
         }
+}
+
+// The table a level build writes as it makes the stencils is the one built
+// from those stencils afterwards, row for row: on smooth, creased, open,
+// non-manifold and holed meshes, and with a wire edge and a lone vertex.
+TEST(LevelStencilTable, TheBuildWritesTheTableItsStencilsGive)
+{
+    std::vector<TableCase> cases(std::begin(kCases), std::end(kCases));
+    cases.push_back({"quad with a hole", [] { return makeQuadWithHole(); }});
+    cases.push_back({"grid with a wire edge and a lone vertex", [] {
+                         ShapePtr s = makeGrid(3, 2);
+                         Array<Vertex*> wire;
+                         wire.append(s->vertices.data[0]);
+                         wire.append(s->addVertex(3.0f, 3.0f, 3.0f));
+                         s->appendEdges(wire);
+                         s->addVertex(-2.0f, 5.0f, 1.0f);
+                         s->numberElements();
+                         return s;
+                     }});
+    for (const zarn::test::IndexedMesh& mesh : zarn::test::nonManifoldShapes())
+        cases.push_back({mesh.name, [mesh] { return zarn::test::buildShape(mesh); }});
+
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = c.build();
+        shape->setSubdivisionLevel(3);
+        ASSERT_EQ(shape->subdivision.levelCount(), 4);
+        for (int L = 1; L <= 3; ++L) {
+            SCOPED_TRACE(L);
+            const SubdivisionLevel& record = *shape->subdivision.levels.data[L];
+            const LevelStencilTable& written = record.stencilTable;
+            ASSERT_FALSE(written.stale);
+            LevelStencilTable built;
+            const InnerShape* below = L == 1 ? shape.get() : shape->subdivision.levelMesh(L - 1);
+            ASSERT_TRUE(built.build(record.mesh->vertices, below->vertices));
+            EXPECT_EQ(written.sourceCount, built.sourceCount);
+            EXPECT_EQ(written.vertexCount, built.vertexCount);
+            EXPECT_EQ(written.emptyRows, built.emptyRows);
+            EXPECT_TRUE(written.order.empty());
+            EXPECT_TRUE(built.order.empty());
+            EXPECT_TRUE(
+                std::equal(written.offsets.begin(), written.offsets.end(), built.offsets.begin(), built.offsets.end()));
+            EXPECT_TRUE(
+                std::equal(written.sources.begin(), written.sources.end(), built.sources.begin(), built.sources.end()));
+            EXPECT_TRUE(
+                std::equal(written.weights.begin(), written.weights.end(), built.weights.begin(), built.weights.end()));
+        }
+    }
 }
 
 // After edits that patch the levels, the table (kept valid or built again
