@@ -671,6 +671,9 @@ void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
     for (int i = 0; i < V; ++i) {
         Vertex* v = b.sv[i];
         v->mark = i;
+        // numbered as the table's rows number them
+        if (v->index != i)
+            v->index = i;
         b.fixedVertex[size_t(i)] = (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1;
     }
     if (b.fromBase) {
