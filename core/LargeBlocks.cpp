@@ -86,10 +86,14 @@ void* take(size_t bytes, bool zeroed)
     }
     const bool reused = block.start != nullptr;
     if (!reused) {
-        block.start = mapBlock(need);
+        // an eighth more address space, never touched unless used, lets a
+        // block given back serve the slightly larger request that follows
+        // (a table built again after an edit) without new faults
+        const size_t mapped = roundUp(need + need / 8);
+        block.start = mapBlock(mapped);
         if (!block.start)
             throw std::bad_alloc();
-        block.mapped = need;
+        block.mapped = mapped;
     }
     block.bytes = bytes;
     ZARN_UNPOISON(block.start, bytes);

@@ -16,8 +16,8 @@ constexpr size_t kSmallest = size_t(1) << 20;
 constexpr size_t kIdleLimit = size_t(1) << 30;
 
 // A block of at least bytes (kSmallest or more), zero-filled when asked: a
-// kept block that holds them with at most a quarter to spare, else a new one;
-// throws std::bad_alloc when the system has no room.
+// kept block that holds them with at most a quarter to spare, else a new one
+// mapped an eighth larger; throws std::bad_alloc when the system has no room.
 void* take(size_t bytes, bool zeroed);
 // Gives back a block that take handed out; null is allowed.
 void give(void* block);

@@ -44,7 +44,13 @@ void LevelStencilTable::clear()
 
 bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>& below)
 {
-    clear();
+    // the arrays keep their size: every entry is written again, and only
+    // growth fills with zeros first
+    order.clear();
+    sourceCount = 0;
+    vertexCount = 0;
+    emptyRows = false;
+    stale = true;
     numberVertices(below);
     const int S = below.count;
     const int V = level.count;
@@ -60,7 +66,8 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
 
     // A face-point entry must name a vertex of this level whose own stencil
     // names no face point (sums go one level deep), so its row can come
-    // first; rows stay in vertex order when every such vertex already does.
+    // first; rows are summed in vertex order when every such vertex already
+    // comes first.
     // Whether a vertex names a face point is found on its row, or earlier
     // when a row before it names the vertex.
     enum : char { Unknown, Independent, Dependent };
@@ -70,9 +77,12 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     // vertex, its entries and their sources are loaded a few rows ahead.
     constexpr int kAhead = 8;
     offsets.resize(size_t(V) + 1);
-    sources.reserve(entries);
-    weights.reserve(entries);
+    sources.resize(entries);
+    weights.resize(entries);
     int32_t* offset = offsets.data();
+    int32_t* source = sources.data();
+    float* weight = weights.data();
+    int32_t at = 0;
     offset[0] = 0;
     bool inVertexOrder = true;
     for (int j = 0; j < V; ++j) {
@@ -112,36 +122,20 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
                 names = Dependent;
                 inVertexOrder = inVertexOrder && k < j;
             }
-            sources.push_back(facePoint ? S + k : k);
-            weights.push_back(e.weight);
+            source[at] = facePoint ? S + k : k;
+            weight[at] = e.weight;
+            ++at;
         }
         dependent[size_t(j)] = names;
-        offset[j + 1] = int32_t(sources.size());
+        offset[j + 1] = at;
     }
     if (!inVertexOrder) {
-        // the rows of vertices that name no face point go first
+        // the rows of vertices that name no face point are summed first
         order.reserve(size_t(V));
         for (const char pass : {Independent, Dependent})
             for (int j = 0; j < V; ++j)
                 if (dependent[size_t(j)] == pass)
                     order.push_back(j);
-        LargeVector<int32_t> rowOffsets;
-        LargeVector<int32_t> rowSources;
-        LargeVector<float> rowWeights;
-        rowOffsets.reserve(offsets.size());
-        rowSources.reserve(entries);
-        rowWeights.reserve(entries);
-        rowOffsets.push_back(0);
-        for (const int32_t j : order) {
-            const size_t first = size_t(offsets[size_t(j)]);
-            const size_t end = size_t(offsets[size_t(j) + 1]);
-            rowSources.insert(rowSources.end(), sources.begin() + first, sources.begin() + end);
-            rowWeights.insert(rowWeights.end(), weights.begin() + first, weights.begin() + end);
-            rowOffsets.push_back(int32_t(rowSources.size()));
-        }
-        offsets.swap(rowOffsets);
-        sources.swap(rowSources);
-        weights.swap(rowWeights);
     }
     sourceCount = S;
     vertexCount = V;
@@ -151,9 +145,9 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
 
 namespace {
 
-// Sums every row of the table into out (row r at vertex r, or at order[r]);
-// with `level`, rows in vertex order and every vertex taking its sum as it
-// is, each vertex is written beside its sum.
+// Sums every row of the table into out (row r at vertex r), in vertex order
+// or in `order`; with `level`, every vertex taking its sum as it is, each
+// vertex is written beside its sum.
 template <bool WriteVertices>
 void sumRows(const LevelStencilTable& t, const float* positions, float* out, Vertex* const* level)
 {
@@ -163,9 +157,11 @@ void sumRows(const LevelStencilTable& t, const float* positions, float* out, Ver
     const int32_t* source = t.sources.data();
     const float* weight = t.weights.data();
     const int V = t.vertexCount;
-    for (int r = 0; r < V; ++r) {
-        if (WriteVertices && r + kAhead < V)
-            prefetchForWrite(&level[r + kAhead]->x);
+    const int32_t* order = t.order.empty() ? nullptr : t.order.data();
+    for (int i = 0; i < V; ++i) {
+        const int r = order ? order[i] : i;
+        if (WriteVertices && i + kAhead < V)
+            prefetchForWrite(&level[order ? order[i + kAhead] : i + kAhead]->x);
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
@@ -176,7 +172,7 @@ void sumRows(const LevelStencilTable& t, const float* positions, float* out, Ver
             y += p[1] * w;
             z += p[2] * w;
         }
-        float* q = out + 3 * size_t(t.order.empty() ? r : t.order[size_t(r)]);
+        float* q = out + 3 * size_t(r);
         q[0] = x;
         q[1] = y;
         q[2] = z;
@@ -194,7 +190,7 @@ void sumRows(const LevelStencilTable& t, const float* positions, float* out, Ver
 void LevelStencilTable::evaluate(float* positions, Vertex* const* level, bool displaced) const
 {
     float* out = positions + 3 * size_t(sourceCount);
-    if (!displaced && !emptyRows && order.empty()) {
+    if (!displaced && !emptyRows) {
         sumRows<true>(*this, positions, out, level);
         return;
     }

@@ -59,10 +59,11 @@ struct VertexMapEntry {
 // The stencils of one level as flat arrays, for evaluating every position of
 // the level in one sequential sweep. Source index s < sourceCount names vertex
 // s of the level below; sourceCount + j names vertex j of this level, a face
-// point whose row comes earlier. Rows follow the level's vertex order when
-// every face point comes before the vertices naming it (as the full build
-// lays them out); otherwise `order` lists the vertex of each row, face points
-// first. A vertex without a stencil has an empty row and keeps its position.
+// point whose row is summed earlier. Row r is vertex r's. The rows are summed
+// in vertex order when every face point comes before the vertices naming it
+// (as the full build lays them out); otherwise in `order`, which lists the
+// vertices whose rows name no face point first. A vertex without a stencil
+// has an empty row and keeps its position.
 // The table is a copy: the vertices' own stencils stay the model, and the
 // table only ever writes positions back into them. A level build writes the
 // table as it makes the stencils (those of vertex points from their rows);
@@ -71,7 +72,7 @@ struct LevelStencilTable {
     LargeVector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
     LargeVector<int32_t> sources;
     LargeVector<float> weights;
-    LargeVector<int32_t> order; // empty: row r is vertex r
+    LargeVector<int32_t> order; // the rows in the order summed; empty: in vertex order
     int32_t sourceCount = 0;
     int32_t vertexCount = 0;
     // Whether a vertex of the level has no stencil (an empty row).
@@ -96,9 +97,8 @@ struct LevelStencilTable {
     // moves each level vertex with a stencil to its sum plus its displacement;
     // the room ends holding every level vertex's position, ready to be the
     // level below of the next table. Without `displaced` the caller knows
-    // every displacement of the level to be zero; then, with rows in vertex
-    // order and none empty, each vertex is written as its sum is taken and
-    // never read.
+    // every displacement of the level to be zero; then, with no row empty,
+    // each vertex is written as its sum is taken and never read.
     void evaluate(float* positions, Vertex* const* level, bool displaced) const;
 };
 

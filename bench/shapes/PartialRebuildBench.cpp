@@ -86,6 +86,32 @@ void BM_RefreshAfterOneFaceExtrude(benchmark::State& state) { refreshAfter(state
 void BM_RefreshAfterOneEdgeBevel(benchmark::State& state) { refreshAfter(state, Edit::Bevel); }
 void BM_RefreshAfterHundredFaceDelete(benchmark::State& state) { refreshAfter(state, Edit::Delete); }
 
+// The first evaluation of every level position after a one-face extrude and
+// its refresh, against one with nothing changed since the last.
+void BM_EvaluateAfterOneFaceExtrude(benchmark::State& state)
+{
+    Shape* shape = sharedShape();
+    unsigned next = 777;
+    for (auto _ : state) {
+        state.PauseTiming();
+        next = next * 1103515245u + 12345u;
+        Array<Face*> faces;
+        faces.append(shape->faces.data[int((next >> 8) % unsigned(shape->faces.count))]);
+        shape->InnerShape::extrudeFacesTogether(faces, nullptr);
+        shape->subdivision.updateAfterEdit();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(shape->subdivision.evaluateLevels(kLevel));
+    }
+}
+
+void BM_EvaluateWithNothingChanged(benchmark::State& state)
+{
+    Shape* shape = sharedShape();
+    shape->subdivision.evaluateLevels(kLevel);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shape->subdivision.evaluateLevels(kLevel));
+}
+
 void BM_FullLevelRebuild(benchmark::State& state)
 {
     Shape* shape = sharedShape();
@@ -97,6 +123,8 @@ void BM_FullLevelRebuild(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RefreshAfterOneFaceExtrude)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EvaluateAfterOneFaceExtrude)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EvaluateWithNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RefreshAfterOneEdgeBevel)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RefreshAfterHundredFaceDelete)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -24,8 +24,9 @@ bool allZero(const void* block, size_t bytes)
 } // namespace
 
 // A block given back is handed out again for a request it fits without
-// wasting more than a quarter, zero-filled when asked; a much smaller request
-// gets a block of its own.
+// wasting more than a quarter (a slightly larger one too: blocks are mapped
+// with room), zero-filled when asked; a much smaller request gets a block of
+// its own.
 TEST(LargeBlocks, GivenBackBlocksAreReusedAndZeroFilledOnRequest)
 {
     const largeBlocks::Usage before = largeBlocks::usage();
@@ -47,7 +48,11 @@ TEST(LargeBlocks, GivenBackBlocksAreReusedAndZeroFilledOnRequest)
     void* small = largeBlocks::take(bytes / 2, false);
     EXPECT_NE(small, first);
     largeBlocks::give(small);
+    // a request a little larger than the block's first fits it too
     largeBlocks::give(again);
+    void* larger = largeBlocks::take(bytes + bytes / 16, false);
+    EXPECT_EQ(larger, first);
+    largeBlocks::give(larger);
     largeBlocks::give(nullptr);
     EXPECT_EQ(largeBlocks::usage().blocks, before.blocks);
 }
