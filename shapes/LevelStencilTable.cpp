@@ -20,6 +20,19 @@ void numberVertices(const Array<Vertex*>& list)
             list.data[i]->index = i;
 }
 
+// n elements whose old values do not matter. A larger array gives its block
+// back first, so that the block (mapped with room) is taken again rather
+// than a new one mapped, faulted in and the old contents copied over.
+template <class T>
+void resizeForRewrite(LargeVector<T>& array, size_t n)
+{
+    if (array.capacity() < n) {
+        LargeVector<T>().swap(array);
+        array.reserve(n);
+    }
+    array.resize(n);
+}
+
 bool namesFacePoint(const Vertex* v)
 {
     for (int i = 0; i < v->stencil.count; ++i)
@@ -44,8 +57,7 @@ void LevelStencilTable::clear()
 
 bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>& below)
 {
-    // the arrays keep their size: every entry is written again, and only
-    // growth fills with zeros first
+    // the arrays keep their size: every entry is written again
     order.clear();
     sourceCount = 0;
     vertexCount = 0;
@@ -76,9 +88,9 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     // source's number is read once, the read that misses the cache: a row's
     // vertex, its entries and their sources are loaded a few rows ahead.
     constexpr int kAhead = 8;
-    offsets.resize(size_t(V) + 1);
-    sources.resize(entries);
-    weights.resize(entries);
+    resizeForRewrite(offsets, size_t(V) + 1);
+    resizeForRewrite(sources, entries);
+    resizeForRewrite(weights, entries);
     int32_t* offset = offsets.data();
     int32_t* source = sources.data();
     float* weight = weights.data();
