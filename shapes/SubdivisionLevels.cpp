@@ -1028,8 +1028,7 @@ bool SubdivisionLevels::closeVertexPointRows(LevelBuild& b)
     }
     table.sources.resize(size_t(out));
     table.weights.resize(size_t(out));
-    for (int32_t r = 0; r < rows - V && !emptyRows; ++r)
-        emptyRows = table.offsets[size_t(r)] == table.offsets[size_t(r) + 1];
+    // face and edge points always have entries
     table.sourceCount = V;
     table.vertexCount = rows;
     table.emptyRows = emptyRows;
