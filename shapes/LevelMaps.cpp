@@ -734,6 +734,31 @@ bool baseIsNumbered(const Shape& shape)
 }
 #endif
 
+// Lists the rows of the levels' stencil tables the patch changed: the
+// corners of the affected faces' children, which are every new vertex and
+// every vertex with a new stencil (the removal listed the moved ones). A
+// table listing four times as many rows as its level has vertices (edits
+// in a row that changed about all of it) is built again instead.
+void noteChangedRows(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    for (int k = 1; k < levels.levels.count; ++k) {
+        SubdivisionLevel* record = levels.levels.data[k];
+        LevelStencilTable& table = record->stencilTable;
+        if (table.stale || !table.patchPending)
+            continue;
+        for (int i = 0; i < lists.affected.count; ++i) {
+            Face** run = nullptr;
+            int count = 0;
+            if (!childFaceRun(record, lists.affected.data[i], k, run, count))
+                continue;
+            for (int j = 0; j < count; ++j)
+                forEachCorner(*run[j], [&table](const FaceCorner& c) { table.changedRows.push_back(c.vertex->index); });
+        }
+        if (table.changedRows.size() > 4 * size_t(record->mesh->vertices.count))
+            table.clear();
+    }
+}
+
 } // namespace
 
 void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
@@ -757,6 +782,8 @@ void SubdivisionLevels::refreshLevelMaps(LevelPatchLists& lists)
         rebuildKeepingDisplacements();
         return;
     }
+    // listed before the ring is placed, which may evaluate every level
+    noteChangedRows(*this, lists);
     placeRing(*this, lists);
     updateFaceCopies(*this, lists);
     patchedFaces.clear();

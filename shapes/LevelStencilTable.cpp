@@ -3,6 +3,7 @@
 // them.
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/Prefetch.h"
@@ -22,13 +23,14 @@ void numberVertices(const Array<Vertex*>& list)
 
 // n elements whose old values do not matter. A larger array gives its block
 // back first, so that the block (mapped with room) is taken again rather
-// than a new one mapped, faulted in and the old contents copied over.
+// than a new one mapped, faulted in and the old contents copied over; it
+// keeps room to spare for the patches after edits.
 template <class T>
 void resizeForRewrite(LargeVector<T>& array, size_t n)
 {
     if (array.capacity() < n) {
         LargeVector<T>().swap(array);
-        array.reserve(n);
+        array.reserve(n + n / 8);
     }
     array.resize(n);
 }
@@ -39,6 +41,32 @@ bool namesFacePoint(const Vertex* v)
         if (v->stencil.data[i].isFacePoint())
             return true;
     return false;
+}
+
+// Whether a vertex names a face point on its row, known once its row is
+// read; a row naming one may name only a vertex whose row names none (sums
+// go one level deep).
+enum : char { Unknown, Independent, Dependent };
+
+// Whether face point k of the level may be named: its own row names no face
+// point, read from its row or, before that, from its stencil.
+bool independentFacePoint(LargeVector<char>& dependent, const Array<Vertex*>& level, int k)
+{
+    char& named = dependent[size_t(k)];
+    if (named == Unknown)
+        named = namesFacePoint(level.data[k]) ? Dependent : Independent;
+    return named == Independent;
+}
+
+// The rows of vertices that name no face point, then the others.
+void orderRows(LargeVector<int32_t>& order, const LargeVector<char>& dependent)
+{
+    const int V = int(dependent.size());
+    order.reserve(size_t(V));
+    for (const char pass : {Independent, Dependent})
+        for (int j = 0; j < V; ++j)
+            if (dependent[size_t(j)] == pass)
+                order.push_back(j);
 }
 
 } // namespace
@@ -53,6 +81,15 @@ void LevelStencilTable::clear()
     vertexCount = 0;
     emptyRows = false;
     stale = true;
+    forgetChanges();
+}
+
+void LevelStencilTable::forgetChanges()
+{
+    patchPending = false;
+    changedRows.clear();
+    vacatedFrom = INT32_MAX;
+    belowVacatedFrom = INT32_MAX;
 }
 
 bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>& below)
@@ -63,6 +100,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     vertexCount = 0;
     emptyRows = false;
     stale = true;
+    forgetChanges();
     numberVertices(below);
     const int S = below.count;
     const int V = level.count;
@@ -77,12 +115,8 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     }
 
     // A face-point entry must name a vertex of this level whose own stencil
-    // names no face point (sums go one level deep), so its row can come
-    // first; rows are summed in vertex order when every such vertex already
-    // comes first.
-    // Whether a vertex names a face point is found on its row, or earlier
-    // when a row before it names the vertex.
-    enum : char { Unknown, Independent, Dependent };
+    // names no face point, so its row can come first; rows are summed in
+    // vertex order when every such vertex already comes first.
     LargeVector<char> dependent(size_t(V), Unknown);
     // one pass checks every entry and lays its row out in vertex order. A
     // source's number is read once, the read that misses the cache: a row's
@@ -124,10 +158,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
                 return false;
             }
             if (facePoint) {
-                char& named = dependent[size_t(k)];
-                if (named == Unknown)
-                    named = namesFacePoint(e.source) ? Dependent : Independent;
-                if (named == Dependent) {
+                if (!independentFacePoint(dependent, level, k)) {
                     clear();
                     return false;
                 }
@@ -141,17 +172,155 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
         dependent[size_t(j)] = names;
         offset[j + 1] = at;
     }
-    if (!inVertexOrder) {
-        // the rows of vertices that name no face point are summed first
-        order.reserve(size_t(V));
-        for (const char pass : {Independent, Dependent})
-            for (int j = 0; j < V; ++j)
-                if (dependent[size_t(j)] == pass)
-                    order.push_back(j);
-    }
+    if (!inVertexOrder)
+        orderRows(order, dependent);
     sourceCount = S;
     vertexCount = V;
     stale = false;
+    return true;
+}
+
+bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>& below, int32_t belowVacated)
+{
+    const int V = level.count;
+    const int S = below.count;
+    const int oldV = vertexCount;
+    const int32_t oldS = sourceCount;
+    // a number at or above a vacated place (or past the list's end) is read
+    // again from the stencil
+    const int32_t sourcesFrom = std::min(belowVacated, std::min(oldS, int32_t(S)));
+    const int32_t facePointsFrom = std::min(vacatedFrom, std::min(int32_t(oldV), int32_t(V)));
+    auto fail = [this] {
+        clear();
+        return false;
+    };
+    if (stale || int(offsets.size()) != oldV + 1)
+        return fail();
+
+    // the rows written again: those listed and any past the old table
+    LargeVector<char> rewrite(size_t(V), 0);
+    for (int j = oldV; j < V; ++j)
+        rewrite[size_t(j)] = 1;
+    for (const int32_t r : changedRows)
+        if (r >= 0 && r < V)
+            rewrite[size_t(r)] = 1;
+
+    // the new layout; the kept rows move in runs, those moving down from the
+    // first, then those moving up from the last, so that none is overwritten
+    // before it moves
+    struct Run {
+        int32_t first;
+        int32_t end;
+    };
+    std::vector<Run> runs;
+    LargeVector<int32_t> placed(size_t(V) + 1);
+    placed[0] = 0;
+    for (int j = 0; j < V; ++j) {
+        int32_t n;
+        if (rewrite[size_t(j)]) {
+            n = level.data[j]->stencil.count;
+        } else {
+            n = offsets[size_t(j) + 1] - offsets[size_t(j)];
+            if (!runs.empty() && runs.back().end == j)
+                runs.back().end = j + 1;
+            else
+                runs.push_back({j, j + 1});
+        }
+        placed[size_t(j) + 1] = placed[size_t(j)] + n;
+    }
+    const size_t entries = size_t(placed[size_t(V)]);
+    if (entries > sources.capacity()) {
+        // outgrown: the runs are copied into new arrays with room to grow
+        LargeVector<int32_t> newSources;
+        LargeVector<float> newWeights;
+        newSources.reserve(entries + entries / 8);
+        newWeights.reserve(entries + entries / 8);
+        newSources.resize(entries);
+        newWeights.resize(entries);
+        for (const Run& run : runs) {
+            const int32_t from = offsets[size_t(run.first)];
+            const int32_t to = placed[size_t(run.first)];
+            const size_t n = size_t(offsets[size_t(run.end)] - from);
+            std::memcpy(newSources.data() + to, sources.data() + from, n * sizeof(int32_t));
+            std::memcpy(newWeights.data() + to, weights.data() + from, n * sizeof(float));
+        }
+        sources.swap(newSources);
+        weights.swap(newWeights);
+    } else {
+        if (entries > sources.size()) {
+            sources.resize(entries);
+            weights.resize(entries);
+        }
+        auto moveRun = [this, &placed](const Run& run) {
+            const int32_t from = offsets[size_t(run.first)];
+            const int32_t to = placed[size_t(run.first)];
+            const size_t n = size_t(offsets[size_t(run.end)] - from);
+            std::memmove(sources.data() + to, sources.data() + from, n * sizeof(int32_t));
+            std::memmove(weights.data() + to, weights.data() + from, n * sizeof(float));
+        };
+        for (const Run& run : runs)
+            if (placed[size_t(run.first)] < offsets[size_t(run.first)])
+                moveRun(run);
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (placed[size_t(run->first)] > offsets[size_t(run->first)])
+                moveRun(*run);
+    }
+    offsets.swap(placed);
+
+    // The number of entry i of vertex j's stencil (kept rows list their
+    // entries in stencil order), or -1 when it is not a vertex of the lists.
+    auto numberOf = [&level, &below](int j, int i, bool facePoint) {
+        const Array<StencilEntry>& stencil = level.data[j]->stencil;
+        if (i >= stencil.count || stencil.data[i].isFacePoint() != facePoint)
+            return -1;
+        const Vertex* source = stencil.data[i].source;
+        const Array<Vertex*>& list = facePoint ? level : below;
+        const int k = source ? source->index : -1;
+        return k >= 0 && k < list.count && list.data[k] == source ? k : -1;
+    };
+    LargeVector<char> dependent(size_t(V), Unknown);
+    int32_t* source = sources.data();
+    float* weight = weights.data();
+    bool inVertexOrder = true;
+    bool empty = false;
+    for (int j = 0; j < V; ++j) {
+        const int32_t first = offsets[size_t(j)];
+        const int32_t end = offsets[size_t(j) + 1];
+        empty = empty || first == end;
+        char names = Independent;
+        const bool written = rewrite[size_t(j)] != 0;
+        const Array<StencilEntry>* stencil = written ? &level.data[j]->stencil : nullptr;
+        for (int32_t at = first; at < end; ++at) {
+            const int i = int(at - first);
+            const bool facePoint = written ? stencil->data[i].isFacePoint() : source[at] >= oldS;
+            int32_t k = written ? -1 : facePoint ? source[at] - oldS : source[at];
+            if (written || k >= (facePoint ? facePointsFrom : sourcesFrom)) {
+                k = numberOf(j, i, facePoint);
+                if (k < 0)
+                    return fail();
+            }
+            if (facePoint) {
+                if (!independentFacePoint(dependent, level, k))
+                    return fail();
+                names = Dependent;
+                inVertexOrder = inVertexOrder && k < j;
+            }
+            source[at] = facePoint ? S + k : k;
+            if (written)
+                weight[at] = stencil->data[i].weight;
+        }
+        dependent[size_t(j)] = names;
+    }
+    sources.resize(entries);
+    weights.resize(entries);
+    order.clear();
+    if (!inVertexOrder)
+        orderRows(order, dependent);
+    sourceCount = S;
+    vertexCount = V;
+    emptyRows = empty;
+    stale = false;
+    forgetChanges();
     return true;
 }
 
@@ -241,6 +410,24 @@ void SubdivisionLevels::markStencilTablesStale()
         levels.data[L]->stencilTable.stale = true;
 }
 
+void SubdivisionLevels::expectStencilPatches()
+{
+    for (int L = 1; L < levels.count; ++L) {
+        LevelStencilTable& table = levels.data[L]->stencilTable;
+        table.patchPending = table.patchPending || !table.stale;
+    }
+}
+
+int32_t SubdivisionLevels::baseVacatedFrom() const
+{
+    const size_t n = std::min(tableBase.size(), size_t(owner->vertices.count));
+    const Vertex* const* now = owner->vertices.data;
+    size_t i = 0;
+    while (i < n && tableBase[i] == now[i])
+        ++i;
+    return int32_t(i);
+}
+
 int SubdivisionLevels::evaluateLevels(int top)
 {
     if (!owner)
@@ -259,7 +446,10 @@ int SubdivisionLevels::evaluateLevels(int top)
         const bool fits = table.fits(record->mesh->vertices, below->vertices) &&
                           (L > 1 || tableBase.size() == size_t(below->vertices.count));
         if (!fits) {
-            if (!table.build(record->mesh->vertices, below->vertices))
+            const bool patched = table.patchPending && !table.stale &&
+                                 table.patch(record->mesh->vertices, below->vertices,
+                                             L == 1 ? baseVacatedFrom() : table.belowVacatedFrom);
+            if (!patched && !table.build(record->mesh->vertices, below->vertices))
                 break;
             if (L == 1)
                 tableBase.assign(below->vertices.data, below->vertices.data + below->vertices.count);

@@ -74,8 +74,9 @@ void compactFrom(Array<T*>& list, int first)
 }
 
 // Takes the vertices marked `gone` out of a numbered array: each hole takes
-// the last element, so only the moved ones are renumbered.
-void swapRemove(Array<Vertex*>& list, const std::vector<Vertex*>& candidates, int32_t gone)
+// the last element, so only the moved ones are renumbered. The table records
+// the rows that changed and the places vacated.
+void swapRemove(Array<Vertex*>& list, const std::vector<Vertex*>& candidates, int32_t gone, LevelStencilTable& table)
 {
     for (Vertex* v : candidates) {
         if (v->mark != gone)
@@ -86,6 +87,10 @@ void swapRemove(Array<Vertex*>& list, const std::vector<Vertex*>& candidates, in
         last->index = at;
         list.count -= 1;
         v->index = -1;
+        if (table.patchPending) {
+            table.changedRows.push_back(at);
+            table.vacatedFrom = std::min(table.vacatedFrom, int32_t(list.count));
+        }
     }
 }
 
@@ -200,7 +205,7 @@ void removeRuns(InnerShape* mesh, SubdivisionLevel* record, const std::vector<st
         for (int i = run.first; i < run.first + run.second; ++i)
             mesh->faces.data[i] = nullptr;
     }
-    swapRemove(mesh->vertices, vertices, gone);
+    swapRemove(mesh->vertices, vertices, gone, record->stencilTable);
     for (Vertex* v : vertices)
         if (v->mark == gone)
             v->release();
@@ -520,6 +525,10 @@ void removeOldChildren(const SubdivisionLevels& levels, const RemovalCandidates&
         for (int i : candidates.facePositions)
             addChildRun(record, k, i, runs);
         removeRuns(mesh, record, runs, candidates, lists.faceHoles[size_t(k)], lists.edgeHoles[size_t(k)]);
+        if (k + 1 < n) {
+            int32_t& above = levels.levels.data[k + 1]->stencilTable.belowVacatedFrom;
+            above = std::min(above, record->stencilTable.vacatedFrom);
+        }
     }
 }
 

@@ -690,9 +690,11 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
     LevelStencilTable& table = b.record->stencilTable;
     table.clear();
     table.offsets.reserve(size_t(b.facesWithCorners + b.E + b.V) + 1);
+    // room to spare (address space alone until used) lets a patch after an
+    // edit grow the rows in place
     const size_t entries = size_t(3 * b.cornerCount + 4 * int64_t(b.E) + b.V);
-    table.sources.reserve(entries);
-    table.weights.reserve(entries);
+    table.sources.reserve(entries + entries / 8);
+    table.weights.reserve(entries + entries / 8);
     table.offsets.push_back(0);
     b.roomStart.assign(size_t(b.V) + 1, 1);
     b.facePointNumber.assign(size_t(b.F), -1);
@@ -1308,11 +1310,13 @@ void SubdivisionLevels::updateAfterEdit()
         owner->numberElements();
         return;
     }
-    // the patch changes level vertices and stencils; a full rebuild makes
-    // new tables anyway
-    markStencilTablesStale();
-    if (!partialRebuildEnabled || !rebuildPartially())
+    // the patch records what it changes for the stencil tables; a full
+    // rebuild makes new ones
+    expectStencilPatches();
+    if (!partialRebuildEnabled || !rebuildPartially()) {
+        markStencilTablesStale();
         rebuildKeepingDisplacements();
+    }
 }
 
 void SubdivisionLevels::computeLevelNormals()

@@ -67,7 +67,8 @@ struct VertexMapEntry {
 // The table is a copy: the vertices' own stencils stay the model, and the
 // table only ever writes positions back into them. A level build writes the
 // table as it makes the stencils (those of vertex points from their rows);
-// anything else builds it from the stencils.
+// the partial rebuild records what it changes, and the next evaluation
+// patches the table; anything else builds it from the stencils.
 struct LevelStencilTable {
     LargeVector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
     LargeVector<int32_t> sources;
@@ -81,16 +82,35 @@ struct LevelStencilTable {
     // vertex list of the level below) without rebuilding the table; the next
     // evaluation builds it again from the stencils first.
     bool stale = true;
+    // The changes of the partial rebuild since the table was built, for
+    // patch: rows whose vertex is new, moved or has a new stencil (any place
+    // may be listed, and more than once); the lowest place in the vertex list
+    // of this level, and of the level below, that a vertex left (a vertex at
+    // or above it may have a new number). No other vertex moved.
+    bool patchPending = false;
+    std::vector<int32_t> changedRows;
+    int32_t vacatedFrom = INT32_MAX;
+    int32_t belowVacatedFrom = INT32_MAX;
 
     // Fills the table from the stencils of `level`'s vertices over `below`'s
     // vertices (numbering both by index); false, leaving it stale, when a
     // stencil names a vertex outside the two lists.
     bool build(const Array<Vertex*>& level, const Array<Vertex*>& below);
+    // Brings a table with a patch pending up to date: the changed rows are
+    // written again from the stencils, every other row keeps its entries
+    // (moved with the rows before it) and only the sources numbered at or
+    // above a vacated place are read again from the stencil. For level 1,
+    // belowVacated replaces belowVacatedFrom (the base is no level). The
+    // result equals build's; false, leaving the table cleared, when a
+    // stencil names a vertex outside the two lists.
+    bool patch(const Array<Vertex*>& level, const Array<Vertex*>& below, int32_t belowVacated);
     void clear();
+    // Empties the record of changes and leaves no patch pending.
+    void forgetChanges();
     // Whether the table fits level and below as they are now.
     bool fits(const Array<Vertex*>& level, const Array<Vertex*>& below) const
     {
-        return !stale && vertexCount == level.count && sourceCount == below.count;
+        return !stale && !patchPending && vertexCount == level.count && sourceCount == below.count;
     }
     // positions holds 3 floats for each vertex of the level below, followed by
     // room for 3 per vertex of this level. Sums every row into that room, then
@@ -444,6 +464,12 @@ public:
     int evaluateLevels(int top);
     // Marks every level's stencil table stale.
     void markStencilTablesStale();
+    // Leaves a patch pending on every level's stencil table that is not stale:
+    // the partial rebuild records its changes there.
+    void expectStencilPatches();
+    // The lowest place of the base's vertex list that no longer holds the
+    // vertex level 1's table numbers there (or the end of the shorter list).
+    int32_t baseVacatedFrom() const;
 
     // The vertex of a level that continues a base vertex: the vertex itself on
     // level 0; the owner's first vertex for a level outside the list or a

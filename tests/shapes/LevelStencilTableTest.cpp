@@ -96,6 +96,30 @@ struct TwoSources {
     std::vector<float> positions() const { return {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0}; }
 };
 
+template <class T>
+bool sameArray(const LargeVector<T>& a, const LargeVector<T>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// Level L's table holds, row for row, what a build from the stencils gives.
+void expectTableAsBuilt(const Shape& shape, int L)
+{
+    const SubdivisionLevel& record = *shape.subdivision.levels.data[L];
+    const LevelStencilTable& table = record.stencilTable;
+    const InnerShape* below = L == 1 ? &shape : shape.subdivision.levelMesh(L - 1);
+    LevelStencilTable built;
+    ASSERT_TRUE(built.build(record.mesh->vertices, below->vertices));
+    EXPECT_FALSE(table.stale);
+    EXPECT_EQ(table.sourceCount, built.sourceCount);
+    EXPECT_EQ(table.vertexCount, built.vertexCount);
+    EXPECT_EQ(table.emptyRows, built.emptyRows);
+    EXPECT_TRUE(sameArray(table.offsets, built.offsets));
+    EXPECT_TRUE(sameArray(table.sources, built.sources));
+    EXPECT_TRUE(sameArray(table.weights, built.weights));
+    EXPECT_TRUE(sameArray(table.order, built.order));
+}
+
 } // namespace
 
 // The sweep over the flat tables places every level vertex exactly where its
@@ -157,20 +181,8 @@ TEST(LevelStencilTable, TheBuildWritesTheTableItsStencilsGive)
             const SubdivisionLevel& record = *shape->subdivision.levels.data[L];
             const LevelStencilTable& written = record.stencilTable;
             ASSERT_FALSE(written.stale);
-            LevelStencilTable built;
-            const InnerShape* below = L == 1 ? shape.get() : shape->subdivision.levelMesh(L - 1);
-            ASSERT_TRUE(built.build(record.mesh->vertices, below->vertices));
-            EXPECT_EQ(written.sourceCount, built.sourceCount);
-            EXPECT_EQ(written.vertexCount, built.vertexCount);
-            EXPECT_EQ(written.emptyRows, built.emptyRows);
             EXPECT_TRUE(written.order.empty());
-            EXPECT_TRUE(built.order.empty());
-            EXPECT_TRUE(
-                std::equal(written.offsets.begin(), written.offsets.end(), built.offsets.begin(), built.offsets.end()));
-            EXPECT_TRUE(
-                std::equal(written.sources.begin(), written.sources.end(), built.sources.begin(), built.sources.end()));
-            EXPECT_TRUE(
-                std::equal(written.weights.begin(), written.weights.end(), built.weights.begin(), built.weights.end()));
+            expectTableAsBuilt(*shape, L);
         }
     }
 }
@@ -209,6 +221,67 @@ TEST(LevelStencilTable, AfterAPartialRebuildTheSweepEqualsAFreshBuild)
         patched.subdivision.levelMesh(L)->recompute(false, true, -1);
     expectSamePositions(swept, levelPositions(patched));
     EXPECT_TRUE(zarn::test::sameLevelSurface(patched, *shapes[1], 1e-5f));
+}
+
+// An edit's partial rebuild leaves a patch pending on every table; the patch
+// gives what a build from the stencils gives, after one edit or several in a
+// row, growing or shrinking the levels, and on levels above the one shown.
+TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
+{
+    using Edit = std::function<void(Shape&)>;
+    const Edit extrude = [](Shape& s) {
+        Array<Face*> raised;
+        raised.append(s.faces.data[20]);
+        raised.append(s.faces.data[21]);
+        s.extrudeFacesTogether(raised, nullptr);
+    };
+    const Edit remove = [](Shape& s) {
+        Array<Face*> gone;
+        gone.append(s.faces.data[2]);
+        gone.append(s.faces.data[9]);
+        gone.append(s.faces.data[s.faces.count - 1]);
+        s.deleteFaces(gone);
+    };
+    const Edit bevel = [](Shape& s) {
+        Array<Edge*> edges;
+        edges.append(s.edges.data[30]);
+        ASSERT_TRUE(s.bevelEdges(edges, nullptr));
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits; // the tables are patched after the last only
+        int shown;
+    };
+    const Case cases[] = {
+        {"delete", {remove}, 3},
+        {"delete, extrude and bevel in a row", {remove, extrude, bevel}, 3},
+        {"extrude with level 3 kept above the one shown", {extrude}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr shape = newShape();
+        buildCubeSphere(*shape, 4, 0.5f);
+        for (int i = 0; i < shape->edges.count; i += 7)
+            shape->edges.data[i]->flags |= ElementFlags::Crease;
+        shape->setSubdivisionLevel(3);
+        SubdivisionLevels& levels = shape->subdivision;
+        levels.levels.data[3]->mesh->vertices.data[0]->setDisplacement(Point3D(0.0f, 0.01f, 0.0f));
+        levels.currentLevel = c.shown;
+        for (const Edit& edit : c.edits)
+            edit(*shape);
+        ASSERT_FALSE(levels.levelsBehind);
+        ASSERT_TRUE(levels.lastUpdatePatched);
+        for (int L = 1; L <= 3; ++L) {
+            SCOPED_TRACE(L);
+            LevelStencilTable& table = levels.levels.data[L]->stencilTable;
+            ASSERT_TRUE(table.patchPending);
+            const InnerShape* below = L == 1 ? shape.get() : levels.levelMesh(L - 1);
+            const int32_t vacated = L == 1 ? levels.baseVacatedFrom() : table.belowVacatedFrom;
+            ASSERT_TRUE(table.patch(levels.levelMesh(L)->vertices, below->vertices, vacated));
+            EXPECT_FALSE(table.patchPending);
+            expectTableAsBuilt(*shape, L);
+        }
+    }
 }
 
 // A stencil naming a vertex outside the level and the level below leaves the
