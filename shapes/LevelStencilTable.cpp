@@ -428,6 +428,14 @@ int32_t SubdivisionLevels::baseVacatedFrom() const
     return int32_t(i);
 }
 
+void SubdivisionLevels::growEvaluationPositions(size_t floats)
+{
+    if (evaluationPositions.capacity() < floats)
+        evaluationPositions.reserve(floats + floats / 8);
+    if (evaluationPositions.size() < floats)
+        evaluationPositions.resize(floats);
+}
+
 int SubdivisionLevels::evaluateLevels(int top)
 {
     if (!owner)
@@ -460,8 +468,7 @@ int SubdivisionLevels::evaluateLevels(int top)
     if (last == 0)
         return 0;
 
-    if (evaluationPositions.size() < floats)
-        evaluationPositions.resize(floats);
+    growEvaluationPositions(floats);
     float* positions = evaluationPositions.data();
     for (size_t i = 0; i < tableBase.size(); ++i) {
         positions[3 * i] = tableBase[i]->x;

@@ -1059,10 +1059,8 @@ void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
         for (int L = 1; L < levels.count && levels.data[L]->mesh != b.M; ++L)
             first += 3 * size_t(levelMesh(L)->vertices.count);
     }
-    LargeVector<float>& positions = evaluationPositions;
-    if (positions.size() < first + 3 * size_t(b.V + mesh->vertices.count))
-        positions.resize(first + 3 * size_t(b.V + mesh->vertices.count));
-    float* at = positions.data() + first;
+    growEvaluationPositions(first + 3 * size_t(b.V + mesh->vertices.count));
+    float* at = evaluationPositions.data() + first;
     for (int i = 0; i < b.V; ++i) {
         at[3 * size_t(i)] = b.sv[i]->x;
         at[3 * size_t(i) + 1] = b.sv[i]->y;

@@ -549,6 +549,10 @@ private:
 
     // Scratch of evaluateLevels: the positions of every level, base first.
     LargeVector<float> evaluationPositions;
+    // Grows it to hold floats, with an eighth to spare (address space until
+    // used) when it must move, so that the levels growing a little at each
+    // edit do not move it again.
+    void growEvaluationPositions(size_t floats);
     // The base vertices as level 1's stencil table numbers them, read by
     // pointer so that a base reordered since stays correct.
     LargeVector<Vertex*> tableBase;
