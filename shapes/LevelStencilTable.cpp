@@ -288,26 +288,44 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
         const int32_t end = offsets[size_t(j) + 1];
         empty = empty || first == end;
         char names = Independent;
-        const bool written = rewrite[size_t(j)] != 0;
-        const Array<StencilEntry>* stencil = written ? &level.data[j]->stencil : nullptr;
-        for (int32_t at = first; at < end; ++at) {
-            const int i = int(at - first);
-            const bool facePoint = written ? stencil->data[i].isFacePoint() : source[at] >= oldS;
-            int32_t k = written ? -1 : facePoint ? source[at] - oldS : source[at];
-            if (written || k >= (facePoint ? facePointsFrom : sourcesFrom)) {
-                k = numberOf(j, i, facePoint);
-                if (k < 0)
+        if (rewrite[size_t(j)]) {
+            const Array<StencilEntry>& stencil = level.data[j]->stencil;
+            for (int32_t at = first; at < end; ++at) {
+                const int i = int(at - first);
+                const bool facePoint = stencil.data[i].isFacePoint();
+                const int32_t k = numberOf(j, i, facePoint);
+                if (k < 0 || (facePoint && !independentFacePoint(dependent, level, k)))
                     return fail();
+                if (facePoint) {
+                    names = Dependent;
+                    inVertexOrder = inVertexOrder && k < j;
+                }
+                source[at] = facePoint ? S + k : k;
+                weight[at] = stencil.data[i].weight;
             }
-            if (facePoint) {
-                if (!independentFacePoint(dependent, level, k))
+        } else {
+            // a kept entry keeps its number unless its vertex may have moved;
+            // a face point's is offset by the level below's new count
+            for (int32_t at = first; at < end; ++at) {
+                int32_t k = source[at];
+                if (k < oldS) {
+                    if (k >= sourcesFrom) {
+                        k = numberOf(j, int(at - first), false);
+                        if (k < 0)
+                            return fail();
+                        source[at] = k;
+                    }
+                    continue;
+                }
+                k -= oldS;
+                if (k >= facePointsFrom)
+                    k = numberOf(j, int(at - first), true);
+                if (k < 0 || !independentFacePoint(dependent, level, k))
                     return fail();
                 names = Dependent;
                 inVertexOrder = inVertexOrder && k < j;
+                source[at] = S + k;
             }
-            source[at] = facePoint ? S + k : k;
-            if (written)
-                weight[at] = stencil->data[i].weight;
         }
         dependent[size_t(j)] = names;
     }
