@@ -361,31 +361,38 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
     return complete;
 }
 
+// Calls fn with every child on level k (of record) of the affected faces.
+template <class Fn>
+void forEachAffectedChild(const SubdivisionLevel* record, int k, const LevelPatchLists& lists, Fn fn)
+{
+    for (int i = 0; i < lists.affected.count; ++i) {
+        Face** run = nullptr;
+        int count = 0;
+        if (!childFaceRun(record, lists.affected.data[i], k, run, count))
+            continue;
+        for (int j = 0; j < count; ++j)
+            fn(*run[j]);
+    }
+}
+
 // Border flags of the levels: only the children of the affected faces can
 // have gained or lost a face (the source levels' vertex flags are derived
 // again before the stencils read them).
 void refreshBorderFlags(const SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
-    for (int k = 1; k < levels.levels.count; ++k) {
-        const SubdivisionLevel* record = levels.levels.data[k];
-        for (int i = 0; i < lists.affected.count; ++i) {
-            Face** run = nullptr;
-            int count = 0;
-            if (!childFaceRun(record, lists.affected.data[i], k, run, count))
-                continue;
-            for (int j = 0; j < count; ++j)
-                for (int c = 0; c < run[j]->corners.count; ++c) {
-                    Edge* e = run[j]->corners.data[c].edge;
-                    if (e->faces.count > 1) {
-                        e->flags &= uint16_t(~ElementFlags::Border);
-                    } else {
-                        e->flags |= ElementFlags::Border;
-                        e->start->flags |= ElementFlags::Border;
-                        e->end->flags |= ElementFlags::Border;
-                    }
+    for (int k = 1; k < levels.levels.count; ++k)
+        forEachAffectedChild(levels.levels.data[k], k, lists, [](Face& child) {
+            for (int c = 0; c < child.corners.count; ++c) {
+                Edge* e = child.corners.data[c].edge;
+                if (e->faces.count > 1) {
+                    e->flags &= uint16_t(~ElementFlags::Border);
+                } else {
+                    e->flags |= ElementFlags::Border;
+                    e->start->flags |= ElementFlags::Border;
+                    e->end->flags |= ElementFlags::Border;
                 }
-        }
-    }
+            }
+        });
 }
 
 // Marks the level vertices whose stencils are rebuilt (under the affected
@@ -408,18 +415,11 @@ void markRingVertices(const SubdivisionLevels& levels, const LevelPatchLists& li
             boundary.append(ring.data[i]);
 
     // level vertices to rebuild (under the ring) and to keep (its boundary)
-    for (int k = 1; k < n; ++k) {
-        const SubdivisionLevel* record = levels.levels.data[k];
-        for (int i = 0; i < lists.affected.count; ++i) {
-            Face** run = nullptr;
-            int count = 0;
-            if (!childFaceRun(record, lists.affected.data[i], k, run, count))
-                continue;
-            for (int j = 0; j < count; ++j)
-                for (int c = 0; c < run[j]->corners.count; ++c)
-                    run[j]->corners.data[c].vertex->mark = kRebuild;
-        }
-    }
+    for (int k = 1; k < n; ++k)
+        forEachAffectedChild(levels.levels.data[k], k, lists, [](Face& child) {
+            for (int c = 0; c < child.corners.count; ++c)
+                child.corners.data[c].vertex->mark = kRebuild;
+        });
     // a corner of the ring with faces outside it (listed with the affected
     // faces), even where they share no edge with it (two fans meeting at one
     // vertex), is on the boundary as well
@@ -746,14 +746,10 @@ void noteChangedRows(const SubdivisionLevels& levels, const LevelPatchLists& lis
         LevelStencilTable& table = record->stencilTable;
         if (table.stale || !table.patchPending)
             continue;
-        for (int i = 0; i < lists.affected.count; ++i) {
-            Face** run = nullptr;
-            int count = 0;
-            if (!childFaceRun(record, lists.affected.data[i], k, run, count))
-                continue;
-            for (int j = 0; j < count; ++j)
-                forEachCorner(*run[j], [&table](const FaceCorner& c) { table.changedRows.push_back(c.vertex->index); });
-        }
+        forEachAffectedChild(record, k, lists, [&table](Face& child) {
+            for (int c = 0; c < child.corners.count; ++c)
+                table.changedRows.push_back(child.corners.data[c].vertex->index);
+        });
         if (table.changedRows.size() > 4 * size_t(record->mesh->vertices.count))
             table.clear();
     }
