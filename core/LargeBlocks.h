@@ -70,3 +70,13 @@ struct LargeBlockAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+// Makes room for n elements; an array that must move for them takes an
+// eighth more (address space alone until used), so that one growing a
+// little at a time, as after each edit, seldom moves again.
+template <class T>
+void reserveWithRoom(LargeVector<T>& array, size_t n)
+{
+    if (array.capacity() < n)
+        array.reserve(n + n / 8);
+}

@@ -23,14 +23,13 @@ void numberVertices(const Array<Vertex*>& list)
 
 // n elements whose old values do not matter. A larger array gives its block
 // back first, so that the block (mapped with room) is taken again rather
-// than a new one mapped, faulted in and the old contents copied over; it
-// keeps room to spare for the patches after edits.
+// than a new one mapped, faulted in and the old contents copied over.
 template <class T>
 void resizeForRewrite(LargeVector<T>& array, size_t n)
 {
     if (array.capacity() < n) {
         LargeVector<T>().swap(array);
-        array.reserve(n + n / 8);
+        reserveWithRoom(array, n);
     }
     array.resize(n);
 }
@@ -76,6 +75,11 @@ void LevelStencilTable::clear()
     offsets.clear();
     sources.clear();
     weights.clear();
+    markUnbuilt();
+}
+
+void LevelStencilTable::markUnbuilt()
+{
     order.clear();
     sourceCount = 0;
     vertexCount = 0;
@@ -95,12 +99,7 @@ void LevelStencilTable::forgetChanges()
 bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>& below)
 {
     // the arrays keep their size: every entry is written again
-    order.clear();
-    sourceCount = 0;
-    vertexCount = 0;
-    emptyRows = false;
-    stale = true;
-    forgetChanges();
+    markUnbuilt();
     numberVertices(below);
     const int S = below.count;
     const int V = level.count;
@@ -233,8 +232,8 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
         // outgrown: the runs are copied into new arrays with room to grow
         LargeVector<int32_t> newSources;
         LargeVector<float> newWeights;
-        newSources.reserve(entries + entries / 8);
-        newWeights.reserve(entries + entries / 8);
+        reserveWithRoom(newSources, entries);
+        reserveWithRoom(newWeights, entries);
         newSources.resize(entries);
         newWeights.resize(entries);
         for (const Run& run : runs) {
@@ -448,8 +447,7 @@ int32_t SubdivisionLevels::baseVacatedFrom() const
 
 void SubdivisionLevels::growEvaluationPositions(size_t floats)
 {
-    if (evaluationPositions.capacity() < floats)
-        evaluationPositions.reserve(floats + floats / 8);
+    reserveWithRoom(evaluationPositions, floats);
     if (evaluationPositions.size() < floats)
         evaluationPositions.resize(floats);
 }

@@ -690,11 +690,10 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
     LevelStencilTable& table = b.record->stencilTable;
     table.clear();
     table.offsets.reserve(size_t(b.facesWithCorners + b.E + b.V) + 1);
-    // room to spare (address space alone until used) lets a patch after an
-    // edit grow the rows in place
+    // room to spare lets a patch after an edit grow the rows in place
     const size_t entries = size_t(3 * b.cornerCount + 4 * int64_t(b.E) + b.V);
-    table.sources.reserve(entries + entries / 8);
-    table.weights.reserve(entries + entries / 8);
+    reserveWithRoom(table.sources, entries);
+    reserveWithRoom(table.weights, entries);
     table.offsets.push_back(0);
     b.roomStart.assign(size_t(b.V) + 1, 1);
     b.facePointNumber.assign(size_t(b.F), -1);

@@ -105,6 +105,9 @@ struct LevelStencilTable {
     // stencil names a vertex outside the two lists.
     bool patch(const Array<Vertex*>& level, const Array<Vertex*>& below, int32_t belowVacated);
     void clear();
+    // Leaves the table stale, its counts and order empty and no change
+    // recorded; the arrays keep their contents.
+    void markUnbuilt();
     // Empties the record of changes and leaves no patch pending.
     void forgetChanges();
     // Whether the table fits level and below as they are now.
@@ -549,9 +552,7 @@ private:
 
     // Scratch of evaluateLevels: the positions of every level, base first.
     LargeVector<float> evaluationPositions;
-    // Grows it to hold floats, with an eighth to spare (address space until
-    // used) when it must move, so that the levels growing a little at each
-    // edit do not move it again.
+    // Grows it to hold floats, with room to spare when it must move.
     void growEvaluationPositions(size_t floats);
     // The base vertices as level 1's stencil table numbers them, read by
     // pointer so that a base reordered since stays correct.
