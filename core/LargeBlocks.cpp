@@ -46,6 +46,8 @@ size_t roundUp(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 char* mapBlock(size_t mapped)
 {
 #if defined(__linux__)
+    if (mapped >= kHugePage)
+        return static_cast<char*>(mapHugePageAligned(mapped, false));
     void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
 #else
@@ -63,6 +65,36 @@ void unmapBlock(const Block& block)
 }
 
 } // namespace
+
+void* mapHugePageAligned(size_t bytes, bool noReserve)
+{
+#if defined(__linux__)
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#if defined(MAP_NORESERVE)
+    if (noReserve)
+        flags |= MAP_NORESERVE;
+#endif
+    void* p = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    // the slack before the boundary and behind the range goes back at once
+    const uintptr_t raw = uintptr_t(p);
+    const uintptr_t aligned = (raw + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > raw)
+        munmap(p, aligned - raw);
+    if (const size_t tail = raw + kHugePage - aligned)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#if defined(MADV_HUGEPAGE)
+    // refused advice (no transparent huge pages) only leaves small pages
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+#else
+    (void)bytes;
+    (void)noReserve;
+    return nullptr;
+#endif
+}
 
 void* take(size_t bytes, bool zeroed)
 {

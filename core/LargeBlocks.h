@@ -6,14 +6,16 @@
 
 // Storage for the large arrays of big meshes: element lists, stencil tables,
 // the scratch of a level build. A block of kSmallest bytes or more is mapped
-// on its own and kept when given back, up to kIdleLimit bytes of such blocks,
-// to be handed out again. Under the allocator's defaults each such array is
-// mapped afresh and unmapped at every build, and every page of it faulted in
-// again: at 6 million level faces that was a third of a level build.
+// on its own (on huge pages from kHugePage up) and kept when given back, up
+// to kIdleLimit bytes of such blocks, to be handed out again. Under the
+// allocator's defaults each such array is mapped afresh and unmapped at
+// every build, and every page of it faulted in again: at 6 million level
+// faces that was a third of a level build.
 namespace largeBlocks {
 
 constexpr size_t kSmallest = size_t(1) << 20;
 constexpr size_t kIdleLimit = size_t(1) << 30;
+constexpr size_t kHugePage = size_t(2) << 20;
 
 // A block of at least bytes (kSmallest or more), zero-filled when asked: a
 // kept block that holds them with at most a quarter to spare, else a new one
@@ -21,6 +23,13 @@ constexpr size_t kIdleLimit = size_t(1) << 30;
 void* take(size_t bytes, bool zeroed);
 // Gives back a block that take handed out; null is allowed.
 void give(void* block);
+
+// Fresh address space of `bytes` starting on a huge page (2 MB) boundary
+// and advised for huge pages: a first write there faults 2 MB at once where
+// small pages fault 4 KB at a time (a first write over 64 MB: 4 ms against
+// 170 ms in a virtual machine). noReserve maps it without reserving swap.
+// Null when the system grants none (or maps no memory this way).
+void* mapHugePageAligned(size_t bytes, bool noReserve);
 
 struct Usage {
     size_t blocks = 0;    // handed out and not given back

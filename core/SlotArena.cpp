@@ -8,10 +8,7 @@
 
 #include "core/AddressOrder.h"
 #include "core/AddressSanitizer.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "core/LargeBlocks.h"
 
 namespace slotArena {
 
@@ -23,7 +20,6 @@ namespace {
 constexpr size_t kClasses = LargestSlot / SlotUnit;
 // Slots are cut from the range in runs of this size, one size at a time.
 constexpr size_t kRunBytes = size_t(64) << 10;
-constexpr size_t kHugePage = size_t(2) << 20;
 
 #if defined(ZARN_ASAN)
 // The leak checker's root region over the part of a range handed out so far
@@ -87,26 +83,14 @@ private:
 // False when none can be had.
 bool reserveRange(char*& first, char*& end)
 {
-#if defined(__linux__) && defined(MAP_NORESERVE)
     for (size_t gib : {size_t(64), size_t(8), size_t(1)}) {
         const size_t bytes = gib << 30;
-        void* p = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
-        if (p == MAP_FAILED)
-            continue;
-        const uintptr_t aligned = (uintptr_t(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-#if defined(MADV_HUGEPAGE)
-        // a huge page costs one fault where small pages cost 512; refused
-        // advice (no transparent huge pages) only leaves small pages
-        madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-#endif
-        first = reinterpret_cast<char*>(aligned);
-        end = first + bytes;
-        return true;
+        if (void* p = largeBlocks::mapHugePageAligned(bytes, true)) {
+            first = static_cast<char*>(p);
+            end = first + bytes;
+            return true;
+        }
     }
-#endif
-    (void)first;
-    (void)end;
     return false;
 }
 

@@ -351,7 +351,9 @@ void SubdivisionLevels::refillFaceCopies()
 {
     faceCopies.clear();
     const Array<Face*>& faces = owner->faces;
-    reserveAtLeast(faceCopies, faces.count);
+    // room for the faces later edits append, so that the first of them
+    // updates the copies in place
+    reserveAtLeast(faceCopies, faces.count + faces.count / 8);
     for (int i = 0; i < faces.count; ++i) {
         FaceCopy& entry = faceCopies.data[i];
         entry.source = faces.data[i];

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/LargeBlocks.h"
 #include "core/ObjectPool.h"
 #include "core/Prefetch.h"
 #include "mesh/Edge.h"
@@ -90,11 +91,11 @@ struct ElementSnapshot {
         uint16_t flags;
         Vertex* mirror;
     };
-    std::vector<FaceEntry> faces;
-    std::vector<FaceCorner> corners;
-    std::vector<EdgeEntry> edges;
-    std::vector<Face*> edgeFaces;
-    std::vector<VertexEntry> vertices;
+    LargeVector<FaceEntry> faces;
+    LargeVector<FaceCorner> corners;
+    LargeVector<EdgeEntry> edges;
+    LargeVector<Face*> edgeFaces;
+    LargeVector<VertexEntry> vertices;
     // scratch of commit: which before elements stayed, which after ones were
     // there before, and the places of the before elements left unpaired
     std::vector<uint8_t> kept;
@@ -114,7 +115,8 @@ struct ElementSnapshot {
 namespace {
 
 // Snapshots whose buffers wait for the next record: their memory is already
-// mapped, so taking a large shape's state touches no fresh pages. Never
+// mapped, so taking a large shape's state touches no fresh pages (and the
+// first one's large blocks fault in huge pages). Never
 // destroyed, so a record destroyed during exit still finds the list.
 std::mutex spareMutex;
 
@@ -181,6 +183,9 @@ void prefetchAhead(Vertex* const* vertices, int32_t i, int32_t count)
 void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCopies, Array<int32_t>& seamEdges)
 {
     to.faces.reserve(size_t(shape.faces.count));
+    // a corner for each side of an edge, as on a closed mesh without holes
+    to.corners.reserve(2 * size_t(shape.edges.count));
+    to.edgeFaces.reserve(2 * size_t(shape.edges.count));
     for (int32_t i = 0; i < shape.faces.count; ++i) {
         prefetchAhead(shape.faces.data, i, shape.faces.count);
         const Face* face = shape.faces[i];

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "tests/support/Sanitizers.h"
 
 namespace {
@@ -34,6 +38,10 @@ TEST(LargeBlocks, GivenBackBlocksAreReusedAndZeroFilledOnRequest)
     const size_t bytes = 26 * kMiB;
     void* first = largeBlocks::take(bytes, true);
     ASSERT_NE(first, nullptr);
+#if defined(__linux__)
+    // on a huge page boundary, so that its first writes fault 2 MB at a time
+    EXPECT_EQ(uintptr_t(first) % largeBlocks::kHugePage, 0u);
+#endif
     EXPECT_TRUE(allZero(first, bytes));
     std::memset(first, 0x5a, bytes);
     EXPECT_EQ(largeBlocks::usage().blocks, before.blocks + 1);
@@ -85,6 +93,25 @@ TEST(LargeBlocks, ArraysAndVectorsKeepTheirElementsAcrossTheThreshold)
     }
     EXPECT_EQ(largeBlocks::usage().blocks, before);
 }
+
+#if defined(__linux__)
+// The range starts on a huge page boundary and ends where asked, its slack
+// unmapped: the whole range is zero and writable, and unmapping it exactly
+// succeeds.
+TEST(LargeBlocks, HugePageRangesAreAlignedAndExact)
+{
+    for (const bool noReserve : {false, true}) {
+        const size_t bytes = 3 * kMiB + 4096;
+        char* p = static_cast<char*>(largeBlocks::mapHugePageAligned(bytes, noReserve));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(uintptr_t(p) % largeBlocks::kHugePage, 0u);
+        EXPECT_TRUE(allZero(p, bytes));
+        p[0] = 1;
+        p[bytes - 1] = 1;
+        EXPECT_EQ(munmap(p, bytes), 0);
+    }
+}
+#endif
 
 TEST(LargeBlocksDeathTest, WritesPastABlockAreCaughtBySanitizer)
 {
