@@ -169,8 +169,15 @@ void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo
 void fullRebuild(benchmark::State& state, bool sculpted)
 {
     EditScene& f = editScene(sculpted);
-    for (auto _ : state)
+    for (auto _ : state) {
         f.shape->subdivision.rebuildFull();
+        // what the shape does after any level build (texture coordinates and
+        // hidden flags for the new levels), untimed as in the setup, so that
+        // the next run's first edit does not do it for every level face
+        state.PauseTiming();
+        f.shape->refreshLevels();
+        state.ResumeTiming();
+    }
     state.counters["level faces"] = f.shape->subdivision.levelMesh(kLevel)->faces.count;
 }
 
