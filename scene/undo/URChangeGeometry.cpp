@@ -115,9 +115,9 @@ struct ElementSnapshot {
 namespace {
 
 // Snapshots whose buffers wait for the next record: their memory is already
-// mapped, so taking a large shape's state touches no fresh pages (and the
-// first one's large blocks fault in huge pages). Never
-// destroyed, so a record destroyed during exit still finds the list.
+// mapped, so taking a large shape's state touches no fresh pages (the first
+// one's large blocks fault in huge pages). Never destroyed, so a record
+// destroyed during exit still finds the list.
 std::mutex spareMutex;
 
 std::vector<ElementSnapshot*>& spareSnapshotList()
