@@ -228,42 +228,26 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
         placed[size_t(j) + 1] = placed[size_t(j)] + n;
     }
     const size_t entries = size_t(placed[size_t(V)]);
-    if (entries > sources.capacity()) {
-        // outgrown: the runs are copied into new arrays with room to grow
-        LargeVector<int32_t> newSources;
-        LargeVector<float> newWeights;
-        reserveWithRoom(newSources, entries);
-        reserveWithRoom(newWeights, entries);
-        newSources.resize(entries);
-        newWeights.resize(entries);
-        for (const Run& run : runs) {
-            const int32_t from = offsets[size_t(run.first)];
-            const int32_t to = placed[size_t(run.first)];
-            const size_t n = size_t(offsets[size_t(run.end)] - from);
-            std::memcpy(newSources.data() + to, sources.data() + from, n * sizeof(int32_t));
-            std::memcpy(newWeights.data() + to, weights.data() + from, n * sizeof(float));
-        }
-        sources.swap(newSources);
-        weights.swap(newWeights);
-    } else {
-        if (entries > sources.size()) {
-            sources.resize(entries);
-            weights.resize(entries);
-        }
-        auto moveRun = [this, &placed](const Run& run) {
-            const int32_t from = offsets[size_t(run.first)];
-            const int32_t to = placed[size_t(run.first)];
-            const size_t n = size_t(offsets[size_t(run.end)] - from);
-            std::memmove(sources.data() + to, sources.data() + from, n * sizeof(int32_t));
-            std::memmove(weights.data() + to, weights.data() + from, n * sizeof(float));
-        };
-        for (const Run& run : runs)
-            if (placed[size_t(run.first)] < offsets[size_t(run.first)])
-                moveRun(run);
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-            if (placed[size_t(run->first)] > offsets[size_t(run->first)])
-                moveRun(*run);
+    if (entries > sources.size()) {
+        // an outgrown array moves once, with room to grow
+        reserveWithRoom(sources, entries);
+        reserveWithRoom(weights, entries);
+        sources.resize(entries);
+        weights.resize(entries);
     }
+    auto moveRun = [this, &placed](const Run& run) {
+        const int32_t from = offsets[size_t(run.first)];
+        const int32_t to = placed[size_t(run.first)];
+        const size_t n = size_t(offsets[size_t(run.end)] - from);
+        std::memmove(sources.data() + to, sources.data() + from, n * sizeof(int32_t));
+        std::memmove(weights.data() + to, weights.data() + from, n * sizeof(float));
+    };
+    for (const Run& run : runs)
+        if (placed[size_t(run.first)] < offsets[size_t(run.first)])
+            moveRun(run);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        if (placed[size_t(run->first)] > offsets[size_t(run->first)])
+            moveRun(*run);
     offsets.swap(placed);
 
     // The number of entry i of vertex j's stencil (kept rows list their
