@@ -57,15 +57,14 @@ bool independentFacePoint(LargeVector<char>& dependent, const Array<Vertex*>& le
     return named == Independent;
 }
 
-// The rows of vertices that name no face point, then the others.
-void orderRows(LargeVector<int32_t>& order, const LargeVector<char>& dependent)
+// Whether the entries first .. end - 1 of a row name a face point: an entry
+// at or past `from`, the places of the level below.
+bool entriesNameFacePoint(const int32_t* source, int32_t first, int32_t end, int32_t from)
 {
-    const int V = int(dependent.size());
-    order.reserve(size_t(V));
-    for (const char pass : {Independent, Dependent})
-        for (int j = 0; j < V; ++j)
-            if (dependent[size_t(j)] == pass)
-                order.push_back(j);
+    for (int32_t at = first; at < end; ++at)
+        if (source[at] >= from)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -80,8 +79,9 @@ void LevelStencilTable::clear()
 
 void LevelStencilTable::markUnbuilt()
 {
-    order.clear();
+    lateRows.clear();
     sourceCount = 0;
+    belowCount = 0;
     vertexCount = 0;
     emptyRows = false;
     stale = true;
@@ -102,6 +102,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     markUnbuilt();
     numberVertices(below);
     const int S = below.count;
+    const int32_t slots = sourceSlots(S);
     const int V = level.count;
     // the level is numbered and its entries counted in one pass
     size_t entries = 0;
@@ -129,7 +130,6 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
     float* weight = weights.data();
     int32_t at = 0;
     offset[0] = 0;
-    bool inVertexOrder = true;
     for (int j = 0; j < V; ++j) {
         if (j + 3 * kAhead < V)
             prefetch(&level.data[j + 3 * kAhead]->stencil);
@@ -147,6 +147,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
         }
         const Vertex* v = level.data[j];
         char names = Independent;
+        bool late = false;
         for (int i = 0; i < v->stencil.count; ++i) {
             const StencilEntry& e = v->stencil.data[i];
             const bool facePoint = e.isFacePoint();
@@ -162,18 +163,19 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
                     return false;
                 }
                 names = Dependent;
-                inVertexOrder = inVertexOrder && k < j;
+                late = late || k >= j;
             }
-            source[at] = facePoint ? S + k : k;
+            source[at] = facePoint ? slots + k : k;
             weight[at] = e.weight;
             ++at;
         }
         dependent[size_t(j)] = names;
         offset[j + 1] = at;
+        if (late)
+            lateRows.push_back(j);
     }
-    if (!inVertexOrder)
-        orderRows(order, dependent);
-    sourceCount = S;
+    sourceCount = slots;
+    belowCount = S;
     vertexCount = V;
     stale = false;
     return true;
@@ -184,7 +186,10 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
     const int V = level.count;
     const int S = below.count;
     const int oldV = vertexCount;
-    const int32_t oldS = sourceCount;
+    const int32_t oldS = belowCount;
+    const int32_t oldSlots = sourceCount;
+    // the face points keep their numbers while the level below fits its places
+    const int32_t slots = S <= oldSlots ? oldSlots : sourceSlots(S);
     // a number at or above a vacated place (or past the list's end) is read
     // again from the stencil
     const int32_t sourcesFrom = std::min(belowVacated, std::min(oldS, int32_t(S)));
@@ -196,38 +201,60 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
     if (stale || int(offsets.size()) != oldV + 1)
         return fail();
 
-    // the rows written again: those listed and any past the old table
-    LargeVector<char> rewrite(size_t(V), 0);
-    for (int j = oldV; j < V; ++j)
-        rewrite[size_t(j)] = 1;
+    // the rows written again, ascending: those listed and any past the old table
+    std::vector<int32_t> rewritten;
+    rewritten.reserve(changedRows.size() + size_t(std::max(V - oldV, 0)));
     for (const int32_t r : changedRows)
-        if (r >= 0 && r < V)
-            rewrite[size_t(r)] = 1;
+        if (r >= 0 && r < std::min(V, oldV))
+            rewritten.push_back(r);
+    std::sort(rewritten.begin(), rewritten.end());
+    rewritten.erase(std::unique(rewritten.begin(), rewritten.end()), rewritten.end());
+    for (int j = oldV; j < V; ++j)
+        rewritten.push_back(j);
 
-    // the new layout; the kept rows move in runs, those moving down from the
-    // first, then those moving up from the last, so that none is overwritten
-    // before it moves
+    // The new layout, written over the old offsets: the kept rows between
+    // two written ones shift by one amount, and move as a run. The runs
+    // moving down move from the first, then those moving up from the last,
+    // so that none is overwritten before it moves.
     struct Run {
-        int32_t first;
+        int32_t first; // rows first .. end - 1
         int32_t end;
+        int32_t from; // their entries before the move
+        int32_t to;
+        int32_t count;
     };
     std::vector<Run> runs;
-    LargeVector<int32_t> placed(size_t(V) + 1);
-    placed[0] = 0;
-    for (int j = 0; j < V; ++j) {
-        int32_t n;
-        if (rewrite[size_t(j)]) {
-            n = level.data[j]->stencil.count;
-        } else {
-            n = offsets[size_t(j) + 1] - offsets[size_t(j)];
-            if (!runs.empty() && runs.back().end == j)
-                runs.back().end = j + 1;
-            else
-                runs.push_back({j, j + 1});
-        }
-        placed[size_t(j) + 1] = placed[size_t(j)] + n;
+    reserveWithRoom(offsets, size_t(std::max(V, oldV)) + 1);
+    offsets.resize(size_t(std::max(V, oldV)) + 1);
+    int32_t* offset = offsets.data();
+    // a kept row is empty only if it was: the old table tells whether to look
+    bool empty = false;
+    int32_t shift = 0; // the new offsets[row] less the old
+    int row = 0;
+    auto keepUpTo = [&](int end) {
+        if (row == end)
+            return;
+        const int32_t from = offset[row] - shift;
+        runs.push_back({row, end, from, offset[row], offset[end] - from});
+        if (shift != 0)
+            for (int m = row + 1; m <= end; ++m)
+                offset[m] += shift;
+        row = end;
+    };
+    for (const int32_t r : rewritten) {
+        keepUpTo(r);
+        const int32_t oldEnd = offset[r + 1];
+        const int32_t n = level.data[r]->stencil.count;
+        empty = empty || n == 0;
+        offset[r + 1] = offset[r] + n;
+        shift = offset[r + 1] - oldEnd;
+        row = r + 1;
     }
-    const size_t entries = size_t(placed[size_t(V)]);
+    keepUpTo(V);
+    offsets.resize(size_t(V) + 1);
+    for (int r = 0; emptyRows && !empty && r < V; ++r)
+        empty = offset[r + 1] == offset[r];
+    const size_t entries = size_t(offsets[size_t(V)]);
     if (entries > sources.size()) {
         // an outgrown array moves once, with room to grow
         reserveWithRoom(sources, entries);
@@ -235,20 +262,18 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
         sources.resize(entries);
         weights.resize(entries);
     }
-    auto moveRun = [this, &placed](const Run& run) {
-        const int32_t from = offsets[size_t(run.first)];
-        const int32_t to = placed[size_t(run.first)];
-        const size_t n = size_t(offsets[size_t(run.end)] - from);
-        std::memmove(sources.data() + to, sources.data() + from, n * sizeof(int32_t));
-        std::memmove(weights.data() + to, weights.data() + from, n * sizeof(float));
+    auto moveRun = [this](const Run& run) {
+        std::memmove(sources.data() + run.to, sources.data() + run.from, size_t(run.count) * sizeof(int32_t));
+        std::memmove(weights.data() + run.to, weights.data() + run.from, size_t(run.count) * sizeof(float));
     };
     for (const Run& run : runs)
-        if (placed[size_t(run.first)] < offsets[size_t(run.first)])
+        if (run.to < run.from)
             moveRun(run);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-        if (placed[size_t(run->first)] > offsets[size_t(run->first)])
+        if (run->to > run->from)
             moveRun(*run);
-    offsets.swap(placed);
+    int32_t* source = sources.data();
+    float* weight = weights.data();
 
     // The number of entry i of vertex j's stencil (kept rows list their
     // entries in stencil order), or -1 when it is not a vertex of the lists.
@@ -256,68 +281,101 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
         const Array<StencilEntry>& stencil = level.data[j]->stencil;
         if (i >= stencil.count || stencil.data[i].isFacePoint() != facePoint)
             return -1;
-        const Vertex* source = stencil.data[i].source;
+        const Vertex* named = stencil.data[i].source;
         const Array<Vertex*>& list = facePoint ? level : below;
-        const int k = source ? source->index : -1;
-        return k >= 0 && k < list.count && list.data[k] == source ? k : -1;
+        const int k = named ? named->index : -1;
+        return k >= 0 && k < list.count && list.data[k] == named ? k : -1;
     };
-    LargeVector<char> dependent(size_t(V), Unknown);
-    int32_t* source = sources.data();
-    float* weight = weights.data();
-    bool inVertexOrder = true;
-    bool empty = false;
-    for (int j = 0; j < V; ++j) {
-        const int32_t first = offsets[size_t(j)];
-        const int32_t end = offsets[size_t(j) + 1];
-        empty = empty || first == end;
-        char names = Independent;
-        if (rewrite[size_t(j)]) {
-            const Array<StencilEntry>& stencil = level.data[j]->stencil;
-            for (int32_t at = first; at < end; ++at) {
-                const int i = int(at - first);
-                const bool facePoint = stencil.data[i].isFacePoint();
-                const int32_t k = numberOf(j, i, facePoint);
-                if (k < 0 || (facePoint && !independentFacePoint(dependent, level, k)))
-                    return fail();
-                if (facePoint) {
-                    names = Dependent;
-                    inVertexOrder = inVertexOrder && k < j;
-                }
-                source[at] = facePoint ? S + k : k;
-                weight[at] = stencil.data[i].weight;
-            }
-        } else {
-            // a kept entry keeps its number unless its vertex may have moved;
-            // a face point's is offset by the level below's new count
-            for (int32_t at = first; at < end; ++at) {
+    for (const int32_t j : rewritten) {
+        const Array<StencilEntry>& stencil = level.data[j]->stencil;
+        for (int32_t at = offset[j]; at < offset[j + 1]; ++at) {
+            const int i = int(at - offset[j]);
+            const bool facePoint = stencil.data[i].isFacePoint();
+            const int32_t k = numberOf(j, i, facePoint);
+            if (k < 0)
+                return fail();
+            source[at] = facePoint ? slots + k : k;
+            weight[at] = stencil.data[i].weight;
+        }
+    }
+
+    // A kept entry keeps its number unless its vertex may have moved (a
+    // source at or above the vacated place, a face point at or above this
+    // level's) or the level below outgrew its places (every face point).
+    // Such entries are few: the kept rows are scanned in blocks for them.
+    const uint32_t sourcesRead = uint32_t(sourcesFrom);
+    const uint32_t movedSources = uint32_t(oldS - sourcesFrom);
+    const uint32_t facePointsRead = uint32_t(slots != oldSlots ? oldSlots : oldSlots + facePointsFrom);
+    auto readAgain = [=](int32_t k) {
+        return int(uint32_t(k) - sourcesRead < movedSources) | int(uint32_t(k) >= facePointsRead);
+    };
+    std::vector<int32_t> readRows;
+    constexpr int32_t kBlock = 64;
+    for (const Run& run : runs) {
+        const int32_t runEnd = run.to + run.count;
+        for (int32_t block = run.to; block < runEnd; block += kBlock) {
+            const int32_t blockEnd = std::min(block + kBlock, runEnd);
+            int any = 0;
+            for (int32_t at = block; at < blockEnd; ++at)
+                any |= readAgain(source[at]);
+            if (!any)
+                continue;
+            for (int32_t at = block; at < blockEnd; ++at) {
                 int32_t k = source[at];
-                if (k < oldS) {
-                    if (k >= sourcesFrom) {
-                        k = numberOf(j, int(at - first), false);
+                if (!readAgain(k))
+                    continue;
+                const int j = int(std::upper_bound(offset + run.first, offset + run.end + 1, at) - offset) - 1;
+                const int i = int(at - offset[j]);
+                if (k < oldSlots) {
+                    k = numberOf(j, i, false);
+                    if (k < 0)
+                        return fail();
+                    source[at] = k;
+                } else {
+                    k -= oldSlots;
+                    if (k >= facePointsFrom) {
+                        k = numberOf(j, i, true);
                         if (k < 0)
                             return fail();
-                        source[at] = k;
                     }
-                    continue;
+                    source[at] = slots + k;
                 }
-                k -= oldS;
-                if (k >= facePointsFrom)
-                    k = numberOf(j, int(at - first), true);
-                if (k < 0 || !independentFacePoint(dependent, level, k))
-                    return fail();
-                names = Dependent;
-                inVertexOrder = inVertexOrder && k < j;
-                source[at] = S + k;
+                if (readRows.empty() || readRows.back() != j)
+                    readRows.push_back(j);
             }
         }
-        dependent[size_t(j)] = names;
+    }
+
+    // The rows written or read again name only face points whose rows name
+    // none (sums go one level deep; a kept entry names the face point it
+    // named, whose stencil is still its face's corners); they, and the rows
+    // late before, are late when they name a face point at or after their
+    // own row.
+    std::vector<int32_t> check = std::move(rewritten);
+    check.insert(check.end(), readRows.begin(), readRows.end());
+    for (const int32_t j : lateRows)
+        if (j < V)
+            check.push_back(j);
+    std::sort(check.begin(), check.end());
+    check.erase(std::unique(check.begin(), check.end()), check.end());
+    lateRows.clear();
+    for (const int32_t j : check) {
+        bool late = false;
+        for (int32_t at = offset[j]; at < offset[j + 1]; ++at) {
+            const int32_t k = source[at] - slots;
+            if (k < 0)
+                continue;
+            if (k >= V || entriesNameFacePoint(source, offset[k], offset[k + 1], slots))
+                return fail();
+            late = late || k >= j;
+        }
+        if (late)
+            lateRows.push_back(j);
     }
     sources.resize(entries);
     weights.resize(entries);
-    order.clear();
-    if (!inVertexOrder)
-        orderRows(order, dependent);
-    sourceCount = S;
+    sourceCount = slots;
+    belowCount = S;
     vertexCount = V;
     emptyRows = empty;
     stale = false;
@@ -327,44 +385,50 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
 
 namespace {
 
-// Sums every row of the table into out (row r at vertex r), in vertex order
-// or in `order`; with `level`, every vertex taking its sum as it is, each
-// vertex is written beside its sum.
+// Sums row r of the table into out (at vertex r); with `level`, writes the
+// vertex too. The sums add in the order of Vertex::stencilSum, so both give
+// the same floats.
+template <bool WriteVertices>
+inline void sumRow(const LevelStencilTable& t, int r, const float* positions, float* out, Vertex* const* level)
+{
+    const int32_t* source = t.sources.data();
+    const float* weight = t.weights.data();
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    for (int32_t k = t.offsets[size_t(r)]; k < t.offsets[size_t(r) + 1]; ++k) {
+        const float* p = positions + 3 * size_t(source[k]);
+        const float w = weight[k];
+        x += p[0] * w;
+        y += p[1] * w;
+        z += p[2] * w;
+    }
+    float* q = out + 3 * size_t(r);
+    q[0] = x;
+    q[1] = y;
+    q[2] = z;
+    if (WriteVertices) {
+        Vertex& v = *level[r];
+        v.x = x;
+        v.y = y;
+        v.z = z;
+    }
+}
+
+// Sums every row in vertex order, then the late rows again, now that the
+// face points they name are summed.
 template <bool WriteVertices>
 void sumRows(const LevelStencilTable& t, const float* positions, float* out, Vertex* const* level)
 {
-    // the sums add in the order of Vertex::stencilSum, so both give the same floats
     constexpr int kAhead = 16;
-    const int32_t* offset = t.offsets.data();
-    const int32_t* source = t.sources.data();
-    const float* weight = t.weights.data();
     const int V = t.vertexCount;
-    const int32_t* order = t.order.empty() ? nullptr : t.order.data();
-    for (int i = 0; i < V; ++i) {
-        const int r = order ? order[i] : i;
-        if (WriteVertices && i + kAhead < V)
-            prefetchForWrite(&level[order ? order[i + kAhead] : i + kAhead]->x);
-        float x = 0.0f;
-        float y = 0.0f;
-        float z = 0.0f;
-        for (int32_t k = offset[r]; k < offset[r + 1]; ++k) {
-            const float* p = positions + 3 * size_t(source[k]);
-            const float w = weight[k];
-            x += p[0] * w;
-            y += p[1] * w;
-            z += p[2] * w;
-        }
-        float* q = out + 3 * size_t(r);
-        q[0] = x;
-        q[1] = y;
-        q[2] = z;
-        if (WriteVertices) {
-            Vertex& v = *level[r];
-            v.x = x;
-            v.y = y;
-            v.z = z;
-        }
+    for (int r = 0; r < V; ++r) {
+        if (WriteVertices && r + kAhead < V)
+            prefetchForWrite(&level[r + kAhead]->x);
+        sumRow<WriteVertices>(t, r, positions, out, level);
     }
+    for (const int32_t r : t.lateRows)
+        sumRow<WriteVertices>(t, r, positions, out, level);
 }
 
 } // namespace
@@ -443,7 +507,6 @@ int SubdivisionLevels::evaluateLevels(int top)
     top = std::min(top, levels.count - 1);
 
     // tables first: the levels they fit (or can be built for) share one array
-    size_t floats = 3 * size_t(owner->vertices.count);
     int last = 0;
     for (int L = 1; L <= top; ++L) {
         SubdivisionLevel* record = levels.data[L];
@@ -462,11 +525,16 @@ int SubdivisionLevels::evaluateLevels(int top)
             if (L == 1)
                 tableBase.assign(below->vertices.data, below->vertices.data + below->vertices.count);
         }
-        floats += 3 * size_t(record->mesh->vertices.count);
         last = L;
     }
     if (last == 0)
         return 0;
+
+    // the places of the base and of each level, as many as the table above
+    // numbers, then the top level's vertices
+    size_t floats = 3 * size_t(levels.data[last]->mesh->vertices.count);
+    for (int L = 1; L <= last; ++L)
+        floats += 3 * size_t(levels.data[L]->stencilTable.sourceCount);
 
     growEvaluationPositions(floats);
     float* positions = evaluationPositions.data();

@@ -505,12 +505,13 @@ struct SubdivisionLevels::LevelBuild {
 
     // The new level's stencil rows, written into its table as the stencils
     // are made, with the sources numbered by mark (face points by their
-    // vertex number past the source's V). Face and edge points' rows are
+    // vertex number past the source's places, `slots`). Face and edge points' rows are
     // written whole; each vertex point gets room for the entries counted for
     // it, filled up to rowCursor, and placeNewLevel closes the rooms up.
     // rowsWritten turns false when a source's number is out of range or a
     // room is short; the table is then built from the stencils.
     bool rowsWritten = true;
+    int32_t slots = 0;
     LargeVector<int32_t> facePointNumber; // per source face, -1 without a point
     LargeVector<int32_t> roomStart;       // per source vertex, then the end
     LargeVector<int32_t> rowCursor;       // per source vertex
@@ -691,8 +692,9 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
     // neighbour term per edge end)
     LevelStencilTable& table = b.record->stencilTable;
     table.clear();
-    table.offsets.reserve(size_t(b.facesWithCorners + b.E + b.V) + 1);
+    b.slots = LevelStencilTable::sourceSlots(b.V);
     // room to spare lets a patch after an edit grow the rows in place
+    reserveWithRoom(table.offsets, size_t(b.facesWithCorners + b.E + b.V) + 1);
     const size_t entries = size_t(3 * b.cornerCount + 4 * int64_t(b.E) + b.V);
     reserveWithRoom(table.sources, entries);
     reserveWithRoom(table.weights, entries);
@@ -769,7 +771,7 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
                 const Face* f = e->faces.data[j];
                 if (Vertex* fp = facePointOf(f)) {
                     addStencilEntry(ep, fp, 0.25f, StencilKind::FacePoint);
-                    b.appendEntry(table, b.V + b.facePointNumber[size_t(f->mark)], 0.25f);
+                    b.appendEntry(table, b.slots + b.facePointNumber[size_t(f->mark)], 0.25f);
                 }
             }
         }
@@ -830,7 +832,7 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
         if (!fp)
             continue;
         const Face* f = b.sf[i];
-        const int32_t row = V + b.facePointNumber[size_t(i)];
+        const int32_t row = b.slots + b.facePointNumber[size_t(i)];
         for (int c = 0; c < f->corners.count; ++c) {
             Vertex* v = f->corners.data[c].vertex;
             if (isCreaseOrBorder(v) || b.valence[size_t(v->mark)] == 0)
@@ -1014,8 +1016,8 @@ bool SubdivisionLevels::closeVertexPointRows(LevelBuild& b)
                 const int32_t k = sources[j];
                 sources[out] = k;
                 weights[out] = weights[j];
-                if (k >= V)
-                    addStencilEntry(vp, levelVertices[k - V], weights[j], StencilKind::FacePoint);
+                if (k >= b.slots)
+                    addStencilEntry(vp, levelVertices[k - b.slots], weights[j], StencilKind::FacePoint);
                 else // the parent comes first; no neighbour is the vertex itself
                     addStencilEntry(vp, b.sv[k], weights[j],
                                     k == i && out == first ? StencilKind::Parent : StencilKind::Source);
@@ -1032,7 +1034,8 @@ bool SubdivisionLevels::closeVertexPointRows(LevelBuild& b)
     table.sources.resize(size_t(out));
     table.weights.resize(size_t(out));
     // face and edge points always have entries
-    table.sourceCount = V;
+    table.sourceCount = b.slots;
+    table.belowCount = V;
     table.vertexCount = rows;
     table.emptyRows = emptyRows;
     table.stale = false;
@@ -1055,12 +1058,12 @@ void SubdivisionLevels::placeNewLevel(LevelBuild& b, bool normals)
     // them (the base, then each level in turn), so that the first evaluation
     // after the build finds its array grown and touched
     size_t first = 0;
-    if (!b.fromBase && base && owner) {
-        first = 3 * size_t(owner->vertices.count);
-        for (int L = 1; L < levels.count && levels.data[L]->mesh != b.M; ++L)
-            first += 3 * size_t(levelMesh(L)->vertices.count);
+    for (int L = 1; !b.fromBase && L < levels.count; ++L) {
+        first += 3 * size_t(levels.data[L]->stencilTable.sourceCount);
+        if (levels.data[L]->mesh == b.M)
+            break;
     }
-    growEvaluationPositions(first + 3 * size_t(b.V + mesh->vertices.count));
+    growEvaluationPositions(first + 3 * size_t(table.sourceCount + mesh->vertices.count));
     float* at = evaluationPositions.data() + first;
     for (int i = 0; i < b.V; ++i) {
         at[3 * size_t(i)] = b.sv[i]->x;

@@ -57,13 +57,15 @@ struct VertexMapEntry {
 };
 
 // The stencils of one level as flat arrays, for evaluating every position of
-// the level in one sequential sweep. Source index s < sourceCount names vertex
+// the level in one sequential sweep. Source index s < belowCount names vertex
 // s of the level below; sourceCount + j names vertex j of this level, a face
-// point whose row is summed earlier. Row r is vertex r's. The rows are summed
-// in vertex order when every face point comes before the vertices naming it
-// (as the full build lays them out); otherwise in `order`, which lists the
-// vertices whose rows name no face point first. A vertex without a stencil
-// has an empty row and keeps its position.
+// point, whose own row names no face point. sourceCount is the level below's
+// count with room to spare (sourceSlots), so that an edit growing the level
+// below leaves the face points' numbers as they are. Row r is vertex r's. The
+// rows are summed in vertex order, then the rows in `lateRows` again: those
+// naming a face point at or after their own row (none as the full build lays
+// them out; edits add a few). A vertex without a stencil has an empty row and
+// keeps its position.
 // The table is a copy: the vertices' own stencils stay the model, and the
 // table only ever writes positions back into them. A level build writes the
 // table as it makes the stencils (those of vertex points from their rows);
@@ -73,8 +75,9 @@ struct LevelStencilTable {
     LargeVector<int32_t> offsets; // row r: entries offsets[r] .. offsets[r + 1]
     LargeVector<int32_t> sources;
     LargeVector<float> weights;
-    LargeVector<int32_t> order; // the rows in the order summed; empty: in vertex order
-    int32_t sourceCount = 0;
+    std::vector<int32_t> lateRows; // ascending
+    int32_t sourceCount = 0;       // the places of the level below in the positions swept
+    int32_t belowCount = 0;        // the vertices of the level below, numbered from 0
     int32_t vertexCount = 0;
     // Whether a vertex of the level has no stencil (an empty row).
     bool emptyRows = false;
@@ -98,14 +101,16 @@ struct LevelStencilTable {
     bool build(const Array<Vertex*>& level, const Array<Vertex*>& below);
     // Brings a table with a patch pending up to date: the changed rows are
     // written again from the stencils, every other row keeps its entries
-    // (moved with the rows before it) and only the sources numbered at or
-    // above a vacated place are read again from the stencil. For level 1,
+    // (moved with the rows before it) and only the entries naming a vertex
+    // at or above a vacated place are read again from the stencil (every
+    // face point's when the level below outgrew its places). For level 1,
     // belowVacated replaces belowVacatedFrom (the base is no level). The
-    // result equals build's; false, leaving the table cleared, when a
-    // stencil names a vertex outside the two lists.
+    // result equals build's but for the places kept for the level below;
+    // false, leaving the table cleared, when a stencil names a vertex
+    // outside the two lists or a named face point names one.
     bool patch(const Array<Vertex*>& level, const Array<Vertex*>& below, int32_t belowVacated);
     void clear();
-    // Leaves the table stale, its counts and order empty and no change
+    // Leaves the table stale, its counts and late rows empty and no change
     // recorded; the arrays keep their contents.
     void markUnbuilt();
     // Empties the record of changes and leaves no patch pending.
@@ -113,10 +118,13 @@ struct LevelStencilTable {
     // Whether the table fits level and below as they are now.
     bool fits(const Array<Vertex*>& level, const Array<Vertex*>& below) const
     {
-        return !stale && !patchPending && vertexCount == level.count && sourceCount == below.count;
+        return !stale && !patchPending && vertexCount == level.count && belowCount == below.count;
     }
-    // positions holds 3 floats for each vertex of the level below, followed by
-    // room for 3 per vertex of this level. Sums every row into that room, then
+    // The places a table gives a level below of count vertices.
+    static int32_t sourceSlots(int32_t count) { return count + count / 8 + 16; }
+    // positions holds 3 floats for each of the sourceCount places of the
+    // level below (its vertices in the first belowCount), followed by room
+    // for 3 per vertex of this level. Sums every row into that room, then
     // moves each level vertex with a stencil to its sum plus its displacement;
     // the room ends holding every level vertex's position, ready to be the
     // level below of the next table. Without `displaced` the caller knows

@@ -514,7 +514,7 @@ void BM_ZarnLevelBytes(benchmark::State& state)
                        record->vertexMap.capacity * sizeof(VertexMapEntry);
         const LevelStencilTable& table = record->stencilTable;
         bytes[Tables] +=
-            sizeof(int32_t) * double(table.offsets.capacity() + table.sources.capacity() + table.order.capacity()) +
+            sizeof(int32_t) * double(table.offsets.capacity() + table.sources.capacity() + table.lateRows.capacity()) +
             sizeof(float) * double(table.weights.capacity());
     }
     const double faces = shape->subdivision.levelMesh(kLevels)->faces.count;

@@ -82,7 +82,8 @@ const TableCase kCases[] = {
 };
 
 // Two vertices of a level below, a at the origin and b at (2, 4, 0), and
-// the positions a table sweeps: theirs, then room for two level vertices.
+// the positions a table sweeps: theirs in the table's places for the level
+// below, then room for the level's vertices.
 struct TwoSources {
     Vertex a{0.0f, 0.0f, 0.0f};
     Vertex b{2.0f, 4.0f, 0.0f};
@@ -93,13 +94,31 @@ struct TwoSources {
         below.append(&a);
         below.append(&b);
     }
-    std::vector<float> positions() const { return {a.x, a.y, a.z, b.x, b.y, b.z, 0, 0, 0, 0, 0, 0}; }
+    std::vector<float> positions(const LevelStencilTable& table) const
+    {
+        std::vector<float> out(3 * size_t(table.sourceCount + table.vertexCount), 0.0f);
+        const float sources[] = {a.x, a.y, a.z, b.x, b.y, b.z};
+        std::copy(std::begin(sources), std::end(sources), out.begin());
+        return out;
+    }
 };
 
 template <class T>
 bool sameArray(const LargeVector<T>& a, const LargeVector<T>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// The table's entries, a face point k as -1 - k: the same whatever room the
+// table keeps for the level below.
+std::vector<int32_t> namedVertices(const LevelStencilTable& table)
+{
+    std::vector<int32_t> out;
+    for (const int32_t s : table.sources) {
+        EXPECT_TRUE(s < table.belowCount || s >= table.sourceCount) << s;
+        out.push_back(s < table.sourceCount ? s : -1 - (s - table.sourceCount));
+    }
+    return out;
 }
 
 // Level L's table holds, row for row, what a build from the stencils gives.
@@ -111,13 +130,14 @@ void expectTableAsBuilt(const Shape& shape, int L)
     LevelStencilTable built;
     ASSERT_TRUE(built.build(record.mesh->vertices, below->vertices));
     EXPECT_FALSE(table.stale);
-    EXPECT_EQ(table.sourceCount, built.sourceCount);
+    EXPECT_EQ(table.belowCount, built.belowCount);
+    EXPECT_GE(table.sourceCount, table.belowCount);
     EXPECT_EQ(table.vertexCount, built.vertexCount);
     EXPECT_EQ(table.emptyRows, built.emptyRows);
     EXPECT_TRUE(sameArray(table.offsets, built.offsets));
-    EXPECT_TRUE(sameArray(table.sources, built.sources));
+    EXPECT_EQ(namedVertices(table), namedVertices(built));
     EXPECT_TRUE(sameArray(table.weights, built.weights));
-    EXPECT_TRUE(sameArray(table.order, built.order));
+    EXPECT_EQ(table.lateRows, built.lateRows);
 }
 
 } // namespace
@@ -181,7 +201,7 @@ TEST(LevelStencilTable, TheBuildWritesTheTableItsStencilsGive)
             const SubdivisionLevel& record = *shape->subdivision.levels.data[L];
             const LevelStencilTable& written = record.stencilTable;
             ASSERT_FALSE(written.stale);
-            EXPECT_TRUE(written.order.empty());
+            EXPECT_TRUE(written.lateRows.empty());
             expectTableAsBuilt(*shape, L);
         }
     }
@@ -226,6 +246,8 @@ TEST(LevelStencilTable, AfterAPartialRebuildTheSweepEqualsAFreshBuild)
 // An edit's partial rebuild leaves a patch pending on every table; the patch
 // gives what a build from the stencils gives, after one edit or several in a
 // row, growing or shrinking the levels, and on levels above the one shown.
+// The face points keep their numbers while the level below grows within the
+// places the table keeps for it.
 TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
 {
     using Edit = std::function<void(Shape&)>;
@@ -242,6 +264,12 @@ TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
         gone.append(s.faces.data[s.faces.count - 1]);
         s.deleteFaces(gone);
     };
+    const Edit extrudeEight = [](Shape& s) {
+        Array<Face*> raised;
+        for (int i = 0; i < 96; i += 12)
+            raised.append(s.faces.data[i]);
+        s.extrudeFacesTogether(raised, nullptr);
+    };
     const Edit bevel = [](Shape& s) {
         Array<Edge*> edges;
         edges.append(s.edges.data[30]);
@@ -251,11 +279,13 @@ TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
         const char* name;
         std::vector<Edit> edits; // the tables are patched after the last only
         int shown;
+        bool baseOutgrowsItsPlaces;
     };
     const Case cases[] = {
-        {"delete", {remove}, 3},
-        {"delete, extrude and bevel in a row", {remove, extrude, bevel}, 3},
-        {"extrude with level 3 kept above the one shown", {extrude}, 2},
+        {"delete", {remove}, 3, false},
+        {"delete, extrude and bevel in a row", {remove, extrude, bevel}, 3, false},
+        {"extrude with level 3 kept above the one shown", {extrude}, 2, false},
+        {"eight faces extruded", {extrudeEight}, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +297,9 @@ TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
         SubdivisionLevels& levels = shape->subdivision;
         levels.levels.data[3]->mesh->vertices.data[0]->setDisplacement(Point3D(0.0f, 0.01f, 0.0f));
         levels.currentLevel = c.shown;
+        std::vector<int32_t> places;
+        for (int L = 1; L <= 3; ++L)
+            places.push_back(levels.levels.data[L]->stencilTable.sourceCount);
         for (const Edit& edit : c.edits)
             edit(*shape);
         ASSERT_FALSE(levels.levelsBehind);
@@ -279,6 +312,11 @@ TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
             const int32_t vacated = L == 1 ? levels.baseVacatedFrom() : table.belowVacatedFrom;
             ASSERT_TRUE(table.patch(levels.levelMesh(L)->vertices, below->vertices, vacated));
             EXPECT_FALSE(table.patchPending);
+            const bool renumbered = table.sourceCount != places[size_t(L - 1)];
+            if (L == 1)
+                EXPECT_EQ(renumbered, c.baseOutgrowsItsPlaces);
+            else if (!c.baseOutgrowsItsPlaces)
+                EXPECT_FALSE(renumbered);
             expectTableAsBuilt(*shape, L);
         }
     }
@@ -307,10 +345,10 @@ TEST(LevelStencilTable, AStencilOutsideTheLevelsFallsBackToTheStencils)
     EXPECT_EQ(level2->z, sum.z);
 }
 
-// A face point a vertex names later in the level gets its row first, and the
-// sweep still places both; a face point whose own stencil names a face point
+// A row naming a face point later in the level is summed again after it, and
+// the sweep places both; a face point whose own stencil names a face point
 // (itself included) leaves the table unbuilt, since sums go one level deep.
-TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
+TEST(LevelStencilTable, RowsNamingALaterFacePointAreSummedAgainAndGoOneLevelDeep)
 {
     TwoSources two;
     Vertex& a = two.a;
@@ -330,8 +368,8 @@ TEST(LevelStencilTable, FacePointRowsComeFirstAndGoOneLevelDeep)
 
     LevelStencilTable table;
     ASSERT_TRUE(table.build(level, below));
-    EXPECT_EQ(table.order, (LargeVector<int32_t>{1, 0}));
-    std::vector<float> positions = two.positions();
+    EXPECT_EQ(table.lateRows, (std::vector<int32_t>{0}));
+    std::vector<float> positions = two.positions(table);
     table.evaluate(positions.data(), level.data, false);
     for (const Vertex* v : {&naming, &named}) {
         const Point3D sum = v->stencilSum();
@@ -372,10 +410,10 @@ TEST(LevelStencilTable, TheSweepKeepsUnstencilledVerticesAndAddsDisplacements)
         SCOPED_TRACE(displaced ? "displaced" : "undisplaced");
         if (displaced)
             mid.setDisplacement(Point3D(0.0f, 0.0f, 1.0f));
-        std::vector<float> positions = two.positions();
+        std::vector<float> positions = two.positions(table);
         table.evaluate(positions.data(), level.data, displaced);
         const float d = displaced ? 1.0f : 0.0f;
-        EXPECT_EQ(std::vector<float>(positions.begin() + 6, positions.end()), (std::vector<float>{1, 2, d, 7, 8, 9}));
+        EXPECT_EQ(std::vector<float>(positions.end() - 6, positions.end()), (std::vector<float>{1, 2, d, 7, 8, 9}));
         EXPECT_EQ((std::vector<float>{mid.x, mid.y, mid.z}), (std::vector<float>{1, 2, d}));
         EXPECT_EQ((std::vector<float>{lone.x, lone.y, lone.z}), (std::vector<float>{7, 8, 9}));
     }
