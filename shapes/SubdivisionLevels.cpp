@@ -96,7 +96,9 @@ private:
 };
 
 // The new elements are numbered as they are made (mark 0 from the
-// constructors), so that no pass over the new level numbers them again.
+// constructors), so that no pass over the new level numbers them again. An
+// edge takes its face list as it is made: the lists then lie in the order of
+// the edge array, the order in which releasing the level gives them back.
 Vertex* newLevelVertex(InnerShape* mesh, PooledStorage<Vertex>& storage)
 {
     Vertex* v = new (storage.take()) Vertex(0.0f, 0.0f, 0.0f);
@@ -108,9 +110,18 @@ Vertex* newLevelVertex(InnerShape* mesh, PooledStorage<Vertex>& storage)
 Edge* newLevelEdge(InnerShape* mesh, PooledStorage<Edge>& storage, Vertex* a, Vertex* b)
 {
     Edge* e = new (storage.take()) Edge(a, b);
+    e->faces.reserveInArena(2);
     e->index = mesh->edges.count;
     mesh->edges.append(e);
     return e;
+}
+
+// A new level vertex's stencil block, from the arena like the faces' corner
+// lists: no allocator header on each of a few million small blocks.
+void reserveStencil(Vertex* v, int32_t n)
+{
+    if (n > 0)
+        v->stencil.reserveInArena(n);
 }
 
 bool hasSource(const Vertex* v, const Vertex* source)
@@ -711,7 +722,7 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
         if (n == 0)
             continue;
         Vertex* fp = newLevelVertex(b.mesh, *b.vertexStorage);
-        reserveAtLeast(fp->stencil, n);
+        reserveStencil(fp, n);
         const float w = float(1.0 / n);
         for (int c = 0; c < n; ++c) {
             Vertex* v = f->corners.data[c].vertex;
@@ -756,13 +767,13 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
         const bool flaggedA = isCreaseOrBorder(a);
         const bool flaggedV = isCreaseOrBorder(v);
         if (sharp && flaggedA && flaggedV) {
-            reserveAtLeast(ep->stencil, 2);
+            reserveStencil(ep, 2);
             addStencilEntry(ep, a, 0.5f, StencilKind::Source);
             addStencilEntry(ep, v, 0.5f, StencilKind::Source);
             b.appendEntry(table, ia, 0.5f);
             b.appendEntry(table, iv, 0.5f);
         } else {
-            reserveAtLeast(ep->stencil, 2 + e->faces.count);
+            reserveStencil(ep, 2 + e->faces.count);
             addStencilEntry(ep, a, 0.25f, StencilKind::Source);
             addStencilEntry(ep, v, 0.25f, StencilKind::Source);
             b.appendEntry(table, ia, 0.25f);
@@ -1007,11 +1018,11 @@ bool SubdivisionLevels::closeVertexPointRows(LevelBuild& b)
             sources[out] = i;
             weights[out] = 1.0f;
             ++out;
-            reserveAtLeast(vp->stencil, 1);
+            reserveStencil(vp, 1);
             addStencilEntry(vp, b.sv[i], 1.0f, StencilKind::Source);
         } else {
             const int32_t end = b.rowCursor[size_t(i)];
-            reserveAtLeast(vp->stencil, end - b.roomStart[size_t(i)]);
+            reserveStencil(vp, end - b.roomStart[size_t(i)]);
             for (int32_t j = b.roomStart[size_t(i)]; j < end; ++j, ++out) {
                 const int32_t k = sources[j];
                 sources[out] = k;
