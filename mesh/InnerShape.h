@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/String.h"
@@ -63,6 +64,13 @@ extern float selectedVertexSize;         // "Selected Vertex Size", 4
 extern float selectedEdgeWidth;          // "Selected Edge Width", 2
 extern float faceAlpha;                  // "Face Alpha", 0.4
 
+// The faces around one vertex: data[0] .. data[count - 1].
+struct FacesAround {
+    Face* const* data = nullptr;
+    int32_t count = 0;
+    Face* operator[](int32_t i) const { return data[i]; }
+};
+
 // InnerShape is the mesh every edit works on: a ShapeCore with a local axis
 // frame, a symmetry plane, a revision counter with stamps, creased corner
 // normals, a name and a display word. Bare InnerShapes serve as subdivision
@@ -84,6 +92,11 @@ public:
     MirrorPlane mirrorPlane;
     int32_t revision = 0;
     Array<Array<Point3D>> cornerNormals; // per face, one normal per outer corner
+    // The faces around each vertex while sculpting, kept from
+    // buildVertexFaceLists to freeVertexFaceLists (see facesAround): those of
+    // vertex i are vertexFaces[vertexFaceStart[i]] .. [vertexFaceStart[i + 1] - 1].
+    std::vector<int32_t> vertexFaceStart;
+    std::vector<Face*> vertexFaces;
     String name;
     uint16_t display = DisplayFlags::ResetValue;
 
@@ -181,10 +194,18 @@ public:
     virtual void reverseFaces(const Array<Face*>& faces);
     virtual void clearChangedFlags();
     virtual void setChangedFlags();
+    // Numbers the vertices and lists the faces around each, one per corner at
+    // it, in face order; freeVertexFaceLists drops the lists.
     virtual void buildVertexFaceLists();
     virtual void freeVertexFaceLists();
 
     // --- Not virtual
+    // The faces around v while the lists are kept; none for a vertex that is
+    // not this mesh's own at its number (InnerShapeRecompute.cpp).
+    FacesAround facesAround(const Vertex* v) const;
+    // v's normal := the normalised sum of the stored normals of the faces
+    // around it; (0, 0, 0) when there are none or they cancel.
+    void setNormalFromFaces(Vertex* v) const;
     // Defaults, axis and revision (InnerShape.cpp).
     void resetDefaults();
     // Origin at the centre of the vertices' bounding box, axes on world X, Y, Z;

@@ -553,17 +553,50 @@ void InnerShape::reverseFaces(const Array<Face*>& list)
 
 void InnerShape::buildVertexFaceLists()
 {
-    for (int i = 0; i < vertices.count; ++i)
-        vertices.data[i]->faces.clear();
+    const int V = vertices.count;
+    for (int i = 0; i < V; ++i)
+        if (vertices.data[i]->index != i)
+            vertices.data[i]->index = i;
+    auto own = [this, V](const Vertex* v) { return v->index >= 0 && v->index < V && vertices.data[v->index] == v; };
+    vertexFaceStart.assign(size_t(V) + 1, 0);
     for (int i = 0; i < faces.count; ++i) {
-        Face* f = faces.data[i];
-        for (int k = 0; k < f->corners.count; ++k)
-            f->corners.data[k].vertex->faces.append(f);
+        const Array<FaceCorner>& corners = faces.data[i]->corners;
+        for (int k = 0; k < corners.count; ++k)
+            if (own(corners.data[k].vertex))
+                vertexFaceStart[size_t(corners.data[k].vertex->index) + 1] += 1;
+    }
+    for (int i = 0; i < V; ++i)
+        vertexFaceStart[size_t(i) + 1] += vertexFaceStart[size_t(i)];
+    vertexFaces.assign(size_t(vertexFaceStart[size_t(V)]), nullptr);
+    std::vector<int32_t> next(vertexFaceStart.begin(), vertexFaceStart.end() - 1);
+    for (int i = 0; i < faces.count; ++i) {
+        const Array<FaceCorner>& corners = faces.data[i]->corners;
+        for (int k = 0; k < corners.count; ++k)
+            if (own(corners.data[k].vertex))
+                vertexFaces[size_t(next[size_t(corners.data[k].vertex->index)]++)] = faces.data[i];
     }
 }
 
 void InnerShape::freeVertexFaceLists()
 {
-    for (int i = 0; i < vertices.count; ++i)
-        vertices.data[i]->faces.clear();
+    std::vector<int32_t>().swap(vertexFaceStart);
+    std::vector<Face*>().swap(vertexFaces);
+}
+
+FacesAround InnerShape::facesAround(const Vertex* v) const
+{
+    const int i = v->index;
+    if (i < 0 || i >= vertices.count || size_t(i) + 1 >= vertexFaceStart.size() || vertices.data[i] != v)
+        return {};
+    const int32_t first = vertexFaceStart[size_t(i)];
+    return {vertexFaces.data() + first, vertexFaceStart[size_t(i) + 1] - first};
+}
+
+void InnerShape::setNormalFromFaces(Vertex* v) const
+{
+    const FacesAround around = facesAround(v);
+    Point3D sum;
+    for (int32_t i = 0; i < around.count; ++i)
+        sum = sum + around[i]->normal;
+    v->normal = normalized(sum);
 }

@@ -268,14 +268,6 @@ Point3D averageVertexNormal(const Array<Vertex*>& list)
     return n;
 }
 
-void Vertex::setNormalFromFaces()
-{
-    Point3D sum;
-    for (int32_t i = 0; i < faces.count; ++i)
-        sum = sum + faces[i]->normal;
-    normal = normalized(sum);
-}
-
 int truncateToInt(double value)
 {
     if (!(value == value))

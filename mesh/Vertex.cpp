@@ -23,7 +23,6 @@ void Vertex::freeOwnedData()
     displacement = nullptr;
     mirror = nullptr;
     stencil.clear();
-    faces.clear();
 }
 
 void Vertex::release()

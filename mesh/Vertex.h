@@ -5,7 +5,6 @@
 #include "core/Array.h"
 #include "mesh/Geometry.h"
 
-class Face;
 class Vertex;
 
 // Sculpted offset of a subdivision-level vertex, owned by its vertex.
@@ -41,8 +40,9 @@ struct StencilEntry {
 };
 
 // A mesh point: position plus shading normal, sculpted displacement,
-// soft-selection weight, mirror partner, subdivision stencil and (while
-// sculpting) the faces around it. Vertices come from ObjectPool<Vertex>.
+// soft-selection weight, mirror partner and subdivision stencil (the faces
+// around it, while sculpting, are its mesh's: InnerShape::facesAround).
+// Vertices come from ObjectPool<Vertex>.
 class Vertex : public Point3D
 {
 public:
@@ -53,7 +53,6 @@ public:
     Float3 normal;
     Vertex* mirror;
     Array<StencilEntry> stencil;
-    Array<Face*> faces;
 
     // A vertex at the origin.
     Vertex();
@@ -69,8 +68,8 @@ public:
     }
     ~Vertex() override;
 
-    // Frees the displacement, stencil and face list, clears the partner, then
-    // returns the vertex to its pool when it is in use.
+    // Frees the displacement and stencil, clears the partner, then returns
+    // the vertex to its pool when it is in use.
     void release() override;
     // Copies the position and mirror partner of another vertex.
     void copyFrom(const Geometry* other) override;
@@ -81,10 +80,6 @@ public:
     // Without a stencil the vertex moves to d. With one, d becomes its
     // displacement and its position the stencil sum plus d.
     void setDisplacement(const Point3D& d);
-    // normal := normalised sum of the stored normals of the faces in `faces`;
-    // (0, 0, 0) when there are none or they cancel.
-    void setNormalFromFaces();
-
     // Weighted sum of the stencil sources; a face-point entry weighs its
     // source's own stencil sum (undisplaced), taken one level deep. Zero for a
     // vertex without a stencil. Every evaluation of a stencil (the flat tables

@@ -73,12 +73,12 @@ private:
     MirrorPlane plane;
 };
 
-Point3D meanOfFaceCentres(const Vertex* v)
+Point3D meanOfFaceCentres(const FacesAround& around)
 {
     Point3D sum;
-    for (int32_t k = 0; k < v->faces.count; ++k)
-        sum = sum + v->faces[k]->centroid();
-    return sum * (1.0f / float(v->faces.count));
+    for (int32_t k = 0; k < around.count; ++k)
+        sum = sum + around[k]->centroid();
+    return sum * (1.0f / float(around.count));
 }
 
 // One noise component in [-1, 1) in steps of 1/500.
@@ -149,13 +149,14 @@ void DisplacementSmooth::apply(Face*, InnerShape* mesh, const Array<Vertex*>& ve
 {
     for (int32_t i = 0; i < vertices.count; ++i) {
         Vertex* v = vertices[i];
-        if (v->faces.count == 0)
+        const FacesAround around = mesh->facesAround(v);
+        if (around.count == 0)
             continue;
         Point3D d;
         if (!inverted) {
-            d = meanOfFaceCentres(v) - *v;
+            d = meanOfFaceCentres(around) - *v;
         } else {
-            const float r = float(length(v->faces[0]->centroid() - *v));
+            const float r = float(length(around[0]->centroid() - *v));
             const float qa = noise(), qb = noise(), qc = noise();
             d = Point3D(qa, qb, qc) * (0.1f * r);
         }
@@ -172,8 +173,9 @@ void DisplacementSmooth::apply(Face*, InnerShape* mesh, const Array<Vertex*>& ve
         const float w = weightOf(vertices[i], weights, i, true);
         Vertex* q = p->mirror;
         if (!inverted || !q) {
-            if (p->faces.count > 0)
-                moveBy(p, (meanOfFaceCentres(p) - *p) * w);
+            const FacesAround around = mesh->facesAround(p);
+            if (around.count > 0)
+                moveBy(p, (meanOfFaceCentres(around) - *p) * w);
         } else if (p->stencil.count > 0) {
             p->setDisplacement(mirror.direction(valueOf(q)));
         } else {

@@ -328,9 +328,9 @@ void DisplacementTool::dragStep(int x, int y, Viewport* view)
     for (int32_t i = 0; i < changedFaces.count; ++i)
         changedFaces[i]->computeNormal();
     for (int32_t i = 0; i < brushVertices.count; ++i)
-        brushVertices[i]->setNormalFromFaces();
+        currentMesh->setNormalFromFaces(brushVertices[i]);
     for (int32_t i = 0; i < partnerVertices.count; ++i)
-        partnerVertices[i]->setNormalFromFaces();
+        currentMesh->setNormalFromFaces(partnerVertices[i]);
     updateFastArrays();
     needsRedrawFlag = true;
 }

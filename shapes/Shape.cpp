@@ -277,8 +277,7 @@ void Shape::buildVertexFaceLists()
 
 void Shape::freeVertexFaceLists()
 {
-    for (int i = 0; i < vertices.count; ++i)
-        vertices.data[i]->faces.clear();
+    InnerShape::freeVertexFaceLists();
     for (int L = 1; L < subdivision.levels.count; ++L)
         if (InnerShape* mesh = subdivision.levels.data[L]->mesh)
             mesh->freeVertexFaceLists();

@@ -363,9 +363,10 @@ Vertex* proxyVertexFor(ProxyBuild& build, const FaceCorner& corner, Array<Edge*>
     const float u = corner.u, tv = corner.v, w = corner.w;
     Vertex* reused = nullptr;
     candidates.clear();
+    const FacesAround facesAtV = build.source.facesAround(v);
     if (v->mark != 1)
-        for (int32_t g = 0; g < v->faces.count; ++g) {
-            const Face* around = v->faces[g];
+        for (int32_t g = 0; g < facesAtV.count; ++g) {
+            const Face* around = facesAtV[g];
             const Face* built = build.proxyOf(around);
             if (!built)
                 continue;
@@ -469,9 +470,9 @@ struct ProxyJoin {
 // where it held old; old is dropped.
 void replaceAround(const ProxyBuild& build, ProxyJoin& join, Vertex* old, Vertex* replacement)
 {
-    const Vertex* at = static_cast<ProxyVertex*>(old)->source;
-    for (int32_t g = 0; g < at->faces.count; ++g)
-        if (Face* p = build.proxyOf(at->faces[g])) {
+    const FacesAround around = build.source.facesAround(static_cast<ProxyVertex*>(old)->source);
+    for (int32_t g = 0; g < around.count; ++g)
+        if (Face* p = build.proxyOf(around[g])) {
             replaceInContour(p->corners, old, replacement);
             for (int32_t h = 0; h < p->holes.count; ++h)
                 replaceInContour(p->holes[h].corners, old, replacement);

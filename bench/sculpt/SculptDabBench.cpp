@@ -129,6 +129,7 @@ void BM_TouchedFacesReevaluated(benchmark::State& state)
         state.SkipWithError("no OpenGL context or no brush footprint");
         return;
     }
+    const InnerShape* level = s.shape->currentLevelMesh();
     const Array<Vertex*>& vertices = s.tool.brushVertices;
     const Array<Face*>& faces = s.tool.changedFaces;
     for (auto _ : state) {
@@ -141,7 +142,7 @@ void BM_TouchedFacesReevaluated(benchmark::State& state)
         for (int32_t i = 0; i < faces.count; ++i)
             faces[i]->computeNormal();
         for (int32_t i = 0; i < vertices.count; ++i)
-            vertices[i]->setNormalFromFaces();
+            level->setNormalFromFaces(vertices[i]);
         benchmark::ClobberMemory();
     }
 }
@@ -166,7 +167,7 @@ void BM_WholeLevelReevaluated(benchmark::State& state)
         for (int32_t i = 0; i < level->faces.count; ++i)
             level->faces[i]->computeNormal();
         for (int32_t i = 0; i < level->vertices.count; ++i)
-            level->vertices[i]->setNormalFromFaces();
+            level->setNormalFromFaces(level->vertices[i]);
         benchmark::ClobberMemory();
     }
 }

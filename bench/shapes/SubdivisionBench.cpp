@@ -478,9 +478,8 @@ void BM_Memory(benchmark::State& state)
 
 // Where the resident memory of Zarn's levels goes: the bytes each kind of
 // storage of levels 1 to 3 takes, per level-3 face, counted from the element
-// sizes and the lists' capacities (allocator overhead left out; the vertices
-// with their face lists, empty unless sculpting). Their sum comes to about
-// 95 % of the resident figure of BM_Memory.
+// sizes and the lists' capacities (allocator overhead left out). Their sum
+// comes to about 95 % of the resident figure of BM_Memory.
 void BM_ZarnLevelBytes(benchmark::State& state)
 {
     ShapePtr shape = makeShape(meshOfSize(int(state.range(0))));
@@ -496,7 +495,7 @@ void BM_ZarnLevelBytes(benchmark::State& state)
         const InnerShape* mesh = record->mesh;
         for (int i = 0; i < mesh->vertices.count; ++i) {
             const Vertex* v = mesh->vertices.data[i];
-            bytes[Vertices] += sizeof(Vertex) + v->faces.capacity * sizeof(Face*);
+            bytes[Vertices] += sizeof(Vertex);
             bytes[Stencils] += v->stencil.capacity * sizeof(StencilEntry);
         }
         for (int i = 0; i < mesh->faces.count; ++i) {

@@ -334,11 +334,15 @@ TEST(InnerShape, VertexFaceListsFollowTheFaceArray)
     zarn::test::buildGrid(*s, 2, 2);
     s->buildVertexFaceLists();
     Vertex* centre = s->vertices[4];
-    ASSERT_EQ(centre->faces.count, 4);
+    ASSERT_EQ(s->facesAround(centre).count, 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(centre->faces[i], s->faces[i]);
-    EXPECT_EQ(s->vertices[0]->faces.count, 1);
+        EXPECT_EQ(s->facesAround(centre)[i], s->faces[i]);
+    EXPECT_EQ(s->facesAround(s->vertices[0]).count, 1);
+    // a vertex of another mesh has none here
+    Vertex stranger;
+    stranger.index = 4;
+    EXPECT_EQ(s->facesAround(&stranger).count, 0);
     s->freeVertexFaceLists();
-    EXPECT_EQ(centre->faces.count, 0);
-    EXPECT_EQ(centre->faces.data, nullptr);
+    EXPECT_EQ(s->facesAround(centre).count, 0);
+    EXPECT_TRUE(s->vertexFaces.empty());
 }

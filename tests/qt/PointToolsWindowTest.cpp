@@ -284,8 +284,10 @@ TEST(EdgeToolWindow, SubsegmentsClosedChainAndAppendedEdges)
             EXPECT_TRUE(vertexAt(chain, Point3D(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f)))
                 << k << " " << f;
     }
+    chain.buildVertexFaceLists();
     for (int32_t i = 0; i < chain.vertices.count; ++i)
-        EXPECT_EQ(chain.vertices[i]->faces.count, 0);
+        EXPECT_EQ(chain.facesAround(chain.vertices[i]).count, 0);
+    chain.freeVertexFaceLists();
 
     // the new chain is the one selected shape: edges join it
     EXPECT_EQ(w.selection.shapeList.count, 1);

@@ -116,7 +116,7 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
              s.buildVertexFaceLists();
              Step inner; // the border would move inward
              for (int32_t i = 0; i < s.vertices.count; ++i)
-                 if (s.vertices[i]->faces.count == 4) {
+                 if (s.facesAround(s.vertices[i]).count == 4) {
                      inner.vertices.append(s.vertices[i]);
                      inner.weights.append(1.0f);
                  }
@@ -134,7 +134,7 @@ TEST(DisplacementFunction, EachOperationMovesAsItSays)
              s.buildVertexFaceLists();
              std::vector<float> reach;
              for (int32_t i = 0; i < s.vertices.count; ++i)
-                 reach.push_back(0.1f * distance(s.vertices[i]->faces[0]->centroid(), start[size_t(i)]));
+                 reach.push_back(0.1f * distance(s.facesAround(s.vertices[i])[0]->centroid(), start[size_t(i)]));
              std::srand(7);
              run(smooth, &s, s.faces[0], everyVertex(&s, 1.0f), Point3D(), Point3D(), true);
              bool moved = false;

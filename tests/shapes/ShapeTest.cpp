@@ -687,15 +687,13 @@ TEST(Shape, VertexFaceListsReachEveryLevel)
         const InnerShape* mesh = cube->subdivision.levelMesh(L);
         int listed = 0;
         for (int i = 0; i < mesh->vertices.count; ++i)
-            listed += mesh->vertices.data[i]->faces.count;
+            listed += mesh->facesAround(mesh->vertices.data[i]).count;
         EXPECT_EQ(listed, 4 * mesh->faces.count);
     }
     cube->freeVertexFaceLists();
     for (int L = 0; L <= 2; ++L) {
         const InnerShape* mesh = cube->subdivision.levelMesh(L);
-        for (int i = 0; i < mesh->vertices.count; ++i) {
-            ASSERT_EQ(mesh->vertices.data[i]->faces.count, 0);
-            ASSERT_EQ(mesh->vertices.data[i]->faces.capacity, 0);
-        }
+        EXPECT_EQ(mesh->vertexFaces.capacity(), 0u);
+        EXPECT_EQ(mesh->vertexFaceStart.capacity(), 0u);
     }
 }
