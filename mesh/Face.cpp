@@ -183,7 +183,10 @@ void Face::copyFrom(const Face& other)
 {
     if (&other == this)
         return;
-    corners.clear();
+    // the block this face has is kept when it holds the corners
+    corners.count = 0;
+    if (other.corners.count > 0)
+        corners.reserveInArena(other.corners.count);
     for (int32_t i = 0; i < other.corners.count; ++i)
         corners.append(other.corners[i]);
     holes.clear();
