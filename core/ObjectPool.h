@@ -61,6 +61,25 @@ public:
     // its InUse bit is clear, so a second release puts nothing back.
     static void release(T* object) { shared.releaseObject(object); }
 
+    // While one lives on a thread, the objects released there go back to the
+    // shared pool's free list a few hundred at a time under one lock, in the
+    // order released: a level of millions of elements took the mutex for
+    // each. An allocate on the thread puts them back first, so reuse stays
+    // last in, first out. They are all back when the outermost one ends.
+    class ReleaseBatch
+    {
+    public:
+        ReleaseBatch() { ++releaseBuffer().depth; }
+        ~ReleaseBatch()
+        {
+            ReleaseBuffer& buffer = releaseBuffer();
+            if (--buffer.depth == 0)
+                shared.putBackReleased(buffer);
+        }
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+    };
+
     static ObjectPool shared;
 
     Array<T*> freeList;
@@ -113,6 +132,34 @@ private:
     // Puts a released object on the free list, through the quarantine when
     // one is asked for; with the mutex held.
     void putBack(T* object);
+
+    // The objects a thread released under a ReleaseBatch, not yet back.
+    struct ReleaseBuffer {
+        static constexpr int32_t Size = 256;
+        int32_t depth = 0;
+        int32_t count = 0;
+        T* objects[Size] = {};
+    };
+    static ReleaseBuffer& releaseBuffer()
+    {
+        static thread_local ReleaseBuffer buffer;
+        return buffer;
+    }
+    // Puts a buffer's objects back, taking the mutex; putBackHeld with the
+    // mutex held. Only the shared pool has buffers.
+    void putBackReleased(ReleaseBuffer& buffer)
+    {
+        if (buffer.count == 0)
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        putBackHeld(buffer);
+    }
+    void putBackHeld(ReleaseBuffer& buffer)
+    {
+        for (int32_t i = 0; i < buffer.count; ++i)
+            putBack(buffer.objects[i]);
+        buffer.count = 0;
+    }
 
     void* lastStorage = nullptr;
     // Released objects held back from reuse, a ring of
@@ -169,6 +216,8 @@ template <class T>
 T* ObjectPool<T>::allocateObject()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (this == &shared)
+        putBackHeld(releaseBuffer());
     return takeObject();
 }
 
@@ -176,6 +225,8 @@ template <class T>
 void ObjectPool<T>::allocateObjects(T** out, int32_t n)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (this == &shared)
+        putBackHeld(releaseBuffer());
     for (int32_t i = 0; i < n; ++i)
         out[i] = takeObject();
 }
@@ -260,6 +311,15 @@ void ObjectPool<T>::releaseObject(T* object)
         return;
     flagWord(object) = uint16_t(flagWord(object) & ~ElementFlags::InUse);
     poisonReleased(object);
+    if (this == &shared) {
+        ReleaseBuffer& buffer = releaseBuffer();
+        if (buffer.depth > 0) {
+            buffer.objects[buffer.count++] = object;
+            if (buffer.count == ReleaseBuffer::Size)
+                putBackReleased(buffer);
+            return;
+        }
+    }
     std::lock_guard<std::mutex> lock(mutex);
     putBack(object);
 }

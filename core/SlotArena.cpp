@@ -64,6 +64,21 @@ std::atomic_flag busy = ATOMIC_FLAG_INIT;
 State* state = nullptr; // made on first use, never freed
 bool tried = false;
 
+// Slots moved between the shared lists and a thread's cache at a time.
+constexpr size_t kBatchSlots = 256;
+
+// A thread's slots while a Batch lives on it, by size. Logically they sit at
+// the back of the size's shared free list, in this order: `taken` (handed
+// out from its back; a set low bit marks a slot cut fresh, still zero), then
+// `released` (newest last), which allocate hands out first.
+struct ThreadCache {
+    int depth = 0;
+    std::vector<uintptr_t> taken[kClasses];
+    std::vector<void*> released[kClasses];
+};
+
+thread_local ThreadCache* activeCache = nullptr;
+
 class Lock
 {
 public:
@@ -115,39 +130,140 @@ char* blocksEnd = nullptr;
 RootPrefix blockRoots;
 #endif
 
+size_t slotOf(size_t bytes) { return (bytes + SlotUnit - 1) / SlotUnit * SlotUnit; }
+size_t classOf(size_t slot) { return slot / SlotUnit - 1; }
+
+// With the lock held: whether the arena has a range, reserving it first.
+bool haveRange()
+{
+    if (!tried)
+        startSlots();
+    return rangeBytes != 0;
+}
+
+// With the lock held: a never-written slot of the size's run, cutting a new
+// run when it is used up; null when the range has no room.
+char* cutSlot(SizeClass& sizeClass, size_t slot)
+{
+    if (size_t(sizeClass.limit - sizeClass.cursor) < slot) {
+        if (size_t(state->end - state->next) < kRunBytes)
+            return nullptr;
+        sizeClass.cursor = state->next;
+        sizeClass.limit = state->next + kRunBytes - kRunBytes % slot;
+        state->next += kRunBytes;
+        ZARN_POISON(sizeClass.cursor, kRunBytes);
+#if defined(ZARN_ASAN)
+        state->roots.grow(reinterpret_cast<const char*>(rangeStart), state->next);
+#endif
+    }
+    char* block = sizeClass.cursor;
+    sizeClass.cursor += slot;
+    return block;
+}
+
+// Fills an empty cache of one size with the slots the next allocates would
+// get: the back of the free list, else fresh ones. False when there are none.
+bool refill(ThreadCache& cache, size_t slot)
+{
+    std::vector<uintptr_t>& taken = cache.taken[classOf(slot)];
+    Lock lock;
+    if (!haveRange())
+        return false;
+    SizeClass& sizeClass = state->classes[classOf(slot)];
+    std::vector<void*>& slots = sizeClass.freeSlots;
+    if (!slots.empty()) {
+        const size_t n = std::min(kBatchSlots, slots.size());
+        for (size_t i = slots.size() - n; i < slots.size(); ++i)
+            taken.push_back(reinterpret_cast<uintptr_t>(slots[i]));
+        slots.resize(slots.size() - n);
+    } else {
+        // cut in address order; handed out from the back, so stored reversed
+        for (size_t i = 0; i < kBatchSlots; ++i) {
+            char* block = cutSlot(sizeClass, slot);
+            if (!block)
+                break;
+            taken.push_back(reinterpret_cast<uintptr_t>(block) | 1u);
+        }
+        std::reverse(taken.begin(), taken.end());
+    }
+    state->blocks += taken.size();
+    state->slotBytes += taken.size() * slot;
+    return !taken.empty();
+}
+
+// Puts a thread's slots of one size back at the back of the free list, in
+// their logical order.
+void flush(ThreadCache& cache, size_t cls)
+{
+    std::vector<uintptr_t>& taken = cache.taken[cls];
+    std::vector<void*>& released = cache.released[cls];
+    if (taken.empty() && released.empty())
+        return;
+    const size_t slot = (cls + 1) * SlotUnit;
+    Lock lock;
+    std::vector<void*>& slots = state->classes[cls].freeSlots;
+    for (uintptr_t entry : taken)
+        slots.push_back(reinterpret_cast<void*>(entry & ~uintptr_t(1)));
+    slots.insert(slots.end(), released.begin(), released.end());
+    const size_t n = taken.size() + released.size();
+    state->blocks -= n;
+    state->slotBytes -= n * slot;
+    taken.clear();
+    released.clear();
+}
+
 } // namespace
+
+Batch::Batch()
+{
+    thread_local ThreadCache own;
+    if (own.depth++ == 0)
+        activeCache = &own;
+}
+
+Batch::~Batch()
+{
+    ThreadCache& cache = *activeCache;
+    if (--cache.depth > 0)
+        return;
+    for (size_t cls = 0; cls < kClasses; ++cls)
+        flush(cache, cls);
+    activeCache = nullptr;
+}
 
 void* allocate(size_t bytes)
 {
     if (bytes == 0 || bytes > LargestSlot)
         return nullptr;
-    const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
+    const size_t slot = slotOf(bytes);
     void* block = nullptr;
     bool fresh = false;
-    {
+    if (ThreadCache* cache = activeCache) {
+        std::vector<void*>& released = cache->released[classOf(slot)];
+        std::vector<uintptr_t>& taken = cache->taken[classOf(slot)];
+        if (!released.empty()) {
+            block = released.back();
+            released.pop_back();
+        } else {
+            if (taken.empty() && !refill(*cache, slot))
+                return nullptr;
+            const uintptr_t entry = taken.back();
+            taken.pop_back();
+            block = reinterpret_cast<void*>(entry & ~uintptr_t(1));
+            fresh = (entry & 1u) != 0;
+        }
+    } else {
         Lock lock;
-        if (!tried)
-            startSlots();
-        if (!rangeBytes)
+        if (!haveRange())
             return nullptr;
-        SizeClass& sizeClass = state->classes[slot / SlotUnit - 1];
+        SizeClass& sizeClass = state->classes[classOf(slot)];
         if (!sizeClass.freeSlots.empty()) {
             block = sizeClass.freeSlots.back();
             sizeClass.freeSlots.pop_back();
         } else {
-            if (size_t(sizeClass.limit - sizeClass.cursor) < slot) {
-                if (size_t(state->end - state->next) < kRunBytes)
-                    return nullptr;
-                sizeClass.cursor = state->next;
-                sizeClass.limit = state->next + kRunBytes - kRunBytes % slot;
-                state->next += kRunBytes;
-                ZARN_POISON(sizeClass.cursor, kRunBytes);
-#if defined(ZARN_ASAN)
-                state->roots.grow(reinterpret_cast<const char*>(rangeStart), state->next);
-#endif
-            }
-            block = sizeClass.cursor;
-            sizeClass.cursor += slot;
+            block = cutSlot(sizeClass, slot);
+            if (!block)
+                return nullptr;
             fresh = true; // never written: still zero from the system
         }
         ++state->blocks;
@@ -163,10 +279,17 @@ void release(void* block, size_t bytes)
 {
     if (!block || bytes == 0 || bytes > LargestSlot)
         return;
-    const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
+    const size_t slot = slotOf(bytes);
     ZARN_POISON(block, slot);
+    if (ThreadCache* cache = activeCache) {
+        std::vector<void*>& released = cache->released[classOf(slot)];
+        released.push_back(block);
+        if (released.size() >= kBatchSlots)
+            flush(*cache, classOf(slot));
+        return;
+    }
     Lock lock;
-    state->classes[slot / SlotUnit - 1].freeSlots.push_back(block);
+    state->classes[classOf(slot)].freeSlots.push_back(block);
     --state->blocks;
     state->slotBytes -= slot;
 }
@@ -175,7 +298,9 @@ void orderReleasedSlots(size_t bytes, size_t takes)
 {
     if (bytes == 0 || bytes > LargestSlot || takes < 2)
         return;
-    const size_t slot = (bytes + SlotUnit - 1) / SlotUnit * SlotUnit;
+    const size_t slot = slotOf(bytes);
+    if (activeCache)
+        flush(*activeCache, classOf(slot));
     Lock lock;
     if (!state)
         return;

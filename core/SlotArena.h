@@ -40,6 +40,23 @@ void release(void* block, size_t bytes);
 // edits gave back in scattered order would otherwise miss the cache at each.
 void orderReleasedSlots(size_t bytes, size_t takes);
 
+// While a Batch lives on a thread, allocate and release there move slots
+// between the shared free lists and the thread's own cache a few hundred at
+// a time under one lock, instead of taking the lock for every block: a level
+// build makes millions of blocks, and each lock taken waits for every store
+// before it. Blocks come out in the order they would without it. The cache
+// goes back when the outermost Batch of the thread ends, and a size's part of
+// it before orderReleasedSlots of that size; until then its slots count as
+// handed out in usage().
+class Batch
+{
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+
 // Zero-filled storage of bytes (1 to kLargestPermanentBlock), 64-byte
 // aligned, from a second range with the same huge-page advice, that is never
 // given back: the blocks of the element pools. Null when the range has no

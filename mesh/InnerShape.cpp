@@ -27,6 +27,10 @@ namespace {
 // that shared it released it), so it is left alone rather than released twice.
 void releaseOwnedElements(ShapeCore& mesh)
 {
+    const slotArena::Batch blocks;
+    const ObjectPool<Vertex>::ReleaseBatch vertices;
+    const ObjectPool<Face>::ReleaseBatch faces;
+    const ObjectPool<Edge>::ReleaseBatch edges;
     for (int i = 0; i < mesh.vertices.count; ++i)
         if (mesh.vertices.data[i]->flags & ElementFlags::InUse)
             mesh.vertices.data[i]->release();

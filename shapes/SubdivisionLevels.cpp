@@ -565,6 +565,7 @@ struct SubdivisionLevels::LevelBuild {
 
 InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* record, bool normals)
 {
+    const slotArena::Batch batch;
     LevelBuild b(holeShape ? holeShape : owner);
     b.M = M;
     b.record = record;

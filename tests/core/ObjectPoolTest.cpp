@@ -166,6 +166,38 @@ TEST(ObjectPool, BatchAllocationHandsOutWhatSingleAllocationsWould)
     EXPECT_EQ(pool.freeList.count, 4000);
 }
 
+// Objects released under a ReleaseBatch reach the free list in the order
+// released, all of them once the outermost batch ends, and an allocation
+// inside one still gets the object released last.
+TEST(ObjectPool, ABatchOfReleasesKeepsLastInFirstOut)
+{
+    using Probe = TaggedProbe<9>;
+    auto& pool = ObjectPool<Probe>::shared;
+    std::vector<Probe*> objects(600);
+    ObjectPool<Probe>::allocate(objects.data(), int32_t(objects.size()));
+    const int32_t before = pool.freeList.count;
+    {
+        const ObjectPool<Probe>::ReleaseBatch batch;
+        {
+            const ObjectPool<Probe>::ReleaseBatch inner;
+            for (size_t i = 0; i < 300; ++i)
+                ObjectPool<Probe>::release(objects[i]);
+        }
+        ObjectPool<Probe>::release(objects[299]); // a second release puts nothing back
+        EXPECT_FALSE(ObjectPool<Probe>::flagWord(objects[0]) & ElementFlags::InUse);
+        EXPECT_EQ(ObjectPool<Probe>::allocate(), objects[299]);
+        EXPECT_EQ(pool.freeList.count, before + 299);
+        for (size_t i = 300; i < objects.size(); ++i)
+            ObjectPool<Probe>::release(objects[i]);
+        ObjectPool<Probe>::release(objects[299]);
+    }
+    ASSERT_EQ(pool.freeList.count, before + 600);
+    for (int32_t i = 0; i < 299; ++i)
+        ASSERT_EQ(pool.freeList[before + i], objects[size_t(i)]) << i;
+    EXPECT_EQ(pool.freeList[before + 299], objects[300]);
+    EXPECT_EQ(pool.freeList[before + 599], objects[299]);
+}
+
 #if defined(ZARN_ASAN)
 
 // With ZARN_POOL_QUARANTINE set, a released object is poisoned but for its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -117,6 +118,68 @@ TEST(SlotArena, OrderedSlotsComeBackInAddressOrder)
             slotArena::release(b, kBytes);
         }
     }
+}
+
+// A Batch hands out the blocks single calls would, in the same order, zero
+// filled: its own releases first, then the free list's back, then fresh
+// slots in address order; ordering inside it sees its releases; everything
+// it holds goes back when the outermost one ends.
+TEST(SlotArena, ABatchHandsOutWhatSingleCallsWould)
+{
+    constexpr size_t kBytes = 208; // a size no other test here uses
+    void* probe = slotArena::allocate(kBytes);
+    if (!probe)
+        GTEST_SKIP() << "no address range for the arena on this system";
+    slotArena::release(probe, kBytes);
+    const size_t before = slotArena::usage().blocks;
+
+    std::vector<void*> stack(600); // the free list's back, as single calls see it
+    for (void*& b : stack)
+        b = slotArena::allocate(kBytes);
+    for (void* b : stack)
+        slotArena::release(b, kBytes);
+    std::vector<void*> held;
+    auto take = [&](size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            void* b = slotArena::allocate(kBytes);
+            ASSERT_NE(b, nullptr);
+            if (!stack.empty()) {
+                EXPECT_EQ(b, stack.back()) << held.size();
+                stack.pop_back();
+            }
+            const unsigned char* bytes = static_cast<const unsigned char*>(b);
+            EXPECT_EQ(std::count(bytes, bytes + kBytes, 0), ptrdiff_t(kBytes)) << held.size();
+            std::memset(b, 0xab, kBytes);
+            held.push_back(b);
+        }
+    };
+    auto giveBack = [&](size_t every) {
+        for (size_t i = 0; i < held.size(); i += every) {
+            slotArena::release(held[i], kBytes);
+            stack.push_back(held[i]);
+            held.erase(held.begin() + ptrdiff_t(i));
+        }
+    };
+    {
+        const slotArena::Batch batch;
+        take(300); // more than one refill
+        giveBack(30);
+        {
+            const slotArena::Batch inner;
+            take(20);
+        }
+        giveBack(7);
+        slotArena::orderReleasedSlots(kBytes, 40);
+        std::sort(stack.end() - 40, stack.end(), std::greater<void*>());
+        take(40);
+        take(stack.size() + 30); // the free list runs out: fresh slots follow
+        EXPECT_TRUE(std::is_sorted(held.end() - 30, held.end(), std::less<void*>()));
+        for (void* b : held)
+            slotArena::release(b, kBytes);
+        held.clear();
+    }
+    ASSERT_TRUE(held.empty());
+    EXPECT_EQ(slotArena::usage().blocks, before);
 }
 
 TEST(SlotArenaDeathTest, WritesPastABlockAreCaughtBySanitizer)
