@@ -65,18 +65,23 @@ State* state = nullptr; // made on first use, never freed
 bool tried = false;
 
 // Slots moved between the shared lists and a thread's cache at a time.
-constexpr size_t kBatchSlots = 256;
+constexpr int kBatchSlots = 128;
 
 // A thread's slots while a Batch lives on it, by size. Logically they sit at
 // the back of the size's shared free list, in this order: `taken` (handed
 // out from its back; a set low bit marks a slot cut fresh, still zero), then
-// `released` (newest last), which allocate hands out first.
+// `released` (newest last), which allocate hands out first. Plain arrays: the
+// cache needs no destructor, so a mesh released by a static destructor after
+// the thread's own have run still finds it.
 struct ThreadCache {
-    int depth = 0;
-    std::vector<uintptr_t> taken[kClasses];
-    std::vector<void*> released[kClasses];
+    int depth;
+    int takenCount[kClasses];
+    int releasedCount[kClasses];
+    uintptr_t taken[kClasses][kBatchSlots];
+    void* released[kClasses][kBatchSlots];
 };
 
+thread_local ThreadCache threadCache;
 thread_local ThreadCache* activeCache = nullptr;
 
 class Lock
@@ -165,60 +170,63 @@ char* cutSlot(SizeClass& sizeClass, size_t slot)
 // get: the back of the free list, else fresh ones. False when there are none.
 bool refill(ThreadCache& cache, size_t slot)
 {
-    std::vector<uintptr_t>& taken = cache.taken[classOf(slot)];
+    const size_t cls = classOf(slot);
+    uintptr_t* taken = cache.taken[cls];
+    int n = 0;
     Lock lock;
     if (!haveRange())
         return false;
-    SizeClass& sizeClass = state->classes[classOf(slot)];
+    SizeClass& sizeClass = state->classes[cls];
     std::vector<void*>& slots = sizeClass.freeSlots;
     if (!slots.empty()) {
-        const size_t n = std::min(kBatchSlots, slots.size());
-        for (size_t i = slots.size() - n; i < slots.size(); ++i)
-            taken.push_back(reinterpret_cast<uintptr_t>(slots[i]));
-        slots.resize(slots.size() - n);
+        n = int(std::min(size_t(kBatchSlots), slots.size()));
+        const size_t first = slots.size() - size_t(n);
+        for (int i = 0; i < n; ++i)
+            taken[i] = reinterpret_cast<uintptr_t>(slots[first + size_t(i)]);
+        slots.resize(first);
     } else {
         // cut in address order; handed out from the back, so stored reversed
-        for (size_t i = 0; i < kBatchSlots; ++i) {
+        for (; n < kBatchSlots; ++n) {
             char* block = cutSlot(sizeClass, slot);
             if (!block)
                 break;
-            taken.push_back(reinterpret_cast<uintptr_t>(block) | 1u);
+            taken[n] = reinterpret_cast<uintptr_t>(block) | 1u;
         }
-        std::reverse(taken.begin(), taken.end());
+        std::reverse(taken, taken + n);
     }
-    state->blocks += taken.size();
-    state->slotBytes += taken.size() * slot;
-    return !taken.empty();
+    cache.takenCount[cls] = n;
+    state->blocks += size_t(n);
+    state->slotBytes += size_t(n) * slot;
+    return n > 0;
 }
 
 // Puts a thread's slots of one size back at the back of the free list, in
 // their logical order.
 void flush(ThreadCache& cache, size_t cls)
 {
-    std::vector<uintptr_t>& taken = cache.taken[cls];
-    std::vector<void*>& released = cache.released[cls];
-    if (taken.empty() && released.empty())
+    const int taken = cache.takenCount[cls];
+    const int released = cache.releasedCount[cls];
+    if (taken == 0 && released == 0)
         return;
     const size_t slot = (cls + 1) * SlotUnit;
     Lock lock;
     std::vector<void*>& slots = state->classes[cls].freeSlots;
-    for (uintptr_t entry : taken)
-        slots.push_back(reinterpret_cast<void*>(entry & ~uintptr_t(1)));
-    slots.insert(slots.end(), released.begin(), released.end());
-    const size_t n = taken.size() + released.size();
+    for (int i = 0; i < taken; ++i)
+        slots.push_back(reinterpret_cast<void*>(cache.taken[cls][i] & ~uintptr_t(1)));
+    slots.insert(slots.end(), cache.released[cls], cache.released[cls] + released);
+    const size_t n = size_t(taken + released);
     state->blocks -= n;
     state->slotBytes -= n * slot;
-    taken.clear();
-    released.clear();
+    cache.takenCount[cls] = 0;
+    cache.releasedCount[cls] = 0;
 }
 
 } // namespace
 
 Batch::Batch()
 {
-    thread_local ThreadCache own;
-    if (own.depth++ == 0)
-        activeCache = &own;
+    if (threadCache.depth++ == 0)
+        activeCache = &threadCache;
 }
 
 Batch::~Batch()
@@ -239,16 +247,13 @@ void* allocate(size_t bytes)
     void* block = nullptr;
     bool fresh = false;
     if (ThreadCache* cache = activeCache) {
-        std::vector<void*>& released = cache->released[classOf(slot)];
-        std::vector<uintptr_t>& taken = cache->taken[classOf(slot)];
-        if (!released.empty()) {
-            block = released.back();
-            released.pop_back();
+        const size_t cls = classOf(slot);
+        if (cache->releasedCount[cls] > 0) {
+            block = cache->released[cls][--cache->releasedCount[cls]];
         } else {
-            if (taken.empty() && !refill(*cache, slot))
+            if (cache->takenCount[cls] == 0 && !refill(*cache, slot))
                 return nullptr;
-            const uintptr_t entry = taken.back();
-            taken.pop_back();
+            const uintptr_t entry = cache->taken[cls][--cache->takenCount[cls]];
             block = reinterpret_cast<void*>(entry & ~uintptr_t(1));
             fresh = (entry & 1u) != 0;
         }
@@ -282,10 +287,10 @@ void release(void* block, size_t bytes)
     const size_t slot = slotOf(bytes);
     ZARN_POISON(block, slot);
     if (ThreadCache* cache = activeCache) {
-        std::vector<void*>& released = cache->released[classOf(slot)];
-        released.push_back(block);
-        if (released.size() >= kBatchSlots)
-            flush(*cache, classOf(slot));
+        const size_t cls = classOf(slot);
+        cache->released[cls][cache->releasedCount[cls]++] = block;
+        if (cache->releasedCount[cls] == kBatchSlots)
+            flush(*cache, cls);
         return;
     }
     Lock lock;

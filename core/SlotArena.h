@@ -41,7 +41,7 @@ void release(void* block, size_t bytes);
 void orderReleasedSlots(size_t bytes, size_t takes);
 
 // While a Batch lives on a thread, allocate and release there move slots
-// between the shared free lists and the thread's own cache a few hundred at
+// between the shared free lists and the thread's own cache over a hundred at
 // a time under one lock, instead of taking the lock for every block: a level
 // build makes millions of blocks, and each lock taken waits for every store
 // before it. Blocks come out in the order they would without it. The cache
