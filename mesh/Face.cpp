@@ -183,7 +183,8 @@ void Face::copyFrom(const Face& other)
 {
     if (&other == this)
         return;
-    // the block this face has is kept when it holds the corners
+    // the corner block is kept when it is large enough, else one is taken in
+    // the arena
     corners.count = 0;
     if (other.corners.count > 0)
         corners.reserveInArena(other.corners.count);

@@ -19,16 +19,25 @@ struct Pair {
     int32_t flags;
 };
 
+// Whether the arena has a range on this system (a block of bytes is taken
+// and given back).
+bool arenaAvailable(size_t bytes)
+{
+    void* probe = slotArena::allocate(bytes);
+    if (!probe)
+        return false;
+    slotArena::release(probe, bytes);
+    return true;
+}
+
 } // namespace
 
 // An arena block keeps its elements through growth and copies, stays in the
 // arena while it fits a slot, and gives its slot back when freed.
 TEST(SlotArena, ArraysKeepTheirElementsInAndOutOfTheArena)
 {
-    void* probe = slotArena::allocate(16);
-    if (!probe)
+    if (!arenaAvailable(16))
         GTEST_SKIP() << "no address range for the arena on this system";
-    slotArena::release(probe, 16);
     const size_t before = slotArena::usage().blocks;
     {
         Array<Pair> a;
@@ -70,10 +79,8 @@ TEST(SlotArena, ArraysKeepTheirElementsInAndOutOfTheArena)
 
 TEST(SlotArena, ARecycledSlotComesBackZeroFilled)
 {
-    void* probe = slotArena::allocate(16);
-    if (!probe)
+    if (!arenaAvailable(16))
         GTEST_SKIP() << "no address range for the arena on this system";
-    slotArena::release(probe, 16);
     Array<int> a;
     a.reserveInArena(8);
     int* first = a.data;
@@ -95,10 +102,8 @@ TEST(SlotArena, ARecycledSlotComesBackZeroFilled)
 TEST(SlotArena, OrderedSlotsComeBackInAddressOrder)
 {
     constexpr size_t kBytes = 176; // a size no other test here uses
-    void* probe = slotArena::allocate(kBytes);
-    if (!probe)
+    if (!arenaAvailable(kBytes))
         GTEST_SKIP() << "no address range for the arena on this system";
-    slotArena::release(probe, kBytes);
     for (const size_t takes : {size_t(64), size_t(20)}) {
         SCOPED_TRACE(takes);
         std::vector<void*> blocks(64);
@@ -127,10 +132,8 @@ TEST(SlotArena, OrderedSlotsComeBackInAddressOrder)
 TEST(SlotArena, ABatchHandsOutWhatSingleCallsWould)
 {
     constexpr size_t kBytes = 208; // a size no other test here uses
-    void* probe = slotArena::allocate(kBytes);
-    if (!probe)
+    if (!arenaAvailable(kBytes))
         GTEST_SKIP() << "no address range for the arena on this system";
-    slotArena::release(probe, kBytes);
     const size_t before = slotArena::usage().blocks;
 
     std::vector<void*> stack(600); // the free list's back, as single calls see it
