@@ -17,9 +17,14 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # The test programs' precompiled headers: the cache keys on the header's
 # contents, not on its build time or the macros it was made with.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# A file the cache has not seen is compiled once, not preprocessed first: the
+# compiler's own dependency list stands in for the preprocessor's output.
+export CCACHE_DEPEND=1
 
+# Line tables are all the sanitizers' reports need, and they compile and link
+# faster than full debug information.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON \
-  -DZARN_BUILD_FUZZ=ON
+  -DZARN_BUILD_FUZZ=ON -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
 cmake --build "$build" -j"$jobs"
 cd "$build"
 # Every test runs once: a test that fails has found a fault. The long forms
