@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
+#include "core/Prefetch.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -575,6 +576,60 @@ namespace {
 // went; their owners are found from the back of the face map, where the runs
 // appended last are listed last. Holes no tail run fits (runs of another
 // length) are closed by compacting the array in order from the lowest one.
+// Run starts under their run ends (face positions, never negative): open
+// addressing in one block, as a walk over most of a large map files a
+// hundred thousand of them.
+class RunEnds
+{
+public:
+    bool find(int32_t end, int32_t& start) const
+    {
+        if (slots_.empty())
+            return false;
+        for (size_t i = slotOf(end);; i = (i + 1) & mask_) {
+            if (slots_[i].end == end) {
+                start = slots_[i].start;
+                return true;
+            }
+            if (slots_[i].end < 0)
+                return false;
+        }
+    }
+    void set(int32_t end, int32_t start)
+    {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        size_t i = slotOf(end);
+        while (slots_[i].end >= 0 && slots_[i].end != end)
+            i = (i + 1) & mask_;
+        if (slots_[i].end < 0)
+            ++count_;
+        slots_[i] = Slot{end, start};
+    }
+
+private:
+    struct Slot {
+        int32_t end;
+        int32_t start;
+    };
+    size_t slotOf(int32_t end) const { return size_t((uint64_t(uint32_t(end)) * 0x9e3779b97f4a7c15ULL) >> 32) & mask_; }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{-1, 0});
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const Slot& slot : old)
+            if (slot.end >= 0)
+                set(slot.end, slot.start);
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<int32_t, int32_t>>& holes)
 {
     Array<Face*>& faces = record.mesh->faces;
@@ -583,22 +638,26 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
     std::sort(holes.begin(), holes.end());
     std::vector<char> open(holes.size(), 1);
     size_t openCount = holes.size();
-    // runs by where they end, from the back of the map
-    std::unordered_map<int32_t, int32_t> startOfRunEndingAt;
+    // runs by where they end, from the back of the map (after edits and
+    // undos the run at the tail may belong to any base face, so the walk can
+    // cover most of the map: its first children load well ahead of use)
+    RunEnds startOfRunEndingAt;
     int scanned = record.faceMap.count;
+    constexpr int kAhead = 16;
+    for (int i = 1; i <= kAhead && scanned - i >= 0; ++i)
+        prefetch(record.faceMap.data[scanned - i].firstChild);
     auto tailRunStart = [&](int32_t end, int32_t& start) {
         for (;;) {
-            const auto found = startOfRunEndingAt.find(end);
-            if (found != startOfRunEndingAt.end()) {
-                start = found->second;
+            if (startOfRunEndingAt.find(end, start))
                 return true;
-            }
             if (scanned == 0)
                 return false;
             const FaceMapEntry& entry = record.faceMap.data[--scanned];
+            if (scanned >= kAhead)
+                prefetch(record.faceMap.data[scanned - kAhead].firstChild);
             if (entry.firstChild && holdsAt(faces, entry.firstChild))
-                startOfRunEndingAt[entry.firstChild->index + (entry.cornerCount << (2 * (level - 1)))] =
-                    entry.firstChild->index;
+                startOfRunEndingAt.set(entry.firstChild->index + (entry.cornerCount << (2 * (level - 1))),
+                                       entry.firstChild->index);
         }
     };
     int32_t end = faces.count;
@@ -624,7 +683,7 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
         if (fit == holes.size())
             break;
         moveDown(faces, start, end, holes[fit].first);
-        startOfRunEndingAt[holes[fit].first + length] = holes[fit].first;
+        startOfRunEndingAt.set(holes[fit].first + length, holes[fit].first);
         open[fit] = 0;
         --openCount;
         end = start;
@@ -657,7 +716,7 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
             if (walk - start != holes[h].second)
                 continue;
             moveDown(faces, start, walk, holes[h].first);
-            startOfRunEndingAt[holeEnd] = holes[h].first;
+            startOfRunEndingAt.set(holeEnd, holes[h].first);
             open[h] = 0;
             --openCount;
             lowest = start;
