@@ -617,7 +617,7 @@ private:
     {
         std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{-1, 0});
+        slots_.assign(std::max<size_t>(64, 4 * old.size()), Slot{-1, 0});
         mask_ = slots_.size() - 1;
         count_ = 0;
         for (const Slot& slot : old)

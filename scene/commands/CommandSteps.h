@@ -15,14 +15,28 @@ void showMessage(SceneCommandManager& commands, const char* text);
 // Marks the views for a redraw and the windows for an update.
 void redrawAndUpdate(SceneCommandManager& commands);
 
-// The elements of list among shapeElements, in list order.
+// The elements of list among shapeElements, in list order. An element whose
+// index finds it there needs no search; for any other (of another shape, or
+// with a stale index) a set of shapeElements is made, once.
 template <class T>
 Array<T*> ownedBy(const Array<T*>& list, const Array<T*>& shapeElements)
 {
-    const std::unordered_set<const T*> own(shapeElements.data, shapeElements.data + shapeElements.count);
+    std::unordered_set<const T*> own;
+    bool ownMade = false;
     Array<T*> result;
-    for (int32_t i = 0; i < list.count; ++i)
-        if (own.count(list[i]))
+    for (int32_t i = 0; i < list.count; ++i) {
+        const T* element = list[i];
+        const int32_t at = element->index;
+        if (at >= 0 && at < shapeElements.count && shapeElements.data[at] == element) {
             result.append(list[i]);
+            continue;
+        }
+        if (!ownMade) {
+            own.insert(shapeElements.data, shapeElements.data + shapeElements.count);
+            ownMade = true;
+        }
+        if (own.count(element))
+            result.append(list[i]);
+    }
     return result;
 }
