@@ -611,16 +611,17 @@ void placeRing(SubdivisionLevels& levels, const LevelPatchLists& lists)
 }
 
 // The face copies updated in their block, when the faces the base kept kept
-// their order and none moved up (the edit appended faces, dropped some or
-// changed some in place) and the block holds the base: the copies of kept
-// faces move down to their face's place, and the patched faces and those
-// without a copy are copied afresh. False, with nothing changed, otherwise.
+// their order, all moving the same way or not at all (the edit appended faces,
+// dropped some or changed some in place; an undo put dropped ones back) and
+// the block holds the base: the copies of kept faces move to their face's
+// place, and the patched faces and those without a copy are copied afresh.
+// False, with nothing changed, otherwise.
 bool updateFaceCopiesInPlace(SubdivisionLevels& levels, const LevelPatchLists& lists)
 {
     const Array<Face*>& faces = levels.owner->faces;
     Array<FaceCopy>& copies = levels.faceCopies;
     // (the change detection found the order of the sources)
-    if (faces.count > copies.capacity || !lists.copiesInOrder)
+    if (faces.count > copies.capacity || !(lists.copiesInOrder || lists.copiesInOrderUp))
         return false;
     std::vector<char> fresh(size_t(faces.count), 1);
     if (lists.copiesInPlace) {
@@ -631,22 +632,30 @@ bool updateFaceCopiesInPlace(SubdivisionLevels& levels, const LevelPatchLists& l
             if (j < faces.count)
                 fresh[size_t(j)] = 1;
     }
-    for (int j = 0; j < copies.count && !lists.copiesInPlace; ++j) {
+    // Each kept copy moves to its source's place, walking from the end the
+    // copies move towards: the place it takes was read already, and what it
+    // holds is left over.
+    auto moveCopy = [&](int j) {
         FaceCopy& old = copies.data[j];
         if (!holdsAt(faces, old.source))
-            continue;
+            return;
         const int to = old.source->index;
         fresh[size_t(to)] = 0;
         if (to == j)
-            continue;
-        // the place below was read already: what it holds is left over
+            return;
         FaceCopy& entry = copies.data[to];
         entry.source = old.source;
         swapArrays(entry.copy.corners, old.copy.corners);
         swapArrays(entry.copy.holes, old.copy.holes);
         entry.copy.material = old.copy.material;
         old.source = nullptr;
-    }
+    };
+    if (!lists.copiesInPlace && lists.copiesInOrder)
+        for (int j = 0; j < copies.count; ++j)
+            moveCopy(j);
+    else if (!lists.copiesInPlace)
+        for (int j = copies.count - 1; j >= 0; --j)
+            moveCopy(j);
     for (int i = 0; i < lists.patch.count; ++i)
         if (holdsAt(faces, lists.patch.data[i]))
             fresh[size_t(lists.patch.data[i]->index)] = 1;

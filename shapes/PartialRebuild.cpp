@@ -325,6 +325,7 @@ void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchL
         }
         const int32_t place = source->index;
         lists.copiesInOrder = lists.copiesInOrder && place > lastPlace && place <= i;
+        lists.copiesInOrderUp = lists.copiesInOrderUp && place > lastPlace && place >= i;
         lists.copiesInPlace = lists.copiesInPlace && place == i;
         lastPlace = place;
         if (source->mark != kNew)

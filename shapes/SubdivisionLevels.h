@@ -236,10 +236,11 @@ struct LevelPatchLists {
     // once: their level vertices keep their stencils and flags.
     Array<Vertex*> outsideCorners;
     // The face copies whose sources left the base, by position; whether the
-    // sources that stayed kept their order with none moved up, and whether
-    // each stands at its copy's place.
+    // sources that stayed kept their order with none moved up (or with none
+    // moved down), and whether each stands at its copy's place.
     std::vector<int32_t> deletedCopies;
     bool copiesInOrder = true;
+    bool copiesInOrderUp = true;
     bool copiesInPlace = true;
     // Where the edges of the affected faces stand in the level maps before
     // they are put in base order (the base order of the last build or update).
