@@ -229,18 +229,19 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
 }
 
 // The same without a second block when the old base elements kept their
-// order and none moved up (the edit appended elements, dropped some or
-// changed some in place): `at` is empty when every one kept its place. The
-// old entries move down to their element's place, the patch's from behind
-// them to theirs, and the places left without children take fresh entries.
+// order, all moving the same way or not at all (the edit appended elements,
+// dropped some or changed some in place; an undo put dropped ones back):
+// `at` is empty when every one kept its place. The old entries move to their
+// element's place, the patch's from behind them to theirs, and the places
+// left without children take fresh entries.
 template <class Entry, class Element, class Child, class Fresh, class NeedsChildren>
 bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, const std::vector<int32_t>& at,
-                  Child* Entry::*child, Fresh fresh, NeedsChildren needsChildren)
+                  bool upward, Child* Entry::*child, Fresh fresh, NeedsChildren needsChildren)
 {
     const std::vector<Entry> patch(map.data + mapped, map.data + map.count);
     if (list.count > map.count)
         reserveMore(map, list.count - map.count);
-    if (!at.empty()) {
+    if (!at.empty() && !upward) {
         // a place below the one read is read already
         int next = 0;
         for (int i = 0; i < mapped; ++i) {
@@ -256,7 +257,23 @@ bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, co
         for (; next < mapped; ++next)
             map.data[next] = Entry{};
     }
-    for (int i = mapped; i < list.count; ++i)
+    if (!at.empty() && upward) {
+        // a place above the one read is read already (or past the old ones)
+        int next = list.count - 1;
+        for (int i = mapped - 1; i >= 0; --i) {
+            const int to = at[size_t(i)];
+            if (to < 0 || !(map.data[i].*child))
+                continue;
+            for (; next > to; --next)
+                map.data[next] = Entry{};
+            if (to != i)
+                map.data[to] = map.data[i];
+            next = to - 1;
+        }
+        for (; next >= 0; --next)
+            map.data[next] = Entry{};
+    }
+    for (int i = mapped; i < list.count && !(upward && !at.empty()); ++i)
         map.data[i] = Entry{};
     map.count = list.count;
     for (const Entry& entry : patch)
@@ -299,12 +316,13 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
                 at[size_t(i)] = (map.data[i].*base)->index;
         return at;
     };
-    // whether the old elements kept their order and none moved up
-    auto orderKept = [](const std::vector<int32_t>& at) {
+    // whether the old elements kept their order with none moved up (with
+    // none moved down when upward)
+    auto orderKept = [](const std::vector<int32_t>& at, bool upward) {
         int32_t last = -1;
         for (size_t i = 0; i < at.size(); ++i)
             if (at[i] >= 0) {
-                if (at[i] <= last || at[i] > int32_t(i))
+                if (at[i] <= last || (upward ? at[i] < int32_t(i) : at[i] > int32_t(i)))
                     return false;
                 last = at[i];
             }
@@ -320,14 +338,20 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
         newPositions(first->edgeMap, lists.mappedEdges, &EdgeMapEntry::base, edges, edgesSame);
     const std::vector<int32_t> vertexAt =
         newPositions(first->vertexMap, lists.mappedVertices, &VertexMapEntry::base, vertices, verticesSame);
-    const bool facesInPlace = facesSame || orderKept(faceAt);
-    const bool edgesInPlace = edgesSame || orderKept(edgeAt);
-    const bool verticesInPlace = verticesSame || orderKept(vertexAt);
+    // how each kind's old entries can move in their block: down, up, or not
+    // (a second block then)
+    enum class Moves { Down, Up, Apart };
+    auto movesOf = [&orderKept](bool same, const std::vector<int32_t>& at) {
+        return same || orderKept(at, false) ? Moves::Down : orderKept(at, true) ? Moves::Up : Moves::Apart;
+    };
+    const Moves faceMoves = movesOf(facesSame, faceAt);
+    const Moves edgeMoves = movesOf(edgesSame, edgeAt);
+    const Moves vertexMoves = movesOf(verticesSame, vertexAt);
     // every level's maps list the same old elements as level 1's
-    auto remap = [](auto& map, const auto& list, int mapped, const std::vector<int32_t>& at, bool inPlace, auto child,
+    auto remap = [](auto& map, const auto& list, int mapped, const std::vector<int32_t>& at, Moves moves, auto child,
                     auto fresh, auto needsChildren) {
-        if (inPlace && map.count >= mapped)
-            return remapInPlace(map, list, mapped, at, child, fresh, needsChildren);
+        if (moves != Moves::Apart && map.count >= mapped)
+            return remapInPlace(map, list, mapped, at, moves == Moves::Up, child, fresh, needsChildren);
         return remapInBaseOrder(map, list, mapped, at, child, fresh, needsChildren);
     };
 
@@ -336,27 +360,27 @@ bool reorderMaps(SubdivisionLevels& levels, const LevelPatchLists& lists)
         SubdivisionLevel* record = levels.levels.data[k];
 
         complete = remap(
-                       record->faceMap, faces, lists.mappedFaces, faceAt, facesInPlace, &FaceMapEntry::firstChild,
+                       record->faceMap, faces, lists.mappedFaces, faceAt, faceMoves, &FaceMapEntry::firstChild,
                        [](Face* f) {
                            return FaceMapEntry{f, nullptr, f->corners.count};
                        },
                        [](const Face* f) { return f->corners.count != 0; }) &&
                    complete;
         complete = remap(
-                       record->edgeMap, edges, lists.mappedEdges, edgeAt, edgesInPlace, &EdgeMapEntry::firstChild,
+                       record->edgeMap, edges, lists.mappedEdges, edgeAt, edgeMoves, &EdgeMapEntry::firstChild,
                        [](Edge* e) {
                            return EdgeMapEntry{e, nullptr};
                        },
                        [](const Edge*) { return true; }) &&
                    complete;
-        complete = remap(
-                       record->vertexMap, vertices, lists.mappedVertices, vertexAt, verticesInPlace,
-                       &VertexMapEntry::levelVertex,
-                       [](Vertex* v) {
-                           return VertexMapEntry{v, nullptr};
-                       },
-                       [](const Vertex*) { return true; }) &&
-                   complete;
+        complete =
+            remap(
+                record->vertexMap, vertices, lists.mappedVertices, vertexAt, vertexMoves, &VertexMapEntry::levelVertex,
+                [](Vertex* v) {
+                    return VertexMapEntry{v, nullptr};
+                },
+                [](const Vertex*) { return true; }) &&
+            complete;
     }
     return complete;
 }
