@@ -22,9 +22,11 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 export CCACHE_DEPEND=1
 
 # Line tables are all the sanitizers' reports need, and they compile and link
-# faster than full debug information.
+# faster than full debug information. The test programs compile eight files
+# at a time, which halves their share of a build from nothing.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_BUILD_TESTS=ON \
-  -DZARN_BUILD_FUZZ=ON -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
+  -DZARN_BUILD_FUZZ=ON -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+  -DZARN_UNITY_TESTS=ON
 cmake --build "$build" -j"$jobs"
 cd "$build"
 # Every test runs once: a test that fails has found a fault. The long forms
