@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/ObjectPool.h"
+#include "core/Prefetch.h"
 #include "mesh/ShapeCoreLookup.h"
 
 ShapeCore::~ShapeCore() { releaseElements(); }
@@ -92,32 +93,43 @@ void ShapeCore::clearElementArrays()
     faces.clear();
 }
 
+namespace {
+
+// Calls set(element, i) on every element of the list, each element loaded for
+// writing a few ahead: the elements of a large mesh lie all over its pools.
+template <class T, class Set>
+void writeEach(const Array<T*>& list, Set set)
+{
+    constexpr int32_t kAhead = 16;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (i + kAhead < list.count)
+            prefetchForWrite(list.data[i + kAhead]);
+        set(*list.data[i], i);
+    }
+}
+
+} // namespace
+
 void ShapeCore::numberElements()
 {
-    for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->index = i;
-    for (int32_t i = 0; i < edges.count; ++i)
-        edges[i]->index = i;
-    for (int32_t i = 0; i < vertices.count; ++i)
-        vertices[i]->index = i;
+    writeEach(faces, [](Face& f, int32_t i) { f.index = i; });
+    writeEach(edges, [](Edge& e, int32_t i) { e.index = i; });
+    writeEach(vertices, [](Vertex& v, int32_t i) { v.index = i; });
 }
 
 void ShapeCore::setFaceMarks(int value)
 {
-    for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->mark = value;
+    writeEach(faces, [value](Face& f, int32_t) { f.mark = value; });
 }
 
 void ShapeCore::setEdgeMarks(int value)
 {
-    for (int32_t i = 0; i < edges.count; ++i)
-        edges[i]->mark = value;
+    writeEach(edges, [value](Edge& e, int32_t) { e.mark = value; });
 }
 
 void ShapeCore::setVertexMarks(int value)
 {
-    for (int32_t i = 0; i < vertices.count; ++i)
-        vertices[i]->mark = value;
+    writeEach(vertices, [value](Vertex& v, int32_t) { v.mark = value; });
 }
 
 void ShapeCore::setFaceKeys(int value)

@@ -264,7 +264,11 @@ bool firstLevelHasLooseElements(const SubdivisionLevels& levels)
     const InnerShape* mesh = record->mesh;
     if (!mesh)
         return false;
+    // (the walks load the elements of a map entry a few entries ahead)
+    constexpr int kAhead = 16;
     for (int i = 0; i < record->edgeMap.count; ++i) {
+        if (i + kAhead < record->edgeMap.count)
+            prefetch(record->edgeMap.data[i + kAhead].firstChild);
         const Edge* first = record->edgeMap.data[i].firstChild;
         if (!holdsAt(mesh->edges, first) || first->index + 1 >= mesh->edges.count)
             return true;
@@ -272,14 +276,23 @@ bool firstLevelHasLooseElements(const SubdivisionLevels& levels)
             return true;
     }
     const Array<VertexMapEntry>& vertexMap = record->vertexMap;
-    for (int i = 0; i < vertexMap.count; ++i)
+    for (int i = 0; i < vertexMap.count; ++i) {
+        if (i + kAhead < vertexMap.count)
+            prefetchForWrite(vertexMap.data[i + kAhead].base);
         if (vertexMap.data[i].base)
             vertexMap.data[i].base->mark = 0;
-    for (int i = 0; i < levels.faceCopies.count; ++i)
+    }
+    for (int i = 0; i < levels.faceCopies.count; ++i) {
+        if (i + kAhead < levels.faceCopies.count)
+            prefetch(levels.faceCopies.data[i + kAhead].copy.corners.data);
         markCorners(levels.faceCopies.data[i].copy, 1);
-    for (int i = 0; i < vertexMap.count; ++i)
+    }
+    for (int i = 0; i < vertexMap.count; ++i) {
+        if (i + kAhead < vertexMap.count)
+            prefetch(vertexMap.data[i + kAhead].base);
         if (!vertexMap.data[i].base || vertexMap.data[i].base->mark == 0)
             return true;
+    }
     return false;
 }
 
