@@ -585,11 +585,6 @@ bool SubdivisionLevels::rebuildPartially()
 
 namespace {
 
-// Closes the holes the removal left in a level's face array. The runs at its
-// tail move into holes of their length, so that only as many faces move as
-// went; their owners are found from the back of the face map, where the runs
-// appended last are listed last. Holes no tail run fits (runs of another
-// length) are closed by compacting the array in order from the lowest one.
 // Run starts under their run ends (face positions, never negative): open
 // addressing in one block, as a walk over most of a large map files a
 // hundred thousand of them.
@@ -644,6 +639,11 @@ private:
     size_t count_ = 0;
 };
 
+// Closes the holes the removal left in a level's face array. The runs at its
+// tail move into holes of their length, so that only as many faces move as
+// went; their owners are found from the back of the face map, where the runs
+// appended last are listed last. Holes no tail run fits (runs of another
+// length) are closed by compacting the array in order from the lowest one.
 void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<int32_t, int32_t>>& holes)
 {
     Array<Face*>& faces = record.mesh->faces;
