@@ -231,9 +231,9 @@ bool remapInBaseOrder(Array<Entry>& map, const Array<Element*>& list, int mapped
 // The same without a second block when the old base elements kept their
 // order, all moving the same way or not at all (the edit appended elements,
 // dropped some or changed some in place; an undo put dropped ones back):
-// `at` is empty when every one kept its place. The old entries move to their
-// element's place, the patch's from behind them to theirs, and the places
-// left without children take fresh entries.
+// `at` is empty when every one kept its place (never when upward). The old
+// entries move to their element's place, the patch's from behind them to
+// theirs, and the places left without children take fresh entries.
 template <class Entry, class Element, class Child, class Fresh, class NeedsChildren>
 bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, const std::vector<int32_t>& at,
                   bool upward, Child* Entry::*child, Fresh fresh, NeedsChildren needsChildren)
@@ -257,8 +257,9 @@ bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, co
         for (; next < mapped; ++next)
             map.data[next] = Entry{};
     }
-    if (!at.empty() && upward) {
-        // a place above the one read is read already (or past the old ones)
+    if (upward) {
+        // a place above the one read is read already (or past the old ones);
+        // every place no entry takes is emptied on the way
         int next = list.count - 1;
         for (int i = mapped - 1; i >= 0; --i) {
             const int to = at[size_t(i)];
@@ -273,7 +274,7 @@ bool remapInPlace(Array<Entry>& map, const Array<Element*>& list, int mapped, co
         for (; next >= 0; --next)
             map.data[next] = Entry{};
     }
-    for (int i = mapped; i < list.count && !(upward && !at.empty()); ++i)
+    for (int i = mapped; i < list.count && !upward; ++i)
         map.data[i] = Entry{};
     map.count = list.count;
     for (const Entry& entry : patch)
