@@ -1,8 +1,10 @@
 // ShapeCore::rebuildTopology: edges brought back into agreement with the
 // face corners.
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "core/LargeBlocks.h"
 #include "core/ObjectPool.h"
@@ -10,33 +12,135 @@
 
 namespace {
 
-// The one edge that stands for each pair of vertices met so far, under the
-// pair's positions (held in the vertices' marks during the rebuild): an
-// open-addressing table in one block, so that a large mesh's rebuild makes
-// no allocation per vertex, and a kept one at that, so that the rebuild
-// after every edit of a large mesh does not fault its pages in again.
-class PairTable
+// Vertex positions are held in the marks during the rebuild; a pair key is
+// (lower << 32) | upper.
+constexpr uint64_t kNoPair = ~uint64_t(0);
+
+bool inMesh(const Array<Vertex*>& vertices, const Vertex* v)
+{
+    return v && v->mark >= 0 && v->mark < vertices.count && vertices[v->mark] == v;
+}
+
+// The pair key of a and b, or kNoPair for a vertex that is not in the mesh.
+uint64_t pairKey(const Array<Vertex*>& vertices, const Vertex* a, const Vertex* b)
+{
+    if (!inMesh(vertices, a) || !inMesh(vertices, b))
+        return kNoPair;
+    const uint64_t i = uint32_t(a->mark);
+    const uint64_t j = uint32_t(b->mark);
+    return i < j ? (i << 32) | j : (j << 32) | i;
+}
+
+// The edges of the array filed under the lower vertex of their pair, each
+// bucket in array order (or, when long, sorted by upper vertex and then
+// position): the first edge of a bucket with a given upper vertex is the
+// pair's first edge in the array, the one that stays. Buckets of a few
+// hundred kilobytes of counts and one pass to fill them, where a hash table
+// over all pairs missed the cache on every edge of a large mesh.
+class PairIndex
 {
 public:
-    PairTable(const Array<Vertex*>& vertices, int32_t expected) : vertices_(vertices)
+    PairIndex(const Array<Vertex*>& vertices, const Array<Edge*>& edges)
+        : origin_(edges.data, edges.data + edges.count), keys_(size_t(edges.count)),
+          first_(size_t(vertices.count) + 1, 0)
     {
-        size_t size = 64;
-        while (size < 2 * size_t(expected))
-            size *= 2;
-        slots_.assign(size, Slot{kEmpty, nullptr});
+        const int32_t m = edges.count;
+        for (int32_t i = 0; i < m; ++i) {
+            const Edge* e = edges.data[i];
+            const uint64_t key = pairKey(vertices, e->start, e->end);
+            keys_[size_t(i)] = key;
+            if (key != kNoPair)
+                ++first_[size_t(key >> 32)];
+        }
+        // bucket ends, then filled from the back so that each keeps array
+        // order and its end moves down to its start
+        int32_t total = 0;
+        for (int32_t& f : first_) {
+            total += f;
+            f = total;
+        }
+        filed_.resize(size_t(total));
+        for (int32_t i = m - 1; i >= 0; --i) {
+            const uint64_t key = keys_[size_t(i)];
+            if (key != kNoPair)
+                filed_[size_t(--first_[size_t(key >> 32)])] = Filed{int32_t(uint32_t(key)), i};
+        }
+        first_.back() = total;
+        for (size_t b = 0; b + 1 < first_.size(); ++b)
+            if (first_[b + 1] - first_[b] > kLinear)
+                std::sort(filed_.begin() + first_[b], filed_.begin() + first_[b + 1]);
     }
 
-    // The edge recorded for the pair (a, b) in either order, or null.
+    // The edge at position i of the array as it was, and the position of the
+    // first edge of its pair (i itself for the first), or -1 for an edge
+    // with an end outside the mesh.
+    Edge* original(int32_t i) const { return origin_[size_t(i)]; }
+    int32_t firstOfPair(int32_t i) const
+    {
+        const uint64_t key = keys_[size_t(i)];
+        return key == kNoPair ? -1 : firstAt(key);
+    }
+
+    // The first edge of the array joining a and b in either order, or null.
+    Edge* find(const Array<Vertex*>& vertices, const Vertex* a, const Vertex* b) const
+    {
+        const uint64_t key = pairKey(vertices, a, b);
+        if (key == kNoPair)
+            return nullptr;
+        const int32_t at = firstAt(key);
+        return at >= 0 ? origin_[size_t(at)] : nullptr;
+    }
+
+private:
+    struct Filed {
+        int32_t upper;
+        int32_t at;
+        bool operator<(const Filed& o) const { return upper != o.upper ? upper < o.upper : at < o.at; }
+    };
+    // longer buckets are sorted and searched by halves
+    static constexpr int32_t kLinear = 32;
+
+    int32_t firstAt(uint64_t key) const
+    {
+        const size_t lower = size_t(key >> 32);
+        const int32_t upper = int32_t(uint32_t(key));
+        const auto begin = filed_.begin() + first_[lower];
+        const auto end = filed_.begin() + first_[lower + 1];
+        if (end - begin > kLinear) {
+            const auto it = std::lower_bound(begin, end, Filed{upper, -1});
+            return it != end && it->upper == upper ? it->at : -1;
+        }
+        for (auto it = begin; it != end; ++it)
+            if (it->upper == upper)
+                return it->at;
+        return -1;
+    }
+
+    LargeVector<Edge*> origin_;
+    LargeVector<uint64_t> keys_;
+    LargeVector<int32_t> first_;
+    LargeVector<Filed> filed_;
+};
+
+// Pairs given an edge during the rebuild, after the index was made: corners
+// on edges outside the array, which are rare.
+class LatePairs
+{
+public:
+    explicit LatePairs(const Array<Vertex*>& vertices) : vertices_(vertices) {}
+
     Edge* find(const Vertex* a, const Vertex* b) const
     {
-        uint64_t key;
-        if (!keyOf(a, b, key))
+        if (count_ == 0)
+            return nullptr;
+        const uint64_t key = pairKey(vertices_, a, b);
+        if (key == kNoPair)
             return nullptr;
         const size_t mask = slots_.size() - 1;
         for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
             if (slots_[i].key == key)
                 return slots_[i].edge;
-            if (slots_[i].key == kEmpty)
+            if (slots_[i].key == kNoPair)
                 return nullptr;
         }
     }
@@ -45,40 +149,18 @@ public:
     // a vertex that is not in the mesh.
     bool record(const Vertex* a, const Vertex* b, Edge* e)
     {
-        uint64_t key;
-        if (!keyOf(a, b, key))
+        const uint64_t key = pairKey(vertices_, a, b);
+        if (key == kNoPair)
             return false;
         if (2 * (count_ + 1) > slots_.size())
             grow();
         const size_t mask = slots_.size() - 1;
         size_t i = slotOf(key, mask);
-        while (slots_[i].key != kEmpty)
+        while (slots_[i].key != kNoPair)
             i = (i + 1) & mask;
         slots_[i] = Slot{key, e};
         ++count_;
         return true;
-    }
-
-    // find, then record e when the pair has no edge yet, in one probe: the
-    // edge found (null when e was recorded or a vertex is not in the mesh);
-    // recorded tells whether e was.
-    Edge* findOrRecord(Edge* e, bool& recorded)
-    {
-        recorded = false;
-        uint64_t key;
-        if (!keyOf(e->start, e->end, key))
-            return nullptr;
-        if (2 * (count_ + 1) > slots_.size())
-            grow();
-        const size_t mask = slots_.size() - 1;
-        size_t i = slotOf(key, mask);
-        for (; slots_[i].key != kEmpty; i = (i + 1) & mask)
-            if (slots_[i].key == key)
-                return slots_[i].edge;
-        slots_[i] = Slot{key, e};
-        ++count_;
-        recorded = true;
-        return nullptr;
     }
 
 private:
@@ -86,21 +168,7 @@ private:
         uint64_t key;
         Edge* edge;
     };
-    static constexpr uint64_t kEmpty = ~uint64_t(0);
 
-    bool keyOf(const Vertex* a, const Vertex* b, uint64_t& key) const
-    {
-        if (!inMesh(a) || !inMesh(b))
-            return false;
-        const uint64_t i = uint32_t(a->mark);
-        const uint64_t j = uint32_t(b->mark);
-        key = i < j ? (i << 32) | j : (j << 32) | i;
-        return true;
-    }
-    bool inMesh(const Vertex* v) const
-    {
-        return v && v->mark >= 0 && v->mark < vertices_.count && vertices_[v->mark] == v;
-    }
     static size_t slotOf(uint64_t key, size_t mask)
     {
         key ^= key >> 29;
@@ -110,22 +178,22 @@ private:
     }
     void grow()
     {
-        LargeVector<Slot> old;
+        std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(old.size() * 2, Slot{kEmpty, nullptr});
+        slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{kNoPair, nullptr});
         const size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
-            if (s.key == kEmpty)
+            if (s.key == kNoPair)
                 continue;
             size_t i = slotOf(s.key, mask);
-            while (slots_[i].key != kEmpty)
+            while (slots_[i].key != kNoPair)
                 i = (i + 1) & mask;
             slots_[i] = s;
         }
     }
 
     const Array<Vertex*>& vertices_;
-    LargeVector<Slot> slots_;
+    std::vector<Slot> slots_;
     size_t count_ = 0;
 };
 
@@ -153,9 +221,8 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
         }
     }
 
-    // (a pair per edge at most: corners on edges outside the array are rare
-    // and grow the table)
-    PairTable pairs(vertices, edges.count);
+    PairIndex pairs(vertices, edges);
+    LatePairs late(vertices);
 
     // one edge per pair of vertices: the first in array order stays, and the
     // array keeps those in order (compacted in place). An edge recorded for
@@ -164,17 +231,17 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
     int32_t kept = 0;
     Array<Edge*> discarded;
     // (face lists are emptied keeping their blocks, which they refill)
-    for (int32_t i = 0; i < edges.count; ++i) {
-        Edge* e = edges[i];
+    const int32_t count = edges.count;
+    for (int32_t i = 0; i < count; ++i) {
+        Edge* e = pairs.original(i);
         e->faces.count = 0;
-        bool recordedNow = false;
-        Edge* recorded = pairs.findOrRecord(e, recordedNow);
-        if (recorded) {
-            if (recorded != e)
+        const int32_t first = pairs.firstOfPair(i);
+        if (first >= 0 && first != i) {
+            if (pairs.original(first) != e)
                 discarded.append(e);
             continue;
         }
-        e->index = recordedNow ? kept : -1;
+        e->index = first == i ? kept : -1;
         edges.data[kept++] = e;
     }
     edges.count = kept;
@@ -193,7 +260,9 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
                     e->addFace(face);
                     continue;
                 }
-                Edge* recorded = pairs.find(e->start, e->end);
+                Edge* recorded = pairs.find(vertices, e->start, e->end);
+                if (!recorded)
+                    recorded = late.find(e->start, e->end);
                 if (recorded) {
                     recorded->addFace(face);
                     if (recorded != e) {
@@ -205,7 +274,7 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
                 e->faces.count = 0;
                 edges.append(e);
                 e->addFace(face);
-                e->index = pairs.record(e->start, e->end, e) ? edges.count - 1 : -1;
+                e->index = late.record(e->start, e->end, e) ? edges.count - 1 : -1;
             }
         }
     }

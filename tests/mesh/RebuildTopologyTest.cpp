@@ -34,6 +34,8 @@ const std::vector<Fixture>& fixtures()
         {"face with hole", [](ShapeCore& m) { zarn::test::buildFaceWithHole(m); }, 8, 8, 1, 8},
         {"keyhole face", [](ShapeCore& m) { zarn::test::buildKeyholeFace(m); }, 8, 9, 1, 8},
         {"fan of 5", [](ShapeCore& m) { zarn::test::buildFan(m, 5); }, 6, 10, 5, 5},
+        // more edges at one vertex than a bucket searched in order holds
+        {"fan of 40", [](ShapeCore& m) { zarn::test::buildFan(m, 40); }, 41, 80, 40, 40},
     };
     return all;
 }
