@@ -161,6 +161,10 @@ public:
     virtual void addPointsOnEdge(Edge* edge, const Array<Vertex*>& points);
     virtual void extrudeEdges(const Array<Edge*>& edges, Array<Edge*>& newCapEdges, int unused);
     virtual void extrudeFacesTogether(const Array<Face*>& faces, TransformSet* set);
+    // extrudeFacesTogether's work, leaving in `around` the faces around the
+    // region whose normals it recomputed; false, with `around` empty, when it
+    // refused the region.
+    bool extrudeRegion(const Array<Face*>& faces, TransformSet* set, Array<Face*>& around);
     virtual void extrudeFacesSeparately(const Array<Face*>& faces, TransformSet* set);
     virtual void breakVertices(const Array<Vertex*>& vertices);
     virtual bool shell(TransformSet* set);

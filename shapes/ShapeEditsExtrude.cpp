@@ -37,13 +37,20 @@ void Shape::extrudeEdges(const Array<Edge*>& list, Array<Edge*>& newCapEdges, in
 
 void Shape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* set)
 {
+    // the faces the edit recomputed around the region: the base stays as the
+    // edit left it, so they are those recomputeAroundFaces would collect
+    Array<Face*> around;
+    bool extruded;
     {
         BaseEditScope scope(*this);
-        InnerShape::extrudeFacesTogether(list, set);
+        extruded = extrudeRegion(list, set, around);
     }
     refreshAfterEdit();
     addTo(set, this);
-    recomputeAroundFaces(list);
+    if (!extruded)
+        recomputeAroundFaces(list);
+    else if (around.count > 0)
+        recomputeForFaces(around, true, false, -1);
 }
 
 void Shape::extrudeFacesSeparately(const Array<Face*>& list, TransformSet* set)

@@ -183,6 +183,12 @@ void InnerShape::extrudeEdges(const Array<Edge*>& list, Array<Edge*>& newCapEdge
 
 void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* set)
 {
+    Array<Face*> around;
+    extrudeRegion(list, set, around);
+}
+
+bool InnerShape::extrudeRegion(const Array<Face*>& list, TransformSet* set, Array<Face*>& around)
+{
     ++revision;
     // the region
     Array<Face*> region = listedFacesInOrder(*this, list);
@@ -215,7 +221,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
         return true;
     });
     if (!manifold)
-        return;
+        return false;
     std::vector<Edge*> border;
     forEachCorner(region, [&border](Face*, FaceCorner& corner) {
         Edge* e = corner.edge;
@@ -302,13 +308,12 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
     mapTexCoordsOfNewFaces(sideQuads);
     // this mesh only, around the region: a subdivided shape refreshes its
     // levels after the edit
-    Array<Face*> around;
     collectFacesAround(region, around);
     InnerShape::recomputeForFaces(around, true, false, -1);
     recalculateSymmetry(*this);
 
     if (!set)
-        return;
+        return true;
 
     // move directions: every vertex of the region's faces keeps up to three
     // reference faces of different planes
@@ -350,6 +355,7 @@ void InnerShape::extrudeFacesTogether(const Array<Face*>& list, TransformSet* se
     moveAlongDirections(moving, start, directions, 1.0f);
     InnerShape::recomputeForFaces(around, true, false, -1);
     moveAlongDirections(moving, start, directions, 0.0f);
+    return true;
 }
 
 // ---------------------------------------------------------------- extrude faces separately
