@@ -639,6 +639,50 @@ private:
     size_t count_ = 0;
 };
 
+// Run starts by run end for the tail-run walk below: ends in a window under
+// the array's end in a direct array, as the walk over the face map meets runs
+// ending anywhere but is asked for few, all near the end; other ends (runs
+// moved down into holes) in a RunEnds. A look-up below the window widens it,
+// and the walk then goes over the map again.
+class TailRunIndex
+{
+public:
+    TailRunIndex(int32_t top, int32_t window) : top_(top) { place(std::max(0, top - window)); }
+
+    int32_t from() const { return from_; }
+    bool find(int32_t end, int32_t& start) const
+    {
+        if (end >= from_ && end <= top_ && starts_[size_t(end - from_)] >= 0) {
+            start = starts_[size_t(end - from_)];
+            return true;
+        }
+        return others_.find(end, start);
+    }
+    void set(int32_t end, int32_t start)
+    {
+        if (end >= from_ && end <= top_)
+            starts_[size_t(end - from_)] = start;
+        else
+            others_.set(end, start);
+    }
+    // Covers `end` and at least twice the window so far.
+    void widen(int32_t end) { place(std::max(0, std::min(end, top_ - 2 * (top_ - from_) - 1))); }
+
+private:
+    void place(int32_t from)
+    {
+        std::vector<int32_t> starts(size_t(top_ - from + 1), -1);
+        std::copy(starts_.begin(), starts_.end(), starts.begin() + (from_ - from));
+        starts_.swap(starts);
+        from_ = from;
+    }
+
+    int32_t top_;
+    int32_t from_ = 0;
+    std::vector<int32_t> starts_;
+    RunEnds others_;
+};
+
 // Closes the holes the removal left in a level's face array. The runs at its
 // tail move into holes of their length, so that only as many faces move as
 // went; their owners are found from the back of the face map, where the runs
@@ -654,13 +698,26 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
     size_t openCount = holes.size();
     // runs by where they end, from the back of the map (after edits and
     // undos the run at the tail may belong to any base face, so the walk can
-    // cover most of the map: its first children load well ahead of use)
-    RunEnds startOfRunEndingAt;
+    // cover most of the map: its first children load well ahead of use, and
+    // only runs ending near the array's end are filed)
+    int32_t holeTotal = 0;
+    for (const auto& hole : holes)
+        holeTotal += hole.second;
+    TailRunIndex startOfRunEndingAt(faces.count, 4 * holeTotal + 1024);
+    const int shift = 2 * (level - 1);
     int scanned = record.faceMap.count;
     constexpr int kAhead = 16;
-    for (int i = 1; i <= kAhead && scanned - i >= 0; ++i)
-        prefetch(record.faceMap.data[scanned - i].firstChild);
+    auto prefetchAhead = [&]() {
+        for (int i = 1; i <= kAhead && scanned - i >= 0; ++i)
+            prefetch(record.faceMap.data[scanned - i].firstChild);
+    };
+    prefetchAhead();
     auto tailRunStart = [&](int32_t end, int32_t& start) {
+        if (end < startOfRunEndingAt.from()) {
+            startOfRunEndingAt.widen(end);
+            scanned = record.faceMap.count;
+            prefetchAhead();
+        }
         for (;;) {
             if (startOfRunEndingAt.find(end, start))
                 return true;
@@ -669,9 +726,14 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
             const FaceMapEntry& entry = record.faceMap.data[--scanned];
             if (scanned >= kAhead)
                 prefetch(record.faceMap.data[scanned - kAhead].firstChild);
-            if (entry.firstChild && holdsAt(faces, entry.firstChild))
-                startOfRunEndingAt.set(entry.firstChild->index + (entry.cornerCount << (2 * (level - 1))),
-                                       entry.firstChild->index);
+            if (!entry.firstChild)
+                continue;
+            const int32_t first = entry.firstChild->index;
+            if (first < 0 || first >= faces.count)
+                continue;
+            const int64_t runEnd = int64_t(first) + (int64_t(entry.cornerCount) << shift);
+            if (runEnd >= startOfRunEndingAt.from() && runEnd <= faces.count && faces.data[first] == entry.firstChild)
+                startOfRunEndingAt.set(int32_t(runEnd), first);
         }
     };
     int32_t end = faces.count;
