@@ -236,8 +236,9 @@ TEST(EditCutVertices, JoinsNoTwoLoopsOfAFace)
         const MeshSnapshot before(mesh);
         mesh.cutVertices(list);
         EXPECT_EQ(mesh.faces.count, c.faces);
-        if (c.faces == 1)
+        if (c.faces == 1) {
             EXPECT_TRUE(before.matches(mesh));
+        }
         EXPECT_TRUE(checkTopology(mesh));
         EXPECT_TRUE(checkLoops(mesh));
     }

@@ -212,7 +212,7 @@ TEST(ClickReportingButtons, EachMouseButtonByItsOwnSignal)
     EXPECT_EQ(kit.column->presses, 1);
 }
 
-QImage iconOf(const QTZ_ImageToolButton* button)
+QImage rgbIconOf(const QTZ_ImageToolButton* button)
 {
     return button->button->icon().pixmap(44, 44).toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -242,7 +242,7 @@ TEST(ImageToolButton, BrushCurveKeyBitmapSelectionAndClicks)
     // the default curve in the text colour on the midlight, rising to the right
     BrushSettings brush;
     QTZ_ImageToolButton* curveButton = imageButton(kit, &brush, nullptr);
-    QImage icon = iconOf(curveButton);
+    QImage icon = rgbIconOf(curveButton);
     ASSERT_EQ(icon.size(), QSize(44, 44));
     EXPECT_TRUE(near(icon.pixel(2, 2), midlight));
     EXPECT_TRUE(near(icon.pixel(20, 40), midlight));
@@ -267,7 +267,7 @@ TEST(ImageToolButton, BrushCurveKeyBitmapSelectionAndClicks)
     brush.shortcutKey = Qt::Key_B;
     brush.name = String("Crease");
     curveButton->updateImage();
-    icon = iconOf(curveButton);
+    icon = rgbIconOf(curveButton);
     EXPECT_GT(countPixelsNear(icon, corner, text, 60), 4);
     EXPECT_EQ(curveButton->caption->text(), QStringLiteral("Crease"));
     EXPECT_EQ(curveButton->toolTip(), QStringLiteral("Crease"));
@@ -275,7 +275,7 @@ TEST(ImageToolButton, BrushCurveKeyBitmapSelectionAndClicks)
     // selected: a 3-pixel highlight border on all four edges
     curveButton->selected = true;
     curveButton->updateImage();
-    icon = iconOf(curveButton);
+    icon = rgbIconOf(curveButton);
     const QColor highlight = curveButton->palette().color(QPalette::Highlight);
     for (QPoint p : {QPoint(0, 22), QPoint(1, 22), QPoint(22, 0), QPoint(22, 1), QPoint(43, 22), QPoint(42, 22),
                      QPoint(22, 43), QPoint(22, 42)})
@@ -288,10 +288,10 @@ TEST(ImageToolButton, BrushCurveKeyBitmapSelectionAndClicks)
     Material material(0.0f, 1.0f, 1.0f);
     material.name = String("Teal");
     QTZ_ImageToolButton* materialButton = imageButton(kit, nullptr, &material);
-    EXPECT_TRUE(near(iconOf(materialButton).pixel(22, 22), QColor(0, 255, 255)));
+    EXPECT_TRUE(near(rgbIconOf(materialButton).pixel(22, 22), QColor(0, 255, 255)));
     EXPECT_EQ(materialButton->caption->text(), QStringLiteral("Teal"));
     materialButton->setIconBitmap(bitmap);
-    icon = iconOf(materialButton);
+    icon = rgbIconOf(materialButton);
     EXPECT_TRUE(near(icon.pixel(10, 10), QColor(255, 0, 0)));
     EXPECT_TRUE(near(icon.pixel(33, 10), QColor(0, 255, 0)));
     EXPECT_TRUE(near(icon.pixel(10, 33), QColor(0, 0, 255)));

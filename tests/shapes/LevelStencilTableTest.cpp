@@ -313,10 +313,11 @@ TEST(LevelStencilTable, APatchedTableEqualsABuiltOne)
             ASSERT_TRUE(table.patch(levels.levelMesh(L)->vertices, below->vertices, vacated));
             EXPECT_FALSE(table.patchPending);
             const bool renumbered = table.sourceCount != places[size_t(L - 1)];
-            if (L == 1)
+            if (L == 1) {
                 EXPECT_EQ(renumbered, c.baseOutgrowsItsPlaces);
-            else if (!c.baseOutgrowsItsPlaces)
+            } else if (!c.baseOutgrowsItsPlaces) {
                 EXPECT_FALSE(renumbered);
+            }
             expectTableAsBuilt(*shape, L);
         }
     }
