@@ -34,21 +34,21 @@ uint64_t pairKey(const Array<Vertex*>& vertices, const Vertex* a, const Vertex* 
 // The edges of the array filed under the lower vertex of their pair, each
 // bucket in array order (or, when long, sorted by upper vertex and then
 // position): the first edge of a bucket with a given upper vertex is the
-// pair's first edge in the array, the one that stays. Buckets of a few
-// hundred kilobytes of counts and one pass to fill them, where a hash table
-// over all pairs missed the cache on every edge of a large mesh.
+// pair's first edge in the array, the one that stays. A count per vertex and
+// one pass to fill the buckets, where a hash table over all pairs missed the
+// cache on every edge of a large mesh.
 class PairIndex
 {
 public:
     PairIndex(const Array<Vertex*>& vertices, const Array<Edge*>& edges)
-        : origin_(edges.data, edges.data + edges.count), keys_(size_t(edges.count)),
-          first_(size_t(vertices.count) + 1, 0)
+        : origin_(edges.data, edges.data + edges.count), first_(size_t(vertices.count) + 1, 0)
     {
         const int32_t m = edges.count;
+        keys_.reserve(size_t(m));
         for (int32_t i = 0; i < m; ++i) {
             const Edge* e = edges.data[i];
             const uint64_t key = pairKey(vertices, e->start, e->end);
-            keys_[size_t(i)] = key;
+            keys_.push_back(key);
             if (key != kNoPair)
                 ++first_[size_t(key >> 32)];
         }
