@@ -253,6 +253,9 @@ public:
     // Orients faces to agree with their neighbours, spreading from the listed
     // faces, then recomputes normals (Orientation.cpp).
     void unifyNormalsFrom(const Array<Face*>& start);
+    // The same without the normals, for an edit that recomputes those around
+    // every face it changed, the listed ones included.
+    void orientFrom(const Array<Face*>& start);
     // Right-handed axis frame: Y along yDirection, Z as close to zHint as
     // an orthogonal frame allows (AxisFrame.cpp).
     void setAxisFrame(const Point3D& origin, const Point3D& yDirection, const Point3D& zHint);

@@ -500,21 +500,25 @@ void addStripFaces(InnerShape& mesh, EdgeBevel& bevel)
 // returns the faces at the new vertices.
 Array<Face*> dropBevelledElements(InnerShape& mesh, EdgeBevel& bevel, int32_t oldVertexCount, int32_t oldEdgeCount)
 {
-    Array<Vertex*> keptVertices;
-    for (int32_t i = 0; i < mesh.vertices.count; ++i) {
+    // (both arrays keep their order, compacted in place)
+    Array<Vertex*>& vertices = mesh.vertices;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < vertices.count; ++i) {
         if (i >= oldVertexCount || !bevel.bevelledVertex[size_t(i)])
-            keptVertices.append(mesh.vertices[i]);
+            vertices.data[kept++] = vertices.data[i];
     }
-    mesh.vertices = keptVertices;
+    vertices.count = kept;
     mesh.setVertexMarks(0);
     Array<Face*> tf = facesAtNewVertices(mesh, bevel.nv);
-    Array<Edge*> keptEdges;
-    for (int32_t i = 0; i < mesh.edges.count; ++i) {
-        mesh.edges[i]->flags = uint16_t(mesh.edges[i]->flags & ~ElementFlags::Selected);
+    Array<Edge*>& edges = mesh.edges;
+    kept = 0;
+    for (int32_t i = 0; i < edges.count; ++i) {
+        Edge* e = edges.data[i];
+        e->flags = uint16_t(e->flags & ~ElementFlags::Selected);
         if (i >= oldEdgeCount || !bevel.bevelled[size_t(i)])
-            keptEdges.append(mesh.edges[i]);
+            edges.data[kept++] = e;
     }
-    mesh.edges = keptEdges;
+    edges.count = kept;
     // a strip end edge between two slide vertices on one edge (a bevelled
     // vertex with a single unbevelled edge) runs from a vertex to itself
     if (dropSelfLoops(mesh, &bevel.nf))
@@ -558,7 +562,9 @@ bool InnerShape::bevelEdges(const Array<Edge*>& list, TransformSet* set)
     const Array<Face*> tf = dropBevelledElements(*this, bevel, oldVertexCount, oldEdgeCount);
 
     rebuildTopology(false);
-    unifyNormalsFrom(bevel.nf);
+    // (the normals around the new vertices, the new faces' included, are
+    // recomputed below)
+    orientFrom(bevel.nf);
 
     // directions, then texture coordinates, normals and partners at a small width
     OffsetState offset;
@@ -675,7 +681,9 @@ bool InnerShape::bevelVertices(const Array<Vertex*>& list, TransformSet* set)
 
     ShapeCore::rebuildTopology(false);
     mapTexCoordsOfNewFaces(textureFaces);
-    unifyNormalsFrom(newFaces);
+    // (the ring faces are among the texture faces, whose normals are
+    // recomputed below)
+    orientFrom(newFaces);
 
     OffsetState offset;
     offset.out(set, nv, directions);

@@ -101,6 +101,16 @@ void orientFromFace(Face* r)
 
 void InnerShape::unifyNormalsFrom(const Array<Face*>& start)
 {
+    if (faces.count <= 1) {
+        ++revision;
+        return;
+    }
+    orientFrom(start);
+    recompute(true, false, -1);
+}
+
+void InnerShape::orientFrom(const Array<Face*>& start)
+{
     ++revision;
     if (faces.count <= 1)
         return;
@@ -131,6 +141,4 @@ void InnerShape::unifyNormalsFrom(const Array<Face*>& start)
             }
         }
     }
-
-    recompute(true, false, -1);
 }
