@@ -17,7 +17,9 @@
 //       (extendByMirrorPartners)
 //   T   adjacency rebuilt by rebuildTopology(false); new edges may duplicate
 //       old ones, the oldest edge survives and lists every face
-//   O   new faces oriented against their neighbours (unifyNormalsFrom)
+//   O   new faces oriented against their neighbours (unifyNormalsFrom; an
+//       edit that recomputes the normals around its new faces itself takes
+//       orientFrom)
 //   N   normals recomputed (recompute(true, false, -1))
 //   U   texture coordinates of the new faces (mapTexCoordsOfNewFaces)
 //   S   with symmetry on, mirror links recalculated (recalculateSymmetry)

@@ -101,12 +101,9 @@ void orientFromFace(Face* r)
 
 void InnerShape::unifyNormalsFrom(const Array<Face*>& start)
 {
-    if (faces.count <= 1) {
-        ++revision;
-        return;
-    }
     orientFrom(start);
-    recompute(true, false, -1);
+    if (faces.count > 1)
+        recompute(true, false, -1);
 }
 
 void InnerShape::orientFrom(const Array<Face*>& start)
