@@ -728,11 +728,10 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
                 prefetch(record.faceMap.data[scanned - kAhead].firstChild);
             if (!entry.firstChild)
                 continue;
+            // (the window is tested before the face array is read)
             const int32_t first = entry.firstChild->index;
-            if (first < 0 || first >= faces.count)
-                continue;
             const int64_t runEnd = int64_t(first) + (int64_t(entry.cornerCount) << shift);
-            if (runEnd >= startOfRunEndingAt.from() && runEnd <= faces.count && faces.data[first] == entry.firstChild)
+            if (runEnd >= startOfRunEndingAt.from() && runEnd <= faces.count && holdsAt(faces, entry.firstChild))
                 startOfRunEndingAt.set(int32_t(runEnd), first);
         }
     };
