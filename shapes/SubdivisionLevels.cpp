@@ -510,6 +510,16 @@ struct SubdivisionLevels::LevelBuild {
     LargeVector<int> valence;
     LargeVector<char> fixedVertex;
     LargeVector<float> neighbourWeight; // 1 / valence^2
+    // Read once from the scattered source elements, so that later steps
+    // walk flat arrays: per source vertex whether it is a crease or border;
+    // per corner of the faces with corners, in face order, the vertex's
+    // number and the edge's number times two plus 1 when the edge starts
+    // at the corner's vertex; per source edge the numbers of its ends.
+    LargeVector<char> flagged;
+    LargeVector<int32_t> firstCorner; // per source face, then the end
+    LargeVector<int32_t> cornerVertex;
+    LargeVector<int32_t> cornerEdge;
+    LargeVector<int32_t> edgeEnds;
     LargeVector<Vertex*> facePoint;
     LargeVector<Vertex*> edgePoint;
     LargeVector<Vertex*> vertexPoint;
@@ -683,9 +693,11 @@ void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
     classifyBordersAndCreases(b.M->vertices, *b.edgeList, &Vertex::mark, b.sharpEdges);
     b.valence.assign(size_t(V), 0);
     b.fixedVertex.assign(size_t(V), 0);
+    b.flagged.resize(size_t(V));
     for (int i = 0; i < V; ++i) {
         Vertex* v = b.sv[i];
         v->mark = i;
+        b.flagged[size_t(i)] = isCreaseOrBorder(v);
         // numbered as the table's rows number them
         if (v->index != i)
             v->index = i;
@@ -713,23 +725,32 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
     table.offsets.push_back(0);
     b.roomStart.assign(size_t(b.V) + 1, 1);
     b.facePointNumber.assign(size_t(b.F), -1);
+    b.firstCorner.resize(size_t(b.F) + 1);
+    b.cornerVertex.resize(size_t(b.cornerCount));
+    b.cornerEdge.resize(size_t(b.cornerCount));
 
     b.facePoint.assign(size_t(b.F), nullptr);
+    size_t corner = 0;
     for (int i = 0; i < b.F; ++i) {
+        prefetchFace(b.sf, i, b.F);
         Face* f = b.sf[i];
         f->mark = i;
         f->flags |= ElementFlags::Subdivided;
+        b.firstCorner[size_t(i)] = int32_t(corner);
         const int n = f->corners.count;
         if (n == 0)
             continue;
         Vertex* fp = newLevelVertex(b.mesh, *b.vertexStorage);
         reserveStencil(fp, n);
         const float w = float(1.0 / n);
-        for (int c = 0; c < n; ++c) {
-            Vertex* v = f->corners.data[c].vertex;
+        for (int c = 0; c < n; ++c, ++corner) {
+            const FaceCorner& fc = f->corners.data[c];
+            Vertex* v = fc.vertex;
             addStencilEntry(fp, v, w, StencilKind::Source);
             const int32_t k = b.sourceNumber(v);
             b.appendEntry(table, k, w);
+            b.cornerVertex[corner] = v->mark;
+            b.cornerEdge[corner] = 2 * fc.edge->mark + (fc.edge->start == v);
             if (!isCreaseOrBorder(v))
                 b.roomStart[size_t(k)] += 1;
         }
@@ -737,6 +758,7 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
         b.facePoint[size_t(i)] = fp;
         b.facePointNumber[size_t(i)] = fp->index;
     }
+    b.firstCorner[size_t(b.F)] = int32_t(corner);
 }
 
 void SubdivisionLevels::addEdgePoints(LevelBuild& b)
@@ -749,6 +771,7 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
     };
     LevelStencilTable& table = b.record->stencilTable;
     b.edgePoint.assign(size_t(E), nullptr);
+    b.edgeEnds.resize(2 * size_t(E));
     for (int k = 0; k < E; ++k) {
         prefetchEdge(se, k, E);
         if (k + kAhead / 4 < E) {
@@ -759,6 +782,8 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
         Edge* e = se[k];
         Vertex* a = e->start;
         Vertex* v = e->end;
+        b.edgeEnds[2 * size_t(k)] = a->mark;
+        b.edgeEnds[2 * size_t(k) + 1] = v->mark;
         b.valence[size_t(a->mark)] += 1;
         b.valence[size_t(v->mark)] += 1;
         Vertex* ep = newLevelVertex(b.mesh, *b.vertexStorage);
@@ -839,17 +864,13 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
     }
 
     for (int i = 0; i < F; ++i) {
-        prefetchFace(b.sf, i, F);
-        Vertex* fp = b.facePoint[size_t(i)];
-        if (!fp)
+        if (!b.facePoint[size_t(i)])
             continue;
-        const Face* f = b.sf[i];
         const int32_t row = b.slots + b.facePointNumber[size_t(i)];
-        for (int c = 0; c < f->corners.count; ++c) {
-            Vertex* v = f->corners.data[c].vertex;
-            if (isCreaseOrBorder(v) || b.valence[size_t(v->mark)] == 0)
+        for (int32_t c = b.firstCorner[size_t(i)]; c < b.firstCorner[size_t(i) + 1]; ++c) {
+            const size_t k = size_t(b.cornerVertex[size_t(c)]);
+            if (b.flagged[k] || b.valence[k] == 0)
                 continue;
-            const size_t k = size_t(v->mark);
             b.putVertexPointEntry(table, k, row, neighbourWeight[k]);
         }
     }
@@ -858,14 +879,13 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
     const int edgeMapCount = b.record->edgeMap.count;
     Edge* const* se = b.se;
     for (int k = 0; k < E; ++k) {
-        prefetchEdge(se, k, E);
+        if (k + kAhead < E)
+            prefetch(se[k + kAhead]);
         Edge* e = se[k];
-        Vertex* a = e->start;
-        Vertex* v = e->end;
-        const size_t ia = size_t(a->mark);
-        const size_t iv = size_t(v->mark);
-        const bool flaggedA = isCreaseOrBorder(a);
-        const bool flaggedV = isCreaseOrBorder(v);
+        const size_t ia = size_t(b.edgeEnds[2 * size_t(k)]);
+        const size_t iv = size_t(b.edgeEnds[2 * size_t(k) + 1]);
+        const bool flaggedA = b.flagged[ia];
+        const bool flaggedV = b.flagged[iv];
         if (b.isSharp(e, k)) {
             b.putVertexPointEntry(table, ia, int32_t(iv), flaggedA ? 0.125f : neighbourWeight[ia]);
             b.putVertexPointEntry(table, iv, int32_t(ia), flaggedV ? 0.125f : neighbourWeight[iv]);
@@ -901,27 +921,22 @@ void SubdivisionLevels::fixCornerVertexPoints(LevelBuild& b)
 {
     const int V = b.V;
     const int E = b.E;
-    Vertex* const* sv = b.sv;
     b.fixedRow.assign(size_t(V), 0);
     for (int i = 0; i < V; ++i) {
         if (b.valence[size_t(i)] < 2 || b.fixedVertex[size_t(i)])
             b.fixedRow[size_t(i)] = 1;
         b.loose = b.loose || b.valence[size_t(i)] == 0;
-        sv[i]->mark = 0;
     }
-    for (int k = 0; k < E; ++k) {
-        Edge* e = b.se[k];
-        if (b.isSharp(e, k)) {
-            e->start->mark += 1;
-            e->end->mark += 1;
+    // sharp edges at each vertex
+    LargeVector<int32_t> sharp(size_t(V), 0);
+    for (int k = 0; k < E; ++k)
+        if (b.isSharp(b.se[k], k)) {
+            sharp[size_t(b.edgeEnds[2 * size_t(k)])] += 1;
+            sharp[size_t(b.edgeEnds[2 * size_t(k) + 1])] += 1;
         }
-        e->mark = k;
-    }
-    for (int i = 0; i < V; ++i) {
-        if (sv[i]->mark >= 3 || (sv[i]->mark == 1 && isCreaseOrBorder(sv[i])))
+    for (int i = 0; i < V; ++i)
+        if (sharp[size_t(i)] >= 3 || (sharp[size_t(i)] == 1 && b.flagged[size_t(i)]))
             b.fixedRow[size_t(i)] = 1;
-        sv[i]->mark = i;
-    }
 }
 
 void SubdivisionLevels::addChildFaces(LevelBuild& b)
@@ -930,28 +945,44 @@ void SubdivisionLevels::addChildFaces(LevelBuild& b)
     const int F = b.F;
     FaceMapEntry* faceMap = b.record->faceMap.data;
     const int faceMapCount = b.record->faceMap.count;
+    // Edges 2k and 2k + 1 halve source edge k. The half of corner c's edge at
+    // the corner's vertex, or the other one (the edge list grows meanwhile).
+    auto halfAt = [&b, mesh](int32_t c, bool atVertex) {
+        const int32_t ce = b.cornerEdge[size_t(c)];
+        return mesh->edges.data[(ce & ~1) + ((ce & 1) != atVertex)];
+    };
     std::vector<Edge*> inner;
     for (int i = 0; i < F; ++i) {
-        prefetchFace(b.sf, i, F);
+        if (i + kAhead < F) {
+            prefetch(b.sf[i + kAhead]);
+            for (int32_t c = b.firstCorner[size_t(i + kAhead)]; c < b.firstCorner[size_t(i + kAhead) + 1]; ++c)
+                prefetch(&mesh->edges.data[b.cornerEdge[size_t(c)] & ~1]);
+        }
+        if (i + kAhead / 2 < F)
+            for (int32_t c = b.firstCorner[size_t(i + kAhead / 2)]; c < b.firstCorner[size_t(i + kAhead / 2) + 1];
+                 ++c) {
+                prefetch(&halfAt(c, true)->faces);
+                prefetch(&halfAt(c, false)->faces);
+            }
         Face* f = b.sf[i];
-        const int n = f->corners.count;
+        const int32_t first = b.firstCorner[size_t(i)];
+        const int n = b.firstCorner[size_t(i) + 1] - first;
         if (n == 0)
             continue;
         Vertex* fp = b.facePoint[size_t(i)];
-        const FaceCorner* corners = f->corners.data;
+        const int32_t* cornerVertex = &b.cornerVertex[size_t(first)];
+        const int32_t* cornerEdge = &b.cornerEdge[size_t(first)];
         inner.resize(size_t(n));
         for (int c = 0; c < n; ++c)
-            inner[size_t(c)] = newLevelEdge(mesh, *b.edgeStorage, fp, b.edgePoint[size_t(corners[c].edge->mark)]);
+            inner[size_t(c)] = newLevelEdge(mesh, *b.edgeStorage, fp, b.edgePoint[size_t(cornerEdge[c] >> 1)]);
         Face* firstChild = nullptr;
         for (int c = 0; c < n; ++c) {
             const int c1 = (c + 1) % n;
-            const FaceCorner& cc = corners[c];
-            const FaceCorner& cn = corners[c1];
-            Vertex* v1 = cn.vertex;
-            const int kc = cc.edge->mark;
-            const int kn = cn.edge->mark;
-            Edge* halfIn = mesh->edges.data[cc.edge->start == cc.vertex ? 2 * kc + 1 : 2 * kc];
-            Edge* halfOut = mesh->edges.data[cn.edge->start == v1 ? 2 * kn : 2 * kn + 1];
+            const int kc = cornerEdge[c] >> 1;
+            const int kn = cornerEdge[c1] >> 1;
+            // the half of corner c's edge at corner c1, and of corner c1's at it
+            Edge* halfIn = halfAt(first + c, false);
+            Edge* halfOut = halfAt(first + c1, true);
 
             Face* child = new (b.faceStorage->take()) Face();
             FaceCorner q[4];
@@ -959,7 +990,7 @@ void SubdivisionLevels::addChildFaces(LevelBuild& b)
             q[0].edge = inner[size_t(c)];
             q[1].vertex = b.edgePoint[size_t(kc)];
             q[1].edge = halfIn;
-            q[2].vertex = b.vertexPoint[size_t(v1->mark)];
+            q[2].vertex = b.vertexPoint[size_t(cornerVertex[c1])];
             q[2].edge = halfOut;
             q[3].vertex = b.edgePoint[size_t(kn)];
             q[3].edge = inner[size_t(c1)];
