@@ -520,9 +520,17 @@ struct SubdivisionLevels::LevelBuild {
     LargeVector<int32_t> cornerVertex;
     LargeVector<int32_t> cornerEdge;
     LargeVector<int32_t> edgeEnds;
-    LargeVector<Vertex*> facePoint;
-    LargeVector<Vertex*> edgePoint;
-    LargeVector<Vertex*> vertexPoint;
+    // The new level's vertices: the face points, then an edge point per
+    // source edge and a vertex point per source vertex, each in order.
+    int32_t firstEdgePoint = 0;
+    int32_t firstVertexPoint = 0;
+    Vertex* edgePoint(int32_t k) const { return mesh->vertices.data[firstEdgePoint + k]; }
+    Vertex* vertexPoint(int32_t i) const { return mesh->vertices.data[firstVertexPoint + i]; }
+    Vertex* facePoint(int32_t i) const
+    {
+        const int32_t n = facePointNumber[size_t(i)];
+        return n < 0 ? nullptr : mesh->vertices.data[n];
+    }
 
     // The new level's stencil rows, written into its table as the stencils
     // are made, with the sources numbered by mark (face points by their
@@ -729,7 +737,6 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
     b.cornerVertex.resize(size_t(b.cornerCount));
     b.cornerEdge.resize(size_t(b.cornerCount));
 
-    b.facePoint.assign(size_t(b.F), nullptr);
     size_t corner = 0;
     for (int i = 0; i < b.F; ++i) {
         prefetchFace(b.sf, i, b.F);
@@ -755,7 +762,6 @@ void SubdivisionLevels::addFacePoints(LevelBuild& b)
                 b.roomStart[size_t(k)] += 1;
         }
         table.offsets.push_back(int32_t(table.sources.size()));
-        b.facePoint[size_t(i)] = fp;
         b.facePointNumber[size_t(i)] = fp->index;
     }
     b.firstCorner[size_t(b.F)] = int32_t(corner);
@@ -767,10 +773,10 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
     const int F = b.F;
     Edge* const* se = b.se;
     auto facePointOf = [&b, F](const Face* f) -> Vertex* {
-        return (f->mark >= 0 && f->mark < F) ? b.facePoint[size_t(f->mark)] : nullptr;
+        return (f->mark >= 0 && f->mark < F) ? b.facePoint(f->mark) : nullptr;
     };
     LevelStencilTable& table = b.record->stencilTable;
-    b.edgePoint.assign(size_t(E), nullptr);
+    b.firstEdgePoint = b.mesh->vertices.count;
     b.edgeEnds.resize(2 * size_t(E));
     for (int k = 0; k < E; ++k) {
         prefetchEdge(se, k, E);
@@ -816,7 +822,6 @@ void SubdivisionLevels::addEdgePoints(LevelBuild& b)
         // the neighbour terms the vertex points at the ends will get
         b.roomStart[size_t(ia)] += sharp || !flaggedA;
         b.roomStart[size_t(iv)] += sharp || !flaggedV;
-        b.edgePoint[size_t(k)] = ep;
     }
 }
 
@@ -828,9 +833,7 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
     const int E = b.E;
     const int F = b.F;
     InnerShape* mesh = b.mesh;
-    b.vertexPoint.assign(size_t(V), nullptr);
     b.neighbourWeight.assign(size_t(V), 0.0f);
-    LargeVector<Vertex*>& vertexPoint = b.vertexPoint;
     LargeVector<float>& neighbourWeight = b.neighbourWeight;
     VertexMapEntry* vertexMap = b.record->vertexMap.data;
     const int vertexMapCount = b.record->vertexMap.count;
@@ -847,6 +850,7 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
     table.sources.resize(size_t(at));
     table.weights.resize(size_t(at));
 
+    b.firstVertexPoint = mesh->vertices.count;
     for (int i = 0; i < V; ++i) {
         Vertex* v = b.sv[i];
         Vertex* vp = newLevelVertex(mesh, *b.vertexStorage);
@@ -860,11 +864,10 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
             b.putVertexPointEntry(table, size_t(i), i, 0.75f);
         else if (n != 0)
             b.putVertexPointEntry(table, size_t(i), i, float(n - 2) / float(n));
-        vertexPoint[size_t(i)] = vp;
     }
 
     for (int i = 0; i < F; ++i) {
-        if (!b.facePoint[size_t(i)])
+        if (b.facePointNumber[size_t(i)] < 0)
             continue;
         const int32_t row = b.slots + b.facePointNumber[size_t(i)];
         for (int32_t c = b.firstCorner[size_t(i)]; c < b.firstCorner[size_t(i) + 1]; ++c) {
@@ -895,8 +898,9 @@ void SubdivisionLevels::addVertexPoints(LevelBuild& b)
             if (!flaggedV)
                 b.putVertexPointEntry(table, iv, int32_t(ia), neighbourWeight[iv]);
         }
-        Edge* first = newLevelEdge(mesh, *b.edgeStorage, vertexPoint[ia], b.edgePoint[size_t(k)]);
-        Edge* second = newLevelEdge(mesh, *b.edgeStorage, b.edgePoint[size_t(k)], vertexPoint[iv]);
+        Vertex* ep = b.edgePoint(k);
+        Edge* first = newLevelEdge(mesh, *b.edgeStorage, b.vertexPoint(int32_t(ia)), ep);
+        Edge* second = newLevelEdge(mesh, *b.edgeStorage, ep, b.vertexPoint(int32_t(iv)));
         if (e->faces.count == 0) {
             first->flags |= ElementFlags::Border;
             second->flags |= ElementFlags::Border;
@@ -969,12 +973,12 @@ void SubdivisionLevels::addChildFaces(LevelBuild& b)
         const int n = b.firstCorner[size_t(i) + 1] - first;
         if (n == 0)
             continue;
-        Vertex* fp = b.facePoint[size_t(i)];
+        Vertex* fp = b.facePoint(i);
         const int32_t* cornerVertex = &b.cornerVertex[size_t(first)];
         const int32_t* cornerEdge = &b.cornerEdge[size_t(first)];
         inner.resize(size_t(n));
         for (int c = 0; c < n; ++c)
-            inner[size_t(c)] = newLevelEdge(mesh, *b.edgeStorage, fp, b.edgePoint[size_t(cornerEdge[c] >> 1)]);
+            inner[size_t(c)] = newLevelEdge(mesh, *b.edgeStorage, fp, b.edgePoint(cornerEdge[c] >> 1));
         Face* firstChild = nullptr;
         for (int c = 0; c < n; ++c) {
             const int c1 = (c + 1) % n;
@@ -988,11 +992,11 @@ void SubdivisionLevels::addChildFaces(LevelBuild& b)
             FaceCorner q[4];
             q[0].vertex = fp;
             q[0].edge = inner[size_t(c)];
-            q[1].vertex = b.edgePoint[size_t(kc)];
+            q[1].vertex = b.edgePoint(kc);
             q[1].edge = halfIn;
-            q[2].vertex = b.vertexPoint[size_t(cornerVertex[c1])];
+            q[2].vertex = b.vertexPoint(cornerVertex[c1]);
             q[2].edge = halfOut;
-            q[3].vertex = b.edgePoint[size_t(kn)];
+            q[3].vertex = b.edgePoint(kn);
             q[3].edge = inner[size_t(c1)];
             for (int j = 0; j < 4; ++j) {
                 child->corners.append(q[j]);
@@ -1044,7 +1048,7 @@ bool SubdivisionLevels::closeVertexPointRows(LevelBuild& b)
     int32_t out = b.roomStart[0];
     bool emptyRows = false;
     for (int i = 0; i < V; ++i) {
-        Vertex* vp = b.vertexPoint[size_t(i)];
+        Vertex* vp = b.vertexPoint(i);
         const int32_t first = out;
         if (b.fixedRow[size_t(i)]) {
             sources[out] = i;
