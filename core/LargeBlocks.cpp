@@ -23,6 +23,7 @@ struct Block {
     char* start = nullptr;
     size_t mapped = 0; // a multiple of kPage
     size_t bytes = 0;  // asked for by the holder
+    size_t given = 0;  // the givenCount when it was given back
 };
 
 struct State {
@@ -30,6 +31,7 @@ struct State {
     std::vector<Block> inUse;
     std::vector<Block> idle; // oldest first
     size_t idleBytes = 0;
+    size_t given = 0;
 };
 
 // made on first use and never freed, so that arrays destroyed at exit can
@@ -166,6 +168,7 @@ void give(void* p)
             unmapped.push_back(block);
         } else {
             idle.push_back(block);
+            idle.back().given = ++st.given;
             st.idleBytes += block.mapped;
             while (st.idleBytes > kIdleLimit) {
                 unmapped.push_back(idle.front());
@@ -173,6 +176,34 @@ void give(void* p)
                 idle.erase(idle.begin());
             }
         }
+    }
+    for (const Block& block : unmapped) {
+        ZARN_UNPOISON(block.start, block.mapped);
+        unmapBlock(block);
+    }
+}
+
+size_t givenCount()
+{
+    State& st = state();
+    std::lock_guard<std::mutex> lock(st.busy);
+    return st.given;
+}
+
+void releaseIdleSince(size_t mark)
+{
+    State& st = state();
+    std::vector<Block> unmapped;
+    {
+        std::lock_guard<std::mutex> lock(st.busy);
+        std::vector<Block>& idle = st.idle;
+        const auto kept =
+            std::stable_partition(idle.begin(), idle.end(), [mark](const Block& b) { return b.given <= mark; });
+        for (auto it = kept; it != idle.end(); ++it) {
+            unmapped.push_back(*it);
+            st.idleBytes -= it->mapped;
+        }
+        idle.erase(kept, idle.end());
     }
     for (const Block& block : unmapped) {
         ZARN_UNPOISON(block.start, block.mapped);

@@ -31,6 +31,12 @@ void give(void* block);
 // Null when the system grants none (or maps no memory this way).
 void* mapHugePageAligned(size_t bytes, bool noReserve);
 
+// The count of blocks given back so far: a mark for releaseIdleSince.
+size_t givenCount();
+// Unmaps the kept blocks given back after `mark` (a givenCount): the scratch
+// of a piece of work that nothing after it will ask for again in that size.
+void releaseIdleSince(size_t mark);
+
 struct Usage {
     size_t blocks = 0;    // handed out and not given back
     size_t idleBytes = 0; // mapped bytes kept for reuse

@@ -583,23 +583,29 @@ struct SubdivisionLevels::LevelBuild {
 
 InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* record, bool normals)
 {
-    const slotArena::Batch batch;
-    LevelBuild b(holeShape ? holeShape : owner);
-    b.M = M;
-    b.record = record;
-    b.mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
-    record->mesh = b.mesh;
+    // the large blocks the build gives back (its scratch) go back to the
+    // system with it, rather than staying resident for a build of this size
+    const size_t given = largeBlocks::givenCount();
+    {
+        const slotArena::Batch batch;
+        LevelBuild b(holeShape ? holeShape : owner);
+        b.M = M;
+        b.record = record;
+        b.mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
+        record->mesh = b.mesh;
 
-    countLevelElements(b);
-    classifyLevelSource(b);
-    addFacePoints(b);
-    addEdgePoints(b);
-    addVertexPoints(b);
-    fixCornerVertexPoints(b);
-    addChildFaces(b);
-    continueSharpHalves(b);
-    placeNewLevel(b, normals);
-    return b.mesh;
+        countLevelElements(b);
+        classifyLevelSource(b);
+        addFacePoints(b);
+        addEdgePoints(b);
+        addVertexPoints(b);
+        fixCornerVertexPoints(b);
+        addChildFaces(b);
+        continueSharpHalves(b);
+        placeNewLevel(b, normals);
+    }
+    largeBlocks::releaseIdleSince(given);
+    return record->mesh;
 }
 
 // Exact counts of the new elements, so that their pool storage comes in

@@ -65,6 +65,25 @@ TEST(LargeBlocks, GivenBackBlocksAreReusedAndZeroFilledOnRequest)
     EXPECT_EQ(largeBlocks::usage().blocks, before.blocks);
 }
 
+// Releasing the blocks given back since a mark unmaps those alone: a block
+// given back before it stays kept and is handed out again.
+TEST(LargeBlocks, ReleaseSinceAMarkKeepsOlderBlocks)
+{
+    const size_t bytes = 22 * kMiB; // sizes nothing else asks for
+    void* older = largeBlocks::take(bytes, false);
+    void* newer = largeBlocks::take(2 * bytes, false);
+    largeBlocks::give(older);
+    const size_t mark = largeBlocks::givenCount();
+    const size_t idle = largeBlocks::usage().idleBytes;
+    largeBlocks::give(newer);
+    EXPECT_GT(largeBlocks::usage().idleBytes, idle);
+    largeBlocks::releaseIdleSince(mark);
+    EXPECT_EQ(largeBlocks::usage().idleBytes, idle);
+    void* again = largeBlocks::take(bytes, false);
+    EXPECT_EQ(again, older);
+    largeBlocks::give(again);
+}
+
 // Growth carries the elements across the size where the storage moves from
 // the heap to large blocks, for Zarn's arrays and for standard vectors alike;
 // freeing them hands every block back.
