@@ -57,8 +57,11 @@ char* mapBlock(size_t mapped)
 #endif
 }
 
+// Gives a block's range back to the system (its poisoning lifted first, for
+// whatever the system maps there next).
 void unmapBlock(const Block& block)
 {
+    ZARN_UNPOISON(block.start, block.mapped);
 #if defined(__linux__)
     munmap(block.start, block.mapped);
 #else
@@ -177,10 +180,8 @@ void give(void* p)
             }
         }
     }
-    for (const Block& block : unmapped) {
-        ZARN_UNPOISON(block.start, block.mapped);
+    for (const Block& block : unmapped)
         unmapBlock(block);
-    }
 }
 
 size_t givenCount()
@@ -205,10 +206,8 @@ void releaseIdleSince(size_t mark)
         }
         idle.erase(kept, idle.end());
     }
-    for (const Block& block : unmapped) {
-        ZARN_UNPOISON(block.start, block.mapped);
+    for (const Block& block : unmapped)
         unmapBlock(block);
-    }
 }
 
 Usage usage()
