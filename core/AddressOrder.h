@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Puts the pointers in [first, last) in ascending address order: a radix sort
@@ -32,21 +33,25 @@ void sortByAddress(T** first, T** last)
     const int bits = (spanBits + passes - 1) / passes;
     const size_t mask = (size_t(1) << bits) - 1;
     std::vector<size_t> start((size_t(1) << bits) + 1);
-    std::vector<T*> from(first, last);
-    std::vector<T*> sorted(n);
+    // each pass moves the pointers between the range and one scratch array,
+    // left unfilled: the first pass writes all of it
+    const std::unique_ptr<T*[]> scratch(new T*[n]);
+    T** from = first;
+    T** to = scratch.get();
     for (int pass = 0; pass < passes; ++pass) {
         const int shift = kShift + pass * bits;
         auto digit = [&](T* p) { return size_t((reinterpret_cast<uintptr_t>(p) - lo) >> shift) & mask; };
         std::fill(start.begin(), start.end(), size_t(0));
-        for (T* p : from)
-            ++start[digit(p) + 1];
+        for (size_t i = 0; i < n; ++i)
+            ++start[digit(from[i]) + 1];
         for (size_t d = 1; d < start.size(); ++d)
             start[d] += start[d - 1];
-        for (T* p : from)
-            sorted[start[digit(p)]++] = p;
-        from.swap(sorted);
+        for (size_t i = 0; i < n; ++i)
+            to[start[digit(from[i])]++] = from[i];
+        std::swap(from, to);
     }
-    std::copy(from.begin(), from.end(), first);
+    if (from != first)
+        std::copy(from, from + n, first);
 }
 
 template <class T>

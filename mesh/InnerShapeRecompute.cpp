@@ -69,7 +69,7 @@ inline void fetchVertex(const Vertex* v)
 inline void fetchSources(const Vertex& v)
 {
     for (int i = 0; i < v.stencil.count; ++i)
-        fetchVertex(v.stencil.data[i].source);
+        fetchVertex(v.stencil.data[i].source());
 }
 
 // Starts loading the stencil blocks of v's expanded sources.
@@ -78,7 +78,7 @@ inline void fetchExpandedBlocks(const Vertex& v)
     for (int i = 0; i < v.stencil.count; ++i) {
         const StencilEntry& e = v.stencil.data[i];
         if (e.isFacePoint())
-            prefetch(e.source->stencil.data);
+            prefetch(e.source()->stencil.data);
     }
 }
 

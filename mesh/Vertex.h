@@ -20,7 +20,7 @@ struct Displacement {
 // count stays.
 extern uint64_t displacementWrites;
 
-// Kinds of a stencil entry (the two low bits of StencilEntry::flags).
+// Kinds of a stencil entry.
 namespace StencilKind {
 enum : int32_t {
     Source = 0,    // a vertex of the level below: weight x position
@@ -30,14 +30,31 @@ enum : int32_t {
 };
 }
 
-// One weighted source of a level vertex's position.
+// One weighted source of a level vertex's position, in 12 bytes: the kind
+// sits in the two low bits of the source's address (a vertex is aligned to
+// 8). Packed to 4, so every other entry of an array holds the address
+// unaligned, which the processors Zarn runs on load at full speed.
+#pragma pack(push, 4)
 struct StencilEntry {
-    Vertex* source = nullptr;
+    uintptr_t sourceAndKind = 0;
     float weight = 0.0f;
-    int32_t flags = 0;
 
-    bool isFacePoint() const { return (flags & StencilKind::Mask) == StencilKind::FacePoint; }
+    StencilEntry() = default;
+    StencilEntry(Vertex* source, float weight, int32_t kind)
+        : sourceAndKind(reinterpret_cast<uintptr_t>(source) | uintptr_t(kind & StencilKind::Mask)), weight(weight)
+    {
+    }
+    Vertex* source() const { return reinterpret_cast<Vertex*>(sourceAndKind & ~uintptr_t(StencilKind::Mask)); }
+    int32_t kind() const { return int32_t(sourceAndKind & StencilKind::Mask); }
+    bool isFacePoint() const { return kind() == StencilKind::FacePoint; }
+    // Names another source, keeping the kind.
+    void setSource(Vertex* source)
+    {
+        sourceAndKind = reinterpret_cast<uintptr_t>(source) | (sourceAndKind & StencilKind::Mask);
+    }
 };
+#pragma pack(pop)
+static_assert(sizeof(StencilEntry) == 12, "a stencil entry packs its kind into the address");
 
 // A mesh point: position plus shading normal, sculpted displacement,
 // soft-selection weight, mirror partner and subdivision stencil (the faces
@@ -97,21 +114,23 @@ inline Point3D Vertex::stencilSum() const
     float sz = 0.0f;
     for (int32_t i = 0; i < stencil.count; ++i) {
         const StencilEntry& e = stencil.data[i];
+        const Vertex* source = e.source();
         if (!e.isFacePoint()) {
-            sx += e.source->x * e.weight;
-            sy += e.source->y * e.weight;
-            sz += e.source->z * e.weight;
+            sx += source->x * e.weight;
+            sy += source->y * e.weight;
+            sz += source->z * e.weight;
             continue;
         }
         float ix = 0.0f;
         float iy = 0.0f;
         float iz = 0.0f;
-        const Array<StencilEntry>& inner = e.source->stencil;
+        const Array<StencilEntry>& inner = source->stencil;
         for (int32_t k = 0; k < inner.count; ++k) {
             const StencilEntry& e2 = inner.data[k];
-            ix += e2.source->x * e2.weight;
-            iy += e2.source->y * e2.weight;
-            iz += e2.source->z * e2.weight;
+            const Vertex* innerSource = e2.source();
+            ix += innerSource->x * e2.weight;
+            iy += innerSource->y * e2.weight;
+            iz += innerSource->z * e2.weight;
         }
         sx += ix * e.weight;
         sy += iy * e.weight;
@@ -119,6 +138,8 @@ inline Point3D Vertex::stencilSum() const
     }
     return Point3D(sx, sy, sz);
 }
+
+static_assert(alignof(Vertex) > StencilKind::Mask, "a stencil entry keeps its kind in a vertex address's low bits");
 
 // A vertex of a UV proxy shape, standing for the model vertex `source`.
 class ProxyVertex : public Vertex

@@ -217,12 +217,12 @@ LinearPlaces linearPlaces(Shape* shape, int levels)
             int sources = 0;
             for (int k = 0; k < v->stencil.count; ++k) {
                 const StencilEntry& e = v->stencil.data[k];
-                const int kind = e.flags & StencilKind::Mask;
+                const int kind = e.kind();
                 if (kind == StencilKind::Parent)
                     parent = &e;
                 if (kind == StencilKind::FacePoint)
                     continue;
-                const Point3D p = placeOf(e.source);
+                const Point3D p = placeOf(e.source());
                 x += p.x;
                 y += p.y;
                 z += p.z;
@@ -231,7 +231,7 @@ LinearPlaces linearPlaces(Shape* shape, int levels)
             if (!parent && (v->flags & ElementFlags::VertexPoint) && v->stencil.count == 1)
                 parent = &v->stencil.data[0];
             if (parent)
-                places[size_t(L)].push_back(placeOf(parent->source));
+                places[size_t(L)].push_back(placeOf(parent->source()));
             else if (sources > 0)
                 places[size_t(L)].push_back(Point3D(float(x / sources), float(y / sources), float(z / sources)));
             else
@@ -482,9 +482,9 @@ void SubdivisionLevels::bakeDown(int top, int lowest)
                 continue;
             for (int k = 0; k < v->stencil.count; ++k) {
                 const StencilEntry& e = v->stencil.data[k];
-                if ((e.flags & StencilKind::Mask) != StencilKind::Parent)
+                if (e.kind() != StencilKind::Parent)
                     continue;
-                Vertex* parent = e.source;
+                Vertex* parent = e.source();
                 parent->x = v->x;
                 parent->y = v->y;
                 parent->z = v->z;

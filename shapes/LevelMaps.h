@@ -50,11 +50,7 @@ inline bool isCreaseOrBorder(const Geometry* g)
 
 inline void addStencilEntry(Vertex* v, Vertex* source, float weight, int32_t kind)
 {
-    StencilEntry entry;
-    entry.source = source;
-    entry.weight = weight;
-    entry.flags = kind;
-    v->stencil.append(entry);
+    v->stencil.append(StencilEntry(source, weight, kind));
 }
 
 // The run of children on a level of the face-map entry at position `at`

@@ -143,7 +143,7 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
         if (j + kAhead < V) {
             const Array<StencilEntry>& ahead = level.data[j + kAhead]->stencil;
             for (int i = 0; i < ahead.count; ++i)
-                prefetch(ahead.data[i].source);
+                prefetch(ahead.data[i].source());
         }
         const Vertex* v = level.data[j];
         char names = Independent;
@@ -152,8 +152,8 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
             const StencilEntry& e = v->stencil.data[i];
             const bool facePoint = e.isFacePoint();
             const Array<Vertex*>& list = facePoint ? level : below;
-            const int k = e.source ? e.source->index : -1;
-            if (k < 0 || k >= list.count || list.data[k] != e.source) {
+            const int k = e.source() ? e.source()->index : -1;
+            if (k < 0 || k >= list.count || list.data[k] != e.source()) {
                 clear();
                 return false;
             }
@@ -281,7 +281,7 @@ bool LevelStencilTable::patch(const Array<Vertex*>& level, const Array<Vertex*>&
         const Array<StencilEntry>& stencil = level.data[j]->stencil;
         if (i >= stencil.count || stencil.data[i].isFacePoint() != facePoint)
             return -1;
-        const Vertex* named = stencil.data[i].source;
+        const Vertex* named = stencil.data[i].source();
         const Array<Vertex*>& list = facePoint ? level : below;
         const int k = named ? named->index : -1;
         return k >= 0 && k < list.count && list.data[k] == named ? k : -1;

@@ -127,7 +127,7 @@ void reserveStencil(Vertex* v, int32_t n)
 bool hasSource(const Vertex* v, const Vertex* source)
 {
     for (int i = 0; i < v->stencil.count; ++i)
-        if (v->stencil.data[i].source == source)
+        if (v->stencil.data[i].source() == source)
             return true;
     return false;
 }

@@ -82,13 +82,13 @@ void markMovingVertices(Shape& shape, InnerShape& mesh, const TransformSet& set)
         for (int32_t i = 0; i < v.stencil.count; ++i) {
             const StencilEntry& e = v.stencil[i];
             if (!e.isFacePoint()) {
-                if (e.source->mark == 1)
+                if (e.source()->mark == 1)
                     return true;
                 continue;
             }
-            const Array<StencilEntry>& inner = e.source->stencil;
+            const Array<StencilEntry>& inner = e.source()->stencil;
             for (int32_t k = 0; k < inner.count; ++k)
-                if (inner[k].source->mark == 1)
+                if (inner[k].source()->mark == 1)
                     return true;
         }
         return false;

@@ -188,24 +188,12 @@ TEST(InnerShapeRecompute, StencilPositions)
     Vertex* expanded = s->addVertex(9, 9, 9);
     Vertex* source = s->addVertex(0, 0, 0);
 
-    StencilEntry ea, eb;
-    ea.source = a;
-    ea.weight = 0.5f;
-    eb.source = b;
-    eb.weight = 0.5f;
-    level->stencil.append(ea);
-    level->stencil.append(eb);
+    level->stencil.append(StencilEntry(a, 0.5f, StencilKind::Source));
+    level->stencil.append(StencilEntry(b, 0.5f, StencilKind::Source));
     level->setDisplacement(Point3D(0, 1, 0));
 
-    StencilEntry ec;
-    ec.source = c;
-    ec.weight = 1.0f;
-    source->stencil.append(ec);
-    StencilEntry ex;
-    ex.source = source;
-    ex.weight = 0.25f;
-    ex.flags = StencilKind::FacePoint;
-    expanded->stencil.append(ex);
+    source->stencil.append(StencilEntry(c, 1.0f, StencilKind::Source));
+    expanded->stencil.append(StencilEntry(source, 0.25f, StencilKind::FacePoint));
 
     Face* f = s->addFace(arrayOf<Vertex*>({a, b, level}));
     ASSERT_NE(f, nullptr);

@@ -80,12 +80,8 @@ TEST(RestoreSymmetry, MirrorsLevelDisplacements)
     Vertex* sourceImage = level.addVertex(-1, 1, 1);
     Vertex* v = level.addVertex(0, 0, 0);
     Vertex* partner = level.addVertex(0, 0, 0);
-    StencilEntry entry;
-    entry.source = source;
-    entry.weight = 1.0f;
-    v->stencil.append(entry);
-    entry.source = sourceImage;
-    partner->stencil.append(entry);
+    v->stencil.append(StencilEntry(source, 1.0f, StencilKind::Source));
+    partner->stencil.append(StencilEntry(sourceImage, 1.0f, StencilKind::Source));
     partner->setDisplacement(Point3D(0.1f, 0.2f, 0.3f));
     v->mirror = partner;
     partner->mirror = v;

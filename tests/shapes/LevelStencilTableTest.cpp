@@ -331,10 +331,7 @@ TEST(LevelStencilTable, AStencilOutsideTheLevelsFallsBackToTheStencils)
     shape->setSubdivisionLevel(2);
     ShapePtr other = makeCube();
     Vertex* level2 = shape->subdivision.levelMesh(2)->vertices.data[0];
-    StencilEntry stray;
-    stray.source = other->vertices.data[0];
-    stray.weight = 0.0f;
-    level2->stencil.append(stray);
+    level2->stencil.append(StencilEntry(other->vertices.data[0], 0.0f, StencilKind::Source));
     shape->subdivision.markStencilTablesStale();
 
     moveBase(*shape, 3);
@@ -385,7 +382,7 @@ TEST(LevelStencilTable, RowsNamingALaterFacePointAreSummedAgainAndGoOneLevelDeep
     addStencilEntry(&named, &naming, 0.0f, StencilKind::FacePoint);
     EXPECT_FALSE(table.build(level, below));
     EXPECT_TRUE(table.stale);
-    named.stencil.data[2].source = &named;
+    named.stencil.data[2].setSource(&named);
     Array<Vertex*> alone;
     alone.append(&named);
     EXPECT_FALSE(table.build(alone, below));

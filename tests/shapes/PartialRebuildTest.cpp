@@ -80,9 +80,9 @@ LevelPicture picture(Shape& shape)
             std::vector<Term> terms;
             for (int k = 0; k < v->stencil.count; ++k) {
                 const StencilEntry& e = v->stencil.data[k];
-                const int kind = e.flags & 3;
+                const int kind = e.kind();
                 const auto& names = kind == StencilKind::FacePoint ? here : below;
-                auto found = names.find(e.source);
+                auto found = names.find(e.source());
                 terms.emplace_back(kind, found == names.end() ? -1 : found->second, e.weight);
             }
             std::sort(terms.begin(), terms.end());

@@ -56,13 +56,13 @@ TEST(SubdivisionLevels, CubeCountsStencilAndCornerPosition)
     ASSERT_NE(corner, nullptr);
     expectPoint(*corner, Point3D(5.0f / 9, 5.0f / 9, 5.0f / 9), 1e-6f);
     ASSERT_EQ(corner->stencil.count, 7);
-    EXPECT_EQ(corner->stencil.data[0].source, cube->vertices.data[7]);
-    EXPECT_EQ(corner->stencil.data[0].flags, StencilKind::Parent);
+    EXPECT_EQ(corner->stencil.data[0].source(), cube->vertices.data[7]);
+    EXPECT_EQ(corner->stencil.data[0].kind(), StencilKind::Parent);
     EXPECT_FLOAT_EQ(corner->stencil.data[0].weight, 1.0f / 3);
     for (int i = 1; i < 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(corner->stencil.data[i].weight, 1.0f / 9);
-        EXPECT_EQ(corner->stencil.data[i].flags, i < 4 ? StencilKind::FacePoint : StencilKind::Source);
+        EXPECT_EQ(corner->stencil.data[i].kind(), i < 4 ? StencilKind::FacePoint : StencilKind::Source);
     }
 
     cube->subdivide();

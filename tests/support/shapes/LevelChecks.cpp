@@ -19,8 +19,8 @@ double expandedWeight(const Vertex* v)
         const StencilEntry& e = v->stencil.data[i];
         if (e.isFacePoint()) {
             double inner = 0.0;
-            for (int j = 0; j < e.source->stencil.count; ++j)
-                inner += e.source->stencil.data[j].weight;
+            for (int j = 0; j < e.source()->stencil.count; ++j)
+                inner += e.source()->stencil.data[j].weight;
             sum += e.weight * inner;
         } else {
             sum += e.weight;
@@ -197,7 +197,7 @@ namespace zarn::test {
             if (v->stencil.count == 0)
                 return ::testing::AssertionFailure() << "level " << L << ": vertex " << i << " has no stencil";
             for (int j = 0; j < v->stencil.count; ++j)
-                if (!v->stencil.data[j].source)
+                if (!v->stencil.data[j].source())
                     return ::testing::AssertionFailure()
                            << "level " << L << ": vertex " << i << " entry " << j << " has no source";
             const double sum = expandedWeight(v);
