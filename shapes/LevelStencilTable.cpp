@@ -152,8 +152,9 @@ bool LevelStencilTable::build(const Array<Vertex*>& level, const Array<Vertex*>&
             const StencilEntry& e = v->stencil.data[i];
             const bool facePoint = e.isFacePoint();
             const Array<Vertex*>& list = facePoint ? level : below;
-            const int k = e.source() ? e.source()->index : -1;
-            if (k < 0 || k >= list.count || list.data[k] != e.source()) {
+            const Vertex* named = e.source();
+            const int k = named ? named->index : -1;
+            if (k < 0 || k >= list.count || list.data[k] != named) {
                 clear();
                 return false;
             }
