@@ -137,11 +137,17 @@ bool runEdit(EditScene& f, Edit edit)
 }
 
 // Times the edit (undone outside the timing) or its Undo (the edit made
-// outside the timing).
+// outside the timing). One edit and its undo run untimed first: the first of
+// a kind in a process makes the memory of its arrays, which later ones reuse,
+// and the rebuild they are compared with is measured warm too (fullRebuild).
 void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo)
 {
     EditScene& f = editScene(sculpted);
     unsigned next = 12345;
+    unsigned warmUp = next;
+    selectFor(f, edit, warmUp);
+    runEdit(f, edit);
+    f.run(ComID::Undo);
     for (auto _ : state) {
         state.PauseTiming();
         selectFor(f, edit, next);
@@ -166,9 +172,15 @@ void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo
     state.counters["level faces"] = f.shape->subdivision.levelMesh(kLevel)->faces.count;
 }
 
+// The rebuild after one untimed rebuild: the first after the scene's own
+// build also grows the pools' free lists as it tears the old levels down,
+// which no later rebuild does (seconds at this size where first touches of
+// memory are dear, as in a virtual machine).
 void fullRebuild(benchmark::State& state, bool sculpted)
 {
     EditScene& f = editScene(sculpted);
+    f.shape->subdivision.rebuildFull();
+    f.shape->refreshLevels();
     for (auto _ : state) {
         f.shape->subdivision.rebuildFull();
         // what the shape does after any level build (texture coordinates and
