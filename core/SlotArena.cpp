@@ -46,7 +46,9 @@ private:
 struct SizeClass {
     char* cursor = nullptr; // next uncut slot of the current run
     char* limit = nullptr;  // end of the current run
-    std::vector<void*> freeSlots;
+    // (a level's teardown puts millions of slots here: in large blocks the
+    // list grows over huge pages instead of faulting in 4 KB at a time)
+    LargeVector<void*> freeSlots;
 };
 
 struct State {
@@ -177,7 +179,7 @@ bool refill(ThreadCache& cache, size_t slot)
     if (!haveRange())
         return false;
     SizeClass& sizeClass = state->classes[cls];
-    std::vector<void*>& slots = sizeClass.freeSlots;
+    LargeVector<void*>& slots = sizeClass.freeSlots;
     if (!slots.empty()) {
         n = int(std::min(size_t(kBatchSlots), slots.size()));
         const size_t first = slots.size() - size_t(n);
@@ -210,7 +212,7 @@ void flush(ThreadCache& cache, size_t cls)
         return;
     const size_t slot = (cls + 1) * SlotUnit;
     Lock lock;
-    std::vector<void*>& slots = state->classes[cls].freeSlots;
+    LargeVector<void*>& slots = state->classes[cls].freeSlots;
     for (int i = 0; i < taken; ++i)
         slots.push_back(reinterpret_cast<void*>(cache.taken[cls][i] & ~uintptr_t(1)));
     slots.insert(slots.end(), cache.released[cls], cache.released[cls] + released);
@@ -310,7 +312,7 @@ void orderReleasedSlots(size_t bytes, size_t takes)
     if (!state)
         return;
     // allocate takes from the back: the tail it will reach, highest first
-    std::vector<void*>& slots = state->classes[slot / SlotUnit - 1].freeSlots;
+    LargeVector<void*>& slots = state->classes[slot / SlotUnit - 1].freeSlots;
     const size_t n = std::min(takes, slots.size());
     void** tail = slots.data() + (slots.size() - n);
     if (std::is_sorted(tail, tail + n, std::greater<void*>()))

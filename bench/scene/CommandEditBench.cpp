@@ -6,6 +6,7 @@
 // displaced). The move is "Move Selection Up" on a 10 x 10 block of faces:
 // its undo record, the move and the recompute of the levels around it.
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -175,11 +176,14 @@ void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo
 // The rebuild after one untimed rebuild: the first after the scene's own
 // build also grows the pools' free lists as it tears the old levels down,
 // which no later rebuild does (seconds at this size where first touches of
-// memory are dear, as in a virtual machine).
+// memory are dear, as in a virtual machine). Its time is the counter
+// "first rebuild ms".
 void fullRebuild(benchmark::State& state, bool sculpted)
 {
     EditScene& f = editScene(sculpted);
+    const auto start = std::chrono::steady_clock::now();
     f.shape->subdivision.rebuildFull();
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
     f.shape->refreshLevels();
     for (auto _ : state) {
         f.shape->subdivision.rebuildFull();
@@ -191,6 +195,7 @@ void fullRebuild(benchmark::State& state, bool sculpted)
         state.ResumeTiming();
     }
     state.counters["level faces"] = f.shape->subdivision.levelMesh(kLevel)->faces.count;
+    state.counters["first rebuild ms"] = first.count();
 }
 
 void BM_ExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, false, false); }
