@@ -317,10 +317,9 @@ void orderReleasedSlots(size_t bytes, size_t takes)
     void** tail = slots.data() + (slots.size() - n);
     if (std::is_sorted(tail, tail + n, std::greater<void*>()))
         return;
-    // slots given back in order (a level or a mesh released whole) need
-    // turning only
-    if (!std::is_sorted(tail, tail + n, std::less<void*>()))
-        sortByAddress(tail, tail + n);
+    // (slots given back in order, a level or a mesh released whole, cost the
+    // sort one pass)
+    sortByAddress(tail, tail + n);
     std::reverse(tail, tail + n);
 }
 
