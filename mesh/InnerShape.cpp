@@ -292,6 +292,7 @@ void InnerShape::release()
     releaseOwnedElements(*this);
     stamps.clear();
     cornerNormals.clear();
+    cornerNormalsBasis = CornerNormalsBasis();
     name.drop();
     ObjectPool<InnerShape>::release(this);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
+#include "core/LargeBlocks.h"
 #include "core/String.h"
 #include "mesh/Geometry.h"
 #include "mesh/MirrorPlane.h"
@@ -71,6 +73,16 @@ struct FacesAround {
     Face* operator[](int32_t i) const { return data[i]; }
 };
 
+// What a mesh's creased corner normals were last built over, kept by a mesh
+// that asks for it (InnerShape::keepsCornerNormalsBasis): its faces, the
+// vertex and edge of each outer corner face by face, and its creased edges,
+// each in order.
+struct CornerNormalsBasis {
+    LargeVector<Face*> faces;
+    LargeVector<std::pair<Vertex*, Edge*>> corners;
+    LargeVector<Edge*> creased;
+};
+
 // InnerShape is the mesh every edit works on: a ShapeCore with a local axis
 // frame, a symmetry plane, a revision counter with stamps, creased corner
 // normals, a name and a display word. Bare InnerShapes serve as subdivision
@@ -97,6 +109,11 @@ public:
     // vertex i are vertexFaces[vertexFaceStart[i]] .. [vertexFaceStart[i + 1] - 1].
     std::vector<int32_t> vertexFaceStart;
     std::vector<Face*> vertexFaces;
+    // Whether buildCornerNormals notes what it built over, for
+    // refreshCornerNormals (a Shape's base does; level meshes, whose normals
+    // the level patch carries, do not).
+    bool keepsCornerNormalsBasis = false;
+    CornerNormalsBasis cornerNormalsBasis;
     String name;
     uint16_t display = DisplayFlags::ResetValue;
 
@@ -229,9 +246,11 @@ public:
                             const Array<Vertex*>& moved = Array<Vertex*>());
     // recomputeForFaces for a mesh whose every vertex lies on a face, told by
     // the caller whether an edge is creased (the corner normals are rebuilt
-    // whole then, and dropped otherwise): reads nothing beyond the listed
-    // faces and their ring.
-    void recomputeForFacesOnly(const Array<Face*>& faces, bool creased, int shadeMode);
+    // then, and dropped otherwise) and whether the faces and edges are those
+    // the corner normals were last built for (updateCornerNormals then, else
+    // they are rebuilt whole): reads nothing else beyond the listed faces and
+    // their ring.
+    void recomputeForFacesOnly(const Array<Face*>& faces, bool creased, int shadeMode, bool topologyKept = false);
     // The normals step of recomputeForFaces (shadeMode resolved): face
     // normals, and vertex normals of the faces' corners that no face outside
     // the list shares.
@@ -247,6 +266,16 @@ public:
     // normal per outer corner, shared by each smoothing fan around a vertex
     // (InnerShapeRecompute.cpp).
     void buildCornerNormals();
+    // The same for the smoothing fans through the listed faces only, after
+    // their normals changed on the faces and edges of the last build; the
+    // normals equal a whole build's. Builds whole when cornerNormals does not
+    // match the faces it is read for, or a fan is one a whole build could
+    // split otherwise (a vertex twice on a face, or on a hole).
+    void updateCornerNormals(const Array<Face*>& faces);
+    // For a recompute over the listed faces: updateCornerNormals when the
+    // mesh keeps the basis and its faces, their corners and the creased edges
+    // are still those of the last build, else buildCornerNormals.
+    void refreshCornerNormals(const Array<Face*>& faces);
 
     // Edits and shared edit steps outside the virtual table, each in the
     // file named (mesh/edit/).

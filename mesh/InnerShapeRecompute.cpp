@@ -3,11 +3,14 @@
 
 #include "mesh/InnerShape.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/ElementFlags.h"
 #include "core/Prefetch.h"
+#include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 
@@ -260,7 +263,7 @@ void placeCornersOf(const Array<Face*>& list, int32_t s, Array<Vertex*>& moved)
 
 } // namespace
 
-void InnerShape::recomputeForFacesOnly(const Array<Face*>& list, bool creased, int mode)
+void InnerShape::recomputeForFacesOnly(const Array<Face*>& list, bool creased, int mode, bool topologyKept)
 {
     if (mode == -1)
         mode = shadeMode();
@@ -268,10 +271,12 @@ void InnerShape::recomputeForFacesOnly(const Array<Face*>& list, bool creased, i
     placeCornersOf(list, takeVisitStamps(1), moved);
     for (int i = 0; i < moved.count; ++i)
         addDisplacement(*moved.data[i]);
-    if (creased)
-        buildCornerNormals();
-    else
+    if (!creased)
         cornerNormals.clear();
+    else if (topologyKept)
+        updateCornerNormals(list);
+    else
+        buildCornerNormals();
     recomputeNormalsForFaces(list, mode);
 }
 
@@ -279,7 +284,7 @@ void InnerShape::recomputeForFaces(const Array<Face*>& list, bool normals, bool 
 {
     if (mode == -1)
         mode = shadeMode();
-    buildCornerNormals();
+    refreshCornerNormals(list);
     const int32_t s = takeVisitStamps(1);
 
     if (positions) {
@@ -424,17 +429,50 @@ void InnerShape::recomputeNormalsAround(const Array<Face*>& changed, int mode)
 
 // ---------------------------------------------------------------- creased corner normals
 
-void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan)
+namespace {
+
+// collectSmoothingFan's depth-first walk, with its stack kept between walks;
+// with acrossCreases it crosses creased edges too, for every face around v
+// that edges join to start.
+class SmoothingFanWalk
 {
-    // Depth-first walk with its own stack; each frame remembers which of its
-    // two edges (leaving, then arriving) it is scanning and how far.
+public:
+    void collect(Vertex* v, Face* start, Array<Face*>& fan, bool acrossCreases = false)
+    {
+        fan.append(start);
+        stack_.clear();
+        stack_.push_back(frameFor(v, start));
+        while (!stack_.empty()) {
+            Frame& fr = stack_.back();
+            if (fr.which >= 2) {
+                stack_.pop_back();
+                continue;
+            }
+            const Edge* e = fr.edge[fr.which];
+            if (!e || (!acrossCreases && (e->flags & ElementFlags::Crease)) || fr.next >= e->faces.count) {
+                ++fr.which;
+                fr.next = 0;
+                continue;
+            }
+            Face* g = e->faces.data[fr.next++];
+            if (g == fr.face || contains(fan, g))
+                continue;
+            fan.append(g);
+            stack_.push_back(frameFor(v, g));
+        }
+    }
+
+private:
+    // A face on the stack, with which of its two edges at v (leaving, then
+    // arriving) it is scanning and how far.
     struct Frame {
         Face* face;
         Edge* edge[2];
         int which;
         int next;
     };
-    auto frameFor = [v](Face* f) {
+    static Frame frameFor(const Vertex* v, Face* f)
+    {
         Frame fr{f, {nullptr, nullptr}, 0, 0};
         const int n = f->corners.count;
         const int k = outerCornerOf(*f, v);
@@ -443,53 +481,142 @@ void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan)
             fr.edge[1] = f->corners.data[(n + k - 1) % n].edge;
         }
         return fr;
-    };
-
-    fan.append(start);
-    std::vector<Frame> stack;
-    stack.push_back(frameFor(start));
-    while (!stack.empty()) {
-        Frame& fr = stack.back();
-        if (fr.which >= 2) {
-            stack.pop_back();
-            continue;
-        }
-        const Edge* e = fr.edge[fr.which];
-        if (!e || (e->flags & ElementFlags::Crease) || fr.next >= e->faces.count) {
-            ++fr.which;
-            fr.next = 0;
-            continue;
-        }
-        Face* g = e->faces.data[fr.next++];
-        if (g == fr.face || contains(fan, g))
-            continue;
-        fan.append(g);
-        stack.push_back(frameFor(g));
     }
+
+    std::vector<Frame> stack_;
+};
+
+bool anyCreased(const Array<Edge*>& edges)
+{
+    for (int i = 0; i < edges.count; ++i)
+        if (edges.data[i]->flags & ElementFlags::Crease)
+            return true;
+    return false;
+}
+
+// The normal a smoothing fan gives its corners at the vertex: a lone face's
+// own, else the normalised sum of the fan's in walk order.
+Point3D fanNormal(const Array<Face*>& fan)
+{
+    if (fan.count == 1)
+        return fan.data[0]->normal;
+    Point3D n(0.0f, 0.0f, 0.0f);
+    for (int j = 0; j < fan.count; ++j)
+        addTo(n, fan.data[j]->normal);
+    normaliseInPlace(n);
+    return n;
+}
+
+// Whether every face has only an outer contour: the basis holds no holes.
+bool withoutHoles(const Array<Face*>& faces)
+{
+    for (int i = 0; i < faces.count; ++i)
+        if (faces.data[i]->holes.count != 0)
+            return false;
+    return true;
+}
+
+void noteCornerNormalsBasis(InnerShape& mesh)
+{
+    CornerNormalsBasis& basis = mesh.cornerNormalsBasis;
+    basis.corners.clear();
+    basis.creased.clear();
+    if (!withoutHoles(mesh.faces))
+        return;
+    basis.faces.assign(mesh.faces.data, mesh.faces.data + mesh.faces.count);
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face& f = *mesh.faces.data[i];
+        for (int k = 0; k < f.corners.count; ++k)
+            basis.corners.emplace_back(f.corners.data[k].vertex, f.corners.data[k].edge);
+    }
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->flags & ElementFlags::Crease)
+            basis.creased.push_back(mesh.edges.data[i]);
+}
+
+// Whether the mesh's faces, their corners and its creased edges are those of
+// the basis.
+bool matchesBasis(const InnerShape& mesh)
+{
+    const CornerNormalsBasis& basis = mesh.cornerNormalsBasis;
+    if (basis.faces.empty() || basis.faces.size() != size_t(mesh.faces.count))
+        return false;
+    size_t at = 0;
+    for (int i = 0; i < mesh.faces.count; ++i) {
+        const Face& f = *mesh.faces.data[i];
+        if (basis.faces[size_t(i)] != &f || f.holes.count != 0 || at + size_t(f.corners.count) > basis.corners.size())
+            return false;
+        for (int k = 0; k < f.corners.count; ++k, ++at)
+            if (basis.corners[at].first != f.corners.data[k].vertex ||
+                basis.corners[at].second != f.corners.data[k].edge)
+                return false;
+    }
+    if (at != basis.corners.size())
+        return false;
+    size_t c = 0;
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->flags & ElementFlags::Crease) {
+            if (c == basis.creased.size() || basis.creased[c] != mesh.edges.data[i])
+                return false;
+            ++c;
+        }
+    return c == basis.creased.size();
+}
+
+} // namespace
+
+void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan)
+{
+    SmoothingFanWalk walk;
+    walk.collect(v, start, fan);
 }
 
 void InnerShape::buildCornerNormals()
 {
     cornerNormals.clear();
-    bool creased = false;
-    for (int i = 0; i < edges.count && !creased; ++i)
-        creased = (edges.data[i]->flags & ElementFlags::Crease) != 0;
-    if (!creased)
+    cornerNormalsBasis.faces.clear();
+    if (!anyCreased(edges))
         return;
+    if (keepsCornerNormalsBasis)
+        noteCornerNormalsBasis(*this);
 
     numberElements();
-    std::vector<Array<Face*>> around(static_cast<size_t>(vertices.count));
-    for (int i = 0; i < faces.count; ++i) {
+    const int32_t V = vertices.count;
+    const int32_t F = faces.count;
+    auto own = [this, V](const Vertex* v) { return v->index >= 0 && v->index < V && vertices.data[v->index] == v; };
+    // the faces at each vertex, one entry for each outer corner there, in
+    // face order: vertex i's are around[start[i]] .. around[start[i + 1] - 1]
+    std::vector<int32_t> start(size_t(V) + 1, 0);
+    for (int i = 0; i < F; ++i) {
         Face* f = faces.data[i];
         f->computeNormal();
-        Array<Point3D> entry;
-        for (int k = 0; k < f->corners.count; ++k) {
-            entry.append(Point3D(0.0f, 0.0f, 0.0f));
-            const Vertex* cv = f->corners.data[k].vertex;
-            if (cv->index >= 0 && cv->index < vertices.count && vertices.data[cv->index] == cv)
-                around[static_cast<size_t>(cv->index)].append(f);
-        }
-        cornerNormals.append(entry);
+        for (int k = 0; k < f->corners.count; ++k)
+            if (own(f->corners.data[k].vertex))
+                ++start[size_t(f->corners.data[k].vertex->index) + 1];
+    }
+    for (int32_t i = 0; i < V; ++i)
+        start[size_t(i) + 1] += start[size_t(i)];
+    std::vector<Face*> around(static_cast<size_t>(start[size_t(V)]));
+    std::vector<int32_t> next(start.begin(), start.end() - 1);
+    for (int i = 0; i < F; ++i) {
+        Face* f = faces.data[i];
+        for (int k = 0; k < f->corners.count; ++k)
+            if (own(f->corners.data[k].vertex))
+                around[size_t(next[size_t(f->corners.data[k].vertex->index)]++)] = f;
+    }
+
+    // one zeroed normal per outer corner, each face's block made at its size
+    if (F > 0) {
+        cornerNormals.data = Array<Array<Point3D>>::newBlock(F, false);
+        cornerNormals.count = cornerNormals.capacity = F;
+    }
+    for (int i = 0; i < F; ++i) {
+        const int32_t n = faces.data[i]->corners.count;
+        if (n == 0)
+            continue;
+        Array<Point3D>& entry = cornerNormals.data[i];
+        entry.data = Array<Point3D>::newBlock(n, false);
+        entry.count = entry.capacity = n;
     }
 
     // writes n into the corner normal of g at v, when g is one of this mesh's
@@ -503,38 +630,145 @@ void InnerShape::buildCornerNormals()
             entry.data[k] = n;
     };
 
-    for (int i = 0; i < vertices.count; ++i) {
+    // each vertex's faces split into fans, each from the first face in face
+    // order no earlier fan took; a face in the fan at each of its corners
+    // there is taken with all of them (marks: s listed, s + 1 in the fan)
+    const int32_t s = takeVisitStamps(2);
+    SmoothingFanWalk walk;
+    Array<Face*> fan;
+    std::vector<char> taken;
+    for (int32_t i = 0; i < V; ++i) {
         Vertex* v = vertices.data[i];
-        Array<Face*>& faceList = around[static_cast<size_t>(i)];
-        while (faceList.count > 0) {
-            Array<Face*> fan;
-            Face* f0 = faceList.data[0];
-            if (faceList.count == 1)
+        const int32_t first = start[size_t(i)];
+        const int32_t end = start[size_t(i) + 1];
+        taken.assign(size_t(end - first), 0);
+        int32_t left = end - first;
+        for (int32_t j = first; j < end; ++j) {
+            if (taken[size_t(j - first)])
+                continue;
+            Face* f0 = around[size_t(j)];
+            fan.count = 0;
+            if (left == 1)
                 fan.append(f0);
             else
-                collectSmoothingFan(v, f0, fan);
-
+                walk.collect(v, f0, fan);
             if (fan.count == 1) {
-                store(fan.data[0], v, fan.data[0]->normal);
-                faceList.removeValue(fan.data[0]);
+                store(f0, v, f0->normal);
+                taken[size_t(j - first)] = 1;
+                --left;
                 continue;
             }
-            for (int j = 0; j < faceList.count; ++j)
-                faceList.data[j]->mark = 0;
-            Point3D n(0.0f, 0.0f, 0.0f);
-            for (int j = 0; j < fan.count; ++j) {
-                addTo(n, fan.data[j]->normal);
-                fan.data[j]->mark = 1;
-            }
-            normaliseInPlace(n);
-            for (int j = 0; j < fan.count; ++j)
-                store(fan.data[j], v, n);
-            Array<Face*> rest;
-            for (int j = 0; j < faceList.count; ++j)
-                if (faceList.data[j]->mark == 0)
-                    rest.append(faceList.data[j]);
-            faceList = rest;
+            for (int32_t k = j; k < end; ++k)
+                around[size_t(k)]->mark = s;
+            for (int32_t k = 0; k < fan.count; ++k)
+                fan.data[k]->mark = s + 1;
+            const Point3D n = fanNormal(fan);
+            for (int32_t k = 0; k < fan.count; ++k)
+                store(fan.data[k], v, n);
+            for (int32_t k = j; k < end; ++k)
+                if (!taken[size_t(k - first)] && around[size_t(k)]->mark == s + 1) {
+                    taken[size_t(k - first)] = 1;
+                    --left;
+                }
         }
+    }
+}
+
+void InnerShape::refreshCornerNormals(const Array<Face*>& list)
+{
+    if (keepsCornerNormalsBasis && cornerNormals.count == faces.count && matchesBasis(*this))
+        updateCornerNormals(list);
+    else
+        buildCornerNormals();
+}
+
+void InnerShape::updateCornerNormals(const Array<Face*>& list)
+{
+    // a fan is redone from the face buildCornerNormals starts it from, so that
+    // its normal sums the same faces in the same order; cases that build
+    // could treat otherwise (a face on the fan's edges without an outer corner
+    // at the vertex, or with two) and normals that do not match the faces
+    // rebuild them whole
+    auto owned = [this](const Face* g) {
+        return g->index >= 0 && g->index < faces.count && faces.data[g->index] == g &&
+               cornerNormals.data[g->index].count == g->corners.count;
+    };
+    // corners at v: one in the outer contour and none in a hole is the plain case
+    auto plainAt = [](const Face& g, const Vertex* v) {
+        int outer = 0;
+        for (int k = 0; k < g.corners.count; ++k)
+            outer += g.corners.data[k].vertex == v;
+        for (int h = 0; h < g.holes.count; ++h)
+            if (cornerAtVertex(&g.holes.data[h], v) >= 0)
+                return false;
+        return outer == 1;
+    };
+    bool matches = cornerNormals.count == faces.count && faces.count > 0;
+    for (int i = 0; i < list.count && matches; ++i)
+        matches = owned(list.data[i]);
+    if (!matches) {
+        buildCornerNormals();
+        return;
+    }
+    // the listed faces and every face around their corners, creases crossed:
+    // the corners may have moved, so those faces' normals are taken again
+    // and every fan through them redone
+    const int32_t s = takeVisitStamps(1);
+    SmoothingFanWalk walk;
+    Array<Face*> fan;
+    Array<Face*> around;
+    for (int i = 0; i < list.count; ++i)
+        if (list.data[i]->mark != s) {
+            list.data[i]->mark = s;
+            around.append(list.data[i]);
+        }
+    for (int i = 0; i < list.count; ++i) {
+        Face* f = list.data[i];
+        for (int k = 0; k < f->corners.count; ++k) {
+            fan.count = 0;
+            walk.collect(f->corners.data[k].vertex, f, fan, true);
+            for (int j = 0; j < fan.count; ++j)
+                if (fan.data[j]->mark != s) {
+                    fan.data[j]->mark = s;
+                    around.append(fan.data[j]);
+                }
+        }
+    }
+    for (int i = 0; i < around.count; ++i) {
+        if (!owned(around.data[i])) {
+            buildCornerNormals();
+            return;
+        }
+        around.data[i]->computeNormal();
+    }
+    std::vector<std::pair<Vertex*, Face*>> starts;
+    for (int i = 0; i < around.count; ++i) {
+        Face* f = around.data[i];
+        for (int k = 0; k < f->corners.count; ++k) {
+            Vertex* v = f->corners.data[k].vertex;
+            fan.count = 0;
+            walk.collect(v, f, fan);
+            Face* first = nullptr;
+            for (int j = 0; j < fan.count; ++j) {
+                Face* g = fan.data[j];
+                if (!owned(g) || !plainAt(*g, v)) {
+                    buildCornerNormals();
+                    return;
+                }
+                if (!first || g->index < first->index)
+                    first = g;
+            }
+            starts.emplace_back(v, first);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const auto& [v, first] : starts) {
+        fan.count = 0;
+        walk.collect(v, first, fan);
+        const Point3D n = fanNormal(fan);
+        for (int j = 0; j < fan.count; ++j)
+            cornerNormals.data[fan.data[j]->index].data[outerCornerOf(*fan.data[j], v)] = n;
     }
 }
 

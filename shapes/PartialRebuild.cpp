@@ -571,6 +571,13 @@ bool SubdivisionLevels::rebuildPartially()
     if (hasSharpenedEdge(*this, lists) || holedFaceNeedsFullRebuild(*this, lists, holed))
         return false;
 
+    // the patch moves level faces, so no level keeps creased corner normals
+    // for an update around faces to read: the shown levels build them whole
+    // below, the others when they are next recomputed
+    for (int L = 1; L < levels.count; ++L)
+        if (InnerShape* mesh = levels.data[L]->mesh)
+            mesh->cornerNormals.clear();
+
     RemovalCandidates candidates;
     collectRemovalCandidates(*this, replacedCopies, lists, candidates);
     listSeams(*shape, lists);

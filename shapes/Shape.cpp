@@ -18,6 +18,7 @@ int32_t smoothShadeAtSubdivisionLevel = 1;
 
 Shape::Shape()
 {
+    keepsCornerNormalsBasis = true;
     subdivision.owner = this;
     subdivision.base->mesh = this;
     subdivision.clear();
@@ -26,6 +27,7 @@ Shape::Shape()
 
 Shape::Shape(const InnerShape& source) : InnerShape(source)
 {
+    keepsCornerNormalsBasis = true;
     subdivision.owner = this;
     subdivision.base->mesh = this;
     subdivision.clear();
@@ -43,6 +45,7 @@ void Shape::clear()
     releaseElements();
     stamps.clear();
     cornerNormals.clear();
+    cornerNormalsBasis = CornerNormalsBasis();
     name.drop();
     subdivision.tearDown();
     changedFaces.clear();
@@ -225,11 +228,11 @@ void Shape::recomputeLevelFaces(SubdivisionLevel& record, const Array<Face*>& ch
         return;
     }
     if (positions && normals) {
-        mesh.recomputeForFacesOnly(children, record.creasedEdges > 0, shadeMode);
+        mesh.recomputeForFacesOnly(children, record.creasedEdges > 0, shadeMode, true);
         return;
     }
     if (record.creasedEdges > 0)
-        mesh.buildCornerNormals();
+        mesh.updateCornerNormals(children);
     else
         mesh.cornerNormals.clear();
     if (positions) {

@@ -2,8 +2,9 @@
 // shape (about 100k quads shown at level 3) in a Scene with its managers and
 // no window: the case, its undo records, the level refresh and the managers'
 // notifications, against the full rebuild of the same shape's levels. Each
-// runs on the plain shape and on a sculpted copy (every level-3 vertex
-// displaced). The move is "Move Selection Up" on a 10 x 10 block of faces:
+// runs on the plain shape, on a sculpted copy (every level-3 vertex
+// displaced) and on a creased copy (one base edge in a hundred creased, so
+// that every level keeps corner normals). The move is "Move Selection Up" on a 10 x 10 block of faces:
 // its undo record, the move and the recompute of the levels around it.
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/shapes/CubeSphere.h"
+#include "core/ElementFlags.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
@@ -36,21 +38,26 @@ namespace {
 const int kSide = std::getenv("ZARN_BENCH_SIDE") ? std::atoi(std::getenv("ZARN_BENCH_SIDE")) : 129; // 99846 quads
 constexpr int kLevel = 3;
 
+enum class Model { Plain, Sculpted, Creased };
+
 // A started scene with the option table holding the cube-sphere at level 3,
-// sculpted or not.
+// as the model asks.
 struct EditScene {
     FakeApplicationWindow window;
     std::unique_ptr<Scene> scene{new Scene(&window)};
     Shape* shape = nullptr;
-    const bool sculpted;
+    const Model model;
 
-    explicit EditScene(bool withDisplacement) : sculpted(withDisplacement)
+    explicit EditScene(Model model) : model(model)
     {
         scene->applicationManager->buildOptionTable();
         scene->startUp();
         shape = zarn::bench::buildCubeSphere(kSide);
+        if (model == Model::Creased)
+            for (int32_t i = 0; i < shape->edges.count; i += 100)
+                shape->edges[i]->flags |= ElementFlags::Crease;
         shape->setSubdivisionLevel(kLevel);
-        if (sculpted) {
+        if (model == Model::Sculpted) {
             std::mt19937 random(5);
             std::uniform_real_distribution<float> d(-0.002f, 0.002f);
             InnerShape* top = shape->subdivision.levelMesh(kLevel);
@@ -79,14 +86,14 @@ struct EditScene {
     }
 };
 
-// One scene at a time: the plain and the sculpted shape do not fit side by
-// side on every machine.
-EditScene& editScene(bool sculpted)
+// One scene at a time: two of the shapes do not fit side by side on every
+// machine.
+EditScene& editScene(Model model)
 {
     static std::unique_ptr<EditScene> current;
-    if (!current || current->sculpted != sculpted) {
+    if (!current || current->model != model) {
         current.reset();
-        current.reset(new EditScene(sculpted));
+        current.reset(new EditScene(model));
     }
     return *current;
 }
@@ -141,9 +148,9 @@ bool runEdit(EditScene& f, Edit edit)
 // outside the timing). One edit and its undo run untimed first: the first of
 // a kind in a process makes the memory of its arrays, which later ones reuse,
 // and the rebuild they are compared with is measured warm too (fullRebuild).
-void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo)
+void editOrUndo(benchmark::State& state, Edit edit, Model model, bool timeUndo)
 {
-    EditScene& f = editScene(sculpted);
+    EditScene& f = editScene(model);
     unsigned next = 12345;
     unsigned warmUp = next;
     selectFor(f, edit, warmUp);
@@ -178,9 +185,9 @@ void editOrUndo(benchmark::State& state, Edit edit, bool sculpted, bool timeUndo
 // which no later rebuild does (seconds at this size where first touches of
 // memory are dear, as in a virtual machine). Its time is the counter
 // "first rebuild ms".
-void fullRebuild(benchmark::State& state, bool sculpted)
+void fullRebuild(benchmark::State& state, Model model)
 {
-    EditScene& f = editScene(sculpted);
+    EditScene& f = editScene(model);
     const auto start = std::chrono::steady_clock::now();
     f.shape->subdivision.rebuildFull();
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
@@ -198,30 +205,41 @@ void fullRebuild(benchmark::State& state, bool sculpted)
     state.counters["first rebuild ms"] = first.count();
 }
 
-void BM_ExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, false, false); }
-void BM_UndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, false, true); }
-void BM_BevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, false, false); }
-void BM_UndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, false, true); }
-void BM_DeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, false, false); }
-void BM_UndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, false, true); }
-void BM_MoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, false, false); }
-void BM_UndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, false, true); }
-void BM_FullLevelRebuild(benchmark::State& s) { fullRebuild(s, false); }
+void BM_ExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, Model::Plain, false); }
+void BM_UndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, Model::Plain, true); }
+void BM_BevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, Model::Plain, false); }
+void BM_UndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, Model::Plain, true); }
+void BM_DeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, Model::Plain, false); }
+void BM_UndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, Model::Plain, true); }
+void BM_MoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, Model::Plain, false); }
+void BM_UndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, Model::Plain, true); }
+void BM_FullLevelRebuild(benchmark::State& s) { fullRebuild(s, Model::Plain); }
 
-void BM_SculptedExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, true, false); }
-void BM_SculptedUndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, true, true); }
-void BM_SculptedBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, true, false); }
-void BM_SculptedUndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, true, true); }
-void BM_SculptedDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, true, false); }
-void BM_SculptedUndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, true, true); }
-void BM_SculptedMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, true, false); }
-void BM_SculptedUndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, true, true); }
-void BM_SculptedFullLevelRebuild(benchmark::State& s) { fullRebuild(s, true); }
+void BM_SculptedExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, Model::Sculpted, false); }
+void BM_SculptedUndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, Model::Sculpted, true); }
+void BM_SculptedBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, Model::Sculpted, false); }
+void BM_SculptedUndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, Model::Sculpted, true); }
+void BM_SculptedDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, Model::Sculpted, false); }
+void BM_SculptedUndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, Model::Sculpted, true); }
+void BM_SculptedMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, Model::Sculpted, false); }
+void BM_SculptedUndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, Model::Sculpted, true); }
+void BM_SculptedFullLevelRebuild(benchmark::State& s) { fullRebuild(s, Model::Sculpted); }
+
+void BM_CreasedExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, Model::Creased, false); }
+void BM_CreasedUndoExtrudeOneFace(benchmark::State& s) { editOrUndo(s, Edit::Extrude, Model::Creased, true); }
+void BM_CreasedBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, Model::Creased, false); }
+void BM_CreasedUndoBevelOneEdge(benchmark::State& s) { editOrUndo(s, Edit::Bevel, Model::Creased, true); }
+void BM_CreasedDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, Model::Creased, false); }
+void BM_CreasedUndoDeleteHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Delete, Model::Creased, true); }
+void BM_CreasedMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, Model::Creased, false); }
+void BM_CreasedUndoMoveHundredFaces(benchmark::State& s) { editOrUndo(s, Edit::Move, Model::Creased, true); }
+void BM_CreasedFullLevelRebuild(benchmark::State& s) { fullRebuild(s, Model::Creased); }
 
 } // namespace
 
-// The full rebuild leaves the levels as a fresh build; the sculpted rebuild
-// last, as it drops the displacement the sculpted runs need.
+// The full rebuild leaves the levels as a fresh build; each model's rebuild
+// comes after its edits, as the sculpted one drops the displacement the
+// sculpted runs need.
 BENCHMARK(BM_FullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -240,3 +258,12 @@ BENCHMARK(BM_SculptedUndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_SculptedMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedUndoMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SculptedFullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CreasedExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedUndoExtrudeOneFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedUndoBevelOneEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedUndoDeleteHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedUndoMoveHundredFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreasedFullLevelRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);

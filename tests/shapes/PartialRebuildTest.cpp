@@ -21,6 +21,7 @@
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/EditSequences.h"
 #include "tests/support/shapes/LevelChecks.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/TopologyCheck.h"
 #include "tests/support/RandomPoint.h"
@@ -374,6 +375,56 @@ TEST(PartialRebuild, EditsLeaveTheLevelsPlacedAndShadedAsAWholeRecompute)
                     }
                 }
             }
+}
+
+// On a shape with creased edges, a run of edits, each followed by a move,
+// leaves the base's and each shown level's corner normals as building them
+// whole gives, though they only redo the fans around what changed.
+TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
+{
+    PartialSwitch on(true);
+    auto expectAsWhole = [](InnerShape& mesh) {
+        const Array<Array<Point3D>> left = mesh.cornerNormals;
+        mesh.buildCornerNormals();
+        ASSERT_EQ(left.count, mesh.cornerNormals.count);
+        for (int i = 0; i < left.count; ++i) {
+            ASSERT_EQ(left[i].count, mesh.cornerNormals[i].count) << "face " << i;
+            for (int k = 0; k < left[i].count; ++k)
+                ASSERT_TRUE(zarn::test::pointNear(left[i][k], mesh.cornerNormals[i][k], 1e-6f))
+                    << "face " << i << ", corner " << k;
+        }
+        // the run goes on from what the updates left
+        mesh.cornerNormals = left;
+    };
+    const Edit edits[] = {Edit::Extrude, Edit::Bevel, Edit::Split, Edit::Delete};
+    unsigned seed = 900;
+    for (Base base : {Base::ClosedSphere, Base::OpenGrid, Base::OpenBox})
+        for (int level = 1; level <= 3; ++level) {
+            std::mt19937 rng(++seed);
+            ShapePtr s = makeBase(base);
+            for (int i = 0; i < s->edges.count; i += 3)
+                s->edges[i]->flags |= ElementFlags::Crease;
+            s->setSubdivisionLevel(level);
+            for (int step = 0; step < 6; ++step) {
+                const Edit edit = edits[rng() % 4];
+                SCOPED_TRACE(testing::Message() << "base " << int(base) << ", level " << level << ", step " << step
+                                                << ", edit " << int(edit));
+                runEdit(*s, edit, rng);
+                // a base vertex moved as a drag step moves it
+                Vertex* moved = s->vertices[int(rng() % unsigned(s->vertices.count))];
+                moved->y += 0.25f;
+                s->clearChangedFlags();
+                moved->flags |= ElementFlags::Changed;
+                s->collectChangedFaces();
+                s->recomputeForFaces(s->changedFaces, true, true, -1);
+                expectAsWhole(*s);
+                for (int L = 1; L <= level; ++L) {
+                    SCOPED_TRACE(L);
+                    ASSERT_GT(s->subdivision.levels[L]->creasedEdges, 0);
+                    expectAsWhole(*s->subdivision.levelMesh(L));
+                }
+            }
+        }
 }
 
 TEST(PartialRebuild, DisplacementUnderUntouchedFacesIsKeptExactly)
