@@ -110,8 +110,8 @@ public:
     std::vector<int32_t> vertexFaceStart;
     std::vector<Face*> vertexFaces;
     // Whether buildCornerNormals notes what it built over, for
-    // refreshCornerNormals (a Shape's base does; level meshes, whose normals
-    // the level patch carries, do not).
+    // refreshCornerNormals (a Shape's base does; level meshes, which the
+    // partial level rebuild leaves to build whole, do not).
     bool keepsCornerNormalsBasis = false;
     CornerNormalsBasis cornerNormalsBasis;
     String name;
