@@ -703,10 +703,7 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
                 return false;
         return outer == 1;
     };
-    bool matches = cornerNormals.count == faces.count && faces.count > 0;
-    for (int i = 0; i < list.count && matches; ++i)
-        matches = owned(list.data[i]);
-    if (!matches) {
+    if (cornerNormals.count != faces.count || faces.count == 0) {
         buildCornerNormals();
         return;
     }
@@ -717,13 +714,12 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
     SmoothingFanWalk walk;
     Array<Face*> fan;
     Array<Face*> around;
-    for (int i = 0; i < list.count; ++i)
-        if (list.data[i]->mark != s) {
-            list.data[i]->mark = s;
-            around.append(list.data[i]);
-        }
     for (int i = 0; i < list.count; ++i) {
         Face* f = list.data[i];
+        if (f->mark != s) {
+            f->mark = s;
+            around.append(f);
+        }
         for (int k = 0; k < f->corners.count; ++k) {
             fan.count = 0;
             walk.collect(f->corners.data[k].vertex, f, fan, true);
