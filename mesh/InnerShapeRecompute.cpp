@@ -495,11 +495,14 @@ bool anyCreased(const Array<Edge*>& edges)
 }
 
 // The normal a smoothing fan gives its corners at the vertex: a lone face's
-// own, else the normalised sum of the fan's in walk order.
-Point3D fanNormal(const Array<Face*>& fan)
+// own, else the normalised sum of the fan's in face order (the fan is
+// sorted so), which a build and an update both reach whatever face they
+// walk it from.
+Point3D fanNormal(Array<Face*>& fan)
 {
     if (fan.count == 1)
         return fan.data[0]->normal;
+    std::sort(fan.data, fan.data + fan.count, [](const Face* a, const Face* b) { return a->index < b->index; });
     Point3D n(0.0f, 0.0f, 0.0f);
     for (int j = 0; j < fan.count; ++j)
         addTo(n, fan.data[j]->normal);
@@ -584,25 +587,47 @@ void InnerShape::buildCornerNormals()
     const int32_t V = vertices.count;
     const int32_t F = faces.count;
     auto own = [this, V](const Vertex* v) { return v->index >= 0 && v->index < V && vertices.data[v->index] == v; };
+    // the vertices at a creased edge: the others' fans are found without a walk
+    std::vector<char> atCrease(size_t(V), 0);
+    for (int i = 0; i < edges.count; ++i) {
+        const Edge* e = edges.data[i];
+        if (e->flags & ElementFlags::Crease)
+            for (const Vertex* v : {e->start, e->end})
+                if (v && own(v))
+                    atCrease[size_t(v->index)] = 1;
+    }
     // the faces at each vertex, one entry for each outer corner there, in
-    // face order: vertex i's are around[start[i]] .. around[start[i + 1] - 1]
+    // face order: vertex i's are around[start[i]] .. around[start[i + 1] - 1],
+    // each with the corner and its two edges at the vertex, copied in face
+    // order so that the pass over vertices reads no face
+    struct Entry {
+        int32_t face;
+        int32_t corner;
+        const Edge* sides[2];
+    };
+    bool holed = false;
     std::vector<int32_t> start(size_t(V) + 1, 0);
+    std::vector<Float3> normals(static_cast<size_t>(F));
     for (int i = 0; i < F; ++i) {
         Face* f = faces.data[i];
         f->computeNormal();
+        normals[size_t(i)] = f->normal;
+        holed = holed || f->holes.count != 0;
         for (int k = 0; k < f->corners.count; ++k)
             if (own(f->corners.data[k].vertex))
                 ++start[size_t(f->corners.data[k].vertex->index) + 1];
     }
     for (int32_t i = 0; i < V; ++i)
         start[size_t(i) + 1] += start[size_t(i)];
-    std::vector<Face*> around(static_cast<size_t>(start[size_t(V)]));
+    std::vector<Entry> around(static_cast<size_t>(start[size_t(V)]));
     std::vector<int32_t> next(start.begin(), start.end() - 1);
-    for (int i = 0; i < F; ++i) {
-        Face* f = faces.data[i];
-        for (int k = 0; k < f->corners.count; ++k)
+    for (int32_t i = 0; i < F; ++i) {
+        const Face* f = faces.data[i];
+        const int32_t n = f->corners.count;
+        for (int32_t k = 0; k < n; ++k)
             if (own(f->corners.data[k].vertex))
-                around[size_t(next[size_t(f->corners.data[k].vertex->index)]++)] = f;
+                around[size_t(next[size_t(f->corners.data[k].vertex->index)]++)] =
+                    Entry{i, k, {f->corners.data[k].edge, f->corners.data[k == 0 ? n - 1 : k - 1].edge}};
     }
 
     // one zeroed normal per outer corner, each face's block made at its size
@@ -630,9 +655,63 @@ void InnerShape::buildCornerNormals()
             entry.data[k] = n;
     };
 
-    // each vertex's faces split into fans, each from the first face in face
-    // order no earlier fan took; a face in the fan at each of its corners
-    // there is taken with all of them (marks: s listed, s + 1 in the fan)
+    // Away from creases and holes, with each face once at v and not too many,
+    // v's fans are its faces joined by the edges they share at v, as the walk
+    // would cross them; they are summed in face order as fanNormal does.
+    constexpr int32_t kQuickFaces = 16;
+    int32_t fanOf[kQuickFaces];
+    auto quickFans = [&](int32_t first, int32_t end) {
+        const int32_t count = end - first;
+        if (count > kQuickFaces)
+            return false;
+        const Entry* at = around.data() + first;
+        for (int32_t j = 0; j < count; ++j) {
+            if (j > 0 && at[j].face == at[j - 1].face)
+                return false;
+            fanOf[j] = -1;
+        }
+        // fans labelled by their first face, spread through shared edges
+        int32_t stack[kQuickFaces];
+        for (int32_t j = 0; j < count; ++j) {
+            if (fanOf[j] >= 0)
+                continue;
+            fanOf[j] = j;
+            int32_t depth = 0;
+            stack[depth++] = j;
+            while (depth > 0) {
+                const Edge* const* sa = at[stack[--depth]].sides;
+                for (int32_t b = j + 1; b < count; ++b) {
+                    const Edge* const* sb = at[b].sides;
+                    if (fanOf[b] < 0 && ((sa[0] && (sa[0] == sb[0] || sa[0] == sb[1])) ||
+                                         (sa[1] && (sa[1] == sb[0] || sa[1] == sb[1])))) {
+                        fanOf[b] = j;
+                        stack[depth++] = b;
+                    }
+                }
+            }
+        }
+        for (int32_t j = 0; j < count; ++j) {
+            if (fanOf[j] != j)
+                continue;
+            Point3D n = normals[size_t(at[j].face)];
+            bool alone = true;
+            for (int32_t b = j + 1; b < count; ++b)
+                if (fanOf[b] == j) {
+                    addTo(n, normals[size_t(at[b].face)]);
+                    alone = false;
+                }
+            if (!alone)
+                normaliseInPlace(n);
+            for (int32_t b = j; b < count; ++b)
+                if (fanOf[b] == j)
+                    cornerNormals.data[at[b].face].data[at[b].corner] = n;
+        }
+        return true;
+    };
+
+    // elsewhere each vertex's faces split into fans, each from the first face
+    // in face order no earlier fan took; a face in the fan at each of its
+    // corners there is taken with all of them (marks: s listed, s + 1 in the fan)
     const int32_t s = takeVisitStamps(2);
     SmoothingFanWalk walk;
     Array<Face*> fan;
@@ -641,12 +720,14 @@ void InnerShape::buildCornerNormals()
         Vertex* v = vertices.data[i];
         const int32_t first = start[size_t(i)];
         const int32_t end = start[size_t(i) + 1];
+        if (!holed && !atCrease[size_t(i)] && quickFans(first, end))
+            continue;
         taken.assign(size_t(end - first), 0);
         int32_t left = end - first;
         for (int32_t j = first; j < end; ++j) {
             if (taken[size_t(j - first)])
                 continue;
-            Face* f0 = around[size_t(j)];
+            Face* f0 = faces.data[around[size_t(j)].face];
             fan.count = 0;
             if (left == 1)
                 fan.append(f0);
@@ -659,14 +740,14 @@ void InnerShape::buildCornerNormals()
                 continue;
             }
             for (int32_t k = j; k < end; ++k)
-                around[size_t(k)]->mark = s;
+                faces.data[around[size_t(k)].face]->mark = s;
             for (int32_t k = 0; k < fan.count; ++k)
                 fan.data[k]->mark = s + 1;
             const Point3D n = fanNormal(fan);
             for (int32_t k = 0; k < fan.count; ++k)
                 store(fan.data[k], v, n);
             for (int32_t k = j; k < end; ++k)
-                if (!taken[size_t(k - first)] && around[size_t(k)]->mark == s + 1) {
+                if (!taken[size_t(k - first)] && faces.data[around[size_t(k)].face]->mark == s + 1) {
                     taken[size_t(k - first)] = 1;
                     --left;
                 }
@@ -684,9 +765,9 @@ void InnerShape::refreshCornerNormals(const Array<Face*>& list)
 
 void InnerShape::updateCornerNormals(const Array<Face*>& list)
 {
-    // a fan is redone from the face buildCornerNormals starts it from, so that
-    // its normal sums the same faces in the same order; cases that build
-    // could treat otherwise (a face on the fan's edges without an outer corner
+    // a fan is redone once, from its first face in face order (fanNormal sums
+    // it in that order, as buildCornerNormals does); cases that build could
+    // treat otherwise (a face on the fan's edges without an outer corner
     // at the vertex, or with two) and normals that do not match the faces
     // rebuild them whole
     auto owned = [this](const Face* g) {

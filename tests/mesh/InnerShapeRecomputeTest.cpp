@@ -265,3 +265,78 @@ TEST(InnerShapeRecompute, SmoothingFansAroundAVertex)
         EXPECT_EQ(fan[0], first);
     }
 }
+
+// On creased meshes every corner's normal is its smoothing fan's: the lone
+// face's own, else the normalised sum, whichever way the build finds the fan
+// (vertices away from creases join faces by their shared edges, the rest walk).
+TEST(InnerShapeRecompute, CornerNormalsAreTheirFansNormals)
+{
+    struct FanMeshCase {
+        const char* name;
+        std::function<void(InnerShape&)> build;
+        std::pair<int, int> creased; // vertex indices
+    };
+    auto bumpy = [](InnerShape& s) {
+        for (int i = 0; i < s.vertices.count; ++i)
+            s.vertices[i]->z += 0.1f * float((i * 7) % 5);
+    };
+    const FanMeshCase cases[] = {
+        {"bumpy grid",
+         [&](InnerShape& s) {
+             zarn::test::buildGrid(s, 4, 4);
+             bumpy(s);
+         },
+         {6, 7}},
+        {"torus", [](InnerShape& s) { zarn::test::buildTorus(s, 6, 4); }, {0, 1}},
+        {"two fans meeting at a vertex",
+         [&](InnerShape& s) {
+             const float at[][3] = {{0, 0, 0},     {1, 0, 0},   {1, 1, 0.3f}, {0, 1, 0},
+                                    {-1, 0, 0.5f}, {-1, -1, 0}, {0, -1, 0.2f}};
+             for (const auto& p : at)
+                 s.addVertex(p[0], p[1], p[2]);
+             for (const auto& f : {std::vector<int>{0, 1, 2}, {0, 2, 3}, {0, 4, 5}, {0, 5, 6}})
+                 s.addFace(arrayOf<int>({f[0], f[1], f[2]}));
+         },
+         {1, 2}},
+        {"pole of twenty faces",
+         [&](InnerShape& s) {
+             zarn::test::buildFan(s, 20);
+             bumpy(s);
+         },
+         {1, 2}},
+        {"vertex twice on a face", [](InnerShape& s) { zarn::test::buildKeyholeFace(s); }, {0, 1}},
+        {"face with a hole", [](InnerShape& s) { zarn::test::buildFaceWithHole(s); }, {0, 1}},
+    };
+    for (const FanMeshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshPtr s = newMesh();
+        c.build(*s);
+        Edge* creased = edgeJoining(*s, c.creased.first, c.creased.second);
+        ASSERT_NE(creased, nullptr);
+        creased->flags |= ElementFlags::Crease;
+        s->recompute(true, false, 1);
+        ASSERT_EQ(s->cornerNormals.count, s->faces.count);
+        for (int i = 0; i < s->faces.count; ++i) {
+            Face* f = s->faces[i];
+            for (int k = 0; k < f->corners.count; ++k) {
+                Vertex* v = f->corners[k].vertex;
+                bool again = false;
+                for (int j = 0; j < k; ++j)
+                    again = again || f->corners[j].vertex == v;
+                if (again)
+                    continue;
+                Array<Face*> fan;
+                collectSmoothingFan(v, f, fan);
+                Point3D want = f->normal;
+                if (fan.count > 1) {
+                    want = Point3D();
+                    for (int j = 0; j < fan.count; ++j)
+                        want = want + fan[j]->normal;
+                    want = normalized(want);
+                }
+                SCOPED_TRACE(i * 100 + k);
+                EXPECT_TRUE(pointNear(s->cornerNormals[i][k], want, 1e-5f));
+            }
+        }
+    }
+}
