@@ -327,6 +327,9 @@ void DisplacementTool::dragStep(int x, int y, Viewport* view)
 
     for (int32_t i = 0; i < changedFaces.count; ++i)
         changedFaces[i]->computeNormal();
+    // a creased level draws with its corner normals
+    if (currentMesh->cornerNormals.count > 0)
+        currentMesh->updateCornerNormals(changedFaces);
     for (int32_t i = 0; i < brushVertices.count; ++i)
         currentMesh->setNormalFromFaces(brushVertices[i]);
     for (int32_t i = 0; i < partnerVertices.count; ++i)

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "InterfaceQt/QTZ_GLWidget.h"
+#include "core/ElementFlags.h"
+#include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
 #include "mesh/Vertex.h"
@@ -26,6 +28,7 @@
 #include "scene/display/ViewportLayout.h"
 #include "sculpt/DisplacementTool.h"
 #include "shapes/Shape.h"
+#include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 #include "tests/support/qt/ProgramWindow.h"
 
@@ -408,6 +411,43 @@ TEST(SculptWindow, FastModeShowsTheStrokeBeforeTheRelease)
     f.program.mouseEvent(QEvent::MouseButtonRelease, at.x() + 40, at.y(), Qt::LeftButton, Qt::NoButton);
     const QRect face(at.x() - 100, at.y() - 100, 240, 200);
     EXPECT_NE(before.copy(face), during.copy(face));
+}
+
+// On a cube with a creased edge the shown level draws with corner normals:
+// a stroke and its undo leave them as a whole build gives them.
+TEST(SculptWindow, AStrokeOnACreasedCubeKeepsItsCornerNormals)
+{
+    if (skipWithoutWindow())
+        GTEST_SKIP() << "no widget application";
+    SculptedCube f(0);
+    ASSERT_NE(f.cube, nullptr);
+    f.cube->edges[0]->flags |= ElementFlags::Crease;
+    f.run("Subdivide");
+    f.run("Subdivide");
+    f.run("Paint Displacement");
+    ASSERT_TRUE(f.sculpting());
+    f.brush().radiusType = BrushRadiusType::Screen;
+    f.brush().screenRadius = 60.0f;
+    f.brush().strength = 1.0f;
+    InnerShape* level = f.cube->currentLevelMesh();
+    auto matchesWholeBuild = [level] {
+        const Array<Array<Point3D>> kept(level->cornerNormals);
+        level->buildCornerNormals();
+        if (kept.count == 0 || kept.count != level->cornerNormals.count)
+            return false;
+        for (int32_t i = 0; i < kept.count; ++i)
+            for (int32_t k = 0; k < kept[i].count; ++k)
+                if (!zarn::test::pointNear(kept[i][k], level->cornerNormals[i][k], 1e-5f))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(matchesWholeBuild());
+    const LevelState before(level);
+    f.stroke(f.front(), 60);
+    ASSERT_FALSE(LevelState(level) == before);
+    EXPECT_TRUE(matchesWholeBuild()) << "after the stroke";
+    f.run("Undo");
+    EXPECT_TRUE(matchesWholeBuild()) << "after its undo";
 }
 
 } // namespace
