@@ -58,7 +58,7 @@ void MeshPainter::drawFace(Face& face)
     tessellateForDrawing(face);
 }
 
-void MeshPainter::drawFaceSmooth(Face& face, const Array<Point3D>* cornerNormals)
+void MeshPainter::drawFaceSmooth(Face& face, const Array<Float3>* cornerNormals)
 {
     if (face.flags & ElementFlags::Hidden)
         return;

@@ -130,7 +130,7 @@ void MeshPainter::drawSmooth(InnerShape& shape)
 // Per-corner normals are used for a face only when its entry holds exactly
 // one normal per outer corner; a stale entry (the mesh changed since the
 // normals were built) falls back to the vertex normals for that face.
-void MeshPainter::drawSmoothWithNormals(InnerShape& shape, const Array<Array<Point3D>>* normals)
+void MeshPainter::drawSmoothWithNormals(InnerShape& shape, const Array<Array<Float3>>* normals)
 {
     if (shape.faces.count == 0 || hidden(&shape))
         return;
@@ -144,7 +144,7 @@ void MeshPainter::drawSmoothWithNormals(InnerShape& shape, const Array<Array<Poi
         for (int i = 0; i < shape.faces.count; ++i) {
             Face* f = shape.faces[i];
             switchMaterial(f);
-            const Array<Point3D>& entry = normals->data[i];
+            const Array<Float3>& entry = normals->data[i];
             if (entry.count == f->corners.count) {
                 f->drawSmooth(&entry);
             } else {

@@ -15,7 +15,7 @@ public:
     void drawInColor(InnerShape& shape, const uint8_t rgb[3]) override;
     void drawInColorRGBA(InnerShape& shape, float r, float g, float b, float a) override;
     void drawSmooth(InnerShape& shape) override;
-    void drawSmoothWithNormals(InnerShape& shape, const Array<Array<Point3D>>* normals) override;
+    void drawSmoothWithNormals(InnerShape& shape, const Array<Array<Float3>>* normals) override;
     void drawImmediate(InnerShape& shape) override;
     void drawEdges(InnerShape& shape) override;
     void drawVertices(InnerShape& shape) override;
@@ -28,7 +28,7 @@ public:
     void drawEdgesInColor(InnerShape& shape, const uint8_t rgb[3]) override;
 
     void drawFace(Face& face) override;
-    void drawFaceSmooth(Face& face, const Array<Point3D>* cornerNormals) override;
+    void drawFaceSmooth(Face& face, const Array<Float3>* cornerNormals) override;
     void drawFaceInColor(Face& face, const uint8_t rgb[3]) override;
 
     uint32_t uploadTexture(const Bitmap& square) override;

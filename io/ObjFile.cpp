@@ -969,7 +969,7 @@ int64_t writeObjNormals(ObjOutput& out, const ExportShape& chosen, const InnerSh
             const Face* face = mesh.faces[f];
             for (int32_t c = 0; c < face->corners.count; ++c) {
                 const bool has = f < mesh.cornerNormals.count && c < mesh.cornerNormals[f].count;
-                normalLine(has ? mesh.cornerNormals[f][c] : Point3D(face->normal));
+                normalLine(has ? Point3D(mesh.cornerNormals[f][c]) : Point3D(face->normal));
                 ++normalsWritten;
             }
             // the corners of holes take the face's normal

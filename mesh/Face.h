@@ -125,7 +125,7 @@ public:
     void draw();
     // As draw with a normal per corner: cornerNormals[i] for outer corner i
     // when given, else the corner vertex's normal.
-    void drawSmooth(const Array<Point3D>* cornerNormals);
+    void drawSmooth(const Array<Float3>* cornerNormals);
     // The face filled in one colour for picking.
     void drawInColor(const uint8_t rgb[3]);
 

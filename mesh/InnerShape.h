@@ -103,7 +103,7 @@ public:
     Vertex axisZ;
     MirrorPlane mirrorPlane;
     int32_t revision = 0;
-    Array<Array<Point3D>> cornerNormals; // per face, one normal per outer corner
+    Array<Array<Float3>> cornerNormals; // per face, one normal per outer corner
     // The faces around each vertex while sculpting, kept from
     // buildVertexFaceLists to freeVertexFaceLists (see facesAround): those of
     // vertex i are vertexFaces[vertexFaceStart[i]] .. [vertexFaceStart[i + 1] - 1].
@@ -150,7 +150,7 @@ public:
     virtual void drawInColor(const uint8_t rgb[3]);
     virtual void drawInColorRGBA(float r, float g, float b, float a);
     virtual void drawSmooth();
-    virtual void drawSmoothWithNormals(const Array<Array<Point3D>>* normals);
+    virtual void drawSmoothWithNormals(const Array<Array<Float3>>* normals);
     virtual void drawImmediate();
     virtual void drawEdges();
     virtual void drawVertices();

@@ -10,6 +10,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/Prefetch.h"
+#include "core/SlotArena.h"
 #include "mesh/Adjacency.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
@@ -631,17 +632,21 @@ void InnerShape::buildCornerNormals()
     }
 
     // one zeroed normal per outer corner, each face's block made at its size
+    // (in the arena when small)
     if (F > 0) {
-        cornerNormals.data = Array<Array<Point3D>>::newBlock(F, false);
+        cornerNormals.data = Array<Array<Float3>>::newBlock(F, false);
         cornerNormals.count = cornerNormals.capacity = F;
     }
-    for (int i = 0; i < F; ++i) {
-        const int32_t n = faces.data[i]->corners.count;
-        if (n == 0)
-            continue;
-        Array<Point3D>& entry = cornerNormals.data[i];
-        entry.data = Array<Point3D>::newBlock(n, false);
-        entry.count = entry.capacity = n;
+    {
+        slotArena::Batch batch;
+        for (int i = 0; i < F; ++i) {
+            const int32_t n = faces.data[i]->corners.count;
+            if (n == 0)
+                continue;
+            Array<Float3>& entry = cornerNormals.data[i];
+            entry.data = Array<Float3>::newBlock(n, true);
+            entry.count = entry.capacity = n;
+        }
     }
 
     // writes n into the corner normal of g at v, when g is one of this mesh's
@@ -650,7 +655,7 @@ void InnerShape::buildCornerNormals()
         const int k = outerCornerOf(*g, v);
         if (k < 0 || g->index < 0 || g->index >= faces.count || faces.data[g->index] != g)
             return;
-        Array<Point3D>& entry = cornerNormals.data[g->index];
+        Array<Float3>& entry = cornerNormals.data[g->index];
         if (k < entry.count)
             entry.data[k] = n;
     };

@@ -23,7 +23,7 @@ public:
     void drawInColor(InnerShape&, const uint8_t[3]) override {}
     void drawInColorRGBA(InnerShape&, float, float, float, float) override {}
     void drawSmooth(InnerShape&) override {}
-    void drawSmoothWithNormals(InnerShape&, const Array<Array<Point3D>>*) override {}
+    void drawSmoothWithNormals(InnerShape&, const Array<Array<Float3>>*) override {}
     void drawImmediate(InnerShape&) override {}
     void drawEdges(InnerShape&) override {}
     void drawVertices(InnerShape&) override {}
@@ -35,7 +35,7 @@ public:
     void drawObjectInColor(InnerShape&, const uint8_t[3]) override {}
     void drawEdgesInColor(InnerShape&, const uint8_t[3]) override {}
     void drawFace(Face&) override {}
-    void drawFaceSmooth(Face&, const Array<Point3D>*) override {}
+    void drawFaceSmooth(Face&, const Array<Float3>*) override {}
     void drawFaceInColor(Face&, const uint8_t[3]) override {}
     uint32_t uploadTexture(const Bitmap&) override { return 0; }
     void deleteTexture(uint32_t) override {}
@@ -63,7 +63,7 @@ void InnerShape::drawInColorRGBA(float r, float g, float b, float a)
     meshDrawing().drawInColorRGBA(*this, r, g, b, a);
 }
 void InnerShape::drawSmooth() { meshDrawing().drawSmooth(*this); }
-void InnerShape::drawSmoothWithNormals(const Array<Array<Point3D>>* normals)
+void InnerShape::drawSmoothWithNormals(const Array<Array<Float3>>* normals)
 {
     meshDrawing().drawSmoothWithNormals(*this, normals);
 }
@@ -87,7 +87,7 @@ void InnerShape::drawEdgesInColor(const uint8_t rgb[3]) { meshDrawing().drawEdge
 // ---------------------------------------------------------------- Face, Material, matrices
 
 void Face::draw() { meshDrawing().drawFace(*this); }
-void Face::drawSmooth(const Array<Point3D>* cornerNormals) { meshDrawing().drawFaceSmooth(*this, cornerNormals); }
+void Face::drawSmooth(const Array<Float3>* cornerNormals) { meshDrawing().drawFaceSmooth(*this, cornerNormals); }
 void Face::drawInColor(const uint8_t rgb[3]) { meshDrawing().drawFaceInColor(*this, rgb); }
 
 void Material::deleteTexture()

@@ -9,6 +9,7 @@ class Face;
 class Geometry;
 class InnerShape;
 class Point3D;
+struct Float3;
 
 // What the mesh layer's draw operations do, implemented by the drawing layer
 // above. Each draw member of InnerShape, Face and Material forwards here with
@@ -25,7 +26,7 @@ public:
     virtual void drawInColor(InnerShape& shape, const uint8_t rgb[3]) = 0;
     virtual void drawInColorRGBA(InnerShape& shape, float r, float g, float b, float a) = 0;
     virtual void drawSmooth(InnerShape& shape) = 0;
-    virtual void drawSmoothWithNormals(InnerShape& shape, const Array<Array<Point3D>>* normals) = 0;
+    virtual void drawSmoothWithNormals(InnerShape& shape, const Array<Array<Float3>>* normals) = 0;
     virtual void drawImmediate(InnerShape& shape) = 0;
     virtual void drawEdges(InnerShape& shape) = 0;
     virtual void drawVertices(InnerShape& shape) = 0;
@@ -39,7 +40,7 @@ public:
 
     // Face::draw, Face::drawSmooth and Face::drawInColor.
     virtual void drawFace(Face& face) = 0;
-    virtual void drawFaceSmooth(Face& face, const Array<Point3D>* cornerNormals) = 0;
+    virtual void drawFaceSmooth(Face& face, const Array<Float3>* cornerNormals) = 0;
     virtual void drawFaceInColor(Face& face, const uint8_t rgb[3]) = 0;
 
     // Material's texture: uploads a square top-row-first image as a new

@@ -106,9 +106,9 @@ TEST_F(FaceDraw, FillsTheFaceAndLeavesHolesAndNotchesEmpty)
             clear();
             triangulateQuads = mode == DrawTriangulatedQuads;
             const uint8_t white[3] = {255, 255, 255};
-            Array<Point3D> normals;
+            Array<Float3> normals;
             for (int32_t i = 0; i < face->corners.count; ++i)
-                normals.append(Point3D(0, 0, 1));
+                normals.append(Float3(0, 0, 1));
             switch (mode) {
             case Draw:
             case DrawTriangulatedQuads: face->draw(); break;
@@ -144,7 +144,7 @@ TEST_F(FaceDraw, HiddenFaceDrawsNothing)
         face->flags |= ElementFlags::Hidden;
         clear();
         const uint8_t red[3] = {255, 0, 0};
-        Array<Point3D> normals;
+        Array<Float3> normals;
         face->draw();
         face->drawSmooth(nullptr);
         face->drawSmooth(&normals);
@@ -226,9 +226,9 @@ TEST_F(FaceDraw, SmoothDrawingSendsCornerNormals)
             SCOPED_TRACE(::testing::Message() << shapes()[size_t(shapeIndex)].name << ", normal z " << z);
             ShapeCore mesh;
             Face* face = buildShape(mesh, shapes()[size_t(shapeIndex)]);
-            Array<Point3D> normals;
+            Array<Float3> normals;
             for (int32_t i = 0; i < face->corners.count; ++i)
-                normals.append(Point3D(0, 0, z));
+                normals.append(Float3(0, 0, z));
             clear();
             face->drawSmooth(&normals);
             EXPECT_EQ(at(0.5f, 0.5f), z > 0 ? kWhite : kBlack);
@@ -241,8 +241,8 @@ TEST_F(FaceDraw, SmoothDrawingSendsCornerNormals)
         Face* face = buildShape(mesh, shapes()[1]);
         for (int32_t i = 0; i < mesh.vertices.count; ++i)
             mesh.vertices[i]->normal = Point3D(0, 0, 1);
-        Array<Point3D> normals;
-        normals.append(Point3D(0, 0, 1));
+        Array<Float3> normals;
+        normals.append(Float3(0, 0, 1));
         clear();
         face->drawSmooth(&normals);
         EXPECT_EQ(at(3.5f, 0.5f), kWhite);

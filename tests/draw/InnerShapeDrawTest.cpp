@@ -317,10 +317,10 @@ TEST_F(DrawTest, StaleCornerNormalsFallBackToVertexNormals)
     MeshPtr s = newMesh();
     buildMixedFaces(*s);
     s->recompute(true, false, 1);
-    Array<Array<Point3D>> normals;
+    Array<Array<Float3>> normals;
     for (int i = 0; i < s->faces.count; ++i) {
-        Array<Point3D> entry;
-        entry.append(Point3D(0, 0, 1)); // fewer normals than corners
+        Array<Float3> entry;
+        entry.append(Float3(0, 0, 1)); // fewer normals than corners
         normals.append(entry);
     }
     const uint8_t white[3] = {255, 255, 255};

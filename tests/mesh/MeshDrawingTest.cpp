@@ -28,7 +28,7 @@ public:
     void drawInColor(InnerShape& s, const uint8_t[3]) override { add("drawInColor", &s); }
     void drawInColorRGBA(InnerShape& s, float, float, float, float) override { add("drawInColorRGBA", &s); }
     void drawSmooth(InnerShape& s) override { add("drawSmooth", &s); }
-    void drawSmoothWithNormals(InnerShape& s, const Array<Array<Point3D>>*) override
+    void drawSmoothWithNormals(InnerShape& s, const Array<Array<Float3>>*) override
     {
         add("drawSmoothWithNormals", &s);
     }
@@ -47,7 +47,7 @@ public:
     void drawObjectInColor(InnerShape& s, const uint8_t[3]) override { add("drawObjectInColor", &s); }
     void drawEdgesInColor(InnerShape& s, const uint8_t[3]) override { add("drawEdgesInColor", &s); }
     void drawFace(Face& f) override { add("drawFace", &f); }
-    void drawFaceSmooth(Face& f, const Array<Point3D>*) override { add("drawFaceSmooth", &f); }
+    void drawFaceSmooth(Face& f, const Array<Float3>*) override { add("drawFaceSmooth", &f); }
     void drawFaceInColor(Face& f, const uint8_t[3]) override { add("drawFaceInColor(Face)", &f); }
     uint32_t uploadTexture(const Bitmap&) override
     {

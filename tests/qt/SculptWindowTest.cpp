@@ -431,7 +431,7 @@ TEST(SculptWindow, AStrokeOnACreasedCubeKeepsItsCornerNormals)
     f.brush().strength = 1.0f;
     InnerShape* level = f.cube->currentLevelMesh();
     auto matchesWholeBuild = [level] {
-        const Array<Array<Point3D>> kept(level->cornerNormals);
+        const Array<Array<Float3>> kept(level->cornerNormals);
         level->buildCornerNormals();
         if (kept.count == 0 || kept.count != level->cornerNormals.count)
             return false;

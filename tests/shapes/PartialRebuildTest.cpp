@@ -384,7 +384,7 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
 {
     PartialSwitch on(true);
     auto expectAsWhole = [](InnerShape& mesh) {
-        const Array<Array<Point3D>> left = mesh.cornerNormals;
+        const Array<Array<Float3>> left = mesh.cornerNormals;
         mesh.buildCornerNormals();
         ASSERT_EQ(left.count, mesh.cornerNormals.count);
         for (int i = 0; i < left.count; ++i) {
