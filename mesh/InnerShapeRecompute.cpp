@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -770,11 +771,11 @@ void InnerShape::refreshCornerNormals(const Array<Face*>& list)
 
 void InnerShape::updateCornerNormals(const Array<Face*>& list)
 {
-    // a fan is redone once, from its first face in face order (fanNormal sums
-    // it in that order, as buildCornerNormals does); cases that build could
-    // treat otherwise (a face on the fan's edges without an outer corner
-    // at the vertex, or with two) and normals that do not match the faces
-    // rebuild them whole
+    // each fan through the faces is redone once, from any of its faces
+    // (fanNormal sums it in face order, as buildCornerNormals does); cases
+    // that build could treat otherwise (a face on the fan's edges without an
+    // outer corner at the vertex, or with two) and normals that do not match
+    // the faces rebuild them whole
     auto owned = [this](const Face* g) {
         return g->index >= 0 && g->index < faces.count && faces.data[g->index] == g &&
                cornerNormals.data[g->index].count == g->corners.count;
@@ -823,34 +824,31 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
         }
         around.data[i]->computeNormal();
     }
-    std::vector<std::pair<Vertex*, Face*>> starts;
+    // each fan once: the corners it writes are done
+    std::unordered_set<uint64_t> done;
+    done.reserve(size_t(around.count) * 4);
+    auto corner = [](const Face* g, int k) { return uint64_t(uint32_t(g->index)) << 32 | uint32_t(k); };
     for (int i = 0; i < around.count; ++i) {
         Face* f = around.data[i];
         for (int k = 0; k < f->corners.count; ++k) {
+            if (done.count(corner(f, k)))
+                continue;
             Vertex* v = f->corners.data[k].vertex;
             fan.count = 0;
             walk.collect(v, f, fan);
-            Face* first = nullptr;
-            for (int j = 0; j < fan.count; ++j) {
-                Face* g = fan.data[j];
-                if (!owned(g) || !plainAt(*g, v)) {
+            for (int j = 0; j < fan.count; ++j)
+                if (!owned(fan.data[j]) || !plainAt(*fan.data[j], v)) {
                     buildCornerNormals();
                     return;
                 }
-                if (!first || g->index < first->index)
-                    first = g;
+            const Point3D n = fanNormal(fan);
+            for (int j = 0; j < fan.count; ++j) {
+                const Face* g = fan.data[j];
+                const int at = outerCornerOf(*g, v);
+                cornerNormals.data[g->index].data[at] = n;
+                done.insert(corner(g, at));
             }
-            starts.emplace_back(v, first);
         }
-    }
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    for (const auto& [v, first] : starts) {
-        fan.count = 0;
-        walk.collect(v, first, fan);
-        const Point3D n = fanNormal(fan);
-        for (int j = 0; j < fan.count; ++j)
-            cornerNormals.data[fan.data[j]->index].data[outerCornerOf(*fan.data[j], v)] = n;
     }
 }
 
