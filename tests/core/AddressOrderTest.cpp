@@ -34,9 +34,9 @@ TEST(AddressOrder, SortsLikeAComparisonSortOverEverySpan)
 // the same, and so it is one stretch past the limit of the merge.
 TEST(AddressOrder, SortsListsOfAFewStretches)
 {
-    const uintptr_t base = uintptr_t(1) << 45;
+    constexpr uintptr_t base = uintptr_t(1) << 45;
     // count addresses from slot `from` on, `step` slots apart (down when negative)
-    auto stretch = [base](std::vector<int*>& list, intptr_t from, intptr_t count, intptr_t step) {
+    auto stretch = [](std::vector<int*>& list, intptr_t from, intptr_t count, intptr_t step) {
         for (intptr_t i = 0; i < count; ++i)
             list.push_back(reinterpret_cast<int*>(base + uintptr_t(16 * (from + i * step))));
     };
