@@ -578,6 +578,8 @@ void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan)
 
 void InnerShape::buildCornerNormals()
 {
+    // the old blocks go back and the new ones come from the arena in batches
+    const slotArena::Batch batch;
     cornerNormals.clear();
     cornerNormalsBasis.faces.clear();
     if (!anyCreased(edges))
@@ -638,16 +640,13 @@ void InnerShape::buildCornerNormals()
         cornerNormals.data = Array<Array<Float3>>::newBlock(F, false);
         cornerNormals.count = cornerNormals.capacity = F;
     }
-    {
-        slotArena::Batch batch;
-        for (int i = 0; i < F; ++i) {
-            const int32_t n = faces.data[i]->corners.count;
-            if (n == 0)
-                continue;
-            Array<Float3>& entry = cornerNormals.data[i];
-            entry.data = Array<Float3>::newBlock(n, true);
-            entry.count = entry.capacity = n;
-        }
+    for (int i = 0; i < F; ++i) {
+        const int32_t n = faces.data[i]->corners.count;
+        if (n == 0)
+            continue;
+        Array<Float3>& entry = cornerNormals.data[i];
+        entry.data = Array<Float3>::newBlock(n, true);
+        entry.count = entry.capacity = n;
     }
 
     // writes n into the corner normal of g at v, when g is one of this mesh's

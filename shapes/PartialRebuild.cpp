@@ -11,6 +11,7 @@
 
 #include "core/ElementFlags.h"
 #include "core/Prefetch.h"
+#include "core/SlotArena.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -574,9 +575,12 @@ bool SubdivisionLevels::rebuildPartially()
     // the patch moves level faces, so no level keeps creased corner normals
     // for an update around faces to read: the shown levels build them whole
     // below, the others when they are next recomputed
-    for (int L = 1; L < levels.count; ++L)
-        if (InnerShape* mesh = levels.data[L]->mesh)
-            mesh->cornerNormals.clear();
+    {
+        const slotArena::Batch batch;
+        for (int L = 1; L < levels.count; ++L)
+            if (InnerShape* mesh = levels.data[L]->mesh)
+                mesh->cornerNormals.clear();
+    }
 
     RemovalCandidates candidates;
     collectRemovalCandidates(*this, replacedCopies, lists, candidates);
