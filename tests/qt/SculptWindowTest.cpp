@@ -431,15 +431,9 @@ TEST(SculptWindow, AStrokeOnACreasedCubeKeepsItsCornerNormals)
     f.brush().strength = 1.0f;
     InnerShape* level = f.cube->currentLevelMesh();
     auto matchesWholeBuild = [level] {
-        const Array<Array<Float3>> kept(level->cornerNormals);
-        level->buildCornerNormals();
-        if (kept.count == 0 || kept.count != level->cornerNormals.count)
-            return false;
-        for (int32_t i = 0; i < kept.count; ++i)
-            for (int32_t k = 0; k < kept[i].count; ++k)
-                if (!zarn::test::pointNear(kept[i][k], level->cornerNormals[i][k], 1e-5f))
-                    return false;
-        return true;
+        if (level->cornerNormals.count == 0)
+            return ::testing::AssertionFailure() << "no corner normals";
+        return zarn::test::cornerNormalsAsWholeBuild(*level, 1e-5f);
     };
     ASSERT_TRUE(matchesWholeBuild());
     const LevelState before(level);

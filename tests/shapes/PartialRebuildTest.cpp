@@ -383,19 +383,6 @@ TEST(PartialRebuild, EditsLeaveTheLevelsPlacedAndShadedAsAWholeRecompute)
 TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
 {
     PartialSwitch on(true);
-    auto expectAsWhole = [](InnerShape& mesh) {
-        const Array<Array<Float3>> left = mesh.cornerNormals;
-        mesh.buildCornerNormals();
-        ASSERT_EQ(left.count, mesh.cornerNormals.count);
-        for (int i = 0; i < left.count; ++i) {
-            ASSERT_EQ(left[i].count, mesh.cornerNormals[i].count) << "face " << i;
-            for (int k = 0; k < left[i].count; ++k)
-                ASSERT_TRUE(zarn::test::pointNear(left[i][k], mesh.cornerNormals[i][k], 1e-6f))
-                    << "face " << i << ", corner " << k;
-        }
-        // the run goes on from what the updates left
-        mesh.cornerNormals = left;
-    };
     const Edit edits[] = {Edit::Extrude, Edit::Bevel, Edit::Split, Edit::Delete};
     unsigned seed = 900;
     for (Base base : {Base::ClosedSphere, Base::OpenGrid, Base::OpenBox})
@@ -417,11 +404,12 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
                 moved->flags |= ElementFlags::Changed;
                 s->collectChangedFaces();
                 s->recomputeForFaces(s->changedFaces, true, true, -1);
-                expectAsWhole(*s);
+                // (the run goes on from what the updates left)
+                ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s, 1e-6f));
                 for (int L = 1; L <= level; ++L) {
                     SCOPED_TRACE(L);
                     ASSERT_GT(s->subdivision.levels[L]->creasedEdges, 0);
-                    expectAsWhole(*s->subdivision.levelMesh(L));
+                    ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 1e-6f));
                 }
             }
         }

@@ -160,6 +160,25 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
     return pointNear(*v, x, y, z, eps);
 }
 
+::testing::AssertionResult cornerNormalsAsWholeBuild(InnerShape& mesh, float eps)
+{
+    const Array<Array<Float3>> kept = mesh.cornerNormals;
+    mesh.buildCornerNormals();
+    const Array<Array<Float3>> whole = mesh.cornerNormals;
+    mesh.cornerNormals = kept;
+    if (kept.count != whole.count)
+        return ::testing::AssertionFailure() << kept.count << " faces with corner normals, not " << whole.count;
+    for (int i = 0; i < kept.count; ++i) {
+        if (kept[i].count != whole[i].count)
+            return ::testing::AssertionFailure()
+                   << "face " << i << ": " << kept[i].count << " corner normals, not " << whole[i].count;
+        for (int k = 0; k < kept[i].count; ++k)
+            if (const ::testing::AssertionResult near = pointNear(kept[i][k], whole[i][k], eps); !near)
+                return ::testing::AssertionFailure() << "face " << i << ", corner " << k << ": " << near.message();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void expectSamePositions(const ShapeCore& a, const ShapeCore& b, double tolerance)
 {
     ASSERT_EQ(a.vertices.count, b.vertices.count);

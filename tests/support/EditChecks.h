@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Array.h"
+#include "mesh/InnerShape.h"
 #include "mesh/ShapeCore.h"
 #include "tests/support/MeshFixtures.h"
 
@@ -58,6 +59,11 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance);
 ::testing::AssertionResult pointNear(const Point3D& p, const Point3D& q, float eps);
 // As above for a vertex; a null vertex fails.
 ::testing::AssertionResult pointNear(const Vertex* v, float x, float y, float z, float eps);
+
+// Whether the mesh's corner normals are, within eps, those a whole build
+// gives it (none when they are empty); the failure names the first face and
+// corner that differ. The mesh keeps the normals it had.
+::testing::AssertionResult cornerNormalsAsWholeBuild(InnerShape& mesh, float eps);
 
 // The two meshes have as many vertices, each at its counterpart's position
 // within the tolerance on every axis.
