@@ -246,10 +246,9 @@ public:
                             const Array<Vertex*>& moved = Array<Vertex*>());
     // recomputeForFaces for a mesh whose every vertex lies on a face, told by
     // the caller whether an edge is creased (the corner normals are rebuilt
-    // then, and dropped otherwise) and whether the faces and edges are those
-    // the corner normals were last built for (updateCornerNormals then, else
-    // they are rebuilt whole): reads nothing else beyond the listed faces and
-    // their ring.
+    // then, and dropped otherwise) and whether they may be updated around the
+    // listed faces (updateCornerNormals then, else they are rebuilt whole):
+    // reads nothing else beyond the listed faces and their ring.
     void recomputeForFacesOnly(const Array<Face*>& faces, bool creased, int shadeMode, bool topologyKept = false);
     // The normals step of recomputeForFaces (shadeMode resolved): face
     // normals, and vertex normals of the faces' corners that no face outside
@@ -267,8 +266,10 @@ public:
     // (InnerShapeRecompute.cpp).
     void buildCornerNormals();
     // The same for the smoothing fans through the listed faces only, after
-    // their normals changed on the faces and edges of the last build; the
-    // normals equal a whole build's. Builds whole when cornerNormals does not
+    // those faces changed (corners moved, or new ones with zeroed normals of
+    // their size) and every other face kept its corners, its normals and its
+    // order among the faces it shares a fan with; the normals equal a whole
+    // build's. Builds whole when cornerNormals does not
     // match the faces it is read for, or a fan is one a whole build could
     // split otherwise (a vertex twice on a face, or on a hole).
     void updateCornerNormals(const Array<Face*>& faces);

@@ -624,13 +624,33 @@ void placeRing(SubdivisionLevels& levels, const LevelPatchLists& lists)
     const int s = shape->effectiveShadeMode();
     shape->InnerShape::recomputeForFaces(list, true, false, s);
     Array<Face*> children;
+    Array<Face*> moved;
     for (int L = 1; L <= levels.currentLevel && L < levels.levels.count; ++L) {
         const SubdivisionLevel* record = levels.levels.data[L];
-        if (!record->mesh)
+        InnerShape* mesh = record->mesh;
+        if (!mesh)
             continue;
         children.count = 0;
         shape->childFacesOnLevel(list, children, L);
-        record->mesh->recomputeForFacesOnly(children, record->creasedEdges > 0, s);
+        // corner normals carried through the patch are updated around the
+        // ring and the faces moved out of order (whose fans sum in face
+        // order), else built whole
+        const bool carried = size_t(L) < lists.carriesCornerNormals.size() && lists.carriesCornerNormals[size_t(L)] &&
+                             mesh->cornerNormals.count == mesh->faces.count;
+        moved.count = 0;
+        if (carried) {
+            const int32_t stamp = mesh->takeVisitStamps(1);
+            for (int i = 0; i < children.count; ++i)
+                children.data[i]->mark = stamp;
+            for (Face* f : lists.movedFaces[size_t(L)])
+                if (f->mark != stamp && holdsAt(mesh->faces, f)) {
+                    f->mark = stamp;
+                    moved.append(f);
+                }
+        }
+        mesh->recomputeForFacesOnly(children, record->creasedEdges > 0, s, carried);
+        if (carried && moved.count > 0 && mesh->cornerNormals.count == mesh->faces.count)
+            mesh->updateCornerNormals(moved);
     }
     shape->rebuildFastDrawArrays();
 }

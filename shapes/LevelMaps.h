@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <utility>
 
 #include "core/Array.h"
 #include "core/ElementFlags.h"
@@ -41,6 +42,43 @@ void reserveMore(Array<T>& array, int32_t more)
 {
     if (array.count + more > array.capacity)
         reserveAtLeast(array, array.count + more + array.count / 4);
+}
+
+// A level's corner normals kept in step with its face array while the
+// partial rebuild moves faces: entry `from` (and its block) goes to the empty
+// entry `to`, leaving `from` empty.
+inline void moveCornerNormals(Array<Array<Float3>>& normals, int32_t from, int32_t to)
+{
+    Array<Float3>& source = normals.data[from];
+    Array<Float3>& target = normals.data[to];
+    assert(!target.data);
+    target.data = source.data;
+    target.count = source.count;
+    target.capacity = source.capacity;
+    source.data = nullptr;
+    source.count = source.capacity = 0;
+}
+
+// Gives the corner normals n entries, the new ones empty, those dropped freed;
+// a larger block takes the kept blocks over without copying them, with a
+// quarter more to spare. Entries behind the count stay empty.
+inline void resizeCornerNormals(Array<Array<Float3>>& normals, int32_t n)
+{
+    for (int32_t i = n; i < normals.count; ++i)
+        normals.data[i].clear();
+    if (n > normals.capacity) {
+        const int32_t capacity = n + n / 4;
+        Array<Float3>* block = Array<Array<Float3>>::newBlock(capacity, false);
+        for (int32_t i = 0; i < normals.count; ++i) {
+            std::swap(block[i].data, normals.data[i].data);
+            std::swap(block[i].count, normals.data[i].count);
+            std::swap(block[i].capacity, normals.data[i].capacity);
+        }
+        Array<Array<Float3>>::freeBlock(normals.data, normals.capacity);
+        normals.data = block;
+        normals.capacity = capacity;
+    }
+    normals.count = n;
 }
 
 inline bool isCreaseOrBorder(const Geometry* g)

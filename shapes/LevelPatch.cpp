@@ -282,7 +282,20 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
     for (int k = 1; k < levels.count; ++k) {
         SubdivisionLevel* record = levels.data[k];
         SubdivisionLevel* patchRecord = patchLevels.levels.data[k];
+        const int32_t oldFaces = record->mesh->faces.count;
         mergePatchElements(*record, *patchRecord->mesh, lists);
+        // the patch's faces get zeroed corner normals, which the update
+        // around the ring fills
+        if (lists.carriesCornerNormals[size_t(k)]) {
+            InnerShape& mesh = *record->mesh;
+            resizeCornerNormals(mesh.cornerNormals, mesh.faces.count);
+            for (int32_t i = oldFaces; i < mesh.faces.count; ++i)
+                if (const int32_t n = mesh.faces.data[i]->corners.count) {
+                    Array<Float3>& entry = mesh.cornerNormals.data[i];
+                    entry.data = Array<Float3>::newBlock(n, true);
+                    entry.count = entry.capacity = n;
+                }
+        }
         appendPatchMapEntries(*record, *patchRecord);
     }
     releaseSeamDuplicates(lists);

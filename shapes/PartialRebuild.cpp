@@ -45,23 +45,30 @@ void addChildRun(const SubdivisionLevel* record, int level, int i, std::vector<s
         runs.emplace_back(int(run - record->mesh->faces.data), count);
 }
 
+// What moveDown and compactFrom tell of each element they move (its old and
+// new place) when the caller keeps nothing in step.
+struct NoMoves {
+    void operator()(int, int) const {}
+};
+
 // Moves the elements of a numbered array in [from, end) down to `to` (below
 // from), numbering them, and empties the places they left (above the new end).
-template <class T>
-void moveDown(Array<T*>& list, int from, int end, int to)
+template <class T, class Moved = NoMoves>
+void moveDown(Array<T*>& list, int from, int end, int to, Moved moved = {})
 {
     for (int i = from; i < end; ++i) {
         T* element = list.data[i];
         list.data[to + i - from] = element;
         element->index = to + i - from;
         list.data[i] = nullptr;
+        moved(i, to + i - from);
     }
 }
 
 // Keeps the elements of a numbered array that are not null, in order, from
 // position `first` on, numbering the ones that moved.
-template <class T>
-void compactFrom(Array<T*>& list, int first)
+template <class T, class Moved = NoMoves>
+void compactFrom(Array<T*>& list, int first, Moved moved = {})
 {
     int w = first;
     for (int i = first; i < list.count; ++i)
@@ -69,6 +76,7 @@ void compactFrom(Array<T*>& list, int first)
             if (w != i) {
                 list.data[w] = element;
                 element->index = w;
+                moved(i, w);
             }
             ++w;
         }
@@ -541,6 +549,10 @@ void removeOldChildren(const SubdivisionLevels& levels, const RemovalCandidates&
         for (int i : candidates.facePositions)
             addChildRun(record, k, i, runs);
         removeRuns(mesh, record, runs, candidates, lists.faceHoles[size_t(k)], lists.edgeHoles[size_t(k)]);
+        if (lists.carriesCornerNormals[size_t(k)])
+            for (const auto& run : runs)
+                for (int i = run.first; i < run.first + run.second; ++i)
+                    mesh->cornerNormals.data[i].clear();
         if (k + 1 < n) {
             int32_t& above = levels.levels.data[k + 1]->stencilTable.belowVacatedFrom;
             above = std::min(above, record->stencilTable.vacatedFrom);
@@ -572,14 +584,21 @@ bool SubdivisionLevels::rebuildPartially()
     if (hasSharpenedEdge(*this, lists) || holedFaceNeedsFullRebuild(*this, lists, holed))
         return false;
 
-    // the patch moves level faces, so no level keeps creased corner normals
-    // for an update around faces to read: the shown levels build them whole
-    // below, the others when they are next recomputed
+    // the shown levels' corner normals move with their faces through the
+    // patch, for an update around the ring; the others are built whole when
+    // those levels are next recomputed
+    lists.carriesCornerNormals.assign(size_t(levels.count), 0);
+    lists.movedFaces.resize(size_t(levels.count));
     {
         const slotArena::Batch batch;
         for (int L = 1; L < levels.count; ++L)
-            if (InnerShape* mesh = levels.data[L]->mesh)
-                mesh->cornerNormals.clear();
+            if (InnerShape* mesh = levels.data[L]->mesh) {
+                if (L <= currentLevel && levels.data[L]->creasedEdges > 0 && mesh->cornerNormals.count > 0 &&
+                    mesh->cornerNormals.count == mesh->faces.count)
+                    lists.carriesCornerNormals[size_t(L)] = 1;
+                else
+                    mesh->cornerNormals.clear();
+            }
     }
 
     RemovalCandidates candidates;
@@ -699,11 +718,24 @@ private:
 // went; their owners are found from the back of the face map, where the runs
 // appended last are listed last. Holes no tail run fits (runs of another
 // length) are closed by compacting the array in order from the lowest one.
-void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<int32_t, int32_t>>& holes)
+// With `normals` (corner normals carried through the patch) those move with
+// their faces, and the faces moved out of order are added to `outOfOrder`.
+void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<int32_t, int32_t>>& holes,
+                    Array<Array<Float3>>* normals, std::vector<Face*>& outOfOrder)
 {
     Array<Face*>& faces = record.mesh->faces;
     if (holes.empty())
         return;
+    auto runMoved = [&](int from, int to) {
+        if (normals) {
+            moveCornerNormals(*normals, from, to);
+            outOfOrder.push_back(faces.data[to]);
+        }
+    };
+    auto keptInOrder = [&](int from, int to) {
+        if (normals)
+            moveCornerNormals(*normals, from, to);
+    };
     std::sort(holes.begin(), holes.end());
     std::vector<char> open(holes.size(), 1);
     size_t openCount = holes.size();
@@ -768,7 +800,7 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
                 fit = h;
         if (fit == holes.size())
             break;
-        moveDown(faces, start, end, holes[fit].first);
+        moveDown(faces, start, end, holes[fit].first, runMoved);
         startOfRunEndingAt.set(holes[fit].first + length, holes[fit].first);
         open[fit] = 0;
         --openCount;
@@ -801,7 +833,7 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
                 break;
             if (walk - start != holes[h].second)
                 continue;
-            moveDown(faces, start, walk, holes[h].first);
+            moveDown(faces, start, walk, holes[h].first, runMoved);
             startOfRunEndingAt.set(holeEnd, holes[h].first);
             open[h] = 0;
             --openCount;
@@ -817,7 +849,9 @@ void closeFaceHoles(SubdivisionLevel& record, int level, std::vector<std::pair<i
         if (open[h])
             lowest = std::min(lowest, holes[h].first);
     if (lowest < end)
-        compactFrom(faces, lowest);
+        compactFrom(faces, lowest, keptInOrder);
+    if (normals)
+        resizeCornerNormals(*normals, faces.count);
 }
 
 // The same for the edge array: an edge at the tail that is no child of a base
@@ -894,7 +928,9 @@ void SubdivisionLevels::closeHoles(LevelPatchLists& lists)
         SubdivisionLevel* record = levels.data[k];
         if (!record->mesh)
             continue;
-        closeFaceHoles(*record, k, lists.faceHoles[size_t(k)]);
+        closeFaceHoles(*record, k, lists.faceHoles[size_t(k)],
+                       lists.carriesCornerNormals[size_t(k)] ? &record->mesh->cornerNormals : nullptr,
+                       lists.movedFaces[size_t(k)]);
         closeEdgeHoles(record->mesh->edges, k, lists.edgeHoles[size_t(k)]);
     }
 }

@@ -250,6 +250,12 @@ struct LevelPatchLists {
     // stage after the merge closes them.
     std::vector<std::vector<std::pair<int32_t, int32_t>>> faceHoles;
     std::vector<std::vector<int32_t>> edgeHoles;
+    // Per level (entry k): whether its corner normals move with its faces
+    // through the patch (a shown level with creases keeps them for an update
+    // around the ring), and the faces closing the holes moved out of order,
+    // whose fans the update redoes beside the ring's.
+    std::vector<char> carriesCornerNormals;
+    std::vector<std::vector<Face*>> movedFaces;
     // Entries of every level map before the patch's were appended: the base
     // elements at the last build, in their order then.
     int32_t mappedFaces = 0;

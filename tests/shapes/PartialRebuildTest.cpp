@@ -379,7 +379,8 @@ TEST(PartialRebuild, EditsLeaveTheLevelsPlacedAndShadedAsAWholeRecompute)
 
 // On a shape with creased edges, a run of edits, each followed by a move,
 // leaves the base's and each shown level's corner normals as building them
-// whole gives, though they only redo the fans around what changed.
+// whole gives, though they only redo the fans around what changed (the
+// levels' follow their faces through the partial rebuild).
 TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
 {
     PartialSwitch on(true);
@@ -397,6 +398,10 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
                 SCOPED_TRACE(testing::Message() << "base " << int(base) << ", level " << level << ", step " << step
                                                 << ", edit " << int(edit));
                 runEdit(*s, edit, rng);
+                for (int L = 1; L <= level; ++L) {
+                    SCOPED_TRACE(testing::Message() << "after the edit, level " << L);
+                    ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 1e-6f));
+                }
                 // a base vertex moved as a drag step moves it
                 Vertex* moved = s->vertices[int(rng() % unsigned(s->vertices.count))];
                 moved->y += 0.25f;
