@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -568,6 +567,38 @@ bool matchesBasis(const InnerShape& mesh)
     return c == basis.creased.size();
 }
 
+// One flag per corner of a list of faces, found through the faces' marks
+// (a listed face holds the stamp of its last place in the list).
+class CornerFlags
+{
+public:
+    CornerFlags(InnerShape& mesh, const Array<Face*>& list)
+        : first_(mesh.takeVisitStamps(std::max(1, list.count))), count_(list.count), offsets_(size_t(list.count) + 1, 0)
+    {
+        for (int i = 0; i < list.count; ++i) {
+            list.data[i]->mark = first_ + i;
+            offsets_[size_t(i) + 1] = offsets_[size_t(i)] + list.data[i]->corners.count;
+        }
+        flags_.assign(size_t(offsets_.back()), 0);
+    }
+    bool holds(const Face* f) const { return f->mark >= first_ && f->mark - first_ < count_; }
+    // Whether place i is f's last in the list.
+    bool lastAt(const Face* f, int i) const { return f->mark == first_ + i; }
+    // The flag of f's corner k; null when f is not listed or k is not a corner.
+    char* at(const Face* f, int k)
+    {
+        if (!holds(f) || k < 0 || k >= f->corners.count)
+            return nullptr;
+        return &flags_[size_t(offsets_[size_t(f->mark - first_)] + k)];
+    }
+
+private:
+    int32_t first_;
+    int32_t count_;
+    std::vector<int32_t> offsets_;
+    std::vector<char> flags_;
+};
+
 } // namespace
 
 void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan)
@@ -789,31 +820,49 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
                 return false;
         return outer == 1;
     };
+    auto creasedAt = [](const Face& g, int k) {
+        const int n = g.corners.count;
+        const Edge* a = g.corners.data[k].edge;
+        const Edge* b = g.corners.data[k == 0 ? n - 1 : k - 1].edge;
+        return (a && (a->flags & ElementFlags::Crease)) || (b && (b->flags & ElementFlags::Crease));
+    };
     if (cornerNormals.count != faces.count || faces.count == 0) {
         buildCornerNormals();
         return;
     }
     // the listed faces and every face around their corners, creases crossed:
     // the corners may have moved, so those faces' normals are taken again
-    // and every fan through them redone
-    const int32_t s = takeVisitStamps(1);
+    // and every fan at their corners redone; a walk around a vertex covers
+    // the corner there of each listed face it meets
     SmoothingFanWalk walk;
     Array<Face*> fan;
     Array<Face*> around;
-    for (int i = 0; i < list.count; ++i) {
-        Face* f = list.data[i];
-        if (f->mark != s) {
-            f->mark = s;
-            around.append(f);
-        }
-        for (int k = 0; k < f->corners.count; ++k) {
-            fan.count = 0;
-            walk.collect(f->corners.data[k].vertex, f, fan, true);
-            for (int j = 0; j < fan.count; ++j)
-                if (fan.data[j]->mark != s) {
-                    fan.data[j]->mark = s;
-                    around.append(fan.data[j]);
+    {
+        CornerFlags walked(*this, list);
+        for (int i = 0; i < list.count; ++i)
+            if (walked.lastAt(list.data[i], i))
+                around.append(list.data[i]);
+        const int32_t s = takeVisitStamps(1);
+        for (int i = 0; i < list.count; ++i) {
+            Face* f = list.data[i];
+            for (int k = 0; k < f->corners.count; ++k) {
+                char* w = walked.at(f, k);
+                if (*w)
+                    continue;
+                Vertex* v = f->corners.data[k].vertex;
+                fan.count = 0;
+                walk.collect(v, f, fan, true);
+                for (int j = 0; j < fan.count; ++j) {
+                    Face* g = fan.data[j];
+                    if (char* m = walked.at(g, outerCornerOf(*g, v)))
+                        *m = 1;
+                    else if (!walked.holds(g) && g->mark != s) {
+                        g->mark = s;
+                        around.append(g);
+                    }
                 }
+                *w = 1;
+            }
         }
     }
     for (int i = 0; i < around.count; ++i) {
@@ -823,30 +872,53 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
         }
         around.data[i]->computeNormal();
     }
-    // each fan once: the corners it writes are done
-    std::unordered_set<uint64_t> done;
-    done.reserve(size_t(around.count) * 4);
-    auto corner = [](const Face* g, int k) { return uint64_t(uint32_t(g->index)) << 32 | uint32_t(k); };
+    // the faces at each of their corners, split into fans where an edge
+    // there is creased; a vertex's faces are done together
+    CornerFlags redone(*this, around);
+    Array<Face*> all;
+    std::vector<char> taken;
+    auto write = [this](const Array<Face*>& to, const Vertex* v, const Point3D& n) {
+        for (int j = 0; j < to.count; ++j) {
+            const Face* g = to.data[j];
+            cornerNormals.data[g->index].data[outerCornerOf(*g, v)] = n;
+        }
+    };
     for (int i = 0; i < around.count; ++i) {
         Face* f = around.data[i];
         for (int k = 0; k < f->corners.count; ++k) {
-            if (done.count(corner(f, k)))
+            if (*redone.at(f, k))
                 continue;
             Vertex* v = f->corners.data[k].vertex;
-            fan.count = 0;
-            walk.collect(v, f, fan);
-            for (int j = 0; j < fan.count; ++j)
-                if (!owned(fan.data[j]) || !plainAt(*fan.data[j], v)) {
+            all.count = 0;
+            walk.collect(v, f, all, true);
+            bool creased = false;
+            for (int j = 0; j < all.count; ++j) {
+                const Face* g = all.data[j];
+                if (!owned(g) || !plainAt(*g, v)) {
                     buildCornerNormals();
                     return;
                 }
-            const Point3D n = fanNormal(fan);
-            for (int j = 0; j < fan.count; ++j) {
-                const Face* g = fan.data[j];
-                const int at = outerCornerOf(*g, v);
-                cornerNormals.data[g->index].data[at] = n;
-                done.insert(corner(g, at));
+                creased = creased || creasedAt(*g, outerCornerOf(*g, v));
             }
+            if (!creased) {
+                write(all, v, fanNormal(all));
+            } else {
+                taken.assign(size_t(all.count), 0);
+                for (int j = 0; j < all.count; ++j) {
+                    if (taken[size_t(j)])
+                        continue;
+                    fan.count = 0;
+                    walk.collect(v, all.data[j], fan);
+                    for (int b = 0; b < fan.count; ++b)
+                        for (int c = j; c < all.count; ++c)
+                            if (all.data[c] == fan.data[b])
+                                taken[size_t(c)] = 1;
+                    write(fan, v, fanNormal(fan));
+                }
+            }
+            for (int j = 0; j < all.count; ++j)
+                if (char* m = redone.at(all.data[j], outerCornerOf(*all.data[j], v)))
+                    *m = 1;
         }
     }
 }
