@@ -380,7 +380,9 @@ TEST(PartialRebuild, EditsLeaveTheLevelsPlacedAndShadedAsAWholeRecompute)
 // On a shape with creased edges, a run of edits, each followed by a move,
 // leaves the base's and each shown level's corner normals as building them
 // whole gives, though they only redo the fans around what changed (the
-// levels' follow their faces through the partial rebuild).
+// levels' follow their faces through the partial rebuild, and equal a whole
+// build's exactly: each fan is summed in face order, which faces moved out
+// of order change).
 TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
 {
     PartialSwitch on(true);
@@ -400,7 +402,7 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
                 runEdit(*s, edit, rng);
                 for (int L = 1; L <= level; ++L) {
                     SCOPED_TRACE(testing::Message() << "after the edit, level " << L);
-                    ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 1e-6f));
+                    ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 0.0f));
                 }
                 // a base vertex moved as a drag step moves it
                 Vertex* moved = s->vertices[int(rng() % unsigned(s->vertices.count))];
@@ -414,7 +416,7 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
                 for (int L = 1; L <= level; ++L) {
                     SCOPED_TRACE(L);
                     ASSERT_GT(s->subdivision.levels[L]->creasedEdges, 0);
-                    ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 1e-6f));
+                    ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 0.0f));
                 }
             }
         }
