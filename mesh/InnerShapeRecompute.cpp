@@ -567,34 +567,41 @@ bool matchesBasis(const InnerShape& mesh)
     return c == basis.creased.size();
 }
 
-// One flag per corner of a list of faces, found through the faces' marks
-// (a listed face holds the stamp of its last place in the list).
+// One flag per corner of a list of faces, each face found through its mark:
+// its last place in the list, as a negative value (no visit stamp is one),
+// checked against the list, so that a value left from another walk is never
+// taken for it.
 class CornerFlags
 {
 public:
-    CornerFlags(InnerShape& mesh, const Array<Face*>& list)
-        : first_(mesh.takeVisitStamps(std::max(1, list.count))), count_(list.count), offsets_(size_t(list.count) + 1, 0)
+    explicit CornerFlags(const Array<Face*>& list) : list_(list), offsets_(size_t(list.count) + 1, 0)
     {
-        for (int i = 0; i < list.count; ++i) {
-            list.data[i]->mark = first_ + i;
+        for (int32_t i = 0; i < list.count; ++i) {
+            list.data[i]->mark = -2 - i;
             offsets_[size_t(i) + 1] = offsets_[size_t(i)] + list.data[i]->corners.count;
         }
         flags_.assign(size_t(offsets_.back()), 0);
     }
-    bool holds(const Face* f) const { return f->mark >= first_ && f->mark - first_ < count_; }
+    bool holds(const Face* f) const { return placeOf(f) >= 0; }
     // Whether place i is f's last in the list.
-    bool lastAt(const Face* f, int i) const { return f->mark == first_ + i; }
+    bool lastAt(const Face* f, int32_t i) const { return placeOf(f) == i; }
     // The flag of f's corner k; null when f is not listed or k is not a corner.
     char* at(const Face* f, int k)
     {
-        if (!holds(f) || k < 0 || k >= f->corners.count)
+        const int32_t i = placeOf(f);
+        if (i < 0 || k < 0 || k >= f->corners.count)
             return nullptr;
-        return &flags_[size_t(offsets_[size_t(f->mark - first_)] + k)];
+        return &flags_[size_t(offsets_[size_t(i)] + k)];
     }
 
 private:
-    int32_t first_;
-    int32_t count_;
+    int32_t placeOf(const Face* f) const
+    {
+        const int64_t i = -2 - int64_t(f->mark);
+        return i >= 0 && i < list_.count && list_.data[i] == f ? int32_t(i) : -1;
+    }
+
+    const Array<Face*>& list_;
     std::vector<int32_t> offsets_;
     std::vector<char> flags_;
 };
@@ -838,11 +845,11 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
     Array<Face*> fan;
     Array<Face*> around;
     {
-        CornerFlags walked(*this, list);
+        const int32_t s = takeVisitStamps(1);
+        CornerFlags walked(list);
         for (int i = 0; i < list.count; ++i)
             if (walked.lastAt(list.data[i], i))
                 around.append(list.data[i]);
-        const int32_t s = takeVisitStamps(1);
         for (int i = 0; i < list.count; ++i) {
             Face* f = list.data[i];
             for (int k = 0; k < f->corners.count; ++k) {
@@ -874,7 +881,7 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
     }
     // the faces at each of their corners, split into fans where an edge
     // there is creased; a vertex's faces are done together
-    CornerFlags redone(*this, around);
+    CornerFlags redone(around);
     Array<Face*> all;
     std::vector<char> taken;
     auto write = [this](const Array<Face*>& to, const Vertex* v, const Point3D& n) {
