@@ -682,9 +682,8 @@ void InnerShape::buildCornerNormals()
         const int32_t n = faces.data[i]->corners.count;
         if (n == 0)
             continue;
-        Array<Float3>& entry = cornerNormals.data[i];
-        entry.data = Array<Float3>::newBlock(n, true);
-        entry.count = entry.capacity = n;
+        cornerNormals.data[i].reserveInArena(n);
+        cornerNormals.data[i].count = n;
     }
 
     // writes n into the corner normal of g at v, when g is one of this mesh's

@@ -5,7 +5,6 @@
 
 #include <cassert>
 #include <cstdint>
-#include <utility>
 
 #include "core/Array.h"
 #include "core/ElementFlags.h"
@@ -44,19 +43,23 @@ void reserveMore(Array<T>& array, int32_t more)
         reserveAtLeast(array, array.count + more + array.count / 4);
 }
 
-// A level's corner normals kept in step with its face array while the
-// partial rebuild moves faces: entry `from` (and its block) goes to the empty
-// entry `to`, leaving `from` empty.
-inline void moveCornerNormals(Array<Array<Float3>>& normals, int32_t from, int32_t to)
+// Hands source's block to the empty target, leaving source empty.
+inline void takeBlock(Array<Float3>& target, Array<Float3>& source)
 {
-    Array<Float3>& source = normals.data[from];
-    Array<Float3>& target = normals.data[to];
     assert(!target.data);
     target.data = source.data;
     target.count = source.count;
     target.capacity = source.capacity;
     source.data = nullptr;
     source.count = source.capacity = 0;
+}
+
+// A level's corner normals kept in step with its face array while the
+// partial rebuild moves faces: entry `from` (and its block) goes to the empty
+// entry `to`, leaving `from` empty.
+inline void moveCornerNormals(Array<Array<Float3>>& normals, int32_t from, int32_t to)
+{
+    takeBlock(normals.data[to], normals.data[from]);
 }
 
 // Gives the corner normals n entries, the new ones empty, those dropped freed;
@@ -69,11 +72,8 @@ inline void resizeCornerNormals(Array<Array<Float3>>& normals, int32_t n)
     if (n > normals.capacity) {
         const int32_t capacity = n + n / 4;
         Array<Float3>* block = Array<Array<Float3>>::newBlock(capacity, false);
-        for (int32_t i = 0; i < normals.count; ++i) {
-            std::swap(block[i].data, normals.data[i].data);
-            std::swap(block[i].count, normals.data[i].count);
-            std::swap(block[i].capacity, normals.data[i].capacity);
-        }
+        for (int32_t i = 0; i < normals.count; ++i)
+            takeBlock(block[i], normals.data[i]);
         Array<Array<Float3>>::freeBlock(normals.data, normals.capacity);
         normals.data = block;
         normals.capacity = capacity;

@@ -291,9 +291,8 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             resizeCornerNormals(mesh.cornerNormals, mesh.faces.count);
             for (int32_t i = oldFaces; i < mesh.faces.count; ++i)
                 if (const int32_t n = mesh.faces.data[i]->corners.count) {
-                    Array<Float3>& entry = mesh.cornerNormals.data[i];
-                    entry.data = Array<Float3>::newBlock(n, true);
-                    entry.count = entry.capacity = n;
+                    mesh.cornerNormals.data[i].reserveInArena(n);
+                    mesh.cornerNormals.data[i].count = n;
                 }
         }
         appendPatchMapEntries(*record, *patchRecord);
