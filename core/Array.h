@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -80,6 +81,18 @@ public:
 private:
     void copyFrom(const Array& other);
 };
+
+// Hands source's block to the empty target, leaving source empty.
+template <class T>
+void takeBlock(Array<T>& target, Array<T>& source)
+{
+    assert(!target.data);
+    target.data = source.data;
+    target.count = source.count;
+    target.capacity = source.capacity;
+    source.data = nullptr;
+    source.count = source.capacity = 0;
+}
 
 template <class T>
 T* Array<T>::newBlock(int32_t n, bool inArena)

@@ -47,6 +47,10 @@ public:
     Array<FaceCorner> corners;
     Array<Face> holes;
     Float3 normal;
+    // Place among the faces its mesh's corner normals were last noted over
+    // (CornerNormalsBasis), -1 when never; meant only where the basis holds
+    // this face at that place. Never copied; fills padding.
+    int32_t cornerNormalsPlace = -1;
     Material* material;
     Face* mirror;
 

@@ -75,10 +75,14 @@ struct FacesAround {
 
 // What a mesh's creased corner normals were last built over, kept by a mesh
 // that asks for it (InnerShape::keepsCornerNormalsBasis): its faces, the
-// vertex and edge of each outer corner face by face, and its creased edges,
-// each in order.
+// vertex and edge of each outer corner face by face (face i's from
+// cornerStart[i] to cornerStart[i + 1]), and its creased edges, each in
+// order. Each face noted keeps its place (Face::cornerNormalsPlace). The
+// pointers are only compared: a face, vertex or edge noted may have been
+// released since.
 struct CornerNormalsBasis {
     LargeVector<Face*> faces;
+    LargeVector<int32_t> cornerStart;
     LargeVector<std::pair<Vertex*, Edge*>> corners;
     LargeVector<Edge*> creased;
 };
@@ -273,9 +277,13 @@ public:
     // match the faces it is read for, or a fan is one a whole build could
     // split otherwise (a vertex twice on a face, or on a hole).
     void updateCornerNormals(const Array<Face*>& faces);
-    // For a recompute over the listed faces: updateCornerNormals when the
-    // mesh keeps the basis and its faces, their corners and the creased edges
-    // are still those of the last build, else buildCornerNormals.
+    // For a recompute over the listed faces (which reach every vertex that
+    // moved or lost a face), on a mesh that keeps the basis: the normals of
+    // faces still at their corners and in their order are carried to the
+    // faces' new places, and updateCornerNormals redoes the listed faces with
+    // every face new, changed or out of order and those at an edge whose
+    // crease changed. Builds whole when the mesh keeps no basis or too much
+    // changed.
     void refreshCornerNormals(const Array<Face*>& faces);
 
     // Edits and shared edit steps outside the virtual table, each in the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -523,48 +524,144 @@ bool withoutHoles(const Array<Face*>& faces)
 void noteCornerNormalsBasis(InnerShape& mesh)
 {
     CornerNormalsBasis& basis = mesh.cornerNormalsBasis;
+    basis.faces.clear();
+    basis.cornerStart.clear();
     basis.corners.clear();
     basis.creased.clear();
     if (!withoutHoles(mesh.faces))
         return;
     basis.faces.assign(mesh.faces.data, mesh.faces.data + mesh.faces.count);
+    basis.cornerStart.reserve(size_t(mesh.faces.count) + 1);
+    basis.cornerStart.push_back(0);
     for (int i = 0; i < mesh.faces.count; ++i) {
-        const Face& f = *mesh.faces.data[i];
+        Face& f = *mesh.faces.data[i];
+        f.cornerNormalsPlace = i;
         for (int k = 0; k < f.corners.count; ++k)
             basis.corners.emplace_back(f.corners.data[k].vertex, f.corners.data[k].edge);
+        basis.cornerStart.push_back(int32_t(basis.corners.size()));
     }
     for (int i = 0; i < mesh.edges.count; ++i)
         if (mesh.edges.data[i]->flags & ElementFlags::Crease)
             basis.creased.push_back(mesh.edges.data[i]);
 }
 
-// Whether the mesh's faces, their corners and its creased edges are those of
-// the basis.
-bool matchesBasis(const InnerShape& mesh)
+// The basis place whose corner normals face f may keep: its noted place,
+// when the basis holds f there with the same corners, else -1.
+int32_t placeInBasis(const CornerNormalsBasis& basis, const Face& f)
+{
+    const int32_t i = f.cornerNormalsPlace;
+    if (i < 0 || size_t(i) >= basis.faces.size() || basis.faces[size_t(i)] != &f || f.holes.count != 0)
+        return -1;
+    const int32_t at = basis.cornerStart[size_t(i)];
+    if (basis.cornerStart[size_t(i) + 1] - at != f.corners.count)
+        return -1;
+    for (int k = 0; k < f.corners.count; ++k)
+        if (basis.corners[size_t(at + k)].first != f.corners.data[k].vertex ||
+            basis.corners[size_t(at + k)].second != f.corners.data[k].edge)
+            return -1;
+    return i;
+}
+
+// Appends to `changed` the faces at each edge whose crease differs from the
+// basis: creased now and not then, or then and not now.
+void facesAtChangedCreases(const InnerShape& mesh, const std::vector<Edge*>& now, Array<Face*>& changed)
+{
+    std::vector<Edge*> then(mesh.cornerNormalsBasis.creased.begin(), mesh.cornerNormalsBasis.creased.end());
+    std::vector<Edge*> sortedNow(now);
+    std::sort(then.begin(), then.end());
+    std::sort(sortedNow.begin(), sortedNow.end());
+    auto appendFaces = [&changed](const Edge* e) {
+        for (int j = 0; j < e->faces.count; ++j)
+            changed.append(e->faces.data[j]);
+    };
+    std::vector<Edge*> gained;
+    std::set_difference(sortedNow.begin(), sortedNow.end(), then.begin(), then.end(), std::back_inserter(gained));
+    for (const Edge* e : gained)
+        appendFaces(e);
+    // an edge creased then and still here is found among the mesh's edges,
+    // never through the noted pointer
+    std::vector<Edge*> lost;
+    std::set_difference(then.begin(), then.end(), sortedNow.begin(), sortedNow.end(), std::back_inserter(lost));
+    if (lost.empty())
+        return;
+    for (int i = 0; i < mesh.edges.count; ++i) {
+        const Edge* e = mesh.edges.data[i];
+        if (!(e->flags & ElementFlags::Crease) && std::binary_search(lost.begin(), lost.end(), e))
+            appendFaces(e);
+    }
+}
+
+// Carries the mesh's corner normals from the basis to its faces as they are
+// now: a face at its noted corners, in the order of the faces carried before
+// it, takes its normals along; any other face gets zeroed normals and is
+// appended to `changed`, as are the faces at an edge whose crease changed.
+// The basis is noted again when anything moved. False, with nothing changed,
+// when the mesh keeps no usable basis, has no creased edge or a hole, or
+// more than an eighth of its faces would have to be redone.
+bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
 {
     const CornerNormalsBasis& basis = mesh.cornerNormalsBasis;
-    if (basis.faces.empty() || basis.faces.size() != size_t(mesh.faces.count))
+    const int32_t n = int32_t(basis.faces.size());
+    if (n == 0 || mesh.cornerNormals.count != n || basis.cornerStart.size() != size_t(n) + 1)
         return false;
-    size_t at = 0;
-    for (int i = 0; i < mesh.faces.count; ++i) {
-        const Face& f = *mesh.faces.data[i];
-        if (basis.faces[size_t(i)] != &f || f.holes.count != 0 || at + size_t(f.corners.count) > basis.corners.size())
-            return false;
-        for (int k = 0; k < f.corners.count; ++k, ++at)
-            if (basis.corners[at].first != f.corners.data[k].vertex ||
-                basis.corners[at].second != f.corners.data[k].edge)
-                return false;
-    }
-    if (at != basis.corners.size())
-        return false;
-    size_t c = 0;
+    std::vector<Edge*> creased;
     for (int i = 0; i < mesh.edges.count; ++i)
-        if (mesh.edges.data[i]->flags & ElementFlags::Crease) {
-            if (c == basis.creased.size() || basis.creased[c] != mesh.edges.data[i])
-                return false;
-            ++c;
+        if (mesh.edges.data[i]->flags & ElementFlags::Crease)
+            creased.push_back(mesh.edges.data[i]);
+    if (creased.empty())
+        return false;
+
+    const int32_t m = mesh.faces.count;
+    std::vector<int32_t> from(static_cast<size_t>(m));
+    int32_t last = -1;
+    int32_t fresh = 0;
+    bool inPlace = m == n;
+    bool numbered = true;
+    for (int32_t j = 0; j < m; ++j) {
+        const Face& f = *mesh.faces.data[j];
+        if (f.holes.count != 0)
+            return false;
+        int32_t i = placeInBasis(basis, f);
+        if (i <= last)
+            i = -1;
+        from[size_t(j)] = i;
+        if (i < 0)
+            ++fresh;
+        else
+            last = i;
+        inPlace = inPlace && i == j;
+        numbered = numbered && f.index == j;
+    }
+    if (fresh > m / 8)
+        return false;
+    const bool sameCreases =
+        creased.size() == basis.creased.size() && std::equal(creased.begin(), creased.end(), basis.creased.begin());
+    if (!sameCreases)
+        facesAtChangedCreases(mesh, creased, changed);
+    if (inPlace && sameCreases)
+        return true;
+
+    if (!numbered)
+        mesh.numberElements();
+    Array<Array<Float3>>& normals = mesh.cornerNormals;
+    Array<Float3>* block = m > 0 ? Array<Array<Float3>>::newBlock(m, false) : nullptr;
+    for (int32_t j = 0; j < m; ++j) {
+        Face* f = mesh.faces.data[j];
+        if (from[size_t(j)] >= 0) {
+            takeBlock(block[j], normals.data[from[size_t(j)]]);
+            continue;
         }
-    return c == basis.creased.size();
+        if (f->corners.count > 0) {
+            block[j].reserveInArena(f->corners.count);
+            block[j].count = f->corners.count;
+        }
+        changed.append(f);
+    }
+    Array<Array<Float3>>::freeBlock(normals.data, normals.capacity);
+    normals.data = block;
+    normals.count = normals.capacity = m;
+    noteCornerNormalsBasis(mesh);
+    return true;
 }
 
 // One flag per corner of a list of faces, each face found through its mark:
@@ -799,10 +896,18 @@ void InnerShape::buildCornerNormals()
 
 void InnerShape::refreshCornerNormals(const Array<Face*>& list)
 {
-    if (keepsCornerNormalsBasis && cornerNormals.count == faces.count && matchesBasis(*this))
-        updateCornerNormals(list);
-    else
+    Array<Face*> changed;
+    if (!keepsCornerNormalsBasis || !carryCornerNormals(*this, changed)) {
         buildCornerNormals();
+        return;
+    }
+    if (changed.count == 0) {
+        updateCornerNormals(list);
+        return;
+    }
+    for (int i = 0; i < list.count; ++i)
+        changed.append(list.data[i]);
+    updateCornerNormals(changed);
 }
 
 void InnerShape::updateCornerNormals(const Array<Face*>& list)

@@ -43,17 +43,6 @@ void reserveMore(Array<T>& array, int32_t more)
         reserveAtLeast(array, array.count + more + array.count / 4);
 }
 
-// Hands source's block to the empty target, leaving source empty.
-inline void takeBlock(Array<Float3>& target, Array<Float3>& source)
-{
-    assert(!target.data);
-    target.data = source.data;
-    target.count = source.count;
-    target.capacity = source.capacity;
-    source.data = nullptr;
-    source.count = source.capacity = 0;
-}
-
 // A level's corner normals kept in step with its face array while the
 // partial rebuild moves faces: entry `from` (and its block) goes to the empty
 // entry `to`, leaving `from` empty.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <random>
 #include <vector>
 
 #include "core/ElementFlags.h"
@@ -10,6 +11,7 @@
 #include "mesh/InnerShape.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/RandomPoint.h"
 
 using zarn::test::arrayOf;
 using zarn::test::edgeJoining;
@@ -338,5 +340,78 @@ TEST(InnerShapeRecompute, CornerNormalsAreTheirFansNormals)
                 EXPECT_TRUE(pointNear(s->cornerNormals[i][k], want, 1e-5f));
             }
         }
+    }
+}
+
+// A mesh that keeps the basis finds by itself what changed since it, with
+// none of it listed: a crease set or cleared, a face moved out of order, a
+// face replaced by a new one with only a neighbour listed. Each time the
+// corner normals equal a whole build's exactly.
+TEST(InnerShapeRecompute, RefreshFindsWhatChangedSinceTheBasis)
+{
+    auto firstEdge = [](InnerShape& s, bool creased) {
+        for (int i = 0; i < s.edges.count; ++i)
+            if (((s.edges[i]->flags & ElementFlags::Crease) != 0) == creased)
+                return s.edges[i];
+        return static_cast<Edge*>(nullptr);
+    };
+    struct Change {
+        const char* name;
+        std::function<void(InnerShape&, Array<Face*>&)> apply;
+    };
+    const Change changes[] = {
+        {"crease set", [&](InnerShape& s, Array<Face*>&) { firstEdge(s, false)->flags |= ElementFlags::Crease; }},
+        {"crease cleared",
+         [&](InnerShape& s, Array<Face*>&) {
+             Edge* e = firstEdge(s, true);
+             e->flags = uint16_t(e->flags & ~ElementFlags::Crease);
+         }},
+        {"face moved behind the others",
+         [](InnerShape& s, Array<Face*>&) {
+             Face* first = s.faces[0];
+             for (int i = 1; i < s.faces.count; ++i)
+                 s.faces[i - 1] = s.faces[i];
+             s.faces[s.faces.count - 1] = first;
+             s.numberElements();
+         }},
+        {"face replaced",
+         [](InnerShape& s, Array<Face*>& listed) {
+             Face* old = s.faces[12];
+             Array<Vertex*> corners;
+             for (int k = 0; k < old->corners.count; ++k)
+                 corners.append(old->corners[k].vertex);
+             s.faces.removeValue(old);
+             old->release();
+             ASSERT_NE(s.addFace(corners), nullptr);
+             s.rebuildTopology(true);
+             // a neighbour across its first edge
+             const Face* added = s.faces[s.faces.count - 1];
+             const Array<Face*>& across = added->corners[0].edge->faces;
+             for (int i = 0; i < across.count; ++i)
+                 if (across[i] != added)
+                     listed.append(across[i]);
+             ASSERT_EQ(listed.count, 1);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        MeshPtr s = newMesh();
+        zarn::test::buildTorus(*s, 8, 6);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> d(-0.1f, 0.1f);
+        for (int i = 0; i < s->vertices.count; ++i) {
+            const Point3D p = zarn::test::randomPoint(random, d);
+            s->vertices[i]->x += p.x;
+            s->vertices[i]->y += p.y;
+            s->vertices[i]->z += p.z;
+        }
+        for (int i = 0; i < s->edges.count; i += 3)
+            s->edges[i]->flags |= ElementFlags::Crease;
+        s->keepsCornerNormalsBasis = true;
+        s->recompute(true, false, 1);
+        Array<Face*> listed;
+        change.apply(*s, listed);
+        s->refreshCornerNormals(listed);
+        EXPECT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s, 0.0f));
     }
 }

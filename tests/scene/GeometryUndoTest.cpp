@@ -280,6 +280,54 @@ TEST(GeometryUndo, RandomEditsUndoAllAndRedoAllExactly)
     maxUndoLevels = limit;
 }
 
+// On a creased shape the base's corner normals are carried through edits,
+// their undos and redos (faces removed, added, changed, put back, creases
+// flipped) and equal a whole build's exactly after each.
+TEST(GeometryUndo, CreasedCornerNormalsFollowEditsUndosAndRedos)
+{
+    const int32_t limit = maxUndoLevels;
+    std::mt19937 random(31);
+    ShapePtr shape = newShape();
+    buildCubeSphere(*shape, 3, 0.3f);
+    for (int i = 0; i < shape->edges.count; i += 3)
+        shape->edges[i]->flags |= ElementFlags::Crease;
+    shape->setSubdivisionLevel(1);
+    const int edits = 40;
+    maxUndoLevels = edits + 1;
+    UndoStack stack;
+    auto expectWhole = [&](const char* after, int n) {
+        ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*shape, 0.0f)) << after << " " << n;
+    };
+    for (int n = 0; n < edits; ++n) {
+        auto* record = new URChangeGeometry(shape.get(), true);
+        auto anyFace = [&] { return shape->faces[int(random() % unsigned(shape->faces.count))]; };
+        auto anyEdge = [&] { return shape->edges[int(random() % unsigned(shape->edges.count))]; };
+        switch (random() % 5) {
+        case 0: shape->extrudeFacesTogether(oneFace(anyFace()), nullptr); break;
+        case 1: shape->deleteFaces(oneFace(anyFace())); break;
+        case 2: shape->cutEdges(oneEdge(anyEdge()), nullptr, 1); break;
+        case 3: shape->spinEdge(anyEdge(), false); break;
+        default:
+            // as the crease command does it
+            anyEdge()->flags ^= ElementFlags::Crease;
+            shape->subdivision.rebuildKeepingDisplacements();
+            shape->recompute(true, true, -1);
+            break;
+        }
+        stack.push(record);
+        expectWhole("edit", n);
+    }
+    for (int n = 0; n < edits; ++n) {
+        stack.undo();
+        expectWhole("undo", n);
+    }
+    for (int n = 0; n < edits; ++n) {
+        stack.redo();
+        expectWhole("redo", n);
+    }
+    maxUndoLevels = limit;
+}
+
 namespace {
 
 // A sculpted cube-sphere at level 2, large enough that an edit's reach

@@ -400,6 +400,7 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
                 SCOPED_TRACE(testing::Message() << "base " << int(base) << ", level " << level << ", step " << step
                                                 << ", edit " << int(edit));
                 runEdit(*s, edit, rng);
+                ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s, 0.0f)) << "base, after the edit";
                 for (int L = 1; L <= level; ++L) {
                     SCOPED_TRACE(testing::Message() << "after the edit, level " << L);
                     ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s->subdivision.levelMesh(L), 0.0f));
@@ -412,7 +413,7 @@ TEST(PartialRebuild, CreasedCornerNormalsFollowEditsAndMoves)
                 s->collectChangedFaces();
                 s->recomputeForFaces(s->changedFaces, true, true, -1);
                 // (the run goes on from what the updates left)
-                ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s, 1e-6f));
+                ASSERT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s, 0.0f));
                 for (int L = 1; L <= level; ++L) {
                     SCOPED_TRACE(L);
                     ASSERT_GT(s->subdivision.levels[L]->creasedEdges, 0);

@@ -162,10 +162,19 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
 
 ::testing::AssertionResult cornerNormalsAsWholeBuild(InnerShape& mesh, float eps)
 {
+    // the basis and the faces' places in it are left as they were, so that
+    // the next refresh carries from what the code under test noted
     const Array<Array<Float3>> kept = mesh.cornerNormals;
+    const CornerNormalsBasis basis = mesh.cornerNormalsBasis;
+    std::vector<int32_t> places(size_t(mesh.faces.count));
+    for (int i = 0; i < mesh.faces.count; ++i)
+        places[size_t(i)] = mesh.faces[i]->cornerNormalsPlace;
     mesh.buildCornerNormals();
     const Array<Array<Float3>> whole = mesh.cornerNormals;
     mesh.cornerNormals = kept;
+    mesh.cornerNormalsBasis = basis;
+    for (int i = 0; i < mesh.faces.count; ++i)
+        mesh.faces[i]->cornerNormalsPlace = places[size_t(i)];
     if (kept.count != whole.count)
         return ::testing::AssertionFailure() << kept.count << " faces with corner normals, not " << whole.count;
     for (int i = 0; i < kept.count; ++i) {
