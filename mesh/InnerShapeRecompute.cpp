@@ -595,7 +595,7 @@ void facesAtChangedCreases(const InnerShape& mesh, const std::vector<Edge*>& now
 // now: a face at its noted corners, in the order of the faces carried before
 // it, takes its normals along; any other face gets zeroed normals and is
 // appended to `changed`, as are the faces at an edge whose crease changed.
-// The basis is noted again when anything moved. False, with nothing changed,
+// The basis follows when anything moved. False, with nothing changed,
 // when the mesh keeps no usable basis, has no creased edge or a hole, or
 // more than an eighth of its faces would have to be redone.
 bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
@@ -611,14 +611,19 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
     if (creased.empty())
         return false;
 
+    // the new basis is the old one up to the first face off its place
+    // (`moved`), then the faces from there on, noted in the same pass
     const int32_t m = mesh.faces.count;
     std::vector<int32_t> from(static_cast<size_t>(m));
     int32_t last = -1;
     int32_t fresh = 0;
-    bool inPlace = m == n;
+    int32_t moved = m;
     bool numbered = true;
+    LargeVector<Face*> tailFaces;
+    LargeVector<int32_t> tailEnds; // each tail face's corner end, from the tail's start
+    LargeVector<std::pair<Vertex*, Edge*>> tailCorners;
     for (int32_t j = 0; j < m; ++j) {
-        const Face& f = *mesh.faces.data[j];
+        Face& f = *mesh.faces.data[j];
         if (f.holes.count != 0)
             return false;
         int32_t i = placeInBasis(basis, f);
@@ -629,11 +634,25 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
             ++fresh;
         else
             last = i;
-        inPlace = inPlace && i == j;
         numbered = numbered && f.index == j;
+        if (i != j && moved == m) {
+            moved = j;
+            tailFaces.reserve(size_t(m - j));
+            tailEnds.reserve(size_t(m - j));
+            const size_t left = basis.corners.size() - size_t(basis.cornerStart[size_t(std::min(j, n))]);
+            tailCorners.reserve(left + left / 8 + 64);
+        }
+        if (moved < m) {
+            f.cornerNormalsPlace = j;
+            tailFaces.push_back(&f);
+            for (int k = 0; k < f.corners.count; ++k)
+                tailCorners.emplace_back(f.corners.data[k].vertex, f.corners.data[k].edge);
+            tailEnds.push_back(int32_t(tailCorners.size()));
+        }
     }
     if (fresh > m / 8)
         return false;
+    const bool inPlace = m == n && moved == m;
     const bool sameCreases =
         creased.size() == basis.creased.size() && std::equal(creased.begin(), creased.end(), basis.creased.begin());
     if (!sameCreases)
@@ -660,7 +679,17 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
     Array<Array<Float3>>::freeBlock(normals.data, normals.capacity);
     normals.data = block;
     normals.count = normals.capacity = m;
-    noteCornerNormalsBasis(mesh);
+
+    CornerNormalsBasis& noted = mesh.cornerNormalsBasis;
+    const int32_t kept = noted.cornerStart[size_t(std::min(moved, n))];
+    noted.faces.resize(size_t(std::min(moved, n)));
+    noted.faces.insert(noted.faces.end(), tailFaces.begin(), tailFaces.end());
+    noted.cornerStart.resize(size_t(std::min(moved, n)) + 1);
+    for (const int32_t end : tailEnds)
+        noted.cornerStart.push_back(kept + end);
+    noted.corners.resize(size_t(kept));
+    noted.corners.insert(noted.corners.end(), tailCorners.begin(), tailCorners.end());
+    noted.creased.assign(creased.begin(), creased.end());
     return true;
 }
 

@@ -171,10 +171,22 @@ void expectPoint(const Point3D& p, const Point3D& q, double tolerance)
         places[size_t(i)] = mesh.faces[i]->cornerNormalsPlace;
     mesh.buildCornerNormals();
     const Array<Array<Float3>> whole = mesh.cornerNormals;
+    const CornerNormalsBasis& fresh = mesh.cornerNormalsBasis;
+    // a basis kept up to date notes the faces as a build does
+    const bool basisAsBuilt =
+        basis.faces.empty() || (basis.faces == fresh.faces && basis.cornerStart == fresh.cornerStart &&
+                                basis.corners == fresh.corners && basis.creased == fresh.creased && [&] {
+                                    for (int i = 0; i < mesh.faces.count; ++i)
+                                        if (places[size_t(i)] != i)
+                                            return false;
+                                    return true;
+                                }());
     mesh.cornerNormals = kept;
     mesh.cornerNormalsBasis = basis;
     for (int i = 0; i < mesh.faces.count; ++i)
         mesh.faces[i]->cornerNormalsPlace = places[size_t(i)];
+    if (!basisAsBuilt)
+        return ::testing::AssertionFailure() << "the basis kept is not the one a build notes";
     if (kept.count != whole.count)
         return ::testing::AssertionFailure() << kept.count << " faces with corner normals, not " << whole.count;
     for (int i = 0; i < kept.count; ++i) {
