@@ -595,9 +595,10 @@ void facesAtChangedCreases(const InnerShape& mesh, const std::vector<Edge*>& now
 // now: a face at its noted corners, in the order of the faces carried before
 // it, takes its normals along; any other face gets zeroed normals and is
 // appended to `changed`, as are the faces at an edge whose crease changed.
-// The basis follows when anything moved. False, with nothing changed,
-// when the mesh keeps no usable basis, has no creased edge or a hole, or
-// more than an eighth of its faces would have to be redone.
+// The basis follows when anything moved. False, leaving the normals and
+// `changed` as they were, when the mesh keeps no usable basis, has no
+// creased edge or a hole, or more than an eighth of its faces would have to
+// be redone: the caller builds whole then, which notes the basis again.
 bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
 {
     const CornerNormalsBasis& basis = mesh.cornerNormalsBasis;
@@ -612,7 +613,8 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
         return false;
 
     // the new basis is the old one up to the first face off its place
-    // (`moved`), then the faces from there on, noted in the same pass
+    // (`moved`, at most n: no face past the basis is at its place), then the
+    // faces from there on, noted in the same pass
     const int32_t m = mesh.faces.count;
     std::vector<int32_t> from(static_cast<size_t>(m));
     int32_t last = -1;
@@ -639,7 +641,7 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
             moved = j;
             tailFaces.reserve(size_t(m - j));
             tailEnds.reserve(size_t(m - j));
-            const size_t left = basis.corners.size() - size_t(basis.cornerStart[size_t(std::min(j, n))]);
+            const size_t left = basis.corners.size() - size_t(basis.cornerStart[size_t(j)]);
             tailCorners.reserve(left + left / 8 + 64);
         }
         if (moved < m) {
@@ -681,10 +683,10 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
     normals.count = normals.capacity = m;
 
     CornerNormalsBasis& noted = mesh.cornerNormalsBasis;
-    const int32_t kept = noted.cornerStart[size_t(std::min(moved, n))];
-    noted.faces.resize(size_t(std::min(moved, n)));
+    const int32_t kept = noted.cornerStart[size_t(moved)];
+    noted.faces.resize(size_t(moved));
     noted.faces.insert(noted.faces.end(), tailFaces.begin(), tailFaces.end());
-    noted.cornerStart.resize(size_t(std::min(moved, n)) + 1);
+    noted.cornerStart.resize(size_t(moved) + 1);
     for (const int32_t end : tailEnds)
         noted.cornerStart.push_back(kept + end);
     noted.corners.resize(size_t(kept));
