@@ -399,3 +399,13 @@ public:
 // crossing edges at v that are not creased (start included;
 // InnerShapeRecompute.cpp).
 void collectSmoothingFan(Vertex* v, Face* start, Array<Face*>& fan);
+
+// Gives an empty corner-normal entry room for a face of n corners: n zeroed
+// normals, in the arena when small; none for no corner.
+inline void makeZeroedCornerNormals(Array<Float3>& entry, int32_t n)
+{
+    if (n <= 0)
+        return;
+    entry.reserveInArena(n);
+    entry.count = n;
+}

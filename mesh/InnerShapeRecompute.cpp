@@ -672,10 +672,7 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
             takeBlock(block[j], normals.data[from[size_t(j)]]);
             continue;
         }
-        if (f->corners.count > 0) {
-            block[j].reserveInArena(f->corners.count);
-            block[j].count = f->corners.count;
-        }
+        makeZeroedCornerNormals(block[j], f->corners.count);
         changed.append(f);
     }
     Array<Array<Float3>>::freeBlock(normals.data, normals.capacity);
@@ -806,13 +803,8 @@ void InnerShape::buildCornerNormals()
         cornerNormals.data = Array<Array<Float3>>::newBlock(F, false);
         cornerNormals.count = cornerNormals.capacity = F;
     }
-    for (int i = 0; i < F; ++i) {
-        const int32_t n = faces.data[i]->corners.count;
-        if (n == 0)
-            continue;
-        cornerNormals.data[i].reserveInArena(n);
-        cornerNormals.data[i].count = n;
-    }
+    for (int i = 0; i < F; ++i)
+        makeZeroedCornerNormals(cornerNormals.data[i], faces.data[i]->corners.count);
 
     // writes n into the corner normal of g at v, when g is one of this mesh's
     // faces and holds v in its outer contour

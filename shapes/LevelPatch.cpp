@@ -290,10 +290,7 @@ void SubdivisionLevels::buildPatchLevels(LevelPatchLists& lists)
             InnerShape& mesh = *record->mesh;
             resizeCornerNormals(mesh.cornerNormals, mesh.faces.count);
             for (int32_t i = oldFaces; i < mesh.faces.count; ++i)
-                if (const int32_t n = mesh.faces.data[i]->corners.count) {
-                    mesh.cornerNormals.data[i].reserveInArena(n);
-                    mesh.cornerNormals.data[i].count = n;
-                }
+                makeZeroedCornerNormals(mesh.cornerNormals.data[i], mesh.faces.data[i]->corners.count);
         }
         appendPatchMapEntries(*record, *patchRecord);
     }
