@@ -569,8 +569,10 @@ bool SubdivisionLevels::rebuildPartially()
         return false;
 
     // an element on no face, in the base or (left by the last build) on level
-    // 1: the whole rebuild takes over
-    if (firstLevelHasLooseElements(*this) || hasLooseElements(*shape))
+    // 1: the whole rebuild takes over; level 1 is read until a patch of it
+    // completes
+    SubdivisionLevel* first = levels.data[1];
+    if ((!first->knownFreeOfLoose && firstLevelHasLooseElements(*this)) || hasLooseElements(*shape))
         return false;
 
     shape->ShapeCore::numberElements();
@@ -610,6 +612,9 @@ bool SubdivisionLevels::rebuildPartially()
     closeHoles(lists);
     refreshLevelMaps(lists);
     disposePatch(lists);
+    // (a patch that fell back to the whole rebuild left new levels)
+    if (lastUpdatePatched)
+        levels.data[1]->knownFreeOfLoose = true;
     return true;
 }
 

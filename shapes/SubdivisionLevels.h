@@ -151,6 +151,11 @@ struct SubdivisionLevel {
     // them the corners of a level's faces are all its vertices, and a
     // recompute of listed faces reads nothing else.
     bool looseElements = false;
+    // Set on level 1 by a partial rebuild that completes. It runs only while
+    // neither the base nor level 1 holds an edge without faces or a vertex
+    // on no edge, and leaves level 1 so: the next one need not read the
+    // level at base size to know it. A level a build makes starts without it.
+    bool knownFreeOfLoose = false;
     // Whether the hidden-flag refresh may have left an element of the mesh
     // with the hidden bit: set when it walks the level while a base element
     // is hidden, cleared when it walks it while none is. A fresh mesh has

@@ -773,6 +773,54 @@ TEST(PartialRebuild, LevelsFollowTheBaseWhenWireEdgesGoAndEdgesAreDeleted)
     }
 }
 
+// A patch lets the next one skip reading level 1 for loose elements; that
+// knowledge goes with the levels a whole rebuild replaces. After patches, a
+// wire edge comes and goes: its level elements must go with it, which only a
+// whole rebuild does, and the edit after it is patched again. A twin takes
+// every edit through whole rebuilds, so that the patched shape keeps its
+// levels from one edit to the next.
+TEST(PartialRebuild, LevelOneIsReadForLooseElementsAfterEveryWholeRebuild)
+{
+    PartialSwitch on(true);
+    ShapePtr s = makeGrid(3, 3);
+    ShapePtr twin = makeGrid(3, 3);
+    s->setSubdivisionLevel(2);
+    twin->setSubdivisionLevel(2);
+    auto both = [&](bool patched, const std::function<void(Shape&)>& edit) {
+        edit(*s);
+        EXPECT_EQ(s->subdivision.lastUpdatePatched, patched);
+        EXPECT_TRUE(checkLevels(*s));
+        {
+            PartialSwitch off(false);
+            edit(*twin);
+        }
+        expectSamePicture(picture(*s), picture(*twin));
+    };
+    auto extrude = [](int face) {
+        return [face](Shape& shape) {
+            Array<Face*> faces;
+            faces.append(shape.faces.data[face]);
+            shape.extrudeFacesTogether(faces, nullptr);
+        };
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        both(true, extrude(0));
+        both(true, extrude(4));
+        both(false, [](Shape& shape) {
+            Array<Vertex*> wire;
+            wire.append(shape.vertices.data[0]);
+            wire.append(shape.addVertex(3.0f, 3.0f, 3.0f));
+            shape.appendEdges(wire);
+        });
+        both(false, [](Shape& shape) {
+            Array<Vertex*> gone;
+            gone.append(shape.vertices.data[shape.vertices.count - 1]);
+            shape.deleteVertices(gone);
+        });
+    }
+}
+
 // Two corners of a cube deleted leave two faces glued back to back, a closed
 // surface of valence-2 vertices; deleting one of them leaves the other open.
 // Either change reaches the kept face's children as a fresh build gives them.
