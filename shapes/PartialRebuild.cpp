@@ -591,6 +591,9 @@ bool SubdivisionLevels::rebuildPartially()
     // those levels are next recomputed
     lists.carriesCornerNormals.assign(size_t(levels.count), 0);
     lists.movedFaces.resize(size_t(levels.count));
+    // the patch may give a level edges that are not manifold
+    for (int L = 1; L < levels.count; ++L)
+        levels.data[L]->edgesManifold = false;
     {
         const slotArena::Batch batch;
         for (int L = 1; L < levels.count; ++L)

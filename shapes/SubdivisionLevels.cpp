@@ -505,6 +505,8 @@ struct SubdivisionLevels::LevelBuild {
     Face* const* sf = nullptr;
 
     bool fromBase = false;
+    // the source is a level known to have no non-manifold edge
+    bool sourceManifold = false;
     // per source edge: kNonManifold, kSharpened (creased halves), or 0
     LargeVector<char> sharpEdges;
     LargeVector<int> valence;
@@ -591,6 +593,9 @@ InnerShape* SubdivisionLevels::buildLevel(InnerShape* M, SubdivisionLevel* recor
         LevelBuild b(holeShape ? holeShape : owner);
         b.M = M;
         b.record = record;
+        for (int L = 1; L < levels.count; ++L)
+            if (levels.data[L]->mesh == M)
+                b.sourceManifold = levels.data[L]->edgesManifold;
         b.mesh = new (ObjectPool<InnerShape>::allocate()) InnerShape();
         record->mesh = b.mesh;
 
@@ -691,11 +696,15 @@ void SubdivisionLevels::classifyLevelSource(LevelBuild& b)
     Face* const* sf = b.sf;
     b.fromBase = b.M == owner;
     b.sharpEdges.assign(size_t(E), 0);
+    bool nonManifold = false;
     for (int k = 0; k < E; ++k) {
         se[k]->mark = k;
-        if (nonManifoldEdge(se[k]))
+        if (!b.sourceManifold && nonManifoldEdge(se[k])) {
             b.sharpEdges[size_t(k)] = kNonManifold;
+            nonManifold = true;
+        }
     }
+    b.record->edgesManifold = !b.fromBase && !b.holes && !nonManifold;
     for (int i = 0; b.fromBase && b.holes && i < F; ++i)
         for (int h = 0; h < sf[i]->holes.count; ++h) {
             const Face& hole = sf[i]->holes.data[h];

@@ -156,6 +156,15 @@ struct SubdivisionLevel {
     // on no edge, and leaves level 1 so: the next one need not read the
     // level at base size to know it. A level a build makes starts without it.
     bool knownFreeOfLoose = false;
+    // Whether no edge of the mesh is non-manifold (see nonManifoldEdge),
+    // known without reading the edges. The build of a level sets it when the
+    // level it divides had no such edge and is not the base (whose faces
+    // with holes are divided into cells): an edge between two children of a
+    // face runs opposite ways in them, and each half of an edge has one
+    // child of each face of that edge, running as the face ran. The partial
+    // rebuild clears it. The build of the next level then reads no edge's
+    // faces for it.
+    bool edgesManifold = false;
     // Whether the hidden-flag refresh may have left an element of the mesh
     // with the hidden bit: set when it walks the level while a base element
     // is hidden, cleared when it walks it while none is. A fresh mesh has

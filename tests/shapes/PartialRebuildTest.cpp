@@ -821,6 +821,24 @@ TEST(PartialRebuild, LevelOneIsReadForLooseElementsAfterEveryWholeRebuild)
     }
 }
 
+// Reversing one face of a grid makes its edges non-manifold (each runs the
+// same way in both its faces). The patched levels hold them; a level built
+// on them afterwards must find them as a whole rebuild does.
+TEST(PartialRebuild, ALevelBuiltOnPatchedLevelsFindsTheirNonManifoldEdges)
+{
+    PartialSwitch on(true);
+    ShapePtr s = makeGrid(4, 4);
+    s->setSubdivisionLevel(2);
+    Array<Face*> one;
+    one.append(s->faces.data[5]);
+    s->reverseFaces(one);
+    ASSERT_TRUE(s->subdivision.lastUpdatePatched);
+    s->setSubdivisionLevel(3);
+    const LevelPicture built = picture(*s);
+    s->subdivision.rebuildFull();
+    expectSamePicture(built, picture(*s));
+}
+
 // Two corners of a cube deleted leave two faces glued back to back, a closed
 // surface of valence-2 vertices; deleting one of them leaves the other open.
 // Either change reaches the kept face's children as a fresh build gives them.
