@@ -521,6 +521,16 @@ bool withoutHoles(const Array<Face*>& faces)
     return true;
 }
 
+// The mesh's creased edges, in edge order.
+LargeVector<Edge*> creasedEdges(const InnerShape& mesh)
+{
+    LargeVector<Edge*> creased;
+    for (int i = 0; i < mesh.edges.count; ++i)
+        if (mesh.edges.data[i]->flags & ElementFlags::Crease)
+            creased.push_back(mesh.edges.data[i]);
+    return creased;
+}
+
 void noteCornerNormalsBasis(InnerShape& mesh)
 {
     CornerNormalsBasis& basis = mesh.cornerNormalsBasis;
@@ -540,9 +550,7 @@ void noteCornerNormalsBasis(InnerShape& mesh)
             basis.corners.emplace_back(f.corners.data[k].vertex, f.corners.data[k].edge);
         basis.cornerStart.push_back(int32_t(basis.corners.size()));
     }
-    for (int i = 0; i < mesh.edges.count; ++i)
-        if (mesh.edges.data[i]->flags & ElementFlags::Crease)
-            basis.creased.push_back(mesh.edges.data[i]);
+    basis.creased = creasedEdges(mesh);
 }
 
 // The basis place whose corner normals face f may keep: its noted place,
@@ -564,10 +572,10 @@ int32_t placeInBasis(const CornerNormalsBasis& basis, const Face& f)
 
 // Appends to `changed` the faces at each edge whose crease differs from the
 // basis: creased now and not then, or then and not now.
-void facesAtChangedCreases(const InnerShape& mesh, const std::vector<Edge*>& now, Array<Face*>& changed)
+void facesAtChangedCreases(const InnerShape& mesh, const LargeVector<Edge*>& now, Array<Face*>& changed)
 {
     std::vector<Edge*> then(mesh.cornerNormalsBasis.creased.begin(), mesh.cornerNormalsBasis.creased.end());
-    std::vector<Edge*> sortedNow(now);
+    std::vector<Edge*> sortedNow(now.begin(), now.end());
     std::sort(then.begin(), then.end());
     std::sort(sortedNow.begin(), sortedNow.end());
     auto appendFaces = [&changed](const Edge* e) {
@@ -605,10 +613,7 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
     const int32_t n = int32_t(basis.faces.size());
     if (n == 0 || mesh.cornerNormals.count != n || basis.cornerStart.size() != size_t(n) + 1)
         return false;
-    std::vector<Edge*> creased;
-    for (int i = 0; i < mesh.edges.count; ++i)
-        if (mesh.edges.data[i]->flags & ElementFlags::Crease)
-            creased.push_back(mesh.edges.data[i]);
+    LargeVector<Edge*> creased = creasedEdges(mesh);
     if (creased.empty())
         return false;
 
@@ -655,8 +660,7 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
     if (fresh > m / 8)
         return false;
     const bool inPlace = m == n && moved == m;
-    const bool sameCreases =
-        creased.size() == basis.creased.size() && std::equal(creased.begin(), creased.end(), basis.creased.begin());
+    const bool sameCreases = creased == basis.creased;
     if (!sameCreases)
         facesAtChangedCreases(mesh, creased, changed);
     if (inPlace && sameCreases)
@@ -688,7 +692,7 @@ bool carryCornerNormals(InnerShape& mesh, Array<Face*>& changed)
         noted.cornerStart.push_back(kept + end);
     noted.corners.resize(size_t(kept));
     noted.corners.insert(noted.corners.end(), tailCorners.begin(), tailCorners.end());
-    noted.creased.assign(creased.begin(), creased.end());
+    noted.creased = std::move(creased);
     return true;
 }
 
