@@ -82,20 +82,49 @@ constexpr uint16_t kVertexBits = ElementFlags::VertexPoint | ElementFlags::Creas
     return ::testing::AssertionSuccess();
 }
 
-// Within 1e-4, relative to the size of far-flung coordinates (an edit may
-// throw a vertex thousands of units out, where floats differ by more).
-bool samePlace(const Vertex* a, const Vertex* b)
+// The largest coordinates, axis by axis, a level vertex's position is summed
+// from, through its stencil down to the base. Two builds may list a
+// stencil's entries in another order, and where terms of thousands of units
+// cancel, their sums differ by rounding of that size.
+class SummedScale
 {
-    auto near = [](float p, float q) { return std::fabs(p - q) <= 1e-4f * std::max(1.0f, std::fabs(q)); };
-    return near(a->x, b->x) && near(a->y, b->y) && near(a->z, b->z);
+public:
+    const Point3D& of(const Vertex* v)
+    {
+        const auto found = scales_.find(v);
+        if (found != scales_.end())
+            return found->second;
+        Point3D scale(std::fabs(v->x), std::fabs(v->y), std::fabs(v->z));
+        for (int i = 0; i < v->stencil.count; ++i) {
+            const Point3D& source = of(v->stencil.data[i].source());
+            scale = Point3D(std::max(scale.x, source.x), std::max(scale.y, source.y), std::max(scale.z, source.z));
+        }
+        return scales_.emplace(v, scale).first->second;
+    }
+
+private:
+    std::unordered_map<const Vertex*, Point3D> scales_;
+};
+
+// Within 1e-4, relative to the size of far-flung coordinates (an edit may
+// throw a vertex thousands of units out, where floats differ by more),
+// those the two positions are summed from included.
+bool samePlace(const Vertex* a, const Vertex* b, SummedScale& scales)
+{
+    const Point3D& sa = scales.of(a);
+    const Point3D& sb = scales.of(b);
+    auto near = [](float p, float q, float sp, float sq) {
+        return std::fabs(p - q) <= 1e-4f * std::max({1.0f, sp, sq});
+    };
+    return near(a->x, b->x, sa.x, sb.x) && near(a->y, b->y, sa.y, sb.y) && near(a->z, b->z, sa.z, sb.z);
 }
 
 // The border and crease bits of a vertex are compared only where its level
 // served as the source of the next (they are set there); the vertex-point
 // bit always.
-::testing::AssertionResult sameVertex(const Vertex* a, const Vertex* b, bool flags)
+::testing::AssertionResult sameVertex(const Vertex* a, const Vertex* b, bool flags, SummedScale& scales)
 {
-    if (!samePlace(a, b))
+    if (!samePlace(a, b, scales))
         return ::testing::AssertionFailure() << "at (" << a->x << ", " << a->y << ", " << a->z << "), fresh at ("
                                              << b->x << ", " << b->y << ", " << b->z << ")";
     const uint16_t mask = flags ? kVertexBits : ElementFlags::VertexPoint;
@@ -146,6 +175,7 @@ namespace zarn::test {
                << "a fresh build gives " << fresh->subdivision.levelCount() - 1 << " levels, the shape has " << top;
     fresh->recompute(true, true, -1);
 
+    SummedScale scales;
     for (int L = 1; L <= top; ++L) {
         const SubdivisionLevel* mine = shape.subdivision.levels.data[L];
         const SubdivisionLevel* theirs = fresh->subdivision.levels.data[L];
@@ -180,7 +210,7 @@ namespace zarn::test {
                                << "level " << L << ": base face " << i << " child " << j << " corner " << c
                                << " has texture coordinates (" << ca.u << ", " << ca.v << ", " << ca.w << "), fresh ("
                                << cb.u << ", " << cb.v << ", " << cb.w << ")";
-                    ::testing::AssertionResult same = sameVertex(ca.vertex, cb.vertex, L < top);
+                    ::testing::AssertionResult same = sameVertex(ca.vertex, cb.vertex, L < top, scales);
                     if (!same)
                         return ::testing::AssertionFailure() << "level " << L << ": base face " << i << " child " << j
                                                              << " corner " << c << " " << same.message();
@@ -196,7 +226,7 @@ namespace zarn::test {
             for (int j = 0; pa && pb && j < (1 << L); ++j) {
                 const Edge* ea = a.edges.data[pa->index + j];
                 const Edge* eb = b.edges.data[pb->index + j];
-                if ((ea->flags & kEdgeBits) != (eb->flags & kEdgeBits) || !samePlace(ea->end, eb->end) ||
+                if ((ea->flags & kEdgeBits) != (eb->flags & kEdgeBits) || !samePlace(ea->end, eb->end, scales) ||
                     (L <= shown && hiddenBit(ea) != hiddenBit(shape.edges.data[k])))
                     return ::testing::AssertionFailure() << "level " << L << ": child " << j << " of base edge " << k
                                                          << " differs from a fresh build";
@@ -207,7 +237,7 @@ namespace zarn::test {
                 return ::testing::AssertionFailure()
                        << "level " << L << ": vertex point of base vertex " << i << " has not its hidden bit";
             ::testing::AssertionResult same =
-                sameVertex(mine->vertexMap.data[i].levelVertex, theirs->vertexMap.data[i].levelVertex, L < top);
+                sameVertex(mine->vertexMap.data[i].levelVertex, theirs->vertexMap.data[i].levelVertex, L < top, scales);
             if (!same)
                 return ::testing::AssertionFailure()
                        << "level " << L << ": vertex point of base vertex " << i << " " << same.message();
