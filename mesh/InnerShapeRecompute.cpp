@@ -717,11 +717,19 @@ public:
     // The flag of f's corner k; null when f is not listed or k is not a corner.
     char* at(const Face* f, int k)
     {
+        const int32_t c = cornerIndex(f, k);
+        return c < 0 ? nullptr : &flags_[size_t(c)];
+    }
+    // The place of f's corner k among all the flags, or -1.
+    int32_t cornerIndex(const Face* f, int k) const
+    {
         const int32_t i = placeOf(f);
         if (i < 0 || k < 0 || k >= f->corners.count)
-            return nullptr;
-        return &flags_[size_t(offsets_[size_t(i)] + k)];
+            return -1;
+        return offsets_[size_t(i)] + k;
     }
+    int32_t size() const { return offsets_.back(); }
+    char& flag(int32_t corner) { return flags_[size_t(corner)]; }
 
 private:
     int32_t placeOf(const Face* f) const
@@ -975,33 +983,52 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
     SmoothingFanWalk walk;
     Array<Face*> fan;
     Array<Face*> around;
+    // the fans walked from the listed faces, kept for the second pass: with
+    // every face of a fan plain at its vertex, a walk from any of them finds
+    // the same faces, and the fan normal does not depend on their order
+    std::vector<Face*> walkedFans;
+    std::vector<int32_t> fanStarts{0};
+    // the fan of each corner of around's listed faces (its first ones), or -1
+    std::vector<int32_t> fanOfListedCorner;
+    int32_t listed = 0;
     {
         const int32_t s = takeVisitStamps(1);
         CornerFlags walked(list);
         for (int i = 0; i < list.count; ++i)
             if (walked.lastAt(list.data[i], i))
                 around.append(list.data[i]);
+        listed = around.count;
+        std::vector<int32_t> fanOf(size_t(walked.size()), -1);
         for (int i = 0; i < list.count; ++i) {
             Face* f = list.data[i];
             for (int k = 0; k < f->corners.count; ++k) {
-                char* w = walked.at(f, k);
-                if (*w)
+                const int32_t w = walked.cornerIndex(f, k);
+                if (walked.flag(w))
                     continue;
                 Vertex* v = f->corners.data[k].vertex;
                 fan.count = 0;
                 walk.collect(v, f, fan, true);
+                const int32_t id = int32_t(fanStarts.size()) - 1;
+                walkedFans.insert(walkedFans.end(), fan.data, fan.data + fan.count);
+                fanStarts.push_back(int32_t(walkedFans.size()));
                 for (int j = 0; j < fan.count; ++j) {
                     Face* g = fan.data[j];
-                    if (char* m = walked.at(g, outerCornerOf(*g, v)))
-                        *m = 1;
-                    else if (!walked.holds(g) && g->mark != s) {
+                    const int32_t c = walked.cornerIndex(g, outerCornerOf(*g, v));
+                    if (c >= 0) {
+                        walked.flag(c) = 1;
+                        fanOf[size_t(c)] = id;
+                    } else if (!walked.holds(g) && g->mark != s) {
                         g->mark = s;
                         around.append(g);
                     }
                 }
-                *w = 1;
+                walked.flag(w) = 1;
+                fanOf[size_t(w)] = id;
             }
         }
+        for (int i = 0; i < listed; ++i)
+            for (int k = 0; k < around.data[i]->corners.count; ++k)
+                fanOfListedCorner.push_back(fanOf[size_t(walked.cornerIndex(around.data[i], k))]);
     }
     for (int i = 0; i < around.count; ++i) {
         if (!owned(around.data[i])) {
@@ -1021,14 +1048,23 @@ void InnerShape::updateCornerNormals(const Array<Face*>& list)
             cornerNormals.data[g->index].data[outerCornerOf(*g, v)] = n;
         }
     };
+    int32_t listedCorner = 0;
     for (int i = 0; i < around.count; ++i) {
         Face* f = around.data[i];
+        const int32_t firstCorner = listedCorner;
+        if (i < listed)
+            listedCorner += f->corners.count;
         for (int k = 0; k < f->corners.count; ++k) {
             if (*redone.at(f, k))
                 continue;
             Vertex* v = f->corners.data[k].vertex;
             all.count = 0;
-            walk.collect(v, f, all, true);
+            const int32_t id = i < listed ? fanOfListedCorner[size_t(firstCorner + k)] : -1;
+            if (id >= 0)
+                for (int32_t j = fanStarts[size_t(id)]; j < fanStarts[size_t(id) + 1]; ++j)
+                    all.append(walkedFans[size_t(j)]);
+            else
+                walk.collect(v, f, all, true);
             bool creased = false;
             for (int j = 0; j < all.count; ++j) {
                 const Face* g = all.data[j];

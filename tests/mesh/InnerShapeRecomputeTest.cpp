@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -270,7 +271,8 @@ TEST(InnerShapeRecompute, SmoothingFansAroundAVertex)
 
 // On creased meshes every corner's normal is its smoothing fan's: the lone
 // face's own, else the normalised sum, whichever way the build finds the fan
-// (vertices away from creases join faces by their shared edges, the rest walk).
+// (vertices away from creases join faces by their shared edges, the rest walk)
+// and whichever face an update walks it from.
 TEST(InnerShapeRecompute, CornerNormalsAreTheirFansNormals)
 {
     struct FanMeshCase {
@@ -339,6 +341,23 @@ TEST(InnerShapeRecompute, CornerNormalsAreTheirFansNormals)
                 SCOPED_TRACE(i * 100 + k);
                 EXPECT_TRUE(pointNear(s->cornerNormals[i][k], want, 1e-5f));
             }
+        }
+        // an update listing every face, in any order and some twice, redoes
+        // every corner as the build does
+        std::mt19937 random(3);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            Array<Face*> list;
+            for (int i = 0; i < s->faces.count; ++i)
+                list.append(s->faces[i]);
+            std::shuffle(list.data, list.data + list.count, random);
+            for (int twice = 0; twice < round; ++twice)
+                list.append(list[int(random() % unsigned(list.count))]);
+            for (int i = 0; i < s->cornerNormals.count; ++i)
+                for (int k = 0; k < s->cornerNormals[i].count; ++k)
+                    s->cornerNormals[i][k] = Float3{9.0f, 9.0f, 9.0f};
+            s->updateCornerNormals(list);
+            EXPECT_TRUE(zarn::test::cornerNormalsAsWholeBuild(*s, 0.0f));
         }
     }
 }
