@@ -249,11 +249,17 @@ void smoothCase(SceneCommandManager& commands, const CommandCall&)
         redrawAndUpdate(commands);
         return;
     }
+    bool symmetric = false;
     for (int32_t i = 0; i < targets.count; ++i)
-        if (targets[i]->display & DisplayFlags::Symmetry)
+        if (targets[i]->display & DisplayFlags::Symmetry) {
             addMirrorVertices(vertices);
+            symmetric = true;
+        }
 
-    commands.pushModelRecord(new URmovePoints(vertices, targets, false, false));
+    // the smoothing adds the list's partners once more on a symmetric shape:
+    // where links are not mutual those are vertices the list lacks, so the
+    // record saves the partners too
+    commands.pushModelRecord(new URmovePoints(vertices, targets, symmetric, false));
     for (int32_t i = 0; i < targets.count; ++i) {
         Shape& shape = *targets[i];
         shape.smoothVertices(vertices, toolDefaults.smoothIterations, toolDefaults.smoothVolumePreservation);

@@ -418,6 +418,31 @@ TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
     EXPECT_EQ(record->savedPositions.count, 2);
 }
 
+// Edits may leave mirror links that are not mutual; the undo still puts back
+// every vertex the smoothing moved, a partner's partner included.
+TEST(EditCommands, SmoothUndoPutsBackThePartnersOfPartners)
+{
+    CommandScene f;
+    f.a.display |= DisplayFlags::Symmetry;
+    const Point3D origin, normal(1, 0, 0);
+    f.a.calculateSymmetry(&origin, &normal, nullptr, 1e-4f);
+    Vertex* v = f.a.vertices[0];
+    Vertex* partner = v->mirror;
+    ASSERT_TRUE(partner && partner != v);
+    Vertex* further = nullptr;
+    for (int i = 0; i < f.a.vertices.count && !further; ++i)
+        if (f.a.vertices[i] != v && f.a.vertices[i] != partner)
+            further = f.a.vertices[i];
+    partner->mirror = further;
+    f.selectIn(SelectionMode::Vertex, {v});
+    const MeshSnapshot before(f.a);
+    const Point3D furtherBefore = *further;
+    f.run(ComID::Smooth);
+    ASSERT_FALSE(pointNear(*further, furtherBefore.x, furtherBefore.y, furtherBefore.z, 1e-6f));
+    f.run(ComID::Undo);
+    EXPECT_TRUE(before.matches(f.a));
+}
+
 TEST(EditCommands, RefineWithoutASelectionRefinesEveryVisibleShape)
 {
     CommandScene f;
