@@ -306,17 +306,18 @@ bool firstLevelHasLooseElements(const SubdivisionLevels& levels)
 }
 
 // The sources of copies no longer in the base into the deleted list; their
-// old corners are touched, and their old edges left with at most one face
-// become borders.
-void listDeletedFace(Face* source, const Face& old, LevelPatchLists& lists)
+// old corners are touched, and their old edges still in the (numbered) base
+// and left with at most one face become borders.
+void listDeletedFace(const Shape& shape, Face* source, const Face& old, LevelPatchLists& lists)
 {
     lists.deleted.append(source);
     // the copy holds the corners the face had; the face itself may have
-    // been released and emptied by the edit
+    // been released and emptied by the edit, and an old edge released, kept
+    // by an undo record or moved into another shape with the face
     markCorners(old, kTouched);
-    forEachCorner(old, [](const FaceCorner& corner) {
+    forEachCorner(old, [&shape](const FaceCorner& corner) {
         Edge* e = corner.edge;
-        if (e && e->start && e->end && e->faces.count <= 1) {
+        if (holdsAt(shape.edges, e) && e->faces.count <= 1) {
             e->flags |= ElementFlags::Border;
             e->start->flags |= ElementFlags::Border;
             e->end->flags |= ElementFlags::Border;
@@ -342,7 +343,7 @@ void listPatchFaces(Shape& shape, const Array<FaceCopy>& faceCopies, LevelPatchL
             source->mark = kDeleted;
             lists.deletedCopies.push_back(i);
             replacedCopies.push_back(i);
-            listDeletedFace(source, faceCopies.data[i].copy, lists);
+            listDeletedFace(shape, source, faceCopies.data[i].copy, lists);
             continue;
         }
         const int32_t place = source->index;
