@@ -398,14 +398,23 @@ TEST(EditCommands, CreasingMarksEdgesRebuildsLevelsAndIsNoUndoStep)
     }
 }
 
-TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
+namespace {
+
+// Makes cube a symmetric across x = 0; returns its first vertex.
+Vertex* symmetricCubeVertex(CommandScene& f)
 {
-    CommandScene f;
-    // a cube symmetric across x = 0
     f.a.display |= DisplayFlags::Symmetry;
     const Point3D origin, normal(1, 0, 0);
     f.a.calculateSymmetry(&origin, &normal, nullptr, 1e-4f);
-    Vertex* v = f.a.vertices[0];
+    return f.a.vertices[0];
+}
+
+} // namespace
+
+TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
+{
+    CommandScene f;
+    Vertex* v = symmetricCubeVertex(f);
     ASSERT_TRUE(v->mirror && v->mirror != v);
     Vertex* partner = v->mirror;
     f.selectIn(SelectionMode::Vertex, {v});
@@ -423,10 +432,7 @@ TEST(EditCommands, SmoothMovesMirrorPartnersInOneRecord)
 TEST(EditCommands, SmoothUndoPutsBackThePartnersOfPartners)
 {
     CommandScene f;
-    f.a.display |= DisplayFlags::Symmetry;
-    const Point3D origin, normal(1, 0, 0);
-    f.a.calculateSymmetry(&origin, &normal, nullptr, 1e-4f);
-    Vertex* v = f.a.vertices[0];
+    Vertex* v = symmetricCubeVertex(f);
     Vertex* partner = v->mirror;
     ASSERT_TRUE(partner && partner != v);
     Vertex* further = nullptr;
