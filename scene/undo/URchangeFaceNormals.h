@@ -6,13 +6,16 @@
 
 class Shape;
 
-// The undo record of a change of face orientation. Reversing is its own
-// inverse, so undo and redo both reverse the same faces again: the faces
-// commit found changed, or every face of every shape (wholeShapes).
+// The undo record of a change of face orientation. Undo and redo exchange
+// the corners and holes of the faces commit found changed with their saved
+// ones: an orientation may wind a face's holes apart from the face, which
+// reversing the face again would not put back. With wholeShapes, undo and
+// redo reverse every face of every shape instead (its own inverse).
 class URchangeFaceNormals : public UndoCommand
 {
 public:
-    Array<Face*> faces;   // reversed by undo and redo; not owned
+    Array<Face*> faces;   // exchanged by undo and redo; not owned
+    Array<Face> saved;    // the other state of each of faces
     Array<Shape*> shapes; // not owned
     bool wholeShapes = false;
     Array<Face> snapshots;      // value copies until commit

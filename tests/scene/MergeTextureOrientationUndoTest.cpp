@@ -204,6 +204,31 @@ TEST(OrientationUndo, ReversedFacesTurnBackAndForth)
     }
 }
 
+// Unifying may wind a hole against its face without turning the face: undo
+// puts that hole back and leaves the face as it was, and redo winds it again.
+TEST(OrientationUndo, AHoleWoundAloneComesBack)
+{
+    ShapePtr shape = newShape();
+    Face* face = zarn::test::buildFaceWithHole(*shape);
+    face->holes[0].reverse(); // wound like its face
+    // a neighbour across the face's side from (4, 0) to (4, 4)
+    shape->addVertex(8, 0, 0);
+    shape->addVertex(8, 4, 0);
+    shape->addFace(arrayOf<int>({1, 8, 9, 2}));
+    shape->rebuildTopology(false);
+    shape->recompute(true, false, -1);
+    const MeshSnapshot before(*shape);
+    URchangeFaceNormals record(arrayOf<Shape*>({shape.get()}), true);
+    shape->unifyNormals();
+    const MeshSnapshot after(*shape);
+    record.commit();
+    ASSERT_FALSE(before.matches(*shape));
+    record.undo();
+    EXPECT_TRUE(before.matches(*shape));
+    record.redo();
+    EXPECT_TRUE(after.matches(*shape));
+}
+
 TEST(OrientationUndo, ReversingAFlattenedDisplacedShapeBackKeepsEachDisplacementInPlace)
 {
     // squashed flat, the side faces lie on lines: their level vertices
