@@ -26,47 +26,72 @@ URchangeFaceNormals::URchangeFaceNormals(const Array<Shape*>& shapeList, bool pe
 
 URchangeFaceNormals::~URchangeFaceNormals() = default;
 
+namespace {
+
+// Whether two contours hold the same corners in the same order.
+bool sameContour(const Face& a, const Face& b)
+{
+    if (a.corners.count != b.corners.count)
+        return false;
+    for (int32_t k = 0; k < a.corners.count; ++k)
+        if (a.corners[k].vertex != b.corners[k].vertex || a.corners[k].edge != b.corners[k].edge)
+            return false;
+    return true;
+}
+
+// The turns that take the face now back to the state before (for a change
+// of orientation alone; any other change gets turns that are their own
+// inverse all the same).
+URchangeFaceNormals::Turn turnsBack(Face* face, const Face& before)
+{
+    URchangeFaceNormals::Turn turn{face, !sameContour(*face, before), {}};
+    Face probe(*face);
+    if (turn.whole)
+        probe.reverse();
+    for (int32_t h = 0; h < probe.holes.count && h < before.holes.count; ++h)
+        if (!sameContour(probe.holes[h], before.holes[h]))
+            turn.holes.push_back(h);
+    return turn;
+}
+
+// Applies the turns to the faces that are the shape's (found through the
+// marks: place in the list + 1).
+void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turns)
+{
+    ++shape.revision;
+    shape.setFaceMarks(0);
+    for (size_t i = 0; i < turns.size(); ++i)
+        turns[i].face->mark = int32_t(i) + 1;
+    for (int32_t i = 0; i < shape.faces.count; ++i) {
+        Face* face = shape.faces[i];
+        const int32_t at = face->mark - 1;
+        if (at < 0 || size_t(at) >= turns.size() || turns[size_t(at)].face != face)
+            continue;
+        if (turns[size_t(at)].whole)
+            face->reverse();
+        for (const int32_t h : turns[size_t(at)].holes)
+            if (h < face->holes.count)
+                face->holes[h].reverse();
+    }
+}
+
+} // namespace
+
 bool URchangeFaceNormals::commit()
 {
     if (wholeShapes)
         return true;
     faces.clear();
-    saved.clear();
+    turns.clear();
     for (int32_t i = 0; i < snapshots.count; ++i)
         if (!snapshots[i].equals(*snapshotFaces[i])) {
             faces.append(snapshotFaces[i]);
-            saved.append(snapshots[i]);
+            turns.push_back(turnsBack(snapshotFaces[i], snapshots[i]));
         }
     snapshots.clear();
     snapshotFaces.clear();
     return true;
 }
-
-namespace {
-
-// Exchanges the corners and holes of the recorded faces that are the
-// shape's with their saved state (found through the marks: place + 1).
-void exchangeOwnFaces(Shape& shape, const Array<Face*>& faces, Array<Face>& saved)
-{
-    ++shape.revision;
-    shape.setFaceMarks(0);
-    for (int32_t i = 0; i < faces.count; ++i)
-        faces[i]->mark = i + 1;
-    for (int32_t i = 0; i < shape.faces.count; ++i) {
-        Face* face = shape.faces[i];
-        if (face->mark <= 0 || face->mark > faces.count || faces[face->mark - 1] != face)
-            continue;
-        Face& other = saved[face->mark - 1];
-        const Face live(*face);
-        face->copyFrom(other);
-        other.copyFrom(live);
-        face->computeNormal();
-        for (int32_t h = 0; h < face->holes.count; ++h)
-            face->holes[h].computeNormal();
-    }
-}
-
-} // namespace
 
 bool URchangeFaceNormals::undo()
 {
@@ -76,8 +101,8 @@ bool URchangeFaceNormals::undo()
             ++shape->revision;
             const Array<Face*> all = shape->faces;
             shape->reverseFaces(all);
-        } else if (faces.count == saved.count) {
-            shape->reorientFaces([&] { exchangeOwnFaces(*shape, faces, saved); }, faces.count > shape->faces.count / 2);
+        } else {
+            shape->reorientFaces([&] { applyTurns(*shape, turns); }, faces.count > shape->faces.count / 2);
         }
     }
     return true;

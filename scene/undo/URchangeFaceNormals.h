@@ -1,21 +1,32 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/Array.h"
 #include "mesh/Face.h"
 #include "scene/undo/UndoCommand.h"
 
 class Shape;
 
-// The undo record of a change of face orientation. Undo and redo exchange
-// the corners and holes of the faces commit found changed with their saved
-// ones: an orientation may wind a face's holes apart from the face, which
-// reversing the face again would not put back. With wholeShapes, undo and
-// redo reverse every face of every shape instead (its own inverse).
+// The undo record of a change of face orientation. Undo and redo apply the
+// same turns, each its own inverse, to the faces commit found changed: the
+// face reversed when its contour is no longer the one it had, then each hole
+// still wound otherwise than it was reversed alone (an orientation may wind
+// holes apart from their face). Turns, unlike a saved state, also compose
+// with the other records of a group that change the same faces (the
+// shell's). With wholeShapes, undo and redo reverse every face of every shape.
 class URchangeFaceNormals : public UndoCommand
 {
 public:
-    Array<Face*> faces;   // exchanged by undo and redo; not owned
-    Array<Face> saved;    // the other state of each of faces
+    // A changed face and its turns.
+    struct Turn {
+        Face* face; // not owned
+        bool whole;
+        std::vector<int32_t> holes;
+    };
+    Array<Face*> faces; // the changed faces
+    std::vector<Turn> turns;
     Array<Shape*> shapes; // not owned
     bool wholeShapes = false;
     Array<Face> snapshots;      // value copies until commit

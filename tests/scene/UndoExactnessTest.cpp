@@ -514,6 +514,7 @@ const UndoRun kRuns[] = {
     {8, 14, "a break along an edge whose ends stay whole: twin border edges"},
     {22, 66, "a mirror undone over levels cached above a shown base that a smooth moved"},
     {89, 100, "a merge of two subdivided shapes, whose emptied one still lists the faces it gave"},
+    {190, 27, "a shell, whose orientation record changes faces its geometry record changes too"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.
