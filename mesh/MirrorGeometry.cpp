@@ -276,7 +276,15 @@ void InnerShape::mirrorGeometry(int axis, float tolerance)
         keptVertices.append(copies[i]);
     vertices = keptVertices;
 
-    rebuildTopology(true);
+    // an old edge the rebuild drops stays with the caller's undo record,
+    // which keeps what the mirror removed; a new one that doubled another
+    // is released here
+    rebuildTopology(false);
+    for (int32_t i = 0; i < newEdges.count; ++i) {
+        Edge* e = newEdges[i];
+        if (e->index < 0 || e->index >= edges.count || edges[e->index] != e)
+            e->release();
+    }
 }
 
 void mirrorShapeGeometry(InnerShape& shape, const MirrorGeometryOptions& options, MirrorGeometryLevels* levels)

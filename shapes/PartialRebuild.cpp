@@ -317,7 +317,7 @@ void listDeletedFace(const Shape& shape, Face* source, const Face& old, LevelPat
     markCorners(old, kTouched);
     forEachCorner(old, [&shape](const FaceCorner& corner) {
         Edge* e = corner.edge;
-        if (holdsAt(shape.edges, e) && e->faces.count <= 1) {
+        if (holdsAt(shape.edges, e) && e->start && e->end && e->faces.count <= 1) {
             e->flags |= ElementFlags::Border;
             e->start->flags |= ElementFlags::Border;
             e->end->flags |= ElementFlags::Border;

@@ -515,6 +515,7 @@ const UndoRun kRuns[] = {
     {22, 66, "a mirror undone over levels cached above a shown base that a smooth moved"},
     {89, 100, "a merge of two subdivided shapes, whose emptied one still lists the faces it gave"},
     {190, 27, "a shell, whose orientation record changes faces its geometry record changes too"},
+    {95, 169, "a mirror whose topology rebuild dropped an old edge, undone"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.
