@@ -127,6 +127,19 @@ void Shape::ensureLevels(int n)
     }
 }
 
+void Shape::setLevelCount(int count)
+{
+    if (count > subdivision.levelCount()) {
+        ensureLevels(count - 1);
+    } else if (count >= 1 && count < subdivision.levelCount()) {
+        subdivision.destroyLevelsAbove(count - 1);
+        if (subdivision.currentLevel >= count) {
+            subdivision.currentLevel = count - 1;
+            refreshLevels();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- snapshots
 
 namespace {

@@ -230,6 +230,10 @@ public:
     // Makes level n exist (within "Max Subdivision Level"); the displayed
     // level comes back unchanged and nothing is baked.
     void ensureLevels(int n);
+    // Brings the level list to `count` records, the base included: builds the
+    // missing levels as ensureLevels does, or destroys those above (the
+    // displayed level comes down with them when it was among them).
+    void setLevelCount(int count);
     // Bakes the top level down to the base when some level carries
     // displacement and "Propagate Displacement to Base" is on.
     void propagateDisplacementToBase();

@@ -2,8 +2,20 @@
 
 #include "shapes/Shape.h"
 
+namespace {
+
+void countLevels(const Array<Shape*>& shapes, Array<int32_t>& out)
+{
+    out.clear();
+    for (int32_t s = 0; s < shapes.count; ++s)
+        out.append(shapes[s]->subdivision.levelCount());
+}
+
+} // namespace
+
 URchangeFaceNormals::URchangeFaceNormals(const Array<Face*>& list, const Array<Shape*>& shapeList) : shapes(shapeList)
 {
+    countLevels(shapes, levelsBefore);
     for (int32_t i = 0; i < list.count; ++i) {
         snapshots.append(Face(*list[i]));
         snapshotFaces.append(list[i]);
@@ -13,6 +25,7 @@ URchangeFaceNormals::URchangeFaceNormals(const Array<Face*>& list, const Array<S
 URchangeFaceNormals::URchangeFaceNormals(const Array<Shape*>& shapeList, bool perFace)
     : shapes(shapeList), wholeShapes(!perFace)
 {
+    countLevels(shapes, levelsBefore);
     if (!perFace)
         return;
     for (int32_t s = 0; s < shapes.count; ++s) {
@@ -79,6 +92,7 @@ void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turn
 
 bool URchangeFaceNormals::commit()
 {
+    countLevels(shapes, levelsAfter);
     if (wholeShapes)
         return true;
     faces.clear();
@@ -93,7 +107,7 @@ bool URchangeFaceNormals::commit()
     return true;
 }
 
-bool URchangeFaceNormals::undo()
+void URchangeFaceNormals::apply(const Array<int32_t>& levelCounts)
 {
     for (int32_t s = 0; s < shapes.count; ++s) {
         Shape* shape = shapes[s];
@@ -104,8 +118,19 @@ bool URchangeFaceNormals::undo()
         } else {
             shape->reorientFaces([&] { applyTurns(*shape, turns); }, faces.count > shape->faces.count / 2);
         }
+        if (s < levelCounts.count)
+            shape->setLevelCount(levelCounts[s]);
     }
+}
+
+bool URchangeFaceNormals::undo()
+{
+    apply(levelsBefore);
     return true;
 }
 
-bool URchangeFaceNormals::redo() { return undo(); }
+bool URchangeFaceNormals::redo()
+{
+    apply(levelsAfter);
+    return true;
+}

@@ -16,6 +16,8 @@ class Shape;
 // holes apart from their face). Turns, unlike a saved state, also compose
 // with the other records of a group that change the same faces (the
 // shell's). With wholeShapes, undo and redo reverse every face of every shape.
+// Each shape's level list then comes back to its length in that state: the
+// refresh after a turn trims the level cache above the displayed level.
 class URchangeFaceNormals : public UndoCommand
 {
 public:
@@ -29,8 +31,10 @@ public:
     std::vector<Turn> turns;
     Array<Shape*> shapes; // not owned
     bool wholeShapes = false;
-    Array<Face> snapshots;      // value copies until commit
-    Array<Face*> snapshotFaces; // the face of each copy
+    Array<Face> snapshots;       // value copies until commit
+    Array<Face*> snapshotFaces;  // the face of each copy
+    Array<int32_t> levelsBefore; // each shape's level count before and after
+    Array<int32_t> levelsAfter;
 
     // The listed faces are compared at commit.
     URchangeFaceNormals(const Array<Face*>& faces, const Array<Shape*>& shapes);
@@ -42,4 +46,8 @@ public:
     bool commit() override;
     bool undo() override;
     bool redo() override;
+
+private:
+    // The turns, then each shape's level count as listed.
+    void apply(const Array<int32_t>& levelCounts);
 };

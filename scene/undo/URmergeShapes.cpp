@@ -14,12 +14,14 @@
 
 namespace {
 
-void copyShapes(const Array<Shape*>& shapes, Array<Shape*>& copies)
+// Shallow copies of the shapes and their level counts.
+void copyShapes(const Array<Shape*>& shapes, Array<Shape*>& copies, Array<int32_t>& levelCounts)
 {
     for (int32_t i = 0; i < shapes.count; ++i) {
         Shape* copy = new (ObjectPool<Shape>::allocate()) Shape();
         copy->copyFrom(shapes[i]);
         copies.append(copy);
+        levelCounts.append(shapes[i]->subdivision.levelCount());
     }
 }
 
@@ -70,9 +72,10 @@ bool holdsAFaceOf(const DisplacementSnapshot& snapshot, Shape* shape)
     return false;
 }
 
-bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Array<URmergeShapes::FlagWord>& flags)
+bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Array<int32_t>& levelCounts,
+             const Array<URmergeShapes::FlagWord>& flags)
 {
-    if (shapes.count != copies.count)
+    if (shapes.count != copies.count || shapes.count != levelCounts.count)
         return false;
     // the sculpted displacement goes with the faces to the shape they move to
     std::vector<std::unique_ptr<DisplacementSnapshot>> displaced;
@@ -99,6 +102,9 @@ bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Arr
                 snapshot->shape = from;
             }
     }
+    // the refresh kept the levels the displacement of the faces leaving held
+    for (int32_t i = 0; i < shapes.count; ++i)
+        shapes[i]->setLevelCount(levelCounts[i]);
     // last: the refresh and the displacement's recompute classify again
     restoreFlags(flags);
     return true;
@@ -108,7 +114,7 @@ bool restore(const Array<Shape*>& shapes, const Array<Shape*>& copies, const Arr
 
 URmergeShapes::URmergeShapes(const Array<Shape*>& list) : shapes(list)
 {
-    copyShapes(shapes, beforeCopies);
+    copyShapes(shapes, beforeCopies, beforeLevels);
     captureFlags(shapes, beforeFlags);
 }
 
@@ -120,11 +126,11 @@ URmergeShapes::~URmergeShapes()
 
 bool URmergeShapes::commit()
 {
-    copyShapes(shapes, afterCopies);
+    copyShapes(shapes, afterCopies, afterLevels);
     captureFlags(shapes, afterFlags);
     return true;
 }
 
-bool URmergeShapes::undo() { return restore(shapes, beforeCopies, beforeFlags); }
+bool URmergeShapes::undo() { return restore(shapes, beforeCopies, beforeLevels, beforeFlags); }
 
-bool URmergeShapes::redo() { return restore(shapes, afterCopies, afterFlags); }
+bool URmergeShapes::redo() { return restore(shapes, afterCopies, afterLevels, afterFlags); }

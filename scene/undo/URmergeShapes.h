@@ -12,8 +12,9 @@ class Shape;
 // (combining shapes into the first listed one). It keeps shallow copies of
 // every listed shape (element arrays, name, shading bits, axis frame) before
 // and after, and the flag words of their elements (the refresh of the
-// combined levels flags the elements it classifies); the element objects
-// keep their identity and are never owned.
+// combined levels flags the elements it classifies) and level counts (the
+// refresh trims the level cache above the displayed level); the element
+// objects keep their identity and are never owned.
 class URmergeShapes : public UndoCommand
 {
 public:
@@ -27,6 +28,8 @@ public:
     Array<Shape*> afterCopies;
     Array<FlagWord> beforeFlags;
     Array<FlagWord> afterFlags;
+    Array<int32_t> beforeLevels;
+    Array<int32_t> afterLevels;
 
     explicit URmergeShapes(const Array<Shape*>& shapes);
     // Releases the copies and none of their elements.

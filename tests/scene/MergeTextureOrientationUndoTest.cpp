@@ -107,6 +107,35 @@ TEST(MergeUndo, RestoresEachShapesOwnElementsAndReleasesNothing)
     EXPECT_TRUE(targetBefore.matches(*target));
 }
 
+// An edit's refresh trims the undisplaced level cache above the displayed
+// level; the merge's also keeps levels that only the leaving faces' sculpting
+// needed. Undo and redo put each shape's level count back.
+TEST(MergeUndo, EachShapeGetsItsLevelCountBack)
+{
+    ShapePtr target = makeCube();
+    ShapePtr source = makeCube(2.0f);
+    source->setSubdivisionLevel(1);
+    InnerShape* level = source->subdivision.levelMesh(1);
+    for (int32_t i = 0; i < level->vertices.count; ++i)
+        level->vertices[i]->setDisplacement(Point3D(0.0f, 0.1f, 0.0f));
+    source->recompute(true, true, -1);
+
+    auto* record = new URmergeShapes(arrayOf<Shape*>({target.get(), source.get()}));
+    target->combineShapes(arrayOf<Shape*>({target.get(), source.get()}));
+    record->commit();
+    const int targetAfter = target->subdivision.levelCount();
+    ASSERT_EQ(targetAfter, 2);
+    for (int round = 0; round < 2; ++round) {
+        record->undo();
+        EXPECT_EQ(target->subdivision.levelCount(), 1);
+        EXPECT_EQ(source->subdivision.levelCount(), 2);
+        record->redo();
+        EXPECT_EQ(target->subdivision.levelCount(), targetAfter);
+    }
+    record->undo();
+    delete record;
+}
+
 TEST(TextureUndo, ASeamBetweenTwoFacesIsRecordedOnBoth)
 {
     ShapePtr shape = makeCube();
@@ -201,6 +230,29 @@ TEST(OrientationUndo, ReversedFacesTurnBackAndForth)
         EXPECT_EQ(record.faces[0], shape->faces[4]);
         record.undo();
         EXPECT_TRUE(before.matches(*shape));
+    }
+}
+
+TEST(OrientationUndo, UndoBuildsTheLevelCacheTheTurnTrimmed)
+{
+    ShapePtr shape = makeCube();
+    shape->setSubdivisionLevel(2);
+    shape->setSubdivisionLevel(0);
+    ASSERT_EQ(shape->subdivision.currentLevel, 0);
+    const int cached = shape->subdivision.levelCount();
+    ASSERT_EQ(cached, 3);
+
+    URchangeFaceNormals record(arrayOf<Face*>({shape->faces[0]}), arrayOf<Shape*>({shape.get()}));
+    shape->reverseFaces(arrayOf<Face*>({shape->faces[0]}));
+    record.commit();
+    const int trimmed = shape->subdivision.levelCount();
+    ASSERT_LT(trimmed, cached);
+    for (int round = 0; round < 2; ++round) {
+        record.undo();
+        EXPECT_EQ(shape->subdivision.levelCount(), cached);
+        EXPECT_EQ(shape->subdivision.currentLevel, 0);
+        record.redo();
+        EXPECT_EQ(shape->subdivision.levelCount(), trimmed);
     }
 }
 

@@ -64,8 +64,12 @@ public:
             ::testing::AssertionResult base = a.base.matches(*b.shape);
             if (!base)
                 return ::testing::AssertionFailure() << "shape " << i << ": " << base.message();
-            if (a.levels.size() != b.levels.size())
-                return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ in size";
+            if (a.levels.size() != b.levels.size()) {
+                const auto first = std::mismatch(a.levels.begin(), a.levels.end(), b.levels.begin(), b.levels.end());
+                return ::testing::AssertionFailure()
+                       << "shape " << i << ": level meshes differ in size (" << a.levels.size() << " values -> "
+                       << b.levels.size() << ", the first differing at " << (first.first - a.levels.begin()) << ")";
+            }
             for (size_t k = 0; k < a.levels.size(); ++k)
                 if (std::fabs(a.levels[k] - b.levels[k]) > 1e-5f)
                     return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ at value " << k
