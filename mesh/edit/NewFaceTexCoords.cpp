@@ -119,7 +119,10 @@ void mapCornersThroughTexFrame(Face* face, const TexFrame& frame, int32_t s)
         const Point3D abc = solveLinear3x3(r.x, r.y, r.z, frame.e1.x, frame.e1.y, frame.e1.z, frame.e2.x, frame.e2.y,
                                            frame.e2.z, frame.n.x, frame.n.y, frame.n.z);
         const Point3D t = frame.t + abc.x * frame.t1 + abc.y * frame.t2 + abc.z * frame.tn;
-        const TexCoord tc{t.x, t.y, t.z};
+        // huge coordinates can overflow the frame: a coordinate it cannot
+        // give is the origin's, as from a singular frame
+        auto finiteOr = [](float value, float origin) { return std::isfinite(value) ? value : origin; };
+        const TexCoord tc{finiteOr(t.x, frame.t.x), finiteOr(t.y, frame.t.y), finiteOr(t.z, frame.t.z)};
         Array<Face*> fan;
         fan.append(face);
         collectFacesAroundVertex(q, face, fan);

@@ -154,4 +154,24 @@ TEST(EditTexCoords, SpecialFrames)
         EXPECT_FLOAT_EQ(c.u, mapU(Point3D(2, 0, 0)));
         EXPECT_FLOAT_EQ(c.v, mapV(Point3D(2, 0, 0)));
     }
+    // coordinates so large that the frame's texture normal overflows: u and
+    // v still follow the map, w (NaN through the normal) is the origin's
+    {
+        InnerShape mesh;
+        buildGrid(mesh, 3, 3);
+        mesh.deleteFaces(arrayOf<Face*>({mesh.faces[7], mesh.faces[8]}));
+        applyAffineMap(mesh);
+        for (int f = 0; f < mesh.faces.count; ++f)
+            for (int i = 0; i < mesh.faces[f]->corners.count; ++i) {
+                mesh.faces[f]->corners[i].u *= 1e30f;
+                mesh.faces[f]->corners[i].v *= 1e30f;
+            }
+        Vertex* n1 = mesh.addVertex(2.2f, 3.1f, 0.0f);
+        Face* quad = addNewFace(mesh, {vertexAt(mesh, 1, 2, 0), vertexAt(mesh, 2, 2, 0), n1, vertexAt(mesh, 1, 3, 0)});
+        mesh.mapTexCoordsOfNewFaces(arrayOf<Face*>({quad}));
+        const FaceCorner& c = quad->corners[2];
+        EXPECT_FLOAT_EQ(c.u, 1e30f * mapU(*n1));
+        EXPECT_FLOAT_EQ(c.v, 1e30f * mapV(*n1));
+        EXPECT_EQ(c.w, 0.0f);
+    }
 }
