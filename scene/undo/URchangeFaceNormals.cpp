@@ -57,7 +57,11 @@ bool sameContour(const Face& a, const Face& b)
 // inverse all the same).
 URchangeFaceNormals::Turn turnsBack(Face* face, const Face& before)
 {
-    URchangeFaceNormals::Turn turn{face, !sameContour(*face, before), {}};
+    URchangeFaceNormals::Turn turn{face, !sameContour(*face, before), {}, {}, {}};
+    if (before.holes.count > 0 && face->holes.count > 0) {
+        turn.divisionBefore = before.holes[0].holes;
+        turn.divisionAfter = face->holes[0].holes;
+    }
     Face probe(*face);
     if (turn.whole)
         probe.reverse();
@@ -68,8 +72,9 @@ URchangeFaceNormals::Turn turnsBack(Face* face, const Face& before)
 }
 
 // Applies the turns to the faces that are the shape's (found through the
-// marks: place in the list + 1).
-void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turns)
+// marks: place in the list + 1), giving each the division it kept before
+// the change (back) or after it.
+void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turns, bool back)
 {
     ++shape.revision;
     shape.setFaceMarks(0);
@@ -80,11 +85,14 @@ void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turn
         const int32_t at = face->mark - 1;
         if (at < 0 || size_t(at) >= turns.size() || turns[size_t(at)].face != face)
             continue;
-        if (turns[size_t(at)].whole)
+        const URchangeFaceNormals::Turn& turn = turns[size_t(at)];
+        if (turn.whole)
             face->reverse();
-        for (const int32_t h : turns[size_t(at)].holes)
+        for (const int32_t h : turn.holes)
             if (h < face->holes.count)
                 face->holes[h].reverse();
+        if (face->holes.count > 0)
+            face->holes[0].holes = back ? turn.divisionBefore : turn.divisionAfter;
     }
 }
 
@@ -107,8 +115,9 @@ bool URchangeFaceNormals::commit()
     return true;
 }
 
-void URchangeFaceNormals::apply(const Array<int32_t>& levelCounts)
+void URchangeFaceNormals::apply(bool back)
 {
+    const Array<int32_t>& levelCounts = back ? levelsBefore : levelsAfter;
     for (int32_t s = 0; s < shapes.count; ++s) {
         Shape* shape = shapes[s];
         if (wholeShapes) {
@@ -116,7 +125,7 @@ void URchangeFaceNormals::apply(const Array<int32_t>& levelCounts)
             const Array<Face*> all = shape->faces;
             shape->reverseFaces(all);
         } else {
-            shape->reorientFaces([&] { applyTurns(*shape, turns); }, faces.count > shape->faces.count / 2);
+            shape->reorientFaces([&] { applyTurns(*shape, turns, back); }, faces.count > shape->faces.count / 2);
         }
         if (s < levelCounts.count)
             shape->setLevelCount(levelCounts[s]);
@@ -125,12 +134,12 @@ void URchangeFaceNormals::apply(const Array<int32_t>& levelCounts)
 
 bool URchangeFaceNormals::undo()
 {
-    apply(levelsBefore);
+    apply(true);
     return true;
 }
 
 bool URchangeFaceNormals::redo()
 {
-    apply(levelsAfter);
+    apply(false);
     return true;
 }

@@ -21,11 +21,14 @@ class Shape;
 class URchangeFaceNormals : public UndoCommand
 {
 public:
-    // A changed face and its turns.
+    // A changed face and its turns. A turn drops the division a face with
+    // holes keeps (the first hole's holes); the one of each state goes back.
     struct Turn {
         Face* face; // not owned
         bool whole;
         std::vector<int32_t> holes;
+        Array<Face> divisionBefore;
+        Array<Face> divisionAfter;
     };
     Array<Face*> faces; // the changed faces
     std::vector<Turn> turns;
@@ -48,6 +51,7 @@ public:
     bool redo() override;
 
 private:
-    // The turns, then each shape's level count as listed.
-    void apply(const Array<int32_t>& levelCounts);
+    // The turns with the divisions of one state, then each shape's level
+    // count in that state.
+    void apply(bool back);
 };

@@ -15,6 +15,7 @@
 #include "scene/undo/URchangeTextures.h"
 #include "scene/undo/URmergeShapes.h"
 #include "shapes/Shape.h"
+#include "shapes/SubdivisionLevels.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
@@ -279,6 +280,44 @@ TEST(OrientationUndo, AHoleWoundAloneComesBack)
     EXPECT_TRUE(before.matches(*shape));
     record.redo();
     EXPECT_TRUE(after.matches(*shape));
+}
+
+// A turn drops the division a face with holes keeps; undo puts back the one
+// settled where the hole was before it slid, not the one a fresh choice
+// gives where it is now.
+TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKept)
+{
+    ShapePtr shape = newShape();
+    Face* face = zarn::test::buildFaceWithHole(*shape);
+    shape->recompute(true, false, -1);
+    shape->setSubdivisionLevel(1);
+    for (int i = 4; i < 8; ++i)
+        shape->vertices[i]->x += 0.6f;
+    shape->recompute(true, true, -1);
+    shape->subdivision.rebuildFull();
+    auto cellsOf = [](const Face& f) {
+        std::vector<float> out;
+        for (int32_t h = 0; h < f.holes[0].holes.count; ++h)
+            for (int32_t c = 0; c < f.holes[0].holes[h].corners.count; ++c) {
+                const FaceCorner& k = f.holes[0].holes[h].corners[c];
+                out.insert(out.end(), {k.u, k.v, k.w});
+            }
+        return out;
+    };
+    const std::vector<float> kept = cellsOf(*face);
+    Face fresh(*face);
+    fresh.holes[0].holes.clear();
+    HoleCells::keepDivision(fresh);
+    ASSERT_NE(cellsOf(fresh), kept);
+
+    URchangeFaceNormals record(arrayOf<Face*>({face}), arrayOf<Shape*>({shape.get()}));
+    shape->reverseFaces(arrayOf<Face*>({face}));
+    record.commit();
+    const std::vector<float> after = cellsOf(*face);
+    record.undo();
+    EXPECT_EQ(cellsOf(*face), kept);
+    record.redo();
+    EXPECT_EQ(cellsOf(*face), after);
 }
 
 TEST(OrientationUndo, ReversingAFlattenedDisplacedShapeBackKeepsEachDisplacementInPlace)
