@@ -6,7 +6,8 @@
 // proxies left out), each base mesh as a MeshSnapshot without the selected
 // bit and the passing Changed mark, the shown level, the level meshes by size
 // and, child run by child run of the base faces, corner displacement vectors
-// and, up to the shown level, positions (within 1e-5; the order of the level
+// and, up to the shown level, positions (within 1e-5 times the larger
+// coordinate past 1, as rounding grows with the value; the order of the level
 // arrays depends on how the levels were built; the places of the levels above
 // the shown one are a cache brought up to date when shown), the display word
 // and the axis frame. The selection: the mode, the
@@ -64,16 +65,18 @@ public:
             ::testing::AssertionResult base = a.base.matches(*b.shape);
             if (!base)
                 return ::testing::AssertionFailure() << "shape " << i << ": " << base.message();
-            if (a.levels.size() != b.levels.size()) {
-                const auto first = std::mismatch(a.levels.begin(), a.levels.end(), b.levels.begin(), b.levels.end());
-                return ::testing::AssertionFailure()
-                       << "shape " << i << ": level meshes differ in size (" << a.levels.size() << " values -> "
-                       << b.levels.size() << ", the first differing at " << (first.first - a.levels.begin()) << ")";
+            if (a.levelShape != b.levelShape) {
+                const auto first =
+                    std::mismatch(a.levelShape.begin(), a.levelShape.end(), b.levelShape.begin(), b.levelShape.end());
+                return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ in size (count "
+                                                     << (first.first - a.levelShape.begin()) << ")";
             }
-            for (size_t k = 0; k < a.levels.size(); ++k)
-                if (std::fabs(a.levels[k] - b.levels[k]) > 1e-5f)
+            for (size_t k = 0; k < a.levels.size(); ++k) {
+                const float x = a.levels[k], y = b.levels[k];
+                if (std::fabs(x - y) > 1e-5f * std::max(1.0f, std::max(std::fabs(x), std::fabs(y))))
                     return ::testing::AssertionFailure() << "shape " << i << ": level meshes differ at value " << k
-                                                         << " (" << a.levels[k] << " -> " << b.levels[k] << ")";
+                                                         << " (" << x << " -> " << y << ")";
+            }
             if (a.frame != b.frame || a.display != b.display)
                 return ::testing::AssertionFailure() << "shape " << i << ": axis frame or display word differs";
         }
@@ -96,8 +99,11 @@ private:
     struct ShapeRecord {
         Shape* shape;
         MeshSnapshot base;
-        // per level above the base: sizes, then per base face its children
-        // with their corner positions and displacement vectors, flattened
+        // the shown level; per level above the base, its sizes, then per
+        // base face its child count and their corner counts
+        std::vector<int64_t> levelShape;
+        // per level, per child corner in that order: position (up to the
+        // shown level) and displacement vector
         std::vector<float> levels;
         std::vector<float> frame;
         uint16_t display;
@@ -108,16 +114,15 @@ private:
             for (const Vertex* v : {&s->axisOrigin, &s->axisX, &s->axisY, &s->axisZ})
                 frame.insert(frame.end(), {v->x, v->y, v->z});
             const int shown = s->subdivision.currentLevel;
-            levels.push_back(float(shown));
+            levelShape.push_back(shown);
             for (int L = 1; L < s->subdivision.levelCount(); ++L) {
                 const InnerShape& mesh = *s->subdivision.levelMesh(L);
-                levels.insert(levels.end(),
-                              {float(mesh.vertices.count), float(mesh.edges.count), float(mesh.faces.count)});
+                levelShape.insert(levelShape.end(), {mesh.vertices.count, mesh.edges.count, mesh.faces.count});
                 forEachChildRun(*s, L, [this, placed = L <= shown](const Array<Face*>& children) {
-                    levels.push_back(float(children.count));
+                    levelShape.push_back(children.count);
                     for (int32_t c = 0; c < children.count; ++c) {
                         const Face* face = children[c];
-                        levels.push_back(float(face->corners.count));
+                        levelShape.push_back(face->corners.count);
                         for (int32_t k = 0; k < face->corners.count; ++k) {
                             const Vertex* v = face->corners[k].vertex;
                             if (placed)

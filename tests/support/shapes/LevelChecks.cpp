@@ -1,5 +1,6 @@
 #include "tests/support/shapes/LevelChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -236,6 +237,20 @@ bool childRunOf(const Shape& shape, int level, int i, Face* const*& run, int& co
 
 namespace zarn::test {
 
+namespace {
+
+// Whether two places agree within the tolerance, scaled axis by axis with
+// the larger coordinate past 1 (float rounding grows with the value).
+bool samePlace(const Vertex* p, const Vertex* q, float tolerance)
+{
+    auto near = [tolerance](float a, float b) {
+        return std::fabs(a - b) <= tolerance * std::max(1.0f, std::max(std::fabs(a), std::fabs(b)));
+    };
+    return near(p->x, q->x) && near(p->y, q->y) && near(p->z, q->z);
+}
+
+} // namespace
+
 ::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals)
 {
     const int level = a.subdivision.currentLevel;
@@ -250,8 +265,7 @@ namespace zarn::test {
         for (int i = 0; i < ma->vertices.count; ++i) {
             const Vertex* p = ma->vertices.data[i];
             const Vertex* q = mb->vertices.data[i];
-            if (std::fabs(p->x - q->x) > tolerance || std::fabs(p->y - q->y) > tolerance ||
-                std::fabs(p->z - q->z) > tolerance)
+            if (!samePlace(p, q, tolerance))
                 return ::testing::AssertionFailure() << "base vertex " << i << " differs";
         }
         return ::testing::AssertionSuccess();
@@ -274,8 +288,7 @@ namespace zarn::test {
             for (int c = 0; c < ra[j]->corners.count && c < rb[j]->corners.count; ++c) {
                 const Vertex* p = ra[j]->corners.data[c].vertex;
                 const Vertex* q = rb[j]->corners.data[c].vertex;
-                if (std::fabs(p->x - q->x) > tolerance || std::fabs(p->y - q->y) > tolerance ||
-                    std::fabs(p->z - q->z) > tolerance)
+                if (!samePlace(p, q, tolerance))
                     return ::testing::AssertionFailure()
                            << "face " << i << ", child " << j << ", corner " << c << ": (" << p->x << ", " << p->y
                            << ", " << p->z << ") against (" << q->x << ", " << q->y << ", " << q->z << ")";

@@ -27,7 +27,8 @@ namespace zarn::test {
 // Compares the displayed level meshes of two shapes whose bases have the same
 // faces in the same order, child run by child run and corner by corner (the
 // element order of the level meshes may differ): vertex positions, and vertex
-// normals when asked, within the tolerance.
+// normals when asked, within the tolerance (for positions, scaled with the
+// larger coordinate past 1).
 ::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals = false);
 
 // Level elements of the shown levels carry the hidden bit of the base
