@@ -442,28 +442,24 @@ void releaseCopies(Array<Face*>& faces)
 
 namespace {
 
+// Walks over the contour and the holes alone: a hole's own holes hold the
+// face's kept division, no corners.
 bool touchesMark(const Face& face, int32_t stamp)
 {
-    for (int32_t c = 0; c < face.corners.count; ++c)
-        if (face.corners[c].vertex->mark == stamp)
-            return true;
-    for (int32_t h = 0; h < face.holes.count; ++h)
-        if (touchesMark(face.holes[h], stamp))
-            return true;
-    return false;
+    bool touches = false;
+    forEachCorner(face,
+                  [stamp, &touches](const FaceCorner& corner) { touches = touches || corner.vertex->mark == stamp; });
+    return touches;
 }
 
 void appendCorners(const Face& face, int32_t stamp, Array<Vertex*>& out)
 {
-    for (int32_t c = 0; c < face.corners.count; ++c) {
-        Vertex* v = face.corners[c].vertex;
-        if (v->mark != stamp) {
-            v->mark = stamp;
-            out.append(v);
+    forEachCorner(face, [stamp, &out](const FaceCorner& corner) {
+        if (corner.vertex->mark != stamp) {
+            corner.vertex->mark = stamp;
+            out.append(corner.vertex);
         }
-    }
-    for (int32_t h = 0; h < face.holes.count; ++h)
-        appendCorners(face.holes[h], stamp, out);
+    });
 }
 
 } // namespace

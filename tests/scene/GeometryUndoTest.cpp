@@ -16,6 +16,7 @@
 #include "scene/undo/UndoStack.h"
 #include "shapes/Shape.h"
 #include "tests/support/shapes/ShapeBuilders.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
@@ -496,4 +497,23 @@ TEST(GeometryUndo, BevelOfASculptedShapeUndoesExactly)
             ASSERT_NEAR(now[k], placed[k], 1e-6f) << "level value " << k;
         delete record;
     }
+}
+
+// A record of a reach on a sculpted shape walks the faces there, a face with
+// a hole among them: its corners, not the division the face keeps in its
+// first hole (cells without vertices).
+TEST(GeometryUndo, ARecordOfAReachPassesOverTheDivisionAHoledFaceKeeps)
+{
+    ShapePtr shape = newShape();
+    Face* face = zarn::test::buildFaceWithHole(*shape);
+    shape->recompute(true, false, -1);
+    shape->setSubdivisionLevel(1);
+    ASSERT_GT(face->holes[0].holes.count, 0);
+    InnerShape* level = shape->subdivision.levelMesh(1);
+    level->vertices[0]->setDisplacement(Point3D(0.0f, 0.0f, 0.1f));
+    shape->recompute(true, true, -1);
+
+    URChangeGeometry record(shape.get(), false, zarn::test::arrayOf<Vertex*>({shape->vertices[4]}));
+    ASSERT_NE(record.displacements, nullptr);
+    EXPECT_GT(record.displacements->entries.count, 0);
 }
