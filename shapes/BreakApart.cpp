@@ -104,8 +104,9 @@ struct PartSplit {
 };
 
 // Classifies the vertices and edges by the faces that use them (face mark 1
-// the part): those only the part uses map to themselves and leave their
-// slots in the source (null there until compacted).
+// the part; an edge on no face counts as the rest's): those only the part
+// uses map to themselves and leave their slots in the source (null there
+// until compacted).
 void mapMovingElements(Shape& source, PartSplit& split)
 {
     Array<Vertex*>& vertices = source.vertices;
@@ -129,6 +130,12 @@ void mapMovingElements(Shape& source, PartSplit& split)
                 edgeUse[size_t(c.edge->index)] |= bit;
         });
     }
+    // an edge on no face stays, and its ends with it
+    for (int i = 0; i < edges.count; ++i)
+        if (edgeUse[size_t(i)] == 0)
+            for (const Vertex* v : {edges.data[i]->start, edges.data[i]->end})
+                if (ownVertex(v))
+                    vertexUse[size_t(v->index)] |= 2;
 
     split.vertexMap.assign(size_t(vertices.count), nullptr);
     split.edgeMap.assign(size_t(edges.count), nullptr);

@@ -146,6 +146,23 @@ TEST(SeparateFaces, MovesTheListedFacesIntoANewShape)
         {"one wing of a bow tie", [] { return bordered(makeBowTie()); }, {1}, 4, 4, 1, 4, 4, 1, 0},
         {"an island", [] { return makeTwoCubes(); }, {6, 7, 8, 9, 10, 11}, 8, 12, 6, 8, 12, 0, 0},
         {"a face with a hole", [] { return bordered(makeQuadWithHole()); }, {0}, 0, 0, 0, 8, 8, 0, 0},
+        // the wire edge stays, with its ends: the part gets a copy of the corner
+        {"every face of a cube with a wire edge at a corner",
+         [] {
+             ShapePtr s = makeCube();
+             MeshBuilder b(*s);
+             b.edge(s->vertices.data[0], b.vertex(2, 2, 2));
+             b.finish();
+             return s;
+         },
+         {0, 1, 2, 3, 4, 5},
+         2,
+         1,
+         0,
+         8,
+         12,
+         1,
+         0},
     };
     for (const SeparateCase& c : cases) {
         SCOPED_TRACE(c.name);
