@@ -805,11 +805,11 @@ void Shape::collectChangedFaces()
         }
     }
 
+    // a moved hole corner changes its face as much as an outer one
     auto touchesChanged = [](const Face* f) {
-        for (int c = 0; c < f->corners.count; ++c)
-            if (f->corners.data[c].vertex->flags & kChanged)
-                return true;
-        return false;
+        bool touches = false;
+        forEachCorner(*f, [&touches](const FaceCorner& c) { touches = touches || (c.vertex->flags & kChanged); });
+        return touches;
     };
 
     changedFaces.clear();
@@ -826,13 +826,7 @@ void Shape::collectChangedFaces()
         Face* f = changedFaces.data[i];
         f->mark = 1;
         f->flags |= kChanged;
-        for (int c = 0; c < f->corners.count; ++c)
-            f->corners.data[c].vertex->flags |= kChanged;
-        for (int h = 0; h < f->holes.count; ++h) {
-            Face& hole = f->holes.data[h];
-            for (int c = 0; c < hole.corners.count; ++c)
-                hole.corners.data[c].vertex->flags |= kChanged;
-        }
+        forEachCorner(*f, [](FaceCorner& c) { c.vertex->flags |= kChanged; });
     }
     for (int i = 0; i < faces.count; ++i) {
         Face* f = faces.data[i];

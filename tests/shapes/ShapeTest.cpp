@@ -11,6 +11,7 @@
 #include "shapes/Shape.h"
 #include "shapes/ShapeInstance.h"
 #include "tests/support/EditChecks.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/shapes/LevelChecks.h"
 
@@ -601,6 +602,15 @@ TEST(Shape, CollectChangedFacesAddsOneRing)
     grid->vertices.data[6]->flags |= ElementFlags::Changed;
     grid->collectChangedFaces();
     EXPECT_EQ(grid->changedFaces.count, 12);
+
+    // a moved hole corner changes its face
+    ShapePtr holed = newShape();
+    Face* face = zarn::test::buildFaceWithHole(*holed);
+    holed->clearChangedFlags();
+    holed->vertices.data[4]->flags |= ElementFlags::Changed;
+    holed->collectChangedFaces();
+    ASSERT_EQ(holed->changedFaces.count, 1);
+    EXPECT_EQ(holed->changedFaces.data[0], face);
 }
 
 // More than half of the faces reversed rebuilds every level (cached levels
