@@ -26,8 +26,13 @@ URchangeFaceNormals::URchangeFaceNormals(const Array<Shape*>& shapeList, bool pe
     : shapes(shapeList), wholeShapes(!perFace)
 {
     countLevels(shapes, levelsBefore);
-    if (!perFace)
+    if (!perFace) {
+        for (int32_t s = 0; s < shapes.count; ++s)
+            for (int32_t i = 0; i < shapes[s]->faces.count; ++i)
+                if (Face* f = shapes[s]->faces[i]; f->holes.count > 0)
+                    divisions.push_back({s, f, f->holes[0].holes, {}});
         return;
+    }
     for (int32_t s = 0; s < shapes.count; ++s) {
         const Array<Face*>& shapeFaces = shapes[s]->faces;
         for (int32_t i = 0; i < shapeFaces.count; ++i) {
@@ -101,8 +106,12 @@ void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turn
 bool URchangeFaceNormals::commit()
 {
     countLevels(shapes, levelsAfter);
-    if (wholeShapes)
+    if (wholeShapes) {
+        for (HeldDivision& held : divisions)
+            if (held.face->holes.count > 0)
+                held.after = held.face->holes[0].holes;
         return true;
+    }
     faces.clear();
     turns.clear();
     for (int32_t i = 0; i < snapshots.count; ++i)
@@ -123,7 +132,14 @@ void URchangeFaceNormals::apply(bool back)
         if (wholeShapes) {
             ++shape->revision;
             const Array<Face*> all = shape->faces;
-            shape->reverseFaces(all);
+            shape->reorientFaces(
+                [&] {
+                    shape->InnerShape::reverseFaces(all);
+                    for (const HeldDivision& held : divisions)
+                        if (held.shape == s && held.face->holes.count > 0)
+                            held.face->holes[0].holes = back ? held.before : held.after;
+                },
+                all.count > shape->faces.count / 2);
         } else {
             shape->reorientFaces([&] { applyTurns(*shape, turns, back); }, faces.count > shape->faces.count / 2);
         }

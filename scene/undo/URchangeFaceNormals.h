@@ -38,6 +38,14 @@ public:
     Array<Face*> snapshotFaces;  // the face of each copy
     Array<int32_t> levelsBefore; // each shape's level count before and after
     Array<int32_t> levelsAfter;
+    // With wholeShapes, the divisions of the faces with holes, before and after.
+    struct HeldDivision {
+        int32_t shape; // place in shapes
+        Face* face;    // not owned
+        Array<Face> before;
+        Array<Face> after;
+    };
+    std::vector<HeldDivision> divisions;
 
     // The listed faces are compared at commit.
     URchangeFaceNormals(const Array<Face*>& faces, const Array<Shape*>& shapes);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -287,37 +288,42 @@ TEST(OrientationUndo, AHoleWoundAloneComesBack)
 // gives where it is now.
 TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKept)
 {
-    ShapePtr shape = newShape();
-    Face* face = zarn::test::buildFaceWithHole(*shape);
-    shape->recompute(true, false, -1);
-    shape->setSubdivisionLevel(1);
-    for (int i = 4; i < 8; ++i)
-        shape->vertices[i]->x += 0.6f;
-    shape->recompute(true, true, -1);
-    shape->subdivision.rebuildFull();
-    auto cellsOf = [](const Face& f) {
-        std::vector<float> out;
-        for (int32_t h = 0; h < f.holes[0].holes.count; ++h)
-            for (int32_t c = 0; c < f.holes[0].holes[h].corners.count; ++c) {
-                const FaceCorner& k = f.holes[0].holes[h].corners[c];
-                out.insert(out.end(), {k.u, k.v, k.w});
-            }
-        return out;
-    };
-    const std::vector<float> kept = cellsOf(*face);
-    Face fresh(*face);
-    fresh.holes[0].holes.clear();
-    HoleCells::keepDivision(fresh);
-    ASSERT_NE(cellsOf(fresh), kept);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "a record of whole shapes" : "a record of listed faces");
+        ShapePtr shape = newShape();
+        Face* face = zarn::test::buildFaceWithHole(*shape);
+        shape->recompute(true, false, -1);
+        shape->setSubdivisionLevel(1);
+        for (int i = 4; i < 8; ++i)
+            shape->vertices[i]->x += 0.6f;
+        shape->recompute(true, true, -1);
+        shape->subdivision.rebuildFull();
+        auto cellsOf = [](const Face& f) {
+            std::vector<float> out;
+            for (int32_t h = 0; h < f.holes[0].holes.count; ++h)
+                for (int32_t c = 0; c < f.holes[0].holes[h].corners.count; ++c) {
+                    const FaceCorner& k = f.holes[0].holes[h].corners[c];
+                    out.insert(out.end(), {k.u, k.v, k.w});
+                }
+            return out;
+        };
+        const std::vector<float> kept = cellsOf(*face);
+        Face fresh(*face);
+        fresh.holes[0].holes.clear();
+        HoleCells::keepDivision(fresh);
+        ASSERT_NE(cellsOf(fresh), kept);
 
-    URchangeFaceNormals record(arrayOf<Face*>({face}), arrayOf<Shape*>({shape.get()}));
-    shape->reverseFaces(arrayOf<Face*>({face}));
-    record.commit();
-    const std::vector<float> after = cellsOf(*face);
-    record.undo();
-    EXPECT_EQ(cellsOf(*face), kept);
-    record.redo();
-    EXPECT_EQ(cellsOf(*face), after);
+        std::unique_ptr<URchangeFaceNormals> record(
+            whole ? new URchangeFaceNormals(arrayOf<Shape*>({shape.get()}), false)
+                  : new URchangeFaceNormals(arrayOf<Face*>({face}), arrayOf<Shape*>({shape.get()})));
+        shape->reverseFaces(arrayOf<Face*>({face}));
+        record->commit();
+        const std::vector<float> after = cellsOf(*face);
+        record->undo();
+        EXPECT_EQ(cellsOf(*face), kept);
+        record->redo();
+        EXPECT_EQ(cellsOf(*face), after);
+    }
 }
 
 TEST(OrientationUndo, ReversingAFlattenedDisplacedShapeBackKeepsEachDisplacementInPlace)
