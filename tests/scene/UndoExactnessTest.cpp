@@ -36,6 +36,7 @@
 #include "tests/support/scene/CommandDoubles.h"
 #include "tests/support/scene/SceneModelSnapshot.h"
 #include "tests/support/scene/SelectionFixtures.h"
+#include "tests/support/shapes/EditSequences.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/RandomPoint.h"
 
@@ -275,8 +276,14 @@ const std::vector<StepKind>& stepKinds()
             continue;
         bool twinned = false;
         const ::testing::AssertionResult topology = soundTopology(shape, twinned);
-        // every level up to the shown one, each compared as the shown one
+        // every level up to the shown one, each compared as the shown one, on
+        // a copy built afresh with the shape's mirror partners (a copy takes
+        // none, and mirrored faces with holes share their division)
         Shape* fresh = copyOfShape(&shape);
+        if (shape.display & DisplayFlags::Symmetry) {
+            zarn::test::copySymmetry(shape, *fresh);
+            fresh->subdivision.rebuildKeepingDisplacements();
+        }
         const int shown = shape.subdivision.currentLevel;
         ::testing::AssertionResult asFresh = ::testing::AssertionSuccess();
         for (int L = 1; L <= shown && asFresh && !twinned; ++L) {
@@ -332,6 +339,7 @@ std::vector<float> levelValues(Shape& shape)
         if (twinned)
             continue; // its copy would join the twin edges
         Shape* copy = copyOfShape(&shape);
+        zarn::test::copySymmetry(shape, *copy);
         copy->subdivision.rebuildKeepingDisplacements();
         copy->recompute(true, true, -1);
         const std::vector<float> now = levelValues(shape);

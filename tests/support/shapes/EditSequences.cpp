@@ -134,8 +134,10 @@ bool samePlace(const Vertex* a, const Vertex* b, SummedScale& scales)
     return ::testing::AssertionSuccess();
 }
 
-// Gives the copy the symmetry bit and the mirror partners of its source,
-// element by element (a copy takes neither), as the level build reads them.
+} // namespace
+
+namespace zarn::test {
+
 void copySymmetry(const Shape& source, Shape& copy)
 {
     if (!(source.display & DisplayFlags::Symmetry))
@@ -155,10 +157,6 @@ void copySymmetry(const Shape& source, Shape& copy)
     pair(source.vertices, copy.vertices);
     pair(source.faces, copy.faces);
 }
-
-} // namespace
-
-namespace zarn::test {
 
 ::testing::AssertionResult sameLevelsAsFreshBuild(const Shape& shape)
 {

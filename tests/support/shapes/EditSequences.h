@@ -21,6 +21,10 @@ namespace zarn::test {
 // positions first.
 ::testing::AssertionResult checkSoundShape(Shape& shape);
 
+// Gives the copy the symmetry bit and the mirror partners of its source,
+// element by element (a copy takes neither), as the level build reads them.
+void copySymmetry(const Shape& source, Shape& copy);
+
 // The levels of the shape against those of a copy of its base subdivided
 // afresh to the same number of levels: element counts per level, and for
 // every base face, edge and vertex its children corner by corner: positions
