@@ -68,6 +68,9 @@ void facePath(SceneSelectionManager& selection, Shape& shape, Face* a, Face* b)
         for (int32_t i = 0; i < edge->faces.count && !next; ++i)
             if (edge->faces[i] != f)
                 next = edge->faces[i];
+        // across an edge of three faces the step back may miss the face that
+        // reached this one: a face met again ends the walk
+        f->mark = -2;
         f = next;
     }
     reselectLast(selection, b);

@@ -524,6 +524,7 @@ const UndoRun kRuns[] = {
     {89, 100, "a merge of two subdivided shapes, whose emptied one still lists the faces it gave"},
     {190, 27, "a shell, whose orientation record changes faces its geometry record changes too"},
     {95, 169, "a mirror whose topology rebuild dropped an old edge, undone"},
+    {475, 40, "a face path whose walk back meets a face again"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.
