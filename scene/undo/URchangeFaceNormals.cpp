@@ -1,5 +1,7 @@
 #include "scene/undo/URchangeFaceNormals.h"
 
+#include <unordered_set>
+
 #include "shapes/Shape.h"
 
 namespace {
@@ -16,9 +18,21 @@ void countLevels(const Array<Shape*>& shapes, Array<int32_t>& out)
 URchangeFaceNormals::URchangeFaceNormals(const Array<Face*>& list, const Array<Shape*>& shapeList) : shapes(shapeList)
 {
     countLevels(shapes, levelsBefore);
+    std::unordered_set<const Face*> holed;
     for (int32_t i = 0; i < list.count; ++i) {
         snapshots.append(Face(*list[i]));
         snapshotFaces.append(list[i]);
+        if (list[i]->holes.count > 0)
+            holed.insert(list[i]);
+    }
+    // the shape of each listed face with holes, found by a walk over the
+    // shapes' faces that only such faces cost
+    for (int32_t s = 0; s < shapes.count && !holed.empty(); ++s) {
+        Array<Face*> own;
+        for (int32_t i = 0; i < shapes[s]->faces.count; ++i)
+            if (holed.count(shapes[s]->faces[i]))
+                own.append(shapes[s]->faces[i]);
+        holdDisplacement(s, own);
     }
 }
 
@@ -26,23 +40,36 @@ URchangeFaceNormals::URchangeFaceNormals(const Array<Shape*>& shapeList, bool pe
     : shapes(shapeList), wholeShapes(!perFace)
 {
     countLevels(shapes, levelsBefore);
-    if (!perFace) {
-        for (int32_t s = 0; s < shapes.count; ++s)
-            for (int32_t i = 0; i < shapes[s]->faces.count; ++i)
-                if (Face* f = shapes[s]->faces[i]; f->holes.count > 0)
-                    divisions.push_back({s, f, f->holes[0].holes, {}});
-        return;
-    }
     for (int32_t s = 0; s < shapes.count; ++s) {
         const Array<Face*>& shapeFaces = shapes[s]->faces;
+        Array<Face*> holed;
         for (int32_t i = 0; i < shapeFaces.count; ++i) {
-            snapshots.append(Face(*shapeFaces[i]));
-            snapshotFaces.append(shapeFaces[i]);
+            Face* f = shapeFaces[i];
+            if (f->holes.count > 0) {
+                holed.append(f);
+                if (!perFace)
+                    divisions.push_back({s, f, f->holes[0].holes, {}});
+            }
+            if (perFace) {
+                snapshots.append(Face(*f));
+                snapshotFaces.append(f);
+            }
         }
+        holdDisplacement(s, holed);
     }
 }
 
 URchangeFaceNormals::~URchangeFaceNormals() = default;
+
+void URchangeFaceNormals::holdDisplacement(int32_t s, const Array<Face*>& holed)
+{
+    if (holed.count == 0 || !shapes[s]->hasDisplacements())
+        return;
+    HeldDisplacement& held = displacements.emplace_back();
+    held.shape = s;
+    held.faces = holed;
+    held.before.captureFaces(shapes[s], holed);
+}
 
 namespace {
 
@@ -106,6 +133,8 @@ void applyTurns(Shape& shape, const std::vector<URchangeFaceNormals::Turn>& turn
 bool URchangeFaceNormals::commit()
 {
     countLevels(shapes, levelsAfter);
+    for (HeldDisplacement& held : displacements)
+        held.after.captureFaces(shapes[held.shape], held.faces);
     if (wholeShapes) {
         for (HeldDivision& held : divisions)
             if (held.face->holes.count > 0)
@@ -145,6 +174,14 @@ void URchangeFaceNormals::apply(bool back)
         }
         if (s < levelCounts.count)
             shape->setLevelCount(levelCounts[s]);
+        bool restored = false;
+        for (HeldDisplacement& held : displacements)
+            if (held.shape == s) {
+                (back ? held.before : held.after).restoreUnder(held.faces);
+                restored = true;
+            }
+        if (restored)
+            shape->recompute(true, true, -1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/Array.h"
 #include "mesh/Face.h"
 #include "scene/undo/UndoCommand.h"
+#include "shapes/SubdivisionLevels.h"
 
 class Shape;
 
@@ -46,6 +47,17 @@ public:
         Array<Face> after;
     };
     std::vector<HeldDivision> divisions;
+    // The displacement under the faces with holes of a sculpted shape, before
+    // and after. A turn gives such a face another division, whose level
+    // vertices are not the ones it had, so the refresh's pairing by place
+    // cannot give the values of a state back.
+    struct HeldDisplacement {
+        int32_t shape;      // place in shapes
+        Array<Face*> faces; // not owned
+        DisplacementSnapshot before;
+        DisplacementSnapshot after;
+    };
+    std::vector<HeldDisplacement> displacements;
 
     // The listed faces are compared at commit.
     URchangeFaceNormals(const Array<Face*>& faces, const Array<Shape*>& shapes);
@@ -59,6 +71,9 @@ public:
     bool redo() override;
 
 private:
+    // Takes the displacement before under the faces with holes of shape s,
+    // when it is sculpted.
+    void holdDisplacement(int32_t s, const Array<Face*>& holed);
     // The turns with the divisions of one state, then each shape's level
     // count in that state.
     void apply(bool back);

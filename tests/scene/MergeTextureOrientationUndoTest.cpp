@@ -285,19 +285,35 @@ TEST(OrientationUndo, AHoleWoundAloneComesBack)
 
 // A turn drops the division a face with holes keeps; undo puts back the one
 // settled where the hole was before it slid, not the one a fresh choice
-// gives where it is now.
-TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKept)
+// gives where it is now. The sculpting under the face follows each division
+// exactly, though the level vertices of one are not those of the other.
+TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKeptAndItsSculpting)
 {
-    for (const bool whole : {false, true}) {
-        SCOPED_TRACE(whole ? "a record of whole shapes" : "a record of listed faces");
+    enum Record { Listed, Whole, EveryFace };
+    for (const Record kind : {Listed, Whole, EveryFace}) {
+        SCOPED_TRACE(kind == Listed ? "listed faces" : kind == Whole ? "whole shapes" : "every face compared");
         ShapePtr shape = newShape();
-        Face* face = zarn::test::buildFaceWithHole(*shape);
+        // twelve corners around a triangle off the middle
+        zarn::test::FlatOutline outline;
+        for (int k = 0; k < 12; ++k) {
+            const float a = float(k) * 0.5235988f, r = k % 3 == 0 ? 3.0f : 2.2f + 0.1f * float(k % 4);
+            outline.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        Face* face = zarn::test::buildFlatFace(*shape, outline, {{{0.9f, 0.2f}, {0.3f, 1.1f}, {0.1f, -0.4f}}});
         shape->recompute(true, false, -1);
-        shape->setSubdivisionLevel(1);
-        for (int i = 4; i < 8; ++i)
-            shape->vertices[i]->x += 0.6f;
+        shape->setSubdivisionLevel(2);
+        for (int i = 12; i < 15; ++i)
+            shape->vertices[i]->x -= 0.6f;
         shape->recompute(true, true, -1);
         shape->subdivision.rebuildFull();
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> d(-0.05f, 0.05f);
+        for (int L = 1; L <= 2; ++L) {
+            InnerShape* mesh = shape->subdivision.levelMesh(L);
+            for (int32_t i = 0; i < mesh->vertices.count; ++i)
+                mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
+        }
+        shape->recompute(true, true, -1);
         auto cellsOf = [](const Face& f) {
             std::vector<float> out;
             for (int32_t h = 0; h < f.holes[0].holes.count; ++h)
@@ -308,21 +324,26 @@ TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKept)
             return out;
         };
         const std::vector<float> kept = cellsOf(*face);
+        const auto sculpted = positionsUnderFaces(*shape);
         Face fresh(*face);
         fresh.holes[0].holes.clear();
         HoleCells::keepDivision(fresh);
         ASSERT_NE(cellsOf(fresh), kept);
 
-        std::unique_ptr<URchangeFaceNormals> record(
-            whole ? new URchangeFaceNormals(arrayOf<Shape*>({shape.get()}), false)
-                  : new URchangeFaceNormals(arrayOf<Face*>({face}), arrayOf<Shape*>({shape.get()})));
+        const Array<Shape*> shapes = arrayOf<Shape*>({shape.get()});
+        std::unique_ptr<URchangeFaceNormals> record(kind == Listed
+                                                        ? new URchangeFaceNormals(arrayOf<Face*>({face}), shapes)
+                                                        : new URchangeFaceNormals(shapes, kind == EveryFace));
         shape->reverseFaces(arrayOf<Face*>({face}));
         record->commit();
         const std::vector<float> after = cellsOf(*face);
+        const auto turned = positionsUnderFaces(*shape);
         record->undo();
         EXPECT_EQ(cellsOf(*face), kept);
+        EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), sculpted));
         record->redo();
         EXPECT_EQ(cellsOf(*face), after);
+        EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), turned));
     }
 }
 
