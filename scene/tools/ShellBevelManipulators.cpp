@@ -69,6 +69,7 @@ bool ShellManipulator::activate()
     set.clear();
     set.addShapes(shapes);
     auto* normals = new URchangeFaceNormals(shapes, true);
+    normals->restoresLevelCounts = false;
     Array<UndoCommand*> records;
     int32_t failed = 0;
     for (int32_t i = 0; i < shapes.count; ++i) {

@@ -172,7 +172,7 @@ void URchangeFaceNormals::apply(bool back)
         } else {
             shape->reorientFaces([&] { applyTurns(*shape, turns, back); }, faces.count > shape->faces.count / 2);
         }
-        if (s < levelCounts.count)
+        if (restoresLevelCounts && s < levelCounts.count)
             shape->setLevelCount(levelCounts[s]);
         bool restored = false;
         for (HeldDisplacement& held : displacements)

@@ -115,6 +115,27 @@ TEST(ShellManipulator, ShellsTheSelectedShapesOrEveryVisibleUnlockedOne)
     }
 }
 
+// The shell drops the level cache of a shape shown at its base. Undo builds
+// the levels again for the state before alone, not for the shell turned
+// back: redo then gives the shell's faces back unrefined, as it left them.
+TEST(ShellManipulator, RedoGivesBackTheShellOfAShapeShownAtItsBase)
+{
+    EditScene f;
+    f.cubeA.setSubdivisionLevel(1);
+    f.cubeA.unsubdivide();
+    ASSERT_EQ(f.cubeA.subdivision.levelCount(), 2);
+    f.select(SelectionMode::Object, {static_cast<Shape*>(&f.cubeA)});
+    const MeshSnapshot before(f.cubeA, ElementFlags::Selected | ElementFlags::Changed);
+    ASSERT_TRUE(f.start(f.tools.shellManipulator, 0.1f));
+    f.tools.endTools();
+    const MeshSnapshot after(f.cubeA, ElementFlags::Selected | ElementFlags::Changed);
+    f.stack.undo();
+    EXPECT_TRUE(before.matches(f.cubeA));
+    EXPECT_EQ(f.cubeA.subdivision.levelCount(), 2);
+    f.stack.redo();
+    EXPECT_TRUE(after.matches(f.cubeA));
+}
+
 TEST(ShellManipulator, RefusesWithoutShapesAndOnEdgesWithThreeFaces)
 {
     {
