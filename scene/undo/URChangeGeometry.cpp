@@ -615,21 +615,37 @@ Array<Face*> patchedFaces(const Shape& shape, const Array<Geometry*>& changed, c
 }
 
 // The faces whose level displacement an exchange gives back: the patched
-// faces and every face a moved vertex reaches, those that share a corner
-// with a face around it included (the reach of the vertex's level stencils).
-// A vertex moved by the edit (a bake carrying the levels down) changes the
-// displacement of the levels there without changing a face.
-Array<Face*> displacedFaces(Shape& shape, const Array<Geometry*>& changed, const Array<Geometry*>& added)
+// faces and every face a moved vertex or a corner of the other state's faces
+// reaches, those that share a corner with a face around it included (the
+// reach of the vertex's level stencils). A vertex moved by the edit (a bake
+// carrying the levels down) changes the displacement of the levels there
+// without changing a face; so does an edit that joins faces to an edge or a
+// corner of faces it leaves as they were (a merge of coincident vertices),
+// whose shared level vertices then take the joined faces' values.
+Array<Face*> displacedFaces(Shape& shape, const Array<Geometry*>& changed, const Array<Geometry*>& saved,
+                            const Array<Geometry*>& added, const Array<Geometry*>& removed)
 {
     Array<Face*> out = patchedFaces(shape, changed, added);
-    Array<Vertex*> moved;
-    for (int32_t i = 0; i < changed.count; ++i)
-        if (changed[i]->kind() == GeometryKind::VertexKind)
-            moved.append(static_cast<Vertex*>(changed[i]));
-    if (moved.count == 0)
+    Array<Vertex*> reach;
+    const int32_t seen = takeVisitStamps(1);
+    for (int32_t i = 0; i < changed.count; ++i) {
+        if (changed[i]->kind() == GeometryKind::VertexKind) {
+            Vertex* v = static_cast<Vertex*>(changed[i]);
+            if (v->mark != seen) {
+                v->mark = seen;
+                reach.append(v);
+            }
+        } else if (changed[i]->kind() == GeometryKind::FaceKind) {
+            appendCorners(*static_cast<const Face*>(saved[i]), seen, reach);
+        }
+    }
+    for (int32_t i = 0; i < removed.count; ++i)
+        if (removed[i]->kind() == GeometryKind::FaceKind)
+            appendCorners(*static_cast<const Face*>(removed[i]), seen, reach);
+    if (reach.count == 0)
         return out;
     Array<Face*> around;
-    shape.collectFacesAround(Array<Face*>(), around, moved);
+    shape.collectFacesAround(Array<Face*>(), around, reach);
     const int32_t stamp = takeVisitStamps(1);
     for (int32_t i = 0; i < out.count; ++i)
         out[i]->mark = stamp;
@@ -668,7 +684,8 @@ bool URChangeGeometry::undo()
     if (displacements) {
         if (patch) {
             current = new DisplacementSnapshot;
-            current->captureFaces(shape, displacedFaces(*shape, changedElements, addedElements));
+            current->captureFaces(shape,
+                                  displacedFaces(*shape, changedElements, savedStates, addedElements, removedElements));
         } else {
             current = new DisplacementSnapshot;
             current->capture(shape);
@@ -712,7 +729,8 @@ bool URChangeGeometry::undo()
         levels.updateAfterEdit();
         if (current) {
             // the displacement of the faces now in place, under them alone
-            displacements->restoreUnder(displacedFaces(*shape, changedElements, addedElements));
+            displacements->restoreUnder(
+                displacedFaces(*shape, changedElements, savedStates, addedElements, removedElements));
             delete displacements;
             displacements = current;
         }

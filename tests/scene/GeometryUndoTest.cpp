@@ -517,3 +517,49 @@ TEST(GeometryUndo, ARecordOfAReachPassesOverTheDivisionAHoledFaceKeeps)
     ASSERT_NE(record.displacements, nullptr);
     EXPECT_GT(record.displacements->entries.count, 0);
 }
+
+// A merge of coincident vertices joins a copy of a quad onto the edges and
+// corners of the quad, which the merge leaves as it was (its corners on the
+// border and marked already keep their state). The level vertices the two
+// then share may take the copy's displacement; undo gives them back the
+// quad's own, with a record of the reach.
+TEST(GeometryUndo, UndoOfAMergeGivesTheFaceItJoinedItsSculpting)
+{
+    ShapePtr shape = makeGrid(1, 1);
+    Face* quad = shape->faces[0];
+    Array<Vertex*> copy;
+    for (int32_t c = 0; c < quad->corners.count; ++c) {
+        const Vertex* v = quad->corners[c].vertex;
+        copy.append(shape->addVertex(v->x, v->y, v->z));
+    }
+    Face* copied = shape->addFace(copy);
+    shape->rebuildTopology(false);
+    shape->numberElements();
+    shape->recompute(true, false, -1);
+    shape->setSubdivisionLevel(2);
+    displaceLevels(*shape, 5, 0.05f);
+    const Array<Vertex*> all = shape->vertices;
+    for (int32_t i = 0; i < all.count; ++i)
+        all[i]->flags |= ElementFlags::Changed;
+    const MeshSnapshot before(*shape);
+    const std::vector<float> displaced = levelDisplacements(*shape);
+
+    auto* record = new URChangeGeometry(shape.get(), true, all);
+    shape->mergeVertices(all, 0.01f);
+    ASSERT_EQ(shape->vertices.count, 4);
+    ASSERT_TRUE(record->commit());
+    // the copy's displacement on every level vertex under it, shared ones included
+    Array<Vertex*> under;
+    for (int L = 1; L <= 2; ++L)
+        shape->collectLevelVerticesOfFace(copied, L, under);
+    for (int32_t k = 0; k < under.count; ++k)
+        under[k]->setDisplacement(Point3D(0.0f, 0.0f, 0.2f));
+    shape->recompute(true, true, -1);
+    const std::vector<float> merged = levelDisplacements(*shape);
+    ASSERT_TRUE(record->undo());
+    EXPECT_TRUE(before.matches(*shape));
+    EXPECT_TRUE(levelDisplacements(*shape) == displaced);
+    ASSERT_TRUE(record->redo());
+    EXPECT_TRUE(levelDisplacements(*shape) == merged);
+    delete record;
+}
