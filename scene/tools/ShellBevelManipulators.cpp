@@ -69,13 +69,13 @@ bool ShellManipulator::activate()
     set.clear();
     set.addShapes(shapes);
     auto* normals = new URchangeFaceNormals(shapes, true);
-    normals->restoresLevelCounts = false;
     Array<UndoCommand*> records;
     int32_t failed = 0;
     for (int32_t i = 0; i < shapes.count; ++i) {
         auto* record = new URChangeGeometry(shapes[i], true);
         if (shapes[i]->shell(&set)) {
             records.append(record);
+            normals->countedByGeometry.append(shapes[i]);
         } else {
             // the edit left the shape as it was
             delete record;

@@ -172,7 +172,7 @@ void URchangeFaceNormals::apply(bool back)
         } else {
             shape->reorientFaces([&] { applyTurns(*shape, turns, back); }, faces.count > shape->faces.count / 2);
         }
-        if (restoresLevelCounts && s < levelCounts.count)
+        if (s < levelCounts.count && countedByGeometry.indexOf(shape) < 0)
             shape->setLevelCount(levelCounts[s]);
         bool restored = false;
         for (HeldDisplacement& held : displacements)

@@ -39,10 +39,10 @@ public:
     Array<Face*> snapshotFaces;  // the face of each copy
     Array<int32_t> levelsBefore; // each shape's level count before and after
     Array<int32_t> levelsAfter;
-    // False in a group whose geometry records give the level counts back:
-    // undo runs this record first, and levels built for the count before
-    // would refine the other records' state between the two.
-    bool restoresLevelCounts = true;
+    // The shapes whose level counts geometry records of the same group give
+    // back: undo runs this record first, and levels built there for the
+    // count before would refine the other records' state between the two.
+    Array<Shape*> countedByGeometry;
     // With wholeShapes, the divisions of the faces with holes, before and after.
     struct HeldDivision {
         int32_t shape; // place in shapes

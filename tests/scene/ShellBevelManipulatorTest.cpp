@@ -115,23 +115,32 @@ TEST(ShellManipulator, ShellsTheSelectedShapesOrEveryVisibleUnlockedOne)
     }
 }
 
-// The shell drops the level cache of a shape shown at its base. Undo builds
-// the levels again for the state before alone, not for the shell turned
-// back: redo then gives the shell's faces back unrefined, as it left them.
-TEST(ShellManipulator, RedoGivesBackTheShellOfAShapeShownAtItsBase)
+// The shell drops the level cache of a shape shown at its base, also of one
+// it cannot shell. Undo builds the levels again for the state before alone,
+// not for the shell turned back: redo then gives the shell's faces back
+// unrefined, as it left them.
+TEST(ShellManipulator, UndoAndRedoGiveBackTheLevelCacheAndTheShellAsItWas)
 {
     EditScene f;
-    f.cubeA.setSubdivisionLevel(1);
-    f.cubeA.unsubdivide();
-    ASSERT_EQ(f.cubeA.subdivision.levelCount(), 2);
-    f.select(SelectionMode::Object, {static_cast<Shape*>(&f.cubeA)});
+    // a fin on cubeB's edge 0-1 gives that edge three faces: no shell there
+    Shape& b = f.cubeB;
+    b.addFace(arrayOf<Vertex*>(
+        {b.vertices[0], b.vertices[1], b.addVertex(4.0f, -2.0f, -2.0f), b.addVertex(2.0f, -2.0f, -2.0f)}));
+    for (Shape* shape : {&f.cubeA, &f.cubeB}) {
+        shape->setSubdivisionLevel(1);
+        shape->unsubdivide();
+        ASSERT_EQ(shape->subdivision.levelCount(), 2);
+    }
+    f.select(SelectionMode::Object, {static_cast<Shape*>(&f.cubeA), static_cast<Shape*>(&f.cubeB)});
     const MeshSnapshot before(f.cubeA, ElementFlags::Selected | ElementFlags::Changed);
     ASSERT_TRUE(f.start(f.tools.shellManipulator, 0.1f));
+    EXPECT_EQ(f.lastPopup(), kShellRefusal);
     f.tools.endTools();
     const MeshSnapshot after(f.cubeA, ElementFlags::Selected | ElementFlags::Changed);
     f.stack.undo();
     EXPECT_TRUE(before.matches(f.cubeA));
     EXPECT_EQ(f.cubeA.subdivision.levelCount(), 2);
+    EXPECT_EQ(f.cubeB.subdivision.levelCount(), 2);
     f.stack.redo();
     EXPECT_TRUE(after.matches(f.cubeA));
 }
