@@ -21,7 +21,6 @@
 #include "tests/support/EditChecks.h"
 #include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/TopologyCheck.h"
-#include "tests/support/RandomPoint.h"
 
 using namespace shapetest;
 using zarn::test::checkLevels;
@@ -60,20 +59,6 @@ std::vector<float> levelDisplacements(Shape& shape)
         }
     }
     return out;
-}
-
-// Every vertex of levels 1 and 2 displaced at random by up to amount along
-// each axis.
-void displaceLevels(Shape& shape, unsigned seed, float amount)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> d(-amount, amount);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape.subdivision.levelMesh(L);
-        for (int i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
-    }
-    shape.recompute(true, true, -1);
 }
 
 // A cube at level 2 whose level vertices carry a displacement.

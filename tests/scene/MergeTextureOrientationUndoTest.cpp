@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "mesh/Edge.h"
@@ -20,7 +19,6 @@
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
-#include "tests/support/RandomPoint.h"
 
 using namespace shapetest;
 using zarn::test::arrayOf;
@@ -306,14 +304,7 @@ TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKeptAndItsSculpting)
             shape->vertices[i]->x -= 0.6f;
         shape->recompute(true, true, -1);
         shape->subdivision.rebuildFull();
-        std::mt19937 random(11);
-        std::uniform_real_distribution<float> d(-0.05f, 0.05f);
-        for (int L = 1; L <= 2; ++L) {
-            InnerShape* mesh = shape->subdivision.levelMesh(L);
-            for (int32_t i = 0; i < mesh->vertices.count; ++i)
-                mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
-        }
-        shape->recompute(true, true, -1);
+        displaceLevels(*shape, 11, 0.05f);
         auto cellsOf = [](const Face& f) {
             std::vector<float> out;
             for (int32_t h = 0; h < f.holes[0].holes.count; ++h)
@@ -355,14 +346,7 @@ TEST(OrientationUndo, ReversingAFlattenedDisplacedShapeBackKeepsEachDisplacement
     for (int32_t i = 0; i < shape->vertices.count; ++i)
         shape->vertices[i]->y = 0.0f;
     shape->setSubdivisionLevel(2);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> d(-0.05f, 0.05f);
-    for (int L = 1; L <= 2; ++L) {
-        InnerShape* mesh = shape->subdivision.levelMesh(L);
-        for (int32_t i = 0; i < mesh->vertices.count; ++i)
-            mesh->vertices[i]->setDisplacement(zarn::test::randomPoint(random, d));
-    }
-    shape->recompute(true, true, -1);
+    displaceLevels(*shape, 7, 0.05f);
     const auto before = positionsUnderFaces(*shape);
 
     URchangeFaceNormals record(arrayOf<Shape*>({shape.get()}), false);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
 #include "tests/support/MeshFixtures.h"
+#include "tests/support/RandomPoint.h"
 
 namespace zarn::test {
 
@@ -256,6 +258,20 @@ inline void buildCubeSphere(Shape& shape, int n, float bulge = 0.0f)
                 b.face({at(a, c), at(a + 1, c), at(a + 1, c + 1), at(a, c + 1)});
     }
     b.finish();
+}
+
+// Every vertex of levels 1 and 2 displaced at random by up to amount along
+// each axis, then the shape recomputed; the shape has both levels.
+inline void displaceLevels(Shape& shape, unsigned seed, float amount)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> d(-amount, amount);
+    for (int L = 1; L <= 2; ++L) {
+        InnerShape* mesh = shape.subdivision.levelMesh(L);
+        for (int32_t i = 0; i < mesh->vertices.count; ++i)
+            mesh->vertices[i]->setDisplacement(randomPoint(random, d));
+    }
+    shape.recompute(true, true, -1);
 }
 
 } // namespace zarn::test
