@@ -20,10 +20,14 @@ namespace {
 
 // Face::copyFrom leaves the Changed mark an edit spreads; the record restores
 // it with the rest of a face's state.
+// Face::copyFrom leaves the mirror partner, which the symmetry pass of an
+// edit (Mirror Geometry's) pairs anew; the record exchanges it with the rest
+// of a face's state.
 void copyFaceState(Face& to, const Face& from)
 {
     to.copyFrom(from);
     to.flags = uint16_t((to.flags & ~ElementFlags::Changed) | (from.flags & ElementFlags::Changed));
+    to.mirror = from.mirror;
 }
 
 Face* copyOf(const Face* face)
@@ -60,7 +64,8 @@ void copyVertexState(Vertex& to, const Vertex& from)
 
 bool sameState(const Face& a, const Face& b)
 {
-    return a.equals(b) && (a.flags & ElementFlags::Changed) == (b.flags & ElementFlags::Changed);
+    return a.equals(b) && (a.flags & ElementFlags::Changed) == (b.flags & ElementFlags::Changed) &&
+           a.mirror == b.mirror;
 }
 
 } // namespace
@@ -74,6 +79,7 @@ struct ElementSnapshot {
         int32_t first;
         int32_t count;
         Material* material;
+        Face* mirror;
         uint16_t flags;
     };
     struct EdgeEntry {
@@ -190,11 +196,12 @@ void takeState(const ShapeCore& shape, ElementSnapshot& to, Array<Face*>& faceCo
         prefetchAhead(shape.faces.data, i, shape.faces.count);
         const Face* face = shape.faces[i];
         if (face->holes.count > 0) {
-            to.faces.push_back({faceCopies.count, -1, face->material, face->flags});
+            to.faces.push_back({faceCopies.count, -1, face->material, face->mirror, face->flags});
             faceCopies.append(copyOf(face));
             continue;
         }
-        to.faces.push_back({int32_t(to.corners.size()), face->corners.count, face->material, face->flags});
+        to.faces.push_back(
+            {int32_t(to.corners.size()), face->corners.count, face->material, face->mirror, face->flags});
         to.corners.insert(to.corners.end(), face->corners.data, face->corners.data + face->corners.count);
     }
     to.edges.reserve(size_t(shape.edges.count));
@@ -221,7 +228,7 @@ bool sameState(const Face& face, const ElementSnapshot& s, int32_t i, const Arra
     const ElementSnapshot::FaceEntry& e = s.faces[size_t(i)];
     if (e.count < 0)
         return sameState(*faceCopies[e.first], face);
-    if (face.holes.count != 0 || face.corners.count != e.count ||
+    if (face.holes.count != 0 || face.corners.count != e.count || face.mirror != e.mirror ||
         (face.flags & ElementFlags::Changed) != (e.flags & ElementFlags::Changed))
         return false;
     const FaceCorner* corners = s.corners.data() + e.first;
@@ -244,6 +251,7 @@ Geometry* copyOf(const ElementSnapshot& s, int32_t i, const Face*, Array<Face*>&
     for (int32_t c = 0; c < e.count; ++c)
         copy->corners.append(s.corners[size_t(e.first + c)]);
     copy->material = e.material;
+    copy->mirror = e.mirror;
     copy->flags = uint16_t((copy->flags & ~ElementFlags::Changed) | (e.flags & ElementFlags::Changed));
     return copy;
 }

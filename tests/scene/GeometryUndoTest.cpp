@@ -548,3 +548,32 @@ TEST(GeometryUndo, UndoOfAMergeGivesTheFaceItJoinedItsSculpting)
     EXPECT_TRUE(levelDisplacements(*shape) == merged);
     delete record;
 }
+
+// The symmetry pass of an edit pairs mirrored faces anew (Mirror Geometry's,
+// which also adds faces). Undo gives each face its partner back; without it
+// a face named a partner the undo had taken out of the shape, and a level
+// build took that face for unmirrored.
+TEST(GeometryUndo, UndoGivesFacesTheirMirrorPartnersBack)
+{
+    ShapePtr shape = makeGrid(2, 1);
+    Face* left = shape->faces[0];
+    Face* right = shape->faces[1];
+    left->mirror = right;
+    right->mirror = left;
+    auto* record = new URChangeGeometry(shape.get(), true);
+    shape->extrudeFacesTogether(oneFace(right), nullptr);
+    Face* added = shape->faces[shape->faces.count - 1];
+    ASSERT_NE(added, right);
+    left->mirror = added;
+    added->mirror = left;
+    right->mirror = nullptr;
+    ASSERT_TRUE(record->commit());
+    ASSERT_TRUE(record->undo());
+    EXPECT_EQ(left->mirror, right);
+    EXPECT_EQ(right->mirror, left);
+    ASSERT_TRUE(record->redo());
+    EXPECT_EQ(left->mirror, added);
+    EXPECT_EQ(added->mirror, left);
+    EXPECT_EQ(right->mirror, nullptr);
+    delete record;
+}
