@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "mesh/Vertex.h"
 #include "shapes/Shape.h"
@@ -129,6 +130,90 @@ URmovePoints::URmovePoints(const Array<Vertex*>& list, const Array<Shape*>& shap
             levelSnapshots.append(snapshot);
         }
     }
+    holdDivisions();
+}
+
+void URmovePoints::holdDivisions()
+{
+    for (int32_t s = 0; s < shapes.count; ++s) {
+        Shape* shape = shapes[s];
+        if (shape->subdivision.levelCount() < 2)
+            continue;
+        const int32_t stamp = shape->takeVisitStamps(1);
+        bool any = false;
+        for (int32_t i = 0; i < savedPositions.count; ++i)
+            if (const SavedPosition& saved = *savedPositions[i]; saved.owner == shape && saved.level == 0)
+                if (Vertex* v = resolve(saved)) {
+                    v->mark = stamp;
+                    any = true;
+                }
+        Array<Face*> held;
+        for (int32_t f = 0; any && f < shape->faces.count; ++f) {
+            Face* face = shape->faces[f];
+            if (face->holes.count == 0)
+                continue;
+            bool touched = false;
+            forEachCorner(*face, [&](const FaceCorner& corner) { touched = touched || corner.vertex->mark == stamp; });
+            if (touched) {
+                divisions.push_back({s, face, face->holes[0].holes});
+                held.append(face);
+            }
+        }
+        if (held.count > 0 && levelSnapshots.count == 0 && shape->hasDisplacements()) {
+            HeldDisplacement& kept = displacements.emplace_back();
+            kept.shape = s;
+            kept.faces = held;
+            kept.values.captureFaces(shape, held);
+        }
+    }
+}
+
+namespace {
+
+// Whether two kept divisions hold the same cells (their records of folds
+// and positions aside).
+bool sameCells(const Array<Face>& a, const Array<Face>& b)
+{
+    if (a.count != b.count)
+        return false;
+    for (int32_t i = 0; i < a.count; ++i) {
+        if (a[i].corners.count != b[i].corners.count)
+            return false;
+        for (int32_t c = 0; c < a[i].corners.count; ++c)
+            if (a[i].corners[c].u != b[i].corners[c].u)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void URmovePoints::exchangeDivisions(int32_t s)
+{
+    Shape* shape = shapes[s];
+    bool rebuild = false;
+    for (const HeldDivision& held : divisions)
+        if (held.shape == s && held.face->holes.count > 0)
+            rebuild = rebuild || !sameCells(held.face->holes[0].holes, held.division);
+    HeldDisplacement* sculpted = nullptr;
+    for (HeldDisplacement& kept : displacements)
+        if (kept.shape == s)
+            sculpted = &kept;
+    DisplacementSnapshot now;
+    if (rebuild && sculpted)
+        now.captureFaces(shape, sculpted->faces);
+    // the whole record, so that the folds it settled with come back too
+    for (HeldDivision& held : divisions)
+        if (held.shape == s && held.face->holes.count > 0)
+            std::swap(held.face->holes[0].holes, held.division);
+    if (!rebuild)
+        return;
+    shape->subdivision.rebuildKeepingDisplacements();
+    if (sculpted) {
+        sculpted->values.restoreUnder(sculpted->faces);
+        std::swap(sculpted->values, now);
+    }
+    shape->refreshLevels();
 }
 
 URmovePoints::~URmovePoints()
@@ -166,13 +251,20 @@ bool URmovePoints::undo()
         }
     }
 
+    // each level snapshot takes the state it leaves before a division of the
+    // other state changes the level vertices
+    Array<DisplacementSnapshot*> current;
     for (int32_t s = 0; s < levelSnapshots.count; ++s) {
-        auto* current = new DisplacementSnapshot;
-        current->capture(shapes[s]);
+        current.append(new DisplacementSnapshot);
+        current[s]->capture(shapes[s]);
+    }
+    for (int32_t s = 0; s < shapes.count && !divisions.empty(); ++s)
+        exchangeDivisions(s);
+    for (int32_t s = 0; s < levelSnapshots.count; ++s) {
         clearLevelDisplacement(shapes[s]);
         levelSnapshots[s]->restore();
         delete levelSnapshots[s];
-        levelSnapshots[s] = current;
+        levelSnapshots[s] = current[s];
     }
 
     // base vertices of the listed shapes alone: only the faces around them

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/Array.h"
+#include "mesh/Face.h"
 #include "scene/undo/UndoCommand.h"
+#include "shapes/SubdivisionLevels.h"
 
 class Shape;
 class Vertex;
-struct DisplacementSnapshot;
 
 // The undo record of a change of vertex positions that leaves the topology
 // alone. It saves each vertex's position when built (a displaced level
@@ -38,6 +40,26 @@ public:
     Array<DisplacementSnapshot*> levelSnapshots; // one per shape with withLevels
     Array<SavedPosition*> savedPositions;        // owned
 
+    // A face with holes around a saved base vertex of a shape with levels,
+    // and the division it keeps in the other state. A move that folds its
+    // children divides it afresh, and the fresh division settles where the
+    // corners are, so that putting the positions back alone would keep it.
+    struct HeldDivision {
+        int32_t shape; // place in shapes
+        Face* face;    // not owned
+        Array<Face> division;
+    };
+    std::vector<HeldDivision> divisions;
+    // On a sculpted shape without a level snapshot: the displacement under
+    // its held faces in the other state, whose level vertices a rebuild for
+    // another division cannot pair one to one.
+    struct HeldDisplacement {
+        int32_t shape;
+        Array<Face*> faces; // not owned
+        DisplacementSnapshot values;
+    };
+    std::vector<HeldDisplacement> displacements;
+
     // includeMirrors: also the mirror partners that are not listed
     // themselves, each once; withLevels: also the displacement of every
     // shape's subdivision levels.
@@ -51,4 +73,10 @@ public:
     bool redo() override;
     // False when no vertex and no level was saved.
     bool changesScene() const override;
+
+private:
+    void holdDivisions();
+    // Gives the held faces of shape s the divisions of the other state and,
+    // where one has other cells, builds the levels again.
+    void exchangeDivisions(int32_t s);
 };

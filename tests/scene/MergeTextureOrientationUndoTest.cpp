@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -16,13 +13,17 @@
 #include "scene/undo/URmergeShapes.h"
 #include "shapes/Shape.h"
 #include "shapes/SubdivisionLevels.h"
+#include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/EditChecks.h"
 #include "tests/support/MeshFixtures.h"
 
 using namespace shapetest;
 using zarn::test::arrayOf;
+using zarn::test::keptDivision;
 using zarn::test::MeshSnapshot;
+using zarn::test::positionsUnderFaces;
+using zarn::test::samePositions;
 
 namespace {
 
@@ -37,44 +38,6 @@ std::vector<float> levelCoordinates(Shape& shape, int level)
             out.push_back(mesh->faces[f]->corners[c].v);
         }
     return out;
-}
-
-// Per base face, the positions of the vertices under it on levels 1 to the
-// shown one, sorted (the level arrays' order follows how they were built).
-std::vector<std::vector<float>> positionsUnderFaces(Shape& shape)
-{
-    std::vector<std::vector<float>> out;
-    Array<Vertex*> under;
-    for (int32_t f = 0; f < shape.faces.count; ++f) {
-        std::vector<std::array<float, 3>> points;
-        for (int L = 1; L <= shape.subdivision.currentLevel; ++L) {
-            under.clear();
-            shape.collectLevelVerticesOfFace(shape.faces[f], L, under);
-            for (int32_t k = 0; k < under.count; ++k)
-                points.push_back({under[k]->x, under[k]->y, under[k]->z});
-        }
-        std::sort(points.begin(), points.end());
-        out.emplace_back();
-        for (const auto& p : points)
-            out.back().insert(out.back().end(), p.begin(), p.end());
-    }
-    return out;
-}
-
-::testing::AssertionResult samePositions(const std::vector<std::vector<float>>& a,
-                                         const std::vector<std::vector<float>>& b)
-{
-    if (a.size() != b.size())
-        return ::testing::AssertionFailure() << a.size() << " faces, " << b.size() << " expected";
-    for (size_t f = 0; f < a.size(); ++f) {
-        if (a[f].size() != b[f].size())
-            return ::testing::AssertionFailure() << "face " << f << ": " << a[f].size() / 3 << " level vertices";
-        for (size_t k = 0; k < a[f].size(); ++k)
-            if (std::fabs(a[f][k] - b[f][k]) > 1e-5f)
-                return ::testing::AssertionFailure()
-                       << "face " << f << ", value " << k << ": " << a[f][k] << ", expected " << b[f][k];
-    }
-    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -290,36 +253,20 @@ TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKeptAndItsSculpting)
     enum Record { Listed, Whole, EveryFace };
     for (const Record kind : {Listed, Whole, EveryFace}) {
         SCOPED_TRACE(kind == Listed ? "listed faces" : kind == Whole ? "whole shapes" : "every face compared");
-        ShapePtr shape = newShape();
-        // twelve corners around a triangle off the middle
-        zarn::test::FlatOutline outline;
-        for (int k = 0; k < 12; ++k) {
-            const float a = float(k) * 0.5235988f, r = k % 3 == 0 ? 3.0f : 2.2f + 0.1f * float(k % 4);
-            outline.push_back({r * std::cos(a), r * std::sin(a)});
-        }
-        Face* face = zarn::test::buildFlatFace(*shape, outline, {{{0.9f, 0.2f}, {0.3f, 1.1f}, {0.1f, -0.4f}}});
-        shape->recompute(true, false, -1);
+        ShapePtr shape = makeTwelveCornersAroundATriangle();
+        Face* face = shape->faces[0];
         shape->setSubdivisionLevel(2);
         for (int i = 12; i < 15; ++i)
             shape->vertices[i]->x -= 0.6f;
         shape->recompute(true, true, -1);
         shape->subdivision.rebuildFull();
         displaceLevels(*shape, 11, 0.05f);
-        auto cellsOf = [](const Face& f) {
-            std::vector<float> out;
-            for (int32_t h = 0; h < f.holes[0].holes.count; ++h)
-                for (int32_t c = 0; c < f.holes[0].holes[h].corners.count; ++c) {
-                    const FaceCorner& k = f.holes[0].holes[h].corners[c];
-                    out.insert(out.end(), {k.u, k.v, k.w});
-                }
-            return out;
-        };
-        const std::vector<float> kept = cellsOf(*face);
+        const std::vector<float> kept = keptDivision(*face);
         const auto sculpted = positionsUnderFaces(*shape);
         Face fresh(*face);
         fresh.holes[0].holes.clear();
         HoleCells::keepDivision(fresh);
-        ASSERT_NE(cellsOf(fresh), kept);
+        ASSERT_NE(keptDivision(fresh), kept);
 
         const Array<Shape*> shapes = arrayOf<Shape*>({shape.get()});
         std::unique_ptr<URchangeFaceNormals> record(kind == Listed
@@ -327,13 +274,13 @@ TEST(OrientationUndo, UndoPutsBackTheDivisionAFaceKeptAndItsSculpting)
                                                         : new URchangeFaceNormals(shapes, kind == EveryFace));
         shape->reverseFaces(arrayOf<Face*>({face}));
         record->commit();
-        const std::vector<float> after = cellsOf(*face);
+        const std::vector<float> after = keptDivision(*face);
         const auto turned = positionsUnderFaces(*shape);
         record->undo();
-        EXPECT_EQ(cellsOf(*face), kept);
+        EXPECT_EQ(keptDivision(*face), kept);
         EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), sculpted));
         record->redo();
-        EXPECT_EQ(cellsOf(*face), after);
+        EXPECT_EQ(keptDivision(*face), after);
         EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), turned));
     }
 }

@@ -11,6 +11,7 @@
 #include "scene/undo/URmovePoints.h"
 #include "shapes/Shape.h"
 #include "mesh/Face.h"
+#include "tests/support/shapes/LevelChecks.h"
 #include "tests/support/shapes/ShapeBuilders.h"
 #include "tests/support/MeshValues.h"
 #include "tests/support/MeshFixtures.h"
@@ -19,7 +20,10 @@
 using namespace shapetest;
 using zarn::test::arrayOf;
 using zarn::test::CountedShape;
+using zarn::test::keptDivision;
 using zarn::test::positionsOf;
+using zarn::test::positionsUnderFaces;
+using zarn::test::samePositions;
 
 namespace {
 
@@ -133,6 +137,50 @@ TEST(PointMoveUndo, LevelDisplacementComesBackWithLevels)
     ASSERT_EQ(redone.size(), after.size());
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_NEAR(redone[i], after[i], 1e-5f) << i;
+}
+
+// A move that folds the children of a face with holes divides it afresh;
+// undo gives the face the division it kept before, with the sculpting under
+// it, though the fresh one settled where the corners are put back.
+TEST(PointMoveUndo, UndoGivesAFaceWithHolesItsDivisionAndSculptingBack)
+{
+    ShapePtr shape = makeTwelveCornersAroundATriangle();
+    Face* face = shape->faces[0];
+    shape->setSubdivisionLevel(2);
+    // the hole slid, keeping the division chosen where it was: no fresh
+    // choice gives that one back
+    Array<Vertex*> hole;
+    for (int i = 12; i < 15; ++i) {
+        hole.append(shape->vertices[i]);
+        hole[i - 12]->x += 1.2f;
+    }
+    shape->recompute(true, true, -1);
+    displaceLevels(*shape, 5, 0.05f);
+    const std::vector<float> kept = keptDivision(*face);
+    const auto sculpted = positionsUnderFaces(*shape);
+
+    URmovePoints record(hole, arrayOf<Shape*>({shape.get()}), false, false);
+    for (int32_t i = 0; i < hole.count; ++i)
+        hole[i]->x += 1.8f;
+    shape->recomputeAroundFaces(Array<Face*>(), true, hole);
+    record.commit();
+    const std::vector<float> fresh = keptDivision(*face);
+    auto cellCorners = [](const std::vector<float>& division) {
+        std::vector<float> corners;
+        for (size_t i = 0; i < division.size(); i += 3)
+            corners.push_back(division[i]);
+        return corners;
+    };
+    ASSERT_NE(cellCorners(fresh), cellCorners(kept)) << "the move should divide the face afresh";
+    const auto moved = positionsUnderFaces(*shape);
+
+    record.undo();
+    EXPECT_EQ(keptDivision(*face), kept);
+    EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), sculpted));
+    EXPECT_TRUE(zarn::test::checkLevels(*shape));
+    record.redo();
+    EXPECT_EQ(keptDivision(*face), fresh);
+    EXPECT_TRUE(samePositions(positionsUnderFaces(*shape), moved));
 }
 
 // An object move lists the frame points of the shape's level meshes. When

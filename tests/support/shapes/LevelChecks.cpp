@@ -1,6 +1,7 @@
 #include "tests/support/shapes/LevelChecks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -328,6 +329,53 @@ void expectHiddenFlagsFollowTheBase(Shape& shape)
                       shape.vertices.data[i]->flags & H)
                 << "vertex " << i;
     }
+}
+
+std::vector<std::vector<float>> positionsUnderFaces(Shape& shape)
+{
+    std::vector<std::vector<float>> out;
+    Array<Vertex*> under;
+    for (int32_t f = 0; f < shape.faces.count; ++f) {
+        std::vector<std::array<float, 3>> points;
+        for (int L = 1; L <= shape.subdivision.currentLevel; ++L) {
+            under.clear();
+            shape.collectLevelVerticesOfFace(shape.faces[f], L, under);
+            for (int32_t k = 0; k < under.count; ++k)
+                points.push_back({under[k]->x, under[k]->y, under[k]->z});
+        }
+        std::sort(points.begin(), points.end());
+        out.emplace_back();
+        for (const auto& p : points)
+            out.back().insert(out.back().end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+::testing::AssertionResult samePositions(const std::vector<std::vector<float>>& a,
+                                         const std::vector<std::vector<float>>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << a.size() << " faces, " << b.size() << " expected";
+    for (size_t f = 0; f < a.size(); ++f) {
+        if (a[f].size() != b[f].size())
+            return ::testing::AssertionFailure() << "face " << f << ": " << a[f].size() / 3 << " level vertices";
+        for (size_t k = 0; k < a[f].size(); ++k)
+            if (std::fabs(a[f][k] - b[f][k]) > 1e-5f)
+                return ::testing::AssertionFailure()
+                       << "face " << f << ", value " << k << ": " << a[f][k] << ", expected " << b[f][k];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<float> keptDivision(const Face& face)
+{
+    std::vector<float> out;
+    for (int32_t h = 0; h < face.holes[0].holes.count; ++h)
+        for (int32_t c = 0; c < face.holes[0].holes[h].corners.count; ++c) {
+            const FaceCorner& k = face.holes[0].holes[h].corners[c];
+            out.insert(out.end(), {k.u, k.v, k.w});
+        }
+    return out;
 }
 
 } // namespace zarn::test

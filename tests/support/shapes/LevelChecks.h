@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "shapes/SubdivisionLevels.h"
 
+class Face;
 class Shape;
 
 namespace zarn::test {
@@ -30,6 +33,16 @@ namespace zarn::test {
 // normals when asked, within the tolerance (for positions, scaled with the
 // larger coordinate past 1).
 ::testing::AssertionResult sameLevelSurface(const Shape& a, const Shape& b, float tolerance, bool normals = false);
+
+// Per base face, the positions of the vertices under it on levels 1 to the
+// shown one, sorted (the level arrays' order follows how they were built).
+std::vector<std::vector<float>> positionsUnderFaces(Shape& shape);
+// Whether two results of positionsUnderFaces agree within 1e-5.
+::testing::AssertionResult samePositions(const std::vector<std::vector<float>>& a,
+                                         const std::vector<std::vector<float>>& b);
+// The division a face with holes keeps: u, v and w of each corner of its
+// first hole's holes.
+std::vector<float> keptDivision(const Face& face);
 
 // Level elements of the shown levels carry the hidden bit of the base
 // element they continue (fatal failures on the first that does not).

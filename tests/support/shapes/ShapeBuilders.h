@@ -226,6 +226,22 @@ inline ShapePtr makeQuadWithHole()
     return shape;
 }
 
+// One face in z = 0 of twelve corners (radius 3 at every third, else 2.2 to
+// 2.5) around a triangle hole off the middle (vertices 12 to 14): no
+// symmetry pairs its level vertices of one division with those of another.
+inline ShapePtr makeTwelveCornersAroundATriangle()
+{
+    ShapePtr shape = newShape();
+    FlatOutline outline;
+    for (int k = 0; k < 12; ++k) {
+        const float a = float(k) * 0.5235988f, r = k % 3 == 0 ? 3.0f : 2.2f + 0.1f * float(k % 4);
+        outline.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    buildFlatFace(*shape, outline, {{{0.9f, 0.2f}, {0.3f, 1.1f}, {0.1f, -0.4f}}});
+    shape->recompute(true, false, -1);
+    return shape;
+}
+
 // A closed mesh of 6 n x n quads on the surface of the cube [-1, 1]^3,
 // pushed out towards the unit sphere by `bulge` (0 keeps the cube).
 inline void buildCubeSphere(Shape& shape, int n, float bulge = 0.0f)
