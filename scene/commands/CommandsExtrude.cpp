@@ -117,7 +117,6 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
             shapes[i]->extrudeFacesSeparately(faces, nullptr);
         commands.pushModelRecord(record);
     }
-    commands.closeModelGroup();
 
     TransformSet& set = *tools.transformSet;
     {
@@ -132,6 +131,11 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
         // each move recomputes the faces around the moving vertices only
         set.markChangedFaces();
     }
+    // the moves along the directions that no drag records (the default
+    // amount at once, an edited amount) also move the mirror partners of
+    // the set, which need not be corners of the faces
+    commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+    commands.closeModelGroup();
     set.computePivot();
 
     auto* localMove = static_cast<ValueManipulator*>(tools.normalMoveManipulator);

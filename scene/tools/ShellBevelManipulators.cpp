@@ -14,6 +14,7 @@
 #include "scene/undo/URChangeGeometry.h"
 #include "scene/undo/URchangeFaceNormals.h"
 #include "scene/undo/URinitTool.h"
+#include "scene/undo/URmovePoints.h"
 #include "scene/ZarnWindow.h"
 #include "scene/tools/Manipulators.h"
 #include "shapes/Shape.h"
@@ -164,6 +165,11 @@ bool BevelManipulator::activate()
             shapes[s]->bevelVertices(vertices, &set);
         commands.pushModelRecord(record);
     }
+    // the moves along the directions that no drag records (the default
+    // amount at once, an edited amount) also move old vertices: on a
+    // symmetric shape, the partners of new ones
+    if (set.vertices.count > 0)
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
     commands.closeModelGroup();
     if (refused)
         showMessage(kBevelRefusal);

@@ -135,7 +135,7 @@ TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
         EXPECT_TRUE(static_cast<ValueManipulator*>(f.tools.normalMoveManipulator)->followsPointer);
         EXPECT_EQ(f.tools.defaultTool, f.tools.moveManipulator);
         EXPECT_EQ(f.steps(), 1);
-        EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "tool", "points", "geometry"}));
+        EXPECT_EQ(newestStep(f.commands), (Kinds{"group", "tool", "points", "geometry", "points"}));
 
         // Repeat extrudes the lifted faces again
         f.run(ComID::Repeat);

@@ -525,6 +525,8 @@ const UndoRun kRuns[] = {
     {190, 27, "a shell, whose orientation record changes faces its geometry record changes too"},
     {95, 169, "a mirror whose topology rebuild dropped an old edge, undone"},
     {475, 40, "a face path whose walk back meets a face again"},
+    {3109, 23, "a bevel whose default amount moves an old vertex, a new one's mirror partner"},
+    {3629, 23, "an extrude whose default amount moves a mirror partner that is no corner of its faces"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.

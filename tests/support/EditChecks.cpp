@@ -303,8 +303,13 @@ MeshSnapshot::MeshSnapshot(const ShapeCore& mesh, int ignored) : ignoredFlags(ig
         return ::testing::AssertionFailure()
                << "face array changed (" << faces.count << " -> " << now.faces.count << ")";
     for (int i = 0; i < positions.count; ++i) {
-        if (positions[i] != now.positions[i])
-            return ::testing::AssertionFailure() << "vertex " << i / 3 << " moved";
+        if (positions[i] != now.positions[i]) {
+            const int v = i / 3 * 3;
+            return ::testing::AssertionFailure()
+                   << "vertex " << i / 3 << " moved (" << positions[v] << ", " << positions[v + 1] << ", "
+                   << positions[v + 2] << " -> " << now.positions[v] << ", " << now.positions[v + 1] << ", "
+                   << now.positions[v + 2] << ")";
+        }
     }
     if (!sameList(edgeLinks, now.edgeLinks))
         return ::testing::AssertionFailure() << "edge ends or face lists changed";
