@@ -134,7 +134,8 @@ void extrudeFaces(SceneCommandManager& commands, const Array<Face*>& faces, cons
     // the moves along the directions that no drag records (the default
     // amount at once, an edited amount) also move the mirror partners of
     // the set, which need not be corners of the faces
-    commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+    if (set.vertices.count > 0)
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
     commands.closeModelGroup();
     set.computePivot();
 

@@ -155,14 +155,13 @@ void URmovePoints::holdDivisions()
             bool touched = false;
             forEachCorner(*face, [&](const FaceCorner& corner) { touched = touched || corner.vertex->mark == stamp; });
             if (touched) {
-                divisions.push_back({s, face, face->holes[0].holes});
+                divisions.push_back({s, f, face, face->holes[0].holes});
                 held.append(face);
             }
         }
         if (held.count > 0 && levelSnapshots.count == 0 && shape->hasDisplacements()) {
             HeldDisplacement& kept = displacements.emplace_back();
             kept.shape = s;
-            kept.faces = held;
             kept.values.captureFaces(shape, held);
         }
     }
@@ -191,26 +190,32 @@ bool sameCells(const Array<Face>& a, const Array<Face>& b)
 void URmovePoints::exchangeDivisions(int32_t s)
 {
     Shape* shape = shapes[s];
+    // the held faces still in their places
+    std::vector<HeldDivision*> live;
+    Array<Face*> faces;
     bool rebuild = false;
-    for (const HeldDivision& held : divisions)
-        if (held.shape == s && held.face->holes.count > 0)
+    for (HeldDivision& held : divisions)
+        if (held.shape == s && held.index < shape->faces.count && shape->faces[held.index] == held.face &&
+            held.face->holes.count > 0) {
+            live.push_back(&held);
+            faces.append(held.face);
             rebuild = rebuild || !sameCells(held.face->holes[0].holes, held.division);
+        }
     HeldDisplacement* sculpted = nullptr;
     for (HeldDisplacement& kept : displacements)
         if (kept.shape == s)
             sculpted = &kept;
     DisplacementSnapshot now;
     if (rebuild && sculpted)
-        now.captureFaces(shape, sculpted->faces);
+        now.captureFaces(shape, faces);
     // the whole record, so that the folds it settled with come back too
-    for (HeldDivision& held : divisions)
-        if (held.shape == s && held.face->holes.count > 0)
-            std::swap(held.face->holes[0].holes, held.division);
+    for (HeldDivision* held : live)
+        std::swap(held->face->holes[0].holes, held->division);
     if (!rebuild)
         return;
     shape->subdivision.rebuildKeepingDisplacements();
     if (sculpted) {
-        sculpted->values.restoreUnder(sculpted->faces);
+        sculpted->values.restoreUnder(faces);
         std::swap(sculpted->values, now);
     }
     shape->refreshLevels();

@@ -46,7 +46,8 @@ public:
     // corners are, so that putting the positions back alone would keep it.
     struct HeldDivision {
         int32_t shape; // place in shapes
-        Face* face;    // not owned
+        int32_t index; // place in the shape's faces
+        Face* face;    // not owned; compared before it is read
         Array<Face> division;
     };
     std::vector<HeldDivision> divisions;
@@ -54,8 +55,7 @@ public:
     // its held faces in the other state, whose level vertices a rebuild for
     // another division cannot pair one to one.
     struct HeldDisplacement {
-        int32_t shape;
-        Array<Face*> faces; // not owned
+        int32_t shape; // place in shapes
         DisplacementSnapshot values;
     };
     std::vector<HeldDisplacement> displacements;
