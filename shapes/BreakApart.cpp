@@ -284,8 +284,12 @@ Shape* Shape::separateFaces(const Array<Face*>& list)
     propagateHiddenFlags();
     rebuildFastDrawArrays();
     propagateTexCoords();
-    if (display & DisplayFlags::Symmetry)
+    if (display & DisplayFlags::Symmetry) {
+        // links to partners that left with the part, which moves would
+        // follow into the new shape, are paired afresh
+        calculateSymmetry(nullptr, nullptr, nullptr, kSymmetryTolerance);
         syncSymmetryToLevels();
+    }
     recompute(true, false, -1);
 
     // the new shape: display word, levels, frame, displacement, symmetry

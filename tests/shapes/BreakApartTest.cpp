@@ -273,6 +273,12 @@ TEST(SeparateFaces, SymmetryTakesMirrorFacesAndTheSourcePlane)
     ASSERT_EQ(source->faces.data[0]->mirror, source->faces.data[3]);
     Face* left = source->faces.data[0];
     Face* right = source->faces.data[3];
+    // a link that is not mutual, from a vertex that stays to one that leaves
+    Vertex* staying = left->corners.data[1].vertex;
+    Vertex* leaving = left->corners.data[0].vertex;
+    ASSERT_EQ(staying->x, 1.0f);
+    ASSERT_EQ(leaving->x, 0.0f);
+    staying->mirror = leaving;
 
     ShapePtr part(source->separateFaces(facesAt(*source, {0})));
     ASSERT_NE(part, nullptr);
@@ -290,7 +296,8 @@ TEST(SeparateFaces, SymmetryTakesMirrorFacesAndTheSourcePlane)
         EXPECT_FLOAT_EQ(v->mirror->y, v->y);
     }
     EXPECT_TRUE(checkTopology(*part, TopologyCheck::All | TopologyCheck::Mirrors));
-    EXPECT_TRUE(checkTopology(*source));
+    // the source's links stay among its own vertices
+    EXPECT_TRUE(checkTopology(*source, TopologyCheck::All | TopologyCheck::Mirrors));
 }
 
 // A sculpted shape at level 2: separating an island keeps both surfaces
