@@ -76,14 +76,21 @@ void Shape::breakVertices(const Array<Vertex*>& list)
 
 bool Shape::shell(TransformSet* set)
 {
+    const bool behind = subdivision.levelsBehind;
     bool made;
     {
         BaseEditScope scope(*this);
         made = InnerShape::shell(set);
     }
+    if (!made) {
+        // refused before any change: a refresh would only trim the level
+        // cache, which no record gives back
+        subdivision.levelsBehind = behind;
+        return false;
+    }
     refreshAfterEdit();
     addTo(set, this);
-    return made;
+    return true;
 }
 
 bool Shape::bevelEdges(const Array<Edge*>& list, TransformSet* set)

@@ -115,10 +115,11 @@ TEST(ShellManipulator, ShellsTheSelectedShapesOrEveryVisibleUnlockedOne)
     }
 }
 
-// The shell drops the level cache of a shape shown at its base, also of one
-// it cannot shell. Undo builds the levels again for the state before alone,
-// not for the shell turned back: redo then gives the shell's faces back
-// unrefined, as it left them.
+// The shell drops the level cache of a shape shown at its base; one it
+// cannot shell keeps its cache, since no record would give it back. Undo
+// builds the levels again for the state before alone, not for the shell
+// turned back: redo then gives the shell's faces back unrefined, as it left
+// them.
 TEST(ShellManipulator, UndoAndRedoGiveBackTheLevelCacheAndTheShellAsItWas)
 {
     EditScene f;
@@ -135,6 +136,7 @@ TEST(ShellManipulator, UndoAndRedoGiveBackTheLevelCacheAndTheShellAsItWas)
     const MeshSnapshot before(f.cubeA, ElementFlags::Selected | ElementFlags::Changed);
     ASSERT_TRUE(f.start(f.tools.shellManipulator, 0.1f));
     EXPECT_EQ(f.lastPopup(), kShellRefusal);
+    EXPECT_EQ(f.cubeB.subdivision.levelCount(), 2);
     f.tools.endTools();
     const MeshSnapshot after(f.cubeA, ElementFlags::Selected | ElementFlags::Changed);
     f.stack.undo();
