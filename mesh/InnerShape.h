@@ -242,10 +242,11 @@ public:
     // cleared, so no stale mark reads as visited.
     int32_t takeVisitStamps(int32_t count);
     // The faces of this mesh, in mesh order, that share a corner with a face
-    // having one of the seed faces' corners (holes included) or one of the
-    // moved vertices: the list whose recomputeForFaces brings normals up to
-    // date after those corners moved or the seed faces changed. Uses the
-    // vertex marks (InnerShapeRecompute.cpp).
+    // having one of the seed faces' corners (holes included), one of the
+    // moved vertices or a vertex a wire edge joins to one of those: the list
+    // whose recomputeForFaces brings normals up to date after those corners
+    // moved or the seed faces changed. Uses the vertex marks
+    // (InnerShapeRecompute.cpp).
     void collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
                             const Array<Vertex*>& moved = Array<Vertex*>());
     // recomputeForFaces for a mesh whose every vertex lies on a face, told by

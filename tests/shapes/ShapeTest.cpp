@@ -529,17 +529,23 @@ TEST(Shape, SymmetryReachesTheLevels)
 // Moving one base vertex: the changed faces and their ring recompute the
 // level positions exactly as a whole recompute does; an empty list
 // recomputes everything. Level vertices on no face, of a lone vertex and of
-// a wire edge, are recomputed with any list.
+// a wire edge, are recomputed with any list; so are the faces around the
+// far end of a wire edge from the moved vertex, whose vertex point follows
+// it where a second wire edge makes a crease of the two.
 TEST(Shape, PartialRecomputeMatchesTheFullOne)
 {
     struct Case {
         const char* name;
         bool collect;
-        bool loose; // a lone vertex and a wire edge beside the surface, moved too
+        bool loose;  // a lone vertex and a wire edge beside the surface, moved too
+        bool wired;  // a wire edge from the moved vertex across the surface
+        bool around; // the faces around the moved vertex instead (as an undo finds them)
     };
-    const Case cases[] = {{"changed faces of one vertex", true, false},
-                          {"empty list", false, false},
-                          {"changed faces, loose vertices moved too", true, true}};
+    const Case cases[] = {{"changed faces of one vertex", true, false, false, false},
+                          {"empty list", false, false, false, false},
+                          {"changed faces, loose vertices moved too", true, true, false, false},
+                          {"changed faces, a wire edge to a far corner", true, false, true, false},
+                          {"faces around, a wire edge to a far corner", false, false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShapePtr partial = newShape();
@@ -554,6 +560,9 @@ TEST(Shape, PartialRecomputeMatchesTheFullOne)
                 wire.append(s->addVertex(0.0f, 3.0f, 0.0f));
                 s->appendEdges(wire);
             }
+            // two wire edges at the far corner make its vertex point follow both ends
+            if (c.wired)
+                s->appendEdges(arrayOf<Vertex*>({s->vertices.data[17], s->vertices.data[0], s->vertices.data[5]}));
             s->setSubdivisionLevel(2);
         }
 
@@ -573,7 +582,10 @@ TEST(Shape, PartialRecomputeMatchesTheFullOne)
         } else {
             partial->changedFaces.clear();
         }
-        partial->recomputeChanged(true, true, -1);
+        if (c.around)
+            partial->recomputeAroundFaces(Array<Face*>(), true, arrayOf<Vertex*>({partial->vertices.data[17]}));
+        else
+            partial->recomputeChanged(true, true, -1);
         full->recompute(true, true, -1);
         for (int L = 1; L <= 2; ++L)
             expectSamePositions(*partial->subdivision.levelMesh(L), *full->subdivision.levelMesh(L), 1e-6f);
