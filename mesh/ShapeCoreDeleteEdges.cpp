@@ -381,11 +381,22 @@ struct EdgeDeletion {
         removedFaces.append(F);
     }
 
+    // f leaves the mesh: every entry of it leaves the face lists of its
+    // loops' edges, also one that a hole grown by a neighbour listed twice
+    // and runs once
     void removeFace(Face* f)
     {
-        detachContour(*f, f, removedEdges);
-        for (int h = 0; h < f->holes.count; ++h)
-            detachContour(f->holes.data[h], f, removedEdges);
+        for (int l = 0; l <= f->holes.count; ++l) {
+            const Face& loop = l == 0 ? *f : f->holes.data[l - 1];
+            for (int k = 0; k < loop.corners.count; ++k) {
+                Edge* e = loop.corners.data[k].edge;
+                if (!e || e->faces.indexOf(f) < 0)
+                    continue;
+                while (e->faces.indexOf(f) >= 0)
+                    e->faces.removeValue(f);
+                afterFaceLost(e, removedEdges);
+            }
+        }
         removedFaces.append(f);
     }
 

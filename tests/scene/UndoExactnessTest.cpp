@@ -527,6 +527,7 @@ const UndoRun kRuns[] = {
     {475, 40, "a face path whose walk back meets a face again"},
     {3109, 23, "a bevel whose default amount moves an old vertex, a new one's mirror partner"},
     {3629, 23, "an extrude whose default amount moves a mirror partner that is no corner of its faces"},
+    {5825, 40, "a delete of vertices whose edge deletion drops a face that an edge listed twice"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.
