@@ -242,13 +242,14 @@ public:
     // cleared, so no stale mark reads as visited.
     int32_t takeVisitStamps(int32_t count);
     // The faces of this mesh, in mesh order, that share a corner with a face
-    // having one of the seed faces' corners (holes included), one of the
-    // moved vertices or a vertex a wire edge joins to one of those: the list
+    // having one of the seed faces' corners (holes included) or one of the
+    // moved vertices (acrossWireEdges: or a vertex a wire edge joins to one of
+    // those, for levels whose vertex points follow wire edges): the list
     // whose recomputeForFaces brings normals up to date after those corners
     // moved or the seed faces changed. Uses the vertex marks
     // (InnerShapeRecompute.cpp).
-    void collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
-                            const Array<Vertex*>& moved = Array<Vertex*>());
+    void collectFacesAround(const Array<Face*>& seed, Array<Face*>& out, const Array<Vertex*>& moved = Array<Vertex*>(),
+                            bool acrossWireEdges = false);
     // recomputeForFaces for a mesh whose every vertex lies on a face, told by
     // the caller whether an edge is creased (the corner normals are rebuilt
     // then, and dropped otherwise) and whether they may be updated around the

@@ -209,7 +209,8 @@ void InnerShape::recompute(bool normals, bool positions, int mode)
     }
 }
 
-void InnerShape::collectFacesAround(const Array<Face*>& seed, Array<Face*>& out, const Array<Vertex*>& moved)
+void InnerShape::collectFacesAround(const Array<Face*>& seed, Array<Face*>& out, const Array<Vertex*>& moved,
+                                    bool acrossWireEdges)
 {
     const int32_t s = takeVisitStamps(2);
     auto markCorners = [](const Face& f, int32_t value) {
@@ -236,7 +237,7 @@ void InnerShape::collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
             moved.data[i]->mark = s;
     // a wire edge carries a move to its other end, whose level vertex point
     // follows both ends
-    for (int i = 0; i < edges.count; ++i) {
+    for (int i = 0; acrossWireEdges && i < edges.count; ++i) {
         Edge* e = edges.data[i];
         if (e->faces.count == 0 && (e->start->mark == s || e->end->mark == s)) {
             e->start->mark = s;

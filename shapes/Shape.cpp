@@ -265,7 +265,7 @@ void Shape::recomputeLevelFaces(SubdivisionLevel& record, const Array<Face*>& ch
 void Shape::recomputeAroundFaces(const Array<Face*>& seed, bool positions, const Array<Vertex*>& moved)
 {
     Array<Face*> around;
-    collectFacesAround(seed, around, moved);
+    collectFacesAround(seed, around, moved, levelsFollowWireEdges());
     if (around.count > 0)
         recomputeForFaces(around, true, positions, -1);
 }

@@ -156,6 +156,13 @@ public:
     // or whose topology changed; nothing when no face of this shape is near.
     void recomputeAroundFaces(const Array<Face*>& seed, bool positions = false,
                               const Array<Vertex*>& moved = Array<Vertex*>());
+    // Whether the levels hold vertex points that follow wire edges: the base
+    // had wire edges or lone vertices when level 1 was built (a base with
+    // them is always built whole).
+    bool levelsFollowWireEdges() const
+    {
+        return subdivision.levelCount() > 1 && subdivision.levels.data[1]->looseElements;
+    }
 
     void buildVertexFaceLists() override;
     void freeVertexFaceLists() override;

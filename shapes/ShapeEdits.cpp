@@ -807,7 +807,7 @@ void Shape::collectChangedFaces()
 
     // a wire edge carries a move to its other end, whose level vertex point
     // follows both ends
-    for (int i = 0; i < edges.count; ++i) {
+    for (int i = 0; levelsFollowWireEdges() && i < edges.count; ++i) {
         Edge* e = edges.data[i];
         if (e->faces.count == 0 && ((e->start->flags | e->end->flags) & kChanged)) {
             e->start->flags |= kChanged;
