@@ -237,13 +237,14 @@ void InnerShape::collectFacesAround(const Array<Face*>& seed, Array<Face*>& out,
             moved.data[i]->mark = s;
     // a wire edge carries a move to its other end, whose level vertex point
     // follows both ends
-    for (int i = 0; acrossWireEdges && i < edges.count; ++i) {
-        Edge* e = edges.data[i];
-        if (e->faces.count == 0 && (e->start->mark == s || e->end->mark == s)) {
-            e->start->mark = s;
-            e->end->mark = s;
+    if (acrossWireEdges)
+        for (int i = 0; i < edges.count; ++i) {
+            Edge* e = edges.data[i];
+            if (e->faces.count == 0 && (e->start->mark == s || e->end->mark == s)) {
+                e->start->mark = s;
+                e->end->mark = s;
+            }
         }
-    }
     Array<Face*> first;
     for (int i = 0; i < faces.count; ++i)
         if (touches(*faces.data[i], s))

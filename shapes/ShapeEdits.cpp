@@ -807,13 +807,14 @@ void Shape::collectChangedFaces()
 
     // a wire edge carries a move to its other end, whose level vertex point
     // follows both ends
-    for (int i = 0; levelsFollowWireEdges() && i < edges.count; ++i) {
-        Edge* e = edges.data[i];
-        if (e->faces.count == 0 && ((e->start->flags | e->end->flags) & kChanged)) {
-            e->start->flags |= kChanged;
-            e->end->flags |= kChanged;
+    if (levelsFollowWireEdges())
+        for (int i = 0; i < edges.count; ++i) {
+            Edge* e = edges.data[i];
+            if (e->faces.count == 0 && ((e->start->flags | e->end->flags) & kChanged)) {
+                e->start->flags |= kChanged;
+                e->end->flags |= kChanged;
+            }
         }
-    }
 
     // a moved hole corner changes its face as much as an outer one
     auto touchesChanged = [](const Face* f) {

@@ -18,11 +18,9 @@
 
 namespace {
 
-// Face::copyFrom leaves the Changed mark an edit spreads; the record restores
-// it with the rest of a face's state.
-// Face::copyFrom leaves the mirror partner, which the symmetry pass of an
-// edit (Mirror Geometry's) pairs anew; the record exchanges it with the rest
-// of a face's state.
+// Face::copyFrom leaves the Changed mark an edit spreads and the mirror
+// partner its symmetry pass pairs anew (Mirror Geometry's); the record
+// exchanges both with the rest of a face's state.
 void copyFaceState(Face& to, const Face& from)
 {
     to.copyFrom(from);
