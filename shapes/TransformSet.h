@@ -138,7 +138,7 @@ public:
     // Takes the start positions, displacements, direction vertices and frame.
     void storeStartState();
     // Each vertex along its direction (second directions for a negative
-    // amount when in use) by amount x weight.
+    // amount when in use) by amount x weight; a set without directions stays.
     void moveAlongDirections(float amount);
     // The pivot to target, each vertex by weight x (target - start pivot).
     void moveTo(const Point3D& target);

@@ -80,6 +80,12 @@ void ensureStartState(TransformSet& set)
 void TransformSet::moveAlongDirections(float value)
 {
     Array<Point3D>& list = (value < 0.0f && hasSecondDirections) ? secondDirections : directions;
+    // a set filled for another tool has no directions; moving would put its
+    // vertices back where that tool's drag started
+    if (list.count == 0) {
+        amount = value;
+        return;
+    }
     while (list.count < vertices.count)
         list.append(Point3D());
     ensureStartState(*this);

@@ -4,7 +4,10 @@
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
 #include "scene/commands/SceneCommandManager.h"
+#include "scene/tools/SceneToolManager.h"
+#include "scene/undo/URmovePoints.h"
 #include "scene/ZarnWindow.h"
+#include "shapes/TransformSet.h"
 
 SceneSelectionManager& selectionOf(SceneCommandManager& commands) { return *commands.sceneRecord->selectionManager; }
 
@@ -17,4 +20,13 @@ void redrawAndUpdate(SceneCommandManager& commands)
 {
     commands.needsRedrawFlag = true;
     commands.needsUpdateFlag = true;
+}
+
+void moveSetByEditedAmount(SceneCommandManager& commands, float amount)
+{
+    TransformSet& set = *commands.sceneRecord->toolManager->transformSet;
+    const Array<UndoCommand*>& steps = commands.modelUndoStack.undoList;
+    if (set.vertices.count > 0 && (steps.count == 0 || !steps[steps.count - 1]->changesScene()))
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+    set.moveAlongDirections(amount);
 }

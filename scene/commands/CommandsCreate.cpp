@@ -4,6 +4,7 @@
 #include "core/ObjectPool.h"
 #include "scene/commands/ComID.h"
 #include "scene/commands/CommandDispatcher.h"
+#include "scene/commands/CommandSteps.h"
 #include "scene/options/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
@@ -371,7 +372,7 @@ void extrudeAmountCase(SceneCommandManager& commands, const CommandCall&)
 {
     Scene& scene = *commands.sceneRecord;
     const float amount = scene.applicationManager->getFloatOption(ComID::ExtrudeOptions, "Default Amount");
-    scene.toolManager->transformSet->moveAlongDirections(amount);
+    moveSetByEditedAmount(commands, amount);
     scene.toolManager->needsRedrawFlag = true;
     scene.applicationManager->redrawViews();
 }

@@ -3,6 +3,7 @@
 #include "mesh/Vertex.h"
 #include "scene/commands/ComID.h"
 #include "scene/commands/CommandDispatcher.h"
+#include "scene/commands/CommandSteps.h"
 #include "scene/options/OptionVariables.h"
 #include "scene/Scene.h"
 #include "scene/application/SceneApplicationManager.h"
@@ -183,7 +184,7 @@ void amountNotificationCase(SceneCommandManager& commands, const CommandCall& ca
     SceneToolManager& tools = toolsOf(commands);
     for (const AmountNotification& notification : kAmountNotifications)
         if (notification.comID == call.comID && tools.activeTools.indexOf(tools.*notification.manipulator) >= 0) {
-            tools.transformSet->moveAlongDirections(*notification.amount);
+            moveSetByEditedAmount(commands, *notification.amount);
             tools.needsRedrawFlag = true;
         }
 }

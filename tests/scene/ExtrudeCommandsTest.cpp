@@ -150,6 +150,35 @@ TEST(ExtrudeCommands, FacesRiseTogetherOrApartAndLocalMoveFollowsThePointer)
     }
 }
 
+// An edited Extrude amount moves the extrusion within its own step, and
+// leaves a set another tool filled (no directions) where its drag put it.
+TEST(ExtrudeCommands, AnEditedAmountMovesOnlyTheExtrusion)
+{
+    MeshScene f;
+    Face* lifted = f.a.faces[0];
+    f.selectIn(SelectionMode::Face, {lifted});
+    f.run(ComID::Extrude, CommandPhase::Press);
+    PrefItem* amount = f.scene->applicationManager->prefGroup(ComID::ExtrudeOptions)->findItem("Default Amount");
+    amount->setFloatValue(0.3f);
+    f.run(ComID::ExtrudeOptionsChanged);
+    EXPECT_NEAR(planeOffset(lifted), 1.3f, 1e-5f);
+    EXPECT_EQ(f.steps(), 1);
+    f.run(ComID::Undo);
+    EXPECT_EQ(f.a.faces.count, 6);
+    EXPECT_NEAR(planeOffset(lifted), 1.0f, 1e-6f);
+
+    f.run(ComID::Extrude, CommandPhase::Press);
+    f.run(ComID::MoveManipulatorTool);
+    f.selectIn(SelectionMode::Face, {f.b.faces[0]});
+    ASSERT_EQ(f.tools.transformSet->directions.count, 0);
+    f.tools.pushTransformUndo(true, false);
+    f.tools.transformSet->translate(Point3D(0.5f, 0.0f, 0.0f));
+    const MeshSnapshot dragged(f.b);
+    amount->setFloatValue(0.2f);
+    f.run(ComID::ExtrudeOptionsChanged);
+    EXPECT_TRUE(dragged.matches(f.b)) << "the drag stays";
+}
+
 TEST(ExtrudeCommands, EdgesMakeTheNewEdgesTheSelectionAndEndTheTools)
 {
     MeshScene f([](Shape& s) { buildGrid(s, 2, 1); });

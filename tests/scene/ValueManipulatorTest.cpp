@@ -216,14 +216,26 @@ TEST(ValueDrag, OptionNotificationMovesOnlyWhileItsManipulatorIsActive)
 {
     ValueScene f(grid3);
     f.select(SelectionMode::Face, {centreFace(f)});
+    UndoStack& stack = f.scene->commandManager->modelUndoStack;
+    const MeshSnapshot before(f.mesh);
     f.run(ComID::InsetScale);
     ASSERT_EQ(f.active(), f.tools.insetManipulator);
+    const int32_t started = stack.undoList.count;
+    // started at 0, so the first edited amount records the places first
+    for (const float amount : {0.25f, 0.2f}) {
+        toolDefaults.insetAmount = amount;
+        f.run(ComID::InsetOptionsChanged);
+        EXPECT_EQ(f.set.amount, amount);
+        EXPECT_NEAR(f.v(5)->x, 1.0f - amount, 1e-5f);
+        EXPECT_EQ(stack.undoList.count, started + 1);
+    }
+    f.run(ComID::LocalScaleOptionsChanged);
+    EXPECT_NEAR(f.v(5)->x, 0.8f, 1e-5f) << "another group's notification";
+    stack.undo();
+    EXPECT_TRUE(before.matches(f.mesh));
+    EXPECT_EQ(f.active(), f.tools.insetManipulator);
     toolDefaults.insetAmount = 0.25f;
     f.run(ComID::InsetOptionsChanged);
-    EXPECT_EQ(f.set.amount, 0.25f);
-    EXPECT_NEAR(f.v(5)->x, 0.75f, 1e-5f);
-    f.run(ComID::LocalScaleOptionsChanged);
-    EXPECT_NEAR(f.v(5)->x, 0.75f, 1e-5f) << "another group's notification";
 
     f.tools.endTools();
     const std::vector<Point3D> ended = f.positions();
