@@ -75,6 +75,32 @@ void addFaceByIndices(InnerShape& s, std::initializer_list<int> indices)
     ASSERT_NE(s.addFace(arrayOf<int>(indices)), nullptr);
 }
 
+// The square [0, 4]^2 with a spike out from its corner (0, 0) to a tip
+// (2, 2), which a wire edge joins to (2, 3), made before the face or after
+// it: deleting the tip takes the spike out of the face and brings the wire
+// edge to the corner.
+std::function<void(InnerShape&)> deleteSpikeTip(bool wireFirst)
+{
+    return [wireFirst](InnerShape& s) {
+        const float points[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {2, 3}};
+        for (const auto& p : points)
+            s.addVertex(p[0], p[1], 0);
+        Vertex* tip = s.vertices[4];
+        if (wireFirst)
+            s.addEdge(tip, s.vertices[5]);
+        addFaceByIndices(s, {0, 4, 0, 1, 2, 3});
+        s.rebuildTopology(false);
+        if (!wireFirst)
+            s.addEdge(tip, s.vertices[5]);
+        s.deleteVertices(arrayOf<Vertex*>({tip}));
+        EXPECT_EQ(s.vertices.indexOf(tip), -1);
+        EXPECT_TRUE(
+            sameCycle(zarn::test::contour(s.faces[0]), {s.vertices[0], s.vertices[1], s.vertices[2], s.vertices[3]}))
+            << contour(*s.faces[0]);
+        EXPECT_NE(edgeJoining(s, s.vertices[0], s.vertices[4]), nullptr) << "the wire edge reaches the corner";
+    };
+}
+
 } // namespace
 
 TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
@@ -429,6 +455,23 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_TRUE(checkTopology(s, TopologyCheck::BorderFlags));
          },
          6, 7, 2},
+        {"the tip of a spike with a wire edge on it, the wire edge first", deleteSpikeTip(true), 5, 5, 1},
+        {"the tip of a spike with a wire edge on it, the wire edge last", deleteSpikeTip(false), 5, 5, 1},
+        {"the tip of two spikes, each of another face",
+         [](InnerShape& s) {
+             const float points[][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {3, 0}, {5, 0}, {5, 2}, {3, 2}, {2.5f, 3}};
+             for (const auto& p : points)
+                 s.addVertex(p[0], p[1], 0);
+             addFaceByIndices(s, {0, 1, 2, 8, 2, 3});
+             addFaceByIndices(s, {4, 5, 6, 7, 8, 7});
+             s.rebuildTopology(false);
+             Vertex* tip = s.vertices[8];
+             s.deleteVertices(arrayOf<Vertex*>({tip}));
+             EXPECT_EQ(s.vertices.indexOf(tip), -1);
+             for (int i = 0; i < 2; ++i)
+                 EXPECT_EQ(s.faces[i]->corners.count, 4) << contour(*s.faces[i]);
+         },
+         8, 8, 2},
         {"a vertex of a lone triangle",
          [](InnerShape& s) {
              s.addVertex(0, 0, 0);
