@@ -190,10 +190,11 @@ struct StepKind {
 
 // The recording selection commands, then the recorded edits. Left out: the
 // commands that record nothing, and Restore Symmetry, whose pair computation
-// and level moves lie outside its record by design.
-const std::vector<StepKind>& stepKinds()
+// and level moves lie outside its record by design. ZARN_UNDO_VALUE_TOOLS
+// adds the value tools (a soak of its own: the seeds draw other steps).
+std::vector<StepKind> makeStepKinds()
 {
-    static const std::vector<StepKind> kinds = {
+    std::vector<StepKind> kinds = {
         {"Vertex Selection Mode", 3, {32}},
         {"Edge Selection Mode", 3, {33}},
         {"Face Selection Mode", 3, {34}},
@@ -237,6 +238,16 @@ const std::vector<StepKind>& stepKinds()
         {"Move Selection Up", 1, {5}},
         {"Move Selection Right", 1, {8}},
     };
+    if (std::getenv("ZARN_UNDO_VALUE_TOOLS"))
+        kinds.insert(kinds.end(), {{"Local Move", 2, {205}, false, true},
+                                   {"Inset Scale", 2, {215}, false, true},
+                                   {"Local Scale", 1, {216}, false, true}});
+    return kinds;
+}
+
+const std::vector<StepKind>& stepKinds()
+{
+    static const std::vector<StepKind> kinds = makeStepKinds();
     return kinds;
 }
 
