@@ -32,10 +32,11 @@ void removeFace(Array<Face*>& list, const Face* face)
     list.count = out;
 }
 
-// Replaces oldVertex by newVertex in the outer contour of start (corner
-// vertices and both ends of corner edges) and spreads across the corner
-// edges to every face that still changes; detached corners (no edge) and
-// open borders stop the spread. One revision step per face visited.
+// Replaces oldVertex by newVertex in the contours of start (corner vertices
+// and both ends of corner edges; a hole's too, since the faces around a
+// vertex may reach it through a hole) and spreads across the corner edges
+// to every face that still changes; detached corners (no edge) and open
+// borders stop the spread. One revision step per face visited.
 void replaceVertexInFan(Shape& shape, Face* start, Vertex* oldVertex, Vertex* newVertex)
 {
     Array<Face*> stack;
@@ -44,8 +45,7 @@ void replaceVertexInFan(Shape& shape, Face* start, Vertex* oldVertex, Vertex* ne
         Face* face = stack.data[--stack.count];
         shape.revision += 1;
         bool changed = false;
-        for (int k = 0; k < face->corners.count; ++k) {
-            FaceCorner& corner = face->corners.data[k];
+        forEachCorner(*face, [&](FaceCorner& corner) {
             if (Edge* e = corner.edge) {
                 if (e->start == oldVertex) {
                     e->start = newVertex;
@@ -60,17 +60,17 @@ void replaceVertexInFan(Shape& shape, Face* start, Vertex* oldVertex, Vertex* ne
                 corner.vertex = newVertex;
                 changed = true;
             }
-        }
+        });
         if (!changed)
             continue;
-        for (int k = 0; k < face->corners.count; ++k) {
-            const Edge* e = face->corners.data[k].edge;
+        forEachCorner(*face, [&](FaceCorner& corner) {
+            const Edge* e = corner.edge;
             if (!e)
-                continue;
+                return;
             for (int i = 0; i < e->faces.count; ++i)
                 if (e->faces.data[i] != face)
                     stack.append(e->faces.data[i]);
-        }
+        });
     }
 }
 

@@ -554,6 +554,29 @@ TEST(BreakEdges, KeepsVerticesThatFacesStillUse)
     EXPECT_TRUE(checkTopology(*shape));
 }
 
+// The faces around a splitting vertex may reach it through a hole: the
+// holed face's hole corners take the copy with its edges.
+TEST(BreakEdges, AVertexOnAHoleSplitsInTheHoledFaceToo)
+{
+    ShapePtr shape = makeQuadWithHole(); // the hole's corners are vertices 4 to 7
+    Face* holed = shape->faces.data[0];
+    MeshBuilder b(*shape);
+    b.face({6, 5, 4}); // half of the hole filled
+    b.finish();
+    shape->rebuildTopology(false);
+    shape->numberElements();
+
+    Array<Edge*> list;
+    list.append(edgeJoining(*shape, 4, 6));
+    shape->breakEdges(list);
+
+    EXPECT_TRUE(checkTopology(*shape));
+    EXPECT_EQ(shape->vertices.count, 8);
+    EXPECT_EQ(shape->edges.count, 9) << "the cut edge gives way to the filling face's own border edge";
+    for (int k = 0; k < holed->holes.data[0].corners.count; ++k)
+        EXPECT_NE(shape->vertices.indexOf(holed->holes.data[0].corners.data[k].vertex), -1) << k;
+}
+
 TEST(BreakEdges, LevelsFollowTheCut)
 {
     ShapePtr shape = makeCube();
