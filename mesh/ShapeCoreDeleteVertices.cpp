@@ -40,51 +40,40 @@ Face* contourHolding(Face* f, const Vertex* v, int& position)
     return nullptr;
 }
 
-// Takes v's corner out of contour, and the corner before it as well when
-// both neighbours are one vertex: the loop ran out to v and back (a spike),
-// or around v and a dissolved neighbour, and that corner would run from the
-// vertex to itself. Along e, the corner before v runs on to v's neighbour.
-void takeCornerOut(Face& contour, int b, Edge* e)
-{
-    Array<FaceCorner>& corners = contour.corners;
-    const int m = corners.count;
-    const int p = (b - 1 + m) % m;
-    const int x = (b + 1) % m;
-    if (corners.data[b].edge == e)
-        corners.data[p].edge = e;
-    const int alsoGone = corners.data[p].vertex == corners.data[x].vertex ? p : b;
-    int kept = 0;
-    for (int j = 0; j < m; ++j)
-        if (j != b && j != alsoGone)
-            corners.data[kept++] = corners.data[j];
-    corners.count = kept;
-}
-
 // Takes v's corner out of every face of e and lets e join v's neighbours;
 // a face that holds v only through e2 (the tip of a spike along e2) loses
 // its corner too. The faces it changes get mark 1.
 void dissolveVertex(Vertex* v, Edge* e, Edge* e2)
 {
     const bool hadFaces = e->faces.count > 0;
-    for (int i = 0; i < e->faces.count; ++i) {
-        int b = -1;
-        Face* contour = contourHolding(e->faces.data[i], v, b);
-        if (!contour)
-            continue;
-        e->faces.data[i]->mark = 1;
-        const int m = contour->corners.count;
-        e->start = contour->corners.data[(b - 1 + m) % m].vertex;
-        e->end = contour->corners.data[(b + 1) % m].vertex;
-        takeCornerOut(*contour, b, e);
-    }
-    for (int i = 0; i < e2->faces.count; ++i) {
-        int b = -1;
-        Face* contour = contourHolding(e2->faces.data[i], v, b);
-        if (!contour)
-            continue;
-        e2->faces.data[i]->mark = 1;
-        takeCornerOut(*contour, b, e);
-    }
+    for (const Edge* along : {e, e2})
+        for (int i = 0; i < along->faces.count; ++i) {
+            Face* face = along->faces.data[i];
+            int b = -1;
+            Face* contour = contourHolding(face, v, b);
+            if (!contour)
+                continue;
+            face->mark = 1;
+            Array<FaceCorner>& corners = contour->corners;
+            const int m = corners.count;
+            const int p = (b - 1 + m) % m;
+            const int x = (b + 1) % m;
+            if (along == e) {
+                e->start = corners.data[p].vertex;
+                e->end = corners.data[x].vertex;
+            }
+            if (corners.data[b].edge == e)
+                corners.data[p].edge = e;
+            // when both neighbours are one vertex (the loop ran out to v and
+            // back, or around v and a dissolved neighbour), the corner before
+            // v would run from that vertex to itself, and goes as well
+            const int alsoGone = corners.data[p].vertex == corners.data[x].vertex ? p : b;
+            int kept = 0;
+            for (int j = 0; j < m; ++j)
+                if (j != b && j != alsoGone)
+                    corners.data[kept++] = corners.data[j];
+            corners.count = kept;
+        }
     if (!hadFaces) {
         Vertex* other = e2->start != v ? e2->start : (e2->end != v ? e2->end : nullptr);
         if (other) {
