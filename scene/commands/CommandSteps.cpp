@@ -26,7 +26,8 @@ void moveSetByEditedAmount(SceneCommandManager& commands, float amount)
 {
     TransformSet& set = *commands.sceneRecord->toolManager->transformSet;
     const Array<UndoCommand*>& steps = commands.modelUndoStack.undoList;
-    if (set.vertices.count > 0 && (steps.count == 0 || !steps[steps.count - 1]->changesScene()))
+    const bool moves = set.vertices.count > 0 && set.directions.count > 0;
+    if (moves && (steps.count == 0 || !steps[steps.count - 1]->changesScene()))
         commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
     set.moveAlongDirections(amount);
 }

@@ -15,9 +15,9 @@ void showMessage(SceneCommandManager& commands, const char* text);
 // Marks the views for a redraw and the windows for an update.
 void redrawAndUpdate(SceneCommandManager& commands);
 // An edited "Default Amount": the tool manager's set moves along its
-// directions by amount. When the newest model step changes nothing (a tool
-// started at amount 0), the set's places are recorded first, so that an undo
-// brings them back.
+// directions by amount. When it moves and the newest model step changes
+// nothing (a tool started at amount 0), the set's places are recorded
+// first, so that an undo brings them back.
 void moveSetByEditedAmount(SceneCommandManager& commands, float amount);
 
 // The elements of list among shapeElements, in list order. An element whose
