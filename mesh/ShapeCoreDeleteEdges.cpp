@@ -18,6 +18,7 @@
 
 #include "mesh/ShapeCore.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -390,10 +391,12 @@ struct EdgeDeletion {
             const Face& loop = l == 0 ? *f : f->holes.data[l - 1];
             for (int k = 0; k < loop.corners.count; ++k) {
                 Edge* e = loop.corners.data[k].edge;
-                if (!e || e->faces.indexOf(f) < 0)
+                if (!e)
                     continue;
-                while (e->faces.indexOf(f) >= 0)
-                    e->faces.removeValue(f);
+                Face** end = std::remove(e->faces.data, e->faces.data + e->faces.count, f);
+                if (end == e->faces.data + e->faces.count)
+                    continue;
+                e->faces.count = int32_t(end - e->faces.data);
                 afterFaceLost(e, removedEdges);
             }
         }
