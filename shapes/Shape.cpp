@@ -35,7 +35,17 @@ Shape::Shape(const InnerShape& source) : InnerShape(source)
     numberElements();
 }
 
-Shape::Shape(const Shape& source) : Shape(static_cast<const InnerShape&>(source)) {}
+Shape::Shape(const Shape& source) : Shape(static_cast<const InnerShape&>(source))
+{
+    // The copy takes no symmetry, under which faces with holes are divided
+    // as mirror images: each keeps the division its source face shows.
+    if (!(source.display & DisplayFlags::Symmetry) || faces.count != source.faces.count)
+        return;
+    HoleCells cells(&source);
+    for (int i = 0; i < faces.count; ++i)
+        if (faces.data[i]->holes.count != 0)
+            cells.keepDivisionIn(source.faces.data[i], *faces.data[i]);
+}
 
 Shape::~Shape() { clear(); }
 

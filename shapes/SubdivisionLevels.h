@@ -389,6 +389,10 @@ public:
     // nothing for a face without holes or one that cannot be divided.
     // True when the kept division changed.
     static bool keepDivision(Face& face);
+    // Gives `copy`, a copy of `face` (the same contours) for a shape without
+    // symmetry, the division `face` is divided by here as its kept one, so
+    // that both are refined alike.
+    void keepDivisionIn(Face* face, Face& copy);
 
     // The positions of a face's corners in its standard layout, by local
     // number (outer contour, then each hole): the outer corners evenly on the
@@ -410,6 +414,11 @@ private:
                                Array<int32_t>& triangles);
     static void improveTriangles(const std::vector<Point3D>& at, const Point3D& normal,
                                  const std::vector<int32_t>& next, Array<int32_t>& triangles);
+    // The division `face` is divided by: its contour corners by local number
+    // (`corner`), the local number of each one's successor on its contour
+    // (`next`) and the flat cells; false when it cannot be divided.
+    bool chooseDivision(Face* face, std::vector<const FaceCorner*>& corner, std::vector<int32_t>& next,
+                        std::vector<int32_t>& division);
     // The mirror partner whose division this face takes, or null.
     Face* divisionSource(const Face* face);
     // Whether the face is its own mirror partner under symmetry.

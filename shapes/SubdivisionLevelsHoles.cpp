@@ -865,15 +865,17 @@ bool HoleCells::madeChildren(const Face* face, Face* const* run, int count, cons
     return true;
 }
 
-bool HoleCells::divide(Face* face)
+bool HoleCells::chooseDivision(Face* face, std::vector<const FaceCorner*>& corner, std::vector<int32_t>& next,
+                               std::vector<int32_t>& division)
 {
+    corner.clear();
+    next.clear();
+    division.clear();
     if (face->holes.count == 0)
         return false;
 
     // every contour corner gets a local number (in its vertex's mark while
     // numbering); a vertex met twice leaves the face undivided
-    std::vector<const FaceCorner*> corner; // by local number
-    std::vector<int32_t> next;             // local number of the next corner of the contour
     std::vector<std::pair<Vertex*, int32_t>> saved;
     auto contours = [face](int h) -> const Face& { return h == 0 ? *face : face->holes.data[h - 1]; };
     for (int h = 0; h <= face->holes.count; ++h) {
@@ -912,7 +914,6 @@ bool HoleCells::divide(Face* face)
 
     // the mirror partner's division through the partners of its corners, else
     // the face's own, made symmetric when the face is its own partner
-    std::vector<int32_t> division;
     bool covered = false;
     if (Face* source = divisionSource(face)) {
         std::vector<int32_t> ours; // source's local number -> ours
@@ -965,7 +966,29 @@ bool HoleCells::divide(Face* face)
                 break;
             }
     }
-    if (!covered)
+    return covered;
+}
+
+void HoleCells::keepDivisionIn(Face* face, Face& copy)
+{
+    std::vector<const FaceCorner*> corner;
+    std::vector<int32_t> next;
+    std::vector<int32_t> division;
+    if (copy.holes.count != face->holes.count || !chooseDivision(face, corner, next, division))
+        return;
+    const std::vector<Point3D> at = cornerPositions(copy);
+    if (at.size() != corner.size())
+        return;
+    const int folds = foldedChildren(at, newellNormal(copy), next, division, kFoldLevels);
+    writeKeptCells(copy, division, KeptRecord{folds, positionFingerprint(at)});
+}
+
+bool HoleCells::divide(Face* face)
+{
+    std::vector<const FaceCorner*> corner; // by local number
+    std::vector<int32_t> next;             // local number of the next corner of the contour
+    std::vector<int32_t> division;
+    if (!chooseDivision(face, corner, next, division))
         return false;
 
     // the cells; each inside side becomes one diagonal shared by its two cells

@@ -558,7 +558,8 @@ TEST(SubdivisionTopology, SlidingAHoleFarDividesItsFaceAfresh)
 // holes in unrelated orders, or one face with holes that is its own mirror
 // image: under symmetry every level vertex has a partner at its mirror image
 // and every child face a partner, also when the levels were built before
-// symmetry was turned on; and the children stay sound.
+// symmetry was turned on; and the children stay sound. A copy, which takes
+// no symmetry, refines to the same surface.
 TEST(SubdivisionTopology, MirroredFacesWithHolesRefineAsMirrorImages)
 {
     auto squares = [](std::vector<float> holeX) { return [holeX] { return makeSquaresWithHoles(holeX, true); }; };
@@ -622,6 +623,12 @@ TEST(SubdivisionTopology, MirroredFacesWithHolesRefineAsMirrorImages)
                 EXPECT_FLOAT_EQ(v->mirror->y, v->y) << "vertex " << i;
                 EXPECT_FLOAT_EQ(v->mirror->z, v->z) << "vertex " << i;
             }
+        }
+        ShapePtr copy(new (ObjectPool<Shape>::allocate()) Shape(*shape));
+        copy->setSubdivisionLevel(3);
+        for (int L = 1; L <= 3; ++L) {
+            shape->subdivision.currentLevel = copy->subdivision.currentLevel = L;
+            EXPECT_TRUE(zarn::test::sameLevelSurface(*shape, *copy, 1e-5f)) << "copy, level " << L;
         }
     }
 }
