@@ -157,17 +157,35 @@ bool sameCornerSet(const Face* f, const Array<Vertex*>& corners)
     return true;
 }
 
-// The index in places[first, first + count) nearest to `at`.
-int nearestPlace(const Array<Point3D>& places, int first, int count, const Point3D& at)
+float squaredDistance(const Point3D& a, const Point3D& b)
 {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The index in the entry's places [first, first + count) nearest to `at`; of
+// places equally near, the one whose undisplaced position is nearest to
+// `smooth`, and of vertices that share both (a face through a vertex twice
+// holds such), one not yet taken.
+int nearestPlace(const DisplacementSnapshot::FaceDisplacements& entry, int first, int count, const Point3D& at,
+                 const Point3D& smooth, const std::vector<char>& taken)
+{
+    // positions closer than this (squared, as rounding grows with the
+    // coordinates) stand at one place
+    const float onePlace = 1e-10f * (1.0f + smooth.x * smooth.x + smooth.y * smooth.y + smooth.z * smooth.z);
     int best = first;
     float bestDistance = std::numeric_limits<float>::max();
+    float bestApart = std::numeric_limits<float>::max();
     for (int k = first; k < first + count; ++k) {
-        const Point3D& q = places.data[k];
-        const float dx = q.x - at.x, dy = q.y - at.y, dz = q.z - at.z;
-        const float distance = dx * dx + dy * dy + dz * dz;
-        if (distance < bestDistance) {
+        const float distance = squaredDistance(entry.places.data[k], at);
+        if (distance > bestDistance)
+            continue;
+        const float apart = k < entry.smooth.count ? squaredDistance(entry.smooth.data[k], smooth) : 0.0f;
+        const bool closer = distance < bestDistance || apart < bestApart - onePlace;
+        const bool free = apart <= bestApart + onePlace && taken[size_t(best - first)] && !taken[size_t(k - first)];
+        if (closer || free) {
             bestDistance = distance;
+            bestApart = apart;
             best = k;
         }
     }
@@ -261,15 +279,20 @@ void applyEntry(Shape* shape, Face* f, const DisplacementSnapshot::FaceDisplacem
                 const LinearPlaces* places, bool clearUntouched)
 {
     Array<Vertex*> collected;
+    std::vector<char> taken;
     int p = 0;
     for (int L = 1; L <= levels; ++L) {
         collected.count = 0;
         shape->collectLevelVerticesOfFace(f, L, collected);
         const int handled = std::min(collected.count, entry.values.count - p);
+        taken.assign(size_t(std::max(handled, 0)), 0);
         for (int k = 0; k < handled; ++k) {
-            const int from =
-                places ? nearestPlace(entry.places, p, handled, (*places)[size_t(L)][size_t(collected.data[k]->index)])
-                       : p + k;
+            const Vertex* v = collected.data[k];
+            int from = p + k;
+            if (places) {
+                from = nearestPlace(entry, p, handled, (*places)[size_t(L)][size_t(v->index)], v->stencilSum(), taken);
+                taken[size_t(from - p)] = 1;
+            }
             const Point3D& value = entry.values.data[from];
             if (value.x != kUntouchedDisplacement)
                 collected.data[k]->setDisplacement(value);
@@ -338,8 +361,10 @@ void DisplacementSnapshot::capture(Shape* source, bool withPlaces)
             for (int k = 0; k < collected.count; ++k) {
                 const Vertex* v = collected.data[k];
                 values.append(v->key == 1 ? displacementValue(v) : Point3D(kUntouchedDisplacement, 0.0f, 0.0f));
-                if (withPlaces)
+                if (withPlaces) {
                     entries.data[i].places.append(places[size_t(L)][size_t(v->index)]);
+                    entries.data[i].smooth.append(v->stencilSum());
+                }
             }
         }
     }

@@ -204,6 +204,10 @@ struct DisplacementSnapshot {
         // which no refinement rule moves; kept only by a capture with places,
         // for faces whose corners turn before the restore.
         Array<Point3D> places;
+        // With the places, where each vertex sits undisplaced: it tells apart
+        // vertices that share a place (a face running along an edge both
+        // ways holds such).
+        Array<Point3D> smooth;
     };
 
     Shape* shape = nullptr; // restored onto; null when nothing was captured

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -312,29 +313,43 @@ TEST(NonManifoldRules, PartialRebuildMatchesTheWholeRebuild)
 // A face turned round on a closed, displaced shape makes its edges
 // non-manifold (its neighbours run along them the same way), which moves the
 // level vertices around it; turned back, every level vertex takes its old
-// displacement and place again, none swapped with a neighbour.
+// displacement and place again, none swapped with a neighbour. Also for a
+// face with a spike (running along one edge out to a tip and back), whose
+// level vertices pair up at the same places under linear refinement.
 TEST(NonManifoldRules, AFaceReversedTwiceGivesBackItsDisplacedLevels)
 {
-    auto displacedCube = [] {
-        ShapePtr cube = makeCube();
-        cube->setSubdivisionLevel(2);
-        for (int L = 1; L <= 2; ++L) {
-            InnerShape* mesh = cube->subdivision.levelMesh(L);
-            for (int i = 0; i < mesh->vertices.count; ++i)
-                mesh->vertices.data[i]->setDisplacement(Point3D(0.01f * float(i % 5), 0.02f * float(i % 3), 0.0f));
-        }
-        cube->recompute(true, true, -1);
-        return cube;
+    struct Case {
+        const char* name;
+        std::function<ShapePtr()> build;
     };
-    ShapePtr turned = displacedCube();
-    ShapePtr kept = displacedCube();
-    Array<Face*> one;
-    one.append(turned->faces.data[0]);
-    turned->reverseFaces(one);
-    ASSERT_TRUE(nonManifoldEdge(turned->faces.data[0]->corners.data[0].edge));
-    turned->reverseFaces(one);
-    EXPECT_TRUE(checkLevels(*turned));
-    EXPECT_TRUE(sameLevelSurface(*turned, *kept, 1e-6f));
+    const Case cases[] = {
+        {"cube", [] { return makeCube(); }},
+        {"cube with a spike on a face", [] { return buildShape(cubeWithSpike()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto displaced = [&c] {
+            ShapePtr shape = c.build();
+            shape->setSubdivisionLevel(2);
+            for (int L = 1; L <= 2; ++L) {
+                InnerShape* level = shape->subdivision.levelMesh(L);
+                for (int i = 0; i < level->vertices.count; ++i)
+                    level->vertices.data[i]->setDisplacement(
+                        Point3D(0.01f * float(i % 5), 0.02f * float(i % 3), 0.001f * float(i)));
+            }
+            shape->recompute(true, true, -1);
+            return shape;
+        };
+        ShapePtr turned = displaced();
+        ShapePtr kept = displaced();
+        Array<Face*> one;
+        one.append(turned->faces.data[0]);
+        turned->reverseFaces(one);
+        ASSERT_TRUE(nonManifoldEdge(turned->faces.data[0]->corners.data[0].edge));
+        turned->reverseFaces(one);
+        EXPECT_TRUE(checkLevels(*turned));
+        EXPECT_TRUE(sameLevelSurface(*turned, *kept, 1e-6f));
+    }
 }
 
 } // namespace

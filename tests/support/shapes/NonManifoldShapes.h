@@ -232,6 +232,19 @@ inline IndexedMesh cubeWithFin()
     return m;
 }
 
+// The cube of cubeWithFin without its fin, its face on z = -1 running from
+// the corner (-1, 1, -1) out to a tip and back: through that vertex twice.
+inline IndexedMesh cubeWithSpike()
+{
+    IndexedMesh m = cubeWithFin();
+    m.name = "cube with a spike on a face";
+    m.faces.pop_back();
+    m.positions.pop_back();
+    m.positions.back() = Point3D(-0.5f, 0.5f, -2.5f);
+    m.faces[0] = {0, 2, 8, 2, 3, 1};
+    return m;
+}
+
 // The four meshes above, the three regression shapes first.
 inline std::vector<IndexedMesh> nonManifoldShapes()
 {
