@@ -255,7 +255,8 @@ const std::vector<StepKind>& stepKinds()
 
 // checkTopology, except that two border edges of one face each may join the
 // same vertices: Break leaves them where it cuts along an edge neither of
-// whose ends splits. twinned tells whether there are such.
+// whose ends splits, of one face where it cuts along a spike (a face out
+// along edges to a tip and back). twinned tells whether there are such.
 ::testing::AssertionResult soundTopology(const Shape& shape, bool& twinned)
 {
     std::string faults;
@@ -264,8 +265,7 @@ const std::vector<StepKind>& stepKinds()
         int a = -1, b = -1;
         const bool twins = std::sscanf(fault.c_str(), "edges %d and %d join the same vertices", &a, &b) == 2 &&
                            a >= 0 && b >= 0 && a < shape.edges.count && b < shape.edges.count &&
-                           shape.edges[a]->faces.count == 1 && shape.edges[b]->faces.count == 1 &&
-                           shape.edges[a]->faces[0] != shape.edges[b]->faces[0];
+                           shape.edges[a]->faces.count == 1 && shape.edges[b]->faces.count == 1;
         twinned = twinned || twins;
         if (!twins)
             faults += "\n  " + fault;
