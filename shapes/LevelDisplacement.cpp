@@ -285,7 +285,8 @@ void applyEntry(Shape* shape, Face* f, const DisplacementSnapshot::FaceDisplacem
         collected.count = 0;
         shape->collectLevelVerticesOfFace(f, L, collected);
         const int handled = std::min(collected.count, entry.values.count - p);
-        taken.assign(size_t(std::max(handled, 0)), 0);
+        if (places)
+            taken.assign(size_t(handled), 0);
         for (int k = 0; k < handled; ++k) {
             const Vertex* v = collected.data[k];
             int from = p + k;
