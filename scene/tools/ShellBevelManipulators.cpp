@@ -95,6 +95,11 @@ bool ShellManipulator::activate()
     for (int32_t i = 0; i < records.count; ++i)
         commands.pushModelRecord(records[i]);
     commands.pushModelRecord(normals);
+    // the moves along the directions that no drag records (the default
+    // amount at once, an edited amount) also move old vertices: on a
+    // symmetric shape, the partners of new ones
+    if (set.vertices.count > 0)
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
     commands.closeModelGroup();
     if (failed > 0)
         showMessage(kShellRefusal);

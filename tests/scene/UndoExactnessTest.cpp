@@ -540,6 +540,7 @@ const UndoRun kRuns[] = {
     {3629, 23, "an extrude whose default amount moves a mirror partner that is no corner of its faces"},
     {5825, 40, "a delete of vertices whose edge deletion drops a face that an edge listed twice"},
     {8899, 56, "a break along edges at a vertex that a neighbour's hole runs through"},
+    {15731, 46, "a shell whose default amount moves an old vertex, a new one's mirror partner"},
 };
 
 // The long forms (label "long"): the same seeds drawn further.
