@@ -25,6 +25,27 @@ URchangeFaceNormals::URchangeFaceNormals(const Array<Face*>& list, const Array<S
         if (list[i]->holes.count > 0)
             holed.insert(list[i]);
     }
+    // the walk that spreads an orientation from the listed faces winds the
+    // holes of the neighbours it starts from against their faces: those with
+    // holes are compared too
+    const std::unordered_set<const Face*> listed(list.data, list.data + list.count);
+    auto takeNeighbours = [&](const Face& loop) {
+        for (int32_t c = 0; c < loop.corners.count; ++c) {
+            const Edge* e = loop.corners[c].edge;
+            for (int32_t k = 0; e && k < e->faces.count; ++k) {
+                Face* g = e->faces[k];
+                if (g->holes.count > 0 && !listed.count(g) && holed.insert(g).second) {
+                    snapshots.append(Face(*g));
+                    snapshotFaces.append(g);
+                }
+            }
+        }
+    };
+    for (int32_t i = 0; i < list.count; ++i) {
+        takeNeighbours(*list[i]);
+        for (int32_t h = 0; h < list[i]->holes.count; ++h)
+            takeNeighbours(list[i]->holes[h]);
+    }
     // the shape of each listed face with holes, found by a walk over the
     // shapes' faces that only such faces cost
     for (int32_t s = 0; s < shapes.count && !holed.empty(); ++s) {

@@ -221,27 +221,38 @@ TEST(OrientationUndo, UndoBuildsTheLevelCacheTheTurnTrimmed)
 
 // Unifying may wind a hole against its face without turning the face: undo
 // puts that hole back and leaves the face as it was, and redo winds it again.
+// Unify over the shape, or spread from the neighbour alone, which starts its
+// walk at the face with the hole and winds the hole too.
 TEST(OrientationUndo, AHoleWoundAloneComesBack)
 {
-    ShapePtr shape = newShape();
-    Face* face = zarn::test::buildFaceWithHole(*shape);
-    face->holes[0].reverse(); // wound like its face
-    // a neighbour across the face's side from (4, 0) to (4, 4)
-    shape->addVertex(8, 0, 0);
-    shape->addVertex(8, 4, 0);
-    shape->addFace(arrayOf<int>({1, 8, 9, 2}));
-    shape->rebuildTopology(false);
-    shape->recompute(true, false, -1);
-    const MeshSnapshot before(*shape);
-    URchangeFaceNormals record(arrayOf<Shape*>({shape.get()}), true);
-    shape->unifyNormals();
-    const MeshSnapshot after(*shape);
-    record.commit();
-    ASSERT_FALSE(before.matches(*shape));
-    record.undo();
-    EXPECT_TRUE(before.matches(*shape));
-    record.redo();
-    EXPECT_TRUE(after.matches(*shape));
+    for (const bool fromNeighbour : {false, true}) {
+        SCOPED_TRACE(fromNeighbour ? "from the neighbour" : "every face");
+        ShapePtr shape = newShape();
+        Face* face = zarn::test::buildFaceWithHole(*shape);
+        face->holes[0].reverse(); // wound like its face
+        // a neighbour across the face's side from (4, 0) to (4, 4)
+        shape->addVertex(8, 0, 0);
+        shape->addVertex(8, 4, 0);
+        Face* neighbour = shape->addFace(arrayOf<int>({1, 8, 9, 2}));
+        shape->rebuildTopology(false);
+        shape->recompute(true, false, -1);
+        const MeshSnapshot before(*shape);
+        const Array<Shape*> shapes = arrayOf<Shape*>({shape.get()});
+        std::unique_ptr<URchangeFaceNormals> record(fromNeighbour
+                                                        ? new URchangeFaceNormals(arrayOf<Face*>({neighbour}), shapes)
+                                                        : new URchangeFaceNormals(shapes, true));
+        if (fromNeighbour)
+            shape->unifyNormalsFrom(arrayOf<Face*>({neighbour}));
+        else
+            shape->unifyNormals();
+        const MeshSnapshot after(*shape);
+        record->commit();
+        ASSERT_FALSE(before.matches(*shape));
+        record->undo();
+        EXPECT_TRUE(before.matches(*shape));
+        record->redo();
+        EXPECT_TRUE(after.matches(*shape));
+    }
 }
 
 // A turn drops the division a face with holes keeps; undo puts back the one
