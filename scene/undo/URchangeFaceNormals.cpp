@@ -46,7 +46,7 @@ URchangeFaceNormals::URchangeFaceNormals(const Array<Face*>& list, const Array<S
         for (int32_t h = 0; h < list[i]->holes.count; ++h)
             takeNeighbours(list[i]->holes[h]);
     }
-    // the shape of each listed face with holes, found by a walk over the
+    // the shape of each face with holes held, found by a walk over the
     // shapes' faces that only such faces cost
     for (int32_t s = 0; s < shapes.count && !holed.empty(); ++s) {
         Array<Face*> own;
