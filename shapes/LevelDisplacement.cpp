@@ -157,12 +157,6 @@ bool sameCornerSet(const Face* f, const Array<Vertex*>& corners)
     return true;
 }
 
-float squaredDistance(const Point3D& a, const Point3D& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // The index in the entry's places [first, first + count) nearest to `at`; of
 // places equally near, the one whose undisplaced position is nearest to
 // `smooth`, and of vertices that share both (a face through a vertex twice
@@ -177,10 +171,12 @@ int nearestPlace(const DisplacementSnapshot::FaceDisplacements& entry, int first
     float bestDistance = std::numeric_limits<float>::max();
     float bestApart = std::numeric_limits<float>::max();
     for (int k = first; k < first + count; ++k) {
-        const float distance = squaredDistance(entry.places.data[k], at);
+        const Point3D offset = entry.places.data[k] - at;
+        const float distance = dot(offset, offset);
         if (distance > bestDistance)
             continue;
-        const float apart = k < entry.smooth.count ? squaredDistance(entry.smooth.data[k], smooth) : 0.0f;
+        const Point3D shift = k < entry.smooth.count ? entry.smooth.data[k] - smooth : Point3D();
+        const float apart = dot(shift, shift);
         const bool closer = distance < bestDistance || apart < bestApart - onePlace;
         const bool free = apart <= bestApart + onePlace && taken[size_t(best - first)] && !taken[size_t(k - first)];
         if (closer || free) {

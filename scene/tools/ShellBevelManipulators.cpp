@@ -33,6 +33,16 @@ constexpr const char* kShellRefusal = "One or more edges doesn't have one or two
 constexpr const char* kBevelRefusal = "One or more edges doesn't have two adjacent faces to perform the bevel "
                                       "operation.";
 
+// The set and its mirror partners as they stand, for the moves along the
+// directions that no drag records (the default amount at once, an edited
+// amount): on a symmetric shape they also move old vertices, the partners of
+// new ones.
+void recordMovesAlongDirections(SceneCommandManager& commands, const TransformSet& set)
+{
+    if (set.vertices.count > 0)
+        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+}
+
 // The edges of the faces' outer corners, face by face, each once.
 Array<Edge*> edgesOfFaces(const Array<Face*>& faces)
 {
@@ -95,11 +105,7 @@ bool ShellManipulator::activate()
     for (int32_t i = 0; i < records.count; ++i)
         commands.pushModelRecord(records[i]);
     commands.pushModelRecord(normals);
-    // the moves along the directions that no drag records (the default
-    // amount at once, an edited amount) also move old vertices: on a
-    // symmetric shape, the partners of new ones
-    if (set.vertices.count > 0)
-        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+    recordMovesAlongDirections(commands, set);
     commands.closeModelGroup();
     if (failed > 0)
         showMessage(kShellRefusal);
@@ -170,11 +176,7 @@ bool BevelManipulator::activate()
             shapes[s]->bevelVertices(vertices, &set);
         commands.pushModelRecord(record);
     }
-    // the moves along the directions that no drag records (the default
-    // amount at once, an edited amount) also move old vertices: on a
-    // symmetric shape, the partners of new ones
-    if (set.vertices.count > 0)
-        commands.pushModelRecord(new URmovePoints(set.vertices, set.affectedShapes, true, false));
+    recordMovesAlongDirections(commands, set);
     commands.closeModelGroup();
     if (refused)
         showMessage(kBevelRefusal);
