@@ -338,6 +338,13 @@ struct EdgeDeletion {
         if (e->faces.count < 2)
             return;
         if (e->faces.data[0] == e->faces.data[1]) {
+            int runs = 0;
+            for (int k = 0; k < H.corners.count; ++k)
+                runs += H.corners.data[k].edge == e;
+            if (runs < 2) {
+                joinHoles(G, hole, iH, e);
+                return;
+            }
             // split the hole at the edge's two corners
             Array<FaceCorner> stay;
             Array<FaceCorner> split;
@@ -380,6 +387,34 @@ struct EdgeDeletion {
             detachContour(F->holes.data[h], F, removedEdges);
         removedEdges.append(e);
         removedFaces.append(F);
+    }
+
+    // The edge runs once along hole a of g (at corner i) and once along
+    // another hole of g: the two join into one across it, unless the joined
+    // loop would run an edge twice one way or share one with another loop of
+    // g. The edge stays then, and when no other hole runs it.
+    void joinHoles(Face* g, int a, int i, Edge* e)
+    {
+        for (int b = 0; b < g->holes.count; ++b) {
+            const int k = b == a ? -1 : cornerWithEdge(&g->holes.data[b], e);
+            if (k < 0)
+                continue;
+            const Face& A = g->holes.data[a];
+            const Face& B = g->holes.data[b];
+            Array<FaceCorner> joined;
+            for (int j = 1; j < A.corners.count; ++j)
+                joined.append(cornerAt(A, i + j));
+            appendCornersAfterEdge(joined, B, k, B.corners.data[k].vertex == A.corners.data[i].vertex);
+            if (runsAnEdgeTwiceOneWay(joined) || sharesAnEdge(joined, *g))
+                return;
+            for (int h = 0; h < g->holes.count; ++h)
+                if (h != a && h != b && sharesAnEdge(joined, g->holes.data[h]))
+                    return;
+            g->holes.data[a].corners = joined;
+            removeHole(g, b);
+            dropEdgeFrom(e, g);
+            return;
+        }
     }
 
     // f leaves the mesh: every entry of it leaves the face lists of its

@@ -321,6 +321,26 @@ TEST(DeleteElements, EveryCaseLeavesAValidMeshWithExactCounts)
              EXPECT_EQ(s.vertices.indexOf(h0), -1);
          },
          9, 9, 1},
+        {"an edge between two holes of one face joins them",
+         [](InnerShape& s) {
+             // the rectangle [0, 6] x [0, 4] with the holes [1, 3] x [1, 3]
+             // and [3, 5] x [1, 3], which share the edge at x = 3
+             const float points[][2] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}, {1, 1}, {1, 3}, {3, 3}, {3, 1}, {5, 3}, {5, 1}};
+             for (const auto& p : points)
+                 s.addVertex(p[0], p[1], 0);
+             Face* f = s.addFace(arrayOf<int>({0, 1, 2, 3}));
+             f->holes.append(Face(arrayOf<Vertex*>({s.vertices[4], s.vertices[5], s.vertices[6], s.vertices[7]})));
+             f->holes.append(Face(arrayOf<Vertex*>({s.vertices[7], s.vertices[6], s.vertices[8], s.vertices[9]})));
+             s.rebuildTopology(false);
+             Edge* shared = edgeJoining(s, s.vertices[6], s.vertices[7]);
+             ASSERT_EQ(shared->faces.count, 2);
+             s.deleteEdges(arrayOf<Edge*>({shared}));
+             ASSERT_EQ(f->holes.count, 1);
+             EXPECT_TRUE(sameCycle(zarn::test::contour(&f->holes[0]), {s.vertices[4], s.vertices[5], s.vertices[6],
+                                                                       s.vertices[8], s.vertices[9], s.vertices[7]}))
+                 << contour(f->holes[0]);
+         },
+         10, 10, 1},
         {"a vertex of a three-cornered hole closes the hole; its other corners and edges go",
          [](InnerShape& s) {
              const float points[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {2, 3}, {3, 1}};
