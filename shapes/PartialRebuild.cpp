@@ -449,6 +449,43 @@ bool hasSharpenedEdge(const SubdivisionLevels& levels, const LevelPatchLists& li
     return false;
 }
 
+// Whether a level vertex is the vertex point of `parent`, read from its
+// stencil: the parent entry, or the single source of a fixed vertex point.
+bool continues(const Vertex* v, const Vertex* parent)
+{
+    if (v->stencil.count == 1)
+        return v->stencil.data[0].source() == parent;
+    for (int k = 0; k < v->stencil.count; ++k)
+        if (v->stencil.data[k].kind() == StencilKind::Parent)
+            return v->stencil.data[k].source() == parent;
+    return false;
+}
+
+// Whether a base edge between a patch face and an unchanged one runs against
+// its children on level 1: an undo that puts a spun edge's ends back can turn
+// it in place while a face beside it stays as it was. The stitch joins the
+// patch's children to the kept ones in order along the edge, and would join
+// each end's vertex point to the other's; the whole rebuild takes over.
+bool hasTurnedSeam(const SubdivisionLevels& levels, const LevelPatchLists& lists)
+{
+    bool turned = false;
+    for (int i = 0; i < lists.patch.count && !turned; ++i)
+        forEachCorner(*lists.patch.data[i], [&](const FaceCorner& corner) {
+            const Edge* e = corner.edge;
+            bool keptBeside = false;
+            for (int j = 0; e && j < e->faces.count; ++j)
+                keptBeside = keptBeside || e->faces.data[j]->mark == kUnchanged;
+            const auto found = keptBeside ? lists.oldEdgePositions.find(e) : lists.oldEdgePositions.end();
+            if (found == lists.oldEdgePositions.end())
+                return;
+            int count = 0;
+            Edge** halves = childEdgesAt(levels.levels.data[1], found->second, 1, count);
+            turned =
+                turned || (count > 0 && !continues(halves[0]->start, e->start) && continues(halves[0]->start, e->end));
+        });
+    return turned;
+}
+
 // Whether a face with holes needs the whole rebuild: one in the affected
 // ring that cannot be divided into cells (self-intersecting, a vertex met
 // twice) leaves its hole contours to the rules of the whole rebuild, and an
@@ -584,7 +621,7 @@ bool SubdivisionLevels::rebuildPartially()
     listAffectedFaces(*shape, lists, holed);
     listOutsideCorners(lists);
     recordOldEdgePositions(*this, lists);
-    if (hasSharpenedEdge(*this, lists) || holedFaceNeedsFullRebuild(*this, lists, holed))
+    if (hasSharpenedEdge(*this, lists) || hasTurnedSeam(*this, lists) || holedFaceNeedsFullRebuild(*this, lists, holed))
         return false;
 
     // the shown levels' corner normals move with their faces through the

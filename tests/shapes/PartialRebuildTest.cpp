@@ -839,6 +839,36 @@ TEST(PartialRebuild, ALevelBuiltOnPatchedLevelsFindsTheirNonManifoldEdges)
     expectSamePicture(built, picture(*s));
 }
 
+// An undo that puts a spun edge's ends back turns the edge in place. With a
+// face beside it patched and the other kept, the patch must still join each
+// end's children to that end's, as a fresh build does.
+TEST(PartialRebuild, AnEdgeTurnedInPlaceBesideAKeptFaceMatchesTheFullRebuild)
+{
+    PartialSwitch on(true);
+    ShapePtr s = makeGrid(4, 4);
+    s->setSubdivisionLevel(2);
+    // an inner edge between two faces, and another inner edge of the second
+    Edge* turned = nullptr;
+    Edge* spun = nullptr;
+    for (int i = 0; i < s->edges.count && !spun; ++i) {
+        turned = s->edges.data[i];
+        if (turned->faces.count != 2)
+            continue;
+        const Face* g = turned->faces.data[1];
+        for (int c = 0; c < g->corners.count && !spun; ++c) {
+            Edge* e = g->corners.data[c].edge;
+            if (e != turned && e->faces.count == 2)
+                spun = e;
+        }
+    }
+    ASSERT_NE(spun, nullptr);
+    std::swap(turned->start, turned->end);
+    ASSERT_TRUE(s->spinEdge(spun, false));
+    const LevelPicture patched = picture(*s);
+    s->subdivision.rebuildFull();
+    expectSamePicture(patched, picture(*s));
+}
+
 // Two corners of a cube deleted leave two faces glued back to back, a closed
 // surface of valence-2 vertices; deleting one of them leaves the other open.
 // Either change reaches the kept face's children as a fresh build gives them.
