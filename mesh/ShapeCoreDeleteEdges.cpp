@@ -1,8 +1,8 @@
 // Edge deletion: the faces on both sides of a deleted edge become one face,
 // spikes are cut out, a bridge between two loops of one contour turns the
 // inner loop into a hole, a border edge takes its face with it, and hole
-// edges fill, split or grow their hole. An edge left with one face is flagged
-// Border.
+// edges fill, split or grow their hole, or join two holes of one face. An
+// edge left with one face is flagged Border.
 //
 //   merge:   +---+---+        +-------+
 //            | a | b |   ->   |   a   |      (a survives, b leaves)
