@@ -479,14 +479,23 @@ void InnerShape::splitEdgeAtPoints(Edge* edge, const Array<Vertex*>& points, boo
 
         // the loop of each listed face that runs along the edge: a hole when
         // one of its holes does (a hole that only touches an end of the edge
-        // leaves the contour to run along it)
+        // leaves the contour to run along it). A face listed again (its
+        // contour and a hole both run the edge, or one loop runs it twice)
+        // gives the next loop that runs it more often than it is listed.
         Array<Face*> loops;
         for (int32_t i = 0; i < edge->faces.count && edge->faces[i]; ++i) {
             Face* f = edge->faces[i];
             Face* loop = f;
-            for (int32_t h = 0; h < f->holes.count; ++h) {
-                if (cornerWithEdge(&f->holes[h], edge) >= 0) {
-                    loop = &f->holes[h];
+            for (int32_t h = 0; h <= f->holes.count; ++h) {
+                Face* candidate = h < f->holes.count ? &f->holes[h] : f;
+                int32_t runs = 0;
+                for (int32_t k = 0; k < candidate->corners.count; ++k)
+                    runs += candidate->corners[k].edge == edge;
+                int32_t listed = 0;
+                for (int32_t l = 0; l < loops.count; ++l)
+                    listed += loops[l] == candidate;
+                if (runs > listed) {
+                    loop = candidate;
                     break;
                 }
             }

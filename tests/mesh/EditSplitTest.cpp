@@ -413,6 +413,24 @@ TEST(EditSplitEdgeAtPoints, HoleContoursAndLooseEdges)
         EXPECT_TRUE(checkTopology(mesh, kLinks));
     }
     {
+        // a face glued to itself: its hole runs its own contour backwards,
+        // so the face is listed twice on every edge
+        SCOPED_TRACE("edge that the contour and a hole of one face run");
+        InnerShape mesh;
+        for (const Point3D& p : {Point3D(0, 0, 0), Point3D(2, 0, 0), Point3D(2, 2, 0), Point3D(0, 2, 0)})
+            mesh.addVertex(p.x, p.y, p.z);
+        Face* face = mesh.addFace(arrayOf<int>({0, 1, 2, 3}));
+        face->holes.append(
+            Face(arrayOf<Vertex*>({mesh.vertices[3], mesh.vertices[2], mesh.vertices[1], mesh.vertices[0]})));
+        mesh.rebuildTopology(false);
+        Edge* edge = edgeJoining(mesh, 0, 1);
+        ASSERT_EQ(edge->faces.count, 2);
+        mesh.splitEdgeAtPoints(edge, arrayOf<Vertex*>({newVertex(1, 0, 0)}));
+        EXPECT_EQ(face->corners.count, 5);
+        EXPECT_EQ(face->holes[0].corners.count, 5);
+        EXPECT_TRUE(checkTopology(mesh, kLinks));
+    }
+    {
         SCOPED_TRACE("edge without faces");
         InnerShape mesh;
         Vertex* a = mesh.addVertex(0, 0, 0);
