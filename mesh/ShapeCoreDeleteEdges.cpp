@@ -69,6 +69,17 @@ void appendCornersAfterEdge(Array<FaceCorner>& out, const Face& from, int i, boo
     }
 }
 
+// The loop around a and b joined across the edge of a's corner i and b's
+// corner k: a's other corners from i on, then b's.
+Array<FaceCorner> joinedAcross(const Face& a, int i, const Face& b, int k)
+{
+    Array<FaceCorner> joined;
+    for (int j = 1; j < a.corners.count; ++j)
+        joined.append(cornerAt(a, i + j));
+    appendCornersAfterEdge(joined, b, k, b.corners.data[k].vertex == a.corners.data[i].vertex);
+    return joined;
+}
+
 // Whether two corners of the contour start at the same vertex along the same
 // edge: faces of opposite windings that share a second edge merge into such
 // a contour, which no cut can mend; the edge between them then stays.
@@ -163,12 +174,7 @@ struct EdgeDeletion {
     // f0 would share one with a hole of f1 (the edge then stays)
     void mergeFaces(Edge* e, Face* f0, int i0, Face* f1, int i1)
     {
-        const int p = f0->corners.count;
-        Array<FaceCorner> contour;
-        for (int j = 1; j < p; ++j)
-            contour.append(cornerAt(*f0, i0 + j));
-        const bool same = f1->corners.data[i1].vertex == f0->corners.data[i0].vertex;
-        appendCornersAfterEdge(contour, *f1, i1, same);
+        const Array<FaceCorner> contour = joinedAcross(*f0, i0, *f1, i1);
         if (runsAnEdgeTwiceOneWay(contour) || twiceRunEdgesInterleave(contour))
             return;
         for (const Face* f : {f0, f1})
@@ -369,12 +375,7 @@ struct EdgeDeletion {
         // F lies inside the hole: the hole grows by F, unless the grown hole
         // would run an edge twice one way or share one with another loop of G
         // (the edge then stays)
-        Array<FaceCorner> grown;
-        const int m = H.corners.count;
-        for (int j = 1; j < m; ++j)
-            grown.append(cornerAt(H, iH + j));
-        const bool same = F->corners.data[iF].vertex == H.corners.data[iH].vertex;
-        appendCornersAfterEdge(grown, *F, iF, same);
+        const Array<FaceCorner> grown = joinedAcross(H, iH, *F, iF);
         if (runsAnEdgeTwiceOneWay(grown) || sharesAnEdge(grown, *G))
             return;
         for (int h = 0; h < G->holes.count; ++h)
@@ -399,12 +400,7 @@ struct EdgeDeletion {
             const int k = b == a ? -1 : cornerWithEdge(&g->holes.data[b], e);
             if (k < 0)
                 continue;
-            const Face& A = g->holes.data[a];
-            const Face& B = g->holes.data[b];
-            Array<FaceCorner> joined;
-            for (int j = 1; j < A.corners.count; ++j)
-                joined.append(cornerAt(A, i + j));
-            appendCornersAfterEdge(joined, B, k, B.corners.data[k].vertex == A.corners.data[i].vertex);
+            const Array<FaceCorner> joined = joinedAcross(g->holes.data[a], i, g->holes.data[b], k);
             if (runsAnEdgeTwiceOneWay(joined) || sharesAnEdge(joined, *g))
                 return;
             for (int h = 0; h < g->holes.count; ++h)
