@@ -2,6 +2,7 @@
 // matching faces.
 
 #include <cmath>
+#include <vector>
 
 #include "core/ElementFlags.h"
 #include "mesh/Adjacency.h"
@@ -590,9 +591,15 @@ void InnerShape::matchMirrorFaces(const Array<Face*>& list, Array<Face*>& out)
         return true;
     };
 
+    // listed faces already matched with each other: such a pair is final
+    // and takes no part again, so that faces on the same corners (a face
+    // doubled back on itself, and its image) pair one to one and every link
+    // is mutual, whatever order the sort left them in
+    std::vector<char> paired(size_t(list.count), 0);
     for (int32_t i = 0; i < faces.count; ++i) {
         Face* x = faces[i];
-        if (x->corners.count == 0)
+        const bool listed = x->key >= 0;
+        if (x->corners.count == 0 || (listed && paired[size_t(x->mark)]))
             continue;
         bool candidate = true;
         int32_t s = 0;
@@ -613,13 +620,17 @@ void InnerShape::matchMirrorFaces(const Array<Face*>& list, Array<Face*>& out)
             }
             if (y->key != s)
                 break;
-            if (y->corners.count != x->corners.count)
+            if (y->corners.count != x->corners.count || paired[size_t(y->mark)])
                 continue;
             setCornerKeys(x, 0);
             const bool match = partnersAmongZeroKeys(y);
             setCornerKeys(x, 1);
             if (match) {
                 out.setAt(y->mark, x);
+                if (listed) {
+                    out.setAt(x->mark, y);
+                    paired[size_t(x->mark)] = paired[size_t(y->mark)] = 1;
+                }
                 matched = true;
                 break;
             }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/InnerShape.h"
@@ -248,5 +251,30 @@ TEST(MatchMirrorFaces, FindsFacesOverPartneredVertices)
         EXPECT_FLOAT_EQ(m.x, -c.x);
         EXPECT_FLOAT_EQ(m.y, c.y);
         EXPECT_FLOAT_EQ(m.z, c.z);
+    }
+}
+
+// Two faces on the same corners on each side (a face doubled back on itself)
+// pair one to one with the doubles across, whichever order the sorts leave
+// them in: every link is mutual.
+TEST(CalculateSymmetry, PairsFacesDoubledOnBothSidesOneToOne)
+{
+    for (unsigned pivots = 1; pivots <= 12; ++pivots) {
+        SCOPED_TRACE(pivots);
+        std::srand(pivots);
+        InnerShape mesh;
+        buildSeparateHalves(mesh);
+        for (int side : {0, 7}) {
+            const Face* f = mesh.faces[side];
+            Array<Vertex*> reversed;
+            for (int k = f->corners.count - 1; k >= 0; --k)
+                reversed.append(f->corners[k].vertex);
+            mesh.faces.append(new (ObjectPool<Face>::allocate()) Face(reversed));
+        }
+        mesh.rebuildTopology(false);
+        testing::internal::CaptureStdout();
+        mesh.calculateSymmetry(&kOrigin, &kNormalX, nullptr, 0.002f);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(checkMirrorPartners(mesh, 1e-5f));
     }
 }
