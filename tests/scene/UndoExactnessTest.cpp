@@ -438,6 +438,9 @@ LoggedStep runStep(UndoScene& f, Random& random, const StepKind& kind)
 ::testing::AssertionResult undoRoundTrip(unsigned seed, int drawn)
 {
     Random random(seed);
+    // Zarn's sorts draw their pivots from std::rand: each run restarts it, so
+    // that a seed runs alike alone and after other seeds in one process
+    std::srand(1);
     // ZARN_UNDO_TRACE: each step and undo named as it runs, for a run that
     // stops the process
     const bool trace = std::getenv("ZARN_UNDO_TRACE") != nullptr;

@@ -241,6 +241,9 @@ TEST(PartialRebuild, RandomEditsMatchTheFullRebuild)
                         std::mt19937 rng(seed);
                         if (getenv("ZARN_ORACLE_SEED") && unsigned(atoi(getenv("ZARN_ORACLE_SEED"))) != seed)
                             continue;
+                        // the sorts' pivots come from std::rand: restarted per seed, a
+                        // seed asked for alone runs as it does in the whole test
+                        std::srand(1);
                         ShapePtr s = makeBase(base);
                         if (creases)
                             for (int i = 0; i < s->edges.count; ++i)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <random>
@@ -747,6 +748,9 @@ namespace zarn::test {
 ::testing::AssertionResult runEditSequence(const EditSequence& sequence,
                                            const std::function<::testing::AssertionResult(Shape&)>& afterStep)
 {
+    // Zarn's sorts draw their pivots from std::rand: restarted, a sequence
+    // runs alike alone and after others in one process
+    std::srand(1);
     EditRunner runner(sequence);
     ::testing::AssertionResult start = checkSoundShape(runner.shape());
     if (!start)
