@@ -316,6 +316,12 @@ public:
     // 0 two vertices weld first onto second, more weld every pair closer
     // than the tolerance. Degenerate faces are cleaned up.
     void weldVertices(const Array<Vertex*>& list, float tolerance);
+    // Appends the corners of every face whose clean-up after a weld changes
+    // it wherever the weld joins: a contour or hole through one vertex
+    // twice, too short, or running a step another loop runs too. A record
+    // that keeps the sculpting near the welded vertices alone keeps it under
+    // these faces as well.
+    void appendCornersOfFacesToCleanUp(Array<Vertex*>& out) const;
     // Points every edge end and corner holding old to replacement.
     void replaceVertexReferences(Vertex* old, Vertex* replacement);
 

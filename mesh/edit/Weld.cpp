@@ -315,6 +315,37 @@ void cleanUpFaces(InnerShape& mesh)
 
 } // namespace
 
+void InnerShape::appendCornersOfFacesToCleanUp(Array<Vertex*>& out) const
+{
+    // marks: the corner's position in its loop while the loop is walked
+    auto cleanedUp = [](const Face* loop, int32_t shortest) {
+        const int32_t n = loop->corners.count;
+        if (n < shortest)
+            return true;
+        for (int32_t k = 0; k < n; ++k)
+            loop->corners[k].vertex->mark = -1;
+        for (int32_t k = 0; k < n; ++k) {
+            if (loop->corners[k].vertex->mark >= 0)
+                return true;
+            loop->corners[k].vertex->mark = k;
+        }
+        return false;
+    };
+    for (int32_t i = 0; i < faces.count; ++i) {
+        Face* f = faces[i];
+        bool changes = cleanedUp(f, 3) || foldedOntoItself(f);
+        for (int32_t h = 0; h < f->holes.count && !changes; ++h)
+            changes = cleanedUp(&f->holes[h], 3);
+        if (!changes)
+            continue;
+        for (int32_t l = 0; l < loopCount(f); ++l) {
+            const Face* loop = loopAt(f, l);
+            for (int32_t k = 0; k < loop->corners.count; ++k)
+                out.append(loop->corners[k].vertex);
+        }
+    }
+}
+
 void InnerShape::replaceVertexReferences(Vertex* old, Vertex* replacement)
 {
     ++revision;

@@ -95,6 +95,15 @@ void mergeInUVSpace(SceneCommandManager& commands)
     redrawAndUpdate(commands);
 }
 
+// The vertices a weld of the listed ones changes the faces at: those, and
+// the corners of the faces its clean-up changes anywhere on the shape.
+Array<Vertex*> weldReach(const Shape& shape, const Array<Vertex*>& welded)
+{
+    Array<Vertex*> reach = welded;
+    shape.appendCornersOfFacesToCleanUp(reach);
+    return reach;
+}
+
 void mergeCase(SceneCommandManager& commands, const CommandCall&)
 {
     if (inUVSpace(commands)) {
@@ -126,13 +135,13 @@ void mergeCase(SceneCommandManager& commands, const CommandCall&)
         verticesOfEdges(edges, reach);
         verticesOfFaces(faces, reach);
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true, reach);
+            auto* record = new URChangeGeometry(shapes[i], true, weldReach(*shapes[i], reach));
             shapes[i]->mergeEdgesAndFaces(edges, faces);
             commands.pushModelRecord(record);
         }
     } else if (selected.mode == SelectionMode::Vertex) {
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true, vertices);
+            auto* record = new URChangeGeometry(shapes[i], true, weldReach(*shapes[i], vertices));
             shapes[i]->mergeVertices(vertices, editOptions.mergeVertexTolerance);
             commands.pushModelRecord(record);
         }

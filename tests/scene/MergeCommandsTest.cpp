@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/ElementFlags.h"
+#include "core/ObjectPool.h"
 #include "mesh/Edge.h"
 #include "mesh/Face.h"
 #include "mesh/Vertex.h"
@@ -290,6 +292,36 @@ TEST(MergeCommands, MergeWeldsVerticesWithinTheToleranceOrStartsTheMergeTool)
     SceneToolManager& tools = *f.scene->toolManager;
     ASSERT_EQ(tools.activeTools.count, 1);
     EXPECT_EQ(tools.activeTools[0], tools.mergeTool);
+}
+
+// A weld's clean-up also splits a face through one vertex twice far from the
+// welded vertices; on a sculpted shape the undo gives that face's sculpting
+// back with the rest.
+TEST(MergeCommands, MergeUndoGivesBackTheSculptingOfFacesTheCleanUpSplits)
+{
+    MergeScene f;
+    // two triangles whose corners 1 and 3 weld, and a bowtie 4 units away:
+    // one face round two triangles that meet at vertex 6
+    for (const Point3D& p :
+         {Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(0, 1, 0), Point3D(1.005f, 0, 0), Point3D(2, 0, 0),
+          Point3D(2, 1, 0), Point3D(5, 0, 0), Point3D(6, -1, 0), Point3D(6, 1, 0), Point3D(4, 1, 0), Point3D(4, -1, 0)})
+        f.m.addVertex(p.x, p.y, p.z);
+    f.m.addFace(arrayOf<int>({0, 1, 2}));
+    f.m.addFace(arrayOf<int>({3, 4, 5}));
+    Array<Vertex*> bowtie;
+    for (int i : {6, 7, 8, 6, 9, 10})
+        bowtie.append(f.m.vertices[i]);
+    f.m.faces.append(new (ObjectPool<Face>::allocate()) Face(bowtie));
+    f.m.rebuildTopology(false);
+    f.addM();
+    displaceAtLevel2(f.m, 11);
+    f.selectIn({&f.m}, SelectionMode::Vertex, {f.m.vertices[1], f.m.vertices[3]});
+    const SceneSnapshot before(*f.scene, kIgnored);
+    f.run(ComID::Merge);
+    EXPECT_EQ(f.m.faces.count, 4) << "the bowtie splits in two";
+    EXPECT_EQ(f.steps(), 1);
+    const SceneSnapshot after(*f.scene, kIgnored);
+    expectUndoRedo(f, before, after);
 }
 
 TEST(MergeCommands, BreakInObjectModeMakesAShapeOfEachPieceButOne)
