@@ -317,25 +317,15 @@ void cleanUpFaces(InnerShape& mesh)
 
 void InnerShape::appendCornersOfFacesToCleanUp(Array<Vertex*>& out) const
 {
-    // marks: the corner's position in its loop while the loop is walked
-    auto cleanedUp = [](const Face* loop, int32_t shortest) {
-        const int32_t n = loop->corners.count;
-        if (n < shortest)
-            return true;
-        for (int32_t k = 0; k < n; ++k)
-            loop->corners[k].vertex->mark = -1;
-        for (int32_t k = 0; k < n; ++k) {
-            if (loop->corners[k].vertex->mark >= 0)
-                return true;
-            loop->corners[k].vertex->mark = k;
-        }
-        return false;
+    auto cleanedUp = [](Face* loop) {
+        int32_t first = 0, again = 0;
+        return loop->corners.count < 3 || lastRepeatedPair(loop, first, again);
     };
     for (int32_t i = 0; i < faces.count; ++i) {
         Face* f = faces[i];
-        bool changes = cleanedUp(f, 3) || foldedOntoItself(f);
+        bool changes = cleanedUp(f) || foldedOntoItself(f);
         for (int32_t h = 0; h < f->holes.count && !changes; ++h)
-            changes = cleanedUp(&f->holes[h], 3);
+            changes = cleanedUp(&f->holes[h]);
         if (!changes)
             continue;
         for (int32_t l = 0; l < loopCount(f); ++l) {
