@@ -71,6 +71,12 @@ public:
     // edges with at most one face, elements renumbered. Dropped edges go back
     // to their pool only with releaseUnused.
     virtual void rebuildTopology(bool releaseUnused);
+    // Appends the ends of every edge that shares its two ends with another
+    // edge (a break along an edge leaves such twins): rebuildTopology joins
+    // them, and so changes their faces, wherever they lie. Only pairs that
+    // hold an edge of at most one face are looked for; a vertex may come
+    // twice.
+    void appendEndsOfEdgesToJoin(Array<Vertex*>& out) const;
     // Empties the three arrays without releasing or changing the elements.
     virtual void clearElementArrays();
     // index := array position for every face, edge and vertex.

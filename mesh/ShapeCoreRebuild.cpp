@@ -302,3 +302,48 @@ void ShapeCore::rebuildTopology(bool releaseUnused)
 
     numberElements();
 }
+
+void ShapeCore::appendEndsOfEdgesToJoin(Array<Vertex*>& out) const
+{
+    struct Ends {
+        uintptr_t low = 0; // 0: an empty slot
+        uintptr_t high = 0;
+        const Edge* edge = nullptr;
+        bool samePair(const Ends& o) const { return low == o.low && high == o.high; }
+    };
+    auto endsOf = [](const Edge* e) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(e->start);
+        const uintptr_t b = reinterpret_cast<uintptr_t>(e->end);
+        return Ends{std::min(a, b), std::max(a, b), e};
+    };
+    auto append = [&out](const Edge* e) {
+        out.append(e->start);
+        out.append(e->end);
+    };
+    // the pairs of the open edges (at most one face)
+    std::vector<Ends> open;
+    for (int32_t i = 0; i < edges.count; ++i)
+        if (edges[i]->faces.count <= 1)
+            open.push_back(endsOf(edges[i]));
+    if (open.empty())
+        return;
+    // hashed: an open twin is met as they go in
+    std::vector<Ends> slots(size_t(4) << (31 - __builtin_clz(uint32_t(open.size()))));
+    const size_t mask = slots.size() - 1;
+    auto slotOf = [&slots, mask](const Ends& ends) -> Ends& {
+        size_t i = size_t((ends.low ^ (ends.high * 0x9e3779b97f4a7c15ULL)) * 0xbf58476d1ce4e5b9ULL >> 40) & mask;
+        while (slots[i].low != 0 && !slots[i].samePair(ends))
+            i = (i + 1) & mask;
+        return slots[i];
+    };
+    for (const Ends& ends : open) {
+        Ends& slot = slotOf(ends);
+        if (slot.low != 0 && slot.edge != ends.edge)
+            append(ends.edge);
+        slot = ends;
+    }
+    // an edge of two faces or more on the pair of an open one
+    for (int32_t i = 0; i < edges.count; ++i)
+        if (edges[i]->faces.count > 1 && slotOf(endsOf(edges[i])).low != 0)
+            append(edges[i]);
+}

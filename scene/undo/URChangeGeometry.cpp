@@ -487,11 +487,15 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*
             levels.currentLevel != levels.levelCount() - 1) {
             displacements->capture(shape);
         } else {
+            // an edit that rebuilds the topology also joins twin edges
+            // anywhere in the shape
+            Array<Vertex*> around = reach;
+            shape->appendEndsOfEdgesToJoin(around);
             const int32_t stamp = shape->takeVisitStamps(3);
-            for (int32_t i = 0; i < reach.count; ++i) {
-                reach[i]->mark = stamp;
-                if (reach[i]->mirror)
-                    reach[i]->mirror->mark = stamp;
+            for (int32_t i = 0; i < around.count; ++i) {
+                around[i]->mark = stamp;
+                if (around[i]->mirror)
+                    around[i]->mirror->mark = stamp;
             }
             Array<Face*> touching;
             for (int32_t i = 0; i < shape->faces.count; ++i)

@@ -61,8 +61,9 @@ public:
     // For an edit that changes or removes only faces with a corner among the
     // reach vertices or their mirror partners, and changes only corners of
     // those faces: the displacement kept is that of those faces and of every
-    // face their corners' level stencils reach. An empty reach keeps the
-    // displacement of the whole shape.
+    // face their corners' level stencils reach. The ends of twin edges, which
+    // a topology rebuild joins, belong to the reach too. An empty reach keeps
+    // the displacement of the whole shape.
     URChangeGeometry(Shape* shape, bool ownsRemoved, const Array<Vertex*>& reach);
     ~URChangeGeometry() override;
 

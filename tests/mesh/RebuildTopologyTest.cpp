@@ -280,4 +280,66 @@ TEST(RebuildTopology, EdgeCases)
     }
 }
 
+// The ends listed for a later rebuild are those of the edges it drops.
+TEST(RebuildTopology, EndsOfEdgesToJoinAreThoseOfTheEdgesItDrops)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShapeCore&)> build;
+        size_t ends;
+    };
+    auto copyOfEdge = [](ShapeCore& mesh, Edge* e) {
+        Edge* copy = new (ObjectPool<Edge>::allocate()) Edge(e->end, e->start);
+        mesh.edges.append(copy);
+        return copy;
+    };
+    const Case cases[] = {
+        {"a closed mesh", [](ShapeCore& m) { zarn::test::buildCube(m); }, 0},
+        {"an open mesh", [](ShapeCore& m) { zarn::test::buildGrid(m, 2, 3); }, 0},
+        {"twins of one face each, as a break leaves them",
+         [&](ShapeCore& m) {
+             zarn::test::buildGrid(m, 2, 1);
+             Face* right = m.faces[1];
+             Edge* shared = right->corners[3].edge;
+             shared->faces.removeValue(right);
+             Edge* twin = copyOfEdge(m, shared);
+             twin->addFace(right);
+             right->corners[3].edge = twin;
+         },
+         2},
+        {"a loose edge on the pair of an edge of two faces",
+         [&](ShapeCore& m) {
+             zarn::test::buildGrid(m, 2, 1);
+             copyOfEdge(m, m.faces[1]->corners[3].edge);
+         },
+         2},
+        {"an edge standing twice",
+         [](ShapeCore& m) {
+             zarn::test::buildGrid(m, 1, 1);
+             m.edges.append(m.edges[1]);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeCore mesh;
+        c.build(mesh);
+        Array<Vertex*> listed;
+        mesh.appendEndsOfEdgesToJoin(listed);
+        const std::set<Vertex*> found(listed.data, listed.data + listed.count);
+        const std::set<Edge*> before(mesh.edges.data, mesh.edges.data + mesh.edges.count);
+        mesh.rebuildTopology(false);
+        const std::set<Edge*> after(mesh.edges.data, mesh.edges.data + mesh.edges.count);
+        std::set<Vertex*> dropped;
+        for (Edge* e : before)
+            if (!after.count(e)) {
+                dropped.insert(e->start);
+                dropped.insert(e->end);
+                e->release();
+            }
+        EXPECT_EQ(found, dropped);
+        EXPECT_EQ(found.size(), c.ends);
+    }
+}
+
 } // namespace

@@ -28,6 +28,7 @@
 #include "scene/ZarnWindow.h"
 #include "shapes/SubdivisionLevels.h"
 #include "shapes/TextureProxy.h"
+#include "tests/support/MeshFixtures.h"
 #include "tests/support/scene/CommandSceneFixture.h"
 #include "tests/support/scene/SceneSnapshot.h"
 
@@ -320,6 +321,36 @@ TEST(MergeCommands, MergeUndoGivesBackTheSculptingOfFacesTheCleanUpSplits)
     f.run(ComID::Merge);
     EXPECT_EQ(f.m.faces.count, 4) << "the bowtie splits in two";
     EXPECT_EQ(f.steps(), 1);
+    const SceneSnapshot after(*f.scene, kIgnored);
+    expectUndoRedo(f, before, after);
+}
+
+// A break along an edge whose ends stay whole leaves twin edges, which the
+// topology rebuild of a later edit joins wherever they lie: on a sculpted
+// shape, that edit's undo record reaches the twins' faces.
+TEST(MergeCommands, UndoOfABreakElsewhereGivesBackTheSculptingAlongTwinEdges)
+{
+    MergeScene f;
+    buildGrid(f.m, 5, 5);
+    f.addM();
+    // the edge from (2, 2) to (3, 2): both ends inside the grid
+    Edge* inner = nullptr;
+    for (int32_t i = 0; i < f.m.edges.count; ++i) {
+        const Edge* e = f.m.edges[i];
+        if (e->start->y == 2 && e->end->y == 2 && std::min(e->start->x, e->end->x) == 2)
+            inner = f.m.edges[i];
+    }
+    ASSERT_NE(inner, nullptr);
+    f.selectIn({&f.m}, SelectionMode::Edge, {inner});
+    f.run(ComID::Break);
+    ASSERT_EQ(borderEdges(f.m).size(), 22u) << "two twins in the edge's place";
+    displaceAtLevel2(f.m, 5);
+
+    f.selectIn({&f.m}, SelectionMode::Vertex, {f.m.vertices[gridIndex(5, 5, 4)]});
+    const SceneSnapshot before(*f.scene, kIgnored);
+    f.run(ComID::Break);
+    EXPECT_EQ(borderEdges(f.m).size(), 22u) << "the twins join, and the inner edge at the broken vertex parts";
+    EXPECT_EQ(f.steps(), 2);
     const SceneSnapshot after(*f.scene, kIgnored);
     expectUndoRedo(f, before, after);
 }
