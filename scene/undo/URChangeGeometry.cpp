@@ -511,6 +511,13 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*
                     reachFaces.append(shape->faces[i]);
             for (int32_t i = 0; i < reachFaces.count; ++i)
                 appendCorners(*reachFaces[i], stamp + 2, reachCorners);
+            // and the reach itself, which a vertex without faces may join
+            for (int32_t i = 0; i < around.count; ++i)
+                for (Vertex* v : {around[i], around[i]->mirror})
+                    if (v && v->mark != stamp + 2) {
+                        v->mark = stamp + 2;
+                        reachCorners.append(v);
+                    }
             // the faces within the stencils of any corner of those, the
             // faces around a corner the edit moves included
             Array<Face*> kept;

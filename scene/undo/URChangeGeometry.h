@@ -47,7 +47,8 @@ public:
     // live displacement on an exchange.
     DisplacementSnapshot* displacements = nullptr;
     // With a reach, the faces the edit may change and their corners at
-    // construction, against which commit checks the edit.
+    // construction, with the reach vertices and their partners, against
+    // which commit checks the edit.
     Array<Face*> reachFaces;
     Array<Vertex*> reachCorners;
     // Positions of the seam edges in the other state's edge array.

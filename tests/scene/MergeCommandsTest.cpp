@@ -355,6 +355,22 @@ TEST(MergeCommands, UndoOfABreakElsewhereGivesBackTheSculptingAlongTwinEdges)
     expectUndoRedo(f, before, after);
 }
 
+// Merging a loose edge of a sculpted shape moves vertices without faces.
+TEST(MergeCommands, MergeOfALooseEdgeOfASculptedShapeIsUndone)
+{
+    MergeScene f;
+    buildGrid(f.m, 2, 2);
+    Edge* loose = f.m.addEdge(f.m.addVertex(4, 0, 0), f.m.addVertex(4, 1, 0));
+    f.addM();
+    displaceAtLevel2(f.m, 3);
+    f.selectIn({&f.m}, SelectionMode::Edge, {loose});
+    const SceneSnapshot before(*f.scene, kIgnored);
+    f.run(ComID::Merge);
+    EXPECT_EQ(f.m.vertices.count, 10);
+    const SceneSnapshot after(*f.scene, kIgnored);
+    expectUndoRedo(f, before, after);
+}
+
 TEST(MergeCommands, BreakInObjectModeMakesAShapeOfEachPieceButOne)
 {
     MergeScene f;
