@@ -104,6 +104,14 @@ Array<Vertex*> weldReach(const Shape& shape, const Array<Vertex*>& welded)
     return reach;
 }
 
+// A merge of edges and faces welds group after group, and each weld pairs
+// the mirror partners anew: on a symmetric shape the partners a later group
+// welds are not known before, and the record keeps the whole shape.
+Array<Vertex*> mergeReach(const Shape& shape, const Array<Vertex*>& welded)
+{
+    return symmetryOn(shape) ? Array<Vertex*>() : weldReach(shape, welded);
+}
+
 void mergeCase(SceneCommandManager& commands, const CommandCall&)
 {
     if (inUVSpace(commands)) {
@@ -135,7 +143,7 @@ void mergeCase(SceneCommandManager& commands, const CommandCall&)
         verticesOfEdges(edges, reach);
         verticesOfFaces(faces, reach);
         for (int32_t i = 0; i < shapes.count; ++i) {
-            auto* record = new URChangeGeometry(shapes[i], true, weldReach(*shapes[i], reach));
+            auto* record = new URChangeGeometry(shapes[i], true, mergeReach(*shapes[i], reach));
             shapes[i]->mergeEdgesAndFaces(edges, faces);
             commands.pushModelRecord(record);
         }

@@ -371,6 +371,42 @@ TEST(MergeCommands, MergeOfALooseEdgeOfASculptedShapeIsUndone)
     expectUndoRedo(f, before, after);
 }
 
+// Merge welds the groups of listed edges one after the other, and each weld
+// pairs the mirror partners anew: a later group's partners can differ from
+// those it had before the merge.
+TEST(MergeCommands, MergeUndoOfEdgesOnASymmetricShapeGivesBackTheSculptingOfNewPartners)
+{
+    MergeScene f;
+    buildGrid(f.m, 4, 6);
+    move(f.m, -2.0f);
+    f.m.display |= DisplayFlags::Symmetry;
+    const Point3D origin, normal(1, 0, 0);
+    f.m.calculateSymmetry(&origin, &normal, nullptr, 1e-4f);
+    f.addM();
+    displaceAtLevel2(f.m, 7);
+    auto at = [&](int i, int j) { return f.m.vertices[gridIndex(4, i, j)]; };
+    auto edgeOf = [&](Vertex* a, Vertex* b) -> Geometry* {
+        for (int32_t i = 0; i < f.m.edges.count; ++i)
+            if ((f.m.edges[i]->start == a && f.m.edges[i]->end == b) ||
+                (f.m.edges[i]->start == b && f.m.edges[i]->end == a))
+                return f.m.edges[i];
+        return nullptr;
+    };
+    // one edge at the bottom left and one at the top left, whose ends have
+    // lost their partners (the first weld pairs them again)
+    Geometry* bottom = edgeOf(at(0, 0), at(1, 0));
+    Geometry* top = edgeOf(at(0, 6), at(1, 6));
+    ASSERT_TRUE(bottom && top);
+    at(0, 6)->mirror = nullptr;
+    at(1, 6)->mirror = nullptr;
+    f.selectIn({&f.m}, SelectionMode::Edge, {bottom, top});
+    const SceneSnapshot before(*f.scene, kIgnored);
+    f.run(ComID::Merge);
+    EXPECT_EQ(f.m.vertices.count, 35 - 4) << "each edge and its mirror image welded";
+    const SceneSnapshot after(*f.scene, kIgnored);
+    expectUndoRedo(f, before, after);
+}
+
 TEST(MergeCommands, BreakInObjectModeMakesAShapeOfEachPieceButOne)
 {
     MergeScene f;
