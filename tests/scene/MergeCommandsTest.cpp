@@ -334,12 +334,7 @@ TEST(MergeCommands, UndoOfABreakElsewhereGivesBackTheSculptingAlongTwinEdges)
     buildGrid(f.m, 5, 5);
     f.addM();
     // the edge from (2, 2) to (3, 2): both ends inside the grid
-    Edge* inner = nullptr;
-    for (int32_t i = 0; i < f.m.edges.count; ++i) {
-        const Edge* e = f.m.edges[i];
-        if (e->start->y == 2 && e->end->y == 2 && std::min(e->start->x, e->end->x) == 2)
-            inner = f.m.edges[i];
-    }
+    Edge* inner = edgeJoining(f.m, gridIndex(5, 2, 2), gridIndex(5, 3, 2));
     ASSERT_NE(inner, nullptr);
     f.selectIn({&f.m}, SelectionMode::Edge, {inner});
     f.run(ComID::Break);
@@ -384,21 +379,13 @@ TEST(MergeCommands, MergeUndoOfEdgesOnASymmetricShapeGivesBackTheSculptingOfNewP
     f.m.calculateSymmetry(&origin, &normal, nullptr, 1e-4f);
     f.addM();
     displaceAtLevel2(f.m, 7);
-    auto at = [&](int i, int j) { return f.m.vertices[gridIndex(4, i, j)]; };
-    auto edgeOf = [&](Vertex* a, Vertex* b) -> Geometry* {
-        for (int32_t i = 0; i < f.m.edges.count; ++i)
-            if ((f.m.edges[i]->start == a && f.m.edges[i]->end == b) ||
-                (f.m.edges[i]->start == b && f.m.edges[i]->end == a))
-                return f.m.edges[i];
-        return nullptr;
-    };
     // one edge at the bottom left and one at the top left, whose ends have
     // lost their partners (the first weld pairs them again)
-    Geometry* bottom = edgeOf(at(0, 0), at(1, 0));
-    Geometry* top = edgeOf(at(0, 6), at(1, 6));
+    Edge* bottom = edgeJoining(f.m, gridIndex(4, 0, 0), gridIndex(4, 1, 0));
+    Edge* top = edgeJoining(f.m, gridIndex(4, 0, 6), gridIndex(4, 1, 6));
     ASSERT_TRUE(bottom && top);
-    at(0, 6)->mirror = nullptr;
-    at(1, 6)->mirror = nullptr;
+    top->start->mirror = nullptr;
+    top->end->mirror = nullptr;
     f.selectIn({&f.m}, SelectionMode::Edge, {bottom, top});
     const SceneSnapshot before(*f.scene, kIgnored);
     f.run(ComID::Merge);
