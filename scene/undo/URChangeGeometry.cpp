@@ -511,7 +511,8 @@ URChangeGeometry::URChangeGeometry(Shape* target, bool owns, const Array<Vertex*
                     reachFaces.append(shape->faces[i]);
             for (int32_t i = 0; i < reachFaces.count; ++i)
                 appendCorners(*reachFaces[i], stamp + 2, reachCorners);
-            // and the reach itself, which a vertex without faces may join
+            // and the reach vertices themselves: one without faces is no
+            // corner, and the edit may still move it
             for (int32_t i = 0; i < around.count; ++i)
                 for (Vertex* v : {around[i], around[i]->mirror})
                     if (v && v->mark != stamp + 2) {
